@@ -4,7 +4,7 @@
 
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"

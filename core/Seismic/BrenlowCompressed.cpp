@@ -1,6 +1,6 @@
 #include "Seismic/BrenlowCompressed.h"
 
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"

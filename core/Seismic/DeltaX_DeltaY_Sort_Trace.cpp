@@ -1,6 +1,6 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Trace.h"
 
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_I16_1D.h"

@@ -5,7 +5,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "Seismic/GSM_Entry.h"
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I64_1D.h"

@@ -6,7 +6,7 @@
 #include "Seismic/BrenlowCompressed.h"
 #include "Seismic/GatherStorageManager.h"
 #include "Seismic/TensorSeismic.h"
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataTypeTools.h"
 

@@ -1,7 +1,7 @@
 // The trace-coding loops, which run as wide as the processor allows, give the bits of the plain
 // one-sample-at-a-time loops the stores used before, for every length, alignment and kind of value.
 
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Seismic/TraceCoding.h"
+#include "Shared/Numerics/TraceCoding.h"
 
 #include <atomic>
 #include <cstring>
