@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -726,16 +727,22 @@ void FFT_1D::prepareTwiddles(int32_t n)
 {
     if (m_twiddleLength == n)
         return;
-    const size_t size = static_cast<size_t>(std::max(n - 1, 1));
-    m_cosMinus.assign(size, 0.0f);
-    m_sinMinus.assign(size, 0.0f);
-    m_cosPlus.assign(size, 0.0f);
-    m_sinPlus.assign(size, 0.0f);
+    // Each table starts one float past a 64-byte boundary, so that stage h (at h - 1) starts on
+    // one when 16 divides h; tables a whole number of lines apart.
+    const size_t stride = (static_cast<size_t>(std::max(n, 1)) + 15) / 16 * 16 + 16;
+    m_twiddleStore.assign(4 * stride + 16, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(m_twiddleStore.data());
+    const size_t lead = ((64 - address % 64) % 64) / sizeof(float); // floats to the first boundary
+    float* const first = m_twiddleStore.data() + lead + 1;
+    m_cosMinus = first;
+    m_sinMinus = first + stride;
+    m_cosPlus = first + 2 * stride;
+    m_sinPlus = first + 3 * stride;
     // Stage of half-width h starts at h - 1: the halves before it sum to h - 1.
     for (int32_t half = 1; half < n; half *= 2) {
         const size_t at = static_cast<size_t>(half - 1);
-        fillStage(-kPi, half, m_cosMinus.data() + at, m_sinMinus.data() + at);
-        fillStage(kPi, half, m_cosPlus.data() + at, m_sinPlus.data() + at);
+        fillStage(-kPi, half, m_cosMinus + at, m_sinMinus + at);
+        fillStage(kPi, half, m_cosPlus + at, m_sinPlus + at);
     }
     m_tiles.assign(n >= kGatherLimit ? 5u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
     m_bitReverse.resize(static_cast<size_t>(n));
@@ -805,8 +812,8 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
 void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first)
 {
     prepareTwiddles(n);
-    const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
-    const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
+    const float* c = direction == -1 ? m_cosMinus : m_cosPlus;
+    const float* s = direction == -1 ? m_sinMinus : m_sinPlus;
     // The early stages never cross a block, so each block runs them while it is in cache;
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
     const int32_t block = std::min(n, kCacheBlock);
@@ -971,8 +978,8 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
-            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus.data() : m_cosPlus.data(),
-                                        minus ? m_sinMinus.data() : m_sinPlus.data(), re, im, real->m_data,
+            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
+                                        minus ? m_sinMinus : m_sinPlus, re, im, real->m_data,
                                         imag->m_data);
             runAllStages(m_direction, length, real->m_data, imag->m_data, 8);
             m_mostRecentLength = length;
@@ -980,8 +987,8 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         }
 #endif
         const int32_t first = reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data,
-                                              minus ? m_cosMinus.data() : m_cosPlus.data(),
-                                              minus ? m_sinMinus.data() : m_sinPlus.data());
+                                              minus ? m_cosMinus : m_cosPlus,
+                                              minus ? m_sinMinus : m_sinPlus);
         runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         m_mostRecentLength = length;
         return true;
