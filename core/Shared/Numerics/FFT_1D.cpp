@@ -54,6 +54,13 @@ struct TileLayout {
 // beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
 // and permuting by tiles first is faster.
 constexpr int32_t kFusedPermutationLimit = 8192;
+// A forward transform works in arrays of its own, on cache lines, the imaginary part kWorkAreaGap
+// values past the end of the real part: the work arrays of the caller lie anywhere (16 bytes
+// into a line, the two parts a multiple of 4 KiB apart, say), and then every wide load splits
+// and the passes across blocks meet the same cache sets for both parts.
+constexpr int32_t kWorkAreaGap = 128;
+// Longer transforms, far beyond the caches, work in the caller's arrays: no second copy of them.
+constexpr int32_t kWorkAreaLimit = 1 << 20;
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -98,16 +105,19 @@ __attribute__((always_inline)) inline void storeVec(float* p, const V& v)
 
 // Two stages at once, half and 2·half (half a multiple of the width), over re[begin .. end):
 // the four values m, m + half, m + 2·half, m + 3·half go through both butterflies of the first
-// stage and then both of the second while they are loaded.
+// stage and then both of the second while they are loaded. The results go to the same places
+// of outRe and outIm, which may be re and im.
 template <class V>
 __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t end, int32_t half, const float* c1,
-                                                        const float* s1, const float* c2, const float* s2, float* re,
-                                                        float* im)
+                                                        const float* s1, const float* c2, const float* s2,
+                                                        const float* re, const float* im, float* outRe, float* outIm)
 {
     constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
     for (int32_t base = begin; base < end; base += 4 * half) {
-        float* r = re + base;
-        float* i = im + base;
+        const float* r = re + base;
+        const float* i = im + base;
+        float* ro = outRe + base;
+        float* io = outIm + base;
         for (int32_t m = 0; m < half; m += width) {
             V r0, r1, r2, r3, i0, i1, i2, i3, ca, sa, cb, sb, cc, sc;
             loadVec(r0, r + m);
@@ -128,14 +138,14 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
             butterflyVec(r2, i2, r3, i3, ca, sa);
             butterflyVec(r0, i0, r2, i2, cb, sb);
             butterflyVec(r1, i1, r3, i3, cc, sc);
-            storeVec(r + m, r0);
-            storeVec(r + m + half, r1);
-            storeVec(r + m + 2 * half, r2);
-            storeVec(r + m + 3 * half, r3);
-            storeVec(i + m, i0);
-            storeVec(i + m + half, i1);
-            storeVec(i + m + 2 * half, i2);
-            storeVec(i + m + 3 * half, i3);
+            storeVec(ro + m, r0);
+            storeVec(ro + m + half, r1);
+            storeVec(ro + m + 2 * half, r2);
+            storeVec(ro + m + 3 * half, r3);
+            storeVec(io + m, i0);
+            storeVec(io + m + half, i1);
+            storeVec(io + m + 2 * half, i2);
+            storeVec(io + m + 3 * half, i3);
         }
     }
 }
@@ -143,9 +153,11 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
 // Three stages at once, half, 2·half and 4·half (half a multiple of the width): the eight values
 // m + k·half, k = 0 … 7, go through the four butterflies of the first stage, the four of the
 // second and the four of the third while they are loaded; c and s are the tables of all stages.
+// The results go to outRe and outIm, which may be re and im.
 template <class V>
 __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t end, int32_t half, const float* c,
-                                                          const float* s, float* re, float* im)
+                                                          const float* s, const float* re, const float* im,
+                                                          float* outRe, float* outIm)
 {
     constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
     const float* c1 = c + (half - 1);
@@ -155,8 +167,10 @@ __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t
     const float* c4 = c + (4 * half - 1);
     const float* s4 = s + (4 * half - 1);
     for (int32_t base = begin; base < end; base += 8 * half) {
-        float* r = re + base;
-        float* i = im + base;
+        const float* r = re + base;
+        const float* i = im + base;
+        float* ro = outRe + base;
+        float* io = outIm + base;
         for (int32_t m = 0; m < half; m += width) {
             V vr[8], vi[8];
             for (int32_t k = 0; k < 8; ++k) {
@@ -184,9 +198,35 @@ __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t
                 butterflyVec(vr[k], vi[k], vr[k + 4], vi[k + 4], wc, ws);
             }
             for (int32_t k = 0; k < 8; ++k) {
-                storeVec(r + m + k * half, vr[k]);
-                storeVec(i + m + k * half, vi[k]);
+                storeVec(ro + m + k * half, vr[k]);
+                storeVec(io + m + k * half, vi[k]);
             }
+        }
+    }
+}
+
+// One stage (half a multiple of the width) from re and im into outRe and outIm (which may be
+// the same): the operations of butterflyStage.
+template <class V>
+__attribute__((always_inline)) inline void oneStageVec(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                       const float* s, const float* re, const float* im,
+                                                       float* outRe, float* outIm)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    for (int32_t base = begin; base < end; base += 2 * half) {
+        for (int32_t m = 0; m < half; m += width) {
+            V vc, vs, a0, b0, a1, b1;
+            loadVec(vc, c + m);
+            loadVec(vs, s + m);
+            loadVec(a0, re + base + m);
+            loadVec(b0, im + base + m);
+            loadVec(a1, re + base + half + m);
+            loadVec(b1, im + base + half + m);
+            butterflyVec(a0, b0, a1, b1, vc, vs);
+            storeVec(outRe + base + half + m, a1);
+            storeVec(outIm + base + half + m, b1);
+            storeVec(outRe + base + m, a0);
+            storeVec(outIm + base + m, b0);
         }
     }
 }
@@ -278,7 +318,7 @@ void butterflyTwoStages(int32_t begin, int32_t end, int32_t half, const float* c
                         const float* s2, float* re, float* im)
 {
 #if defined(__SSE2__)
-    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im, re, im);
 #else
     butterflyStage(begin, end, half, c1, s1, re, im);
     butterflyStage(begin, end, 2 * half, c2, s2, re, im);
@@ -325,35 +365,26 @@ void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const f
 // Plain multiplies and adds, no fused forms, so the values are those of the narrow form.
 __attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_t end, int32_t half,
                                                             const float* c1, const float* s1, const float* c2,
-                                                            const float* s2, float* re, float* im)
+                                                            const float* s2, const float* re, const float* im,
+                                                            float* outRe, float* outIm)
 {
-    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im, outRe, outIm);
 }
 
 // One stage eight butterflies wide (half a multiple of 8): the operations of butterflyStage.
 __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t end, int32_t half, const float* c,
-                                                        const float* s, float* re, float* im)
+                                                        const float* s, const float* re, const float* im,
+                                                        float* outRe, float* outIm)
 {
-    for (int32_t base = begin; base < end; base += 2 * half) {
-        float* r0 = re + base;
-        float* i0 = im + base;
-        float* r1 = r0 + half;
-        float* i1 = i0 + half;
-        for (int32_t m = 0; m < half; m += 8) {
-            __m256 vc, vs, a0, b0, a1, b1;
-            loadVec(vc, c + m);
-            loadVec(vs, s + m);
-            loadVec(a0, r0 + m);
-            loadVec(b0, i0 + m);
-            loadVec(a1, r1 + m);
-            loadVec(b1, i1 + m);
-            butterflyVec(a0, b0, a1, b1, vc, vs);
-            storeVec(r1 + m, a1);
-            storeVec(i1 + m, b1);
-            storeVec(r0 + m, a0);
-            storeVec(i0 + m, b0);
-        }
-    }
+    oneStageVec<__m256>(begin, end, half, c, s, re, im, outRe, outIm);
+}
+
+// One stage sixteen butterflies wide (half a multiple of 16).
+__attribute__((target("avx512f"))) void butterflyStageWidest(int32_t begin, int32_t end, int32_t half,
+                                                              const float* c, const float* s, const float* re,
+                                                              const float* im, float* outRe, float* outIm)
+{
+    oneStageVec<__m512>(begin, end, half, c, s, re, im, outRe, outIm);
 }
 
 // The two-stage pass sixteen butterflies wide, for processors with AVX-512 (half a multiple of
@@ -361,18 +392,19 @@ __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t en
 // these processors have: the values stay those of the narrow form.
 __attribute__((target("avx512f"))) void butterflyTwoStagesWidest(int32_t begin, int32_t end, int32_t half,
                                                                   const float* c1, const float* s1, const float* c2,
-                                                                  const float* s2, float* re, float* im)
+                                                                  const float* s2, const float* re, const float* im,
+                                                                  float* outRe, float* outIm)
 {
-    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im, outRe, outIm);
 }
 
 // Three stages sixteen butterflies wide (half a multiple of 16): the eight values and the seven
 // twiddles of a step fit the 32 registers.
 __attribute__((target("avx512f"))) void butterflyThreeStagesWidest(int32_t begin, int32_t end, int32_t half,
-                                                                    const float* c, const float* s, float* re,
-                                                                    float* im)
+                                                                    const float* c, const float* s, const float* re,
+                                                                    const float* im, float* outRe, float* outIm)
 {
-    threeStagesVec<__m512>(begin, end, half, c, s, re, im);
+    threeStagesVec<__m512>(begin, end, half, c, s, re, im, outRe, outIm);
 }
 
 // The widest vectors allowed, in bits (FFT_1D::limitVectorWidth).
@@ -548,11 +580,16 @@ __attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, co
 }
 #endif
 
-// Stages half = first, 2·first, … below last over re[begin .. end), two at a time where the
-// vector form allows. c and s are the tables of all stages, stage h starting at h - 1.
+// Stages half = first, 2·first, … below last over re[begin .. end), two or three at a time where
+// the vector form allows. c and s are the tables of all stages, stage h starting at h - 1. The
+// last pass writes its results to outRe and outIm (null: in place), the same places.
 void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const float* c, const float* s, float* re,
-               float* im)
+               float* im, float* outRe = nullptr, float* outIm = nullptr)
 {
+    if (!outRe || !outIm) {
+        outRe = re;
+        outIm = im;
+    }
     int32_t half = first;
 #if defined(__SSE2__)
 #if defined(QUANDOR_FFT_AVX)
@@ -566,24 +603,43 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
         half = 4;
     }
 #endif
+    // The pass that ends at last writes to the output.
+    bool written = outRe == re;
+    const auto to = [&](int32_t after, float* arrays, float* output) {
+        written = written || after >= last;
+        return after >= last ? output : arrays;
+    };
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
         // Three stages in a pass where at least three are left, but not four: two and two then.
         if (half >= 16 && 4 * half < last && 16 * half != last && haveAvx512()) {
-            butterflyThreeStagesWidest(begin, end, half, c, s, re, im);
+            butterflyThreeStagesWidest(begin, end, half, c, s, re, im, to(8 * half, re, outRe),
+                                       to(8 * half, im, outIm));
             half *= 8;
             continue;
         }
         if (half >= 16 && 2 * half < last && haveAvx512()) {
             butterflyTwoStagesWidest(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
-                                     s + (2 * half - 1), re, im);
+                                     s + (2 * half - 1), re, im, to(4 * half, re, outRe), to(4 * half, im, outIm));
             half *= 4;
             continue;
         }
         if (half >= 8 && 2 * half < last && haveAvx()) {
             butterflyTwoStagesWide(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
-                                   s + (2 * half - 1), re, im);
+                                   s + (2 * half - 1), re, im, to(4 * half, re, outRe), to(4 * half, im, outIm));
             half *= 4;
+            continue;
+        }
+        if (half >= 16 && haveAvx512()) {
+            butterflyStageWidest(begin, end, half, c + (half - 1), s + (half - 1), re, im, to(2 * half, re, outRe),
+                                 to(2 * half, im, outIm));
+            half *= 2;
+            continue;
+        }
+        if (half >= 8 && haveAvx()) {
+            butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im, to(2 * half, re, outRe),
+                               to(2 * half, im, outIm));
+            half *= 2;
             continue;
         }
 #endif
@@ -592,14 +648,14 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
                                s + (2 * half - 1), re, im);
             half *= 4;
         } else {
-#if defined(QUANDOR_FFT_AVX)
-            if (half >= 8 && haveAvx())
-                butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im);
-            else
-#endif
-                butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+            butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
             half *= 2;
         }
+    }
+    if (!written) {
+        // The narrow forms work in place: their results are copied out.
+        std::copy(re + begin, re + end, outRe + begin);
+        std::copy(im + begin, im + end, outIm + begin);
     }
 }
 
@@ -809,7 +865,17 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     }
 }
 
-void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first)
+float* FFT_1D::workArea(int32_t n)
+{
+    const size_t size = 2 * static_cast<size_t>(n) + kWorkAreaGap + 16;
+    if (m_workStore.size() < size)
+        m_workStore.assign(size, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(m_workStore.data());
+    return m_workStore.data() + ((64 - address % 64) % 64) / sizeof(float);
+}
+
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first, float* outRe,
+                          float* outIm)
 {
     prepareTwiddles(n);
     const float* c = direction == -1 ? m_cosMinus : m_cosPlus;
@@ -817,9 +883,13 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, in
     // The early stages never cross a block, so each block runs them while it is in cache;
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
     const int32_t block = std::min(n, kCacheBlock);
+    if (block == n) {
+        runStages(0, n, first, n, c, s, re, im, outRe, outIm);
+        return;
+    }
     for (int32_t begin = 0; begin < n; begin += block)
         runStages(begin, begin + block, first, block, c, s, re, im);
-    runStages(0, n, block, n, c, s, re, im);
+    runStages(0, n, block, n, c, s, re, im, outRe, outIm);
 }
 
 int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
@@ -973,23 +1043,28 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
         const bool minus = m_direction == -1;
+        // The passes run in the work area; the last one writes the caller's arrays.
+        float* workRe = real->m_data;
+        float* workIm = imag->m_data;
+        if (length <= kWorkAreaLimit) {
+            workRe = workArea(length);
+            workIm = workRe + length + kWorkAreaGap;
+        }
+        int32_t first = 0;
 #if defined(QUANDOR_FFT_AVX)
         if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
             permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
-                                        minus ? m_sinMinus : m_sinPlus, re, im, real->m_data,
-                                        imag->m_data);
-            runAllStages(m_direction, length, real->m_data, imag->m_data, 8);
-            m_mostRecentLength = length;
-            return true;
+                                        minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
+            first = 8;
         }
 #endif
-        const int32_t first = reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data,
-                                              minus ? m_cosMinus : m_cosPlus,
-                                              minus ? m_sinMinus : m_sinPlus);
-        runAllStages(m_direction, length, real->m_data, imag->m_data, first);
+        if (first == 0)
+            first = reverseBitsFrom(length, g, re, im, workRe, workIm, minus ? m_cosMinus : m_cosPlus,
+                                    minus ? m_sinMinus : m_sinPlus);
+        runAllStages(m_direction, length, workRe, workIm, first, real->m_data, imag->m_data);
         m_mostRecentLength = length;
         return true;
     }

@@ -91,8 +91,12 @@ private:
     int32_t reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
                             const float* c, const float* s);
     // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
-    // permutation and the stages before first.
-    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1);
+    // permutation and the stages before first; the last pass writes to outRe and outIm where
+    // they are given.
+    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1, float* outRe = nullptr,
+                      float* outIm = nullptr);
+    // Arrays for the real and imaginary parts of an n-point transform, on cache lines.
+    float* workArea(int32_t n);
 
     bool m_magPhaseValid = false;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
@@ -113,6 +117,7 @@ private:
     float* m_sinPlus = nullptr;
     std::vector<int32_t> m_bitReverse;
     std::vector<float> m_tiles; // bit-reversal buffers
+    std::vector<float> m_workStore; // see workArea
 
 public:
     std::shared_ptr<FFT_1D> m_cepstrumComplex;
