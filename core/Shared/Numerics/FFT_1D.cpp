@@ -11,6 +11,8 @@
 #include <iostream>
 #include <utility>
 
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #include <emmintrin.h>
@@ -27,8 +29,24 @@ constexpr float kPi = 3.1415927f;
 // ln(1e-12) as a float: the log magnitude given to empty bins.
 constexpr float kLogFloor = -27.631021f;
 constexpr float kPowerFloor = 1e-20f;
-// Values per block for the stages that stay inside one: re and im of a block fit the L1 cache.
-constexpr int32_t kCacheBlock = 2048;
+// Values per block for the stages that stay inside one: re and im of a block fill half the L1
+// data cache or less (2,048 values: 16 KiB), so that the twiddles of its stages fit beside them;
+// 4,096 where the cache holds 48 KiB or more, which saves a pass over the whole array.
+std::atomic<int32_t> g_cacheBlock{0}; // FFT_1D::setCacheBlock; 0: by the cache
+
+int32_t cacheBlock()
+{
+    static const int32_t block = [] {
+#if defined(_SC_LEVEL1_DCACHE_SIZE)
+        const long bytes = sysconf(_SC_LEVEL1_DCACHE_SIZE);
+        if (bytes >= 48 * 1024)
+            return 4096;
+#endif
+        return 2048;
+    }();
+    const int32_t chosen = g_cacheBlock.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : block;
+}
 // Bits per side of the tiles of the bit-reversal permutation of long transforms.
 constexpr int32_t kTileBits = 5;
 
@@ -740,6 +758,11 @@ void FFT_1D::limitVectorWidth(int32_t bits)
 #endif
 }
 
+void FFT_1D::setCacheBlock(int32_t values)
+{
+    g_cacheBlock.store(values == 2048 || values == 4096 ? values : 0, std::memory_order_relaxed);
+}
+
 int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
 {
     int32_t p = 4;
@@ -882,7 +905,7 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, in
     const float* s = direction == -1 ? m_sinMinus : m_sinPlus;
     // The early stages never cross a block, so each block runs them while it is in cache;
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
-    const int32_t block = std::min(n, kCacheBlock);
+    const int32_t block = std::min(n, cacheBlock());
     if (block == n) {
         runStages(0, n, first, n, c, s, re, im, outRe, outIm);
         return;

@@ -27,6 +27,9 @@ public:
     // The widest vector forms used, where the processor has them: 512 bits (AVX-512, the
     // default), 256 (AVX) or 128 (SSE2). All give the same bits: tests compare them.
     static void limitVectorWidth(int32_t bits);
+    // The values per block of the stages that stay inside one: 2048 or 4096 (any other value:
+    // chosen by the size of the L1 data cache, the default). All give the same bits.
+    static void setCacheBlock(int32_t values);
 
     void resetPowerOfTwo(int32_t n);
     std::shared_ptr<Array_Float_1D> array(const std::string& name);
