@@ -596,6 +596,184 @@ __attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, co
         }
     }
 }
+
+// transpose8 on each 256-bit half of v[0 .. 8) at once: two 8 × 8 blocks side by side. (The
+// unpacks in their merging form with every lane set: the plain forms of this compiler's headers
+// start from an undefined vector and warn.)
+__attribute__((target("avx512f"), always_inline)) inline __m512 unpackLow(const __m512& a, const __m512& b)
+{
+    return _mm512_mask_unpacklo_ps(a, 0xFFFF, a, b);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512 unpackHigh(const __m512& a, const __m512& b)
+{
+    return _mm512_mask_unpackhi_ps(a, 0xFFFF, a, b);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline void transpose8Halves(__m512* v)
+{
+    const __m512 t0 = unpackLow(v[0], v[1]), t1 = unpackHigh(v[0], v[1]);
+    const __m512 t2 = unpackLow(v[2], v[3]), t3 = unpackHigh(v[2], v[3]);
+    const __m512 t4 = unpackLow(v[4], v[5]), t5 = unpackHigh(v[4], v[5]);
+    const __m512 t6 = unpackLow(v[6], v[7]), t7 = unpackHigh(v[6], v[7]);
+    const __m512 u0 = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u1 = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u2 = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u3 = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u4 = _mm512_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u5 = _mm512_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u6 = _mm512_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u7 = _mm512_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    // In each half: the low 128 bits of a and of b, or the high 128 bits of each.
+    const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    const __m512i high = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+    v[0] = _mm512_permutex2var_ps(u0, low, u4);
+    v[1] = _mm512_permutex2var_ps(u1, low, u5);
+    v[2] = _mm512_permutex2var_ps(u2, low, u6);
+    v[3] = _mm512_permutex2var_ps(u3, low, u7);
+    v[4] = _mm512_permutex2var_ps(u0, high, u4);
+    v[5] = _mm512_permutex2var_ps(u1, high, u5);
+    v[6] = _mm512_permutex2var_ps(u2, high, u6);
+    v[7] = _mm512_permutex2var_ps(u3, high, u7);
+}
+
+// FirstThreeStages sixteen groups wide.
+struct FirstThreeStagesWidest {
+    __m512 c1, s1, c2[2], s2[2], c4[4], s4[4];
+
+    __attribute__((target("avx512f"))) FirstThreeStagesWidest(const float* c, const float* s)
+    {
+        c1 = _mm512_set1_ps(c[0]);
+        s1 = _mm512_set1_ps(s[0]);
+        for (int32_t m = 0; m < 2; ++m) {
+            c2[m] = _mm512_set1_ps(c[1 + m]);
+            s2[m] = _mm512_set1_ps(s[1 + m]);
+        }
+        for (int32_t m = 0; m < 4; ++m) {
+            c4[m] = _mm512_set1_ps(c[3 + m]);
+            s4[m] = _mm512_set1_ps(s[3 + m]);
+        }
+    }
+
+    __attribute__((target("avx512f"), always_inline)) inline void run(__m512* vr, __m512* vi) const
+    {
+        for (int32_t t = 0; t < 8; t += 2)
+            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
+        for (int32_t t : {0, 1, 4, 5})
+            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
+        for (int32_t t = 0; t < 4; ++t)
+            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+    }
+};
+
+__attribute__((target("avx512f"), always_inline)) inline void storeHalves(float* low, float* high, const __m512& v)
+{
+    __builtin_memcpy(low, &v, sizeof(__m256)); // the low half
+    _mm256_storeu_pd(reinterpret_cast<double*>(high),
+                     _mm512_mask_extractf64x4_pd(_mm256_setzero_pd(), 0xF, _mm512_castps_pd(v), 1));
+}
+
+// permuteFirstThreeStagesWide sixteen groups wide, for n ≥ 128: the runs r and r + 1 (r even)
+// are one 16-value load, and after the transpose each half of a vector is one group of eight.
+__attribute__((target("avx512f"))) void permuteFirstThreeStagesWidest(int32_t bits, const int32_t* reversed,
+                                                                       float g, const float* c, const float* s,
+                                                                       const float* fromRe, const float* fromIm,
+                                                                       float* re, float* im)
+{
+    static constexpr int32_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int32_t eighth = 1 << (bits - 3);
+    const __m512 vg = _mm512_set1_ps(g);
+    const FirstThreeStagesWidest twiddles(c, s);
+    const int32_t runs = 1 << (bits - 6);
+    for (int32_t r = 0; r < runs; r += 2) {
+        __m512 vr[8], vi[8];
+        for (int32_t t = 0; t < 8; ++t) {
+            vr[t] = _mm512_mul_ps(_mm512_loadu_ps(fromRe + rev3[t] * eighth + 8 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm512_mul_ps(_mm512_loadu_ps(fromIm + rev3[t] * eighth + 8 * r), vg);
+            } else {
+                vi[t] = _mm512_setzero_ps();
+            }
+        }
+        twiddles.run(vr, vi);
+        transpose8Halves(vr);
+        transpose8Halves(vi);
+        const int32_t at = 8 * (reversed[r] >> 6);
+        const int32_t atNext = 8 * (reversed[r + 1] >> 6);
+        for (int32_t j = 0; j < 8; ++j) {
+            storeHalves(re + rev3[j] * eighth + at, re + rev3[j] * eighth + atNext, vr[j]);
+            storeHalves(im + rev3[j] * eighth + at, im + rev3[j] * eighth + atNext, vi[j]);
+        }
+    }
+}
+
+// permuteTileFirstThreeStagesWide sixteen destination rows wide: lane l of a load is column
+// c0 + l, and after the transpose the two halves of vector j belong to rows c0 + j and c0 + 8 + j.
+__attribute__((target("avx512f"))) void permuteTileFirstThreeStagesWidest(const int32_t* small, float g,
+                                                                           const float* c, const float* s,
+                                                                           const float* srcRe, const float* srcIm,
+                                                                           int32_t srcStride, float* dstRe,
+                                                                           float* dstIm)
+{
+    constexpr int32_t tile = 32;
+    const __m512 vg = _mm512_set1_ps(g);
+    const FirstThreeStagesWidest twiddles(c, s);
+    for (int32_t k = 0; k < tile / 8; ++k) {
+        for (int32_t c0 = 0; c0 < tile; c0 += 16) {
+            __m512 vr[8], vi[8];
+            for (int32_t t = 0; t < 8; ++t) {
+                const int32_t from = small[8 * k + t] * srcStride + c0;
+                vr[t] = _mm512_mul_ps(_mm512_loadu_ps(srcRe + from), vg);
+                vi[t] = srcIm ? _mm512_mul_ps(_mm512_loadu_ps(srcIm + from), vg) : _mm512_setzero_ps();
+            }
+            twiddles.run(vr, vi);
+            transpose8Halves(vr);
+            transpose8Halves(vi);
+            for (int32_t j = 0; j < 8; ++j) {
+                storeHalves(dstRe + (c0 + j) * tile + 8 * k, dstRe + (c0 + 8 + j) * tile + 8 * k, vr[j]);
+                storeHalves(dstIm + (c0 + j) * tile + 8 * k, dstIm + (c0 + 8 + j) * tile + 8 * k, vi[j]);
+            }
+        }
+    }
+}
+
+// Copies the 32 values of one tile row with two wide loads and stores.
+__attribute__((target("avx512f"), always_inline)) inline void copyRowWidest(const float* from, float* to)
+{
+    const __m512 a = _mm512_loadu_ps(from), b = _mm512_loadu_ps(from + 16);
+    _mm512_storeu_ps(to, a);
+    _mm512_storeu_ps(to + 16, b);
+}
+
+// The tiled permutation with the first three stages (FFT_1D::reverseBitsFrom) sixteen rows wide:
+// for each middle part b, the 32 source rows go through permuteTileFirstThreeStagesWidest into a
+// tile of buffers (real and imaginary parts: two tiles), whose rows are then written to their
+// places whole: written in pieces, the 32 rows, a multiple of 4 KiB apart, evict each other.
+__attribute__((target("avx512f"))) void permuteTilesFirstThreeStagesWidest(int32_t middles, int32_t high,
+                                                                            const int32_t* reversed,
+                                                                            const int32_t* small, float g,
+                                                                            const float* c, const float* s,
+                                                                            const float* fromRe, const float* fromIm,
+                                                                            float* re, float* im, float* buffers)
+{
+    constexpr int32_t tile = 32;
+    constexpr int32_t tileBits = 5;
+    float* tileRe = buffers;
+    float* tileIm = tileRe + tile * tile;
+    for (int32_t b = 0; b < middles; ++b) {
+        const int32_t rb = reversed[b << tileBits] >> tileBits;
+        // Source row a of the tile is the input at (a, b, 0); both of its lines are read in
+        // one step, so the rows need no copy first.
+        const int32_t at = b << tileBits;
+        permuteTileFirstThreeStagesWidest(small, g, c, s, fromRe + at, fromIm ? fromIm + at : nullptr, 1 << high,
+                                          tileRe, tileIm);
+        for (int32_t r = 0; r < tile; ++r) {
+            const int32_t at = (small[r] << high) | (rb << tileBits);
+            copyRowWidest(tileRe + r * tile, re + at);
+            copyRowWidest(tileIm + r * tile, im + at);
+        }
+    }
+}
 #endif
 
 // Stages half = first, 2·first, … below last over re[begin .. end), two or three at a time where
@@ -938,6 +1116,11 @@ int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const f
     const int32_t middles = layout.middles;
     const int32_t* small = layout.small;
 #if defined(QUANDOR_FFT_AVX)
+    if (haveAvx512()) {
+        permuteTilesFirstThreeStagesWidest(middles, high, reversed, small, g, c, s, fromRe, fromIm, re, im,
+                                           m_tiles.data());
+        return 8;
+    }
     if (haveAvx()) {
         // A destination row of a tile is 32 neighbouring places, four whole groups of the first
         // three stages: both transposed tiles go through those stages before they are copied
@@ -1079,8 +1262,12 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
-            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
-                                        minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
+            if (length >= 128 && haveAvx512())
+                permuteFirstThreeStagesWidest(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
+                                              minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
+            else
+                permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
+                                            minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
             first = 8;
         }
 #endif
