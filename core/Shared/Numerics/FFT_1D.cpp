@@ -72,6 +72,10 @@ struct TileLayout {
 // beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
 // and permuting by tiles first is faster.
 constexpr int32_t kFusedPermutationLimit = 8192;
+// From this length on (to kFusedPermutationLimit) that pass runs four stages with AVX-512, which
+// saves a pass; shorter transforms run faster with three (sixteen groups of sixteen values need
+// every vector register, and the short ones pay for the spills without a pass to save).
+constexpr int32_t kFourStageLength = 1024;
 // A forward transform works in arrays of its own, on cache lines, the imaginary part kWorkAreaGap
 // values past the end of the real part: the work arrays of the caller lie anywhere (16 bytes
 // into a line, the two parts a multiple of 4 KiB apart, say), and then every wide load splits
@@ -737,6 +741,77 @@ __attribute__((target("avx512f"))) void permuteTileFirstThreeStagesWidest(const 
     }
 }
 
+// The butterflies of the stages half = 1, 2, 4 and 8 between sixteen vectors, vector t holding
+// value t of sixteen groups of sixteen; c and s are the tables of all stages.
+__attribute__((target("avx512f"), always_inline)) inline void butterflyBroadcast(__m512* vr, __m512* vi, int32_t a,
+                                                                                  int32_t b, float c, float s)
+{
+    const __m512 wc = _mm512_set1_ps(c), ws = _mm512_set1_ps(s);
+    butterflyVec(vr[a], vi[a], vr[b], vi[b], wc, ws);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline void firstFourStagesWidest(__m512* vr, __m512* vi,
+                                                                                     const float* c, const float* s)
+{
+    for (int32_t t = 0; t < 16; t += 2)
+        butterflyBroadcast(vr, vi, t, t + 1, c[0], s[0]);
+    for (int32_t t : {0, 1, 4, 5, 8, 9, 12, 13})
+        butterflyBroadcast(vr, vi, t, t + 2, c[1 + (t & 1)], s[1 + (t & 1)]);
+    for (int32_t t : {0, 1, 2, 3, 8, 9, 10, 11})
+        butterflyBroadcast(vr, vi, t, t + 4, c[3 + (t & 3)], s[3 + (t & 3)]);
+    for (int32_t t = 0; t < 8; ++t)
+        butterflyBroadcast(vr, vi, t, t + 8, c[7 + t], s[7 + t]);
+}
+
+// Turns the sixteen vectors v[t] (value t of sixteen groups, group l in lane l) into the groups:
+// afterwards v[l] holds the sixteen values of group l.
+__attribute__((target("avx512f"), always_inline)) inline void transpose16(__m512* v)
+{
+    transpose8Halves(v);
+    transpose8Halves(v + 8);
+    // v[j] now holds values 0 … 7 of groups j and 8 + j in its halves, v[8 + j] values 8 … 15.
+    for (int32_t j = 0; j < 8; ++j) {
+        const __m512 a = v[j], b = v[8 + j];
+        v[j] = _mm512_mask_shuffle_f32x4(a, 0xFFFF, a, b, _MM_SHUFFLE(1, 0, 1, 0));
+        v[8 + j] = _mm512_mask_shuffle_f32x4(a, 0xFFFF, a, b, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+}
+
+// The bit-reversal permutation from the input and the stages half = 1, 2, 4 and 8 in one pass,
+// n = 2^bits ≥ 256 (fromIm null: zeros). Place i = 16q + t takes input rev(t)·n/16 + rev(q), so
+// for the sixteen groups q whose reversed indices are 16r … 16r + 15, value t of all sixteen is
+// one run of the input; group l of them goes to 16·q = rev(l)·n/16 + 16·rev(r). Each value is
+// scaled by g once and goes through the butterflies of reverseBitsFrom and four single stages.
+__attribute__((target("avx512f"))) void permuteFirstFourStagesWidest(int32_t bits, const int32_t* reversed,
+                                                                      float g, const float* c, const float* s,
+                                                                      const float* fromRe, const float* fromIm,
+                                                                      float* re, float* im)
+{
+    static constexpr int32_t rev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const int32_t sixteenth = 1 << (bits - 4);
+    const __m512 vg = _mm512_set1_ps(g);
+    const int32_t runs = 1 << (bits - 8);
+    for (int32_t r = 0; r < runs; ++r) {
+        __m512 vr[16], vi[16];
+        for (int32_t t = 0; t < 16; ++t) {
+            vr[t] = _mm512_mul_ps(_mm512_loadu_ps(fromRe + rev4[t] * sixteenth + 16 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm512_mul_ps(_mm512_loadu_ps(fromIm + rev4[t] * sixteenth + 16 * r), vg);
+            } else {
+                vi[t] = _mm512_setzero_ps();
+            }
+        }
+        firstFourStagesWidest(vr, vi, c, s);
+        transpose16(vr);
+        transpose16(vi);
+        const int32_t at = 16 * (reversed[r] >> 8);
+        for (int32_t l = 0; l < 16; ++l) {
+            _mm512_storeu_ps(re + rev4[l] * sixteenth + at, vr[l]);
+            _mm512_storeu_ps(im + rev4[l] * sixteenth + at, vi[l]);
+        }
+    }
+}
+
 // Copies the 32 values of one tile row with two wide loads and stores.
 __attribute__((target("avx512f"), always_inline)) inline void copyRowWidest(const float* from, float* to)
 {
@@ -1262,13 +1337,18 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
             int32_t bits = 0;
             while ((1 << bits) < length)
                 ++bits;
-            if (length >= 128 && haveAvx512())
+            if (length >= kFourStageLength && haveAvx512()) {
+                permuteFirstFourStagesWidest(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
+                                             minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
+                first = 16;
+            } else if (length >= 128 && haveAvx512())
                 permuteFirstThreeStagesWidest(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
                                               minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
             else
                 permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
                                             minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
-            first = 8;
+            if (first == 0)
+                first = 8;
         }
 #endif
         if (first == 0)
