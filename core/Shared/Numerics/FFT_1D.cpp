@@ -1244,6 +1244,31 @@ int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const f
     return 1;
 }
 
+int32_t FFT_1D::permuteInto(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                            int32_t direction)
+{
+    prepareTwiddles(n);
+    const float* c = direction == -1 ? m_cosMinus : m_cosPlus;
+    const float* s = direction == -1 ? m_sinMinus : m_sinPlus;
+#if defined(QUANDOR_FFT_AVX)
+    if (n >= 64 && n <= kFusedPermutationLimit && haveAvx()) {
+        int32_t bits = 0;
+        while ((1 << bits) < n)
+            ++bits;
+        if (n >= kFourStageLength && haveAvx512()) {
+            permuteFirstFourStagesWidest(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+            return 16;
+        }
+        if (n >= 128 && haveAvx512())
+            permuteFirstThreeStagesWidest(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+        else
+            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+        return 8;
+    }
+#endif
+    return reverseBitsFrom(n, g, fromRe, fromIm, re, im, c, s);
+}
+
 void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
 {
     if (n < 1 || !re || !im)
@@ -1254,6 +1279,16 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
         return;
     }
     const float g = std::sqrt(1.0f / static_cast<float>(n));
+
+    if ((direction == -1 || direction == 1) && n >= 64 && n <= kWorkAreaLimit) {
+        // Permuted out of place into the work area (the forms of forwardValues), the last pass
+        // back into re and im: same products and butterflies as the permutation in place.
+        float* workRe = workArea(n);
+        float* workIm = workRe + n + kWorkAreaGap;
+        const int32_t first = permuteInto(n, g, re, im, workRe, workIm, direction);
+        runAllStages(direction, n, workRe, workIm, first, re, im);
+        return;
+    }
 
     // Bit-reversal permutation, scaling every element exactly once on the way.
     if (direction == -1 || direction == 1) {
@@ -1323,38 +1358,16 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         prepareTwiddles(length);
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
-        const bool minus = m_direction == -1;
-        // The passes run in the work area; the last one writes the caller's arrays.
-        float* workRe = real->m_data;
-        float* workIm = imag->m_data;
         if (length <= kWorkAreaLimit) {
-            workRe = workArea(length);
-            workIm = workRe + length + kWorkAreaGap;
+            // The passes run in the work area; the last one writes the caller's arrays.
+            float* workRe = workArea(length);
+            float* workIm = workRe + length + kWorkAreaGap;
+            const int32_t first = permuteInto(length, g, re, im, workRe, workIm, m_direction);
+            runAllStages(m_direction, length, workRe, workIm, first, real->m_data, imag->m_data);
+        } else {
+            const int32_t first = permuteInto(length, g, re, im, real->m_data, imag->m_data, m_direction);
+            runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         }
-        int32_t first = 0;
-#if defined(QUANDOR_FFT_AVX)
-        if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
-            int32_t bits = 0;
-            while ((1 << bits) < length)
-                ++bits;
-            if (length >= kFourStageLength && haveAvx512()) {
-                permuteFirstFourStagesWidest(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
-                                             minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
-                first = 16;
-            } else if (length >= 128 && haveAvx512())
-                permuteFirstThreeStagesWidest(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
-                                              minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
-            else
-                permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus : m_cosPlus,
-                                            minus ? m_sinMinus : m_sinPlus, re, im, workRe, workIm);
-            if (first == 0)
-                first = 8;
-        }
-#endif
-        if (first == 0)
-            first = reverseBitsFrom(length, g, re, im, workRe, workIm, minus ? m_cosMinus : m_cosPlus,
-                                    minus ? m_sinMinus : m_sinPlus);
-        runAllStages(m_direction, length, workRe, workIm, first, real->m_data, imag->m_data);
         m_mostRecentLength = length;
         return true;
     }

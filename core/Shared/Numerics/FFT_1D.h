@@ -93,6 +93,11 @@ private:
     // returns the half-width of the first stage still to run.
     int32_t reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
                             const float* c, const float* s);
+    // The permutation of fromRe and fromIm (null: zeros) into re and im, with as many of the
+    // first stages as the processor's forms run in that pass; returns the half-width of the first
+    // stage still to run.
+    int32_t permuteInto(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                        int32_t direction);
     // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
     // permutation and the stages before first; the last pass writes to outRe and outIm where
     // they are given.
