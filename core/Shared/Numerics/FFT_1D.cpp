@@ -1165,7 +1165,14 @@ void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, in
     }
     for (int32_t begin = 0; begin < n; begin += block)
         runStages(begin, begin + block, first, block, c, s, re, im);
-    runStages(0, n, block, n, c, s, re, im, outRe, outIm);
+    // The passes across blocks stay in place and the result is copied out in order: their eight or
+    // sixteen streams, written into arrays of the caller's (a multiple of 4 KiB apart, say),
+    // could meet on the same cache sets.
+    runStages(0, n, block, n, c, s, re, im);
+    if (outRe && outIm && outRe != re) {
+        std::copy_n(re, n, outRe);
+        std::copy_n(im, n, outIm);
+    }
 }
 
 int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
@@ -1359,7 +1366,7 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
         if (length <= kWorkAreaLimit) {
-            // The passes run in the work area; the last one writes the caller's arrays.
+            // The passes run in the work area; the result goes to the caller's arrays.
             float* workRe = workArea(length);
             float* workIm = workRe + length + kWorkAreaGap;
             const int32_t first = permuteInto(length, g, re, im, workRe, workIm, m_direction);

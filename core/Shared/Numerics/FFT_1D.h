@@ -99,8 +99,8 @@ private:
     int32_t permuteInto(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
                         int32_t direction);
     // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
-    // permutation and the stages before first; the last pass writes to outRe and outIm where
-    // they are given.
+    // permutation and the stages before first; the result goes to outRe and outIm where they are
+    // given (written there by the last pass, or copied after the passes across blocks).
     void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1, float* outRe = nullptr,
                       float* outIm = nullptr);
     // Arrays for the real and imaginary parts of an n-point transform, on cache lines.
