@@ -68,18 +68,18 @@ struct TileLayout {
             small[t] = reversed[t] >> high;
     }
 };
-// Up to this length the permutation from the input runs with the first three stages in one pass;
-// beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
-// and permuting by tiles first is faster.
+// Up to this length the permutation from the input runs with the first three (or four) stages in
+// one pass; beyond it the runs it reads and writes lie 8 KiB or more apart, on the same cache
+// sets, and permuting by tiles first is faster.
 constexpr int32_t kFusedPermutationLimit = 8192;
 // From this length on (to kFusedPermutationLimit) that pass runs four stages with AVX-512, which
 // saves a pass; shorter transforms run faster with three (sixteen groups of sixteen values need
 // every vector register, and the short ones pay for the spills without a pass to save).
 constexpr int32_t kFourStageLength = 1024;
-// A forward transform works in arrays of its own, on cache lines, the imaginary part kWorkAreaGap
-// values past the end of the real part: the work arrays of the caller lie anywhere (16 bytes
-// into a line, the two parts a multiple of 4 KiB apart, say), and then every wide load splits
-// and the passes across blocks meet the same cache sets for both parts.
+// Transforms of 64 points or more work in arrays of the object's own, on cache lines, the
+// imaginary part kWorkAreaGap values past the end of the real part: the caller's arrays lie
+// anywhere (16 bytes into a line, the two parts a multiple of 4 KiB apart, say), and then every
+// wide load splits and the passes across blocks meet the same cache sets for both parts.
 constexpr int32_t kWorkAreaGap = 128;
 // Longer transforms, far beyond the caches, work in the caller's arrays: no second copy of them.
 constexpr int32_t kWorkAreaLimit = 1 << 20;
@@ -1288,8 +1288,8 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
     const float g = std::sqrt(1.0f / static_cast<float>(n));
 
     if ((direction == -1 || direction == 1) && n >= 64 && n <= kWorkAreaLimit) {
-        // Permuted out of place into the work area (the forms of forwardValues), the last pass
-        // back into re and im: same products and butterflies as the permutation in place.
+        // Permuted out of place into the work area (the forms of forwardValues), the result back
+        // into re and im: the same products and butterflies as the permutation in place.
         float* workRe = workArea(n);
         float* workIm = workRe + n + kWorkAreaGap;
         const int32_t first = permuteInto(n, g, re, im, workRe, workIm, direction);

@@ -115,8 +115,8 @@ private:
     // Twiddle factors of one transform length for both directions, stage after stage: the
     // same float values a per-group sine/cosine call gives, computed once per length; with them
     // the bit-reversed index of every position.
-    // The four tables share one store; each starts one float before a 64-byte boundary so that
-    // the twiddles of a stage of 16 or more butterflies (from h - 1 + m) load in whole lines.
+    // The four tables share one store; each starts one float past a 64-byte boundary, so that
+    // the twiddles of a stage of 16 or more butterflies (from h - 1) load in whole lines.
     int32_t m_twiddleLength = 0;
     std::vector<float> m_twiddleStore;
     float* m_cosMinus = nullptr;
