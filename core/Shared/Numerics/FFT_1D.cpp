@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
 #include <utility>
+
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -26,8 +29,24 @@ constexpr float kPi = 3.1415927f;
 // ln(1e-12) as a float: the log magnitude given to empty bins.
 constexpr float kLogFloor = -27.631021f;
 constexpr float kPowerFloor = 1e-20f;
-// Values per block for the stages that stay inside one: re and im of a block fit the L1 cache.
-constexpr int32_t kCacheBlock = 2048;
+// Values per block for the stages that stay inside one: re and im of a block fill half the L1
+// data cache or less (2,048 values: 16 KiB), so that the twiddles of its stages fit beside them;
+// 4,096 where the cache holds 48 KiB or more, which saves a pass over the whole array.
+std::atomic<int32_t> g_cacheBlock{0}; // FFT_1D::setCacheBlock; 0: by the cache
+
+int32_t cacheBlock()
+{
+    static const int32_t block = [] {
+#if defined(_SC_LEVEL1_DCACHE_SIZE)
+        const long bytes = sysconf(_SC_LEVEL1_DCACHE_SIZE);
+        if (bytes >= 48 * 1024)
+            return 4096;
+#endif
+        return 2048;
+    }();
+    const int32_t chosen = g_cacheBlock.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : block;
+}
 // Bits per side of the tiles of the bit-reversal permutation of long transforms.
 constexpr int32_t kTileBits = 5;
 
@@ -49,10 +68,21 @@ struct TileLayout {
             small[t] = reversed[t] >> high;
     }
 };
-// Up to this length the permutation from the input runs with the first three stages in one pass;
-// beyond it the eight runs it reads and writes lie 8 KiB or more apart, on the same cache sets,
-// and permuting by tiles first is faster.
+// Up to this length the permutation from the input runs with the first three (or four) stages in
+// one pass; beyond it the runs it reads and writes lie 8 KiB or more apart, on the same cache
+// sets, and permuting by tiles first is faster.
 constexpr int32_t kFusedPermutationLimit = 8192;
+// From this length on (to kFusedPermutationLimit) that pass runs four stages with AVX-512, which
+// saves a pass; shorter transforms run faster with three (sixteen groups of sixteen values need
+// every vector register, and the short ones pay for the spills without a pass to save).
+constexpr int32_t kFourStageLength = 1024;
+// Transforms of 64 points or more work in arrays of the object's own, on cache lines, the
+// imaginary part kWorkAreaGap values past the end of the real part: the caller's arrays lie
+// anywhere (16 bytes into a line, the two parts a multiple of 4 KiB apart, say), and then every
+// wide load splits and the passes across blocks meet the same cache sets for both parts.
+constexpr int32_t kWorkAreaGap = 128;
+// Longer transforms, far beyond the caches, work in the caller's arrays: no second copy of them.
+constexpr int32_t kWorkAreaLimit = 1 << 20;
 // Below this length the permutation gathers through one buffer; both stay in the L2 cache.
 constexpr int32_t kGatherLimit = 1 << 10;
 
@@ -97,16 +127,19 @@ __attribute__((always_inline)) inline void storeVec(float* p, const V& v)
 
 // Two stages at once, half and 2·half (half a multiple of the width), over re[begin .. end):
 // the four values m, m + half, m + 2·half, m + 3·half go through both butterflies of the first
-// stage and then both of the second while they are loaded.
+// stage and then both of the second while they are loaded. The results go to the same places
+// of outRe and outIm, which may be re and im.
 template <class V>
 __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t end, int32_t half, const float* c1,
-                                                        const float* s1, const float* c2, const float* s2, float* re,
-                                                        float* im)
+                                                        const float* s1, const float* c2, const float* s2,
+                                                        const float* re, const float* im, float* outRe, float* outIm)
 {
     constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
     for (int32_t base = begin; base < end; base += 4 * half) {
-        float* r = re + base;
-        float* i = im + base;
+        const float* r = re + base;
+        const float* i = im + base;
+        float* ro = outRe + base;
+        float* io = outIm + base;
         for (int32_t m = 0; m < half; m += width) {
             V r0, r1, r2, r3, i0, i1, i2, i3, ca, sa, cb, sb, cc, sc;
             loadVec(r0, r + m);
@@ -127,14 +160,14 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
             butterflyVec(r2, i2, r3, i3, ca, sa);
             butterflyVec(r0, i0, r2, i2, cb, sb);
             butterflyVec(r1, i1, r3, i3, cc, sc);
-            storeVec(r + m, r0);
-            storeVec(r + m + half, r1);
-            storeVec(r + m + 2 * half, r2);
-            storeVec(r + m + 3 * half, r3);
-            storeVec(i + m, i0);
-            storeVec(i + m + half, i1);
-            storeVec(i + m + 2 * half, i2);
-            storeVec(i + m + 3 * half, i3);
+            storeVec(ro + m, r0);
+            storeVec(ro + m + half, r1);
+            storeVec(ro + m + 2 * half, r2);
+            storeVec(ro + m + 3 * half, r3);
+            storeVec(io + m, i0);
+            storeVec(io + m + half, i1);
+            storeVec(io + m + 2 * half, i2);
+            storeVec(io + m + 3 * half, i3);
         }
     }
 }
@@ -142,9 +175,11 @@ __attribute__((always_inline)) inline void twoStagesVec(int32_t begin, int32_t e
 // Three stages at once, half, 2·half and 4·half (half a multiple of the width): the eight values
 // m + k·half, k = 0 … 7, go through the four butterflies of the first stage, the four of the
 // second and the four of the third while they are loaded; c and s are the tables of all stages.
+// The results go to outRe and outIm, which may be re and im.
 template <class V>
 __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t end, int32_t half, const float* c,
-                                                          const float* s, float* re, float* im)
+                                                          const float* s, const float* re, const float* im,
+                                                          float* outRe, float* outIm)
 {
     constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
     const float* c1 = c + (half - 1);
@@ -154,8 +189,10 @@ __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t
     const float* c4 = c + (4 * half - 1);
     const float* s4 = s + (4 * half - 1);
     for (int32_t base = begin; base < end; base += 8 * half) {
-        float* r = re + base;
-        float* i = im + base;
+        const float* r = re + base;
+        const float* i = im + base;
+        float* ro = outRe + base;
+        float* io = outIm + base;
         for (int32_t m = 0; m < half; m += width) {
             V vr[8], vi[8];
             for (int32_t k = 0; k < 8; ++k) {
@@ -183,9 +220,35 @@ __attribute__((always_inline)) inline void threeStagesVec(int32_t begin, int32_t
                 butterflyVec(vr[k], vi[k], vr[k + 4], vi[k + 4], wc, ws);
             }
             for (int32_t k = 0; k < 8; ++k) {
-                storeVec(r + m + k * half, vr[k]);
-                storeVec(i + m + k * half, vi[k]);
+                storeVec(ro + m + k * half, vr[k]);
+                storeVec(io + m + k * half, vi[k]);
             }
+        }
+    }
+}
+
+// One stage (half a multiple of the width) from re and im into outRe and outIm (which may be
+// the same): the operations of butterflyStage.
+template <class V>
+__attribute__((always_inline)) inline void oneStageVec(int32_t begin, int32_t end, int32_t half, const float* c,
+                                                       const float* s, const float* re, const float* im,
+                                                       float* outRe, float* outIm)
+{
+    constexpr int32_t width = static_cast<int32_t>(sizeof(V) / sizeof(float));
+    for (int32_t base = begin; base < end; base += 2 * half) {
+        for (int32_t m = 0; m < half; m += width) {
+            V vc, vs, a0, b0, a1, b1;
+            loadVec(vc, c + m);
+            loadVec(vs, s + m);
+            loadVec(a0, re + base + m);
+            loadVec(b0, im + base + m);
+            loadVec(a1, re + base + half + m);
+            loadVec(b1, im + base + half + m);
+            butterflyVec(a0, b0, a1, b1, vc, vs);
+            storeVec(outRe + base + half + m, a1);
+            storeVec(outIm + base + half + m, b1);
+            storeVec(outRe + base + m, a0);
+            storeVec(outIm + base + m, b0);
         }
     }
 }
@@ -277,7 +340,7 @@ void butterflyTwoStages(int32_t begin, int32_t end, int32_t half, const float* c
                         const float* s2, float* re, float* im)
 {
 #if defined(__SSE2__)
-    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m128>(begin, end, half, c1, s1, c2, s2, re, im, re, im);
 #else
     butterflyStage(begin, end, half, c1, s1, re, im);
     butterflyStage(begin, end, 2 * half, c2, s2, re, im);
@@ -324,35 +387,26 @@ void butterflyFirstTwoStages(int32_t begin, int32_t end, const float* c, const f
 // Plain multiplies and adds, no fused forms, so the values are those of the narrow form.
 __attribute__((target("avx"))) void butterflyTwoStagesWide(int32_t begin, int32_t end, int32_t half,
                                                             const float* c1, const float* s1, const float* c2,
-                                                            const float* s2, float* re, float* im)
+                                                            const float* s2, const float* re, const float* im,
+                                                            float* outRe, float* outIm)
 {
-    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m256>(begin, end, half, c1, s1, c2, s2, re, im, outRe, outIm);
 }
 
 // One stage eight butterflies wide (half a multiple of 8): the operations of butterflyStage.
 __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t end, int32_t half, const float* c,
-                                                        const float* s, float* re, float* im)
+                                                        const float* s, const float* re, const float* im,
+                                                        float* outRe, float* outIm)
 {
-    for (int32_t base = begin; base < end; base += 2 * half) {
-        float* r0 = re + base;
-        float* i0 = im + base;
-        float* r1 = r0 + half;
-        float* i1 = i0 + half;
-        for (int32_t m = 0; m < half; m += 8) {
-            __m256 vc, vs, a0, b0, a1, b1;
-            loadVec(vc, c + m);
-            loadVec(vs, s + m);
-            loadVec(a0, r0 + m);
-            loadVec(b0, i0 + m);
-            loadVec(a1, r1 + m);
-            loadVec(b1, i1 + m);
-            butterflyVec(a0, b0, a1, b1, vc, vs);
-            storeVec(r1 + m, a1);
-            storeVec(i1 + m, b1);
-            storeVec(r0 + m, a0);
-            storeVec(i0 + m, b0);
-        }
-    }
+    oneStageVec<__m256>(begin, end, half, c, s, re, im, outRe, outIm);
+}
+
+// One stage sixteen butterflies wide (half a multiple of 16).
+__attribute__((target("avx512f"))) void butterflyStageWidest(int32_t begin, int32_t end, int32_t half,
+                                                              const float* c, const float* s, const float* re,
+                                                              const float* im, float* outRe, float* outIm)
+{
+    oneStageVec<__m512>(begin, end, half, c, s, re, im, outRe, outIm);
 }
 
 // The two-stage pass sixteen butterflies wide, for processors with AVX-512 (half a multiple of
@@ -360,18 +414,19 @@ __attribute__((target("avx"))) void butterflyStageWide(int32_t begin, int32_t en
 // these processors have: the values stay those of the narrow form.
 __attribute__((target("avx512f"))) void butterflyTwoStagesWidest(int32_t begin, int32_t end, int32_t half,
                                                                   const float* c1, const float* s1, const float* c2,
-                                                                  const float* s2, float* re, float* im)
+                                                                  const float* s2, const float* re, const float* im,
+                                                                  float* outRe, float* outIm)
 {
-    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im);
+    twoStagesVec<__m512>(begin, end, half, c1, s1, c2, s2, re, im, outRe, outIm);
 }
 
 // Three stages sixteen butterflies wide (half a multiple of 16): the eight values and the seven
 // twiddles of a step fit the 32 registers.
 __attribute__((target("avx512f"))) void butterflyThreeStagesWidest(int32_t begin, int32_t end, int32_t half,
-                                                                    const float* c, const float* s, float* re,
-                                                                    float* im)
+                                                                    const float* c, const float* s, const float* re,
+                                                                    const float* im, float* outRe, float* outIm)
 {
-    threeStagesVec<__m512>(begin, end, half, c, s, re, im);
+    threeStagesVec<__m512>(begin, end, half, c, s, re, im, outRe, outIm);
 }
 
 // The widest vectors allowed, in bits (FFT_1D::limitVectorWidth).
@@ -545,13 +600,267 @@ __attribute__((target("avx"))) void permuteFirstThreeStagesWide(int32_t bits, co
         }
     }
 }
+
+// transpose8 on each 256-bit half of v[0 .. 8) at once: two 8 × 8 blocks side by side. (The
+// unpacks in their merging form with every lane set: the plain forms of this compiler's headers
+// start from an undefined vector and warn.)
+__attribute__((target("avx512f"), always_inline)) inline __m512 unpackLow(const __m512& a, const __m512& b)
+{
+    return _mm512_mask_unpacklo_ps(a, 0xFFFF, a, b);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512 unpackHigh(const __m512& a, const __m512& b)
+{
+    return _mm512_mask_unpackhi_ps(a, 0xFFFF, a, b);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline void transpose8Halves(__m512* v)
+{
+    const __m512 t0 = unpackLow(v[0], v[1]), t1 = unpackHigh(v[0], v[1]);
+    const __m512 t2 = unpackLow(v[2], v[3]), t3 = unpackHigh(v[2], v[3]);
+    const __m512 t4 = unpackLow(v[4], v[5]), t5 = unpackHigh(v[4], v[5]);
+    const __m512 t6 = unpackLow(v[6], v[7]), t7 = unpackHigh(v[6], v[7]);
+    const __m512 u0 = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u1 = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u2 = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u3 = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u4 = _mm512_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u5 = _mm512_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 u6 = _mm512_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 u7 = _mm512_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    // In each half: the low 128 bits of a and of b, or the high 128 bits of each.
+    const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    const __m512i high = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+    v[0] = _mm512_permutex2var_ps(u0, low, u4);
+    v[1] = _mm512_permutex2var_ps(u1, low, u5);
+    v[2] = _mm512_permutex2var_ps(u2, low, u6);
+    v[3] = _mm512_permutex2var_ps(u3, low, u7);
+    v[4] = _mm512_permutex2var_ps(u0, high, u4);
+    v[5] = _mm512_permutex2var_ps(u1, high, u5);
+    v[6] = _mm512_permutex2var_ps(u2, high, u6);
+    v[7] = _mm512_permutex2var_ps(u3, high, u7);
+}
+
+// FirstThreeStages sixteen groups wide.
+struct FirstThreeStagesWidest {
+    __m512 c1, s1, c2[2], s2[2], c4[4], s4[4];
+
+    __attribute__((target("avx512f"))) FirstThreeStagesWidest(const float* c, const float* s)
+    {
+        c1 = _mm512_set1_ps(c[0]);
+        s1 = _mm512_set1_ps(s[0]);
+        for (int32_t m = 0; m < 2; ++m) {
+            c2[m] = _mm512_set1_ps(c[1 + m]);
+            s2[m] = _mm512_set1_ps(s[1 + m]);
+        }
+        for (int32_t m = 0; m < 4; ++m) {
+            c4[m] = _mm512_set1_ps(c[3 + m]);
+            s4[m] = _mm512_set1_ps(s[3 + m]);
+        }
+    }
+
+    __attribute__((target("avx512f"), always_inline)) inline void run(__m512* vr, __m512* vi) const
+    {
+        for (int32_t t = 0; t < 8; t += 2)
+            butterflyVec(vr[t], vi[t], vr[t + 1], vi[t + 1], c1, s1);
+        for (int32_t t : {0, 1, 4, 5})
+            butterflyVec(vr[t], vi[t], vr[t + 2], vi[t + 2], c2[t & 1], s2[t & 1]);
+        for (int32_t t = 0; t < 4; ++t)
+            butterflyVec(vr[t], vi[t], vr[t + 4], vi[t + 4], c4[t], s4[t]);
+    }
+};
+
+__attribute__((target("avx512f"), always_inline)) inline void storeHalves(float* low, float* high, const __m512& v)
+{
+    __builtin_memcpy(low, &v, sizeof(__m256)); // the low half
+    _mm256_storeu_pd(reinterpret_cast<double*>(high),
+                     _mm512_mask_extractf64x4_pd(_mm256_setzero_pd(), 0xF, _mm512_castps_pd(v), 1));
+}
+
+// permuteFirstThreeStagesWide sixteen groups wide, for n ≥ 128: the runs r and r + 1 (r even)
+// are one 16-value load, and after the transpose each half of a vector is one group of eight.
+__attribute__((target("avx512f"))) void permuteFirstThreeStagesWidest(int32_t bits, const int32_t* reversed,
+                                                                       float g, const float* c, const float* s,
+                                                                       const float* fromRe, const float* fromIm,
+                                                                       float* re, float* im)
+{
+    static constexpr int32_t rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int32_t eighth = 1 << (bits - 3);
+    const __m512 vg = _mm512_set1_ps(g);
+    const FirstThreeStagesWidest twiddles(c, s);
+    const int32_t runs = 1 << (bits - 6);
+    for (int32_t r = 0; r < runs; r += 2) {
+        __m512 vr[8], vi[8];
+        for (int32_t t = 0; t < 8; ++t) {
+            vr[t] = _mm512_mul_ps(_mm512_loadu_ps(fromRe + rev3[t] * eighth + 8 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm512_mul_ps(_mm512_loadu_ps(fromIm + rev3[t] * eighth + 8 * r), vg);
+            } else {
+                vi[t] = _mm512_setzero_ps();
+            }
+        }
+        twiddles.run(vr, vi);
+        transpose8Halves(vr);
+        transpose8Halves(vi);
+        const int32_t at = 8 * (reversed[r] >> 6);
+        const int32_t atNext = 8 * (reversed[r + 1] >> 6);
+        for (int32_t j = 0; j < 8; ++j) {
+            storeHalves(re + rev3[j] * eighth + at, re + rev3[j] * eighth + atNext, vr[j]);
+            storeHalves(im + rev3[j] * eighth + at, im + rev3[j] * eighth + atNext, vi[j]);
+        }
+    }
+}
+
+// permuteTileFirstThreeStagesWide sixteen destination rows wide: lane l of a load is column
+// c0 + l, and after the transpose the two halves of vector j belong to rows c0 + j and c0 + 8 + j.
+__attribute__((target("avx512f"))) void permuteTileFirstThreeStagesWidest(const int32_t* small, float g,
+                                                                           const float* c, const float* s,
+                                                                           const float* srcRe, const float* srcIm,
+                                                                           int32_t srcStride, float* dstRe,
+                                                                           float* dstIm)
+{
+    constexpr int32_t tile = 32;
+    const __m512 vg = _mm512_set1_ps(g);
+    const FirstThreeStagesWidest twiddles(c, s);
+    for (int32_t k = 0; k < tile / 8; ++k) {
+        for (int32_t c0 = 0; c0 < tile; c0 += 16) {
+            __m512 vr[8], vi[8];
+            for (int32_t t = 0; t < 8; ++t) {
+                const int32_t from = small[8 * k + t] * srcStride + c0;
+                vr[t] = _mm512_mul_ps(_mm512_loadu_ps(srcRe + from), vg);
+                vi[t] = srcIm ? _mm512_mul_ps(_mm512_loadu_ps(srcIm + from), vg) : _mm512_setzero_ps();
+            }
+            twiddles.run(vr, vi);
+            transpose8Halves(vr);
+            transpose8Halves(vi);
+            for (int32_t j = 0; j < 8; ++j) {
+                storeHalves(dstRe + (c0 + j) * tile + 8 * k, dstRe + (c0 + 8 + j) * tile + 8 * k, vr[j]);
+                storeHalves(dstIm + (c0 + j) * tile + 8 * k, dstIm + (c0 + 8 + j) * tile + 8 * k, vi[j]);
+            }
+        }
+    }
+}
+
+// The butterflies of the stages half = 1, 2, 4 and 8 between sixteen vectors, vector t holding
+// value t of sixteen groups of sixteen; c and s are the tables of all stages.
+__attribute__((target("avx512f"), always_inline)) inline void butterflyBroadcast(__m512* vr, __m512* vi, int32_t a,
+                                                                                  int32_t b, float c, float s)
+{
+    const __m512 wc = _mm512_set1_ps(c), ws = _mm512_set1_ps(s);
+    butterflyVec(vr[a], vi[a], vr[b], vi[b], wc, ws);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline void firstFourStagesWidest(__m512* vr, __m512* vi,
+                                                                                     const float* c, const float* s)
+{
+    for (int32_t t = 0; t < 16; t += 2)
+        butterflyBroadcast(vr, vi, t, t + 1, c[0], s[0]);
+    for (int32_t t : {0, 1, 4, 5, 8, 9, 12, 13})
+        butterflyBroadcast(vr, vi, t, t + 2, c[1 + (t & 1)], s[1 + (t & 1)]);
+    for (int32_t t : {0, 1, 2, 3, 8, 9, 10, 11})
+        butterflyBroadcast(vr, vi, t, t + 4, c[3 + (t & 3)], s[3 + (t & 3)]);
+    for (int32_t t = 0; t < 8; ++t)
+        butterflyBroadcast(vr, vi, t, t + 8, c[7 + t], s[7 + t]);
+}
+
+// Turns the sixteen vectors v[t] (value t of sixteen groups, group l in lane l) into the groups:
+// afterwards v[l] holds the sixteen values of group l.
+__attribute__((target("avx512f"), always_inline)) inline void transpose16(__m512* v)
+{
+    transpose8Halves(v);
+    transpose8Halves(v + 8);
+    // v[j] now holds values 0 … 7 of groups j and 8 + j in its halves, v[8 + j] values 8 … 15.
+    for (int32_t j = 0; j < 8; ++j) {
+        const __m512 a = v[j], b = v[8 + j];
+        v[j] = _mm512_mask_shuffle_f32x4(a, 0xFFFF, a, b, _MM_SHUFFLE(1, 0, 1, 0));
+        v[8 + j] = _mm512_mask_shuffle_f32x4(a, 0xFFFF, a, b, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+}
+
+// The bit-reversal permutation from the input and the stages half = 1, 2, 4 and 8 in one pass,
+// n = 2^bits ≥ 256 (fromIm null: zeros). Place i = 16q + t takes input rev(t)·n/16 + rev(q), so
+// for the sixteen groups q whose reversed indices are 16r … 16r + 15, value t of all sixteen is
+// one run of the input; group l of them goes to 16·q = rev(l)·n/16 + 16·rev(r). Each value is
+// scaled by g once and goes through the butterflies of reverseBitsFrom and four single stages.
+__attribute__((target("avx512f"))) void permuteFirstFourStagesWidest(int32_t bits, const int32_t* reversed,
+                                                                      float g, const float* c, const float* s,
+                                                                      const float* fromRe, const float* fromIm,
+                                                                      float* re, float* im)
+{
+    static constexpr int32_t rev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const int32_t sixteenth = 1 << (bits - 4);
+    const __m512 vg = _mm512_set1_ps(g);
+    const int32_t runs = 1 << (bits - 8);
+    for (int32_t r = 0; r < runs; ++r) {
+        __m512 vr[16], vi[16];
+        for (int32_t t = 0; t < 16; ++t) {
+            vr[t] = _mm512_mul_ps(_mm512_loadu_ps(fromRe + rev4[t] * sixteenth + 16 * r), vg);
+            if (fromIm) {
+                vi[t] = _mm512_mul_ps(_mm512_loadu_ps(fromIm + rev4[t] * sixteenth + 16 * r), vg);
+            } else {
+                vi[t] = _mm512_setzero_ps();
+            }
+        }
+        firstFourStagesWidest(vr, vi, c, s);
+        transpose16(vr);
+        transpose16(vi);
+        const int32_t at = 16 * (reversed[r] >> 8);
+        for (int32_t l = 0; l < 16; ++l) {
+            _mm512_storeu_ps(re + rev4[l] * sixteenth + at, vr[l]);
+            _mm512_storeu_ps(im + rev4[l] * sixteenth + at, vi[l]);
+        }
+    }
+}
+
+// Copies the 32 values of one tile row with two wide loads and stores.
+__attribute__((target("avx512f"), always_inline)) inline void copyRowWidest(const float* from, float* to)
+{
+    const __m512 a = _mm512_loadu_ps(from), b = _mm512_loadu_ps(from + 16);
+    _mm512_storeu_ps(to, a);
+    _mm512_storeu_ps(to + 16, b);
+}
+
+// The tiled permutation with the first three stages (FFT_1D::reverseBitsFrom) sixteen rows wide:
+// for each middle part b, the 32 source rows go through permuteTileFirstThreeStagesWidest into a
+// tile of buffers (real and imaginary parts: two tiles), whose rows are then written to their
+// places whole: written in pieces, the 32 rows, a multiple of 4 KiB apart, evict each other.
+__attribute__((target("avx512f"))) void permuteTilesFirstThreeStagesWidest(int32_t middles, int32_t high,
+                                                                            const int32_t* reversed,
+                                                                            const int32_t* small, float g,
+                                                                            const float* c, const float* s,
+                                                                            const float* fromRe, const float* fromIm,
+                                                                            float* re, float* im, float* buffers)
+{
+    constexpr int32_t tile = 32;
+    constexpr int32_t tileBits = 5;
+    float* tileRe = buffers;
+    float* tileIm = tileRe + tile * tile;
+    for (int32_t b = 0; b < middles; ++b) {
+        const int32_t rb = reversed[b << tileBits] >> tileBits;
+        // Source row a of the tile is the input at (a, b, 0); both of its lines are read in
+        // one step, so the rows need no copy first.
+        const int32_t at = b << tileBits;
+        permuteTileFirstThreeStagesWidest(small, g, c, s, fromRe + at, fromIm ? fromIm + at : nullptr, 1 << high,
+                                          tileRe, tileIm);
+        for (int32_t r = 0; r < tile; ++r) {
+            const int32_t at = (small[r] << high) | (rb << tileBits);
+            copyRowWidest(tileRe + r * tile, re + at);
+            copyRowWidest(tileIm + r * tile, im + at);
+        }
+    }
+}
 #endif
 
-// Stages half = first, 2·first, … below last over re[begin .. end), two at a time where the
-// vector form allows. c and s are the tables of all stages, stage h starting at h - 1.
+// Stages half = first, 2·first, … below last over re[begin .. end), two or three at a time where
+// the vector form allows. c and s are the tables of all stages, stage h starting at h - 1. The
+// last pass writes its results to outRe and outIm (null: in place), the same places.
 void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const float* c, const float* s, float* re,
-               float* im)
+               float* im, float* outRe = nullptr, float* outIm = nullptr)
 {
+    if (!outRe || !outIm) {
+        outRe = re;
+        outIm = im;
+    }
     int32_t half = first;
 #if defined(__SSE2__)
 #if defined(QUANDOR_FFT_AVX)
@@ -565,24 +874,43 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
         half = 4;
     }
 #endif
+    // The pass that ends at last writes to the output.
+    bool written = outRe == re;
+    const auto to = [&](int32_t after, float* arrays, float* output) {
+        written = written || after >= last;
+        return after >= last ? output : arrays;
+    };
     while (half < last) {
 #if defined(QUANDOR_FFT_AVX)
         // Three stages in a pass where at least three are left, but not four: two and two then.
         if (half >= 16 && 4 * half < last && 16 * half != last && haveAvx512()) {
-            butterflyThreeStagesWidest(begin, end, half, c, s, re, im);
+            butterflyThreeStagesWidest(begin, end, half, c, s, re, im, to(8 * half, re, outRe),
+                                       to(8 * half, im, outIm));
             half *= 8;
             continue;
         }
         if (half >= 16 && 2 * half < last && haveAvx512()) {
             butterflyTwoStagesWidest(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
-                                     s + (2 * half - 1), re, im);
+                                     s + (2 * half - 1), re, im, to(4 * half, re, outRe), to(4 * half, im, outIm));
             half *= 4;
             continue;
         }
         if (half >= 8 && 2 * half < last && haveAvx()) {
             butterflyTwoStagesWide(begin, end, half, c + (half - 1), s + (half - 1), c + (2 * half - 1),
-                                   s + (2 * half - 1), re, im);
+                                   s + (2 * half - 1), re, im, to(4 * half, re, outRe), to(4 * half, im, outIm));
             half *= 4;
+            continue;
+        }
+        if (half >= 16 && haveAvx512()) {
+            butterflyStageWidest(begin, end, half, c + (half - 1), s + (half - 1), re, im, to(2 * half, re, outRe),
+                                 to(2 * half, im, outIm));
+            half *= 2;
+            continue;
+        }
+        if (half >= 8 && haveAvx()) {
+            butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im, to(2 * half, re, outRe),
+                               to(2 * half, im, outIm));
+            half *= 2;
             continue;
         }
 #endif
@@ -591,14 +919,14 @@ void runStages(int32_t begin, int32_t end, int32_t first, int32_t last, const fl
                                s + (2 * half - 1), re, im);
             half *= 4;
         } else {
-#if defined(QUANDOR_FFT_AVX)
-            if (half >= 8 && haveAvx())
-                butterflyStageWide(begin, end, half, c + (half - 1), s + (half - 1), re, im);
-            else
-#endif
-                butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
+            butterflyStage(begin, end, half, c + (half - 1), s + (half - 1), re, im);
             half *= 2;
         }
+    }
+    if (!written) {
+        // The narrow forms work in place: their results are copied out.
+        std::copy(re + begin, re + end, outRe + begin);
+        std::copy(im + begin, im + end, outIm + begin);
     }
 }
 
@@ -683,6 +1011,11 @@ void FFT_1D::limitVectorWidth(int32_t bits)
 #endif
 }
 
+void FFT_1D::setCacheBlock(int32_t values)
+{
+    g_cacheBlock.store(values == 2048 || values == 4096 ? values : 0, std::memory_order_relaxed);
+}
+
 int32_t FFT_1D::powerOfTwoAtLeast(int32_t n)
 {
     int32_t p = 4;
@@ -726,16 +1059,22 @@ void FFT_1D::prepareTwiddles(int32_t n)
 {
     if (m_twiddleLength == n)
         return;
-    const size_t size = static_cast<size_t>(std::max(n - 1, 1));
-    m_cosMinus.assign(size, 0.0f);
-    m_sinMinus.assign(size, 0.0f);
-    m_cosPlus.assign(size, 0.0f);
-    m_sinPlus.assign(size, 0.0f);
+    // Each table starts one float past a 64-byte boundary, so that stage h (at h - 1) starts on
+    // one when 16 divides h; tables a whole number of lines apart.
+    const size_t stride = (static_cast<size_t>(std::max(n, 1)) + 15) / 16 * 16 + 16;
+    m_twiddleStore.assign(4 * stride + 16, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(m_twiddleStore.data());
+    const size_t lead = ((64 - address % 64) % 64) / sizeof(float); // floats to the first boundary
+    float* const first = m_twiddleStore.data() + lead + 1;
+    m_cosMinus = first;
+    m_sinMinus = first + stride;
+    m_cosPlus = first + 2 * stride;
+    m_sinPlus = first + 3 * stride;
     // Stage of half-width h starts at h - 1: the halves before it sum to h - 1.
     for (int32_t half = 1; half < n; half *= 2) {
         const size_t at = static_cast<size_t>(half - 1);
-        fillStage(-kPi, half, m_cosMinus.data() + at, m_sinMinus.data() + at);
-        fillStage(kPi, half, m_cosPlus.data() + at, m_sinPlus.data() + at);
+        fillStage(-kPi, half, m_cosMinus + at, m_sinMinus + at);
+        fillStage(kPi, half, m_cosPlus + at, m_sinPlus + at);
     }
     m_tiles.assign(n >= kGatherLimit ? 5u << (2 * kTileBits) : 2u * static_cast<size_t>(n), 0.0f);
     m_bitReverse.resize(static_cast<size_t>(n));
@@ -802,17 +1141,38 @@ void FFT_1D::reverseBits(int32_t n, float g, float* re, float* im)
     }
 }
 
-void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first)
+float* FFT_1D::workArea(int32_t n)
+{
+    const size_t size = 2 * static_cast<size_t>(n) + kWorkAreaGap + 16;
+    if (m_workStore.size() < size)
+        m_workStore.assign(size, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(m_workStore.data());
+    return m_workStore.data() + ((64 - address % 64) % 64) / sizeof(float);
+}
+
+void FFT_1D::runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first, float* outRe,
+                          float* outIm)
 {
     prepareTwiddles(n);
-    const float* c = direction == -1 ? m_cosMinus.data() : m_cosPlus.data();
-    const float* s = direction == -1 ? m_sinMinus.data() : m_sinPlus.data();
+    const float* c = direction == -1 ? m_cosMinus : m_cosPlus;
+    const float* s = direction == -1 ? m_sinMinus : m_sinPlus;
     // The early stages never cross a block, so each block runs them while it is in cache;
     // the stages that span blocks follow over the whole array. Same butterflies, same values.
-    const int32_t block = std::min(n, kCacheBlock);
+    const int32_t block = std::min(n, cacheBlock());
+    if (block == n) {
+        runStages(0, n, first, n, c, s, re, im, outRe, outIm);
+        return;
+    }
     for (int32_t begin = 0; begin < n; begin += block)
         runStages(begin, begin + block, first, block, c, s, re, im);
+    // The passes across blocks stay in place and the result is copied out in order: their eight or
+    // sixteen streams, written into arrays of the caller's (a multiple of 4 KiB apart, say),
+    // could meet on the same cache sets.
     runStages(0, n, block, n, c, s, re, im);
+    if (outRe && outIm && outRe != re) {
+        std::copy_n(re, n, outRe);
+        std::copy_n(im, n, outIm);
+    }
 }
 
 int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
@@ -838,6 +1198,11 @@ int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const f
     const int32_t middles = layout.middles;
     const int32_t* small = layout.small;
 #if defined(QUANDOR_FFT_AVX)
+    if (haveAvx512()) {
+        permuteTilesFirstThreeStagesWidest(middles, high, reversed, small, g, c, s, fromRe, fromIm, re, im,
+                                           m_tiles.data());
+        return 8;
+    }
     if (haveAvx()) {
         // A destination row of a tile is 32 neighbouring places, four whole groups of the first
         // three stages: both transposed tiles go through those stages before they are copied
@@ -886,6 +1251,31 @@ int32_t FFT_1D::reverseBitsFrom(int32_t n, float g, const float* fromRe, const f
     return 1;
 }
 
+int32_t FFT_1D::permuteInto(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                            int32_t direction)
+{
+    prepareTwiddles(n);
+    const float* c = direction == -1 ? m_cosMinus : m_cosPlus;
+    const float* s = direction == -1 ? m_sinMinus : m_sinPlus;
+#if defined(QUANDOR_FFT_AVX)
+    if (n >= 64 && n <= kFusedPermutationLimit && haveAvx()) {
+        int32_t bits = 0;
+        while ((1 << bits) < n)
+            ++bits;
+        if (n >= kFourStageLength && haveAvx512()) {
+            permuteFirstFourStagesWidest(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+            return 16;
+        }
+        if (n >= 128 && haveAvx512())
+            permuteFirstThreeStagesWidest(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+        else
+            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, c, s, fromRe, fromIm, re, im);
+        return 8;
+    }
+#endif
+    return reverseBitsFrom(n, g, fromRe, fromIm, re, im, c, s);
+}
+
 void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im)
 {
     if (n < 1 || !re || !im)
@@ -896,6 +1286,16 @@ void FFT_1D::complexToComplex(int32_t direction, int32_t n, float* re, float* im
         return;
     }
     const float g = std::sqrt(1.0f / static_cast<float>(n));
+
+    if ((direction == -1 || direction == 1) && n >= 64 && n <= kWorkAreaLimit) {
+        // Permuted out of place into the work area (the forms of forwardValues), the result back
+        // into re and im: the same products and butterflies as the permutation in place.
+        float* workRe = workArea(n);
+        float* workIm = workRe + n + kWorkAreaGap;
+        const int32_t first = permuteInto(n, g, re, im, workRe, workIm, direction);
+        runAllStages(direction, n, workRe, workIm, first, re, im);
+        return;
+    }
 
     // Bit-reversal permutation, scaling every element exactly once on the way.
     if (direction == -1 || direction == 1) {
@@ -965,24 +1365,16 @@ bool FFT_1D::forwardValues(const float* re, const float* im, uint64_t n, int32_t
         prepareTwiddles(length);
         std::fill(real->m_data + length, real->m_data + real->m_length, 0.0f);
         std::fill(imag->m_data + length, imag->m_data + imag->m_length, 0.0f);
-        const bool minus = m_direction == -1;
-#if defined(QUANDOR_FFT_AVX)
-        if (length >= 64 && length <= kFusedPermutationLimit && haveAvx()) {
-            int32_t bits = 0;
-            while ((1 << bits) < length)
-                ++bits;
-            permuteFirstThreeStagesWide(bits, m_bitReverse.data(), g, minus ? m_cosMinus.data() : m_cosPlus.data(),
-                                        minus ? m_sinMinus.data() : m_sinPlus.data(), re, im, real->m_data,
-                                        imag->m_data);
-            runAllStages(m_direction, length, real->m_data, imag->m_data, 8);
-            m_mostRecentLength = length;
-            return true;
+        if (length <= kWorkAreaLimit) {
+            // The passes run in the work area; the result goes to the caller's arrays.
+            float* workRe = workArea(length);
+            float* workIm = workRe + length + kWorkAreaGap;
+            const int32_t first = permuteInto(length, g, re, im, workRe, workIm, m_direction);
+            runAllStages(m_direction, length, workRe, workIm, first, real->m_data, imag->m_data);
+        } else {
+            const int32_t first = permuteInto(length, g, re, im, real->m_data, imag->m_data, m_direction);
+            runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         }
-#endif
-        const int32_t first = reverseBitsFrom(length, g, re, im, real->m_data, imag->m_data,
-                                              minus ? m_cosMinus.data() : m_cosPlus.data(),
-                                              minus ? m_sinMinus.data() : m_sinPlus.data());
-        runAllStages(m_direction, length, real->m_data, imag->m_data, first);
         m_mostRecentLength = length;
         return true;
     }

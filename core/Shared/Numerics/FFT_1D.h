@@ -27,6 +27,9 @@ public:
     // The widest vector forms used, where the processor has them: 512 bits (AVX-512, the
     // default), 256 (AVX) or 128 (SSE2). All give the same bits: tests compare them.
     static void limitVectorWidth(int32_t bits);
+    // The values per block of the stages that stay inside one: 2048 or 4096 (any other value:
+    // chosen by the size of the L1 data cache, the default). All give the same bits.
+    static void setCacheBlock(int32_t values);
 
     void resetPowerOfTwo(int32_t n);
     std::shared_ptr<Array_Float_1D> array(const std::string& name);
@@ -90,9 +93,18 @@ private:
     // returns the half-width of the first stage still to run.
     int32_t reverseBitsFrom(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
                             const float* c, const float* s);
+    // The permutation of fromRe and fromIm (null: zeros) into re and im, with as many of the
+    // first stages as the processor's forms run in that pass; returns the half-width of the first
+    // stage still to run.
+    int32_t permuteInto(int32_t n, float g, const float* fromRe, const float* fromIm, float* re, float* im,
+                        int32_t direction);
     // The butterfly stages of a direction -1 or 1 transform from half-width first on, after the
-    // permutation and the stages before first.
-    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1);
+    // permutation and the stages before first; the result goes to outRe and outIm where they are
+    // given (written there by the last pass, or copied after the passes across blocks).
+    void runAllStages(int32_t direction, int32_t n, float* re, float* im, int32_t first = 1, float* outRe = nullptr,
+                      float* outIm = nullptr);
+    // Arrays for the real and imaginary parts of an n-point transform, on cache lines.
+    float* workArea(int32_t n);
 
     bool m_magPhaseValid = false;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
@@ -103,10 +115,17 @@ private:
     // Twiddle factors of one transform length for both directions, stage after stage: the
     // same float values a per-group sine/cosine call gives, computed once per length; with them
     // the bit-reversed index of every position.
+    // The four tables share one store; each starts one float past a 64-byte boundary, so that
+    // the twiddles of a stage of 16 or more butterflies (from h - 1) load in whole lines.
     int32_t m_twiddleLength = 0;
-    std::vector<float> m_cosMinus, m_sinMinus, m_cosPlus, m_sinPlus;
+    std::vector<float> m_twiddleStore;
+    float* m_cosMinus = nullptr;
+    float* m_sinMinus = nullptr;
+    float* m_cosPlus = nullptr;
+    float* m_sinPlus = nullptr;
     std::vector<int32_t> m_bitReverse;
     std::vector<float> m_tiles; // bit-reversal buffers
+    std::vector<float> m_workStore; // see workArea
 
 public:
     std::shared_ptr<FFT_1D> m_cepstrumComplex;

@@ -541,3 +541,48 @@ TEST(FFT1D, ForwardFromTheInputKeepsEveryBitOfTheGroupByGroupTransform)
         }
     }
 }
+
+TEST(FFT1D, EveryCacheBlockAndOneObjectOverManyLengthsKeepEveryBit)
+{
+    // The stages inside a block run 2,048 or 4,096 values at a time, by the cache; both must give
+    // the bits of the plain transform, forward from the input (through the work area) and in
+    // place, at every vector width. One object serves all lengths, longer and shorter again, so
+    // a work area or table left from another length would show.
+    struct CacheBlock {
+        explicit CacheBlock(int values) { FFT_1D::setCacheBlock(values); }
+        ~CacheBlock() { FFT_1D::setCacheBlock(0); }
+        CacheBlock(const CacheBlock&) = delete;
+        CacheBlock& operator=(const CacheBlock&) = delete;
+    };
+    std::vector<int> lengths;
+    for (int n = 16; n <= 65536; n *= 2)
+        lengths.push_back(n);
+    for (int n = 32768; n >= 16; n /= 2)
+        lengths.push_back(n);
+    for (int block : {2048, 4096}) {
+        const CacheBlock blocks(block);
+        for (int bits : {512, 256, 128}) {
+            const VectorWidth vectors(bits);
+            FFT_1D fft;
+            for (int n : lengths) {
+                for (int direction : {-1, 1}) {
+                    const auto re = randomValues(static_cast<size_t>(n), 31 + static_cast<unsigned>(n));
+                    const auto im = randomValues(static_cast<size_t>(n), 32 + static_cast<unsigned>(n));
+                    auto expectRe = re, expectIm = im;
+                    groupByGroupTransform(direction, n, expectRe.data(), expectIm.data());
+                    ASSERT_TRUE(fft.forward(floats(re), floats(im), direction));
+                    EXPECT_EQ(0, std::memcmp(fft.array(FFT_Strings::Real)->m_data, expectRe.data(),
+                                             expectRe.size() * sizeof(float)))
+                        << n << " " << direction << " " << bits << " " << block;
+                    EXPECT_EQ(0, std::memcmp(fft.array(FFT_Strings::Imag)->m_data, expectIm.data(),
+                                             expectIm.size() * sizeof(float)))
+                        << n << " " << direction << " " << bits << " " << block;
+                    auto inPlaceRe = re, inPlaceIm = im;
+                    fft.complexToComplex(direction, n, inPlaceRe.data(), inPlaceIm.data());
+                    EXPECT_EQ(inPlaceRe, expectRe) << n << " " << direction << " " << bits << " " << block;
+                    EXPECT_EQ(inPlaceIm, expectIm) << n << " " << direction << " " << bits << " " << block;
+                }
+            }
+        }
+    }
+}
