@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
@@ -60,6 +61,11 @@ public:
 
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
+    // One pass of every worker on the pool's threads, over shot and station rows packed into
+    // the given copies first.
+    static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                         void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
+                         DelayTimeJob_BigData_Rows& stationRows);
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
@@ -81,6 +87,8 @@ public:
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_threads;
     // The workers' threads, kept from pass to pass.
     DelayTimeJob_Pool m_pool;
+    // The shot and station rows a sweep reads, packed once before it for every worker.
+    DelayTimeJob_BigData_Rows m_shotRows, m_stationRows;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;
     double m_smoothRadius = 2000;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -16,6 +19,10 @@ class VelocityGrid_DT;
 // scratch disk table of its own, walked once per pass into the worker's own sums, which the job
 // adds together after joining. Each pass method runs on one thread the job starts; the worker
 // writes only its own members, sums and grids. Its scratch folder goes with it.
+// A pass reads its picks through a small window in chunks, the shot and station values from
+// packed rows (the job's, shared by every worker, or its own), and adds into compact sums of its
+// own that go into the view's sum slots when the pass ends: each sum cell takes the same adds in
+// the same pick order as it would directly, so every sum is bit for bit the same.
 class DelayTimeJob_BigData_Thread {
 public:
     DelayTimeJob_BigData_Thread();
@@ -34,6 +41,14 @@ public:
 
     // The column indices of the six pick columns and the row count, from m_picks.
     void prepColumns();
+    // Packed rows the job filled for the next sweep from views of the same arrays as this
+    // worker's (nullptr: none); a pass uses them only when they match its views and kind,
+    // else it packs its own.
+    void useRows(const DelayTimeJob_BigData_Rows* shots, const DelayTimeJob_BigData_Rows* stations)
+    {
+        m_sharedShotRows = shots;
+        m_sharedStationRows = stations;
+    }
 
     int32_t m_threadIndex = 0;
     int32_t m_branchCount = 0;
@@ -63,11 +78,66 @@ public:
     bool m_failed = false;
     std::string m_failure;
 
+    // Rows of the pick window: small enough to stay in the core's own cache beside the sums.
+    static constexpr int64_t WindowRows = 1024;
+    // A slice of at most this many bytes of picks (PickBytes each) is read once, at the first
+    // pass after prepColumns(), and kept in memory for the passes after it; a larger one is
+    // streamed through the window on every pass. The job never changes a slice once prepared.
+    static constexpr int64_t PickBytes = 21;
+    static constexpr int64_t PickCacheBytes = int64_t(32) << 20;
+
 private:
     struct PickRow;
+    struct Chunk;
+    // The columns of picks first … first + n − 1, in the cache or in m_chunk.
+    struct Picks {
+        const int32_t *s, *r;
+        const int8_t* b;
+        const float *x, *az, *t;
+        int64_t n;
+    };
+    struct PickCache {
+        std::vector<int32_t> s, r;
+        std::vector<int8_t> b;
+        std::vector<float> x, az, t;
+    };
     // This worker's lock-free reader of m_picks, refreshed at the start of each sweep.
     std::unique_ptr<DiskTable::ReadWindow> m_window;
-    bool readPick(int64_t row, PickRow& p);
+    std::unique_ptr<Chunk> m_chunk;
+    PickCache m_pickCache;
+    bool m_pickCacheTried = false;
+    bool m_pickCached = false;
+    const DelayTimeJob_BigData_Rows* m_sharedShotRows = nullptr;
+    const DelayTimeJob_BigData_Rows* m_sharedStationRows = nullptr;
+    DelayTimeJob_BigData_Rows m_ownShotRows, m_ownStationRows;
+    const DelayTimeJob_BigData_Rows* m_shotRows = nullptr;
+    const DelayTimeJob_BigData_Rows* m_stationRows = nullptr;
+    // The pass's compact sums, `m_width` floats per branch and row (branch 1 first).
+    std::vector<float> m_shotSums, m_stationSums;
+    int32_t m_width = 0;
+    int32_t m_branches = 0;
+
+    // The packed rows of the pass's kind, the job's when they fit, else this worker's own.
+    void prepRows(bool positions);
+    // The window refreshed, and the slice read into the cache when it is due and fits.
+    void prepPicks();
+    // `count` rows from `first` on, read through the window.
+    void decodeRows(int64_t first, int64_t count, int32_t* s, int32_t* r, int8_t* b, float* x, float* az, float* t);
+    // The next picks from row `first` on: the rest of the cache, or a chunk read through the window.
+    Picks readPicks(int64_t first);
+    // Pick j with its ends' packed values; false for a pick no solving pass uses.
+    bool readPick(const Picks& c, int64_t j, PickRow& p);
+    // Hints the packed values and sums of pick j into the cache.
+    void prefetchPick(const Picks& c, int64_t j) const;
+    // Compact sums of `width` floats per branch and row, at zero.
+    void startSums(int32_t width);
+    // The compact sums into the view's slots: slots[k] takes float k of each record.
+    void finishSums(std::initializer_list<int32_t> slots);
+    float* shotSums(const PickRow& p);
+    float* stationSums(const PickRow& p);
+    // Runs `body(p, shotSums, stationSums)` on every pick a solving pass uses, in row order.
+    template <class Body>
+    void solvePicks(Body&& body);
     void clearAll();
     // Clears the pass's sums and counters; false when the worker has nothing to sweep.
     bool startPass(double pickCount);
@@ -75,7 +145,7 @@ private:
     // pick has no velocity (then counted).
     bool velocityResidue(const PickRow& p, double minimum, double& residue);
     // Count, weight, the weighted estimate in `slot` and the error, for both ends of a pick.
-    void addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate, double stationEstimate, double e);
+    static void addPickSums(float* shot, float* station, double w, double shotEstimate, double stationEstimate, double e);
 };
 
 } // namespace Velmora
