@@ -121,7 +121,7 @@ void DelayTimeJob_BigData_Thread::prepPicks()
     if (m_pickCacheTried)
         return;
     m_pickCacheTried = true;
-    if (m_rowCount < 1 || m_rowCount * PickBytes > PickCacheBytes)
+    if (m_rowCount < 1 || m_rowCount * PickBytes > m_pickCacheBytes)
         return;
     PickCache& c = m_pickCache;
     const auto n = static_cast<size_t>(m_rowCount);

@@ -85,6 +85,9 @@ public:
     // streamed through the window on every pass. The job never changes a slice once prepared.
     static constexpr int64_t PickBytes = 21;
     static constexpr int64_t PickCacheBytes = int64_t(32) << 20;
+    // This worker's budget (0: always stream); read at the first pass after prepColumns().
+    int64_t m_pickCacheBytes = PickCacheBytes;
+    bool picksInMemory() const { return m_pickCached; }
 
 private:
     struct PickRow;
