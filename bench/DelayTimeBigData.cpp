@@ -2,7 +2,8 @@
 // stations, 10^6 picks of one branch (QUANDOR_BENCH_PICKS for another count), cut into one
 // contiguous slice per worker as the job cuts them, run on threads kept from pass to pass as the
 // job runs them, the shot and station rows packed before each pass as the job packs them. One
-// iteration of each sweep with 1, 4, 8 and 15 workers; the counters give picks per second, peak RSS and window reads per worker table.
+// iteration of each sweep with 1, 4, 8 and 15 workers; the counters give picks per second, peak
+// RSS and the share of workers whose slice is kept in memory.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
 
@@ -141,8 +142,12 @@ void sweep(benchmark::State& state)
     const double picks = static_cast<double>(pickCount());
     state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
-    state.counters["window_reads_per_worker"] =
-        std::ceil(picks / static_cast<double>(s.workers.size()) / static_cast<double>(DelayTimeJob_BigData_Thread::WindowRows));
+    // Workers whose slice is kept in memory after the first pass (the others stream it through
+    // their window on every pass).
+    double inMemory = 0;
+    for (const auto& worker : s.workers)
+        inMemory += worker->picksInMemory() ? 1 : 0;
+    state.counters["picks_in_memory"] = inMemory / static_cast<double>(s.workers.size());
 }
 
 } // namespace

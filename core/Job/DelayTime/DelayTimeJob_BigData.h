@@ -27,8 +27,9 @@ class VelocityGrid_DT;
 
 // The delay-time statics job for large merges: per refractor branch a delay time and a refractor
 // velocity for every shot and station of a merge's delay-time model, solved from the first
-// breaks of every dataset, which are never loaded as a whole: each worker streams a contiguous
-// slice of every dataset's picks from a scratch table of its own. The model is rewritten in place
+// breaks of every dataset, which are never loaded as a whole: each worker reads a contiguous
+// slice of every dataset's picks from a scratch table of its own, kept in memory after the first
+// pass only up to a fixed budget per worker (DelayTimeJob_BigData_Thread::PickCacheBytes). The model is rewritten in place
 // and saved only when the run gets to its end; a refused or failed run ends "Failed" with its
 // reason and leaves the model on disk as it was.
 class DelayTimeJob_BigData : public Job_Base {
