@@ -78,12 +78,14 @@ void DelayTimeJob_BigData_Thread::prepColumns()
     m_pickCache = PickCache();
 }
 
-void DelayTimeJob_BigData_Thread::clearAll()
+void DelayTimeJob_BigData_Thread::clearAll(uint32_t keep)
 {
+    const uint32_t clear = m_dirtySlots & ~keep;
     if (m_shotData)
-        m_shotData->clearSums();
+        m_shotData->clearSums(clear);
     if (m_stationData)
-        m_stationData->clearSums();
+        m_stationData->clearSums(clear);
+    m_dirtySlots &= keep;
     m_noVelocity = 0;
 }
 
@@ -213,9 +215,10 @@ void DelayTimeJob_BigData_Thread::startSums(int32_t width)
     m_stationSums.assign(records(*m_stationData), 0.0f);
 }
 
-void DelayTimeJob_BigData_Thread::finishSums(std::initializer_list<int32_t> slots)
+void DelayTimeJob_BigData_Thread::finishSums()
 {
-    // The view's slots are at zero (startPass cleared them), so each takes its compact sum as it is.
+    // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
+    const std::vector<int32_t>& slots = m_passSlots;
     const auto put = [&](DT_TableWrapper_Dataset& view, const std::vector<float>& sums) {
         const int32_t rows = std::max<int32_t>(0, view.m_rowCount);
         for (int32_t b = 1; b <= m_branches; ++b) {
@@ -250,17 +253,26 @@ void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
     }
 }
 
-bool DelayTimeJob_BigData_Thread::startPass(double pickCount)
+bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width)
 {
-    clearAll();
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = pickCount;
-    if (!m_picks || !m_shotData || !m_stationData)
+    if (!m_picks || !m_shotData || !m_stationData) {
+        clearAll(0);
         return false;
+    }
+    // The pass's own slots are overwritten whole when it ends.
+    uint32_t mine = 0;
+    for (const int32_t slot : slots)
+        mine |= 1u << slot;
+    clearAll(mine);
+    m_dirtySlots |= mine;
+    m_passSlots.assign(slots.begin(), slots.end());
     prepPicks();
     m_branches = std::min(m_shotData->m_branchCount, m_stationData->m_branchCount);
     prepRows(false);
+    startSums(width);
     return true;
 }
 
@@ -293,9 +305,10 @@ inline bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, doubl
 
 void DelayTimeJob_BigData_Thread::computeDT()
 {
-    if (!startPass(0))
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, 4))
         return;
-    startSums(4);
+    if (m_lastIteration)
+        m_dirtySlots |= 1u << DT_Sum::GeomX | 1u << DT_Sum::GeomY | 1u << DT_Sum::GeomN;
     const double scale = m_weightScale;
     DT_TableWrapper_Dataset& sh = *m_shotData;
     DT_TableWrapper_Dataset& st = *m_stationData;
@@ -326,14 +339,13 @@ void DelayTimeJob_BigData_Thread::computeDT()
             sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
         }
     });
-    finishSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr});
+    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
 {
-    if (!startPass(1e-10))
+    if (!startPass(1e-10, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr}, 4))
         return;
-    startSums(4);
     const double scale = m_weightScale;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         double residue = 0;
@@ -349,7 +361,7 @@ void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
         m_pickCount += w;
         m_sumError += e * w;
     });
-    finishSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr});
+    finishSums();
 }
 
 namespace {
@@ -374,10 +386,12 @@ inline void addGradSample(float* s, double v, double e, double w, double x)
 
 void DelayTimeJob_BigData_Thread::computeV_Gradient()
 {
-    if (!startPass(0))
+    // Records of the slots Count … SumX, in slot order (SumDT stays at zero).
+    if (!startPass(0,
+                   {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumV, DT_Sum::SumErr, DT_Sum::SumXV,
+                    DT_Sum::SumXX, DT_Sum::SumX},
+                   8))
         return;
-    // Records of the slots Count … SumX, in slot order.
-    startSums(8);
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         double residue = 0;
         if (!velocityResidue(p, 20, residue))
@@ -393,8 +407,7 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
         m_sumError += a;
         m_pickCount += 1;
     });
-    finishSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumV, DT_Sum::SumErr, DT_Sum::SumXV,
-                DT_Sum::SumXX, DT_Sum::SumX});
+    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeCrudeVelocities()

@@ -119,6 +119,9 @@ private:
     std::vector<float> m_shotSums, m_stationSums;
     int32_t m_width = 0;
     int32_t m_branches = 0;
+    std::vector<int32_t> m_passSlots;
+    // Slots of the views that may not be at zero (all of them until the first clear).
+    uint32_t m_dirtySlots = ~0u;
 
     // The packed rows of the pass's kind, the job's when they fit, else this worker's own.
     void prepRows(bool positions);
@@ -134,16 +137,20 @@ private:
     void prefetchPick(const Picks& c, int64_t j) const;
     // Compact sums of `width` floats per branch and row, at zero.
     void startSums(int32_t width);
-    // The compact sums into the view's slots: slots[k] takes float k of each record.
-    void finishSums(std::initializer_list<int32_t> slots);
+    // The compact sums into the views' slots: the pass's slot k takes float k of each record.
+    void finishSums();
     float* shotSums(const PickRow& p);
     float* stationSums(const PickRow& p);
     // Runs `body(p, shotSums, stationSums)` on every pick a solving pass uses, in row order.
     template <class Body>
     void solvePicks(Body&& body);
-    void clearAll();
-    // Clears the pass's sums and counters; false when the worker has nothing to sweep.
-    bool startPass(double pickCount);
+    // The views' slots that may hold sums of an earlier pass, except those in `keep`, ← 0, and
+    // the counters; the views' sums are written by this worker's passes only.
+    void clearAll(uint32_t keep);
+    // The counters cleared, every slot but the pass's `slots` at zero, and compact sums of `width`
+    // floats per row for them (float k of a record for slots[k]); false when the worker has
+    // nothing to sweep.
+    bool startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width);
     // The pick's time left to the refractor; false when it is not above `minimum`, or when the
     // pick has no velocity (then counted).
     bool velocityResidue(const PickRow& p, double minimum, double& residue);
