@@ -218,18 +218,19 @@ void DelayTimeJob_BigData_Thread::startSums(int32_t width)
 void DelayTimeJob_BigData_Thread::finishSums()
 {
     // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
-    const std::vector<int32_t>& slots = m_passSlots;
+    const auto width = static_cast<size_t>(m_width);
+    const size_t used = std::min({width, m_passSlots.size(), size_t(8)});
     const auto put = [&](DT_TableWrapper_Dataset& view, const std::vector<float>& sums) {
-        const int32_t rows = std::max<int32_t>(0, view.m_rowCount);
+        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
         for (int32_t b = 1; b <= m_branches; ++b) {
-            const float* record = sums.data() + static_cast<int64_t>(b - 1) * rows * m_width;
-            int32_t k = 0;
-            for (const int32_t slot : slots) {
-                float* out = view.m_sumData[slot][b];
-                for (int32_t r = 0; r < rows; ++r)
-                    out[r] = record[static_cast<int64_t>(r) * m_width + k];
-                ++k;
-            }
+            // One walk over the records, each slot's row written in turn.
+            float* out[8] = {};
+            for (size_t k = 0; k < used; ++k)
+                out[k] = view.m_sumData[m_passSlots[k]][b];
+            const float* record = sums.data() + static_cast<size_t>(b - 1) * rows * width;
+            for (size_t r = 0; r < rows; ++r, record += width)
+                for (size_t k = 0; k < used; ++k)
+                    out[k][r] = record[k];
         }
     };
     put(*m_shotData, m_shotSums);

@@ -135,7 +135,7 @@ private:
     bool readPick(const Picks& c, int64_t j, PickRow& p);
     // Hints the packed values and sums of pick j into the cache.
     void prefetchPick(const Picks& c, int64_t j) const;
-    // Compact sums of `width` floats per branch and row, at zero.
+    // Compact sums of `width` (at most 8) floats per branch and row, at zero.
     void startSums(int32_t width);
     // The compact sums into the views' slots: the pass's slot k takes float k of each record.
     void finishSums();
