@@ -281,14 +281,15 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
                                     void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                                     DelayTimeJob_BigData_Rows& stationRows)
 {
-    // One packed copy of the rows for all workers, whose views all show the job's wrappers;
-    // a worker whose views differ packs its own.
-    const bool positions = pass == &DelayTimeJob_BigData_Thread::computeCrudeVelocities;
+    // The crude pass reads positions: one packed copy for all workers, whose views all show the
+    // job's wrappers (a worker whose views differ packs its own). The other passes pack their own
+    // records of values and sums.
     const DelayTimeJob_BigData_Thread* first = workers.empty() ? nullptr : workers.front().get();
-    const bool shared = first && first->m_shotData && first->m_stationData;
+    const bool shared = pass == &DelayTimeJob_BigData_Thread::computeCrudeVelocities && first && first->m_shotData
+        && first->m_stationData;
     if (shared) {
-        shotRows.fill(*first->m_shotData, positions);
-        stationRows.fill(*first->m_stationData, positions);
+        shotRows.fill(*first->m_shotData);
+        stationRows.fill(*first->m_stationData);
     }
     struct Forget {
         const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers;

@@ -62,8 +62,8 @@ public:
 
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
-    // One pass of every worker on the pool's threads, over shot and station rows packed into
-    // the given copies first.
+    // One pass of every worker on the pool's threads; for the crude pass the shot and station
+    // positions are packed into the given copies first.
     static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                          void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                          DelayTimeJob_BigData_Rows& stationRows);
@@ -88,7 +88,7 @@ public:
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_threads;
     // The workers' threads, kept from pass to pass.
     DelayTimeJob_Pool m_pool;
-    // The shot and station rows a sweep reads, packed once before it for every worker.
+    // The shot and station positions the crude sweep reads, packed once before it for every worker.
     DelayTimeJob_BigData_Rows m_shotRows, m_stationRows;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;

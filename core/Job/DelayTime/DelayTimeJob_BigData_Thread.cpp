@@ -89,13 +89,13 @@ void DelayTimeJob_BigData_Thread::clearAll(uint32_t keep)
     m_noVelocity = 0;
 }
 
-void DelayTimeJob_BigData_Thread::prepRows(bool positions)
+void DelayTimeJob_BigData_Thread::prepRows()
 {
     const auto pick = [&](const DelayTimeJob_BigData_Rows* shared, DelayTimeJob_BigData_Rows& own,
                           const DT_TableWrapper_Dataset& view) -> const DelayTimeJob_BigData_Rows* {
-        if (shared && shared->filledFrom(view, positions))
+        if (shared && shared->filledFrom(view))
             return shared;
-        own.fill(view, positions);
+        own.fill(view);
         return &own;
     };
     m_shotRows = pick(m_sharedShotRows, m_ownShotRows, *m_shotData);
@@ -164,18 +164,19 @@ inline bool DelayTimeJob_BigData_Thread::readPick(const Picks& c, int64_t j, Pic
     p.t = c.t[j];
     if (p.s < 0 || p.s >= m_shotData->m_rowCount || p.r < 0 || p.r >= m_stationData->m_rowCount || p.b > m_branchCount)
         return false;
-    p.killed = m_shotRows->killed()[p.s] != 0 || m_stationRows->killed()[p.r] != 0;
+    p.killed = ((m_shotKilled[static_cast<size_t>(p.s) >> 6] >> (p.s & 63)) & 1) != 0
+        || ((m_stationKilled[static_cast<size_t>(p.r) >> 6] >> (p.r & 63)) & 1) != 0;
     // A branch beyond the views' has no values to read.
     if (p.killed || p.b <= 0 || p.b > m_branches)
         return false;
-    const DelayTimeJob_BigData_Rows::Values& shot = m_shotRows->values(p.b)[p.s];
-    const DelayTimeJob_BigData_Rows::Values& station = m_stationRows->values(p.b)[p.r];
-    p.ds = shot.delayTime;
-    p.dr = station.delayTime;
-    p.vs = shot.velocity;
-    p.vr = station.velocity;
-    const float uphole = shot.upholeCorr + station.upholeCorr;
-    const float water = shot.waterBottomCorr + station.waterBottomCorr;
+    const float* shot = shotCell(p.b, p.s);
+    const float* station = stationCell(p.b, p.r);
+    p.ds = shot[0];
+    p.dr = station[0];
+    p.vs = shot[1];
+    p.vr = station[1];
+    const float uphole = shot[2] + station[2];
+    const float water = shot[3] + station[3];
     p.time = static_cast<float>(static_cast<double>(p.t) + static_cast<double>(uphole) + static_cast<double>(water));
     p.meanV = 0.5f * (p.vs + p.vr);
     return true;
@@ -186,33 +187,56 @@ inline void DelayTimeJob_BigData_Thread::prefetchPick(const Picks& c, int64_t j)
     const int32_t s = c.s[j], r = c.r[j], b = c.b[j];
     if (s < 0 || s >= m_shotData->m_rowCount || r < 0 || r >= m_stationData->m_rowCount || b <= 0 || b > m_branches)
         return;
-    __builtin_prefetch(m_shotRows->values(b) + s);
-    __builtin_prefetch(m_stationRows->values(b) + r);
-    const int64_t shotAt = (static_cast<int64_t>(b - 1) * m_shotData->m_rowCount + s) * m_width;
-    const int64_t stationAt = (static_cast<int64_t>(b - 1) * m_stationData->m_rowCount + r) * m_width;
-    __builtin_prefetch(m_shotSums.data() + shotAt, 1);
-    __builtin_prefetch(m_stationSums.data() + stationAt, 1);
+    const float* shot = shotCell(b, s);
+    const float* station = stationCell(b, r);
+    // A record of 48 bytes may end on the next line.
+    __builtin_prefetch(shot, 1);
+    __builtin_prefetch(shot + m_stride - 1, 1);
+    __builtin_prefetch(station, 1);
+    __builtin_prefetch(station + m_stride - 1, 1);
 }
 
-inline float* DelayTimeJob_BigData_Thread::shotSums(const PickRow& p)
+inline float* DelayTimeJob_BigData_Thread::shotCell(int32_t b, int32_t s) const
 {
-    return m_shotSums.data() + (static_cast<int64_t>(p.b - 1) * m_shotData->m_rowCount + p.s) * m_width;
+    return m_shotCells + (static_cast<int64_t>(b - 1) * m_shotData->m_rowCount + s) * m_stride;
 }
 
-inline float* DelayTimeJob_BigData_Thread::stationSums(const PickRow& p)
+inline float* DelayTimeJob_BigData_Thread::stationCell(int32_t b, int32_t r) const
 {
-    return m_stationSums.data() + (static_cast<int64_t>(p.b - 1) * m_stationData->m_rowCount + p.r) * m_width;
+    return m_stationCells + (static_cast<int64_t>(b - 1) * m_stationData->m_rowCount + r) * m_stride;
 }
 
-void DelayTimeJob_BigData_Thread::startSums(int32_t width)
+void DelayTimeJob_BigData_Thread::startCells(int32_t width)
 {
     m_width = width;
-    const auto records = [&](const DT_TableWrapper_Dataset& view) {
-        return static_cast<size_t>(m_branches) * static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount))
-            * static_cast<size_t>(width);
+    // Values and sums rounded up to whole 16-byte parts: 32-byte records for four sums.
+    m_stride = 4 + (width + 3) / 4 * 4;
+    const auto fill = [&](const DT_TableWrapper_Dataset& view, std::vector<float>& store,
+                          std::vector<uint64_t>& killed) -> float* {
+        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
+        const auto stride = static_cast<size_t>(m_stride);
+        store.assign(static_cast<size_t>(m_branches) * rows * stride + 16, 0.0f);
+        const auto address = reinterpret_cast<uintptr_t>(store.data());
+        float* cells = store.data() + ((64 - address % 64) % 64) / sizeof(float);
+        for (int32_t b = 1; b <= m_branches; ++b) {
+            const float* delay = view.m_values[DT_Key::DelayTime][b];
+            const float* velocity = view.m_values[DT_Key::Velocity][b];
+            float* record = cells + static_cast<size_t>(b - 1) * rows * stride;
+            for (size_t r = 0; r < rows; ++r, record += stride) {
+                record[0] = delay[r];
+                record[1] = velocity[r];
+                record[2] = view.m_upholeCorr[r];
+                record[3] = view.m_waterBottomCorr[r];
+            }
+        }
+        killed.assign((rows + 63) / 64, 0);
+        for (size_t r = 0; r < rows; ++r)
+            if (view.m_killed[r] != 0)
+                killed[r >> 6] |= uint64_t(1) << (r & 63);
+        return cells;
     };
-    m_shotSums.assign(records(*m_shotData), 0.0f);
-    m_stationSums.assign(records(*m_stationData), 0.0f);
+    m_shotCells = fill(*m_shotData, m_shotStore, m_shotKilled);
+    m_stationCells = fill(*m_stationData, m_stationStore, m_stationKilled);
 }
 
 void DelayTimeJob_BigData_Thread::finishSums()
@@ -220,21 +244,22 @@ void DelayTimeJob_BigData_Thread::finishSums()
     // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
     const auto width = static_cast<size_t>(m_width);
     const size_t used = std::min({width, m_passSlots.size(), size_t(8)});
-    const auto put = [&](DT_TableWrapper_Dataset& view, const std::vector<float>& sums) {
+    const auto stride = static_cast<size_t>(m_stride);
+    const auto put = [&](DT_TableWrapper_Dataset& view, const float* cells) {
         const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
         for (int32_t b = 1; b <= m_branches; ++b) {
             // One walk over the records, each slot's row written in turn.
             float* out[8] = {};
             for (size_t k = 0; k < used; ++k)
                 out[k] = view.m_sumData[m_passSlots[k]][b];
-            const float* record = sums.data() + static_cast<size_t>(b - 1) * rows * width;
-            for (size_t r = 0; r < rows; ++r, record += width)
+            const float* record = cells + static_cast<size_t>(b - 1) * rows * stride + 4;
+            for (size_t r = 0; r < rows; ++r, record += stride)
                 for (size_t k = 0; k < used; ++k)
                     out[k][r] = record[k];
         }
     };
-    put(*m_shotData, m_shotSums);
-    put(*m_stationData, m_stationSums);
+    put(*m_shotData, m_shotCells);
+    put(*m_stationData, m_stationCells);
 }
 
 template <class Body>
@@ -248,7 +273,7 @@ void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
                 prefetchPick(c, j + PrefetchAhead);
             if (!readPick(c, j, p))
                 continue;
-            body(p, shotSums(p), stationSums(p));
+            body(p, shotCell(p.b, p.s) + 4, stationCell(p.b, p.r) + 4);
         }
         first += c.n;
     }
@@ -272,8 +297,7 @@ bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_l
     m_passSlots.assign(slots.begin(), slots.end());
     prepPicks();
     m_branches = std::min(m_shotData->m_branchCount, m_stationData->m_branchCount);
-    prepRows(false);
-    startSums(width);
+    startCells(width);
     return true;
 }
 
@@ -420,9 +444,11 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
         return;
     const int32_t shotRows = m_shotData->m_rowCount, stationRows = m_stationData->m_rowCount;
     prepPicks();
-    prepRows(true);
+    prepRows();
     const DelayTimeJob_BigData_Rows::Position* shots = m_shotRows->positions();
     const DelayTimeJob_BigData_Rows::Position* stations = m_stationRows->positions();
+    int32_t lastBranch = 1000; // no pick's branch code
+    VelocityGrid_DT* grid = nullptr;
     for (int64_t first = 0; first < m_rowCount;) {
         const Picks c = readPicks(first);
         for (int64_t j = 0; j < c.n; ++j) {
@@ -460,11 +486,15 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
             if (i < 3)
                 std::cout << "computeCrudeVelocities " << " row " << i << " ThreadIndex " << m_threadIndex << " off "
                           << dist << " v " << 1000.0 * dist / t << std::endl;
-            auto grid = m_crudeGrids.find(b);
-            if (grid == m_crudeGrids.end() || !grid->second)
+            // The branch's grid, looked up again only when the branch changes.
+            if (b != lastBranch) {
+                const auto found = m_crudeGrids.find(b);
+                grid = found == m_crudeGrids.end() ? nullptr : found->second.get();
+                lastBranch = b;
+            }
+            if (!grid)
                 continue;
-            grid->second->crude_add(shot.easting, shot.northing, x, t);
-            grid->second->crude_add(station.easting, station.northing, x, t);
+            grid->crude_addPair(shot.easting, shot.northing, station.easting, station.northing, x, t);
         }
         first += c.n;
     }

@@ -19,10 +19,10 @@ class VelocityGrid_DT;
 // scratch disk table of its own, walked once per pass into the worker's own sums, which the job
 // adds together after joining. Each pass method runs on one thread the job starts; the worker
 // writes only its own members, sums and grids. Its scratch folder goes with it.
-// A pass reads its picks through a small window in chunks, the shot and station values from
-// packed rows (the job's, shared by every worker, or its own), and adds into compact sums of its
-// own that go into the view's sum slots when the pass ends: each sum cell takes the same adds in
-// the same pick order as it would directly, so every sum is bit for bit the same.
+// A pass reads its picks from memory or through a small window in chunks, and each pick end
+// from one record of this worker's own holding the row's values and compact sums, which go into
+// the view's sum slots when the pass ends: each sum takes the same adds in the same pick order
+// as it would directly, so every sum is bit for bit the same.
 class DelayTimeJob_BigData_Thread {
 public:
     DelayTimeJob_BigData_Thread();
@@ -41,9 +41,9 @@ public:
 
     // The column indices of the six pick columns and the row count, from m_picks.
     void prepColumns();
-    // Packed rows the job filled for the next sweep from views of the same arrays as this
-    // worker's (nullptr: none); a pass uses them only when they match its views and kind,
-    // else it packs its own.
+    // Packed positions the job filled for the next sweep from views of the same arrays as this
+    // worker's (nullptr: none); the crude pass uses them only when they match its views, else it
+    // packs its own.
     void useRows(const DelayTimeJob_BigData_Rows* shots, const DelayTimeJob_BigData_Rows* stations)
     {
         m_sharedShotRows = shots;
@@ -115,32 +115,39 @@ private:
     DelayTimeJob_BigData_Rows m_ownShotRows, m_ownStationRows;
     const DelayTimeJob_BigData_Rows* m_shotRows = nullptr;
     const DelayTimeJob_BigData_Rows* m_stationRows = nullptr;
-    // The pass's compact sums, `m_width` floats per branch and row (branch 1 first).
-    std::vector<float> m_shotSums, m_stationSums;
+    // The pass's records per branch and row (branch 1 first): the row's delay time, velocity and
+    // both corrections, then its compact sums (m_width floats); m_stride floats each, on storage
+    // aligned to 64 bytes, so that a pick end touches one record. Killed rows as bits.
+    std::vector<float> m_shotStore, m_stationStore;
+    float* m_shotCells = nullptr;
+    float* m_stationCells = nullptr;
+    std::vector<uint64_t> m_shotKilled, m_stationKilled;
     int32_t m_width = 0;
+    int32_t m_stride = 0;
     int32_t m_branches = 0;
     std::vector<int32_t> m_passSlots;
     // Slots of the views that may not be at zero (all of them until the first clear).
     uint32_t m_dirtySlots = ~0u;
 
-    // The packed rows of the pass's kind, the job's when they fit, else this worker's own.
-    void prepRows(bool positions);
+    // The packed positions for the crude pass, the job's when they fit, else this worker's own.
+    void prepRows();
     // The window refreshed, and the slice read into the cache when it is due and fits.
     void prepPicks();
     // `count` rows from `first` on, read through the window.
     void decodeRows(int64_t first, int64_t count, int32_t* s, int32_t* r, int8_t* b, float* x, float* az, float* t);
     // The next picks from row `first` on: the rest of the cache, or a chunk read through the window.
     Picks readPicks(int64_t first);
-    // Pick j with its ends' packed values; false for a pick no solving pass uses.
+    // Pick j with its ends' values from their records; false for a pick no solving pass uses.
     bool readPick(const Picks& c, int64_t j, PickRow& p);
-    // Hints the packed values and sums of pick j into the cache.
+    // Hints the records of pick j's ends into the cache.
     void prefetchPick(const Picks& c, int64_t j) const;
-    // Compact sums of `width` (at most 8) floats per branch and row, at zero.
-    void startSums(int32_t width);
-    // The compact sums into the views' slots: the pass's slot k takes float k of each record.
+    // The records of both views with compact sums of `width` (at most 8) floats at zero.
+    void startCells(int32_t width);
+    // The compact sums into the views' slots: the pass's slot k takes sum k of each record.
     void finishSums();
-    float* shotSums(const PickRow& p);
-    float* stationSums(const PickRow& p);
+    // The pass's record of a branch and row.
+    float* shotCell(int32_t b, int32_t s) const;
+    float* stationCell(int32_t b, int32_t r) const;
     // Runs `body(p, shotSums, stationSums)` on every pick a solving pass uses, in row order.
     template <class Body>
     void solvePicks(Body&& body);

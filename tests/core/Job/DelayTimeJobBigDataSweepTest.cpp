@@ -232,9 +232,9 @@ struct Sweeps {
 
     // `picks` picks cut into `count` slices, one worker each; rows out of range, killed ends,
     // branches 0, 3 and 200 and ends without velocity among them.
-    Sweeps(int64_t picks, int count, bool stream)
+    Sweeps(int64_t picks, int count, bool stream, unsigned seed = 11)
     {
-        std::mt19937 random(11);
+        std::mt19937 random(seed);
         shots = geometry("Shot", kShots, random);
         stations = geometry("Station", kStations, random);
         ws = DT_TableWrapper_Merge::instance(shots, kBranches);
@@ -405,11 +405,11 @@ TEST(DelayTimeJobBigDataSweep, SumsMatchTheReferenceBitForBit)
 }
 
 // A worker left with no picks and a job with a worker whose views are not the shared ones:
-// the first sweeps nothing, the second packs its own rows.
+// the first sweeps nothing, the second packs its own positions for the crude pass.
 TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
 {
     Sweeps f(2000, 2, false);
-    Sweeps other(900, 1, false);
+    Sweeps other(900, 1, false, 5);
     f.workers.push_back(other.workers[0]);
     auto empty = std::make_shared<DelayTimeJob_BigData_Thread>();
     f.workers.push_back(empty);
@@ -427,5 +427,20 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
         expectSameSums(*w->m_shotData, sh, "shots");
         expectSameSums(*w->m_stationData, st, "stations");
         EXPECT_EQ(w->m_pickCount, ref.pickCount);
+    }
+    capture([&] {
+        DelayTimeJob_BigData::runSweep(threads, f.workers, &DelayTimeJob_BigData_Thread::computeCrudeVelocities, shots, stations);
+    });
+    for (size_t k = 0; k < 3; ++k) {
+        auto& w = f.workers[k];
+        EXPECT_FALSE(w->m_failed) << w->m_failure;
+        DT_TableWrapper_Dataset sh(k < 2 ? f.ws.get() : other.ws.get()), st(k < 2 ? f.wr.get() : other.wr.get());
+        Reference ref(*w, sh, st);
+        const auto& tables = k < 2 ? f : other;
+        std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> grids;
+        for (int32_t b = 1; b <= kBranches; ++b)
+            grids[b] = VelocityGrid_DT::instance(tables.shots, tables.stations, 400, b, 0);
+        ref.computeCrude(grids);
+        expectSameGrids(*w, grids);
     }
 }
