@@ -25,7 +25,9 @@ constexpr int32_t PrefetchAhead = 12;
 // One pick row with the values of its shot and station for its branch.
 struct DelayTimeJob_BigData_Thread::PickRow {
     int32_t s = 0, r = 0, b = 0;
-    float x = 0, az = 0, t = 0;
+    float x = 0, t = 0;
+    // The azimuth, read only by the last delay-time iteration.
+    const float* az = nullptr;
     bool killed = false;
     float ds = 0, dr = 0, vs = 0, vr = 0;
     float time = 0;  // corrected pick time T
@@ -160,7 +162,7 @@ inline bool DelayTimeJob_BigData_Thread::readPick(const Picks& c, int64_t j, Pic
     p.r = c.r[j];
     p.b = c.b[j];
     p.x = c.x[j];
-    p.az = c.az[j];
+    p.az = c.az + j;
     p.t = c.t[j];
     if (p.s < 0 || p.s >= m_shotData->m_rowCount || p.r < 0 || p.r >= m_stationData->m_rowCount || p.b > m_branchCount)
         return false;
@@ -353,7 +355,8 @@ void DelayTimeJob_BigData_Thread::computeDT()
         m_sumWeight += w;
         m_pickCount += 1;
         if (m_lastIteration) {
-            const float sn = std::sin(p.az), cs = std::cos(p.az);
+            const float az = *p.az;
+            const float sn = std::sin(az), cs = std::cos(az);
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
             const double d = 0.001 * p.meanV * residue - p.x;
             st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
