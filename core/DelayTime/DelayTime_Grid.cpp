@@ -27,17 +27,6 @@ int32_t clampIndex(int32_t i, int32_t n)
 {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
-
-// The node nearest to (x, y); here, not through the public member, so that the path loop has
-// it inline.
-inline void nearestNode(const ModelGrid& grid, double x, double y, int32_t& i, int32_t& j)
-{
-    const double dx = x - grid.m_originX;
-    const double dy = y - grid.m_originY;
-    const double s = grid.m_nodeSpacingH;
-    i = truncateIndex((dx * grid.m_cos + dy * grid.m_sin) / s + 0.5);
-    j = truncateIndex((dy * grid.m_cos - dx * grid.m_sin) / s + 0.5);
-}
 } // namespace
 
 DelayTime_Grid::DelayTime_Grid(std::shared_ptr<ModelGrid> grid, std::shared_ptr<Table> shots,
@@ -72,7 +61,11 @@ int32_t DelayTime_Grid::ny() const
 
 void DelayTime_Grid::nearest(double x, double y, int32_t& i, int32_t& j) const
 {
-    nearestNode(*m_grid, x, y, i, j);
+    const double dx = x - m_grid->m_originX;
+    const double dy = y - m_grid->m_originY;
+    const double s = m_grid->m_nodeSpacingH;
+    i = truncateIndex((dx * m_grid->m_cos + dy * m_grid->m_sin) / s + 0.5);
+    j = truncateIndex((dy * m_grid->m_cos - dx * m_grid->m_sin) / s + 0.5);
 }
 
 // ---- named per-branch arrays ------------------------------------------------------------------
@@ -171,13 +164,12 @@ void DelayTime_Grid::path_prep(double x1, double y1, double x2, double y2)
     m_pathStep = m_pathLength / steps;
     while (m_pathNodes.size() <= static_cast<size_t>(m_pathNodeCount))
         m_pathNodes.push_back(std::make_shared<DelayTime_Grid_PathNode>());
-    const ModelGrid& grid = *m_grid;
     for (int32_t k = 0; k < m_pathNodeCount; ++k) {
         auto& node = *m_pathNodes[static_cast<size_t>(k)];
         node.m_index = k;
         node.m_x = x1 + k * dx / steps;
         node.m_y = y1 + k * dy / steps;
-        nearestNode(grid, node.m_x, node.m_y, node.m_ix, node.m_iy);
+        nearest(node.m_x, node.m_y, node.m_ix, node.m_iy);
     }
 }
 
