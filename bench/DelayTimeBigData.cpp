@@ -1,8 +1,9 @@
 // The worker sweeps of the large-merge delay-time job on a synthetic merge: 2000 shots, 20000
 // stations, 10^6 picks of one branch (QUANDOR_BENCH_PICKS for another count), cut into one
 // contiguous slice per worker as the job cuts them, run on threads kept from pass to pass as the
-// job runs them. One iteration of each sweep with 1, 4, 8 and
-// 15 workers; the counters give picks per second, peak RSS and window reads per worker table.
+// job runs them, the shot and station rows packed before each pass as the job packs them. One
+// iteration of each sweep with 1, 4, 8 and 15 workers; the counters give picks per second, peak
+// RSS and the share of workers whose slice is kept in memory.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
 
@@ -10,6 +11,7 @@
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
@@ -45,8 +47,9 @@ struct Setup {
     std::shared_ptr<Table> shots, stations;
     std::shared_ptr<DT_TableWrapper_Merge> ws, wr;
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> workers;
-    // The workers' threads, kept across passes as the job keeps them.
+    // The workers' threads, kept across passes as the job keeps them, and the rows it packs.
     DelayTimeJob_Pool pool;
+    DelayTimeJob_BigData_Rows shotRows, stationRows;
 };
 
 std::shared_ptr<Table> geometry(const char* name, int rows, double spacing)
@@ -135,12 +138,16 @@ void sweep(benchmark::State& state)
 {
     Setup& s = setup(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        delayTimeJob_runWorkers(s.pool, s.workers, Pass, [](DelayTimeJob_BigData_Thread&) {});
+        DelayTimeJob_BigData::runSweep(s.pool, s.workers, Pass, s.shotRows, s.stationRows);
     const double picks = static_cast<double>(pickCount());
     state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
-    state.counters["window_reads_per_worker"] =
-        std::ceil(picks / static_cast<double>(s.workers.size()) / static_cast<double>(DiskTable::WindowRows));
+    // Workers whose slice is kept in memory after the first pass (the others stream it through
+    // their window on every pass).
+    double inMemory = 0;
+    for (const auto& worker : s.workers)
+        inMemory += worker->picksInMemory() ? 1 : 0;
+    state.counters["picks_in_memory"] = inMemory / static_cast<double>(s.workers.size());
 }
 
 } // namespace

@@ -201,7 +201,7 @@ std::shared_ptr<Array_Double_2D> VelocityGrid_DT::get(const std::string& name)
     return slot;
 }
 
-bool VelocityGrid_DT::cell(double x, double y, int32_t& i, int32_t& j) const
+inline bool VelocityGrid_DT::cell(double x, double y, int32_t& i, int32_t& j) const
 {
     i = truncateIndex((x - m_x0) / m_cellSize + 0.5);
     j = truncateIndex((y - m_y0) / m_cellSize + 0.5);
@@ -239,6 +239,20 @@ void VelocityGrid_DT::crude_clear()
     m_crudeBadIndex = 0;
 }
 
+inline void VelocityGrid_DT::crudeCell(double x, double y, double offset, double time)
+{
+    int32_t i = 0, j = 0;
+    if (!cell(x, y, i, j)) {
+        ++m_crudeBadIndex;
+        return;
+    }
+    m_crudeSum[i][j] += 1;
+    m_crudeSumX[i][j] += offset;
+    m_crudeSumT[i][j] += time;
+    m_crudeSumXT[i][j] += offset * time;
+    m_crudeSumXX[i][j] += offset * offset;
+}
+
 void VelocityGrid_DT::crude_add(double x, double y, double offset, double time)
 {
     if (!hasCells())
@@ -250,16 +264,22 @@ void VelocityGrid_DT::crude_add(double x, double y, double offset, double time)
     const double apparent = 1000.0 * offset / time;
     if (apparent < 800 || apparent > 100000)
         return;
-    int32_t i = 0, j = 0;
-    if (!cell(x, y, i, j)) {
-        ++m_crudeBadIndex;
+    crudeCell(x, y, offset, time);
+}
+
+void VelocityGrid_DT::crude_addPair(double x1, double y1, double x2, double y2, double offset, double time)
+{
+    if (!hasCells())
         return;
-    }
-    m_crudeSum[i][j] += 1;
-    m_crudeSumX[i][j] += offset;
-    m_crudeSumT[i][j] += time;
-    m_crudeSumXT[i][j] += offset * time;
-    m_crudeSumXX[i][j] += offset * offset;
+    if (!m_crudeSum)
+        crude_alloc();
+    if (!(time >= 5) || !(offset >= 5))
+        return;
+    const double apparent = 1000.0 * offset / time;
+    if (apparent < 800 || apparent > 100000)
+        return;
+    crudeCell(x1, y1, offset, time);
+    crudeCell(x2, y2, offset, time);
 }
 
 void VelocityGrid_DT::crude_add(const std::shared_ptr<VelocityGrid_DT>& other)

@@ -39,6 +39,9 @@ public:
     void crude_alloc();
     void crude_clear();
     void crude_add(double x, double y, double offset, double time);
+    // Both ends of one pick: exactly crude_add(x1, y1, offset, time) then
+    // crude_add(x2, y2, offset, time), with the pick's checks made once.
+    void crude_addPair(double x1, double y1, double x2, double y2, double offset, double time);
     void crude_add(const std::shared_ptr<VelocityGrid_DT>& other);
     void crude_finish();
 
@@ -77,6 +80,8 @@ public:
 
 private:
     bool cell(double x, double y, int32_t& i, int32_t& j) const;
+    // One end's cell takes the pick (or the count of bad indices grows).
+    void crudeCell(double x, double y, double offset, double time);
     void makeReady();
 
     // Row access to the coarse sums, prepared once so that crude_add looks nothing up by name.

@@ -6,6 +6,8 @@
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Errors.h"
 
+#include <algorithm>
+
 namespace Velmora {
 
 namespace {
@@ -48,6 +50,14 @@ void DT_TableWrapper_Dataset::clearSums()
         for (int32_t b = 1; b <= m_branchCount; ++b)
             for (int32_t r = 0; r < m_rowCount; ++r)
                 m_sumData[s][b][r] = 0.0f;
+}
+
+void DT_TableWrapper_Dataset::clearSums(uint32_t slots)
+{
+    for (int32_t s = 0; s < DT_TableWrapper_Merge::SumCount; ++s)
+        if (slots & (1u << s))
+            for (int32_t b = 1; b <= m_branchCount; ++b)
+                std::fill(m_sumData[s][b], m_sumData[s][b] + std::max<int32_t>(0, m_rowCount), 0.0f);
 }
 
 void DT_TableWrapper_Dataset::addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent)

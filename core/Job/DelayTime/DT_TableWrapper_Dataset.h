@@ -28,6 +28,8 @@ public:
 
     // Every slot of branches 1..n ← 0.
     void clearSums();
+    // The slots whose bits (1 << slot) are set in `slots`, branches 1..n ← 0.
+    void clearSums(uint32_t slots);
 
     float& sum(int32_t slot, int32_t branch, int64_t row) { return m_sumData[slot][branch][row]; }
     float value(int32_t attribute, int32_t branch, int64_t row) const { return m_values[attribute][branch][row]; }

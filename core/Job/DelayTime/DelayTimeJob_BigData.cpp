@@ -276,9 +276,41 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 
 // ---- common steps ------------------------------------------------------------------------------
 
+void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
+                                    const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                                    void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
+                                    DelayTimeJob_BigData_Rows& stationRows)
+{
+    // The crude pass reads positions: one packed copy for all workers, whose views all show the
+    // job's wrappers (a worker whose views differ packs its own). The other passes pack their own
+    // records of values and sums.
+    const DelayTimeJob_BigData_Thread* first = workers.empty() ? nullptr : workers.front().get();
+    const bool shared = pass == &DelayTimeJob_BigData_Thread::computeCrudeVelocities && first && first->m_shotData
+        && first->m_stationData;
+    if (shared) {
+        shotRows.fill(*first->m_shotData);
+        stationRows.fill(*first->m_stationData);
+    }
+    struct Forget {
+        const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers;
+        DelayTimeJob_BigData_Rows &shots, &stations;
+        // The copies are of this sweep only.
+        ~Forget()
+        {
+            for (const auto& worker : workers)
+                worker->useRows(nullptr, nullptr);
+            shots.forget();
+            stations.forget();
+        }
+    } forget{workers, shotRows, stationRows};
+    delayTimeJob_runWorkers(pool, workers, pass, [&](DelayTimeJob_BigData_Thread& worker) {
+        worker.useRows(shared ? &shotRows : nullptr, shared ? &stationRows : nullptr);
+    });
+}
+
 bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
 {
-    delayTimeJob_runWorkers(m_pool, m_threads, pass, [](DelayTimeJob_BigData_Thread&) {});
+    runSweep(m_pool, m_threads, pass, m_shotRows, m_stationRows);
     for (const auto& worker : m_threads)
         if (worker->m_failed && m_failure.empty())
             m_failure = worker->m_failure;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
@@ -26,8 +27,9 @@ class VelocityGrid_DT;
 
 // The delay-time statics job for large merges: per refractor branch a delay time and a refractor
 // velocity for every shot and station of a merge's delay-time model, solved from the first
-// breaks of every dataset, which are never loaded as a whole: each worker streams a contiguous
-// slice of every dataset's picks from a scratch table of its own. The model is rewritten in place
+// breaks of every dataset, which are never loaded as a whole: each worker reads a contiguous
+// slice of every dataset's picks from a scratch table of its own, kept in memory after the first
+// pass only up to a fixed budget per worker (DelayTimeJob_BigData_Thread::PickCacheBytes). The model is rewritten in place
 // and saved only when the run gets to its end; a refused or failed run ends "Failed" with its
 // reason and leaves the model on disk as it was.
 class DelayTimeJob_BigData : public Job_Base {
@@ -60,6 +62,11 @@ public:
 
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
+    // One pass of every worker on the pool's threads; for the crude pass the shot and station
+    // positions are packed into the given copies first.
+    static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                         void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
+                         DelayTimeJob_BigData_Rows& stationRows);
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
@@ -81,6 +88,8 @@ public:
     std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_threads;
     // The workers' threads, kept from pass to pass.
     DelayTimeJob_Pool m_pool;
+    // The shot and station positions the crude sweep reads, packed once before it for every worker.
+    DelayTimeJob_BigData_Rows m_shotRows, m_stationRows;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;
     double m_smoothRadius = 2000;

@@ -14,15 +14,44 @@
 
 namespace Velmora {
 
+namespace {
+
+// Picks decoded at a time, and how many picks ahead a pick's packed values and sums are hinted.
+constexpr int32_t ChunkPicks = 512;
+constexpr int32_t PrefetchAhead = 12;
+
+} // namespace
+
 // One pick row with the values of its shot and station for its branch.
 struct DelayTimeJob_BigData_Thread::PickRow {
     int32_t s = 0, r = 0, b = 0;
-    float x = 0, az = 0, t = 0;
+    float x = 0, t = 0;
+    // The azimuth, read only by the last delay-time iteration.
+    const float* az = nullptr;
     bool killed = false;
     float ds = 0, dr = 0, vs = 0, vr = 0;
     float time = 0;  // corrected pick time T
     float meanV = 0; // 0.5 (V_s + V_r)
 };
+
+// The pick columns of up to ChunkPicks rows, as the window gives them (the branch as
+// branchCode gives it).
+struct DelayTimeJob_BigData_Thread::Chunk {
+    int32_t s[ChunkPicks], r[ChunkPicks];
+    int8_t b[ChunkPicks];
+    float x[ChunkPicks], az[ChunkPicks], t[ChunkPicks];
+};
+
+namespace {
+
+// A branch number in one byte: every number a pass tells apart (0 … 127, and below 0) as it is,
+// any other as −1, which every pass leaves out as it leaves out a branch beyond its own.
+inline int8_t branchCode(int32_t b)
+{
+    return b >= -1 && b <= 127 ? static_cast<int8_t>(b) : static_cast<int8_t>(-1);
+}
+
+} // namespace
 
 DelayTimeJob_BigData_Thread::DelayTimeJob_BigData_Thread() = default;
 
@@ -45,74 +74,251 @@ void DelayTimeJob_BigData_Thread::prepColumns()
     m_azimuthColumn = m_picks->column_index("Azimuth");
     m_pickColumn = m_picks->column_index("Pick");
     m_rowCount = m_picks->m_totalRows;
+    // The slice may have changed: the next pass reads it again.
+    m_pickCacheTried = false;
+    m_pickCached = false;
+    m_pickCache = PickCache();
 }
 
-void DelayTimeJob_BigData_Thread::clearAll()
+void DelayTimeJob_BigData_Thread::clearAll(uint32_t keep)
 {
+    const uint32_t clear = m_dirtySlots & ~keep;
     if (m_shotData)
-        m_shotData->clearSums();
+        m_shotData->clearSums(clear);
     if (m_stationData)
-        m_stationData->clearSums();
+        m_stationData->clearSums(clear);
+    m_dirtySlots &= keep;
     m_noVelocity = 0;
 }
 
-// Reads the pick and its ends; false for a pick no solver pass uses (bad rows or branch,
-// killed ends), with p.killed telling the killed case.
-bool DelayTimeJob_BigData_Thread::readPick(int64_t row, PickRow& p)
+void DelayTimeJob_BigData_Thread::prepRows()
+{
+    const auto pick = [&](const DelayTimeJob_BigData_Rows* shared, DelayTimeJob_BigData_Rows& own,
+                          const DT_TableWrapper_Dataset& view) -> const DelayTimeJob_BigData_Rows* {
+        if (shared && shared->filledFrom(view))
+            return shared;
+        own.fill(view);
+        return &own;
+    };
+    m_shotRows = pick(m_sharedShotRows, m_ownShotRows, *m_shotData);
+    m_stationRows = pick(m_sharedStationRows, m_ownStationRows, *m_stationData);
+}
+
+void DelayTimeJob_BigData_Thread::decodeRows(int64_t first, int64_t count, int32_t* s, int32_t* r, int8_t* b,
+                                             float* x, float* az, float* t)
 {
     DiskTable::ReadWindow& picks = *m_window;
-    p.s = picks.getInt32(row, m_shotRowColumn);
-    p.r = picks.getInt32(row, m_stationRowColumn);
-    p.b = picks.getInt32(row, m_branchColumn);
-    p.x = picks.getFloat(row, m_offsetColumn);
-    p.az = picks.getFloat(row, m_azimuthColumn);
-    p.t = picks.getFloat(row, m_pickColumn);
-    const DT_TableWrapper_Dataset& sh = *m_shotData;
-    const DT_TableWrapper_Dataset& st = *m_stationData;
-    if (p.s < 0 || p.s >= sh.m_rowCount || p.r < 0 || p.r >= st.m_rowCount || p.b > m_branchCount)
+    for (int64_t j = 0; j < count; ++j) {
+        const int64_t row = first + j;
+        s[j] = picks.getInt32(row, m_shotRowColumn);
+        r[j] = picks.getInt32(row, m_stationRowColumn);
+        b[j] = branchCode(picks.getInt32(row, m_branchColumn));
+        x[j] = picks.getFloat(row, m_offsetColumn);
+        az[j] = picks.getFloat(row, m_azimuthColumn);
+        t[j] = picks.getFloat(row, m_pickColumn);
+    }
+}
+
+void DelayTimeJob_BigData_Thread::prepPicks()
+{
+    delayTimeJob_freshWindow(m_window, *m_picks, WindowRows);
+    if (m_pickCacheTried)
+        return;
+    m_pickCacheTried = true;
+    if (m_rowCount < 1 || m_rowCount * PickBytes > m_pickCacheBytes)
+        return;
+    PickCache& c = m_pickCache;
+    const auto n = static_cast<size_t>(m_rowCount);
+    c.s.resize(n);
+    c.r.resize(n);
+    c.b.resize(n);
+    c.x.resize(n);
+    c.az.resize(n);
+    c.t.resize(n);
+    decodeRows(0, m_rowCount, c.s.data(), c.r.data(), c.b.data(), c.x.data(), c.az.data(), c.t.data());
+    m_pickCached = true;
+}
+
+DelayTimeJob_BigData_Thread::Picks DelayTimeJob_BigData_Thread::readPicks(int64_t first)
+{
+    if (m_pickCached) {
+        const PickCache& c = m_pickCache;
+        return {c.s.data() + first, c.r.data() + first, c.b.data() + first, c.x.data() + first,
+                c.az.data() + first, c.t.data() + first, m_rowCount - first};
+    }
+    if (!m_chunk)
+        m_chunk = std::make_unique<Chunk>();
+    Chunk& c = *m_chunk;
+    const int64_t n = std::min<int64_t>(ChunkPicks, m_rowCount - first);
+    decodeRows(first, n, c.s, c.r, c.b, c.x, c.az, c.t);
+    return {c.s, c.r, c.b, c.x, c.az, c.t, n};
+}
+
+// The pick and its ends; false for a pick no solver pass uses (bad rows or branch, killed
+// ends), with p.killed telling the killed case.
+inline bool DelayTimeJob_BigData_Thread::readPick(const Picks& c, int64_t j, PickRow& p)
+{
+    p.s = c.s[j];
+    p.r = c.r[j];
+    p.b = c.b[j];
+    p.x = c.x[j];
+    p.az = c.az + j;
+    p.t = c.t[j];
+    if (p.s < 0 || p.s >= m_shotData->m_rowCount || p.r < 0 || p.r >= m_stationData->m_rowCount || p.b > m_branchCount)
         return false;
-    p.killed = sh.m_killed[p.s] != 0 || st.m_killed[p.r] != 0;
-    if (p.killed || p.b <= 0)
+    p.killed = ((m_shotKilled[static_cast<size_t>(p.s) >> 6] >> (p.s & 63)) & 1) != 0
+        || ((m_stationKilled[static_cast<size_t>(p.r) >> 6] >> (p.r & 63)) & 1) != 0;
+    // A branch beyond the views' has no values to read.
+    if (p.killed || p.b <= 0 || p.b > m_branches)
         return false;
-    p.ds = sh.value(DT_Key::DelayTime, p.b, p.s);
-    p.dr = st.value(DT_Key::DelayTime, p.b, p.r);
-    p.vs = sh.value(DT_Key::Velocity, p.b, p.s);
-    p.vr = st.value(DT_Key::Velocity, p.b, p.r);
-    const float uphole = sh.m_upholeCorr[p.s] + st.m_upholeCorr[p.r];
-    const float water = sh.m_waterBottomCorr[p.s] + st.m_waterBottomCorr[p.r];
+    const float* shot = shotCell(p.b, p.s);
+    const float* station = stationCell(p.b, p.r);
+    p.ds = shot[0];
+    p.dr = station[0];
+    p.vs = shot[1];
+    p.vr = station[1];
+    const float uphole = shot[2] + station[2];
+    const float water = shot[3] + station[3];
     p.time = static_cast<float>(static_cast<double>(p.t) + static_cast<double>(uphole) + static_cast<double>(water));
     p.meanV = 0.5f * (p.vs + p.vr);
     return true;
 }
 
-bool DelayTimeJob_BigData_Thread::startPass(double pickCount)
+inline void DelayTimeJob_BigData_Thread::prefetchPick(const Picks& c, int64_t j) const
 {
-    clearAll();
+    const int32_t s = c.s[j], r = c.r[j], b = c.b[j];
+    if (s < 0 || s >= m_shotData->m_rowCount || r < 0 || r >= m_stationData->m_rowCount || b <= 0 || b > m_branches)
+        return;
+    const float* shot = shotCell(b, s);
+    const float* station = stationCell(b, r);
+    // A record of 48 bytes may end on the next line.
+    __builtin_prefetch(shot, 1);
+    __builtin_prefetch(shot + m_stride - 1, 1);
+    __builtin_prefetch(station, 1);
+    __builtin_prefetch(station + m_stride - 1, 1);
+}
+
+inline float* DelayTimeJob_BigData_Thread::shotCell(int32_t b, int32_t s) const
+{
+    return m_shotCells + (static_cast<int64_t>(b - 1) * m_shotData->m_rowCount + s) * m_stride;
+}
+
+inline float* DelayTimeJob_BigData_Thread::stationCell(int32_t b, int32_t r) const
+{
+    return m_stationCells + (static_cast<int64_t>(b - 1) * m_stationData->m_rowCount + r) * m_stride;
+}
+
+void DelayTimeJob_BigData_Thread::startCells(int32_t width)
+{
+    m_width = width;
+    // Values and sums rounded up to whole 16-byte parts: 32-byte records for four sums.
+    m_stride = 4 + (width + 3) / 4 * 4;
+    const auto fill = [&](const DT_TableWrapper_Dataset& view, std::vector<float>& store,
+                          std::vector<uint64_t>& killed) -> float* {
+        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
+        const auto stride = static_cast<size_t>(m_stride);
+        store.assign(static_cast<size_t>(m_branches) * rows * stride + 16, 0.0f);
+        const auto address = reinterpret_cast<uintptr_t>(store.data());
+        float* cells = store.data() + ((64 - address % 64) % 64) / sizeof(float);
+        for (int32_t b = 1; b <= m_branches; ++b) {
+            const float* delay = view.m_values[DT_Key::DelayTime][b];
+            const float* velocity = view.m_values[DT_Key::Velocity][b];
+            float* record = cells + static_cast<size_t>(b - 1) * rows * stride;
+            for (size_t r = 0; r < rows; ++r, record += stride) {
+                record[0] = delay[r];
+                record[1] = velocity[r];
+                record[2] = view.m_upholeCorr[r];
+                record[3] = view.m_waterBottomCorr[r];
+            }
+        }
+        killed.assign((rows + 63) / 64, 0);
+        for (size_t r = 0; r < rows; ++r)
+            if (view.m_killed[r] != 0)
+                killed[r >> 6] |= uint64_t(1) << (r & 63);
+        return cells;
+    };
+    m_shotCells = fill(*m_shotData, m_shotStore, m_shotKilled);
+    m_stationCells = fill(*m_stationData, m_stationStore, m_stationKilled);
+}
+
+void DelayTimeJob_BigData_Thread::finishSums()
+{
+    // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
+    const auto width = static_cast<size_t>(m_width);
+    const size_t used = std::min({width, m_passSlots.size(), size_t(8)});
+    const auto stride = static_cast<size_t>(m_stride);
+    const auto put = [&](DT_TableWrapper_Dataset& view, const float* cells) {
+        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
+        for (int32_t b = 1; b <= m_branches; ++b) {
+            // One walk over the records, each slot's row written in turn.
+            float* out[8] = {};
+            for (size_t k = 0; k < used; ++k)
+                out[k] = view.m_sumData[m_passSlots[k]][b];
+            const float* record = cells + static_cast<size_t>(b - 1) * rows * stride + 4;
+            for (size_t r = 0; r < rows; ++r, record += stride)
+                for (size_t k = 0; k < used; ++k)
+                    out[k][r] = record[k];
+        }
+    };
+    put(*m_shotData, m_shotCells);
+    put(*m_stationData, m_stationCells);
+}
+
+template <class Body>
+void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
+{
+    PickRow p;
+    for (int64_t first = 0; first < m_rowCount;) {
+        const Picks c = readPicks(first);
+        for (int64_t j = 0; j < c.n; ++j) {
+            if (j + PrefetchAhead < c.n)
+                prefetchPick(c, j + PrefetchAhead);
+            if (!readPick(c, j, p))
+                continue;
+            body(p, shotCell(p.b, p.s) + 4, stationCell(p.b, p.r) + 4);
+        }
+        first += c.n;
+    }
+}
+
+bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width)
+{
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = pickCount;
-    if (!m_picks || !m_shotData || !m_stationData)
+    if (!m_picks || !m_shotData || !m_stationData) {
+        clearAll(0);
         return false;
-    delayTimeJob_freshWindow(m_window, *m_picks);
+    }
+    // The pass's own slots are overwritten whole when it ends.
+    uint32_t mine = 0;
+    for (const int32_t slot : slots)
+        mine |= 1u << slot;
+    clearAll(mine);
+    m_dirtySlots |= mine;
+    m_passSlots.assign(slots.begin(), slots.end());
+    prepPicks();
+    m_branches = std::min(m_shotData->m_branchCount, m_stationData->m_branchCount);
+    startCells(width);
     return true;
 }
 
-void DelayTimeJob_BigData_Thread::addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate,
+// Count, weight, the weighted estimate and the error, for both ends of a pick, in compact sums
+// laid out as the pass's slots {Count, SumW, estimate, SumErr}.
+inline void DelayTimeJob_BigData_Thread::addPickSums(float* shot, float* station, double w, double shotEstimate,
                                               double stationEstimate, double e)
 {
-    DT_TableWrapper_Dataset& sh = *m_shotData;
-    DT_TableWrapper_Dataset& st = *m_stationData;
-    sh.sum(DT_Sum::Count, p.b, p.s) += 1.0f;
-    sh.sum(DT_Sum::SumW, p.b, p.s) += static_cast<float>(w);
-    sh.sum(slot, p.b, p.s) += static_cast<float>(w * shotEstimate);
-    sh.sum(DT_Sum::SumErr, p.b, p.s) += static_cast<float>(e);
-    st.sum(DT_Sum::Count, p.b, p.r) += 1.0f;
-    st.sum(DT_Sum::SumW, p.b, p.r) += static_cast<float>(w);
-    st.sum(slot, p.b, p.r) += static_cast<float>(w * stationEstimate);
-    st.sum(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
+    shot[0] += 1.0f;
+    shot[1] += static_cast<float>(w);
+    shot[2] += static_cast<float>(w * shotEstimate);
+    shot[3] += static_cast<float>(e);
+    station[0] += 1.0f;
+    station[1] += static_cast<float>(w);
+    station[2] += static_cast<float>(w * stationEstimate);
+    station[3] += static_cast<float>(e);
 }
 
-bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minimum, double& residue)
+inline bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minimum, double& residue)
 {
     residue = static_cast<double>(p.time) - p.ds - p.dr;
     if (!(residue > minimum))
@@ -126,31 +332,31 @@ bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, double minim
 
 void DelayTimeJob_BigData_Thread::computeDT()
 {
-    if (!startPass(0))
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, 4))
         return;
+    if (m_lastIteration)
+        m_dirtySlots |= 1u << DT_Sum::GeomX | 1u << DT_Sum::GeomY | 1u << DT_Sum::GeomN;
     const double scale = m_weightScale;
-    PickRow p;
-    for (int64_t i = 0; i < m_rowCount; ++i) {
-        if (!readPick(i, p))
-            continue;
+    DT_TableWrapper_Dataset& sh = *m_shotData;
+    DT_TableWrapper_Dataset& st = *m_stationData;
+    solvePicks([&](const PickRow& p, float* shot, float* station) {
         // Without a velocity the refractor time means nothing: the pick is left out.
         if (!(p.meanV > 0)) {
             ++m_noVelocity;
-            continue;
+            return;
         }
         const double f = 1000.0 * p.x / p.meanV;
         const double e = std::fabs(static_cast<double>(p.ds) + p.dr + f - p.time);
         const double w = std::pow(scale / (scale + e), 2);
         const double gs = std::clamp(p.time - p.dr - f, 1.0, 2000.0);
         const double gr = std::clamp(p.time - p.ds - f, 1.0, 2000.0);
-        addPickSums(p, 2, w, gs, gr, e);
+        addPickSums(shot, station, w, gs, gr, e);
         m_sumError += e;
         m_sumWeight += w;
         m_pickCount += 1;
         if (m_lastIteration) {
-            DT_TableWrapper_Dataset& sh = *m_shotData;
-            DT_TableWrapper_Dataset& st = *m_stationData;
-            const float sn = std::sin(p.az), cs = std::cos(p.az);
+            const float az = *p.az;
+            const float sn = std::sin(az), cs = std::cos(az);
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
             const double d = 0.001 * p.meanV * residue - p.x;
             st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
@@ -160,54 +366,76 @@ void DelayTimeJob_BigData_Thread::computeDT()
             sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
             sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
         }
-    }
+    });
+    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
 {
-    if (!startPass(1e-10))
+    if (!startPass(1e-10, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr}, 4))
         return;
     const double scale = m_weightScale;
-    PickRow p;
-    for (int64_t i = 0; i < m_rowCount; ++i) {
-        if (!readPick(i, p))
-            continue;
+    solvePicks([&](const PickRow& p, float* shot, float* station) {
         double residue = 0;
         if (!velocityResidue(p, 5, residue))
-            continue;
+            return;
         const double f = 1000.0 * p.x / p.meanV;
         const double e = std::fabs(f + (static_cast<double>(p.ds) + p.dr) - p.time);
         const double w = std::pow(scale / (scale + e), 2);
         // Twice the velocity that explains the residue: the pair's mean then explains it.
         const double paired = 2000.0 * p.x / residue;
-        addPickSums(p, 3, w, std::clamp(paired - p.vr, 700.0, 26000.0), std::clamp(paired - p.vs, 700.0, 26000.0), e);
+        addPickSums(shot, station, w, std::clamp(paired - p.vr, 700.0, 26000.0),
+                    std::clamp(paired - p.vs, 700.0, 26000.0), e);
         m_pickCount += w;
         m_sumError += e * w;
-    }
+    });
+    finishSums();
 }
+
+namespace {
+
+// One regression sample of v against abscissa x with weight w and error e, added as
+// DT_TableWrapper_Dataset::addGrad adds it, into a record indexed by sum slot.
+inline void addGradSample(float* s, double v, double e, double w, double x)
+{
+    const float fv = static_cast<float>(v), fe = static_cast<float>(e), fw = static_cast<float>(w),
+                fx = static_cast<float>(x);
+    const float wx = fw * fx;
+    s[DT_Sum::SumV] += fw * fv;
+    s[DT_Sum::SumXV] += fv * wx;
+    s[DT_Sum::SumXX] += fx * wx;
+    s[DT_Sum::SumX] += wx;
+    s[DT_Sum::SumW] += fw;
+    s[DT_Sum::SumErr] += fe;
+    s[DT_Sum::Count] += 1.0f;
+}
+
+} // namespace
 
 void DelayTimeJob_BigData_Thread::computeV_Gradient()
 {
-    if (!startPass(0))
+    // Records of the slots Count … SumX, in slot order (SumDT stays at zero).
+    if (!startPass(0,
+                   {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumV, DT_Sum::SumErr, DT_Sum::SumXV,
+                    DT_Sum::SumXX, DT_Sum::SumX},
+                   8))
         return;
-    PickRow p;
-    for (int64_t i = 0; i < m_rowCount; ++i) {
-        if (!readPick(i, p))
-            continue;
+    solvePicks([&](const PickRow& p, float* shot, float* station) {
         double residue = 0;
         if (!velocityResidue(p, 20, residue))
-            continue;
+            return;
         const double f = 1000.0 * p.x / p.meanV;
         // The misfit in seconds, positive where the velocities predict more time than observed.
         const double g = (f - residue) * 0.001;
         const double a = 1000.0 * std::fabs(g);
         if (!(a < 50))
-            continue;
-        m_shotData->addGrad(p.s, p.b, g, a, 1, p.x);
-        m_stationData->addGrad(p.r, p.b, g, a, 1, p.x);
+            return;
+        addGradSample(shot, g, a, 1, p.x);
+        addGradSample(station, g, a, 1, p.x);
         m_sumError += a;
         m_pickCount += 1;
-    }
+    });
+    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
@@ -217,39 +445,61 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
             grid->crude_clear();
     if (!m_picks || !m_shotData || !m_stationData)
         return;
-    const DT_TableWrapper_Dataset& sh = *m_shotData;
-    const DT_TableWrapper_Dataset& st = *m_stationData;
-    DiskTable::ReadWindow& picks = delayTimeJob_freshWindow(m_window, *m_picks);
-    for (int64_t i = 0; i < m_rowCount; ++i) {
-        const int32_t s = picks.getInt32(i, m_shotRowColumn);
-        const int32_t r = picks.getInt32(i, m_stationRowColumn);
-        const int32_t b = picks.getInt32(i, m_branchColumn);
-        const float x = picks.getFloat(i, m_offsetColumn);
-        const float t = picks.getFloat(i, m_pickColumn);
-        if (s < 0 || s >= sh.m_rowCount || r < 0 || r >= st.m_rowCount)
-            continue;
-        const double dx = st.m_easting[r] - sh.m_easting[s];
-        const double dy = st.m_northing[r] - sh.m_northing[s];
-        const double dist = std::sqrt(dx * dx + dy * dy);
-        if (std::fabs(dist - x) > 100) {
-            // A pick whose offset disagrees with its geometry: the run cannot go on. The job
-            // ends it after the join, so the other workers finish their sweep first.
-            std::ostringstream line;
-            line << "computeCrudeVelocities ERROR " << " row " << i << " ThreadIndex " << m_threadIndex << " off "
-                 << dist << " offset " << x;
-            std::cout << line.str() << std::endl;
-            m_failed = true;
-            m_failure = line.str();
-            return;
+    const int32_t shotRows = m_shotData->m_rowCount, stationRows = m_stationData->m_rowCount;
+    prepPicks();
+    prepRows();
+    const DelayTimeJob_BigData_Rows::Position* shots = m_shotRows->positions();
+    const DelayTimeJob_BigData_Rows::Position* stations = m_stationRows->positions();
+    int32_t lastBranch = 1000; // no pick's branch code
+    VelocityGrid_DT* grid = nullptr;
+    for (int64_t first = 0; first < m_rowCount;) {
+        const Picks c = readPicks(first);
+        for (int64_t j = 0; j < c.n; ++j) {
+            const int64_t i = first + j;
+            if (j + PrefetchAhead < c.n) {
+                const int32_t s = c.s[j + PrefetchAhead], r = c.r[j + PrefetchAhead];
+                if (s >= 0 && s < shotRows && r >= 0 && r < stationRows) {
+                    __builtin_prefetch(shots + s);
+                    __builtin_prefetch(stations + r);
+                }
+            }
+            const int32_t s = c.s[j];
+            const int32_t r = c.r[j];
+            const int32_t b = c.b[j];
+            const float x = c.x[j];
+            const float t = c.t[j];
+            if (s < 0 || s >= shotRows || r < 0 || r >= stationRows)
+                continue;
+            const DelayTimeJob_BigData_Rows::Position& shot = shots[s];
+            const DelayTimeJob_BigData_Rows::Position& station = stations[r];
+            const double dx = station.easting - shot.easting;
+            const double dy = station.northing - shot.northing;
+            const double dist = std::sqrt(dx * dx + dy * dy);
+            if (std::fabs(dist - x) > 100) {
+                // A pick whose offset disagrees with its geometry: the run cannot go on. The job
+                // ends it after the join, so the other workers finish their sweep first.
+                std::ostringstream line;
+                line << "computeCrudeVelocities ERROR " << " row " << i << " ThreadIndex " << m_threadIndex << " off "
+                     << dist << " offset " << x;
+                std::cout << line.str() << std::endl;
+                m_failed = true;
+                m_failure = line.str();
+                return;
+            }
+            if (i < 3)
+                std::cout << "computeCrudeVelocities " << " row " << i << " ThreadIndex " << m_threadIndex << " off "
+                          << dist << " v " << 1000.0 * dist / t << std::endl;
+            // The branch's grid, looked up again only when the branch changes.
+            if (b != lastBranch) {
+                const auto found = m_crudeGrids.find(b);
+                grid = found == m_crudeGrids.end() ? nullptr : found->second.get();
+                lastBranch = b;
+            }
+            if (!grid)
+                continue;
+            grid->crude_addPair(shot.easting, shot.northing, station.easting, station.northing, x, t);
         }
-        if (i < 3)
-            std::cout << "computeCrudeVelocities " << " row " << i << " ThreadIndex " << m_threadIndex << " off "
-                      << dist << " v " << 1000.0 * dist / t << std::endl;
-        auto grid = m_crudeGrids.find(b);
-        if (grid == m_crudeGrids.end() || !grid->second)
-            continue;
-        grid->second->crude_add(sh.m_easting[s], sh.m_northing[s], x, t);
-        grid->second->crude_add(st.m_easting[r], st.m_northing[r], x, t);
+        first += c.n;
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -16,6 +19,10 @@ class VelocityGrid_DT;
 // scratch disk table of its own, walked once per pass into the worker's own sums, which the job
 // adds together after joining. Each pass method runs on one thread the job starts; the worker
 // writes only its own members, sums and grids. Its scratch folder goes with it.
+// A pass reads its picks from memory or through a small window in chunks, and each pick end
+// from one record of this worker's own holding the row's values and compact sums, which go into
+// the view's sum slots when the pass ends: each sum takes the same adds in the same pick order
+// as it would directly, so every sum is bit for bit the same.
 class DelayTimeJob_BigData_Thread {
 public:
     DelayTimeJob_BigData_Thread();
@@ -34,6 +41,14 @@ public:
 
     // The column indices of the six pick columns and the row count, from m_picks.
     void prepColumns();
+    // Packed positions the job filled for the next sweep from views of the same arrays as this
+    // worker's (nullptr: none); the crude pass uses them only when they match its views, else it
+    // packs its own.
+    void useRows(const DelayTimeJob_BigData_Rows* shots, const DelayTimeJob_BigData_Rows* stations)
+    {
+        m_sharedShotRows = shots;
+        m_sharedStationRows = stations;
+    }
 
     int32_t m_threadIndex = 0;
     int32_t m_branchCount = 0;
@@ -63,19 +78,91 @@ public:
     bool m_failed = false;
     std::string m_failure;
 
+    // Rows of the pick window: small enough to stay in the core's own cache beside the sums.
+    static constexpr int64_t WindowRows = 1024;
+    // A slice of at most this many bytes of picks (PickBytes each) is read once, at the first
+    // pass after prepColumns(), and kept in memory for the passes after it; a larger one is
+    // streamed through the window on every pass. The job never changes a slice once prepared.
+    static constexpr int64_t PickBytes = 21;
+    static constexpr int64_t PickCacheBytes = int64_t(32) << 20;
+    // This worker's budget (0: always stream); read at the first pass after prepColumns().
+    int64_t m_pickCacheBytes = PickCacheBytes;
+    bool picksInMemory() const { return m_pickCached; }
+
 private:
     struct PickRow;
+    struct Chunk;
+    // The columns of picks first … first + n − 1, in the cache or in m_chunk.
+    struct Picks {
+        const int32_t *s, *r;
+        const int8_t* b;
+        const float *x, *az, *t;
+        int64_t n;
+    };
+    struct PickCache {
+        std::vector<int32_t> s, r;
+        std::vector<int8_t> b;
+        std::vector<float> x, az, t;
+    };
     // This worker's lock-free reader of m_picks, refreshed at the start of each sweep.
     std::unique_ptr<DiskTable::ReadWindow> m_window;
-    bool readPick(int64_t row, PickRow& p);
-    void clearAll();
-    // Clears the pass's sums and counters; false when the worker has nothing to sweep.
-    bool startPass(double pickCount);
+    std::unique_ptr<Chunk> m_chunk;
+    PickCache m_pickCache;
+    bool m_pickCacheTried = false;
+    bool m_pickCached = false;
+    const DelayTimeJob_BigData_Rows* m_sharedShotRows = nullptr;
+    const DelayTimeJob_BigData_Rows* m_sharedStationRows = nullptr;
+    DelayTimeJob_BigData_Rows m_ownShotRows, m_ownStationRows;
+    const DelayTimeJob_BigData_Rows* m_shotRows = nullptr;
+    const DelayTimeJob_BigData_Rows* m_stationRows = nullptr;
+    // The pass's records per branch and row (branch 1 first): the row's delay time, velocity and
+    // both corrections, then its compact sums (m_width floats); m_stride floats each, on storage
+    // aligned to 64 bytes, so that a pick end touches one record. Killed rows as bits.
+    std::vector<float> m_shotStore, m_stationStore;
+    float* m_shotCells = nullptr;
+    float* m_stationCells = nullptr;
+    std::vector<uint64_t> m_shotKilled, m_stationKilled;
+    int32_t m_width = 0;
+    int32_t m_stride = 0;
+    int32_t m_branches = 0;
+    std::vector<int32_t> m_passSlots;
+    // Slots of the views that may not be at zero (all of them until the first clear).
+    uint32_t m_dirtySlots = ~0u;
+
+    // The packed positions for the crude pass, the job's when they fit, else this worker's own.
+    void prepRows();
+    // The window refreshed, and the slice read into the cache when it is due and fits.
+    void prepPicks();
+    // `count` rows from `first` on, read through the window.
+    void decodeRows(int64_t first, int64_t count, int32_t* s, int32_t* r, int8_t* b, float* x, float* az, float* t);
+    // The next picks from row `first` on: the rest of the cache, or a chunk read through the window.
+    Picks readPicks(int64_t first);
+    // Pick j with its ends' values from their records; false for a pick no solving pass uses.
+    bool readPick(const Picks& c, int64_t j, PickRow& p);
+    // Hints the records of pick j's ends into the cache.
+    void prefetchPick(const Picks& c, int64_t j) const;
+    // The records of both views with compact sums of `width` (at most 8) floats at zero.
+    void startCells(int32_t width);
+    // The compact sums into the views' slots: the pass's slot k takes sum k of each record.
+    void finishSums();
+    // The pass's record of a branch and row.
+    float* shotCell(int32_t b, int32_t s) const;
+    float* stationCell(int32_t b, int32_t r) const;
+    // Runs `body(p, shotSums, stationSums)` on every pick a solving pass uses, in row order.
+    template <class Body>
+    void solvePicks(Body&& body);
+    // The views' slots that may hold sums of an earlier pass, except those in `keep`, ← 0, and
+    // the counters; the views' sums are written by this worker's passes only.
+    void clearAll(uint32_t keep);
+    // The counters cleared, every slot but the pass's `slots` at zero, and compact sums of `width`
+    // floats per row for them (float k of a record for slots[k]); false when the worker has
+    // nothing to sweep.
+    bool startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width);
     // The pick's time left to the refractor; false when it is not above `minimum`, or when the
     // pick has no velocity (then counted).
     bool velocityResidue(const PickRow& p, double minimum, double& residue);
     // Count, weight, the weighted estimate in `slot` and the error, for both ends of a pick.
-    void addPickSums(const PickRow& p, int32_t slot, double w, double shotEstimate, double stationEstimate, double e);
+    static void addPickSums(float* shot, float* station, double w, double shotEstimate, double stationEstimate, double e);
 };
 
 } // namespace Velmora

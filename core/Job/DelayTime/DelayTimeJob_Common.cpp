@@ -174,10 +174,11 @@ void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double lin
         model.history_add("     Compression applied after gradient", false, false, false);
 }
 
-DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks)
+DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks,
+                                                int64_t rows)
 {
     if (!window || &window->table() != &picks)
-        window = std::make_unique<DiskTable::ReadWindow>(picks);
+        window = std::make_unique<DiskTable::ReadWindow>(picks, rows);
     window->refresh();
     return *window;
 }

@@ -108,8 +108,10 @@ DelayTimeJob_VelocityColumns delayTimeJob_keepVelocities(Table& shots, Table& st
 void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Table& shots, Table& stations);
 
 // A worker's lock-free reader of its pick slice, made for `picks` when it has none for it yet and
-// refreshed, so that it sees the slice as it stands now (it is read without the table's lock).
-DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks);
+// refreshed, so that it sees the slice as it stands now (it is read without the table's lock);
+// a window it makes holds `rows` rows at a time.
+DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks,
+                                                int64_t rows = DiskTable::WindowRows);
 
 // The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
 // none.
