@@ -115,7 +115,8 @@ bool Eikonal3DPropogatorVNS::fireShot(float*** Z, float*** slowness, float*** T,
     if (!Z || !slowness || !T || !mask || nx < 1 || ny < 1 || nz < 1 || imin < 0 || jmin < 0 || imax >= nx
         || jmax >= ny || imin > imax || jmin > jmax || !(spacing >= 1.0) || !std::isfinite(sx) || !std::isfinite(sy)
         || si < imin || si > imax || sj < jmin || sj > jmax || !mask[si][sj]
-        || static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) * static_cast<uint64_t>(nz) > kMostVertices) {
+        || static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) * static_cast<uint64_t>(nz) > kMostVertices
+        || nz > static_cast<int>(Cell::NearMask)) {
         Velmora::Errors::handle("Eikonal3DPropogatorVNS::fireShot bad window, source or spacing", __LINE__, kSource);
         return false;
     }
@@ -158,7 +159,7 @@ void Eikonal3DPropogatorVNS::seed(int32_t i, int32_t j, int32_t k, float sx, flo
     c.Time = distance(i, j, c.Z, sx, sy, sz) * static_cast<double>(c.Slowness);
     // A vertex seeded twice (two seed steps meeting in one column) is in the heap twice, as
     // before; a decrease of its time moves its later node.
-    m_state[v] = Trial;
+    c.setState(Trial);
     m_handle[v] = m_heap.insert(v, c.Time);
 }
 
@@ -166,8 +167,7 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
 {
     const size_t count = static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny) * static_cast<size_t>(m_nz);
     if (m_cells.size() != count) {
-        m_cells.assign(count, Cell{kFar, 0.0f, 1.0f, {0, 0, 0, 0}});
-        m_state.assign(count, static_cast<uint8_t>(Far));
+        m_cells.assign(count, Cell{kFar, 0.0f, 1.0f, {static_cast<uint32_t>(Far) << 30, 0, 0, 0}});
         m_handle.assign(count, IndexedFibHeap::None);
     }
     m_vertexCount = static_cast<uint32_t>(count);
@@ -211,14 +211,15 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
             for (int32_t k = 0; k < m_nz; ++k) {
                 Cell& c = m_cells[first + static_cast<size_t>(k)];
                 const float z = m_Z[i][j][k];
-                m_state[first + static_cast<size_t>(k)] = Far;
                 c.Time = kFar;
                 c.Slowness = slowness[i][j][k];
                 c.Z = z;
-                c.Near[0] = (i > m_imin && m_mask[i - 1][j]) ? nearest(i - 1, j, z) : 0;
-                c.Near[1] = (i < m_imax && m_mask[i + 1][j]) ? nearest(i + 1, j, z) : 0;
-                c.Near[2] = (j > m_jmin && m_mask[i][j - 1]) ? nearest(i, j - 1, z) : 0;
-                c.Near[3] = (j < m_jmax && m_mask[i][j + 1]) ? nearest(i, j + 1, z) : 0;
+                const auto link = [](int32_t near) { return static_cast<uint32_t>(near); };
+                c.Link[0] = link((i > m_imin && m_mask[i - 1][j]) ? nearest(i - 1, j, z) : 0);
+                c.Link[1] = link((i < m_imax && m_mask[i + 1][j]) ? nearest(i + 1, j, z) : 0);
+                c.Link[2] = link((j > m_jmin && m_mask[i][j - 1]) ? nearest(i, j - 1, z) : 0);
+                c.Link[3] = link((j < m_jmax && m_mask[i][j + 1]) ? nearest(i, j + 1, z) : 0);
+                c.setState(Far);
             }
         }
     m_grid.m_pending = this;
@@ -231,35 +232,35 @@ void Eikonal3DPropogatorVNS::Initialize(float*** slowness, float sx, float sy, f
     Cell& S = cell(si, sj, 0);
     S.Time = distance(si, sj, S.Z, sx, sy, sz) * static_cast<double>(S.Slowness);
     m_T[si][sj][0] = static_cast<float>(S.Time);
-    m_state[columnOf(si, sj) * static_cast<size_t>(m_nz)] = Known;
+    S.setState(Known);
 
     const auto put = [&](int32_t i, int32_t j, int32_t k) { seed(i, j, k, sx, sy, sz); };
     // The seeds beside a seed of column (through, sj) at level k in the columns j ± 1.
     auto diagonals = [&](int32_t through, int32_t k) {
         const Cell& t = cell(through, sj, k);
         if (sj < m_jmax && m_mask[through][sj + 1])
-            put(through, sj + 1, t.Near[3]);
+            put(through, sj + 1, t.near(3));
         if (sj > m_jmin && m_mask[through][sj - 1])
-            put(through, sj - 1, t.Near[2]);
+            put(through, sj - 1, t.near(2));
     };
     const bool plusI = si < m_imax && m_mask[si + 1][sj];
     const bool minusI = si > m_imin && m_mask[si - 1][sj];
     const bool plusJ = sj < m_jmax && m_mask[si][sj + 1];
     const bool minusJ = sj > m_jmin && m_mask[si][sj - 1];
     if (plusI) {
-        const int32_t k = S.Near[1];
+        const int32_t k = S.near(1);
         put(si + 1, sj, k);
         diagonals(si + 1, k);
     }
     if (minusI) {
-        const int32_t k = S.Near[0];
+        const int32_t k = S.near(0);
         put(si - 1, sj, k);
         diagonals(si - 1, k);
     }
     if (plusJ)
-        put(si, sj + 1, S.Near[3]);
+        put(si, sj + 1, S.near(3));
     if (minusJ)
-        put(si, sj - 1, S.Near[2]);
+        put(si, sj - 1, S.near(2));
     // With one node per column there is no node below the source's level.
     const int32_t below = 1;
     if (below >= m_nz)
@@ -327,7 +328,7 @@ struct Eikonal3DPropogatorVNS::CellView {
     Ref side(Ref r, int n) const
     {
         const int32_t column = links[r.column][static_cast<size_t>(n)];
-        return column < 0 ? Ref{-1, 0} : Ref{column, cell(r).Near[n]};
+        return column < 0 ? Ref{-1, 0} : Ref{column, cell(r).near(n)};
     }
     double time(Ref r) const { return cell(r).Time; }
     float z(Ref r) const { return cell(r).Z; }
@@ -341,20 +342,20 @@ void Eikonal3DPropogatorVNS::MainLoop()
     m_freezeCounter = 0;
     // What an update of the next vertex's neighbours reads, as flat offsets in the block: its
     // column two nodes up and down, the four columns beside it one node up and down, and at its
-    // level the columns two steps away and the diagonal ones.
+    // level the columns two steps away and the diagonal ones. Cells lie two to a line, so every
+    // other node of a run up or down covers the run.
     {
         const int64_t kz = 1, jz = m_nz, iz = static_cast<int64_t>(m_ny) * m_nz;
         m_stencil.clear();
-        for (int64_t d = -2; d <= 2; ++d)
+        for (int64_t d = -2; d <= 2; d += 2)
             m_stencil.push_back(d * kz);
         for (const int64_t side : {iz, -iz, jz, -jz})
-            for (int64_t d = -1; d <= 1; ++d)
+            for (int64_t d = -1; d <= 1; d += 2)
                 m_stencil.push_back(side + d * kz);
         for (const int64_t side : {2 * iz, -2 * iz, 2 * jz, -2 * jz, iz + jz, iz - jz, -iz + jz, -iz - jz})
             m_stencil.push_back(side);
     }
     Cell* const cells = m_cells.data();
-    uint8_t* const state = m_state.data();
     const uint32_t count = m_vertexCount;
     const auto nz = static_cast<uint32_t>(m_nz);
     const CellView view{cells, m_columnLinks.data(), nz};
@@ -378,7 +379,7 @@ void Eikonal3DPropogatorVNS::MainLoop()
         const auto k = static_cast<int32_t>(v - column * nz);
         const Cell& c = cells[v];
         m_timeColumns[column][k] = static_cast<float>(c.Time);
-        state[v] = Known;
+        cells[v].setState(Known);
         for (int n = 0; n < 6; ++n) {
             CellView::Ref r{static_cast<int32_t>(column), k};
             if (n < 4) {
@@ -395,12 +396,13 @@ void Eikonal3DPropogatorVNS::MainLoop()
                 r.k = k + 1;
             }
             const uint32_t w = static_cast<uint32_t>(r.column) * nz + static_cast<uint32_t>(r.k);
-            if (state[w] == Known)
+            const int32_t was = cells[w].state();
+            if (was == Known)
                 continue;
             const double t = solve(view, r, m_nz, d);
-            if (state[w] == Far) {
+            if (was == Far) {
                 cells[w].Time = t;
-                state[w] = Trial;
+                cells[w].setState(Trial);
                 handle[w] = m_heap.insert(w, t);
             } else if (t < cells[w].Time) {
                 cells[w].Time = t;
@@ -428,17 +430,17 @@ void Eikonal3DPropogatorVNS::fillRecords()
             for (int32_t k = 0; k < m_nz; ++k) {
                 const Cell& c = m_cells[first + static_cast<size_t>(k)];
                 Vertex& v = g.m_vertices[first + static_cast<size_t>(k)];
-                v.State = m_state[first + static_cast<size_t>(k)];
+                v.State = c.state();
                 v.Time = c.Time;
                 v.i = i;
                 v.j = j;
                 v.k = k;
                 v.Slowness = c.Slowness;
                 v.Z = c.Z;
-                v.NearIm = c.Near[0];
-                v.NearIp = c.Near[1];
-                v.NearJm = c.Near[2];
-                v.NearJp = c.Near[3];
+                v.NearIm = c.near(0);
+                v.NearIp = c.near(1);
+                v.NearJm = c.near(2);
+                v.NearJp = c.near(3);
             }
         }
 }

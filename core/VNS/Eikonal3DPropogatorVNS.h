@@ -137,15 +137,20 @@ public:
 private:
     friend class VertexBlock;
     // What the march reads of a node, by flat index: two to a cache line where the vertex
-    // records take one line each. Near in the order of `neighbour`: i − 1, i + 1, j − 1, j + 1.
+    // records take one line each. The nearest nodes in the order of `neighbour` (i − 1, i + 1,
+    // j − 1, j + 1), below 2^30; the two top bits of the first hold the state, so that the test
+    // of a neighbour's state reads the line its update reads.
     struct alignas(32) Cell {
         double Time;
         float Z;
         float Slowness;
-        int32_t Near[4];
+        uint32_t Link[4];
+        static constexpr uint32_t NearMask = (uint32_t{1} << 30) - 1;
+        int32_t near(int n) const { return static_cast<int32_t>(Link[n] & NearMask); }
+        int32_t state() const { return static_cast<int32_t>(Link[0] >> 30); }
+        void setState(int32_t s) { Link[0] = (Link[0] & NearMask) | (static_cast<uint32_t>(s) << 30); }
     };
     std::vector<Cell> m_cells;
-    std::vector<uint8_t> m_state;
     // Per column (i, j): the columns beside it in each horizontal direction (the order of
     // `neighbour`), -1 where the step leaves the window or the mask; and its time array.
     std::vector<std::array<int32_t, 4>> m_columnLinks;
