@@ -368,7 +368,11 @@ void Eikonal3DPropogatorVNS::MainLoop()
         // of the vertex that is likely next (the heap's new minimum) and of its neighbours are
         // fetched. Loads only; no result changes.
         if (!m_heap.empty()) {
-            const int64_t at = m_heap.node(m_heap.Min).Item;
+            const auto& next = m_heap.node(m_heap.Min);
+            const int64_t at = next.Item;
+            // Its extraction walks its children, starting with the first.
+            if (next.Child != IndexedFibHeap::None)
+                __builtin_prefetch(&m_heap.node(next.Child));
             for (const int64_t offset : m_stencil) {
                 const int64_t w = at + offset;
                 if (w >= 0 && w < count)
@@ -377,8 +381,6 @@ void Eikonal3DPropogatorVNS::MainLoop()
         }
         const uint32_t column = v / nz;
         const auto k = static_cast<int32_t>(v - column * nz);
-        const Cell& c = cells[v];
-        m_timeColumns[column][k] = static_cast<float>(c.Time);
         cells[v].setState(Known);
         for (int n = 0; n < 6; ++n) {
             CellView::Ref r{static_cast<int32_t>(column), k};
@@ -410,6 +412,19 @@ void Eikonal3DPropogatorVNS::MainLoop()
             }
         }
     }
+    // The times of the frozen nodes go out in one pass, in memory order, rather than one
+    // scattered store per freeze: a frozen node's time no longer changes, so every node gets
+    // the time it had when it was frozen.
+    for (int32_t i = m_imin; i <= m_imax; ++i)
+        for (int32_t j = m_jmin; j <= m_jmax; ++j) {
+            float* const out = m_timeColumns[columnOf(i, j)];
+            if (!out)
+                continue;
+            const Cell* const column = cells + columnOf(i, j) * nz;
+            for (uint32_t k = 0; k < nz; ++k)
+                if (column[k].state() == Known)
+                    out[k] = static_cast<float>(column[k].Time);
+        }
     m_grid.m_pending = this;
 }
 

@@ -524,6 +524,11 @@ private:
             roots.push_back(w);
             w = m_nodes[w].Right;
         } while (w != Min);
+        // A link reads the first child of the root that stays on top: those lines are fetched
+        // together here rather than one after another as the links come.
+        for (uint32_t x : roots)
+            if (m_nodes[x].Child != None)
+                __builtin_prefetch(&m_nodes[m_nodes[x].Child]);
 
         size_t top = 0;
         uint64_t occupied = 0;
