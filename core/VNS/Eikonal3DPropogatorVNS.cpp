@@ -114,10 +114,16 @@ bool Eikonal3DPropogatorVNS::fireShot(float*** Z, float*** slowness, float*** T,
     const int sj = static_cast<int>(sy + 0.5f);
     if (!Z || !slowness || !T || !mask || nx < 1 || ny < 1 || nz < 1 || imin < 0 || jmin < 0 || imax >= nx
         || jmax >= ny || imin > imax || jmin > jmax || !(spacing >= 1.0) || !std::isfinite(sx) || !std::isfinite(sy)
-        || si < imin || si > imax || sj < jmin || sj > jmax || !mask[si][sj]
-        || static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) * static_cast<uint64_t>(nz) > kMostVertices
-        || nz > static_cast<int>(Cell::NearMask)) {
+        || si < imin || si > imax || sj < jmin || sj > jmax || !mask[si][sj]) {
         Velmora::Errors::handle("Eikonal3DPropogatorVNS::fireShot bad window, source or spacing", __LINE__, kSource);
+        return false;
+    }
+    // Nodes and columns are named by 32-bit indices, and a node's links below 2^30 leave room
+    // for its state.
+    if (static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) * static_cast<uint64_t>(nz) > kMostVertices
+        || static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny) > static_cast<uint64_t>(INT32_MAX)
+        || nz > static_cast<int>(Cell::NearMask)) {
+        Velmora::Errors::handle("Eikonal3DPropogatorVNS::fireShot block too large", __LINE__, kSource);
         return false;
     }
     for (int i = imin; i <= imax; ++i)
