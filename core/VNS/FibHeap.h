@@ -324,4 +324,264 @@ private:
     static uint64_t bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 };
 
+// The same heap with nodes named by 32-bit indices into one pool, for items that are 32-bit
+// indices themselves (a solver's vertices): a node keeps its key, its item and four links in 32
+// bytes, two to a cache line, where a FibHeap node of a time and three indices takes a line.
+// Every splice, comparison and the degree order of consolidation are FibHeap's, so items come
+// out in FibHeap's order, ties included. Nodes that leave the heap are reused first, which keeps
+// the live nodes of a moving front together in memory.
+class IndexedFibHeap {
+public:
+    static constexpr uint32_t None = UINT32_MAX;
+
+    struct alignas(32) Node {
+        double Time;
+        uint32_t Item;
+        uint32_t Parent;
+        uint32_t Left;
+        uint32_t Right;
+        uint32_t Child;
+        uint8_t Degree;
+        bool Mark;
+    };
+
+    int32_t Count = 0;
+    uint32_t Min = None;
+
+    IndexedFibHeap() = default;
+    IndexedFibHeap(const IndexedFibHeap&) = delete;
+    IndexedFibHeap& operator=(const IndexedFibHeap&) = delete;
+
+    // Empties the heap; the pool keeps its room.
+    void reset()
+    {
+        m_nodes.clear();
+        m_free.clear();
+        Count = 0;
+        Min = None;
+    }
+
+    bool empty() const { return Min == None; }
+    const Node& node(uint32_t x) const { return m_nodes[x]; }
+
+    // Inserts an item with its time and returns the item's node.
+    uint32_t insert(uint32_t item, double time)
+    {
+        uint32_t x;
+        if (m_free.empty()) {
+            x = static_cast<uint32_t>(m_nodes.size());
+            m_nodes.emplace_back();
+        } else {
+            x = m_free.back();
+            m_free.pop_back();
+        }
+        m_nodes[x] = Node{time, item, None, x, x, None, 0, false};
+        if (Min == None) {
+            Min = x;
+        } else {
+            spliceLeftOf(Min, x);
+            if (time < m_nodes[Min].Time)
+                Min = x;
+        }
+        ++Count;
+        return x;
+    }
+
+    // Removes the node of least time and returns its item; the heap must not be empty.
+    uint32_t extractMin()
+    {
+        const uint32_t z = Min;
+        Node& Z = m_nodes[z];
+        if (Z.Child != None) {
+            // The children's ring goes whole between z's left neighbour and z, as in FibHeap.
+            const uint32_t first = Z.Child;
+            const uint32_t last = m_nodes[first].Left;
+            uint32_t c = first;
+            for (uint32_t n = 0; n < Z.Degree; ++n) {
+                m_nodes[c].Parent = None;
+                c = m_nodes[c].Right;
+            }
+            const uint32_t left = Z.Left;
+            m_nodes[left].Right = first;
+            m_nodes[first].Left = left;
+            m_nodes[last].Right = z;
+            Z.Left = last;
+            Z.Child = None;
+        }
+        if (Z.Right == z) {
+            Min = None;
+        } else {
+            Min = Z.Right;
+            unlink(z);
+            consolidate();
+        }
+        --Count;
+        m_free.push_back(z);
+        return m_nodes[z].Item;
+    }
+
+    // Lowers a node's time; a greater time is refused with FibHeap's message.
+    void decreaseKey(uint32_t x, double time)
+    {
+        Node& X = m_nodes[x];
+        if (time > X.Time) {
+            std::printf("new key is greater than current key\n");
+            std::fflush(stdout);
+            return;
+        }
+        X.Time = time;
+        const uint32_t y = parentOf(x);
+        if (y != None && m_nodes[y].Time > time) {
+            cut(x, y);
+            uint32_t z = y;
+            for (uint32_t p = parentOf(z); p != None; p = parentOf(z)) {
+                if (!m_nodes[z].Mark) {
+                    m_nodes[z].Mark = true;
+                    break;
+                }
+                cut(z, p);
+                z = p;
+            }
+        }
+        // Only a NaN key can leave x under a parent here (see FibHeap::decreaseKey).
+        if (parentOf(x) == None && m_nodes[Min].Time > time)
+            Min = x;
+    }
+
+private:
+    std::vector<Node> m_nodes;
+    std::vector<uint32_t> m_free;
+    std::vector<uint32_t> m_table;
+    std::vector<uint32_t> m_roots;
+
+    uint32_t parentOf(uint32_t x) const { return m_nodes[x].Parent; }
+
+    void spliceLeftOf(uint32_t at, uint32_t x)
+    {
+        Node& A = m_nodes[at];
+        Node& X = m_nodes[x];
+        X.Right = at;
+        X.Left = A.Left;
+        m_nodes[A.Left].Right = x;
+        A.Left = x;
+    }
+
+    void spliceRightOf(uint32_t at, uint32_t x)
+    {
+        Node& A = m_nodes[at];
+        Node& X = m_nodes[x];
+        X.Left = at;
+        X.Right = A.Right;
+        m_nodes[A.Right].Left = x;
+        A.Right = x;
+    }
+
+    void unlink(uint32_t x)
+    {
+        Node& X = m_nodes[x];
+        m_nodes[X.Left].Right = X.Right;
+        m_nodes[X.Right].Left = X.Left;
+        X.Left = x;
+        X.Right = x;
+    }
+
+    void cut(uint32_t x, uint32_t y)
+    {
+        Node& X = m_nodes[x];
+        Node& Y = m_nodes[y];
+        if (X.Right == x)
+            Y.Child = None;
+        else if (Y.Child == x)
+            Y.Child = X.Right;
+        unlink(x);
+        --Y.Degree;
+        spliceRightOf(Min, x);
+        X.Parent = None;
+        X.Mark = false;
+    }
+
+    void link(uint32_t y, uint32_t x)
+    {
+        unlink(y);
+        Node& X = m_nodes[x];
+        const uint32_t first = X.Child == None ? y : X.Child;
+        spliceLeftOf(first, y);
+        X.Child = first;
+        m_nodes[y].Parent = x;
+        ++X.Degree;
+        m_nodes[y].Mark = false;
+    }
+
+    void consolidate()
+    {
+        std::vector<uint32_t>& table = m_table;
+        if (table.size() < 64)
+            table.resize(64, None);
+        std::vector<uint32_t>& roots = m_roots;
+        roots.clear();
+        uint32_t w = Min;
+        do {
+            roots.push_back(w);
+            w = m_nodes[w].Right;
+        } while (w != Min);
+        // A link reads the first child of the root that stays on top: those lines are fetched
+        // together here rather than one after another as the links come.
+        for (uint32_t x : roots)
+            if (m_nodes[x].Child != None)
+                __builtin_prefetch(&m_nodes[m_nodes[x].Child]);
+
+        size_t top = 0;
+        uint64_t occupied = 0;
+        for (uint32_t x : roots) {
+            size_t d = m_nodes[x].Degree;
+            while (d < table.size() && table[d] != None) {
+                uint32_t y = table[d];
+                // x and y change places exactly when x's time is greater, without a branch.
+                const uint32_t swap = uint32_t{0} - static_cast<uint32_t>(m_nodes[x].Time > m_nodes[y].Time);
+                const uint32_t flip = (x ^ y) & swap;
+                x ^= flip;
+                y ^= flip;
+                link(y, x);
+                table[d] = None;
+                occupied &= ~bit(d);
+                ++d;
+            }
+            if (d >= table.size())
+                table.resize(d + 1, None);
+            table[d] = x;
+            occupied |= bit(d);
+            top = std::max(top, d + 1);
+        }
+
+        Min = None;
+        const auto add = [this](uint32_t x) {
+            if (Min == None) {
+                m_nodes[x].Left = x;
+                m_nodes[x].Right = x;
+                Min = x;
+            } else {
+                spliceLeftOf(Min, x);
+                Min = m_nodes[x].Time < m_nodes[Min].Time ? x : Min;
+            }
+        };
+        if (top <= 64) {
+            for (uint64_t left = occupied; left != 0; left &= left - 1) {
+                const auto d = static_cast<size_t>(__builtin_ctzll(left));
+                add(table[d]);
+                table[d] = None;
+            }
+            return;
+        }
+        for (size_t d = 0; d < top; ++d) {
+            const uint32_t x = table[d];
+            if (x == None)
+                continue;
+            table[d] = None;
+            add(x);
+        }
+    }
+
+    static uint64_t bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
+};
+
 } // namespace Velmora

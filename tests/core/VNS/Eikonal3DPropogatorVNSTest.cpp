@@ -443,3 +443,34 @@ TEST(Eikonal3DPropogatorVNS, TimeFieldsOfEachModelKeepTheirBits)
         EXPECT_EQ(QuandorTest::blockField(c.model, c.uneven, c.nx, c.ny, c.nz, c.sx, c.sy), c.hash)
             << static_cast<int>(c.model) << " " << c.uneven << " source " << c.sx << " " << c.sy;
 }
+
+TEST(Eikonal3DPropogatorVNS, RecordsFollowTheLastShotAndHugeBlocksAreRefused)
+{
+    // The vertex records are filled from the solver's arrays when first read after a shot: read
+    // after a first shot, then after a second one from another source, they hold that shot's
+    // times and states, and an edit made between the shots is gone.
+    Block b(6, 5, 4, [](double z) { return z > 15 ? 0.5f : 1.0f; });
+    Eikonal3DPropogatorVNS solver;
+    ASSERT_TRUE(b.fire(solver, 1, 1, 0));
+    EXPECT_FLOAT_EQ(static_cast<float>(solver.m_grid[5][4][3].Time), b.time(5, 4, 3));
+    solver.m_grid[5][4][3].Time = -7.0;
+    ASSERT_TRUE(b.fire(solver, 4, 3, 0));
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < 4; ++k) {
+                const Vertex& v = solver.m_grid[i][j][k];
+                ASSERT_EQ(static_cast<float>(v.Time), b.time(i, j, k)) << i << " " << j << " " << k;
+                ASSERT_EQ(v.State, Eikonal3DPropogatorVNS::Known);
+                ASSERT_EQ(v.i * 100 + v.j * 10 + v.k, i * 100 + j * 10 + k);
+                ASSERT_EQ(v.Slowness, k * 10.0 > 15 ? 0.5 : 1.0);
+            }
+
+    // Nodes are named by 32-bit indices: a column of 2^30 nodes is refused before a single
+    // array is read or written.
+    auto c = capture([&] {
+        EXPECT_FALSE(solver.fireShot(b.zp.data(), b.sp.data(), b.tp.data(), b.mask.data(), 10.0, 6, 5, 1 << 30, 1, 1,
+                                     0, 0, 5, 0, 4));
+    });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_TRUE(c.has("Eikonal3DPropogatorVNS::fireShot block too large"));
+}

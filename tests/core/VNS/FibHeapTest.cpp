@@ -205,3 +205,60 @@ TEST(FibHeap, PopOrderAmongEqualKeysKeepsItsBits)
     EXPECT_EQ(pops, 76233);
     EXPECT_EQ(hash, 9445112756534301035ull);
 }
+
+TEST(FibHeap, IndexedHeapPopsInTheSameOrder)
+{
+    // The sequence of PopOrderAmongEqualKeysKeepsItsBits on the heap with 32-bit nodes: the same
+    // popped items in the same order, ties included, and its pool reused after a reset.
+    for (int round = 0; round < 2; ++round) {
+        uint64_t hash = 1469598103934665603ull;
+        uint32_t state = 12345u;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        static IndexedFibHeap heap;
+        heap.reset();
+        std::vector<uint32_t> handles;
+        std::vector<double> key;
+        std::vector<bool> live;
+        double now = 0;
+        int pops = 0;
+        for (int step = 0; step < 200000; ++step) {
+            const uint32_t u = next() % 100;
+            if (u < 40 || heap.Count == 0) {
+                const double k = now + static_cast<double>(next() % 8);
+                handles.push_back(heap.insert(static_cast<uint32_t>(handles.size()), k));
+                key.push_back(k);
+                live.push_back(true);
+            } else if (u < 62) {
+                const size_t id = next() % handles.size();
+                if (!live[id])
+                    continue;
+                const double k = now + static_cast<double>(next() % (1 + static_cast<uint32_t>(key[id] - now)));
+                key[id] = k;
+                heap.decreaseKey(handles[id], k);
+            } else {
+                const uint32_t top = heap.extractMin();
+                ASSERT_GE(key[top], now);
+                live[top] = false;
+                now = key[top];
+                ++pops;
+                for (int b = 0; b < 4; ++b) {
+                    hash ^= (top >> (8 * b)) & 0xffu;
+                    hash *= 1099511628211ull;
+                }
+            }
+        }
+        EXPECT_EQ(pops, 76233);
+        EXPECT_EQ(hash, 9445112756534301035ull);
+    }
+    IndexedFibHeap heap;
+    const auto a = heap.insert(7, 2.0);
+    heap.insert(8, 3.0);
+    auto c = capture([&] { heap.decreaseKey(a, 5.0); });
+    EXPECT_TRUE(c.out.find("new key is greater than current key") != std::string::npos);
+    EXPECT_EQ(heap.extractMin(), 7u);
+    EXPECT_EQ(heap.extractMin(), 8u);
+    EXPECT_TRUE(heap.empty());
+}
