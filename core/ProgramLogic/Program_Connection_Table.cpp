@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +75,9 @@ uint64_t mixPoint(int64_t line, int64_t point, int64_t index)
     h ^= (static_cast<uint64_t>(index) + 0x165667B19E3779F9ull) * 0xD6E8FEB86659FD93ull;
     return h ^ (h >> 29) ^ (h >> 47);
 }
+
+// How many rows ahead a join asks for the point index's slot.
+constexpr int32_t kLookAhead = 8;
 
 } // namespace
 
@@ -189,6 +193,14 @@ void Connection_PointIndex::put(int64_t line, int64_t point, int64_t index, int6
     s.row = row;
 }
 
+void Connection_PointIndex::prefetch(int64_t line, int64_t point, int64_t index) const
+{
+    if (m_slots.empty())
+        return;
+    const size_t k = static_cast<size_t>(mixPoint(line, point, index)) & (m_slots.size() - 1);
+    __builtin_prefetch(&m_slots[k]);
+}
+
 const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t index) const
 {
     if (m_slots.empty())
@@ -198,6 +210,21 @@ const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t 
 }
 
 // ---- Program_Connection_Table -------------------------------------------------------------------
+
+namespace {
+
+// The child's row kLookAhead rows on, read only to ask for its slot: a row past the view's end
+// or a missing column asks for nothing.
+void prefetchAhead(GeometryTable& cv, int32_t row, int64_t lineShift, const Connection_PointIndex& index)
+{
+    const int32_t ahead = row + kLookAhead;
+    if (ahead >= cv.m_rows || cv.ColLine == GeometryTable::NoColumn || cv.ColPoint == GeometryTable::NoColumn
+        || cv.ColIndex == GeometryTable::NoColumn)
+        return;
+    index.prefetch(cv.getLine(ahead) + lineShift, cv.getPoint(ahead), cv.getIndex(ahead));
+}
+
+} // namespace
 
 Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child,
                                                    int32_t lineShift)
@@ -253,6 +280,7 @@ void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& paren
     auto view = GeometryTable::instance(parent);
     for (uint64_t r = 0; r < parent->row_count(); ++r) {
         const auto row = static_cast<int32_t>(r);
+        prefetchAhead(*view, row, 0, m_parent_lpi);
         m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
         m_next_id = std::max<int64_t>(m_next_id, static_cast<int64_t>(view->getID(row)) + 1);
     }
@@ -315,6 +343,7 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     m_join_rows.assign(rows, -1);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
+        prefetchAhead(*cv, kr, m_line_shift, m_parent_lpi);
         const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
         const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
         const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
@@ -385,18 +414,25 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
     const int32_t parentIdColumn = parent->column_indexIfValid(parent->name() + "ID", -1);
     auto cv = GeometryTable::instance(m_child);
     auto pv = GeometryTable::instance(parent);
+    // Child IDs, and the parent IDs they map to, mostly come in increasing order.
+    auto nextToParent = m_child_to_parent.begin();
+    auto nextToChild = m_parent_to_child.begin();
     for (uint64_t i = 0; i < m_child->row_count(); ++i) {
         const auto k = static_cast<int32_t>(i);
         const int64_t L = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(k); })) + m_line_shift;
         const auto childID = static_cast<int64_t>(viewValue(cv->ColID, [&] { return cv->getID(k); }));
-        auto toParent = m_child_to_parent.find(childID);
+        auto toParent = m_child_to_parent.find(childID, nextToParent);
         if (toParent == m_child_to_parent.end()) {
             std::cout << "Program_Connection_Table::checkStuff() FAIL " << childID << std::endl;
             Errors::handle("bad child id", __LINE__, kSource);
             return;
         }
+        nextToParent = std::next(toParent);
         const int64_t parentID = toParent->second;
-        if (m_parent_to_child.find(parentID) == m_parent_to_child.end()) {
+        const auto toChild = m_parent_to_child.find(parentID, nextToChild);
+        if (toChild != m_parent_to_child.end())
+            nextToChild = std::next(toChild);
+        if (toChild == m_parent_to_child.end()) {
             std::cout << "Program_Connection_Table::checkStuff() FAIL " << parentID << std::endl;
             Errors::handle("bad parent id", __LINE__, kSource);
             return;
@@ -456,6 +492,7 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
     auto pv = GeometryTable::instance(parent);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
+        prefetchAhead(*cv, kr, m_line_shift, m_parent_lpi);
         const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
         const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
         const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));

@@ -39,6 +39,12 @@ public:
     const_iterator begin() const { return m_pairs.begin(); }
     const_iterator end() const { return m_pairs.end(); }
     const_iterator find(int64_t key) const;
+    // As find(key), looked at `hint` first: a walk over keys in increasing order passes the
+    // pair after the last one found and skips the halving.
+    const_iterator find(int64_t key, const_iterator hint) const
+    {
+        return hint != end() && hint->first == key ? hint : find(key);
+    }
     size_t count(int64_t key) const { return find(key) == end() ? 0 : 1; }
     // The value of the key; std::out_of_range when it is not mapped.
     const int64_t& at(int64_t key) const;
@@ -65,6 +71,9 @@ public:
     void put(int64_t line, int64_t point, int64_t index, int64_t row);
     // The row of the triple, or null.
     const int64_t* find(int64_t line, int64_t point, int64_t index) const;
+    // Asks for the line where a look-up of the triple starts, a few look-ups ahead: the slots
+    // are scattered and the joins' time went on waiting for them.
+    void prefetch(int64_t line, int64_t point, int64_t index) const;
     size_t size() const { return m_count; }
 
 private:
