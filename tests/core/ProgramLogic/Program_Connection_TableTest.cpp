@@ -465,3 +465,45 @@ TEST(Program_Connection_Table, IdMapReadsAsAnOrderedMap)
     m.clear();
     EXPECT_TRUE(m.empty());
 }
+
+// A look-up started at a hint finds what the plain look-up finds, whatever the hint: every key
+// present and absent, from every position and the end.
+TEST(Program_Connection_Table, IdMapHintedFindAnswersAsFind)
+{
+    Connection_IdMap m;
+    m.assign_last({{4, 1}, {7, 2}, {8, 3}, {15, 4}, {-2, 5}, {8, 6}});
+    int64_t differ = 0;
+    for (int64_t key = -4; key <= 17; ++key) {
+        for (auto hint = m.begin();; ++hint) {
+            differ += m.find(key, hint) != m.find(key);
+            if (hint == m.end())
+                break;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    const Connection_IdMap none;
+    EXPECT_EQ(none.find(3, none.begin()), none.end());
+}
+
+// Empty parents and children, and a child of fewer rows than the join looks ahead: the same
+// parent bytes, maps and next ID as the reference.
+TEST(Program_Connection_Table, JoinMatchesTheReferenceOnEmptyAndShortTables)
+{
+    std::vector<Point> three{{1001, 1, 10, 1, 0, 0, 1}, {1002, 1, 11, 1, 25, 0, 1}, {1003, 2, 10, 1, 0, 50, 1}};
+    std::vector<Point> two{{7, 1, 11, 1, 25, 0, 2}, {8, 3, 4, 1, 9, 9, 2}};
+    for (const auto& [parentRows, childRows] :
+         {std::pair<std::vector<Point>, std::vector<Point>>{{}, {}}, {three, {}}, {{}, two}, {three, two}}) {
+        auto child = points("Station", childRows);
+        auto ours = points("Station", parentRows);
+        auto theirs = points("Station", parentRows);
+        std::shared_ptr<Program_Connection_Table> c;
+        capture([&] { c = Program_Connection_Table::instance(ours, child, 0); });
+        ReferenceJoin ref;
+        capture([&] { ref.merge(theirs, child, 0); });
+        EXPECT_EQ(asMap(c->m_child_to_row), ref.childToRow);
+        EXPECT_EQ(asMap(c->m_parent_to_child), ref.parentToChild);
+        EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent);
+        EXPECT_EQ(c->m_next_id, ref.nextId);
+        EXPECT_EQ(tableBytes(ours), tableBytes(theirs));
+    }
+}
