@@ -151,6 +151,12 @@ void Connection_PointIndex::clear()
     m_count = 0;
 }
 
+void Connection_PointIndex::release()
+{
+    std::vector<Slot>().swap(m_slots);
+    m_count = 0;
+}
+
 void Connection_PointIndex::reserve(size_t count)
 {
     size_t slots = 16;
@@ -400,6 +406,10 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     m_parent_to_child.assign_last(std::move(parentToChild));
     m_child_to_parent.assign_last(std::move(childToParent));
     checkStuff(parent);
+    // Only the join and its check read these: their memory goes back to the loading thread's
+    // heap for what it reads next, so that side-by-side loads grow their heaps less.
+    m_parent_lpi.release();
+    std::vector<int64_t>().swap(m_join_rows);
 }
 
 void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)

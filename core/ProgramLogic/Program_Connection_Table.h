@@ -67,6 +67,8 @@ private:
 class Connection_PointIndex {
 public:
     void clear();
+    // Empty, its array freed.
+    void release();
     void reserve(size_t count);
     void put(int64_t line, int64_t point, int64_t index, int64_t row);
     // The row of the triple, or null.
@@ -141,7 +143,8 @@ public:
     Connection_IdMap m_child_to_parent;
     bool m_test = false;
     std::shared_ptr<Table> m_conflicts;
-    // The parent row the join gave each child row (-1 when none), for the check that follows.
+    // The parent row the join gave each child row (-1 when none), for the check that follows;
+    // like the point index, emptied once the check is done.
     std::vector<int64_t> m_join_rows;
     int64_t m_colConflictLine = -1;
     int64_t m_colConflictPoint = -1;

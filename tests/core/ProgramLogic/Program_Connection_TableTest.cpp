@@ -10,6 +10,7 @@
 #include "Stack/ShotStationStackManager.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -505,5 +506,48 @@ TEST(Program_Connection_Table, JoinMatchesTheReferenceOnEmptyAndShortTables)
         EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent);
         EXPECT_EQ(c->m_next_id, ref.nextId);
         EXPECT_EQ(tableBytes(ours), tableBytes(theirs));
+    }
+}
+
+// A gather lookup record read as pairs into the sorted array gives the map that reading it into
+// an ordered map gave: keys out of order and repeated (the last stands), an empty record, a
+// record cut short and one of another version (nothing gained, one report each).
+TEST(Program_Connection_Table, LookupRecordsReadAsTheOrderedMap)
+{
+    const auto record = [](int32_t version, int64_t count, const std::vector<std::pair<int64_t, int64_t>>& pairs) {
+        Bytes b;
+        put<int32_t>(b, 723830011);
+        put<int32_t>(b, version);
+        put<int64_t>(b, count);
+        for (const auto& [k, v] : pairs) {
+            put<int64_t>(b, k);
+            put<int64_t>(b, v);
+        }
+        return b;
+    };
+    const std::vector<std::pair<int64_t, int64_t>> mixed{{1005, 40}, {1001, 0}, {1003, 20}, {1001, 7}, {-4, 1}, {1003, 9}};
+    std::vector<std::pair<int64_t, int64_t>> many;
+    for (int64_t i = 0; i < 3000; ++i)
+        many.emplace_back(1000 + (i * 1117) % 2500, i * 2000);
+    for (const Bytes& bytes : {record(1000, 6, mixed), record(1000, 0, {}), record(1000, 3000, many),
+                               record(1000, 7, mixed), record(999, 6, mixed)}) {
+        const auto buffer = [&] {
+            auto b = Buffer::instance(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), b->m_array);
+            b->m_position = 0;
+            return b;
+        };
+        std::map<int64_t, int64_t> reference{{1002, 5}};
+        bool referenceRead = false;
+        const auto refOut = capture([&] { referenceRead = Buffer::get_hash_i64_i64(reference, buffer()); });
+        Connection_IdMap ours = {{1002, 5}};
+        std::vector<std::pair<int64_t, int64_t>> pairs(ours.begin(), ours.end());
+        bool read = false;
+        const auto out = capture([&] { read = Buffer::get_hash_i64_i64(pairs, buffer()); });
+        if (read)
+            ours.assign_last(std::move(pairs));
+        EXPECT_EQ(read, referenceRead);
+        EXPECT_EQ(out.messages(), refOut.messages());
+        EXPECT_EQ(ours, reference);
     }
 }
