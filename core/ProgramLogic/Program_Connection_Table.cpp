@@ -219,16 +219,62 @@ const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t 
 
 namespace {
 
-// The child's row kLookAhead rows on, read only to ask for its slot: a row past the view's end
-// or a missing column asks for nothing.
-void prefetchAhead(GeometryTable& cv, int32_t row, int64_t lineShift, const Connection_PointIndex& index)
-{
-    const int32_t ahead = row + kLookAhead;
-    if (ahead >= cv.m_rows || cv.ColLine == GeometryTable::NoColumn || cv.ColPoint == GeometryTable::NoColumn
-        || cv.ColIndex == GeometryTable::NoColumn)
-        return;
-    index.prefetch(cv.getLine(ahead) + lineShift, cv.getPoint(ahead), cv.getIndex(ahead));
-}
+// The line, point and index of a view's rows, read kLookAhead rows before their turn so that
+// the point index is asked early for each one's slot, and each read once. The keys of the rows
+// the view holds are not written while a join walks them (it writes only the offsets and fold
+// of matched rows, and rows it adds), so a row's keys read early are the ones read at its turn.
+// A view lacking one of the columns, and a row past its end, read the keys at their turn.
+class PointKeysAhead {
+public:
+    PointKeysAhead(GeometryTable& view, int64_t lineShift, const Connection_PointIndex& index)
+        : m_view(view), m_lineShift(lineShift), m_index(index),
+          m_ahead(view.ColLine != GeometryTable::NoColumn && view.ColPoint != GeometryTable::NoColumn
+                  && view.ColIndex != GeometryTable::NoColumn)
+    {
+        if (m_ahead)
+            for (int32_t row = 0; row < kLookAhead && row < m_view.m_rows; ++row)
+                load(row);
+    }
+
+    // The row's keys as the join reads them: a missing column as -9999.
+    void at(int32_t row, int64_t& line, int64_t& point, int64_t& index)
+    {
+        if (!m_ahead || row < 0 || row >= m_view.m_rows) {
+            line = static_cast<int64_t>(viewValue(m_view.ColLine, [&] { return m_view.getLine(row); }));
+            point = static_cast<int64_t>(viewValue(m_view.ColPoint, [&] { return m_view.getPoint(row); }));
+            index = static_cast<int64_t>(viewValue(m_view.ColIndex, [&] { return m_view.getIndex(row); }));
+            return;
+        }
+        const Keys& k = m_ring[static_cast<size_t>(row % kLookAhead)];
+        line = k.line;
+        point = k.point;
+        index = k.index;
+        if (row + kLookAhead < m_view.m_rows)
+            load(row + kLookAhead);
+    }
+
+private:
+    struct Keys {
+        int64_t line = 0;
+        int64_t point = 0;
+        int64_t index = 0;
+    };
+
+    void load(int32_t row)
+    {
+        Keys& k = m_ring[static_cast<size_t>(row % kLookAhead)];
+        k.line = m_view.getLine(row);
+        k.point = m_view.getPoint(row);
+        k.index = m_view.getIndex(row);
+        m_index.prefetch(k.line + m_lineShift, k.point, k.index);
+    }
+
+    GeometryTable& m_view;
+    int64_t m_lineShift;
+    const Connection_PointIndex& m_index;
+    bool m_ahead;
+    Keys m_ring[kLookAhead];
+};
 
 } // namespace
 
@@ -284,10 +330,20 @@ void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& paren
     if (!parent || parent->row_count() == 0)
         return;
     auto view = GeometryTable::instance(parent);
+    // Without the three columns the keys are read at each row's turn, as getLine and its kind
+    // report a missing column.
+    const bool ahead = view->ColLine != GeometryTable::NoColumn && view->ColPoint != GeometryTable::NoColumn
+                       && view->ColIndex != GeometryTable::NoColumn;
+    PointKeysAhead keys(*view, 0, m_parent_lpi);
     for (uint64_t r = 0; r < parent->row_count(); ++r) {
         const auto row = static_cast<int32_t>(r);
-        prefetchAhead(*view, row, 0, m_parent_lpi);
-        m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+        if (ahead) {
+            int64_t line = 0, point = 0, index = 0;
+            keys.at(row, line, point, index);
+            m_parent_lpi.put(line, point, index, static_cast<int64_t>(r));
+        } else {
+            m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+        }
         m_next_id = std::max<int64_t>(m_next_id, static_cast<int64_t>(view->getID(row)) + 1);
     }
 }
@@ -347,12 +403,11 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     Pairs parentToChild = startingWith(m_parent_to_child, rows);
     Pairs childToParent = startingWith(m_child_to_parent, rows);
     m_join_rows.assign(rows, -1);
+    PointKeysAhead keys(*cv, m_line_shift, m_parent_lpi);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
-        prefetchAhead(*cv, kr, m_line_shift, m_parent_lpi);
-        const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
-        const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
-        const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
+        int64_t line = 0, point = 0, index = 0;
+        keys.at(kr, line, point, index);
         const int64_t childID = static_cast<int64_t>(viewValue(cv->ColID, [&] { return cv->getID(kr); }));
         const int64_t L = line + m_line_shift;
         if (const int64_t* found = m_parent_lpi.find(L, point, index)) {
@@ -500,12 +555,11 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
 
     auto cv = GeometryTable::instance(child);
     auto pv = GeometryTable::instance(parent);
+    PointKeysAhead keys(*cv, m_line_shift, m_parent_lpi);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
-        prefetchAhead(*cv, kr, m_line_shift, m_parent_lpi);
-        const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
-        const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
-        const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
+        int64_t line = 0, point = 0, index = 0;
+        keys.at(kr, line, point, index);
         const int64_t L = line + m_line_shift;
         const int64_t* found = m_parent_lpi.find(L, point, index);
         if (!found)

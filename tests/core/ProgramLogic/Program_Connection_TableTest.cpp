@@ -551,3 +551,42 @@ TEST(Program_Connection_Table, LookupRecordsReadAsTheOrderedMap)
         EXPECT_EQ(ours, reference);
     }
 }
+
+// A child or parent without a point index column, with more rows than the join reads ahead:
+// the keys are read at each row's turn, giving the reference's parent bytes and maps.
+TEST(Program_Connection_Table, JoinMatchesTheReferenceWithoutAPointIndexColumn)
+{
+    const auto withoutIndex = [](const std::string& name, int64_t firstId, int64_t rows, int64_t pointStep) {
+        auto t = Table::instance(name);
+        const auto ci = t->column_index(name + "ID", DataType::Int32);
+        const auto cl = t->column_index("LineNumber", DataType::Int32);
+        const auto cp = t->column_index("PointNumber", DataType::Int32);
+        const auto ce = t->column_index("Easting", DataType::Float64);
+        for (int64_t i = 0; i < rows; ++i) {
+            const auto k = static_cast<size_t>(t->row_add());
+            t->putInt64(k, ci, firstId + i);
+            t->putInt64(k, cl, 1 + i % 2);
+            t->putInt64(k, cp, i * pointStep);
+            t->putDouble(k, ce, 12.5 * double(i * pointStep));
+        }
+        return t;
+    };
+    std::vector<Point> full;
+    for (int64_t i = 0; i < 30; ++i)
+        full.push_back({1000 + i, 1 + i % 2, 2 * i, 0, 25.0 * i, 0, 1});
+    for (int pass = 0; pass < 2; ++pass) {
+        auto child = pass == 0 ? withoutIndex("Station", 1, 40, 1) : points("Station", full);
+        const auto parentOf = [&] { return pass == 0 ? points("Station", full) : withoutIndex("Station", 1000, 30, 2); };
+        auto ours = parentOf();
+        auto theirs = parentOf();
+        std::shared_ptr<Program_Connection_Table> c;
+        capture([&] { c = Program_Connection_Table::instance(ours, child, 0); });
+        ReferenceJoin ref;
+        capture([&] { ref.merge(theirs, child, 0); });
+        EXPECT_EQ(asMap(c->m_child_to_row), ref.childToRow) << pass;
+        EXPECT_EQ(asMap(c->m_parent_to_child), ref.parentToChild) << pass;
+        EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent) << pass;
+        EXPECT_EQ(c->m_next_id, ref.nextId) << pass;
+        EXPECT_EQ(tableBytes(ours), tableBytes(theirs)) << pass;
+    }
+}
