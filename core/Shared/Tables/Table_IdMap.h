@@ -62,7 +62,12 @@ public:
     }
     size_t size() const { return m_pairs.size(); }
     bool empty() const { return m_pairs.empty(); }
-    void clear() { m_pairs.clear(); }
+    // Empty, its array freed (rows added one by one empty the map each time).
+    void clear()
+    {
+        if (m_pairs.capacity() > 0)
+            std::vector<value_type>().swap(m_pairs);
+    }
 
 private:
     iterator lowerBound(int64_t id)
