@@ -77,8 +77,8 @@ int32_t matchingIdSlot(const Table& table, GatherDictionary& dictionary, const s
 // others) and the columns copied in, trace by trace while its header row is in cache: every trace
 // hears the same puts in the same order as column after column would give it. unmatched hears the
 // ID of each trace left out.
-template <typename Unmatched>
-void matchAndCopy(Gather& gather, int32_t idSlot, const std::map<int64_t, uint64_t>& rows,
+template <typename Rows, typename Unmatched>
+void matchAndCopy(Gather& gather, int32_t idSlot, const Rows& rows,
                   const std::vector<ColumnSlot>& columns, Unmatched unmatched)
 {
     const int traceCount = gather.traceCount();

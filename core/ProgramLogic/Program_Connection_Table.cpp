@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +75,9 @@ uint64_t mixPoint(int64_t line, int64_t point, int64_t index)
     h ^= (static_cast<uint64_t>(index) + 0x165667B19E3779F9ull) * 0xD6E8FEB86659FD93ull;
     return h ^ (h >> 29) ^ (h >> 47);
 }
+
+// How many rows ahead a join asks for the point index's slot.
+constexpr int32_t kLookAhead = 8;
 
 } // namespace
 
@@ -147,6 +151,12 @@ void Connection_PointIndex::clear()
     m_count = 0;
 }
 
+void Connection_PointIndex::release()
+{
+    std::vector<Slot>().swap(m_slots);
+    m_count = 0;
+}
+
 void Connection_PointIndex::reserve(size_t count)
 {
     size_t slots = 16;
@@ -189,6 +199,14 @@ void Connection_PointIndex::put(int64_t line, int64_t point, int64_t index, int6
     s.row = row;
 }
 
+void Connection_PointIndex::prefetch(int64_t line, int64_t point, int64_t index) const
+{
+    if (m_slots.empty())
+        return;
+    const size_t k = static_cast<size_t>(mixPoint(line, point, index)) & (m_slots.size() - 1);
+    __builtin_prefetch(&m_slots[k]);
+}
+
 const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t index) const
 {
     if (m_slots.empty())
@@ -198,6 +216,67 @@ const int64_t* Connection_PointIndex::find(int64_t line, int64_t point, int64_t 
 }
 
 // ---- Program_Connection_Table -------------------------------------------------------------------
+
+namespace {
+
+// The line, point and index of a view's rows, read kLookAhead rows before their turn so that
+// the point index is asked early for each one's slot, and each read once. The keys of the rows
+// the view holds are not written while a join walks them (it writes only the offsets and fold
+// of matched rows, and rows it adds), so a row's keys read early are the ones read at its turn.
+// A view lacking one of the columns, and a row past its end, read the keys at their turn.
+class PointKeysAhead {
+public:
+    PointKeysAhead(GeometryTable& view, int64_t lineShift, const Connection_PointIndex& index)
+        : m_view(view), m_lineShift(lineShift), m_index(index),
+          m_ahead(view.ColLine != GeometryTable::NoColumn && view.ColPoint != GeometryTable::NoColumn
+                  && view.ColIndex != GeometryTable::NoColumn)
+    {
+        if (m_ahead)
+            for (int32_t row = 0; row < kLookAhead && row < m_view.m_rows; ++row)
+                load(row);
+    }
+
+    // The row's keys as the join reads them: a missing column as -9999.
+    void at(int32_t row, int64_t& line, int64_t& point, int64_t& index)
+    {
+        if (!m_ahead || row < 0 || row >= m_view.m_rows) {
+            line = static_cast<int64_t>(viewValue(m_view.ColLine, [&] { return m_view.getLine(row); }));
+            point = static_cast<int64_t>(viewValue(m_view.ColPoint, [&] { return m_view.getPoint(row); }));
+            index = static_cast<int64_t>(viewValue(m_view.ColIndex, [&] { return m_view.getIndex(row); }));
+            return;
+        }
+        const Keys& k = m_ring[static_cast<size_t>(row % kLookAhead)];
+        line = k.line;
+        point = k.point;
+        index = k.index;
+        if (row + kLookAhead < m_view.m_rows)
+            load(row + kLookAhead);
+    }
+
+private:
+    struct Keys {
+        int64_t line = 0;
+        int64_t point = 0;
+        int64_t index = 0;
+    };
+
+    void load(int32_t row)
+    {
+        Keys& k = m_ring[static_cast<size_t>(row % kLookAhead)];
+        k.line = m_view.getLine(row);
+        k.point = m_view.getPoint(row);
+        k.index = m_view.getIndex(row);
+        m_index.prefetch(k.line + m_lineShift, k.point, k.index);
+    }
+
+    GeometryTable& m_view;
+    int64_t m_lineShift;
+    const Connection_PointIndex& m_index;
+    bool m_ahead;
+    Keys m_ring[kLookAhead];
+};
+
+} // namespace
 
 Program_Connection_Table::Program_Connection_Table(std::shared_ptr<Table> parent, std::shared_ptr<Table> child,
                                                    int32_t lineShift)
@@ -251,9 +330,20 @@ void Program_Connection_Table::prepParentLPI(const std::shared_ptr<Table>& paren
     if (!parent || parent->row_count() == 0)
         return;
     auto view = GeometryTable::instance(parent);
+    // Without the three columns the keys are read at each row's turn, as getLine and its kind
+    // report a missing column.
+    const bool ahead = view->ColLine != GeometryTable::NoColumn && view->ColPoint != GeometryTable::NoColumn
+                       && view->ColIndex != GeometryTable::NoColumn;
+    PointKeysAhead keys(*view, 0, m_parent_lpi);
     for (uint64_t r = 0; r < parent->row_count(); ++r) {
         const auto row = static_cast<int32_t>(r);
-        m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+        if (ahead) {
+            int64_t line = 0, point = 0, index = 0;
+            keys.at(row, line, point, index);
+            m_parent_lpi.put(line, point, index, static_cast<int64_t>(r));
+        } else {
+            m_parent_lpi.put(view->getLine(row), view->getPoint(row), view->getIndex(row), static_cast<int64_t>(r));
+        }
         m_next_id = std::max<int64_t>(m_next_id, static_cast<int64_t>(view->getID(row)) + 1);
     }
 }
@@ -313,11 +403,11 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     Pairs parentToChild = startingWith(m_parent_to_child, rows);
     Pairs childToParent = startingWith(m_child_to_parent, rows);
     m_join_rows.assign(rows, -1);
+    PointKeysAhead keys(*cv, m_line_shift, m_parent_lpi);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
-        const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
-        const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
-        const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
+        int64_t line = 0, point = 0, index = 0;
+        keys.at(kr, line, point, index);
         const int64_t childID = static_cast<int64_t>(viewValue(cv->ColID, [&] { return cv->getID(kr); }));
         const int64_t L = line + m_line_shift;
         if (const int64_t* found = m_parent_lpi.find(L, point, index)) {
@@ -371,6 +461,10 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
     m_parent_to_child.assign_last(std::move(parentToChild));
     m_child_to_parent.assign_last(std::move(childToParent));
     checkStuff(parent);
+    // Only the join and its check read these: their memory goes back to the loading thread's
+    // heap for what it reads next, so that side-by-side loads grow their heaps less.
+    m_parent_lpi.release();
+    std::vector<int64_t>().swap(m_join_rows);
 }
 
 void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
@@ -385,18 +479,25 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
     const int32_t parentIdColumn = parent->column_indexIfValid(parent->name() + "ID", -1);
     auto cv = GeometryTable::instance(m_child);
     auto pv = GeometryTable::instance(parent);
+    // Child IDs, and the parent IDs they map to, mostly come in increasing order.
+    auto nextToParent = m_child_to_parent.begin();
+    auto nextToChild = m_parent_to_child.begin();
     for (uint64_t i = 0; i < m_child->row_count(); ++i) {
         const auto k = static_cast<int32_t>(i);
         const int64_t L = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(k); })) + m_line_shift;
         const auto childID = static_cast<int64_t>(viewValue(cv->ColID, [&] { return cv->getID(k); }));
-        auto toParent = m_child_to_parent.find(childID);
+        auto toParent = m_child_to_parent.find(childID, nextToParent);
         if (toParent == m_child_to_parent.end()) {
             std::cout << "Program_Connection_Table::checkStuff() FAIL " << childID << std::endl;
             Errors::handle("bad child id", __LINE__, kSource);
             return;
         }
+        nextToParent = std::next(toParent);
         const int64_t parentID = toParent->second;
-        if (m_parent_to_child.find(parentID) == m_parent_to_child.end()) {
+        const auto toChild = m_parent_to_child.find(parentID, nextToChild);
+        if (toChild != m_parent_to_child.end())
+            nextToChild = std::next(toChild);
+        if (toChild == m_parent_to_child.end()) {
             std::cout << "Program_Connection_Table::checkStuff() FAIL " << parentID << std::endl;
             Errors::handle("bad parent id", __LINE__, kSource);
             return;
@@ -454,11 +555,11 @@ void Program_Connection_Table::merge_test(const std::shared_ptr<Table>& parent, 
 
     auto cv = GeometryTable::instance(child);
     auto pv = GeometryTable::instance(parent);
+    PointKeysAhead keys(*cv, m_line_shift, m_parent_lpi);
     for (uint64_t k = 0; k < child->row_count(); ++k) {
         const auto kr = static_cast<int32_t>(k);
-        const int64_t line = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(kr); }));
-        const int64_t point = static_cast<int64_t>(viewValue(cv->ColPoint, [&] { return cv->getPoint(kr); }));
-        const int64_t index = static_cast<int64_t>(viewValue(cv->ColIndex, [&] { return cv->getIndex(kr); }));
+        int64_t line = 0, point = 0, index = 0;
+        keys.at(kr, line, point, index);
         const int64_t L = line + m_line_shift;
         const int64_t* found = m_parent_lpi.find(L, point, index);
         if (!found)

@@ -39,6 +39,12 @@ public:
     const_iterator begin() const { return m_pairs.begin(); }
     const_iterator end() const { return m_pairs.end(); }
     const_iterator find(int64_t key) const;
+    // As find(key), looked at `hint` first: a walk over keys in increasing order passes the
+    // pair after the last one found and skips the halving.
+    const_iterator find(int64_t key, const_iterator hint) const
+    {
+        return hint != end() && hint->first == key ? hint : find(key);
+    }
     size_t count(int64_t key) const { return find(key) == end() ? 0 : 1; }
     // The value of the key; std::out_of_range when it is not mapped.
     const int64_t& at(int64_t key) const;
@@ -61,10 +67,15 @@ private:
 class Connection_PointIndex {
 public:
     void clear();
+    // Empty, its array freed.
+    void release();
     void reserve(size_t count);
     void put(int64_t line, int64_t point, int64_t index, int64_t row);
     // The row of the triple, or null.
     const int64_t* find(int64_t line, int64_t point, int64_t index) const;
+    // Asks for the line where a look-up of the triple starts, a few look-ups ahead: the slots
+    // are scattered and the joins' time went on waiting for them.
+    void prefetch(int64_t line, int64_t point, int64_t index) const;
     size_t size() const { return m_count; }
 
 private:
@@ -132,7 +143,8 @@ public:
     Connection_IdMap m_child_to_parent;
     bool m_test = false;
     std::shared_ptr<Table> m_conflicts;
-    // The parent row the join gave each child row (-1 when none), for the check that follows.
+    // The parent row the join gave each child row (-1 when none), for the check that follows;
+    // like the point index, emptied once the check is done.
     std::vector<int64_t> m_join_rows;
     int64_t m_colConflictLine = -1;
     int64_t m_colConflictPoint = -1;

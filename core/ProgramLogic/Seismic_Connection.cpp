@@ -20,6 +20,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace Velmora {
 
@@ -65,11 +67,15 @@ void Seismic_Connection::threaded_load()
 
     if (!load_dataset(m_path, m_shot_table, m_station_table, m_trace_table))
         return;
-    const auto readMap = [&](const std::string& path, std::map<int64_t, int64_t>& map) {
+    // Pairs read in their stored order after the map's own, then sorted once: the map that
+    // setting them one by one would give.
+    const auto readMap = [&](const std::string& path, Connection_IdMap& map) {
         auto b = files.buffer_read_file(path);
         if (b) {
             b->m_position = 0;
-            Buffer::get_hash_i64_i64(map, b);
+            std::vector<std::pair<int64_t, int64_t>> pairs(map.begin(), map.end());
+            if (Buffer::get_hash_i64_i64(pairs, b))
+                map.assign_last(std::move(pairs));
         }
     };
     if (files.file_exists(m_station_offset_file)) {

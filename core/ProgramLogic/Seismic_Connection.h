@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramLogic/Base_Connection.h"
+#include "ProgramLogic/Program_Connection_Table.h"
 
 #include <map>
 
@@ -40,8 +41,9 @@ public:
     std::shared_ptr<Buffer> m_read_buffer;
     std::string m_shot_data_file, m_shot_offset_file, m_shot_count_file;
     std::string m_station_data_file, m_station_offset_file, m_station_count_file;
-    std::map<int64_t, int64_t> m_shot_lookup_offset, m_shot_lookup_count;
-    std::map<int64_t, int64_t> m_station_lookup_offset, m_station_lookup_count;
+    // Gather ID → offset and length of its record in the data file.
+    Connection_IdMap m_shot_lookup_offset, m_shot_lookup_count;
+    Connection_IdMap m_station_lookup_offset, m_station_lookup_count;
     std::string m_path;
     std::shared_ptr<Table> m_shot_table;
     std::shared_ptr<Table> m_station_table;

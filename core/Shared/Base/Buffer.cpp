@@ -905,8 +905,19 @@ void putIntegerMap(const std::map<Key, Value>& map, const std::shared_ptr<Buffer
     }
 }
 
+template <typename Count, typename Key, typename Value> void setPair(std::map<Key, Value>& map, Key key, Value value)
+{
+    map[key] = value;
+}
+
 template <typename Count, typename Key, typename Value>
-bool getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
+void setPair(std::vector<std::pair<Key, Value>>& pairs, Key key, Value value)
+{
+    pairs.emplace_back(key, value);
+}
+
+template <typename Count, typename Key, typename Value, typename Pairs>
+bool getIntegerMap(Pairs& map, const std::shared_ptr<Buffer>& buffer, int32_t magic)
 {
     if (!buffer) {
         Errors::handle("Bad buffer", __LINE__, kSource);
@@ -929,13 +940,15 @@ bool getIntegerMap(std::map<Key, Value>& map, const std::shared_ptr<Buffer>& buf
         Errors::handle("bad length", __LINE__, kSource);
         return false;
     }
+    if constexpr (!std::is_same_v<Pairs, std::map<Key, Value>>)
+        map.reserve(map.size() + static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
         if constexpr (sizeof(Key) == 8) {
             const int64_t key = buffer->getInt64();
-            map[key] = buffer->getInt64();
+            setPair<Count, Key, Value>(map, key, buffer->getInt64());
         } else {
             const int32_t key = buffer->getInt32();
-            map[key] = buffer->getInt32();
+            setPair<Count, Key, Value>(map, key, buffer->getInt32());
         }
     }
     return true;
@@ -950,7 +963,12 @@ void Buffer::put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::
 
 bool Buffer::get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
-    return getIntegerMap<int64_t>(map, buffer, kMapHash64);
+    return getIntegerMap<int64_t, int64_t, int64_t>(map, buffer, kMapHash64);
+}
+
+bool Buffer::get_hash_i64_i64(std::vector<std::pair<int64_t, int64_t>>& pairs, const std::shared_ptr<Buffer>& buffer)
+{
+    return getIntegerMap<int64_t, int64_t, int64_t>(pairs, buffer, kMapHash64);
 }
 
 void Buffer::put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
@@ -960,7 +978,7 @@ void Buffer::put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::
 
 bool Buffer::get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
-    return getIntegerMap<int32_t>(map, buffer, kMapHash32);
+    return getIntegerMap<int32_t, int32_t, int32_t>(map, buffer, kMapHash32);
 }
 
 } // namespace Velmora

@@ -164,6 +164,9 @@ public:
     // map then gains nothing.
     static void put_hash_i64_i64(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
     static bool get_hash_i64_i64(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    // The same record's pairs appended in their stored order, without a map to fill: the map
+    // made from them is the one that keeps the last pair of a repeated key.
+    static bool get_hash_i64_i64(std::vector<std::pair<int64_t, int64_t>>& pairs, const std::shared_ptr<Buffer>& buffer);
     static void put_hash_i32_i32(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
     static bool get_hash_i32_i32(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace Velmora {
 
@@ -20,6 +21,112 @@ const char* const kSource = "Shared/grids";
 constexpr double kIndexLimit = 4e18;
 
 } // namespace
+
+// ---- BinMap -------------------------------------------------------------------------------------
+
+void CrudeRayCoverage::BinMap::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+    m_shift = 64;
+    m_pending.reset();
+}
+
+void CrudeRayCoverage::BinMap::reserve(size_t count)
+{
+    settle();
+    size_t slots = 16;
+    while (slots < 2 * count)
+        slots *= 2;
+    if (slots > m_slots.size())
+        grow(slots);
+}
+
+void CrudeRayCoverage::BinMap::defer(std::shared_ptr<Table> table, int64_t colX, int64_t colY, uint64_t rows)
+{
+    clear();
+    if (!table || rows == 0)
+        return;
+    m_pending = std::move(table);
+    m_pendingX = colX;
+    m_pendingY = colY;
+    m_pendingRows = rows;
+}
+
+void CrudeRayCoverage::BinMap::build() const
+{
+    const std::shared_ptr<Table> table = std::move(m_pending);
+    m_pending.reset();
+    size_t slots = 16;
+    while (slots < 2 * m_pendingRows)
+        slots *= 2;
+    grow(slots);
+    const auto colX = static_cast<size_t>(m_pendingX);
+    const auto colY = static_cast<size_t>(m_pendingY);
+    bool made = false;
+    for (uint64_t r = 0; r < m_pendingRows; ++r)
+        place(table->getInt64(r, colX), table->getInt64(r, colY), made) = static_cast<int64_t>(r);
+}
+
+size_t CrudeRayCoverage::BinMap::slotOf(int64_t p, int64_t q) const
+{
+    // The high bits of the spread word pick the slot; a slot holds another bin or none.
+    const size_t mask = m_slots.size() - 1;
+    size_t k = static_cast<size_t>((static_cast<uint64_t>(BinHash()({p, q})) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    while (m_slots[k].used && !(m_slots[k].p == p && m_slots[k].q == q))
+        k = (k + 1) & mask;
+    return k;
+}
+
+void CrudeRayCoverage::BinMap::grow(size_t slots) const
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(slots, Slot{});
+    m_shift = 64;
+    for (size_t s = slots; s > 1; s >>= 1)
+        --m_shift;
+    for (const Slot& s : old)
+        if (s.used)
+            m_slots[slotOf(s.p, s.q)] = s;
+}
+
+const int64_t* CrudeRayCoverage::BinMap::find(int64_t p, int64_t q) const
+{
+    settle();
+    if (m_count == 0)
+        return nullptr;
+    const Slot& s = m_slots[slotOf(p, q)];
+    return s.used ? &s.value : nullptr;
+}
+
+int64_t& CrudeRayCoverage::BinMap::place(int64_t p, int64_t q, bool& made) const
+{
+    if (2 * (m_count + 1) > m_slots.size())
+        grow(std::max<size_t>(16, 2 * m_slots.size()));
+    Slot& s = m_slots[slotOf(p, q)];
+    made = !s.used;
+    if (made) {
+        s = Slot{p, q, 0, 1};
+        ++m_count;
+    }
+    return s.value;
+}
+
+int64_t& CrudeRayCoverage::BinMap::emplace(int64_t p, int64_t q, bool& made)
+{
+    settle();
+    return place(p, q, made);
+}
+
+const int64_t& CrudeRayCoverage::BinMap::at(const Key& b) const
+{
+    const int64_t* value = find(b.first, b.second);
+    if (!value)
+        throw std::out_of_range("CrudeRayCoverage::BinMap::at");
+    return *value;
+}
+
+// ---- CrudeRayCoverage ---------------------------------------------------------------------------
 
 CrudeRayCoverage::CrudeRayCoverage(double binSize) : m_binSize(binSize)
 {
@@ -61,10 +168,8 @@ CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
     m_yBounds = yBounds;
     m_table = table;
     prepColumns();
-    const uint64_t rows = m_table->row_count();
-    m_map.reserve(static_cast<size_t>(rows));
-    for (uint64_t r = 0; r < rows; ++r)
-        m_map[{m_table->getInt64(r, m_colIndexX), m_table->getInt64(r, m_colIndexY)}] = static_cast<int64_t>(r);
+    // Of two rows of one bin the later one is the bin's.
+    m_map.defer(m_table, m_colIndexX, m_colIndexY, m_table->row_count());
 }
 
 CrudeRayCoverage::~CrudeRayCoverage() = default;
@@ -148,11 +253,12 @@ int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
     const double cy = q * m_binSize;
     m_xBounds->expand(cx);
     m_yBounds->expand(cy);
-    const auto [it, made] = m_map.try_emplace({p, q}, 0);
+    bool made = false;
+    int64_t& value = m_map.emplace(p, q, made);
     if (!made)
-        return it->second;
+        return value;
     const int64_t row = m_table->row_add();
-    it->second = row;
+    value = row;
     m_table->putDouble(row, m_colEasting, cx);
     m_table->putDouble(row, m_colNorthing, cy);
     m_table->putInt64(row, m_colIndexX, p);
@@ -230,10 +336,10 @@ bool CrudeRayCoverage::check(double x, double y, int32_t radius)
     const int64_t q = static_cast<int64_t>(py);
     for (int64_t a = -radius; a <= radius; ++a) {
         for (int64_t b = -radius; b <= radius; ++b) {
-            auto it = m_map.find({p + a, q + b});
-            if (it == m_map.end())
+            const int64_t* found = m_map.find(p + a, q + b);
+            if (!found)
                 continue;
-            const int64_t row = it->second;
+            const int64_t row = *found;
             m_found = true;
             m_largestCount = std::max(m_largestCount, m_table->getInt64(row, m_colCount));
             m_smallestMinOffset = std::min(m_smallestMinOffset, m_table->getDouble(row, m_colMinOffset));

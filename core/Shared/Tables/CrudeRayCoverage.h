@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Velmora {
 
@@ -15,7 +15,7 @@ class Table;
 // Where straight source-to-receiver rays run, before a model grid exists: each ray is sampled
 // into square bins that keep how many samples fell in them and the shortest and longest ray
 // seen there. One row of the "Crude" table per bin, in the order the bins were first met; the
-// hashed map finds a bin's row. A bin size that is not finite and above 0 leaves a coverage that
+// hashed map (BinMap) finds a bin's row. A bin size that is not finite and above 0 leaves a coverage that
 // is not valid and takes no rays.
 class CrudeRayCoverage {
 public:
@@ -27,6 +27,66 @@ public:
                 ^ (static_cast<uint64_t>(b.second) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
             return static_cast<size_t>(h ^ (h >> 29));
         }
+    };
+
+    // Bin (p, q) → its row: one open-addressed array, at most half full, so that adding rays
+    // takes no allocation per bin. Reads as the unordered map it stands for (operator[], at,
+    // size). A coverage read from a record is mostly only walked row by row (a merge opening its
+    // datasets): its map is made from the table's indices at the first lookup (any call but
+    // empty()), as reading would have made it, a later row of a repeated bin standing. The table
+    // of a read coverage is not edited but through the coverage, whose edits look the map up
+    // first; a first lookup is not made by two threads at once.
+    class BinMap {
+    public:
+        using Key = std::pair<int64_t, int64_t>;
+        size_t size() const
+        {
+            settle();
+            return m_count;
+        }
+        bool empty() const { return m_pending ? m_pendingRows == 0 : m_count == 0; }
+        void clear();
+        void reserve(size_t count);
+        // The map of rows 0 … rows−1 of the table by these two Int64 columns, made when first
+        // looked at.
+        void defer(std::shared_ptr<Table> table, int64_t colX, int64_t colY, uint64_t rows);
+        // The value of the bin, or null.
+        const int64_t* find(int64_t p, int64_t q) const;
+        // The value of the bin, made (0) when new; `made` says which.
+        int64_t& emplace(int64_t p, int64_t q, bool& made);
+        int64_t& operator[](const Key& b)
+        {
+            bool made = false;
+            return emplace(b.first, b.second, made);
+        }
+        // The value of the bin; std::out_of_range when it is not mapped.
+        const int64_t& at(const Key& b) const;
+
+    private:
+        struct Slot {
+            int64_t p = 0;
+            int64_t q = 0;
+            int64_t value = 0;
+            int64_t used = 0;
+        };
+        size_t slotOf(int64_t p, int64_t q) const;
+        void grow(size_t slots) const;
+        // Makes a deferred map.
+        void settle() const
+        {
+            if (m_pending)
+                build();
+        }
+        void build() const;
+        int64_t& place(int64_t p, int64_t q, bool& made) const;
+
+        mutable std::vector<Slot> m_slots;
+        mutable size_t m_count = 0;
+        mutable int m_shift = 64;
+        mutable std::shared_ptr<Table> m_pending;
+        int64_t m_pendingX = 0;
+        int64_t m_pendingY = 0;
+        uint64_t m_pendingRows = 0;
     };
 
     explicit CrudeRayCoverage(double binSize);
@@ -57,7 +117,7 @@ public:
     std::shared_ptr<Bounds> m_xBounds;
     std::shared_ptr<Bounds> m_yBounds;
     std::shared_ptr<Table> m_table;
-    std::unordered_map<std::pair<int64_t, int64_t>, int64_t, BinHash> m_map;
+    BinMap m_map;
 
     // ---- results of check() -------------------------------------------------------------------
     bool m_found = false;

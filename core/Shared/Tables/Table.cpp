@@ -810,15 +810,24 @@ bool Table::prepMapID()
         return false;
     }
     IColumn& column = *m_columns[c];
-    // Sorted first and inserted in key order: far fewer cache misses than inserting in row
-    // order. Of a repeated ID the later row stands, as if the rows were stored one by one.
+    // The (ID, row) pairs sorted are the map. Of a repeated ID the later row stands, as if the
+    // rows were stored one by one; IDs mostly come in increasing order, with nothing to sort.
     std::vector<std::pair<int64_t, uint64_t>> pairs(m_rowCount);
-    for (uint64_t r = 0; r < m_rowCount; ++r)
+    bool increasing = true;
+    for (uint64_t r = 0; r < m_rowCount; ++r) {
         pairs[r] = {column.getInt64(r), r};
-    std::sort(pairs.begin(), pairs.end());
-    for (size_t i = 0; i < pairs.size(); ++i)
-        if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
-            m_mapID.emplace_hint(m_mapID.end(), pairs[i].first, pairs[i].second);
+        if (r > 0 && pairs[r - 1].first >= pairs[r].first)
+            increasing = false;
+    }
+    if (!increasing) {
+        std::sort(pairs.begin(), pairs.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
+                pairs[kept++] = pairs[i];
+        pairs.resize(kept);
+    }
+    m_mapID.assign_sorted(std::move(pairs));
 
     if (m_mapID.size() != m_rowCount) {
         std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "

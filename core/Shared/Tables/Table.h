@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Shared/Tables/Table_IdMap.h"
+
 namespace Velmora {
 
 class Array_Bool_1D;
@@ -265,7 +267,7 @@ public:
     std::vector<std::shared_ptr<IColumn>> m_columns;
 
     // ID value → row, built by prepMapID.
-    std::map<int64_t, uint64_t> m_mapID;
+    Table_IdMap m_mapID;
     // (line, point, index) → row, built on first use by lpi_prep.
     std::shared_ptr<Map_Cascade_3> m_mapLPI;
 

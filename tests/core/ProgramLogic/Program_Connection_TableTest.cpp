@@ -10,6 +10,7 @@
 #include "Stack/ShotStationStackManager.h"
 
 #include "Capture.h"
+#include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -464,4 +465,128 @@ TEST(Program_Connection_Table, IdMapReadsAsAnOrderedMap)
     EXPECT_EQ(m, (std::map<int64_t, int64_t>{{-3, 1}, {4, 11}, {5, 9}}));
     m.clear();
     EXPECT_TRUE(m.empty());
+}
+
+// A look-up started at a hint finds what the plain look-up finds, whatever the hint: every key
+// present and absent, from every position and the end.
+TEST(Program_Connection_Table, IdMapHintedFindAnswersAsFind)
+{
+    Connection_IdMap m;
+    m.assign_last({{4, 1}, {7, 2}, {8, 3}, {15, 4}, {-2, 5}, {8, 6}});
+    int64_t differ = 0;
+    for (int64_t key = -4; key <= 17; ++key) {
+        for (auto hint = m.begin();; ++hint) {
+            differ += m.find(key, hint) != m.find(key);
+            if (hint == m.end())
+                break;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    const Connection_IdMap none;
+    EXPECT_EQ(none.find(3, none.begin()), none.end());
+}
+
+// Empty parents and children, and a child of fewer rows than the join looks ahead: the same
+// parent bytes, maps and next ID as the reference.
+TEST(Program_Connection_Table, JoinMatchesTheReferenceOnEmptyAndShortTables)
+{
+    std::vector<Point> three{{1001, 1, 10, 1, 0, 0, 1}, {1002, 1, 11, 1, 25, 0, 1}, {1003, 2, 10, 1, 0, 50, 1}};
+    std::vector<Point> two{{7, 1, 11, 1, 25, 0, 2}, {8, 3, 4, 1, 9, 9, 2}};
+    for (const auto& [parentRows, childRows] :
+         {std::pair<std::vector<Point>, std::vector<Point>>{{}, {}}, {three, {}}, {{}, two}, {three, two}}) {
+        auto child = points("Station", childRows);
+        auto ours = points("Station", parentRows);
+        auto theirs = points("Station", parentRows);
+        std::shared_ptr<Program_Connection_Table> c;
+        capture([&] { c = Program_Connection_Table::instance(ours, child, 0); });
+        ReferenceJoin ref;
+        capture([&] { ref.merge(theirs, child, 0); });
+        EXPECT_EQ(asMap(c->m_child_to_row), ref.childToRow);
+        EXPECT_EQ(asMap(c->m_parent_to_child), ref.parentToChild);
+        EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent);
+        EXPECT_EQ(c->m_next_id, ref.nextId);
+        EXPECT_EQ(tableBytes(ours), tableBytes(theirs));
+    }
+}
+
+// A gather lookup record read as pairs into the sorted array gives the map that reading it into
+// an ordered map gave: keys out of order and repeated (the last stands), an empty record, a
+// record cut short and one of another version (nothing gained, one report each).
+TEST(Program_Connection_Table, LookupRecordsReadAsTheOrderedMap)
+{
+    const auto record = [](int32_t version, int64_t count, const std::vector<std::pair<int64_t, int64_t>>& pairs) {
+        Bytes b;
+        put<int32_t>(b, 723830011);
+        put<int32_t>(b, version);
+        put<int64_t>(b, count);
+        for (const auto& [k, v] : pairs) {
+            put<int64_t>(b, k);
+            put<int64_t>(b, v);
+        }
+        return b;
+    };
+    const std::vector<std::pair<int64_t, int64_t>> mixed{{1005, 40}, {1001, 0}, {1003, 20}, {1001, 7}, {-4, 1}, {1003, 9}};
+    std::vector<std::pair<int64_t, int64_t>> many;
+    for (int64_t i = 0; i < 3000; ++i)
+        many.emplace_back(1000 + (i * 1117) % 2500, i * 2000);
+    for (const Bytes& bytes : {record(1000, 6, mixed), record(1000, 0, {}), record(1000, 3000, many),
+                               record(1000, 7, mixed), record(999, 6, mixed)}) {
+        const auto buffer = [&] {
+            auto b = Buffer::instance(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), b->m_array);
+            b->m_position = 0;
+            return b;
+        };
+        std::map<int64_t, int64_t> reference{{1002, 5}};
+        bool referenceRead = false;
+        const auto refOut = capture([&] { referenceRead = Buffer::get_hash_i64_i64(reference, buffer()); });
+        Connection_IdMap ours = {{1002, 5}};
+        std::vector<std::pair<int64_t, int64_t>> pairs(ours.begin(), ours.end());
+        bool read = false;
+        const auto out = capture([&] { read = Buffer::get_hash_i64_i64(pairs, buffer()); });
+        if (read)
+            ours.assign_last(std::move(pairs));
+        EXPECT_EQ(read, referenceRead);
+        EXPECT_EQ(out.messages(), refOut.messages());
+        EXPECT_EQ(ours, reference);
+    }
+}
+
+// A child or parent without a point index column, with more rows than the join reads ahead:
+// the keys are read at each row's turn, giving the reference's parent bytes and maps.
+TEST(Program_Connection_Table, JoinMatchesTheReferenceWithoutAPointIndexColumn)
+{
+    const auto withoutIndex = [](const std::string& name, int64_t firstId, int64_t rows, int64_t pointStep) {
+        auto t = Table::instance(name);
+        const auto ci = t->column_index(name + "ID", DataType::Int32);
+        const auto cl = t->column_index("LineNumber", DataType::Int32);
+        const auto cp = t->column_index("PointNumber", DataType::Int32);
+        const auto ce = t->column_index("Easting", DataType::Float64);
+        for (int64_t i = 0; i < rows; ++i) {
+            const auto k = static_cast<size_t>(t->row_add());
+            t->putInt64(k, ci, firstId + i);
+            t->putInt64(k, cl, 1 + i % 2);
+            t->putInt64(k, cp, i * pointStep);
+            t->putDouble(k, ce, 12.5 * double(i * pointStep));
+        }
+        return t;
+    };
+    std::vector<Point> full;
+    for (int64_t i = 0; i < 30; ++i)
+        full.push_back({1000 + i, 1 + i % 2, 2 * i, 0, 25.0 * i, 0, 1});
+    for (int pass = 0; pass < 2; ++pass) {
+        auto child = pass == 0 ? withoutIndex("Station", 1, 40, 1) : points("Station", full);
+        const auto parentOf = [&] { return pass == 0 ? points("Station", full) : withoutIndex("Station", 1000, 30, 2); };
+        auto ours = parentOf();
+        auto theirs = parentOf();
+        std::shared_ptr<Program_Connection_Table> c;
+        capture([&] { c = Program_Connection_Table::instance(ours, child, 0); });
+        ReferenceJoin ref;
+        capture([&] { ref.merge(theirs, child, 0); });
+        EXPECT_EQ(asMap(c->m_child_to_row), ref.childToRow) << pass;
+        EXPECT_EQ(asMap(c->m_parent_to_child), ref.parentToChild) << pass;
+        EXPECT_EQ(asMap(c->m_child_to_parent), ref.childToParent) << pass;
+        EXPECT_EQ(c->m_next_id, ref.nextId) << pass;
+        EXPECT_EQ(tableBytes(ours), tableBytes(theirs)) << pass;
+    }
 }

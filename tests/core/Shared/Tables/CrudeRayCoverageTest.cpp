@@ -328,3 +328,113 @@ TEST(CrudeRayCoverage, RecordBytesAsSampleBySampleBinning)
         EXPECT_EQ(back.m_map.size(), ref.order.size());
     }
 }
+
+namespace {
+
+// The bin lookup as reading a record made it before, kept as the reference: an unordered map
+// filled row by row at once, the later row of a repeated bin standing.
+std::map<std::pair<int64_t, int64_t>, int64_t> referenceBins(const std::shared_ptr<Table>& t)
+{
+    std::map<std::pair<int64_t, int64_t>, int64_t> out;
+    const auto x = static_cast<size_t>(t->column_index("IndexX", DataType::Int64));
+    const auto y = static_cast<size_t>(t->column_index("IndexY", DataType::Int64));
+    for (uint64_t r = 0; r < t->row_count(); ++r)
+        out[{t->getInt64(r, x), t->getInt64(r, y)}] = static_cast<int64_t>(r);
+    return out;
+}
+
+std::shared_ptr<Buffer> bufferOf(const Bytes& bytes)
+{
+    auto b = Buffer::instance(bytes.size() + 8);
+    std::memcpy(b->m_array, bytes.data(), bytes.size());
+    b->m_position = 0;
+    return b;
+}
+
+} // namespace
+
+// A coverage read from a record makes its bin map at the first lookup: every bin, repeated
+// bins and an empty table answer as the map made at once did, and merging, adding and checking
+// on it give the bytes and results of a coverage whose map was made at once.
+TEST(CrudeRayCoverage, ReadMapMadeAtFirstLookupAnswersAsMadeAtOnce)
+{
+    CrudeRayCoverage built(40);
+    uint32_t seed = 77;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int r = 0; r < 400; ++r)
+        built.add(-3000 + 6000 * next(), -2000 + 4000 * next(), -3000 + 6000 * next(), -2000 + 4000 * next());
+    // Rows 5 and 9 repeat the bins of rows 1 and 2: the later rows are theirs.
+    auto t = built.m_table;
+    for (const auto& [from, to] : {std::pair<size_t, size_t>{1, 5}, {2, 9}})
+        for (const char* name : {"IndexX", "IndexY"}) {
+            const auto c = static_cast<size_t>(t->column_index(name, DataType::Int64));
+            t->putInt64(to, c, t->getInt64(from, c));
+        }
+    CrudeRayCoverage none(40);
+    for (CrudeRayCoverage* source : {&built, &none}) {
+        const Bytes record = recordOf(*source);
+        CrudeRayCoverage lazy(bufferOf(record));
+        CrudeRayCoverage eager(bufferOf(record));
+        const size_t eagerSize = eager.m_map.size();
+        EXPECT_EQ(lazy.valid(), eager.valid());
+        EXPECT_EQ(lazy.valid(), source == &built);
+        const auto ref = referenceBins(lazy.m_table);
+        ASSERT_EQ(lazy.m_map.size(), ref.size());
+        EXPECT_EQ(eagerSize, ref.size());
+        int64_t differ = 0;
+        for (const auto& [bin, row] : ref) {
+            differ += lazy.m_map.at(bin) != row;
+            for (const int64_t d : {-1, 1})
+                differ += (lazy.m_map.find(bin.first + d, bin.second) != nullptr)
+                          != (ref.count({bin.first + d, bin.second}) == 1);
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_THROW(lazy.m_map.at({1 << 30, 0}), std::out_of_range);
+
+        // The same edits on a coverage read again, left unlooked-at until they look.
+        CrudeRayCoverage late(bufferOf(record));
+        auto other = std::make_shared<CrudeRayCoverage>(40);
+        other->add(-100, -100, 2500, 900);
+        other->add(5000, 5000, 5100, 5000);
+        for (CrudeRayCoverage* c : {&late, &eager}) {
+            c->merge(other);
+            c->add(-2900, 1900, 2900, -1900);
+        }
+        EXPECT_EQ(recordOf(late), recordOf(eager));
+        for (int k = 0; k < 50; ++k) {
+            const double x = -3500 + 7000 * next(), y = -2500 + 5000 * next();
+            const int32_t radius = k % 3;
+            EXPECT_EQ(late.check(x, y, radius), eager.check(x, y, radius));
+            EXPECT_EQ(late.m_largestCount, eager.m_largestCount);
+            EXPECT_EQ(late.m_smallestMinOffset, eager.m_smallestMinOffset);
+            EXPECT_EQ(late.m_largestMaxOffset, eager.m_largestMaxOffset);
+        }
+    }
+}
+
+// The map reads as the unordered map it replaced: operator[] makes a bin at 0, at() throws
+// for a bin it lacks, and it grows past its first size.
+TEST(CrudeRayCoverage, BinMapReadsAsAMap)
+{
+    CrudeRayCoverage::BinMap m;
+    EXPECT_TRUE(m.empty());
+    EXPECT_EQ(m.find(0, 0), nullptr);
+    EXPECT_EQ((m[{3, -4}]), 0);
+    m[{3, -4}] = 12;
+    std::map<std::pair<int64_t, int64_t>, int64_t> ref{{{3, -4}, 12}};
+    for (int64_t i = 0; i < 1000; ++i) {
+        m[{i % 37, i / 37}] = i;
+        ref[{i % 37, i / 37}] = i;
+    }
+    EXPECT_EQ(m.size(), ref.size());
+    int64_t differ = 0;
+    for (const auto& [bin, value] : ref)
+        differ += m.at(bin) != value;
+    EXPECT_EQ(differ, 0);
+    EXPECT_THROW(m.at({-1, -1}), std::out_of_range);
+    m.clear();
+    EXPECT_EQ(m.size(), 0u);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace Velmora {
+
+// A table's ID → row lookup: (ID, row) pairs sorted by ID in one array, found by halving. It
+// reads as the std::map it stands for (find, at, count, operator[], iteration in ID order) but
+// takes one allocation, not one per row: every dataset a merge opens maps its tables, and the
+// tree's node allocations were most of that time.
+class Table_IdMap {
+public:
+    using key_type = int64_t;
+    using mapped_type = uint64_t;
+    using value_type = std::pair<int64_t, uint64_t>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    // Replaces the contents by pairs already sorted by ID, one pair per ID.
+    void assign_sorted(std::vector<value_type> pairs) { m_pairs = std::move(pairs); }
+
+    iterator begin() { return m_pairs.begin(); }
+    iterator end() { return m_pairs.end(); }
+    const_iterator begin() const { return m_pairs.begin(); }
+    const_iterator end() const { return m_pairs.end(); }
+
+    iterator find(int64_t id)
+    {
+        const auto it = lowerBound(id);
+        return it != m_pairs.end() && it->first == id ? it : m_pairs.end();
+    }
+    const_iterator find(int64_t id) const { return const_cast<Table_IdMap*>(this)->find(id); }
+    size_t count(int64_t id) const { return find(id) == end() ? 0 : 1; }
+    // The row of the ID; std::out_of_range when it is not mapped.
+    const uint64_t& at(int64_t id) const
+    {
+        const auto it = find(id);
+        if (it == end())
+            throw std::out_of_range("Table_IdMap::at");
+        return it->second;
+    }
+    // The ID's row, made 0 when it was not mapped.
+    uint64_t& operator[](int64_t id)
+    {
+        auto it = lowerBound(id);
+        if (it == m_pairs.end() || it->first != id)
+            it = m_pairs.insert(it, {id, 0});
+        return it->second;
+    }
+    size_t erase(int64_t id)
+    {
+        const auto it = find(id);
+        if (it == end())
+            return 0;
+        m_pairs.erase(it);
+        return 1;
+    }
+    size_t size() const { return m_pairs.size(); }
+    bool empty() const { return m_pairs.empty(); }
+    // Empty, its array freed (rows added one by one empty the map each time).
+    void clear()
+    {
+        if (m_pairs.capacity() > 0)
+            std::vector<value_type>().swap(m_pairs);
+    }
+
+private:
+    iterator lowerBound(int64_t id)
+    {
+        return std::lower_bound(m_pairs.begin(), m_pairs.end(), id,
+                                [](const value_type& p, int64_t k) { return p.first < k; });
+    }
+
+    std::vector<value_type> m_pairs;
+};
+
+} // namespace Velmora
