@@ -511,6 +511,13 @@ void Array_Float_2D::smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Fl
 
 void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight)
 {
+    SmoothScratch scratch;
+    smooth(weights, halfWidth, minimumWeight, scratch);
+}
+
+void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight,
+                            SmoothScratch& scratch)
+{
     if (!weights) {
         Errors::handle("bad weight", __LINE__, kSource);
         return;
@@ -543,9 +550,13 @@ void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int3
 
     const size_t n2 = static_cast<size_t>(m_length2);
     const size_t cells = static_cast<size_t>(m_length1) * n2;
-    std::vector<double> logWeighted(cells);
-    std::vector<double> logWeight(cells);
-    std::vector<double> values(cells);
+    // Every cell of the three inputs is written below, so resizing is all a reused set needs.
+    std::vector<double>& logWeighted = scratch.logWeighted;
+    std::vector<double>& logWeight = scratch.logWeight;
+    std::vector<double>& values = scratch.values;
+    logWeighted.resize(cells);
+    logWeight.resize(cells);
+    values.resize(cells);
     for (int32_t i = 0; i < m_length1; ++i) {
         for (size_t j = 0; j < n2; ++j) {
             const float g = weights->m_data[i][j];
@@ -555,9 +566,13 @@ void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int3
             values[i * n2 + j] = m_data[i][j];
         }
     }
-    const auto sums = GridKernels::windowSums(logWeighted, m_length1, m_length2, kernel, h);
-    const auto weightSums = GridKernels::windowSums(logWeight, m_length1, m_length2, kernel, h);
-    const auto boxSums = GridKernels::windowSums(values, m_length1, m_length2, box, h);
+    // Each input is read whole before its sums are written, so the sums take its place.
+    GridKernels::windowSums(logWeighted.data(), m_length1, m_length2, kernel, h, logWeighted.data(), scratch.transposed);
+    GridKernels::windowSums(logWeight.data(), m_length1, m_length2, kernel, h, logWeight.data(), scratch.transposed);
+    GridKernels::windowSums(values.data(), m_length1, m_length2, box, h, values.data(), scratch.transposed);
+    const std::vector<double>& sums = logWeighted;
+    const std::vector<double>& weightSums = logWeight;
+    const std::vector<double>& boxSums = values;
     const auto rowCounts = GridKernels::axisWeightSums(m_length1, box, h);
     const auto columnCounts = GridKernels::axisWeightSums(m_length2, box, h);
     const double floorWeight = minimumWeight;

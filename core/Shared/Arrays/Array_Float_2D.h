@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -48,12 +49,25 @@ public:
     void check(const std::string& label, int32_t lastRow);
     void print_ranges_y(const std::string& label);
 
+    // Work buffers of the weighted smoothing, for a caller that smooths many grids in turn (one
+    // thread's): sized on each use and every cell written before it is read, so a grid of any
+    // earlier size leaves nothing behind, and a kept set saves faulting in new pages per grid.
+    struct SmoothScratch {
+        std::vector<double> logWeighted;
+        std::vector<double> logWeight;
+        std::vector<double> values;
+        std::vector<double> transposed;
+    };
+
     // Smoothing and gap filling
     void smooth(int32_t halfWidth);
     void smooth(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
     void smooth_onlyFlagged(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
     void smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth);
     void smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight);
+    // The same, on the caller's buffers.
+    void smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight,
+                SmoothScratch& scratch);
     void smooth_axis2(int32_t passes);
     float get(int32_t i1, int32_t i2, int32_t radius);
     void interpolate(const std::shared_ptr<Array_Bool_2D>& mask);

@@ -110,8 +110,17 @@ void GridKernels::trilinearAxis(double x, int32_t length, int32_t& index, int32_
 std::vector<double> GridKernels::windowSums(const std::vector<double>& x, int32_t n1, int32_t n2,
                                             const std::vector<double>& w, int32_t s)
 {
+    std::vector<double> transposed;
+    std::vector<double> out(static_cast<size_t>(n1) * static_cast<size_t>(n2));
+    windowSums(x.data(), n1, n2, w, s, out.data(), transposed);
+    return out;
+}
+
+void GridKernels::windowSums(const double* x, int32_t n1, int32_t n2, const std::vector<double>& w, int32_t s,
+                             double* out, std::vector<double>& transposed)
+{
     const size_t cells = static_cast<size_t>(n1) * static_cast<size_t>(n2);
-    std::vector<double> transposed(cells);
+    transposed.resize(cells);
     std::vector<double> line(static_cast<size_t>(std::max(n1, n2)));
     LineKernel kernel;
     for (int32_t i = 0; i < n1; ++i) {
@@ -119,13 +128,11 @@ std::vector<double> GridKernels::windowSums(const std::vector<double>& x, int32_
         for (int32_t j = 0; j < n2; ++j)
             transposed[static_cast<size_t>(j) * n1 + i] = line[j];
     }
-    std::vector<double> out(cells);
     for (int32_t j = 0; j < n2; ++j) {
         kernel.run(&transposed[static_cast<size_t>(j) * n1], n1, w, s, line.data());
         for (int32_t i = 0; i < n1; ++i)
             out[static_cast<size_t>(i) * n2 + j] = line[i];
     }
-    return out;
 }
 
 std::vector<double> GridKernels::axisWeightSums(int32_t n, const std::vector<double>& w, int32_t s)

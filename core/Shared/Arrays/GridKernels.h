@@ -23,6 +23,12 @@ public:
     // an n1 x n2 grid (row-major), clipped to the grid.
     static std::vector<double> windowSums(const std::vector<double>& x, int32_t n1, int32_t n2,
                                           const std::vector<double>& w, int32_t s);
+    // The same into out (n1 * n2 cells), with the column pass's copy in transposed (resized to
+    // the grid, every cell written before it is read), so that a caller smoothing many grids
+    // keeps its buffers from one grid to the next. x is read whole before out is written, so
+    // out may be x.
+    static void windowSums(const double* x, int32_t n1, int32_t n2, const std::vector<double>& w, int32_t s,
+                           double* out, std::vector<double>& transposed);
 
     // Sum of the weights of the clipped window along one axis, for every position on it.
     static std::vector<double> axisWeightSums(int32_t n, const std::vector<double>& w, int32_t s);

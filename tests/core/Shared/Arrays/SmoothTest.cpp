@@ -427,6 +427,48 @@ TEST(Smooth, WeightedForms)
     EXPECT_NE(weighted(ones, 3, 0), original);
 }
 
+// A caller smoothing grid after grid keeps one set of work buffers: each grid must get the
+// bytes that buffers made for it alone give, whatever size of grid the set served before. The
+// kept set starts full of NaN, so a cell read before it is written shows in the result.
+TEST(Smooth, KeptWorkBuffersGiveTheBytesOfFreshOnes)
+{
+    const auto bytes = [](const Array_Float_2D& g) {
+        std::vector<unsigned char> b;
+        for (int i = 0; i < g.m_length1; ++i) {
+            const auto* row = reinterpret_cast<const unsigned char*>(g.m_data[i]);
+            b.insert(b.end(), row, row + sizeof(float) * static_cast<size_t>(g.m_length2));
+        }
+        return b;
+    };
+    Array_Float_2D::SmoothScratch kept;
+    const double nan = std::nan("");
+    for (auto* v : {&kept.logWeighted, &kept.logWeight, &kept.values, &kept.transposed})
+        v->assign(60 * 60, nan);
+    struct Case {
+        int n1, n2, h;
+        float minimum;
+    };
+    // Larger, smaller, odd, one row or column, a half-width past the grid, the first size again.
+    const Case cases[] = {{23, 17, 3, 0.1f}, {7, 31, 5, 0.1f}, {41, 40, 2, 0.0f}, {5, 3, 9, 0.5f},
+                          {1, 12, 2, 0.1f},  {13, 1, 3, 0.1f}, {23, 17, 4, 0.1f}};
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        const Cells values = randomCells(c.n1, c.n2, ++seed);
+        Cells weights = randomCells(c.n1, c.n2, ++seed, -1, 9);
+        // Zero and negative weights count as ln 2; one large weight keeps the grid above 0.01.
+        for (int i = 0; i < c.n1; ++i)
+            weights[i][static_cast<size_t>(i * 5 % c.n2)] = 0.0;
+        weights[0][0] = 20.0;
+        const auto w = toFloat(weights);
+        auto fresh = toFloat(values);
+        auto reused = toFloat(values);
+        fresh->smooth(w, c.h, c.minimum);
+        reused->smooth(w, c.h, c.minimum, kept);
+        EXPECT_EQ(bytes(*reused), bytes(*fresh)) << c.n1 << " x " << c.n2 << " h " << c.h;
+        EXPECT_NE(bytes(*fresh), bytes(*toFloat(values))) << c.n1 << " x " << c.n2;
+    }
+}
+
 TEST(Smooth, RejectedWeightGridsAndMasksChangeNothing)
 {
     const Cells values = randomCells(6, 7, 41);
