@@ -49,14 +49,11 @@ public:
     void check(const std::string& label, int32_t lastRow);
     void print_ranges_y(const std::string& label);
 
-    // Work buffers of the weighted smoothing, for a caller that smooths many grids in turn (one
-    // thread's): sized on each use and every cell written before it is read, so a grid of any
-    // earlier size leaves nothing behind, and a kept set saves faulting in new pages per grid.
+    // Work memory of the weighted smoothing, for a caller that smooths many grids in turn (one
+    // thread's): a few rows, sized on each use and every cell written before it is read, so a
+    // grid of any earlier size leaves nothing behind.
     struct SmoothScratch {
-        std::vector<double> logWeighted;
-        std::vector<double> logWeight;
-        std::vector<double> values;
-        std::vector<double> transposed;
+        std::vector<double> work;
     };
 
     // Smoothing and gap filling
