@@ -98,7 +98,8 @@ void AANS_SmoothHorz_Thread::smooth(bool weighted, Scratch* scratch)
         m_missing->fetch_add(missing);
     if (added == 0)
         return;
-    auto grid = gather.finish(10, weighted);
+    // A kept gap filler hands over its own values grid, only read here, not a copy of it.
+    auto grid = scratch ? gather.finish_inPlace(10, weighted) : gather.finish(10, weighted);
     const double z = m.m_maximumZ - k * m.m_nodeSpacingZ;
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j) {

@@ -111,13 +111,18 @@ void VNS_SmoothHorz_Thread::smooth(bool weighted, Scratch* scratch)
         return;
 
     const int32_t R = std::min(std::max(m_radiusSurface - L, m_radiusMin), m_radiusMin + 3);
-    auto grid = gather.finish(10, weighted);
+    // A kept gap filler hands over its own values grid, not a copy of it.
+    auto grid = scratch ? gather.finish_inPlace(10, weighted) : gather.finish(10, weighted);
     Errors::ok(gridX == grid->m_length1, "len1", __LINE__, kSource);
     Errors::ok(gridY == grid->m_length2, "len2", __LINE__, kSource);
     if (grid->m_length1 < nx || grid->m_length2 < ny)
         return;
-    if (weighted)
-        grid->smooth(weights, R, 0.1f);
+    if (weighted) {
+        if (scratch)
+            grid->smooth(weights, R, 0.1f, scratch->smoothing);
+        else
+            grid->smooth(weights, R, 0.1f);
+    }
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j) {
             float* c = array->m_pData[i][j];
@@ -126,7 +131,7 @@ void VNS_SmoothHorz_Thread::smooth(bool weighted, Scratch* scratch)
             if (weighted) {
                 const float* wc = m_weight ? m_weight[i][j] : nullptr;
                 if (wc)
-                    c[L] = grid->get(i, j);
+                    c[L] = grid->m_data[i][j];
             } else {
                 c[L] = grid->get(i, j, R);
             }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Shared/Arrays/Array_Float_2D.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace Velmora {
 
-class Array_Float_2D;
 class Interpolator_EmptyGrid;
 class TomoVNS;
 
@@ -20,10 +21,12 @@ public:
 
     // The grids one thread keeps from level to level when it smooths a run of levels: made once
     // and cleared, since making them per level let every level fault their pages in again.
-    // A kept gap filler gives the bytes of a new one: clear() resets all it reads.
+    // A kept gap filler gives the bytes of a new one: clear() resets all it reads, and its
+    // values grid, smoothed in place, is written whole by the next finish before it is read.
     struct Scratch {
         std::unique_ptr<Interpolator_EmptyGrid> gather;
         std::shared_ptr<Array_Float_2D> weights;
+        Array_Float_2D::SmoothScratch smoothing;
         Scratch();
         ~Scratch();
     };

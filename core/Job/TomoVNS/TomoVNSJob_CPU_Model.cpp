@@ -11,18 +11,58 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Velmora {
 
 namespace {
 
+// Threads that share a copy hold its lock for a short part of each pick (the population and
+// the sums); one that finds it taken watches for up to kWatchTime before it sleeps, since waking
+// a sleeper through the kernel costs tens of microseconds on a virtual machine, about as long as
+// the lock is held, and the lock stood idle meanwhile. The job runs no more threads than there
+// are processors, so a watcher keeps no worker off one. Which waiting thread gets the lock next
+// was never fixed, so nothing else changes.
+constexpr std::chrono::microseconds kWatchTime{50};
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
+{
+    std::unique_lock<std::recursive_mutex> lock(model.m_mutex, std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    const auto end = std::chrono::steady_clock::now() + kWatchTime;
+    for (int32_t n = 1;; ++n) {
+        relax();
+        // A look every few pauses, the clock every 64 looks.
+        if (n % 8 == 0 && lock.try_lock())
+            return lock;
+        if (n % 512 == 0 && std::chrono::steady_clock::now() >= end)
+            break;
+    }
+    lock.lock();
+    return lock;
+}
+
 // The model's lock; with a wait counter, the time spent waiting for it is added.
 std::unique_lock<std::recursive_mutex> lockModel(TomoVNS& model, int64_t* waitNs)
 {
     if (!waitNs)
-        return std::unique_lock<std::recursive_mutex>(model.m_mutex);
+        return takeModel(model);
     const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::recursive_mutex> lock(model.m_mutex);
+    auto lock = takeModel(model);
     *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     return lock;
 }

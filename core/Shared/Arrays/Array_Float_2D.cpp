@@ -511,6 +511,13 @@ void Array_Float_2D::smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Fl
 
 void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight)
 {
+    SmoothScratch scratch;
+    smooth(weights, halfWidth, minimumWeight, scratch);
+}
+
+void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight,
+                            SmoothScratch& scratch)
+{
     if (!weights) {
         Errors::handle("bad weight", __LINE__, kSource);
         return;
@@ -541,34 +548,35 @@ void Array_Float_2D::smooth(const std::shared_ptr<Array_Float_2D>& weights, int3
     for (int32_t k = 0; k <= h; ++k)
         kernel[k] = a / (a + static_cast<float>(k));
 
+    // Numerator and denominator row by row: each input row is made when the window sums ask for
+    // it, before its own output row is written over it.
     const size_t n2 = static_cast<size_t>(m_length2);
-    const size_t cells = static_cast<size_t>(m_length1) * n2;
-    std::vector<double> logWeighted(cells);
-    std::vector<double> logWeight(cells);
-    std::vector<double> values(cells);
-    for (int32_t i = 0; i < m_length1; ++i) {
-        for (size_t j = 0; j < n2; ++j) {
-            const float g = weights->m_data[i][j];
-            const float l = static_cast<float>(std::log(g > 2.0f ? static_cast<double>(g) : 2.0));
-            logWeight[i * n2 + j] = l;
-            logWeighted[i * n2 + j] = static_cast<double>(l) * m_data[i][j];
-            values[i * n2 + j] = m_data[i][j];
-        }
-    }
-    const auto sums = GridKernels::windowSums(logWeighted, m_length1, m_length2, kernel, h);
-    const auto weightSums = GridKernels::windowSums(logWeight, m_length1, m_length2, kernel, h);
-    const auto boxSums = GridKernels::windowSums(values, m_length1, m_length2, box, h);
     const auto rowCounts = GridKernels::axisWeightSums(m_length1, box, h);
     const auto columnCounts = GridKernels::axisWeightSums(m_length2, box, h);
     const double floorWeight = minimumWeight;
-    for (int32_t i = 0; i < m_length1; ++i) {
+    const auto fill = [&](int32_t i, double* const* rows) {
+        double* logWeighted = rows[0];
+        double* logWeight = rows[1];
+        double* values = rows[2];
         for (size_t j = 0; j < n2; ++j) {
-            const size_t c = i * n2 + j;
-            const double numerator = sums[c] + floorWeight * boxSums[c];
-            const double denominator = weightSums[c] + floorWeight * rowCounts[i] * columnCounts[j];
+            const float g = weights->m_data[i][j];
+            const float l = static_cast<float>(std::log(g > 2.0f ? static_cast<double>(g) : 2.0));
+            logWeight[j] = l;
+            logWeighted[j] = static_cast<double>(l) * m_data[i][j];
+            values[j] = m_data[i][j];
+        }
+    };
+    const auto use = [&](int32_t i, const double* const* rows) {
+        const double* sums = rows[0];
+        const double* weightSums = rows[1];
+        const double* boxSums = rows[2];
+        for (size_t j = 0; j < n2; ++j) {
+            const double numerator = sums[j] + floorWeight * boxSums[j];
+            const double denominator = weightSums[j] + floorWeight * rowCounts[i] * columnCounts[j];
             m_data[i][j] = static_cast<float>(numerator / (1e-20 + denominator));
         }
-    }
+    };
+    GridKernels::windowSumsByRow(m_length1, m_length2, {&kernel, &kernel, &box}, h, fill, use, scratch.work);
 }
 
 void Array_Float_2D::smooth_axis2(int32_t passes)

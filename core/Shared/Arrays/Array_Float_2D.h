@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -48,12 +49,22 @@ public:
     void check(const std::string& label, int32_t lastRow);
     void print_ranges_y(const std::string& label);
 
+    // Work memory of the weighted smoothing, for a caller that smooths many grids in turn (one
+    // thread's): a few rows, sized on each use and every cell written before it is read, so a
+    // grid of any earlier size leaves nothing behind.
+    struct SmoothScratch {
+        std::vector<double> work;
+    };
+
     // Smoothing and gap filling
     void smooth(int32_t halfWidth);
     void smooth(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
     void smooth_onlyFlagged(int32_t halfWidth, const std::shared_ptr<Array_Bool_2D>& mask);
     void smooth_RadiusDependsOnWeight(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth);
     void smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight);
+    // The same, on the caller's buffers.
+    void smooth(const std::shared_ptr<Array_Float_2D>& weights, int32_t halfWidth, float minimumWeight,
+                SmoothScratch& scratch);
     void smooth_axis2(int32_t passes);
     float get(int32_t i1, int32_t i2, int32_t radius);
     void interpolate(const std::shared_ptr<Array_Bool_2D>& mask);

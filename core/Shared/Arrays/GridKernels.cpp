@@ -128,6 +128,62 @@ std::vector<double> GridKernels::windowSums(const std::vector<double>& x, int32_
     return out;
 }
 
+// The row pass is windowSums' own; the column pass does per cell what LineKernel does on a
+// transposed column: the centre times w[0], then for k = 1 … reach the two rows k away added
+// (a zero row outside the grid, as the kernel's zero padding) and times w[k] added on.
+void GridKernels::windowSumsByRow(int32_t n1, int32_t n2, const std::vector<const std::vector<double>*>& weights,
+                                  int32_t s, const RowFill& fill, const RowUse& use, std::vector<double>& work)
+{
+    const size_t grids = weights.size();
+    if (n1 < 1 || n2 < 1 || grids == 0)
+        return;
+    const int32_t reach = std::max(0, std::min(s, n1 - 1));
+    const size_t slots = 2 * static_cast<size_t>(reach) + 1;
+    const size_t width = static_cast<size_t>(n2);
+    // Ring rows of every grid, then one input row and one output row per grid, then a zero row.
+    work.resize((grids * slots + 2 * grids + 1) * width);
+    double* const ring = work.data();
+    double* const inputs = ring + grids * slots * width;
+    double* const outputs = inputs + grids * width;
+    double* const zero = outputs + grids * width;
+    std::fill(zero, zero + width, 0.0);
+    std::vector<double*> in(grids);
+    std::vector<const double*> out(grids);
+    for (size_t g = 0; g < grids; ++g) {
+        in[g] = inputs + g * width;
+        out[g] = outputs + g * width;
+    }
+    const auto row = [&](size_t g, int32_t r) -> double* {
+        return ring + (g * slots + static_cast<size_t>(r) % slots) * width;
+    };
+    LineKernel kernel;
+    int32_t next = 0;
+    for (int32_t i = 0; i < n1; ++i) {
+        // Row next overwrites the ring slot of row next − slots, which row i no longer reads.
+        for (const int32_t last = std::min(n1 - 1, i + reach); next <= last; ++next) {
+            fill(next, in.data());
+            for (size_t g = 0; g < grids; ++g)
+                kernel.run(in[g], n2, *weights[g], s, row(g, next));
+        }
+        for (size_t g = 0; g < grids; ++g) {
+            const std::vector<double>& w = *weights[g];
+            double* o = outputs + g * width;
+            const double* centre = row(g, i);
+            const double w0 = w[0];
+            for (size_t j = 0; j < width; ++j)
+                o[j] = centre[j] * w0;
+            for (int32_t k = 1; k <= reach; ++k) {
+                const double wk = w[static_cast<size_t>(k)];
+                const double* before = i - k >= 0 ? row(g, i - k) : zero;
+                const double* after = i + k < n1 ? row(g, i + k) : zero;
+                for (size_t j = 0; j < width; ++j)
+                    o[j] += (before[j] + after[j]) * wk;
+            }
+        }
+        use(i, out.data());
+    }
+}
+
 std::vector<double> GridKernels::axisWeightSums(int32_t n, const std::vector<double>& w, int32_t s)
 {
     std::vector<double> ones(static_cast<size_t>(n), 1.0);

@@ -94,8 +94,32 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, b
     m_passes = 0;
     if (m_count < 1)
         return m_sums->clone();
-    radius = std::max(radius, 1);
     m_dataMask = m_filled->clone();
+    fill(radius, useWeights);
+    return m_values->clone();
+}
+
+std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish_inPlace(int32_t radius, bool useWeights)
+{
+    m_passes = 0;
+    if (m_count < 1)
+        return m_sums;
+    // The mask is the filled cells before the gaps are filled, as finish() copies it; one that
+    // another holds keeps its cells, so it is replaced as there.
+    if (m_dataMask && m_dataMask.use_count() == 1 && m_dataMask->m_length1 == m_filled->m_length1 &&
+        m_dataMask->m_length2 == m_filled->m_length2) {
+        for (int32_t i = 0; i < m_filled->m_length1; ++i)
+            std::copy_n(m_filled->m_data[i], m_filled->m_length2, m_dataMask->m_data[i]);
+    } else {
+        m_dataMask = m_filled->clone();
+    }
+    fill(radius, useWeights);
+    return m_values;
+}
+
+void Interpolator_EmptyGrid::fill(int32_t radius, bool useWeights)
+{
+    radius = std::max(radius, 1);
     bool** filled = m_filled->m_data;
     bool** pass = m_pass->m_data;
     float** sums = m_sums->m_data;
@@ -110,7 +134,6 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::finish(int32_t radius, b
 
     m_passes = interpolator_fillGaps(filled, pass, values, weights, nx, ny, radius, radius / 2, 0.01f, useWeights);
     m_values->m_rangeStale = true;
-    return m_values->clone();
 }
 
 void Interpolator_EmptyGrid::finish_defaults()

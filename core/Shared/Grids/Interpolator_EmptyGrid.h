@@ -44,6 +44,11 @@ public:
 
     // A radius below 1 is taken as 1. Returns a new copy of the values grid.
     std::shared_ptr<Array_Float_2D> finish(int32_t radius, bool useWeights);
+    // The same cells without the copy, for a caller that keeps this interpolator for grid after
+    // grid: the values grid itself (with no data, the all-zero sums grid), which the caller may
+    // change, since finish writes every cell it reads first; it holds until the next finish or
+    // clear(). The data mask is refilled in place when no one else holds it.
+    std::shared_ptr<Array_Float_2D> finish_inPlace(int32_t radius, bool useWeights);
     void finish_defaults();
 
     int32_t m_numX = 2;
@@ -59,6 +64,10 @@ public:
     int32_t m_passes = 0;
     int32_t m_defaultRadius = 10;
     bool m_defaultUseWeights = true;
+
+private:
+    // Averages the data cells into m_values and fills the gaps there (some data added).
+    void fill(int32_t radius, bool useWeights);
 };
 
 } // namespace Velmora

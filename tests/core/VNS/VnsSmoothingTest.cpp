@@ -323,3 +323,48 @@ TEST(VnsSmoothing, KeptGridsGiveTheBytesOfFreshOnes)
         EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), bytesOf(expected->threeD_Get("Slowness"))) << "cap " << cap;
     }
 }
+
+// One thread's kept grids carried across models of other sizes (larger, smaller, odd), with
+// nodes taken out of the coverage so that every level has gaps to fill: each level must get the
+// bytes of a worker on grids made for it alone (the smoothing's work buffers included).
+TEST(VnsSmoothing, KeptGridsFromAnotherSizeGiveTheBytesOfFreshOnes)
+{
+    const auto made = [](int nx, int ny) {
+        auto m = vnsModel("", nx, ny, levelDepths(9));
+        auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < 3))
+                    coverage->put(i, j, false);
+        fillArray(*m, "Slowness", [](int i, int j, int k) {
+            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
+        });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
+        return m;
+    };
+    VNS_SmoothHorz_Thread::Scratch kept;
+    for (auto [nx, ny] : {std::pair{17, 13}, {14, 11}, {9, 15}, {17, 13}}) {
+        for (bool weighted : {true, false}) {
+            auto expected = made(nx, ny);
+            auto m = made(nx, ny);
+            capture([&] {
+                for (int k = 0; k < m->m_nodeCountZ; ++k) {
+                    VNS_SmoothHorz_Thread fresh(k, expected.get(), "Slowness", 5, 2);
+                    VNS_SmoothHorz_Thread reused(k, m.get(), "Slowness", 5, 2);
+                    fresh.m_weight = expected->threeD_Get("Count")->m_pData;
+                    reused.m_weight = m->threeD_Get("Count")->m_pData;
+                    if (weighted) {
+                        fresh.run_weight();
+                        reused.run_weight(kept);
+                    } else {
+                        fresh.run();
+                        reused.run(kept);
+                    }
+                }
+            });
+            EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), bytesOf(expected->threeD_Get("Slowness")))
+                << nx << " x " << ny << (weighted ? " weighted" : "");
+            EXPECT_NE(bytesOf(m->threeD_Get("Slowness")), bytesOf(made(nx, ny)->threeD_Get("Slowness")));
+        }
+    }
+}

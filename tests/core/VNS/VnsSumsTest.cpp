@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -194,4 +196,43 @@ TEST(VnsSums, MergingAndThreadedPickPass)
                               {one->m_errorSumAbs, four->m_errorSumAbs},
                               {one->m_errorSumWeighted, four->m_errorSumWeighted}})
         EXPECT_NEAR(a, b, 1e-5 * std::max(1.0, std::fabs(a)));
+}
+
+// A pick on a copy whose lock another thread holds (the job's threads sharing a copy) waits,
+// watching and then asleep, until the lock is given back, and then adds what it adds alone.
+TEST(VnsSums, APickOnAHeldCopyWaitsForItsLock)
+{
+    const VnsPick pick{40, 60, 150, 90, 70};
+    auto alone = sumsModel();
+    auto shared = sumsModel();
+    for (auto& m : {alone, shared})
+        m->analysis_ClearSums(false);
+    const auto reference = alone->profile_VNS_Create(2);
+    vnsPick(*alone, reference, pick, true);
+    ASSERT_GT(sumOf(alone->threeD_Get("Weight")), 0);
+
+    for (bool timed : {false, true}) {
+        shared->analysis_ClearSums(false);
+        const auto profile = shared->profile_VNS_Create(2);
+        std::unique_lock<std::recursive_mutex> held(shared->m_mutex);
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        int64_t waited = 0;
+        std::thread worker([&] {
+            started = true;
+            vnsPick(*shared, profile, pick, true, timed ? &waited : nullptr);
+            done = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        // Whether the worker watches or sleeps by now, it cannot have passed the held lock.
+        EXPECT_FALSE(done.load());
+        EXPECT_EQ(sumOf(shared->threeD_Get("Weight")), 0.0);
+        held.unlock();
+        worker.join();
+        EXPECT_TRUE(done.load());
+        for (const char* name : {"Weight", "Change", "Count", "Error"})
+            EXPECT_EQ(sumOf(shared->threeD_Get(name)), sumOf(alone->threeD_Get(name))) << name;
+        EXPECT_EQ(shared->m_errorSumWeight, alone->m_errorSumWeight);
+    }
 }

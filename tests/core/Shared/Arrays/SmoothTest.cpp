@@ -1,6 +1,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/GridKernels.h"
 #include "Shared/Base/Errors.h"
 #include "Capture.h"
 
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Velmora;
@@ -425,6 +428,141 @@ TEST(Smooth, WeightedForms)
     const Cells ones(8, std::vector<double>(9, 1.0));
     EXPECT_EQ(weighted(low, 3, 0), weighted(ones, 3, 0));
     EXPECT_NE(weighted(ones, 3, 0), original);
+}
+
+namespace {
+
+// The weighted smoothing as it was first built, on whole-grid window sums: the row-by-row form
+// must give its bytes.
+void weightedSmoothOnWholeGrids(Array_Float_2D& grid, const Array_Float_2D& weights, int h, float minimum)
+{
+    const float a = static_cast<float>(h);
+    std::vector<double> kernel(static_cast<size_t>(h) + 1);
+    std::vector<double> box(static_cast<size_t>(h) + 1, 1.0);
+    for (int k = 0; k <= h; ++k)
+        kernel[k] = a / (a + static_cast<float>(k));
+    const size_t n2 = static_cast<size_t>(grid.m_length2);
+    const size_t cells = static_cast<size_t>(grid.m_length1) * n2;
+    std::vector<double> logWeighted(cells), logWeight(cells), values(cells);
+    for (int i = 0; i < grid.m_length1; ++i)
+        for (size_t j = 0; j < n2; ++j) {
+            const float g = weights.m_data[i][j];
+            const float l = static_cast<float>(std::log(g > 2.0f ? static_cast<double>(g) : 2.0));
+            logWeight[i * n2 + j] = l;
+            logWeighted[i * n2 + j] = static_cast<double>(l) * grid.m_data[i][j];
+            values[i * n2 + j] = grid.m_data[i][j];
+        }
+    const auto sums = GridKernels::windowSums(logWeighted, grid.m_length1, grid.m_length2, kernel, h);
+    const auto weightSums = GridKernels::windowSums(logWeight, grid.m_length1, grid.m_length2, kernel, h);
+    const auto boxSums = GridKernels::windowSums(values, grid.m_length1, grid.m_length2, box, h);
+    const auto rowCounts = GridKernels::axisWeightSums(grid.m_length1, box, h);
+    const auto columnCounts = GridKernels::axisWeightSums(grid.m_length2, box, h);
+    const double floorWeight = minimum;
+    for (int i = 0; i < grid.m_length1; ++i)
+        for (size_t j = 0; j < n2; ++j) {
+            const size_t c = i * n2 + j;
+            const double numerator = sums[c] + floorWeight * boxSums[c];
+            const double denominator = weightSums[c] + floorWeight * rowCounts[i] * columnCounts[j];
+            grid.m_data[i][j] = static_cast<float>(numerator / (1e-20 + denominator));
+        }
+}
+
+std::vector<unsigned char> bytesOf(const Array_Float_2D& g)
+{
+    std::vector<unsigned char> b;
+    for (int i = 0; i < g.m_length1; ++i) {
+        const auto* row = reinterpret_cast<const unsigned char*>(g.m_data[i]);
+        b.insert(b.end(), row, row + sizeof(float) * static_cast<size_t>(g.m_length2));
+    }
+    return b;
+}
+
+} // namespace
+
+// A caller smoothing grid after grid keeps one work memory: each grid must get the bytes of the
+// whole-grid form and of work memory made for it alone, whatever size of grid the kept memory
+// served before. It starts full of NaN, so a cell read before it is written shows.
+TEST(Smooth, KeptWorkMemoryGivesTheBytesOfWholeGridSums)
+{
+    Array_Float_2D::SmoothScratch kept;
+    kept.work.assign(100000, std::nan(""));
+    struct Case {
+        int n1, n2, h;
+        float minimum;
+    };
+    // Larger, smaller, odd, one row or column, a half-width past the grid, the first size again.
+    const Case cases[] = {{23, 17, 3, 0.1f}, {7, 31, 5, 0.1f}, {41, 40, 2, 0.0f}, {5, 3, 9, 0.5f}, {1, 12, 2, 0.1f},
+                          {13, 1, 3, 0.1f},  {2, 2, 1, 0.1f},  {60, 7, 12, 0.1f}, {23, 17, 4, 0.1f}};
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        const Cells values = randomCells(c.n1, c.n2, ++seed);
+        Cells weights = randomCells(c.n1, c.n2, ++seed, -1, 9);
+        // Zero and negative weights count as ln 2; one large weight keeps the grid above 0.01.
+        for (int i = 0; i < c.n1; ++i)
+            weights[i][static_cast<size_t>(i * 5 % c.n2)] = 0.0;
+        weights[0][0] = 20.0;
+        const auto w = toFloat(weights);
+        auto expected = toFloat(values);
+        auto fresh = toFloat(values);
+        auto reused = toFloat(values);
+        weightedSmoothOnWholeGrids(*expected, *w, c.h, c.minimum);
+        fresh->smooth(w, c.h, c.minimum);
+        reused->smooth(w, c.h, c.minimum, kept);
+        EXPECT_EQ(bytesOf(*fresh), bytesOf(*expected)) << c.n1 << " x " << c.n2 << " h " << c.h;
+        EXPECT_EQ(bytesOf(*reused), bytesOf(*expected)) << c.n1 << " x " << c.n2 << " h " << c.h;
+        EXPECT_NE(bytesOf(*expected), bytesOf(*toFloat(values))) << c.n1 << " x " << c.n2;
+    }
+    // The grid as its own weights: every input row is read before its output row is written.
+    const Cells self = randomCells(19, 11, 99, 0, 30);
+    auto expected = toFloat(self);
+    auto grid = toFloat(self);
+    weightedSmoothOnWholeGrids(*expected, *toFloat(self), 3, 0.1f);
+    grid->smooth(grid, 3, 0.1f, kept);
+    EXPECT_EQ(bytesOf(*grid), bytesOf(*expected));
+}
+
+// The row-by-row window sums against the whole-grid ones, two grids at once, on work memory
+// left over from other sizes; rows are asked for no sooner than the window needs them.
+TEST(Smooth, RowByRowWindowSumsAreTheWholeGridOnes)
+{
+    std::vector<double> work(5000, std::nan(""));
+    for (auto [n1, n2, s] : {std::tuple{9, 14, 3}, {30, 5, 7}, {1, 9, 2}, {8, 1, 3}, {4, 6, 40}, {17, 17, 0}}) {
+        std::vector<double> w1(static_cast<size_t>(s) + 1), w2(static_cast<size_t>(s) + 1);
+        for (int k = 0; k <= s; ++k) {
+            w1[static_cast<size_t>(k)] = 1.0 / (1.0 + k);
+            w2[static_cast<size_t>(k)] = std::exp(-0.3 * k);
+        }
+        const Cells a = randomCells(n1, n2, 5 + n1), b = randomCells(n1, n2, 6 + n2);
+        std::vector<double> fa, fb;
+        for (int i = 0; i < n1; ++i)
+            for (int j = 0; j < n2; ++j) {
+                fa.push_back(a[i][j]);
+                fb.push_back(b[i][j]);
+            }
+        const auto ea = GridKernels::windowSums(fa, n1, n2, w1, s);
+        const auto eb = GridKernels::windowSums(fb, n1, n2, w2, s);
+        std::vector<double> ga(fa.size(), -1), gb(fb.size(), -1);
+        int nextIn = 0;
+        int nextOut = 0;
+        GridKernels::windowSumsByRow(
+            n1, n2, {&w1, &w2}, s,
+            [&](int32_t r, double* const* rows) {
+                EXPECT_EQ(r, nextIn++);
+                EXPECT_LE(r, nextOut + s);
+                std::copy_n(&fa[static_cast<size_t>(r) * n2], n2, rows[0]);
+                std::copy_n(&fb[static_cast<size_t>(r) * n2], n2, rows[1]);
+            },
+            [&](int32_t i, const double* const* sums) {
+                EXPECT_EQ(i, nextOut++);
+                EXPECT_GE(nextIn, std::min(n1, i + s + 1));
+                std::copy_n(sums[0], n2, &ga[static_cast<size_t>(i) * n2]);
+                std::copy_n(sums[1], n2, &gb[static_cast<size_t>(i) * n2]);
+            },
+            work);
+        EXPECT_EQ(nextOut, n1);
+        EXPECT_EQ(0, std::memcmp(ga.data(), ea.data(), ea.size() * sizeof(double))) << n1 << " x " << n2 << " s " << s;
+        EXPECT_EQ(0, std::memcmp(gb.data(), eb.data(), eb.size() * sizeof(double))) << n1 << " x " << n2 << " s " << s;
+    }
 }
 
 TEST(Smooth, RejectedWeightGridsAndMasksChangeNothing)

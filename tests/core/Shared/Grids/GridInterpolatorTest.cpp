@@ -328,3 +328,74 @@ TEST(GridInterpolators, TableGriddingAndMerge)
     EXPECT_FLOAT_EQ(target.m_sums->get(4, 4), -0.5f);
     EXPECT_FLOAT_EQ(target.m_weights->get(4, 4), 0.5f);
 }
+
+// A caller that keeps one gap filler for grid after grid (clear, add, finish_inPlace) and may
+// change the values grid it is handed must get, for each data set, the cells, passes and data
+// mask of a gap filler made for that set alone; a data mask someone still holds keeps its cells.
+TEST(GridInterpolators, KeptGapFillerGivesTheCellsOfAFreshOne)
+{
+    const auto bytes = [](const auto& g) {
+        std::vector<unsigned char> b;
+        for (int i = 0; i < g.m_length1; ++i) {
+            const auto* row = reinterpret_cast<const unsigned char*>(g.m_data[i]);
+            b.insert(b.end(), row, row + sizeof(g.m_data[0][0]) * static_cast<size_t>(g.m_length2));
+        }
+        return b;
+    };
+    constexpr int nx = 13;
+    constexpr int ny = 9;
+    struct Set {
+        int every;     // one node in `every` has data: the others are gaps to fill
+        bool weights;  // weighted gap filling
+        int radius;
+        bool zeroWeights;
+    };
+    // Dense, sparse (many passes), one node, none, zero weights, dense again.
+    const Set sets[] = {{1, true, 10, false}, {7, false, 3, false}, {97, true, 10, false}, {0, true, 10, false},
+                        {3, true, 5, true},   {2, false, 1, true},  {1, true, 10, false}};
+    Interpolator_EmptyGrid kept(nx, ny);
+    std::shared_ptr<Array_Bool_2D> heldMask;
+    std::vector<unsigned char> heldBytes;
+    int round = 0;
+    for (const Set& s : sets) {
+        ++round;
+        Interpolator_EmptyGrid fresh(nx, ny);
+        kept.clear();
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                const int n = i * ny + j;
+                if (s.every == 0 || (n * 5 + round) % s.every != 0)
+                    continue;
+                const float v = 0.3f + 0.017f * static_cast<float>((i * 7 + j * 3 + round) % 23);
+                const float w = s.zeroWeights && n % 2 ? 0.0f : 0.5f + static_cast<float>((i + j) % 4);
+                fresh.add(i, j, v, w);
+                kept.add(i, j, v, w);
+                if (n % 3 == 0) { // a second value on some nodes
+                    fresh.add(i, j, v * 2, w);
+                    kept.add(i, j, v * 2, w);
+                }
+            }
+        const auto expected = fresh.finish(s.radius, s.weights);
+        const auto got = kept.finish_inPlace(s.radius, s.weights);
+        ASSERT_EQ(got->m_length1, nx);
+        ASSERT_EQ(got->m_length2, ny);
+        EXPECT_EQ(bytes(*got), bytes(*expected)) << "set " << round;
+        EXPECT_EQ(kept.m_passes, fresh.m_passes) << "set " << round;
+        if (fresh.m_dataMask) {
+            ASSERT_TRUE(kept.m_dataMask);
+            EXPECT_EQ(bytes(*kept.m_dataMask), bytes(*fresh.m_dataMask)) << "set " << round;
+        }
+        // The caller may smooth the values grid in place: the next set must not see it.
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                got->m_data[i][j] = std::nanf("");
+        if (heldMask) {
+            EXPECT_EQ(bytes(*heldMask), heldBytes) << "set " << round;
+            heldMask.reset();
+        }
+        if (round == 2) { // held across the next finish
+            heldMask = kept.m_dataMask;
+            heldBytes = bytes(*heldMask);
+        }
+    }
+}
