@@ -733,6 +733,17 @@ bool DiskTable::ReadWindow::fill(int64_t row)
     const auto length = static_cast<size_t>(rows * m_bytesPerRow);
     m_bytes.resize(length);
     ++m_fills;
+    // Rows that the table's window holds read as the table's getters read them: from that window.
+    const bool windowValid = t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer;
+    const int64_t a = windowValid ? std::max(first, t.m_currentBufferRow) : 0;
+    const int64_t b = windowValid ? std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows) : 0;
+    if (a == first && b == first + rows) {
+        // All of them: the file is not read (nor, for a window whose read failed, reported again).
+        std::memcpy(m_bytes.data(), t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow, length);
+        m_firstRow = first;
+        m_heldRows = rows;
+        return true;
+    }
     // The file part first: the table's window may hold newer bytes for some of these rows.
     bool ok = true;
     if (m_fd < 0) {
@@ -761,15 +772,10 @@ bool DiskTable::ReadWindow::fill(int64_t row)
         Errors::handle("read error", __LINE__, kSource);
         std::memset(m_bytes.data(), 0, length);
     }
-    // Rows the table's window holds read as the table's getters read them: from that window.
-    if (t.m_buffer && t.m_currentBufferRow >= 0) {
-        const int64_t a = std::max(first, t.m_currentBufferRow);
-        const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
-        if (a < b && !t.m_reloadBuffer)
-            std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
-                        t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
-                        static_cast<size_t>((b - a) * m_bytesPerRow));
-    }
+    if (a < b)
+        std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
+                    t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
+                    static_cast<size_t>((b - a) * m_bytesPerRow));
     m_firstRow = first;
     m_heldRows = rows;
     return true;
@@ -1055,57 +1061,97 @@ void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startR
 
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
 {
-    Lock lock(m_mutex);
+    // The layout and the rows come from one hold of the lock, into the caller's own window, and
+    // are decoded after it: workers that read runs of one table neither wait for each other's
+    // decoding nor move a shared window back and forth. A run longer than a window keeps the
+    // lock throughout, so that it too is one state of the table.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     auto t = Table::instance(WG::Trace, 0);
     const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
+    // Where each disk column lands in t; the shared column records are left as they are.
+    struct Taken {
+        int32_t index;
+        int32_t type;
+        size_t target;
+    };
+    std::vector<Taken> taken;
+    std::vector<Taken> printed; // the verbose lines' columns
+    taken.reserve(m_columns.size());
     for (const auto& c : m_columns) {
-        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
+        const auto target = static_cast<size_t>(
+            t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
         if (verbose)
-            Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(c->SourceColumn) + "  "
+            Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(static_cast<int64_t>(target)) + "  "
                               + num(c->Type) + "  " + num(c->Index) + "  " + num(c->Offset));
+        if (verbose && c->Name == WG::StationID)
+            printed.push_back({c->Index, c->Type, target});
+        if (target != counter)
+            taken.push_back({c->Index, c->Type, target});
     }
-    std::vector<std::shared_ptr<DiskTable_Column>> taken;
-    for (const auto& c : m_columns)
-        if (c->SourceColumn != static_cast<int32_t>(counter))
-            taken.push_back(c);
     const int32_t killed = column_indexIfValid(WG::Killed);
     // Only the part of the asked rows that lies in the table is walked.
     const int64_t firstI = std::max<int64_t>(0, -startRow);
     const int64_t lastI = std::min(count, m_totalRows - std::min(startRow, m_totalRows));
+    if (lastI <= firstI)
+        return t;
+    const int64_t rows = lastI - firstI;
+    ReadWindow window(*this, std::min(rows, WindowRows));
+    window.fill(startRow + firstI);
+    if (rows <= WindowRows)
+        lock.unlock();
+
     for (int64_t i = firstI; i < lastI; ++i) {
         const int64_t r = startRow + i;
-        if (r < 0 || r >= m_totalRows || (!includeKilled && isKilled(r, killed)))
+        if (!includeKilled && killed != NoValue && window.getInt32(r, killed) != 0)
             continue;
         const int64_t k = t->row_add();
-        t->putInt64(static_cast<size_t>(k), counter, r);
-        copyRow(t, k, r, taken);
+        const auto tk = static_cast<size_t>(k);
+        t->putInt64(tk, counter, r);
+        // As copyRow puts them, each type through the getter the locked path uses.
+        for (const Taken& c : taken) {
+            switch (c.type) {
+            case DataType::Int32:
+                t->putInt32(tk, c.target, window.getInt32(r, c.index));
+                break;
+            case DataType::Int16:
+                t->putInt32(tk, c.target, window.getInt16(r, c.index));
+                break;
+            case DataType::Int64:
+                t->putInt64(tk, c.target, window.getInt64(r, c.index));
+                break;
+            case DataType::Float64:
+                t->putDouble(tk, c.target, window.getDouble(r, c.index));
+                break;
+            default:
+                t->putFloat(tk, c.target, window.getFloat(r, c.index));
+                break;
+            }
+        }
         if (!verbose || i > 9)
             continue;
-        for (const auto& c : m_columns) {
-            if (c->Name != WG::StationID)
-                continue;
+        for (const Taken& c : printed) {
             const std::string at = " n " + num(i) + " row " + num(r) + " r " + num(k);
-            const auto tk = static_cast<size_t>(k);
-            const auto s = static_cast<size_t>(c->SourceColumn);
-            switch (c->Type) {
+            const int32_t index = c.index;
+            const size_t s = c.target;
+            switch (c.type) {
             case DataType::Int32:
-                Errors::printLine("putInt32 " + at + " getInt32 " + num(getInt32(r, c->Index)) + " t->getInt32 "
+                Errors::printLine("putInt32 " + at + " getInt32 " + num(window.getInt32(r, index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
             case DataType::Int16:
-                Errors::printLine("putInt32 " + at + " getInt16 " + num(getInt16(r, c->Index)) + " t->getInt32 "
+                Errors::printLine("putInt32 " + at + " getInt16 " + num(window.getInt16(r, index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
             case DataType::Int64:
-                Errors::printLine("putInt64 " + at + " getInt64 " + num(getInt64(r, c->Index)) + " t->getInt64 "
+                Errors::printLine("putInt64 " + at + " getInt64 " + num(window.getInt64(r, index)) + " t->getInt64 "
                                   + num(t->getInt64(tk, s)));
                 break;
             case DataType::Float64:
-                Errors::printLine("putDouble " + at + " getDouble " + std::to_string(getDouble(r, c->Index))
+                Errors::printLine("putDouble " + at + " getDouble " + std::to_string(window.getDouble(r, index))
                                   + " t->getDouble " + std::to_string(t->getDouble(tk, s)));
                 break;
             default:
-                Errors::printLine("putFloat " + at + " getFloat " + std::to_string(getFloat(r, c->Index))
+                Errors::printLine("putFloat " + at + " getFloat " + std::to_string(window.getFloat(r, index))
                                   + " t->getFloat " + std::to_string(t->getFloat(tk, s)));
                 break;
             }

@@ -28,7 +28,11 @@ class Table;
 // included) and then read cell by cell without it. A fill copies whole rows while no writer holds
 // the lock, so a writer that puts a row's cells under one hold of m_mutex is never seen half done;
 // changes made after a fill show after the next one. Cells read through a window convert exactly
-// as the locked getters convert them.
+// as the locked getters convert them. table_sequential(startRow, count, ...) reads through such a
+// window of its own: the layout and a run of up to WindowRows rows are taken in one hold of the
+// lock and decoded into the new table after it (a longer run keeps the lock throughout), so its
+// result is one state of the table, as when every cell was read under the lock, and it leaves the
+// table's own window where it was.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -119,6 +123,8 @@ public:
         DiskTable& table() const { return m_table; }
 
     private:
+        // table_sequential fills its own window while it holds the table's lock for the layout.
+        friend class DiskTable;
         // The cell's bytes, after a fill when the row is not held; nullptr where the locked
         // getters give the no-value marker.
         const unsigned char* cell(int64_t row, int32_t column, int32_t& type);
