@@ -1110,29 +1110,45 @@ public:
             table.prepMapID();
         m_matched = true;
         m_columns.clear();
+        m_columns.reserve(table.m_columns.size());
         for (const auto& column : table.m_columns)
             m_columns.push_back({column->m_name, column->dataType(), column.get()});
         m_rows.assign(static_cast<size_t>(traceCount), Gather::Missing);
         m_ids.assign(static_cast<size_t>(traceCount), 0);
+        m_at.assign(static_cast<size_t>(traceCount), 0);
         m_cells.clear();
+        // The lock is held for this copy: a row that several traces share (the shot row of a shot
+        // gather) is found and copied once.
+        int64_t lastId = 0;
+        int64_t lastRow = Gather::Missing;
+        size_t lastAt = 0;
+        bool haveLast = false;
         for (int i = 0; i < traceCount; ++i) {
             const int64_t id = gather.getTrace(i, false)->getHeader_Int64(idSlot);
-            m_ids[static_cast<size_t>(i)] = id;
-            const auto found = table.m_mapID.find(id);
-            if (found == table.m_mapID.end())
-                continue;
-            const uint64_t row = found->second;
-            m_rows[static_cast<size_t>(i)] = static_cast<int64_t>(row);
-            for (const Column& c : m_columns) {
-                Cell cell{};
-                if (c.type == DataType::Int32)
-                    cell.i = c.column->getInt32(row);
-                else if (c.type == DataType::Int64)
-                    cell.i = c.column->getInt64(row);
-                else
-                    cell.d = c.column->getDouble(row);
-                m_cells.push_back(cell);
+            const auto k = static_cast<size_t>(i);
+            m_ids[k] = id;
+            if (!haveLast || id != lastId) {
+                haveLast = true;
+                lastId = id;
+                const auto found = table.m_mapID.find(id);
+                lastRow = found == table.m_mapID.end() ? Gather::Missing : static_cast<int64_t>(found->second);
+                if (lastRow != Gather::Missing) {
+                    lastAt = m_cells.size();
+                    const auto row = static_cast<uint64_t>(lastRow);
+                    for (const Column& c : m_columns) {
+                        Cell cell{};
+                        if (c.type == DataType::Int32)
+                            cell.i = c.column->getInt32(row);
+                        else if (c.type == DataType::Int64)
+                            cell.i = c.column->getInt64(row);
+                        else
+                            cell.d = c.column->getDouble(row);
+                        m_cells.push_back(cell);
+                    }
+                }
             }
+            m_rows[k] = lastRow;
+            m_at[k] = lastAt;
         }
         // The column objects are the table's: apply() must not reach them.
         for (Column& c : m_columns)
@@ -1151,7 +1167,6 @@ public:
         slotOf.reserve(m_columns.size());
         for (const Column& c : m_columns)
             slotOf.push_back(dictionary.index(m_side, c.name, c.type));
-        const Cell* cell = m_cells.data();
         for (size_t i = 0; i < m_rows.size(); ++i) {
             auto trace = gather.getTrace(static_cast<int>(i), false);
             trace->TempTableRow = Gather::Missing;
@@ -1160,6 +1175,7 @@ public:
                 continue;
             }
             trace->TempTableRow = m_rows[i];
+            const Cell* cell = m_cells.data() + m_at[i];
             for (size_t c = 0; c < m_columns.size(); ++c, ++cell) {
                 if (m_columns[c].type == DataType::Int32)
                     trace->putHeader_Int32(slotOf[c], static_cast<int32_t>(cell->i));
@@ -1187,7 +1203,8 @@ private:
     std::vector<Column> m_columns;
     std::vector<int64_t> m_rows; // per trace: its row, or Missing
     std::vector<int64_t> m_ids;  // per trace: its ID
-    std::vector<Cell> m_cells;   // per matched trace, a cell per column
+    std::vector<size_t> m_at;    // per matched trace: where its row's cells start
+    std::vector<Cell> m_cells;   // per copied row, a cell per column
 };
 
 } // namespace

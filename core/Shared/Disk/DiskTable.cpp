@@ -715,6 +715,43 @@ DiskTable::ReadWindow::~ReadWindow()
         ::close(m_fd);
 }
 
+bool DiskTable::ReadWindow::readThroughFileLayer(uint64_t offset, size_t length)
+{
+    // As the table's own window reads: under the file's gate, so that an in-place write of this
+    // file by another table object is never seen half done.
+    if (!m_fileBuffer || m_fileBuffer->m_arrayLength < length)
+        m_fileBuffer = Buffer::instance(static_cast<uint64_t>(length));
+    if (!QuandorFileSystem::singleton().buffer_read_fill_buffer(m_table.m_fileName_Data, offset, length, m_fileBuffer,
+                                                                false))
+        return false;
+    std::memcpy(m_bytes.data(), m_fileBuffer->m_array, length);
+    return true;
+}
+
+bool DiskTable::ReadWindow::readDirect(uint64_t offset, size_t length)
+{
+    if (m_fd < 0) {
+        m_fd = ::open(m_table.m_fileName_Data.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, m_bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool DiskTable::ReadWindow::fill(int64_t row)
 {
     Lock lock(m_table.m_mutex);
@@ -745,27 +782,8 @@ bool DiskTable::ReadWindow::fill(int64_t row)
         return true;
     }
     // The file part first: the table's window may hold newer bytes for some of these rows.
-    bool ok = true;
-    if (m_fd < 0) {
-        m_fd = ::open(t.m_fileName_Data.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ok = m_fd >= 0;
-    size_t done = 0;
-    const auto offset = static_cast<off_t>(first * m_bytesPerRow);
-    while (ok && done < length) {
-        const ssize_t n = ::pread(m_fd, m_bytes.data() + done, length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
+    const auto offset = static_cast<uint64_t>(first * m_bytesPerRow);
+    const bool ok = m_throughFileLayer ? readThroughFileLayer(offset, length) : readDirect(offset, length);
     if (!ok) {
         Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
                           + " m_totalRows " + num(m_totalRows));
@@ -1061,11 +1079,17 @@ void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startR
 
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
 {
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    return sequentialRun(lock, startRow, count, includeKilled, verbose);
+}
+
+std::shared_ptr<Table> DiskTable::sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow,
+                                                int64_t count, bool includeKilled, bool verbose)
+{
     // The layout and the rows come from one hold of the lock, into the caller's own window, and
     // are decoded after it: workers that read runs of one table neither wait for each other's
     // decoding nor move a shared window back and forth. A run longer than a window keeps the
     // lock throughout, so that it too is one state of the table.
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     auto t = Table::instance(WG::Trace, 0);
     const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
     // Where each disk column lands in t; the shared column records are left as they are.
@@ -1096,6 +1120,7 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
         return t;
     const int64_t rows = lastI - firstI;
     ReadWindow window(*this, std::min(rows, WindowRows));
+    window.m_throughFileLayer = true;
     window.fill(startRow + firstI);
     if (rows <= WindowRows)
         lock.unlock();
@@ -1163,16 +1188,17 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
 std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t min, int64_t max, bool includeKilled,
                                               bool verbose)
 {
-    Lock lock(m_mutex);
+    // A lookup's run is read in the same hold as the lookup, and decoded after it.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     int64_t first = 0;
     int64_t count = 0;
     if (min == max && column == WG::StationID && lookup_station()->find(min, first, count))
-        return table_sequential(first, count, true, false);
+        return sequentialRun(lock, first, count, true, false);
     if (min == max && column == WG::ShotID && lookup_shot()->find(min, first, count)) {
         if (verbose)
             Errors::printLine("DiskTable::table_int64  min==max " + num(min) + " start " + num(first) + " count "
                               + num(count) + " m_fileName_Data " + m_fileName_Data);
-        return table_sequential(first, count, true, verbose);
+        return sequentialRun(lock, first, count, true, verbose);
     }
     if (verbose)
         Errors::printLine("DiskTable::table_int64 no lookup  min " + num(min) + " max " + num(max)

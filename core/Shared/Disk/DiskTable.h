@@ -28,11 +28,11 @@ class Table;
 // included) and then read cell by cell without it. A fill copies whole rows while no writer holds
 // the lock, so a writer that puts a row's cells under one hold of m_mutex is never seen half done;
 // changes made after a fill show after the next one. Cells read through a window convert exactly
-// as the locked getters convert them. table_sequential(startRow, count, ...) reads through such a
-// window of its own: the layout and a run of up to WindowRows rows are taken in one hold of the
-// lock and decoded into the new table after it (a longer run keeps the lock throughout), so its
-// result is one state of the table, as when every cell was read under the lock, and it leaves the
-// table's own window where it was.
+// as the locked getters convert them. table_sequential(startRow, count, ...) and the runs that
+// table_int64 finds through a lookup read through such a window of their own: the layout and a
+// run of up to WindowRows rows are taken in one hold of the lock (the lookup too) and decoded into
+// the new table after it (a longer run keeps the lock throughout), so the result is one state of
+// the table, as when every cell was read under the lock, and the table's own window stays put.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -129,6 +129,9 @@ public:
         // getters give the no-value marker.
         const unsigned char* cell(int64_t row, int32_t column, int32_t& type);
         bool fill(int64_t row);
+        // The file's bytes at offset into m_bytes; false when they cannot all be read.
+        bool readThroughFileLayer(uint64_t offset, size_t length);
+        bool readDirect(uint64_t offset, size_t length);
 
         DiskTable& m_table;
         int64_t m_capacity = 0;
@@ -140,6 +143,9 @@ public:
         int64_t m_heldRows = 0;
         int64_t m_fills = 0;
         int m_fd = -1;
+        // table_sequential's windows read the file through the file layer, as the table does.
+        bool m_throughFileLayer = false;
+        std::shared_ptr<Buffer> m_fileBuffer;
     };
 
     static constexpr int32_t NoValue = -9999;
@@ -180,6 +186,10 @@ public:
     bool m_verbose = false;
 
 private:
+    // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
+    // are copied when they fit one window.
+    std::shared_ptr<Table> sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow, int64_t count,
+                                         bool includeKilled, bool verbose);
     // prepRowCol for callers that already hold the mutex.
     bool prepRowColLocked(int64_t row, int32_t column);
     // Reads "/info" into the column list; false (after one report) when it does not describe
