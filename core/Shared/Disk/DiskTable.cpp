@@ -439,6 +439,7 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     // A new file is written up to the cursor, an existing one gets count bytes.
     m_appendBuffer->m_position = length;
     QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length);
+    ++m_fileWrites;
     m_totalRows += count;
     m_reloadBuffer = true;
 }
@@ -567,6 +568,7 @@ void DiskTable::saveCurrentBuffer()
     if (m_bufferFailed || !m_buffer || m_currentBufferRow < 0)
         return;
     ++m_bufferWrites;
+    ++m_fileWrites;
     QuandorFileSystem::singleton().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
                                                static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false);
 }
@@ -794,6 +796,55 @@ bool DiskTable::ReadWindow::fill(int64_t row)
         std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
                     t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
                     static_cast<size_t>((b - a) * m_bytesPerRow));
+    m_firstRow = first;
+    m_heldRows = rows;
+    return true;
+}
+
+bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock)
+{
+    DiskTable& t = m_table;
+    m_heldRows = 0;
+    m_totalRows = t.m_valid ? t.m_totalRows : 0;
+    if (row < 0 || row >= m_totalRows || t.m_bytesPerRow <= 0)
+        return false;
+    const bool windowValid = t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer;
+    const int64_t rows = std::min(m_capacity, m_totalRows);
+    const int64_t first = std::min(row, m_totalRows - rows);
+    if (windowValid && t.m_currentBufferRow <= first && first + rows <= t.m_currentBufferRow + t.m_bufferRows)
+        return fill(row);
+    // The file's bytes without the lock, under the file's gate; kept only when this table wrote
+    // nothing to its file meanwhile (every write holds the lock and counts), else read again
+    // with the lock held. Either way the table's window is laid over them under the lock.
+    const int64_t writes = t.m_fileWrites;
+    const int64_t bytesPerRow = t.m_bytesPerRow;
+    const auto length = static_cast<size_t>(rows * bytesPerRow);
+    m_bytes.resize(length);
+    lock.unlock();
+    const bool early = readThroughFileLayer(static_cast<uint64_t>(first * bytesPerRow), length);
+    lock.lock();
+    if (t.m_fileWrites != writes || t.m_bytesPerRow != bytesPerRow || !t.m_valid)
+        return fill(row);
+    if (!early) {
+        // The file layer has reported why; as fill does, the rows read as zeros.
+        Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
+                          + " m_totalRows " + num(m_totalRows));
+        Errors::handle("read error", __LINE__, kSource);
+        std::memset(m_bytes.data(), 0, length);
+    }
+    m_bytesPerRow = bytesPerRow;
+    m_columns.clear();
+    for (const auto& c : t.m_columns)
+        m_columns.emplace_back(c->Offset, c->Type);
+    ++m_fills;
+    if (t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer) {
+        const int64_t a = std::max(first, t.m_currentBufferRow);
+        const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
+        if (a < b)
+            std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
+                        t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
+                        static_cast<size_t>((b - a) * m_bytesPerRow));
+    }
     m_firstRow = first;
     m_heldRows = rows;
     return true;
@@ -1121,7 +1172,10 @@ std::shared_ptr<Table> DiskTable::sequentialRun(std::unique_lock<std::recursive_
     const int64_t rows = lastI - firstI;
     ReadWindow window(*this, std::min(rows, WindowRows));
     window.m_throughFileLayer = true;
-    window.fill(startRow + firstI);
+    if (rows <= WindowRows)
+        window.fillBeside(startRow + firstI, lock);
+    else
+        window.fill(startRow + firstI);
     if (rows <= WindowRows)
         lock.unlock();
 

@@ -33,6 +33,9 @@ class Table;
 // run of up to WindowRows rows are taken in one hold of the lock (the lookup too) and decoded into
 // the new table after it (a longer run keeps the lock throughout), so the result is one state of
 // the table, as when every cell was read under the lock, and the table's own window stays put.
+// Such a run's file bytes are read with the lock let go, under the file layer's gate, and kept
+// only when no write of this object reached the file meanwhile (m_fileWrites, counted under the
+// lock); otherwise they are read again with the lock held.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -129,6 +132,9 @@ public:
         // getters give the no-value marker.
         const unsigned char* cell(int64_t row, int32_t column, int32_t& type);
         bool fill(int64_t row);
+        // fill for a caller that holds `lock` once on the table's mutex: the file is read with the
+        // lock let go (see fillBeside in the class comment); the lock is held again on return.
+        bool fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock);
         // The file's bytes at offset into m_bytes; false when they cannot all be read.
         bool readThroughFileLayer(uint64_t offset, size_t length);
         bool readDirect(uint64_t offset, size_t length);
@@ -181,6 +187,8 @@ public:
     std::string m_fileName_LookupStation;
     std::shared_ptr<DiskTable_Lookup> m_lookupStation;
     int64_t m_bufferWrites = 0;
+    // Writes of "/data" by this object (window saves, appends, pick merges), each under m_mutex.
+    int64_t m_fileWrites = 0;
     int64_t m_bufferReads = 0;
     int64_t m_listUpdateMilli = 0;
     bool m_verbose = false;
