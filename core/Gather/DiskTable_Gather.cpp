@@ -65,6 +65,7 @@ void DiskTable::mergeBlock(const StreamBatchPickData_File& picks, const DiskTabl
     }
     const uint64_t bytes = static_cast<uint64_t>(count * m_bytesPerRow);
     int64_t landed = 0;
+    ++m_fileWrites;
     const bool ok = QuandorFileSystem::singleton().buffer_update(
         m_fileName_Data, static_cast<uint64_t>(first * m_bytesPerRow), bytes, m_buffer_merge_picks,
         [&](Buffer& block) {

@@ -37,6 +37,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 #include "Stack/Stack_Old.h"
@@ -1075,14 +1076,148 @@ std::vector<std::string> connectionNames(const std::vector<std::shared_ptr<Base_
 
 } // namespace
 
+// One table's share of a gather's header update, as Table::updateGather(gather, true, true, false)
+// makes it, in two steps: take() reads the table (the caller holds the merge lock; the table's own
+// lock is taken as updateGather takes it) and apply() writes the gather without either lock. apply()
+// makes the same dictionary slots in the same order and the same puts, so the gather comes out
+// byte for byte as updateGather leaves it, provided that nothing else writes the gather between.
+namespace {
+
+class HeaderRows {
+public:
+    void take(Table& table, Gather& gather)
+    {
+        std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+        m_matched = false;
+        m_message.clear();
+        m_side = table.name();
+        const int traceCount = gather.traceCount();
+        if (traceCount <= 0)
+            return;
+        const std::string idName = m_side + "ID";
+        GatherDictionary& dictionary = *gather.m_dictionary;
+        if (!dictionary.exists(m_side, idName)) {
+            m_message = "Table::updateGather no gather colNameID " + idName;
+            return;
+        }
+        if (!table.column_exists(idName)) {
+            m_message = "Table::updateGather no table colNameID " + idName;
+            return;
+        }
+        // The slot exists: index() only finds it.
+        const int32_t idSlot = dictionary.index(m_side, idName, DataType::Int32);
+        if (table.m_mapID.size() != table.m_rowCount)
+            table.prepMapID();
+        m_matched = true;
+        m_columns.clear();
+        m_columns.reserve(table.m_columns.size());
+        for (const auto& column : table.m_columns)
+            m_columns.push_back({column->m_name, column->dataType(), column.get()});
+        m_rows.assign(static_cast<size_t>(traceCount), Gather::Missing);
+        m_ids.assign(static_cast<size_t>(traceCount), 0);
+        m_at.assign(static_cast<size_t>(traceCount), 0);
+        m_cells.clear();
+        // The lock is held for this copy: a row that several traces share (the shot row of a shot
+        // gather) is found and copied once.
+        int64_t lastId = 0;
+        int64_t lastRow = Gather::Missing;
+        size_t lastAt = 0;
+        bool haveLast = false;
+        for (int i = 0; i < traceCount; ++i) {
+            const int64_t id = gather.getTrace(i, false)->getHeader_Int64(idSlot);
+            const auto k = static_cast<size_t>(i);
+            m_ids[k] = id;
+            if (!haveLast || id != lastId) {
+                haveLast = true;
+                lastId = id;
+                const auto found = table.m_mapID.find(id);
+                lastRow = found == table.m_mapID.end() ? Gather::Missing : static_cast<int64_t>(found->second);
+                if (lastRow != Gather::Missing) {
+                    lastAt = m_cells.size();
+                    const auto row = static_cast<uint64_t>(lastRow);
+                    for (const Column& c : m_columns) {
+                        Cell cell{};
+                        if (c.type == DataType::Int32)
+                            cell.i = c.column->getInt32(row);
+                        else if (c.type == DataType::Int64)
+                            cell.i = c.column->getInt64(row);
+                        else
+                            cell.d = c.column->getDouble(row);
+                        m_cells.push_back(cell);
+                    }
+                }
+            }
+            m_rows[k] = lastRow;
+            m_at[k] = lastAt;
+        }
+        // The column objects are the table's: apply() must not reach them.
+        for (Column& c : m_columns)
+            c.column = nullptr;
+    }
+
+    void apply(Gather& gather) const
+    {
+        if (!m_matched) {
+            if (!m_message.empty())
+                std::cout << m_message << std::endl;
+            return;
+        }
+        GatherDictionary& dictionary = *gather.m_dictionary;
+        std::vector<int32_t> slotOf;
+        slotOf.reserve(m_columns.size());
+        for (const Column& c : m_columns)
+            slotOf.push_back(dictionary.index(m_side, c.name, c.type));
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            auto trace = gather.getTrace(static_cast<int>(i), false);
+            trace->TempTableRow = Gather::Missing;
+            if (m_rows[i] == Gather::Missing) {
+                std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_side << " " << m_ids[i] << std::endl;
+                continue;
+            }
+            trace->TempTableRow = m_rows[i];
+            const Cell* cell = m_cells.data() + m_at[i];
+            for (size_t c = 0; c < m_columns.size(); ++c, ++cell) {
+                if (m_columns[c].type == DataType::Int32)
+                    trace->putHeader_Int32(slotOf[c], static_cast<int32_t>(cell->i));
+                else if (m_columns[c].type == DataType::Int64)
+                    trace->putHeader_Int64(slotOf[c], cell->i);
+                else
+                    trace->putHeader_Double(slotOf[c], cell->d);
+            }
+        }
+    }
+
+private:
+    struct Column {
+        std::string name;
+        int32_t type;
+        IColumn* column; // during take() only
+    };
+    union Cell {
+        int64_t i;
+        double d;
+    };
+    std::string m_side;
+    bool m_matched = false;
+    std::string m_message; // why the table gave nothing, printed by apply()
+    std::vector<Column> m_columns;
+    std::vector<int64_t> m_rows; // per trace: its row, or Missing
+    std::vector<int64_t> m_ids;  // per trace: its ID
+    std::vector<size_t> m_at;    // per matched trace: where its row's cells start
+    std::vector<Cell> m_cells;   // per copied row, a cell per column
+};
+
+} // namespace
+
 void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order)
 {
     (void)flag;
     ElapsedTimer total;
     ElapsedTimer step;
     // Only the connections that map the ID are asked, each on a thread of its own. The merge
-    // lock covers the choice of connections and, after the reads, the merging and the headers;
-    // the connections read their trace bytes without it, so other gathers of this merge proceed.
+    // lock covers the choice of connections and, after the reads, the copy of the merge's rows
+    // that the headers need; the connections read their trace bytes, and the parts are merged and
+    // their headers set on the caller's gather, without it, so other gathers of this merge proceed.
     const bool shot = order == "Shot";
     const bool station = order == "Station";
     std::vector<std::shared_ptr<Base_Connection>> requested;
@@ -1102,21 +1237,47 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     BoundedRunner::run(requestCount, requestCount, [&](int32_t k) {
         parts[static_cast<size_t>(k)] = requested[static_cast<size_t>(k)]->part_gather(id, order);
     });
-    const int64_t load = step.time_milli(true);
+    m_timeLoad = step.time_milli(true);
 
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_gatherTimer.time_milli(true);
-    m_timeLoad = load;
     if (output) {
         for (const auto& part : parts)
             if (part && part->traceCount() > 0)
                 output->merge(part);
     }
-    m_timeMerge = m_gatherTimer.time_milli(true);
+    m_timeMerge = step.time_milli(true);
 
-    gather_update_headers(output);
-    m_timeUpdate = m_gatherTimer.time_milli(true);
+    gather_update_headers_unlocked(output);
+    m_timeUpdate = step.time_milli(true);
     m_timeTotal = total.time_milli();
+}
+
+void Program_Merge::gather_update_headers_unlocked(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() < 1)
+        return;
+    HeaderRows shotRows;
+    HeaderRows stationRows;
+    std::shared_ptr<Polygon> polygon;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto shots = geometry_Shot();
+        const auto stations = geometry_Station();
+        // Tables of one name would write the slots the other reads its IDs from: in turn, locked.
+        if (Tools_Strings::compareIgnoreCase(shots->name(), stations->name())) {
+            gather_update_headers(gather);
+            return;
+        }
+        shotRows.take(*shots, *gather);
+        stationRows.take(*stations, *gather);
+        // contains() keeps its test in the object: each gather tests against a copy of its own.
+        const auto temporary = polygon_temp_get();
+        if (temporary && temporary->size() >= 3)
+            polygon = std::make_shared<Polygon>(*temporary);
+    }
+    shotRows.apply(*gather);
+    stationRows.apply(*gather);
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    Tools_Gather::set_polygon_flags(gather, polygon);
 }
 
 void Program_Merge::gather_update_headers(const std::shared_ptr<Gather>& gather)

@@ -46,9 +46,13 @@ class VelocityManager;
 // connection each, onto one Shot and one Station table, and owns the models and side records
 // built on that geometry. Shared by std::shared_ptr; most operations take the recursive m_mutex.
 // gather() is the exception: it holds m_mutex while it picks the connections that map the ID and
-// again while it merges the parts and sets their headers, but not while the connections read and
-// decode their parts (Base_Connection::part_gather), so the gathers of several workers read side
-// by side. Where both are held, the merge's lock is still taken before a connection's.
+// again while it copies what the headers need (the matched rows' cells of the Shot and Station
+// tables, under each table's own lock as well, and the temporary polygon), but not while the
+// connections read and decode their parts (Base_Connection::part_gather), nor while the parts are
+// merged into the caller's gather and the copied cells, offsets and polygon flags are written to
+// it; so the gathers of several workers run side by side, each on its own gather, and come out
+// byte for byte as with the whole update under the lock. Where two are held, the merge's lock is
+// taken before a connection's or a table's.
 // An object opened on a folder without a readable description is not valid(): it made no folder
 // and writes nothing, and instance() gives null for it.
 class Program_Merge : public QObject {
@@ -359,6 +363,9 @@ private:
     // Shot and station headers from the merge's tables (geometry included), offsets and azimuths,
     // and the temporary polygon's flags; an empty gather is left as it is.
     void gather_update_headers(const std::shared_ptr<Gather>& gather);
+    // The same for a gather that no other thread sees, called without the merge lock: the
+    // lock is held only while the rows and the polygon are copied.
+    void gather_update_headers_unlocked(const std::shared_ptr<Gather>& gather);
     // One scratch disk table per connection, extracted side by side: delay-time rows with the
     // branches of delayTime when it is given, else tomography rows.
     void analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,

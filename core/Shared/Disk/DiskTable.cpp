@@ -439,6 +439,7 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     // A new file is written up to the cursor, an existing one gets count bytes.
     m_appendBuffer->m_position = length;
     QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length);
+    ++m_fileWrites;
     m_totalRows += count;
     m_reloadBuffer = true;
 }
@@ -567,6 +568,7 @@ void DiskTable::saveCurrentBuffer()
     if (m_bufferFailed || !m_buffer || m_currentBufferRow < 0)
         return;
     ++m_bufferWrites;
+    ++m_fileWrites;
     QuandorFileSystem::singleton().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
                                                static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false);
 }
@@ -715,6 +717,43 @@ DiskTable::ReadWindow::~ReadWindow()
         ::close(m_fd);
 }
 
+bool DiskTable::ReadWindow::readThroughFileLayer(uint64_t offset, size_t length)
+{
+    // As the table's own window reads: under the file's gate, so that an in-place write of this
+    // file by another table object is never seen half done.
+    if (!m_fileBuffer || m_fileBuffer->m_arrayLength < length)
+        m_fileBuffer = Buffer::instance(static_cast<uint64_t>(length));
+    if (!QuandorFileSystem::singleton().buffer_read_fill_buffer(m_table.m_fileName_Data, offset, length, m_fileBuffer,
+                                                                false))
+        return false;
+    std::memcpy(m_bytes.data(), m_fileBuffer->m_array, length);
+    return true;
+}
+
+bool DiskTable::ReadWindow::readDirect(uint64_t offset, size_t length)
+{
+    if (m_fd < 0) {
+        m_fd = ::open(m_table.m_fileName_Data.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, m_bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool DiskTable::ReadWindow::fill(int64_t row)
 {
     Lock lock(m_table.m_mutex);
@@ -733,39 +772,75 @@ bool DiskTable::ReadWindow::fill(int64_t row)
     const auto length = static_cast<size_t>(rows * m_bytesPerRow);
     m_bytes.resize(length);
     ++m_fills;
+    // Rows that the table's window holds read as the table's getters read them: from that window.
+    const bool windowValid = t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer;
+    const int64_t a = windowValid ? std::max(first, t.m_currentBufferRow) : 0;
+    const int64_t b = windowValid ? std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows) : 0;
+    if (a == first && b == first + rows) {
+        // All of them: the file is not read (nor, for a window whose read failed, reported again).
+        std::memcpy(m_bytes.data(), t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow, length);
+        m_firstRow = first;
+        m_heldRows = rows;
+        return true;
+    }
     // The file part first: the table's window may hold newer bytes for some of these rows.
-    bool ok = true;
-    if (m_fd < 0) {
-        m_fd = ::open(t.m_fileName_Data.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ok = m_fd >= 0;
-    size_t done = 0;
-    const auto offset = static_cast<off_t>(first * m_bytesPerRow);
-    while (ok && done < length) {
-        const ssize_t n = ::pread(m_fd, m_bytes.data() + done, length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
+    const auto offset = static_cast<uint64_t>(first * m_bytesPerRow);
+    const bool ok = m_throughFileLayer ? readThroughFileLayer(offset, length) : readDirect(offset, length);
     if (!ok) {
         Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
                           + " m_totalRows " + num(m_totalRows));
         Errors::handle("read error", __LINE__, kSource);
         std::memset(m_bytes.data(), 0, length);
     }
-    // Rows the table's window holds read as the table's getters read them: from that window.
-    if (t.m_buffer && t.m_currentBufferRow >= 0) {
+    if (a < b)
+        std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
+                    t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
+                    static_cast<size_t>((b - a) * m_bytesPerRow));
+    m_firstRow = first;
+    m_heldRows = rows;
+    return true;
+}
+
+bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock)
+{
+    DiskTable& t = m_table;
+    m_heldRows = 0;
+    m_totalRows = t.m_valid ? t.m_totalRows : 0;
+    if (row < 0 || row >= m_totalRows || t.m_bytesPerRow <= 0)
+        return false;
+    const bool windowValid = t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer;
+    const int64_t rows = std::min(m_capacity, m_totalRows);
+    const int64_t first = std::min(row, m_totalRows - rows);
+    if (windowValid && t.m_currentBufferRow <= first && first + rows <= t.m_currentBufferRow + t.m_bufferRows)
+        return fill(row);
+    // The file's bytes without the lock, under the file's gate; kept only when this table wrote
+    // nothing to its file meanwhile (every write holds the lock and counts), else read again
+    // with the lock held. Either way the table's window is laid over them under the lock.
+    const int64_t writes = t.m_fileWrites;
+    const int64_t bytesPerRow = t.m_bytesPerRow;
+    const auto length = static_cast<size_t>(rows * bytesPerRow);
+    m_bytes.resize(length);
+    lock.unlock();
+    const bool early = readThroughFileLayer(static_cast<uint64_t>(first * bytesPerRow), length);
+    lock.lock();
+    if (t.m_fileWrites != writes || t.m_bytesPerRow != bytesPerRow || !t.m_valid)
+        return fill(row);
+    if (!early) {
+        // The file layer has reported why; as fill does, the rows read as zeros.
+        Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
+                          + " m_totalRows " + num(m_totalRows));
+        Errors::handle("read error", __LINE__, kSource);
+        std::memset(m_bytes.data(), 0, length);
+    }
+    m_bytesPerRow = bytesPerRow;
+    m_columns.clear();
+    for (const auto& c : t.m_columns)
+        m_columns.emplace_back(c->Offset, c->Type);
+    ++m_fills;
+    if (t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer) {
         const int64_t a = std::max(first, t.m_currentBufferRow);
         const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
-        if (a < b && !t.m_reloadBuffer)
+        if (a < b)
             std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
                         t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
                         static_cast<size_t>((b - a) * m_bytesPerRow));
@@ -1055,57 +1130,107 @@ void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startR
 
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
 {
-    Lock lock(m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    return sequentialRun(lock, startRow, count, includeKilled, verbose);
+}
+
+std::shared_ptr<Table> DiskTable::sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow,
+                                                int64_t count, bool includeKilled, bool verbose)
+{
+    // The layout and the rows come from one hold of the lock, into the caller's own window, and
+    // are decoded after it: workers that read runs of one table neither wait for each other's
+    // decoding nor move a shared window back and forth. A run longer than a window keeps the
+    // lock throughout, so that it too is one state of the table.
     auto t = Table::instance(WG::Trace, 0);
     const auto counter = static_cast<size_t>(t->column_index(WG::Counter, DataType::Int64));
+    // Where each disk column lands in t; the shared column records are left as they are.
+    struct Taken {
+        int32_t index;
+        int32_t type;
+        size_t target;
+    };
+    std::vector<Taken> taken;
+    std::vector<Taken> printed; // the verbose lines' columns
+    taken.reserve(m_columns.size());
     for (const auto& c : m_columns) {
-        c->SourceColumn = static_cast<int32_t>(t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
+        const auto target = static_cast<size_t>(
+            t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
         if (verbose)
-            Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(c->SourceColumn) + "  "
+            Errors::printLine("DiskTable::table_sequential " + c->Name + "  " + num(static_cast<int64_t>(target)) + "  "
                               + num(c->Type) + "  " + num(c->Index) + "  " + num(c->Offset));
+        if (verbose && c->Name == WG::StationID)
+            printed.push_back({c->Index, c->Type, target});
+        if (target != counter)
+            taken.push_back({c->Index, c->Type, target});
     }
-    std::vector<std::shared_ptr<DiskTable_Column>> taken;
-    for (const auto& c : m_columns)
-        if (c->SourceColumn != static_cast<int32_t>(counter))
-            taken.push_back(c);
     const int32_t killed = column_indexIfValid(WG::Killed);
     // Only the part of the asked rows that lies in the table is walked.
     const int64_t firstI = std::max<int64_t>(0, -startRow);
     const int64_t lastI = std::min(count, m_totalRows - std::min(startRow, m_totalRows));
+    if (lastI <= firstI)
+        return t;
+    const int64_t rows = lastI - firstI;
+    ReadWindow window(*this, std::min(rows, WindowRows));
+    window.m_throughFileLayer = true;
+    if (rows <= WindowRows)
+        window.fillBeside(startRow + firstI, lock);
+    else
+        window.fill(startRow + firstI);
+    if (rows <= WindowRows)
+        lock.unlock();
+
     for (int64_t i = firstI; i < lastI; ++i) {
         const int64_t r = startRow + i;
-        if (r < 0 || r >= m_totalRows || (!includeKilled && isKilled(r, killed)))
+        if (!includeKilled && killed != NoValue && window.getInt32(r, killed) != 0)
             continue;
         const int64_t k = t->row_add();
-        t->putInt64(static_cast<size_t>(k), counter, r);
-        copyRow(t, k, r, taken);
+        const auto tk = static_cast<size_t>(k);
+        t->putInt64(tk, counter, r);
+        // As copyRow puts them, each type through the getter the locked path uses.
+        for (const Taken& c : taken) {
+            switch (c.type) {
+            case DataType::Int32:
+                t->putInt32(tk, c.target, window.getInt32(r, c.index));
+                break;
+            case DataType::Int16:
+                t->putInt32(tk, c.target, window.getInt16(r, c.index));
+                break;
+            case DataType::Int64:
+                t->putInt64(tk, c.target, window.getInt64(r, c.index));
+                break;
+            case DataType::Float64:
+                t->putDouble(tk, c.target, window.getDouble(r, c.index));
+                break;
+            default:
+                t->putFloat(tk, c.target, window.getFloat(r, c.index));
+                break;
+            }
+        }
         if (!verbose || i > 9)
             continue;
-        for (const auto& c : m_columns) {
-            if (c->Name != WG::StationID)
-                continue;
+        for (const Taken& c : printed) {
             const std::string at = " n " + num(i) + " row " + num(r) + " r " + num(k);
-            const auto tk = static_cast<size_t>(k);
-            const auto s = static_cast<size_t>(c->SourceColumn);
-            switch (c->Type) {
+            const int32_t index = c.index;
+            const size_t s = c.target;
+            switch (c.type) {
             case DataType::Int32:
-                Errors::printLine("putInt32 " + at + " getInt32 " + num(getInt32(r, c->Index)) + " t->getInt32 "
+                Errors::printLine("putInt32 " + at + " getInt32 " + num(window.getInt32(r, index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
             case DataType::Int16:
-                Errors::printLine("putInt32 " + at + " getInt16 " + num(getInt16(r, c->Index)) + " t->getInt32 "
+                Errors::printLine("putInt32 " + at + " getInt16 " + num(window.getInt16(r, index)) + " t->getInt32 "
                                   + num(t->getInt32(tk, s)));
                 break;
             case DataType::Int64:
-                Errors::printLine("putInt64 " + at + " getInt64 " + num(getInt64(r, c->Index)) + " t->getInt64 "
+                Errors::printLine("putInt64 " + at + " getInt64 " + num(window.getInt64(r, index)) + " t->getInt64 "
                                   + num(t->getInt64(tk, s)));
                 break;
             case DataType::Float64:
-                Errors::printLine("putDouble " + at + " getDouble " + std::to_string(getDouble(r, c->Index))
+                Errors::printLine("putDouble " + at + " getDouble " + std::to_string(window.getDouble(r, index))
                                   + " t->getDouble " + std::to_string(t->getDouble(tk, s)));
                 break;
             default:
-                Errors::printLine("putFloat " + at + " getFloat " + std::to_string(getFloat(r, c->Index))
+                Errors::printLine("putFloat " + at + " getFloat " + std::to_string(window.getFloat(r, index))
                                   + " t->getFloat " + std::to_string(t->getFloat(tk, s)));
                 break;
             }
@@ -1117,16 +1242,17 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
 std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t min, int64_t max, bool includeKilled,
                                               bool verbose)
 {
-    Lock lock(m_mutex);
+    // A lookup's run is read in the same hold as the lookup, and decoded after it.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     int64_t first = 0;
     int64_t count = 0;
     if (min == max && column == WG::StationID && lookup_station()->find(min, first, count))
-        return table_sequential(first, count, true, false);
+        return sequentialRun(lock, first, count, true, false);
     if (min == max && column == WG::ShotID && lookup_shot()->find(min, first, count)) {
         if (verbose)
             Errors::printLine("DiskTable::table_int64  min==max " + num(min) + " start " + num(first) + " count "
                               + num(count) + " m_fileName_Data " + m_fileName_Data);
-        return table_sequential(first, count, true, verbose);
+        return sequentialRun(lock, first, count, true, verbose);
     }
     if (verbose)
         Errors::printLine("DiskTable::table_int64 no lookup  min " + num(min) + " max " + num(max)

@@ -28,7 +28,14 @@ class Table;
 // included) and then read cell by cell without it. A fill copies whole rows while no writer holds
 // the lock, so a writer that puts a row's cells under one hold of m_mutex is never seen half done;
 // changes made after a fill show after the next one. Cells read through a window convert exactly
-// as the locked getters convert them.
+// as the locked getters convert them. table_sequential(startRow, count, ...) and the runs that
+// table_int64 finds through a lookup read through such a window of their own: the layout and a
+// run of up to WindowRows rows are taken in one hold of the lock (the lookup too) and decoded into
+// the new table after it (a longer run keeps the lock throughout), so the result is one state of
+// the table, as when every cell was read under the lock, and the table's own window stays put.
+// Such a run's file bytes are read with the lock let go, under the file layer's gate, and kept
+// only when no write of this object reached the file meanwhile (m_fileWrites, counted under the
+// lock); otherwise they are read again with the lock held.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -119,10 +126,18 @@ public:
         DiskTable& table() const { return m_table; }
 
     private:
+        // table_sequential fills its own window while it holds the table's lock for the layout.
+        friend class DiskTable;
         // The cell's bytes, after a fill when the row is not held; nullptr where the locked
         // getters give the no-value marker.
         const unsigned char* cell(int64_t row, int32_t column, int32_t& type);
         bool fill(int64_t row);
+        // fill for a caller that holds `lock` once on the table's mutex: the file is read with the
+        // lock let go (see fillBeside in the class comment); the lock is held again on return.
+        bool fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock);
+        // The file's bytes at offset into m_bytes; false when they cannot all be read.
+        bool readThroughFileLayer(uint64_t offset, size_t length);
+        bool readDirect(uint64_t offset, size_t length);
 
         DiskTable& m_table;
         int64_t m_capacity = 0;
@@ -134,6 +149,9 @@ public:
         int64_t m_heldRows = 0;
         int64_t m_fills = 0;
         int m_fd = -1;
+        // table_sequential's windows read the file through the file layer, as the table does.
+        bool m_throughFileLayer = false;
+        std::shared_ptr<Buffer> m_fileBuffer;
     };
 
     static constexpr int32_t NoValue = -9999;
@@ -169,11 +187,17 @@ public:
     std::string m_fileName_LookupStation;
     std::shared_ptr<DiskTable_Lookup> m_lookupStation;
     int64_t m_bufferWrites = 0;
+    // Writes of "/data" by this object (window saves, appends, pick merges), each under m_mutex.
+    int64_t m_fileWrites = 0;
     int64_t m_bufferReads = 0;
     int64_t m_listUpdateMilli = 0;
     bool m_verbose = false;
 
 private:
+    // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
+    // are copied when they fit one window.
+    std::shared_ptr<Table> sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow, int64_t count,
+                                         bool includeKilled, bool verbose);
     // prepRowCol for callers that already hold the mutex.
     bool prepRowColLocked(int64_t row, int32_t column);
     // Reads "/info" into the column list; false (after one report) when it does not describe

@@ -256,22 +256,31 @@ TEST(ExecuteFlow_Shot, TwelveWorkersOnSixMergesGetTheGathersOneWorkerReads)
 {
     // Two datasets, so that a gather's parts come through two connections; the gathers as twelve
     // workers over six merges read them, side by side, byte for byte those of a single worker.
-    JobMerge f(60, 5, 300, nullptr, 2);
-    std::map<int64_t, std::vector<Bytes>> alone;
-    for (int32_t threads : {1, 7}) {
-        Kept kept;
-        runWorkers(f, threads, flowOptions(f.root, threads, nullptr),
-                   [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
-                       s.add(std::make_shared<KeepingItem>(shared, kept));
-                   });
-        ASSERT_EQ(kept.bytes.size(), 120u) << threads;
-        for (const auto& [point, gathers] : kept.bytes)
-            ASSERT_EQ(gathers.size(), 1u) << threads << " point " << point;
-        if (threads == 1)
-            alone = kept.bytes;
-        else
-            EXPECT_TRUE(kept.bytes == alone);
+    // Then trace tables of more rows than one disk-table window (10,000), so that the workers'
+    // rows lie in different windows of one table.
+    const auto check = [](JobMerge& f) {
+        std::map<int64_t, std::vector<Bytes>> alone;
+        for (int32_t threads : {1, 7}) {
+            Kept kept;
+            runWorkers(f, threads, flowOptions(f.root, threads, nullptr),
+                       [&](StreamItemSequence& s, std::shared_ptr<StreamSharedData> shared) {
+                           s.add(std::make_shared<KeepingItem>(shared, kept));
+                       });
+            ASSERT_EQ(kept.bytes.size(), 120u) << threads;
+            for (const auto& [point, gathers] : kept.bytes)
+                ASSERT_EQ(gathers.size(), 1u) << threads << " point " << point;
+            if (threads == 1)
+                alone = kept.bytes;
+            else
+                EXPECT_TRUE(kept.bytes == alone);
+        }
+    };
+    {
+        JobMerge f(60, 5, 300, nullptr, 2);
+        check(f);
     }
+    JobMerge f(60, 180, 16, nullptr, 2);
+    check(f);
 }
 
 TEST(ExecuteFlow_Shot, BatchPicksReachTheDatasetTraceTable)

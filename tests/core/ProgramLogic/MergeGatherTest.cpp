@@ -7,6 +7,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/PickModData.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -387,6 +389,150 @@ TEST(Program_Merge_Gathers, TraceBytesAreReadOutsideTheMergeLockAndGathersKeepTh
     for (auto& thread : pool)
         thread.join();
     EXPECT_EQ(differ, std::vector<int>(12, 0));
+
+    // A writer that changes rows of both merge tables under one hold of the merge lock, while the
+    // twelve gather: every gather shows one generation, the same in all its traces and both tables.
+    auto shots = merge->geometry_Shot();
+    auto stations = merge->geometry_Station();
+    std::vector<std::pair<size_t, size_t>> columns;
+    for (const auto& t : {shots, stations})
+        columns.emplace_back(static_cast<size_t>(t->column_index("Generation", DataType::Int32)),
+                             static_cast<size_t>(t->column_index("Check", DataType::Float64)));
+    const auto writeGeneration = [&](int32_t g) {
+        std::lock_guard<std::recursive_mutex> hold(merge->m_mutex);
+        for (size_t k = 0; k < 2; ++k) {
+            const auto& t = k == 0 ? shots : stations;
+            for (size_t r = 0; r < t->row_count(); ++r) {
+                t->putInt32(r, columns[k].first, g);
+                t->putDouble(r, columns[k].second, g + 0.25);
+            }
+        }
+    };
+    writeGeneration(0);
+    std::atomic<int> started{0}, readersDone{0}, generations{0};
+    std::vector<int> mixed(12, 0);
+    pool.clear();
+    for (int t = 0; t < 12; ++t)
+        pool.emplace_back([&, t] {
+            started.fetch_add(1);
+            // At least 20 gathers, and on until the writer has moved on three times (bounded).
+            for (int round = 0; round < 20 || (generations.load() < 3 && round < 200000); ++round) {
+                auto g = Gather::instance();
+                merge->gather(g, static_cast<long>(ids[static_cast<size_t>(t + round) % ids.size()]), true, "Shot");
+                const int64_t first = g->headerInt64(0, "Shot", "Generation");
+                for (int i = 0; i < g->traceCount(); ++i) {
+                    const bool same = g->headerInt64(i, "Shot", "Generation") == first
+                                      && g->headerInt64(i, "Station", "Generation") == first
+                                      && g->headerDouble(i, "Shot", "Check") == double(first) + 0.25
+                                      && g->headerDouble(i, "Station", "Check") == double(first) + 0.25;
+                    mixed[static_cast<size_t>(t)] += !same;
+                }
+            }
+            readersDone.fetch_add(1);
+        });
+    std::thread writer([&] {
+        while (started.load() < 12)
+            std::this_thread::yield();
+        for (int32_t g = 1; readersDone.load() < 12; ++g) {
+            writeGeneration(g);
+            generations.store(g);
+            std::this_thread::yield();
+        }
+    });
+    for (auto& thread : pool)
+        thread.join();
+    writer.join();
+    EXPECT_EQ(mixed, std::vector<int>(12, 0));
+    EXPECT_GE(generations.load(), 3);
+}
+
+TEST(Program_Merge_Gathers, HeadersSetOutsideTheLockAreThoseOfTheTableUpdate)
+{
+    // The gather as the landed path made it, all under the merge lock: the parts merged, then the
+    // tables' own update, offsets and polygon flags. The merge tables carry a column of every
+    // type, a station whose row no trace finds, and a polygon.
+    MergeFixture f;
+    auto merge = f.open();
+    auto shots = merge->geometry_Shot();
+    auto stations = merge->geometry_Station();
+    for (const auto& t : {shots, stations}) {
+        const auto i32 = static_cast<size_t>(t->column_index("Extra_I32", DataType::Int32));
+        const auto i64 = static_cast<size_t>(t->column_index("Extra_I64", DataType::Int64));
+        const auto f32 = static_cast<size_t>(t->column_index("Extra_F32", DataType::FloatIEEE));
+        const auto f64 = static_cast<size_t>(t->column_index("Extra_F64", DataType::Float64));
+        const auto text = static_cast<size_t>(t->column_index("Extra_Text", DataType::Text));
+        for (size_t r = 0; r < t->row_count(); ++r) {
+            t->putInt32(r, i32, -7 * int32_t(r) - 1);
+            t->putInt64(r, i64, (int64_t(1) << 40) + int64_t(r));
+            t->putFloat(r, f32, 0.1f * float(r) - 3.3f);
+            t->putDouble(r, f64, 1e-7 * double(r) + 12345.678);
+            t->putString(r, text, r % 2 ? std::to_string(2.5 * double(r)) : "not a number");
+        }
+    }
+    stations->prepMapID();
+    stations->putInt64(static_cast<size_t>(stations->getRow(1003)),
+                       static_cast<size_t>(stations->column_indexIfValid("StationID", -1)), 9003);
+    stations->prepMapID();
+    auto polygon = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+        polygon->add(x, y);
+    capture([&] { merge->polygon_temp_put(polygon); });
+
+    const auto bytesOf = [](const std::shared_ptr<Gather>& g) {
+        auto b = Buffer::instance(1000);
+        g->serialize(b);
+        return std::vector<unsigned char>(b->m_array, b->m_array + b->m_position);
+    };
+    const auto rowsOf = [](const std::shared_ptr<Gather>& g) {
+        std::vector<int64_t> rows;
+        for (int i = 0; i < g->traceCount(); ++i)
+            rows.push_back(g->getTrace(i, false)->TempTableRow);
+        return rows;
+    };
+    for (const int64_t id : {int64_t(1000), int64_t(1001), int64_t(1002)}) {
+        std::shared_ptr<Gather> landed, made;
+        const auto old = capture([&] {
+            landed = Gather::instance();
+            for (const auto& connection : merge->m_connections) {
+                auto part = connection->part_gather(id, "Shot");
+                if (part && part->traceCount() > 0)
+                    landed->merge(part);
+            }
+            shots->updateGather(landed, true, true, false);
+            stations->updateGather(landed, true, true, false);
+            Tools_Gather::computeOffsetAndAzimuth(landed, false);
+            Tools_Gather::set_polygon_flags(landed, merge->polygon_temp_get());
+        });
+        const auto now = capture([&] { made = f.gather(id); });
+        ASSERT_GT(made->traceCount(), 0) << id;
+        EXPECT_EQ(bytesOf(made), bytesOf(landed)) << id;
+        EXPECT_EQ(rowsOf(made), rowsOf(landed)) << id;
+        EXPECT_EQ(now.out, old.out) << id;
+        if (id == 1001) {
+            EXPECT_TRUE(now.printed("Table::updateGather ERROR trace->TempTableRow Station 1003")) << now.out;
+        }
+    }
+
+    // A station table without its ID column: the table update's line, and no station headers.
+    ASSERT_TRUE(stations->column_rename("StationID", "StationKey"));
+    std::shared_ptr<Gather> landed, made;
+    const auto old = capture([&] {
+        landed = Gather::instance();
+        for (const auto& connection : merge->m_connections) {
+            auto part = connection->part_gather(1000, "Shot");
+            if (part && part->traceCount() > 0)
+                landed->merge(part);
+        }
+        shots->updateGather(landed, true, true, false);
+        stations->updateGather(landed, true, true, false);
+        Tools_Gather::computeOffsetAndAzimuth(landed, false);
+        Tools_Gather::set_polygon_flags(landed, merge->polygon_temp_get());
+    });
+    const auto now = capture([&] { made = f.gather(1000); });
+    EXPECT_TRUE(old.printed("Table::updateGather no table colNameID StationID")) << old.out;
+    EXPECT_EQ(now.out, old.out);
+    EXPECT_EQ(bytesOf(made), bytesOf(landed));
+    EXPECT_EQ(rowsOf(made), rowsOf(landed));
 }
 
 // ---- picks -------------------------------------------------------------------------------------

@@ -712,3 +712,208 @@ TEST(DiskTableReadWindow, WritersAndFifteenReadersNeverShowAHalfWrittenRow)
         differ += w.getInt64(r, cr) != d->getInt64(r, cr);
     EXPECT_EQ(differ, 0);
 }
+
+namespace {
+
+// table_sequential(startRow, count, includeKilled, false) as it was read before the read windows:
+// every cell through the locked getters, under one hold of the table's lock.
+std::shared_ptr<Table> lockedSequential(DiskTable& d, int64_t startRow, int64_t count, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> hold(d.m_mutex);
+    auto t = Table::instance("Trace", 0);
+    const auto counter = static_cast<size_t>(t->column_index("Counter", DataType::Int64));
+    std::vector<std::pair<std::shared_ptr<DiskTable_Column>, size_t>> taken;
+    for (int32_t i = 0; i < d.column_count(); ++i) {
+        auto c = d.column_get(i);
+        const auto target =
+            static_cast<size_t>(t->column_index(c->Name, c->Type == DataType::Int16 ? DataType::Int32 : c->Type));
+        if (target != counter)
+            taken.emplace_back(c, target);
+    }
+    const int32_t killed = d.column_indexIfValid("Killed");
+    for (int64_t r = std::max<int64_t>(0, startRow); r < startRow + count && r < d.m_totalRows; ++r) {
+        if (!includeKilled && killed != DiskTable::NoValue && d.getInt32(r, killed) != 0)
+            continue;
+        const auto k = static_cast<size_t>(t->row_add());
+        t->putInt64(k, counter, r);
+        for (const auto& [c, s] : taken) {
+            switch (c->Type) {
+            case DataType::Int32:
+                t->putInt32(k, s, d.getInt32(r, c->Index));
+                break;
+            case DataType::Int16:
+                t->putInt32(k, s, d.getInt16(r, c->Index));
+                break;
+            case DataType::Int64:
+                t->putInt64(k, s, d.getInt64(r, c->Index));
+                break;
+            case DataType::Float64:
+                t->putDouble(k, s, d.getDouble(r, c->Index));
+                break;
+            default:
+                t->putFloat(k, s, d.getFloat(r, c->Index));
+                break;
+            }
+        }
+    }
+    return t;
+}
+
+std::vector<unsigned char> tableBytes(const std::shared_ptr<Table>& t)
+{
+    auto b = Buffer::instance(1000);
+    t->serialize(b);
+    return std::vector<unsigned char>(b->m_array, b->m_array + b->m_position);
+}
+
+} // namespace
+
+TEST(DiskTableReadWindow, SequentialRunsGiveTheTablesOfTheLockedGetters)
+{
+    TempDir dir;
+    auto d = DiskTable::instance(dir.str() + "/tt", false);
+    const int32_t cs = d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    const int32_t c16 = d->construct_addColumn("A16", DataType::Int16);
+    const int32_t c64 = d->construct_addColumn("A64", DataType::Int64);
+    const int32_t cf = d->construct_addColumn("AF", DataType::FloatIEEE);
+    const int32_t cd = d->construct_addColumn("AD", DataType::Float64);
+    const int32_t ck = d->construct_addColumn("Killed", DataType::Int32);
+    // A disk column named like the counter: the row's own disk row stands in it.
+    d->construct_addColumn("Counter", DataType::Int64);
+    d->construct_finishedAddingColumns();
+    const int64_t rows = 25000;
+    for (int64_t first = 0; first < rows; first += 10000) {
+        auto t = Table::instance("Trace");
+        for (int64_t r = first; r < std::min(rows, first + 10000); ++r)
+            t->row_add();
+        d->construct_addTable(t);
+    }
+    d->saveInfo();
+    const double reals[] = {-2.7, 0.1, 1e12, -1e12, std::numeric_limits<double>::quiet_NaN(), 70000.0, 1000.5};
+    for (int64_t r = 0; r < rows; ++r) {
+        d->putInt32(r, cs, static_cast<int32_t>(100 + r / 50));
+        for (int32_t c : {c16, c64, cf, cd})
+            d->putDouble(r, c, reals[(r + c) % 7] * (c == c64 ? double(int64_t(1) << 33) : 1.0));
+        d->putInt32(r, ck, r % 13 == 0 ? 1 : 0);
+    }
+    d->saveCurrentBuffer();
+    d->lookup_generate();
+
+    struct Case {
+        int64_t start, count;
+        const char* what;
+    };
+    const std::vector<Case> cases{{0, 50, "first rows"},          {12000, 50, "inside the table's window"},
+                                  {9990, 40, "across its start"}, {24990, 50, "past the last row"},
+                                  {-20, 45, "before the first"},  {3, 0, "no rows"},
+                                  {100, 12345, "longer than a window"}, {0, rows, "every row"}};
+    for (const bool dirty : {false, true}) {
+        // The table's own window at rows 10000-19999; with unsaved changes in it, or marked stale.
+        d->getFloat(10000, cf);
+        if (dirty) {
+            d->putFloat(12010, cf, -0.0f);
+            d->putInt64(9999 + 3, c64, (int64_t(1) << 40) + 3);
+            d->putInt32(12020, ck, 1);
+        }
+        for (const Case& c : cases)
+            for (const bool includeKilled : {true, false}) {
+                const int64_t windowRow = d->m_currentBufferRow;
+                const int64_t reads = d->m_bufferReads;
+                const auto got = d->table_sequential(c.start, c.count, includeKilled, false);
+                EXPECT_EQ(d->m_currentBufferRow, windowRow) << c.what;
+                EXPECT_EQ(d->m_bufferReads, reads) << c.what;
+                EXPECT_EQ(tableBytes(got), tableBytes(lockedSequential(*d, c.start, c.count, includeKilled)))
+                    << c.what << " killed " << includeKilled << " dirty " << dirty;
+                // The reference moved the table's window: put it back for the next case.
+                d->getFloat(10000, cf);
+            }
+        // A shot's run through the lookup.
+        for (const int64_t shot : {int64_t(100), int64_t(340), int64_t(599)}) {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(d->lookup_shot()->find(shot, first, count));
+            EXPECT_EQ(tableBytes(d->table_int64("ShotID", shot, shot, false, false)),
+                      tableBytes(lockedSequential(*d, first, count, true)))
+                << shot;
+            d->getFloat(10000, cf);
+        }
+        d->m_reloadBuffer = dirty;
+        if (dirty) {
+            // A stale window is not read: the file holds the rows.
+            EXPECT_EQ(tableBytes(d->table_sequential(12000, 30, true, false)),
+                      tableBytes(lockedSequential(*d, 12000, 30, true)));
+            d->m_reloadBuffer = false;
+        }
+    }
+}
+
+TEST(DiskTableReadWindow, RunsReadBesideWritersAreNeverHalfWritten)
+{
+    TempDir dir;
+    const int64_t rows = 12000;
+    auto d = DiskTable::instance(dir.str() + "/tt", false);
+    const int32_t cs = d->construct_addColumn("ShotID", DataType::Int32);
+    d->construct_addColumn("StationID", DataType::Int32);
+    const int32_t cg = d->construct_addColumn("Generation", DataType::Int32);
+    const int32_t cr = d->construct_addColumn("Row", DataType::Int64);
+    const int32_t cd = d->construct_addColumn("Sum", DataType::Float64);
+    auto t = Table::instance("Trace");
+    for (int64_t r = 0; r < rows; ++r)
+        t->row_add();
+    d->construct_addTable(t);
+    d->saveInfo();
+    auto writeRow = [&](int64_t r, int32_t g) {
+        std::lock_guard<std::recursive_mutex> hold(d->m_mutex);
+        d->putInt32(r, cg, g);
+        d->putInt64(r, cr, r * 1000 + g);
+        d->putDouble(r, cd, g + 0.5 * static_cast<double>(r));
+    };
+    for (int64_t r = 0; r < rows; ++r) {
+        d->putInt32(r, cs, static_cast<int32_t>(r / 50));
+        writeRow(r, 0);
+    }
+    d->saveCurrentBuffer();
+    d->lookup_generate();
+
+    constexpr int kReaders = 12;
+    std::atomic<int> started{0}, writerDone{0};
+    std::vector<int64_t> torn(kReaders, 0), runs(kReaders, 0);
+    std::vector<std::thread> pool;
+    for (int k = 0; k < kReaders; ++k)
+        pool.emplace_back([&, k] {
+            started.fetch_add(1);
+            for (int64_t n = 0; n < 40 || writerDone.load() == 0; ++n) {
+                const int64_t shot = (k * 37 + n * 11) % (rows / 50);
+                // Shot runs through the lookup and runs of 50 rows at odd places.
+                auto got = n % 2 ? d->table_int64("ShotID", shot, shot, true, false)
+                                 : d->table_sequential(shot * 50 + 25, 50, true, false);
+                const auto gen = static_cast<size_t>(got->column_indexIfValid("Generation", -1));
+                const auto row = static_cast<size_t>(got->column_indexIfValid("Row", -1));
+                const auto sum = static_cast<size_t>(got->column_indexIfValid("Sum", -1));
+                const auto counter = static_cast<size_t>(got->column_indexIfValid("Counter", -1));
+                for (size_t i = 0; i < got->row_count(); ++i) {
+                    const int64_t r = got->getInt64(i, counter);
+                    const int32_t g = got->getInt32(i, gen);
+                    if (got->getInt64(i, row) != r * 1000 + g || got->getDouble(i, sum) != g + 0.5 * static_cast<double>(r))
+                        ++torn[static_cast<size_t>(k)];
+                }
+                ++runs[static_cast<size_t>(k)];
+            }
+        });
+    std::thread writer([&] {
+        while (started.load() < kReaders)
+            std::this_thread::yield();
+        for (int32_t g = 1; g <= 4; ++g) {
+            for (int64_t r = g % 3; r < rows; r += 3)
+                writeRow(r, g);
+            d->saveCurrentBuffer();
+        }
+        writerDone.store(1);
+    });
+    for (auto& thread : pool)
+        thread.join();
+    writer.join();
+    EXPECT_EQ(torn, std::vector<int64_t>(kReaders, 0));
+    for (int64_t n : runs)
+        EXPECT_GE(n, 40);
+}
