@@ -253,30 +253,27 @@ inline void VelocityGrid_DT::crudeCell(double x, double y, double offset, double
     m_crudeSumXX[i][j] += offset * offset;
 }
 
-void VelocityGrid_DT::crude_add(double x, double y, double offset, double time)
+inline bool VelocityGrid_DT::crudeTakes(double offset, double time)
 {
     if (!hasCells())
-        return;
+        return false;
     if (!m_crudeSum)
         crude_alloc();
     if (!(time >= 5) || !(offset >= 5))
-        return;
+        return false;
     const double apparent = 1000.0 * offset / time;
-    if (apparent < 800 || apparent > 100000)
-        return;
-    crudeCell(x, y, offset, time);
+    return !(apparent < 800 || apparent > 100000);
+}
+
+void VelocityGrid_DT::crude_add(double x, double y, double offset, double time)
+{
+    if (crudeTakes(offset, time))
+        crudeCell(x, y, offset, time);
 }
 
 void VelocityGrid_DT::crude_addPair(double x1, double y1, double x2, double y2, double offset, double time)
 {
-    if (!hasCells())
-        return;
-    if (!m_crudeSum)
-        crude_alloc();
-    if (!(time >= 5) || !(offset >= 5))
-        return;
-    const double apparent = 1000.0 * offset / time;
-    if (apparent < 800 || apparent > 100000)
+    if (!crudeTakes(offset, time))
         return;
     crudeCell(x1, y1, offset, time);
     crudeCell(x2, y2, offset, time);

@@ -80,6 +80,8 @@ public:
 
 private:
     bool cell(double x, double y, int32_t& i, int32_t& j) const;
+    // Whether the crude fit takes a pick of this offset and time (the sums made ready first).
+    bool crudeTakes(double offset, double time);
     // One end's cell takes the pick (or the count of bad indices grows).
     void crudeCell(double x, double y, double offset, double time);
     void makeReady();

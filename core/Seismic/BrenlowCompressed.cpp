@@ -29,18 +29,21 @@ inline float bigEndianFloat(const unsigned char* p)
     std::memcpy(&v, &bits, 4);
     return v;
 }
-// A trace's windows into samples: each byte times 125 / the window's scale, a zero, negative or
-// non-finite factor giving the floor factor.
+// A window's factor: 125 / its scale, a zero, negative or non-finite factor giving the floor.
+inline __attribute__((always_inline)) float windowFactor(const unsigned char* window)
+{
+    const float f = 125.0f / bigEndianFloat(window);
+    return !(f > 1e-20f) || !std::isfinite(f) ? 1e-20f : f;
+}
+
+// A trace's windows into samples: each byte times its window's factor.
 inline __attribute__((always_inline)) void decodeBody(const unsigned char* trace, int32_t windows, int32_t perWindow,
                                                       float* out)
 {
     const uint64_t bytesPerWindow = 4 + static_cast<uint64_t>(perWindow);
     for (int32_t w = 0; w < windows; ++w) {
         const unsigned char* window = trace + 4 + static_cast<uint64_t>(w) * bytesPerWindow;
-        const float s = bigEndianFloat(window);
-        float f = 125.0f / s;
-        if (!(f > 1e-20f) || !std::isfinite(f))
-            f = 1e-20f;
+        const float f = windowFactor(window);
         const auto* bytes = reinterpret_cast<const int8_t*>(window + 4);
         float* dst = out + static_cast<uint64_t>(w) * static_cast<uint64_t>(perWindow);
         for (int32_t k = 0; k < perWindow; ++k)
@@ -65,10 +68,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void decode512(con
     const uint64_t bytesPerWindow = 4 + static_cast<uint64_t>(perWindow);
     for (int32_t w = 0; w < windows; ++w) {
         const unsigned char* window = trace + 4 + static_cast<uint64_t>(w) * bytesPerWindow;
-        const float s = bigEndianFloat(window);
-        float f = 125.0f / s;
-        if (!(f > 1e-20f) || !std::isfinite(f))
-            f = 1e-20f;
+        const float f = windowFactor(window);
         const __m512 factor = _mm512_set1_ps(f);
         const auto all = static_cast<__mmask16>(0xffffu);
         const unsigned char* bytes = window + 4;

@@ -1,8 +1,6 @@
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "Shared/Base/CpuRelax.h"
 
 namespace Velmora {
 
@@ -11,15 +9,6 @@ namespace {
 // A kept thread watches for the next pass this many times before it sleeps: passes that follow
 // each other closely then start without a wake-up, and a job between passes costs little.
 constexpr int kWatches = 4000;
-
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 } // namespace
 
@@ -47,7 +36,7 @@ void DelayTimeJob_Pool::loop(int32_t index, uint64_t seen)
 {
     for (;;) {
         for (int i = 0; i < kWatches && m_generation.load(std::memory_order_acquire) == seen && !m_stop.load(); ++i)
-            relax();
+            cpuRelax();
         const std::function<void(int32_t)>* task = nullptr;
         int32_t count = 0;
         {

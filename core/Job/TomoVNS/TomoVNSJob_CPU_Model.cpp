@@ -1,6 +1,7 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
 
 #include "Job/TomoVNS/TomoVNSJob_CPU_Table.h"
+#include "Shared/Base/CpuRelax.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -12,10 +13,6 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace Velmora {
 
@@ -29,15 +26,6 @@ namespace {
 // was never fixed, so nothing else changes.
 constexpr std::chrono::microseconds kWatchTime{50};
 
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
 {
     std::unique_lock<std::recursive_mutex> lock(model.m_mutex, std::try_to_lock);
@@ -45,7 +33,7 @@ std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
         return lock;
     const auto end = std::chrono::steady_clock::now() + kWatchTime;
     for (int32_t n = 1;; ++n) {
-        relax();
+        cpuRelax();
         // A look every few pauses, the clock every 64 looks.
         if (n % 8 == 0 && lock.try_lock())
             return lock;

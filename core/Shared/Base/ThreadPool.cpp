@@ -1,11 +1,9 @@
 #include "Shared/Base/ThreadPool.h"
 
+#include "Shared/Base/CpuRelax.h"
+
 #include <algorithm>
 #include <chrono>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace Velmora {
 
@@ -19,15 +17,6 @@ namespace {
 constexpr std::chrono::microseconds kWorkerWatchTime{100};
 constexpr std::chrono::microseconds kWaiterWatchTime{2000};
 
-inline void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // Spins until ready() holds or the watching time is over; true when it holds. After the first
 // looks it yields between them, so that a watcher never keeps a thread with work (a task, or
 // another program's) off a processor for long when there are more threads than processors.
@@ -39,7 +28,7 @@ bool watch(std::chrono::microseconds time, Ready ready)
         if (ready())
             return true;
         if (n < 256)
-            relax();
+            cpuRelax();
         else
             std::this_thread::yield();
         // The clock is read only now and then: it costs more than a look at the counts.
@@ -91,7 +80,7 @@ void ThreadPool::lockQueue()
         if (!m_queueLock.exchange(true, std::memory_order_acquire))
             return;
         while (m_queueLock.load(std::memory_order_relaxed))
-            relax();
+            cpuRelax();
     }
 }
 

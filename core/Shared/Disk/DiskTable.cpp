@@ -762,10 +762,7 @@ bool DiskTable::ReadWindow::fill(int64_t row)
     m_totalRows = t.m_valid ? t.m_totalRows : 0;
     if (row < 0 || row >= m_totalRows || t.m_bytesPerRow <= 0)
         return false;
-    m_bytesPerRow = t.m_bytesPerRow;
-    m_columns.clear();
-    for (const auto& c : t.m_columns)
-        m_columns.emplace_back(c->Offset, c->Type);
+    takeLayout();
     // Placed as the table places its own window: from the row on, or ending at the last row.
     const int64_t rows = std::min(m_capacity, m_totalRows);
     const int64_t first = std::min(row, m_totalRows - rows);
@@ -778,27 +775,47 @@ bool DiskTable::ReadWindow::fill(int64_t row)
     const int64_t b = windowValid ? std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows) : 0;
     if (a == first && b == first + rows) {
         // All of them: the file is not read (nor, for a window whose read failed, reported again).
-        std::memcpy(m_bytes.data(), t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow, length);
-        m_firstRow = first;
-        m_heldRows = rows;
+        layTableWindow(first, rows);
         return true;
     }
     // The file part first: the table's window may hold newer bytes for some of these rows.
     const auto offset = static_cast<uint64_t>(first * m_bytesPerRow);
     const bool ok = m_throughFileLayer ? readThroughFileLayer(offset, length) : readDirect(offset, length);
-    if (!ok) {
-        Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
-                          + " m_totalRows " + num(m_totalRows));
-        Errors::handle("read error", __LINE__, kSource);
-        std::memset(m_bytes.data(), 0, length);
+    if (!ok)
+        readFailed(row, first, rows);
+    layTableWindow(first, rows);
+    return true;
+}
+
+void DiskTable::ReadWindow::takeLayout()
+{
+    m_bytesPerRow = m_table.m_bytesPerRow;
+    m_columns.clear();
+    for (const auto& c : m_table.m_columns)
+        m_columns.emplace_back(c->Offset, c->Type);
+}
+
+void DiskTable::ReadWindow::readFailed(int64_t row, int64_t first, int64_t rows)
+{
+    Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
+                      + " m_totalRows " + num(m_totalRows));
+    Errors::handle("read error", __LINE__, kSource);
+    std::memset(m_bytes.data(), 0, m_bytes.size());
+}
+
+void DiskTable::ReadWindow::layTableWindow(int64_t first, int64_t rows)
+{
+    const DiskTable& t = m_table;
+    if (t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer) {
+        const int64_t a = std::max(first, t.m_currentBufferRow);
+        const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
+        if (a < b)
+            std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
+                        t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
+                        static_cast<size_t>((b - a) * m_bytesPerRow));
     }
-    if (a < b)
-        std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
-                    t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
-                    static_cast<size_t>((b - a) * m_bytesPerRow));
     m_firstRow = first;
     m_heldRows = rows;
-    return true;
 }
 
 bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock)
@@ -825,28 +842,12 @@ bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<std::recurs
     lock.lock();
     if (t.m_fileWrites != writes || t.m_bytesPerRow != bytesPerRow || !t.m_valid)
         return fill(row);
-    if (!early) {
-        // The file layer has reported why; as fill does, the rows read as zeros.
-        Errors::printLine("DiskTable::ReadWindow  row " + num(row) + " first " + num(first) + " rows " + num(rows)
-                          + " m_totalRows " + num(m_totalRows));
-        Errors::handle("read error", __LINE__, kSource);
-        std::memset(m_bytes.data(), 0, length);
-    }
-    m_bytesPerRow = bytesPerRow;
-    m_columns.clear();
-    for (const auto& c : t.m_columns)
-        m_columns.emplace_back(c->Offset, c->Type);
+    // The file layer has reported why; as fill does, the rows read as zeros.
+    if (!early)
+        readFailed(row, first, rows);
+    takeLayout();
     ++m_fills;
-    if (t.m_buffer && t.m_currentBufferRow >= 0 && !t.m_reloadBuffer) {
-        const int64_t a = std::max(first, t.m_currentBufferRow);
-        const int64_t b = std::min(first + rows, t.m_currentBufferRow + t.m_bufferRows);
-        if (a < b)
-            std::memcpy(m_bytes.data() + (a - first) * m_bytesPerRow,
-                        t.m_buffer->m_array + (a - t.m_currentBufferRow) * m_bytesPerRow,
-                        static_cast<size_t>((b - a) * m_bytesPerRow));
-    }
-    m_firstRow = first;
-    m_heldRows = rows;
+    layTableWindow(first, rows);
     return true;
 }
 

@@ -136,6 +136,12 @@ public:
         // lock let go (see fillBeside in the class comment); the lock is held again on return.
         bool fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock);
         // The file's bytes at offset into m_bytes; false when they cannot all be read.
+        // The table's column layout, copied (under its lock).
+        void takeLayout();
+        // Reports a failed read of the rows; they read as zeros.
+        void readFailed(int64_t row, int64_t first, int64_t rows);
+        // Lays the rows the table's own window holds over the bytes read and holds the run.
+        void layTableWindow(int64_t first, int64_t rows);
         bool readThroughFileLayer(uint64_t offset, size_t length);
         bool readDirect(uint64_t offset, size_t length);
 
