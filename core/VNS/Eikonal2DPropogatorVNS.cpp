@@ -1,4 +1,5 @@
 #include "VNS/Eikonal2DPropogatorVNS.h"
+#include "VNS/StencilWeights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,37 +13,6 @@ namespace Velmora {
 
 namespace {
 constexpr double kFar = std::numeric_limits<double>::max();
-
-// getWeights, inlined into the solver's update.
-[[gnu::always_inline]] inline void weights(double d1, double d2, double t1, double t2, double& a, double& b)
-{
-    // Fornberg's recursion for the first derivative at 0 on the points 0, d1, d2.
-    const double x[3] = {0.0, d1, d2};
-    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
-    double c1 = 1.0;
-    double c4 = static_cast<float>(x[0]);
-    for (int i = 1; i < 3; ++i) {
-        const int mn = i < 1 ? i : 1;
-        double c2 = 1.0;
-        const double c5 = c4;
-        c4 = static_cast<float>(x[i]);
-        for (int j = 0; j < i; ++j) {
-            const double c3 = static_cast<float>(x[i] - x[j]);
-            c2 *= c3;
-            if (j == i - 1) {
-                for (int k = mn; k >= 1; --k)
-                    c[i][k] = c1 * (k * c[i - 1][k - 1] - c5 * c[i - 1][k]) / c2;
-                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
-            }
-            for (int k = mn; k >= 1; --k)
-                c[j][k] = (c4 * c[j][k] - k * c[j][k - 1]) / c3;
-            c[j][0] = c4 * c[j][0] / c3;
-        }
-        c1 = c2;
-    }
-    a = c[0][1];
-    b = c[1][1] * t1 + c[2][1] * t2;
-}
 } // namespace
 
 void Eikonal2DPropogatorVNS::fireShot(float** nodeElevations, float** slowness, float** times, double spacing,
@@ -266,8 +236,8 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         const Vertex& n2 = Vertices[v.Column][row2];
         const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
         double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
-        weights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
-        weights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
+        stencilWeights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
+        stencilWeights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
         const double A = ah * ah + av * av;
         const double cross = av * bh - ah * bv;
         const double D = s * s * A - cross * cross;
@@ -287,7 +257,7 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 
 void Eikonal2DPropogatorVNS::getWeights(double d1, double d2, double t1, double t2, double& a, double& b)
 {
-    weights(d1, d2, t1, t2, a, b);
+    stencilWeights(d1, d2, t1, t2, a, b);
 }
 
 } // namespace Velmora

@@ -1,6 +1,7 @@
 #include "VNS/Eikonal3DPropogatorVNS.h"
 
 #include "Shared/Base/Errors.h"
+#include "VNS/StencilWeights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using Velmora::IndexedFibHeap;
+using Velmora::stencilWeights;
 static_assert(sizeof(IndexedFibHeap::Node) == 32);
 
 namespace {
@@ -468,29 +470,7 @@ void Eikonal3DPropogatorVNS::fillRecords()
 
 void Eikonal3DPropogatorVNS::getWeights(double h1, double h2, double T1, double T2, double& w0, double& rest)
 {
-    // Fornberg's recursion for the weights of the function and its first derivative at 0.
-    const double x[3] = {0.0, h1, h2};
-    double c[3][2] = {{1.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
-    double c1 = 1.0;
-    double c4 = static_cast<float>(x[0]);
-    for (int i = 1; i < 3; ++i) {
-        double c2 = 1.0;
-        const double c5 = c4;
-        c4 = static_cast<float>(x[i]);
-        for (int j = 0; j < i; ++j) {
-            const double c3 = static_cast<float>(x[i] - x[j]);
-            c2 *= c3;
-            if (j == i - 1) {
-                c[i][1] = c1 * (c[i - 1][0] - c5 * c[i - 1][1]) / c2;
-                c[i][0] = -c1 * c5 * c[i - 1][0] / c2;
-            }
-            c[j][1] = (c4 * c[j][1] - c[j][0]) / c3;
-            c[j][0] = c4 * c[j][0] / c3;
-        }
-        c1 = c2;
-    }
-    w0 = c[0][1];
-    rest = c[1][1] * T1 + c[2][1] * T2;
+    stencilWeights(h1, h2, T1, T2, w0, rest);
 }
 
 template <class View>

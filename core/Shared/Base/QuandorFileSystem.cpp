@@ -275,9 +275,10 @@ struct FileRead {
     std::shared_ptr<Buffer> whole; // a whole-file read's buffer
 };
 
-// One positioned read: the length and the bytes under the file's gate, shared. Nothing is read
-// when the file does not reach position.
-void readRange(const std::string& path, uint64_t position, uint64_t count, unsigned char* into, FileRead& r)
+// Opens the file and runs body(fd, step) under the file's gate, shared, once its length is in r;
+// step times from the length on.
+template <class Body>
+void gatedRead(const std::string& path, FileRead& r, Body body)
 {
     r = FileRead();
     const int fd = openRegularDescriptor(path);
@@ -293,38 +294,35 @@ void readRange(const std::string& path, uint64_t position, uint64_t count, unsig
     const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     r.lengthMicro = step.time_micro(true);
     r.fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
-    if (r.fileLength > position) {
-        // position lies inside the file, so it is a valid offset.
-        r.num = preadFully(fd, into, count, position);
-        r.readMicro = step.time_micro(true);
-    }
+    body(fd, step);
     gate.release();
     ::close(fd);
+}
+
+// One positioned read: the length and the bytes under the file's gate, shared. Nothing is read
+// when the file does not reach position.
+void readRange(const std::string& path, uint64_t position, uint64_t count, unsigned char* into, FileRead& r)
+{
+    gatedRead(path, r, [&](int fd, ElapsedTimer& step) {
+        if (r.fileLength > position) {
+            // position lies inside the file, so it is a valid offset.
+            r.num = preadFully(fd, into, count, position);
+            r.readMicro = step.time_micro(true);
+        }
+    });
 }
 
 // One whole-file read under the file's gate, shared: the buffer holds the length found.
 void readAll(const std::string& path, FileRead& r)
 {
-    r = FileRead();
-    const int fd = openRegularDescriptor(path);
-    if (fd < 0) {
-        r.error = errno;
-        return;
-    }
-    r.opened = true;
-    QFS_Gate gate;
-    gate.acquire(fd, false);
-    struct stat st;
-    const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
-    r.fileLength = end > 0 ? static_cast<uint64_t>(end) : 0;
-    if (r.fileLength > 0) {
-        r.whole = Buffer::instance(r.fileLength);
-        ElapsedTimer step;
-        r.num = preadFully(fd, r.whole->m_array, r.fileLength, 0);
-        r.readMicro = step.time_micro();
-    }
-    gate.release();
-    ::close(fd);
+    gatedRead(path, r, [&](int fd, ElapsedTimer& step) {
+        if (r.fileLength > 0) {
+            r.whole = Buffer::instance(r.fileLength);
+            step.time_micro(true); // the read alone
+            r.num = preadFully(fd, r.whole->m_array, r.fileLength, 0);
+            r.readMicro = step.time_micro(true);
+        }
+    });
 }
 
 // Opens with a stdio mode, except that a "w" mode does not truncate here: the caller cuts the
