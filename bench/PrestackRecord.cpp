@@ -109,7 +109,9 @@ void BM_prestack_gather_compression(benchmark::State& state)
         [&] { plain.compress(*g); });
 }
 
-void BM_prestack_gather_extract(benchmark::State& state)
+// The extract beside the plain peer's pass (fresh: the peer allocates its output each pass, as a
+// read does).
+void extractBesidePeer(benchmark::State& state, bool freshPeer)
 {
     auto g = gather();
     auto buffer = Buffer::instance(20 + uint64_t(kTraces) * (20 + 2 * kSamples));
@@ -126,29 +128,25 @@ void BM_prestack_gather_extract(benchmark::State& state)
                 benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
             }));
         },
-        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extract(); })); });
+        [&] {
+            bestPlain = std::min(bestPlain, secondsOf([&] {
+                if (freshPeer)
+                    plain.extractFresh();
+                else
+                    plain.extract();
+            }));
+        });
     state.counters["best_ratio"] = bestLayer / bestPlain;
+}
+
+void BM_prestack_gather_extract(benchmark::State& state)
+{
+    extractBesidePeer(state, false);
 }
 
 void BM_prestack_gather_extract_freshPeer(benchmark::State& state)
 {
-    auto g = gather();
-    auto buffer = Buffer::instance(20 + uint64_t(kTraces) * (20 + 2 * kSamples));
-    g->prestack_gather_compression(buffer, "Shot");
-    Plain plain;
-    plain.compress(*g);
-    // The best pass of each beside the means: on a busy machine the means move with the load.
-    double bestLayer = 1e300, bestPlain = 1e300;
-    sideBySide(
-        state, 0,
-        [&] {
-            buffer->m_position = 0;
-            bestLayer = std::min(bestLayer, secondsOf([&] {
-                benchmark::DoNotOptimize(Gather::prestack_gather_extract(buffer));
-            }));
-        },
-        [&] { bestPlain = std::min(bestPlain, secondsOf([&] { plain.extractFresh(); })); });
-    state.counters["best_ratio"] = bestLayer / bestPlain;
+    extractBesidePeer(state, true);
 }
 
 } // namespace
