@@ -2,6 +2,7 @@
 #include "VNS/StencilWeights.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -228,7 +229,9 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 
     const Vertex& L = *v.LeftLink;
     const double dzL = zv - z[L.Column][L.Row];
-    const double hL = std::sqrt(g * g + dzL * dzL);
+    if (std::bit_cast<uint64_t>(dzL) != m_slant.dz || std::bit_cast<uint64_t>(g) != m_slant.g)
+        m_slant = Slant::of(g, dzL);
+    const double hL = m_slant.h;
     const double TL = L.Time;
     const bool horizontal2 = v.Column >= 2 && L.LeftLink && L.LeftLink->State != Far;
 
@@ -236,8 +239,8 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         const Vertex& n2 = Vertices[v.Column][row2];
         const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
         double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
-        stencilWeights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
-        stencilWeights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
+        m_horizontalWeights.equalWeights(hL, TL, L.LeftLink->Time, ah, bh);
+        m_verticalWeights.weights(h1, h2, T1, n2.Time, av, bv);
         const double A = ah * ah + av * av;
         const double cross = av * bh - ah * bv;
         const double D = s * s * A - cross * cross;
@@ -247,12 +250,39 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         }
     }
 
-    const double r = hL / h1;
-    const double r2 = r * r;
-    const double lhs = 2.0 * r2 * T1 + 2.0 * TL;
-    if (lhs * lhs > 4.0 * (r2 + 1.0) * (r2 * T1 * T1 + TL * TL - s * s * hL * hL))
-        return (r2 * T1 + r * std::sqrt(s * s * hL * hL * (1.0 + 1.0 / r2) - (TL - T1) * (TL - T1)) + TL) / (1.0 + r2);
+    if (std::bit_cast<uint64_t>(hL) != m_ratio.hL || std::bit_cast<uint64_t>(h1) != m_ratio.h1)
+        m_ratio = Ratio::of(hL, h1);
+    const Ratio& q = m_ratio;
+    const double r = q.r;
+    const double r2 = q.r2;
+    const double lhs = q.twoR2 * T1 + 2.0 * TL;
+    if (lhs * lhs > q.fourR2Plus1 * (r2 * T1 * T1 + TL * TL - s * s * hL * hL))
+        return (r2 * T1 + r * std::sqrt(s * s * hL * hL * q.onePlusInverse - (TL - T1) * (TL - T1)) + TL) / q.onePlusR2;
     return std::min(T1 + s * h1, TL + s * hL);
+}
+
+// Each term as the update formula forms it, so that a kept term has the bits of a fresh one.
+Eikonal2DPropogatorVNS::Slant Eikonal2DPropogatorVNS::Slant::of(double g, double dz)
+{
+    Slant t;
+    t.g = std::bit_cast<uint64_t>(g);
+    t.dz = std::bit_cast<uint64_t>(dz);
+    t.h = std::sqrt(g * g + dz * dz);
+    return t;
+}
+
+Eikonal2DPropogatorVNS::Ratio Eikonal2DPropogatorVNS::Ratio::of(double hL, double h1)
+{
+    Ratio t;
+    t.hL = std::bit_cast<uint64_t>(hL);
+    t.h1 = std::bit_cast<uint64_t>(h1);
+    t.r = hL / h1;
+    t.r2 = t.r * t.r;
+    t.twoR2 = 2.0 * t.r2;
+    t.fourR2Plus1 = 4.0 * (t.r2 + 1.0);
+    t.onePlusInverse = 1.0 + 1.0 / t.r2;
+    t.onePlusR2 = 1.0 + t.r2;
+    return t;
 }
 
 void Eikonal2DPropogatorVNS::getWeights(double d1, double d2, double t1, double t2, double& a, double& b)
