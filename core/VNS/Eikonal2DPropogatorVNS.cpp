@@ -64,6 +64,7 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
             v.State = Far;
             v.Time = kFar;
             v.Slowness = slowness[c][r];
+            v.Z = NodeElevations[c][r];
             v.Column = c;
             v.Row = r;
             v.LeftLink = nullptr;
@@ -205,30 +206,31 @@ void Eikonal2DPropogatorVNS::MainLoop()
 
 double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 {
-    float** z = NodeElevations;
     const double s = v.Slowness;
     const double g = GridSpacing;
-    const double zv = z[v.Column][v.Row];
+    const double zv = v.Z;
+    const Vertex* column = Vertices[static_cast<size_t>(v.Column)].data();
 
-    // Vertical neighbour: the earlier one, the one above on a tie.
+    // Vertical neighbour: the earlier one, the one above on a tie. The comparison is as good as
+    // a coin toss, so it picks the step by arithmetic rather than by a branch.
     int32_t step = 0;
     if (v.Row == 0)
         step = 1;
     else if (v.Row == RowCount - 1)
         step = -1;
     else
-        step = Vertices[v.Column][v.Row + 1].Time < Vertices[v.Column][v.Row - 1].Time ? 1 : -1;
-    const Vertex& n1 = Vertices[v.Column][v.Row + step];
-    const double h1 = std::fabs(zv - z[v.Column][n1.Row]);
+        step = 2 * static_cast<int32_t>(column[v.Row + 1].Time < column[v.Row - 1].Time) - 1;
+    const Vertex& n1 = column[v.Row + step];
+    const double h1 = std::fabs(zv - n1.Z);
     const double T1 = n1.Time;
     const int32_t row2 = v.Row + 2 * step;
-    const bool vertical2 = row2 >= 0 && row2 < RowCount && Vertices[v.Column][row2].State == Known;
+    const bool vertical2 = row2 >= 0 && row2 < RowCount && column[row2].State == Known;
 
     if (v.Column == 0 || !v.LeftLink)
         return T1 + s * h1;
 
     const Vertex& L = *v.LeftLink;
-    const double dzL = zv - z[L.Column][L.Row];
+    const double dzL = zv - L.Z;
     if (std::bit_cast<uint64_t>(dzL) != m_slant.dz || std::bit_cast<uint64_t>(g) != m_slant.g)
         m_slant = Slant::of(g, dzL);
     const double hL = m_slant.h;
@@ -236,8 +238,8 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
     const bool horizontal2 = v.Column >= 2 && L.LeftLink && L.LeftLink->State != Far;
 
     if (horizontal2 && vertical2) {
-        const Vertex& n2 = Vertices[v.Column][row2];
-        const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
+        const Vertex& n2 = column[row2];
+        const double h2 = std::fabs(static_cast<double>(n1.Z) - n2.Z);
         double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
         m_horizontalWeights.equalWeights(hL, TL, L.LeftLink->Time, ah, bh);
         m_verticalWeights.weights(h1, h2, T1, n2.Time, av, bv);

@@ -12,6 +12,7 @@ namespace Velmora {
 // nearest in elevation: columns have their own node elevations, so rows do not line up.
 struct Vertex {
     int32_t State = 2; // 0 Known, 1 Trial, 2 Far
+    float Z = 0.0f;    // the node's elevation, copied from the caller's table at the start of a shot
     double Time = 1.7976931348623157e308;
     double Slowness = 0.0;
     int32_t Column = 0;

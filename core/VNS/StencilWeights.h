@@ -82,7 +82,7 @@ private:
         if (std::bit_cast<uint64_t>(h) != m_h || std::bit_cast<uint64_t>(g) != m_g || equal != m_equal)
             compute(h, g, equal);
     }
-    [[gnu::noinline]] void compute(double h, double g, bool equal)
+    void compute(double h, double g, bool equal)
     {
         m_h = std::bit_cast<uint64_t>(h);
         m_g = std::bit_cast<uint64_t>(g);
