@@ -178,6 +178,22 @@ void Eikonal2DPropogatorVNS::MainLoop()
         v.HeapHandle = nullptr;
         v.State = Known;
         Times[v.Column][v.Row] = static_cast<float>(v.Time);
+        // The heap's least vertex is most often the next one out: the lines it and its
+        // neighbours, its heap node's first child and its time cell will need are fetched while
+        // this vertex's neighbours are updated. Only a fetch; nothing is read early.
+        if (const auto* next = Heap.Min) {
+            const auto column = static_cast<size_t>(next->Item.Column);
+            const auto row = static_cast<size_t>(next->Item.Row);
+            const Vertex* w = &Vertices[column][row];
+            __builtin_prefetch(w);
+            __builtin_prefetch(w - 1);
+            __builtin_prefetch(w + 1);
+            if (column + 1 < Vertices.size())
+                __builtin_prefetch(&Vertices[column + 1][row]);
+            if (next->Child)
+                __builtin_prefetch(next->Child);
+            __builtin_prefetch(&Times[column][row], 1);
+        }
 
         Vertex* neighbours[4] = {nullptr, nullptr, nullptr, nullptr};
         if (v.Column > 0)
