@@ -186,7 +186,8 @@ void Eikonal2DPropogatorVNS::MainLoop()
             const auto row = static_cast<size_t>(next->Item.Row);
             const Vertex* w = &Vertices[column][row];
             __builtin_prefetch(w);
-            __builtin_prefetch(w - 1);
+            if (row > 0)
+                __builtin_prefetch(w - 1);
             __builtin_prefetch(w + 1);
             if (column + 1 < Vertices.size())
                 __builtin_prefetch(&Vertices[column + 1][row]);
