@@ -2,6 +2,7 @@
 #include "VNS/StencilWeights.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -63,6 +64,7 @@ void Eikonal2DPropogatorVNS::Initialize(float** slowness, float shotElevation)
             v.State = Far;
             v.Time = kFar;
             v.Slowness = slowness[c][r];
+            v.Z = NodeElevations[c][r];
             v.Column = c;
             v.Row = r;
             v.LeftLink = nullptr;
@@ -176,6 +178,23 @@ void Eikonal2DPropogatorVNS::MainLoop()
         v.HeapHandle = nullptr;
         v.State = Known;
         Times[v.Column][v.Row] = static_cast<float>(v.Time);
+        // The heap's least vertex is most often the next one out: the lines it and its
+        // neighbours, its heap node's first child and its time cell will need are fetched while
+        // this vertex's neighbours are updated. Only a fetch; nothing is read early.
+        if (const auto* next = Heap.Min) {
+            const auto column = static_cast<size_t>(next->Item.Column);
+            const auto row = static_cast<size_t>(next->Item.Row);
+            const Vertex* w = &Vertices[column][row];
+            __builtin_prefetch(w);
+            if (row > 0)
+                __builtin_prefetch(w - 1);
+            __builtin_prefetch(w + 1);
+            if (column + 1 < Vertices.size())
+                __builtin_prefetch(&Vertices[column + 1][row]);
+            if (next->Child)
+                __builtin_prefetch(next->Child);
+            __builtin_prefetch(&Times[column][row], 1);
+        }
 
         Vertex* neighbours[4] = {nullptr, nullptr, nullptr, nullptr};
         if (v.Column > 0)
@@ -204,40 +223,43 @@ void Eikonal2DPropogatorVNS::MainLoop()
 
 double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
 {
-    float** z = NodeElevations;
     const double s = v.Slowness;
     const double g = GridSpacing;
-    const double zv = z[v.Column][v.Row];
+    const double zv = v.Z;
+    const Vertex* column = Vertices[static_cast<size_t>(v.Column)].data();
 
-    // Vertical neighbour: the earlier one, the one above on a tie.
+    // Vertical neighbour: the earlier one, the one above on a tie. The comparison is as good as
+    // a coin toss, so it picks the step by arithmetic rather than by a branch.
     int32_t step = 0;
     if (v.Row == 0)
         step = 1;
     else if (v.Row == RowCount - 1)
         step = -1;
     else
-        step = Vertices[v.Column][v.Row + 1].Time < Vertices[v.Column][v.Row - 1].Time ? 1 : -1;
-    const Vertex& n1 = Vertices[v.Column][v.Row + step];
-    const double h1 = std::fabs(zv - z[v.Column][n1.Row]);
+        step = 2 * static_cast<int32_t>(column[v.Row + 1].Time < column[v.Row - 1].Time) - 1;
+    const Vertex& n1 = column[v.Row + step];
+    const double h1 = std::fabs(zv - n1.Z);
     const double T1 = n1.Time;
     const int32_t row2 = v.Row + 2 * step;
-    const bool vertical2 = row2 >= 0 && row2 < RowCount && Vertices[v.Column][row2].State == Known;
+    const bool vertical2 = row2 >= 0 && row2 < RowCount && column[row2].State == Known;
 
     if (v.Column == 0 || !v.LeftLink)
         return T1 + s * h1;
 
     const Vertex& L = *v.LeftLink;
-    const double dzL = zv - z[L.Column][L.Row];
-    const double hL = std::sqrt(g * g + dzL * dzL);
+    const double dzL = zv - L.Z;
+    if (std::bit_cast<uint64_t>(dzL) != m_slant.dz || std::bit_cast<uint64_t>(g) != m_slant.g)
+        m_slant = Slant::of(g, dzL);
+    const double hL = m_slant.h;
     const double TL = L.Time;
     const bool horizontal2 = v.Column >= 2 && L.LeftLink && L.LeftLink->State != Far;
 
     if (horizontal2 && vertical2) {
-        const Vertex& n2 = Vertices[v.Column][row2];
-        const double h2 = std::fabs(static_cast<double>(z[v.Column][n1.Row]) - z[v.Column][n2.Row]);
+        const Vertex& n2 = column[row2];
+        const double h2 = std::fabs(static_cast<double>(n1.Z) - n2.Z);
         double ah = 0.0, bh = 0.0, av = 0.0, bv = 0.0;
-        stencilWeights(-hL, -2.0 * hL, TL, L.LeftLink->Time, ah, bh);
-        stencilWeights(-h1, -(h1 + h2), T1, n2.Time, av, bv);
+        m_horizontalWeights.equalWeights(hL, TL, L.LeftLink->Time, ah, bh);
+        m_verticalWeights.weights(h1, h2, T1, n2.Time, av, bv);
         const double A = ah * ah + av * av;
         const double cross = av * bh - ah * bv;
         const double D = s * s * A - cross * cross;
@@ -247,12 +269,39 @@ double Eikonal2DPropogatorVNS::EikonalTimeSolverVNS(const Vertex& v)
         }
     }
 
-    const double r = hL / h1;
-    const double r2 = r * r;
-    const double lhs = 2.0 * r2 * T1 + 2.0 * TL;
-    if (lhs * lhs > 4.0 * (r2 + 1.0) * (r2 * T1 * T1 + TL * TL - s * s * hL * hL))
-        return (r2 * T1 + r * std::sqrt(s * s * hL * hL * (1.0 + 1.0 / r2) - (TL - T1) * (TL - T1)) + TL) / (1.0 + r2);
+    if (std::bit_cast<uint64_t>(hL) != m_ratio.hL || std::bit_cast<uint64_t>(h1) != m_ratio.h1)
+        m_ratio = Ratio::of(hL, h1);
+    const Ratio& q = m_ratio;
+    const double r = q.r;
+    const double r2 = q.r2;
+    const double lhs = q.twoR2 * T1 + 2.0 * TL;
+    if (lhs * lhs > q.fourR2Plus1 * (r2 * T1 * T1 + TL * TL - s * s * hL * hL))
+        return (r2 * T1 + r * std::sqrt(s * s * hL * hL * q.onePlusInverse - (TL - T1) * (TL - T1)) + TL) / q.onePlusR2;
     return std::min(T1 + s * h1, TL + s * hL);
+}
+
+// Each term as the update formula forms it, so that a kept term has the bits of a fresh one.
+Eikonal2DPropogatorVNS::Slant Eikonal2DPropogatorVNS::Slant::of(double g, double dz)
+{
+    Slant t;
+    t.g = std::bit_cast<uint64_t>(g);
+    t.dz = std::bit_cast<uint64_t>(dz);
+    t.h = std::sqrt(g * g + dz * dz);
+    return t;
+}
+
+Eikonal2DPropogatorVNS::Ratio Eikonal2DPropogatorVNS::Ratio::of(double hL, double h1)
+{
+    Ratio t;
+    t.hL = std::bit_cast<uint64_t>(hL);
+    t.h1 = std::bit_cast<uint64_t>(h1);
+    t.r = hL / h1;
+    t.r2 = t.r * t.r;
+    t.twoR2 = 2.0 * t.r2;
+    t.fourR2Plus1 = 4.0 * (t.r2 + 1.0);
+    t.onePlusInverse = 1.0 + 1.0 / t.r2;
+    t.onePlusR2 = 1.0 + t.r2;
+    return t;
 }
 
 void Eikonal2DPropogatorVNS::getWeights(double d1, double d2, double t1, double t2, double& a, double& b)

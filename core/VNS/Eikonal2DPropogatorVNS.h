@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VNS/FibHeap.h"
+#include "VNS/StencilWeights.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,7 @@ namespace Velmora {
 // nearest in elevation: columns have their own node elevations, so rows do not line up.
 struct Vertex {
     int32_t State = 2; // 0 Known, 1 Trial, 2 Far
+    float Z = 0.0f;    // the node's elevation, copied from the caller's table at the start of a shot
     double Time = 1.7976931348623157e308;
     double Slowness = 0.0;
     int32_t Column = 0;
@@ -68,6 +70,23 @@ private:
         return column >= 0 && column < ColumnCount && row >= 0 && row < RowCount;
     }
     void makeKnown(int32_t column, int32_t row, double time);
+    // The second-order weights of the last horizontal and vertical interval pairs.
+    StencilWeightCache m_horizontalWeights;
+    StencilWeightCache m_verticalWeights;
+    // The slanted distance to the left link and the first-order terms of the last interval
+    // pair, kept like the weights: each is a function of the bits of its key.
+    struct Slant {
+        uint64_t g = 0, dz = 0;
+        double h = 0.0;
+        static Slant of(double g, double dz);
+    };
+    struct Ratio {
+        uint64_t hL = 0, h1 = 0;
+        double r = 0.0, r2 = 0.0, twoR2 = 0.0, fourR2Plus1 = 0.0, onePlusInverse = 0.0, onePlusR2 = 0.0;
+        static Ratio of(double hL, double h1);
+    };
+    Slant m_slant = Slant::of(0.0, 0.0);
+    Ratio m_ratio = Ratio::of(0.0, 0.0);
     void makeTrial(int32_t column, int32_t row);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -193,9 +194,8 @@ private:
     std::vector<std::unique_ptr<FibNode[]>> m_blocks;
     std::vector<FibNode*> m_free;
     size_t m_blockSize = 0;
-    // Scratch of consolidate, kept between calls.
-    std::vector<FibNode*> m_table;
-    std::vector<FibNode*> m_roots;
+    // Consolidation's table by degree, empty between calls.
+    std::array<FibNode*, 64> m_table{};
 
     // Puts x into the ring of `at`, immediately to its left.
     static void spliceLeftOf(FibNode* at, FibNode* x)
@@ -251,29 +251,23 @@ private:
         y->Mark = false;
     }
 
-    // Roots of equal degree are linked through a table by degree; the table comes out of one
-    // call empty and is walked only up to the highest degree used, in degree order as before.
+    // Roots of equal degree are linked through a table by degree, the roots taken in ring order
+    // from Min; the table comes out of one call empty, and the trees left go back in degree
+    // order. The ring is walked in place: a link only moves a root already taken (or the one in
+    // hand) under another, so the roots not yet taken keep their order, and the last of them is
+    // known before the walk. A heap of fewer than 2^31 nodes has no degree above 44 (the
+    // golden-ratio bound), so the table never needs more than its 64 entries.
     void consolidate()
     {
-        std::vector<FibNode*>& table = m_table;
-        if (table.size() < 64)
-            table.resize(64, nullptr);
-
-        std::vector<FibNode*>& roots = m_roots;
-        roots.clear();
+        FibNode** const table = m_table.data();
+        uint64_t occupied = 0; // bit d: table[d] holds a root
+        FibNode* const last = Min->Left;
         FibNode* w = Min;
-        do {
-            roots.push_back(w);
-            w = w->Right;
-        } while (w != Min);
-
-        size_t top = 0;
-        uint64_t occupied = 0; // bit d: table[d] holds a root (d < 64)
-        for (FibNode* x : roots) {
-            auto d = static_cast<size_t>(x->Degree);
-            // The golden-ratio bound keeps d below 64; growing the table is only a safety net.
-            while (d < table.size() && table[d]) {
-                FibNode* y = table[d];
+        for (;;) {
+            FibNode* const next = w->Right;
+            FibNode* x = w;
+            auto d = static_cast<unsigned>(x->Degree);
+            while (FibNode* y = table[d]) {
                 // x and y change places exactly when x's time is greater; done without a branch,
                 // as the outcome is a coin toss that the branch predictor keeps losing.
                 const uintptr_t swap = uintptr_t{0} - static_cast<uintptr_t>(x->Item.Time > y->Item.Time);
@@ -282,19 +276,22 @@ private:
                 y = reinterpret_cast<FibNode*>(reinterpret_cast<uintptr_t>(y) ^ flip);
                 link(y, x);
                 table[d] = nullptr;
-                occupied &= ~bit(d);
+                occupied &= ~(uint64_t{1} << d);
                 ++d;
             }
-            if (d >= table.size())
-                table.resize(d + 1, nullptr);
             table[d] = x;
-            occupied |= bit(d);
-            top = std::max(top, d + 1);
+            occupied |= uint64_t{1} << d;
+            if (w == last)
+                break;
+            w = next;
         }
 
         // The remaining roots in degree order: Min the first of the least time.
         Min = nullptr;
-        const auto add = [this](FibNode* x) {
+        for (uint64_t left = occupied; left != 0; left &= left - 1) {
+            const auto d = static_cast<size_t>(__builtin_ctzll(left));
+            FibNode* x = table[d];
+            table[d] = nullptr;
             if (!Min) {
                 x->Left = x;
                 x->Right = x;
@@ -303,25 +300,8 @@ private:
                 spliceLeftOf(Min, x);
                 Min = x->Item.Time < Min->Item.Time ? x : Min;
             }
-        };
-        if (top <= 64) {
-            for (uint64_t left = occupied; left != 0; left &= left - 1) {
-                const auto d = static_cast<size_t>(__builtin_ctzll(left));
-                add(table[d]);
-                table[d] = nullptr;
-            }
-            return;
-        }
-        for (size_t d = 0; d < top; ++d) {
-            FibNode* x = table[d];
-            if (!x)
-                continue;
-            table[d] = nullptr;
-            add(x);
         }
     }
-
-    static uint64_t bit(size_t d) { return d < 64 ? uint64_t{1} << d : 0; }
 };
 
 // The same heap with nodes named by 32-bit indices into one pool, for items that are 32-bit
