@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -17,11 +18,25 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Velmora {
 
 namespace {
 
 const char* const kSource = "ProgramLogic/seismic_dataset_builder";
+
+// A record's leading fields (magic, version, trace count, sample count, interval), then one block
+// per trace: its time zero, maximum, minimum, shot and station IDs, and its samples as int16.
+constexpr uint64_t RecordHeaderBytes = 20;
+constexpr uint64_t TraceBlockHeaderBytes = 20;
+constexpr uint64_t RecordCountAt = 8;
+
+uint64_t samplesOf(Trace& trace)
+{
+    return trace.m_samples ? trace.m_samples->m_length : 0;
+}
 
 } // namespace
 
@@ -114,7 +129,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         const uint64_t room = start + expected * static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
         if (m_staging->m_arrayLength < start + expected)
             m_staging->setMinimumLength(room);
-        gather->prestack_gather_compression(m_staging, m_order);
+        compressRecord(gather);
         const auto length = static_cast<int64_t>(m_staging->m_position - start);
         m_offsets[key] = m_bytesWritten;
         m_lengths[key] = length;
@@ -153,6 +168,93 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     }
     if (m_bufferedRays >= m_rayBatch)
         startBufferedRays();
+}
+
+int32_t SeismicDatasetBuilder::recordParts(Gather& gather)
+{
+    const int count = gather.traceCount();
+    const int32_t parts = std::min({m_compressParts, BoundedRunner::cap(),
+                                    static_cast<int32_t>(count / std::max(1, m_tracesPerPart))});
+    if (parts <= 1 || m_order.size() < 2 || m_staging->m_swap || !gather.m_dictionary)
+        return 1;
+    // The whole gather's own first steps; taken again by compressing it whole, they change
+    // nothing the second time.
+    gather.copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
+    gather.copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    auto& dictionary = *gather.m_dictionary;
+    const int32_t idSlot = dictionary.index_if_exists("Trace", m_order + "ID");
+    if (idSlot < 0)
+        return 1;
+    // Each part starts as the whole record does: with the record's sample count and an ID.
+    const uint64_t samples = samplesOf(*gather.getTrace(0, false));
+    for (int32_t k = 0; k < parts; ++k) {
+        auto& first = *gather.getTrace(static_cast<int>(int64_t(count) * k / parts), false);
+        if (samplesOf(first) != samples || first.getHeader_Int32(idSlot) < 0)
+            return 1;
+    }
+    // The dictionary keys the record adds after its checks, in the same order, made here so
+    // that the parts only read the shared dictionary.
+    dictionary.index("Shot", "ShotID", DataType::Int64);
+    dictionary.index("Station", "StationID", DataType::Int64);
+    return parts;
+}
+
+void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather)
+{
+    const int32_t parts = recordParts(*gather);
+    if (parts <= 1) {
+        gather->prestack_gather_compression(m_staging, m_order);
+        return;
+    }
+    const int count = gather->traceCount();
+    const uint64_t block = TraceBlockHeaderBytes + 2 * samplesOf(*gather->getTrace(0, false));
+    while (m_partGathers.size() < static_cast<size_t>(parts)) {
+        m_partGathers.push_back(Gather::instance());
+        m_partRecords.push_back(Buffer::instance(16));
+    }
+    std::vector<uint64_t> lengths(static_cast<size_t>(parts));
+    for (int32_t k = 0; k < parts; ++k) {
+        auto& part = *m_partGathers[static_cast<size_t>(k)];
+        part.clearTraces();
+        part.m_dictionary = gather->m_dictionary;
+        const int from = static_cast<int>(int64_t(count) * k / parts);
+        const int to = static_cast<int>(int64_t(count) * (k + 1) / parts);
+        for (int i = from; i < to; ++i)
+            part.insertTrace(gather->getTrace(i, false));
+        lengths[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(to - from) * block;
+    }
+    const uint64_t start = m_staging->m_position;
+    m_staging->setMinimumLength(start + RecordHeaderBytes + static_cast<uint64_t>(count) * block);
+    BoundedRunner::run(parts, parts, [&](int32_t k) {
+        const auto& record = k == 0 ? m_staging : m_partRecords[static_cast<size_t>(k)];
+        if (k > 0) {
+            record->m_position = 0;
+            record->setMinimumLength(lengths[static_cast<size_t>(k)]);
+        }
+        m_partGathers[static_cast<size_t>(k)]->prestack_gather_compression(record, m_order);
+    });
+    // The parts hold their own trace lists only while compressing.
+    for (int32_t k = 0; k < parts; ++k)
+        m_partGathers[static_cast<size_t>(k)]->clearTraces();
+
+    bool whole = m_staging->m_position - start == lengths[0];
+    for (int32_t k = 1; k < parts; ++k)
+        whole = whole && m_partRecords[static_cast<size_t>(k)]->m_position == lengths[static_cast<size_t>(k)];
+    if (!whole) {
+        // Not the record the checks promised: compressed whole instead, over what the parts left.
+        m_staging->m_position = start;
+        gather->prestack_gather_compression(m_staging, m_order);
+        return;
+    }
+    // Part 0 led with the record's fields; its trace count becomes the whole gather's, and the
+    // other parts' blocks follow in trace order.
+    const auto total = static_cast<int32_t>(count);
+    std::memcpy(m_staging->m_array + start + RecordCountAt, &total, sizeof total);
+    for (int32_t k = 1; k < parts; ++k) {
+        const auto& record = *m_partRecords[static_cast<size_t>(k)];
+        m_staging->putBytes(record.m_array + RecordHeaderBytes, record.m_position - RecordHeaderBytes);
+    }
+    ++m_partedRecords;
 }
 
 void SeismicDatasetBuilder::joinRays()
