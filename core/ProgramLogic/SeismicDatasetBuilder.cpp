@@ -212,7 +212,10 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         m_partGathers.push_back(Gather::instance());
         m_partRecords.push_back(Buffer::instance(16));
     }
-    std::vector<uint64_t> lengths(static_cast<size_t>(parts));
+    // Part k's blocks lie at a known offset in the record: its traces' blocks follow those of
+    // the parts before it. Part 0 goes straight to the staging buffer, leading with the record's
+    // fields; each other part is compressed on its own and its blocks copied into place.
+    std::vector<uint64_t> offsets(static_cast<size_t>(parts)), lengths(static_cast<size_t>(parts));
     for (int32_t k = 0; k < parts; ++k) {
         auto& part = *m_partGathers[static_cast<size_t>(k)];
         part.clearTraces();
@@ -221,39 +224,45 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         const int to = static_cast<int>(int64_t(count) * (k + 1) / parts);
         for (int i = from; i < to; ++i)
             part.insertTrace(gather->getTrace(i, false));
+        offsets[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(from) * block;
         lengths[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(to - from) * block;
     }
     const uint64_t start = m_staging->m_position;
-    m_staging->setMinimumLength(start + RecordHeaderBytes + static_cast<uint64_t>(count) * block);
+    const uint64_t length = RecordHeaderBytes + static_cast<uint64_t>(count) * block;
+    // Room for the whole record first: part 0 then never moves the array the others copy into.
+    m_staging->setMinimumLength(start + length);
+    std::vector<char> placed(static_cast<size_t>(parts), 0);
     BoundedRunner::run(parts, parts, [&](int32_t k) {
-        const auto& record = k == 0 ? m_staging : m_partRecords[static_cast<size_t>(k)];
-        if (k > 0) {
-            record->m_position = 0;
-            record->setMinimumLength(lengths[static_cast<size_t>(k)]);
+        const auto at = static_cast<size_t>(k);
+        if (k == 0) {
+            m_partGathers[0]->prestack_gather_compression(m_staging, m_order);
+            placed[0] = m_staging->m_position - start == lengths[0];
+            return;
         }
-        m_partGathers[static_cast<size_t>(k)]->prestack_gather_compression(record, m_order);
+        auto& record = m_partRecords[at];
+        record->m_position = 0;
+        record->setMinimumLength(lengths[at]);
+        m_partGathers[at]->prestack_gather_compression(record, m_order);
+        if (record->m_position != lengths[at])
+            return;
+        std::memcpy(m_staging->m_array + start + offsets[at], record->m_array + RecordHeaderBytes,
+                    lengths[at] - RecordHeaderBytes);
+        placed[at] = 1;
     });
     // The parts hold their own trace lists only while compressing.
     for (int32_t k = 0; k < parts; ++k)
         m_partGathers[static_cast<size_t>(k)]->clearTraces();
 
-    bool whole = m_staging->m_position - start == lengths[0];
-    for (int32_t k = 1; k < parts; ++k)
-        whole = whole && m_partRecords[static_cast<size_t>(k)]->m_position == lengths[static_cast<size_t>(k)];
-    if (!whole) {
+    if (std::find(placed.begin(), placed.end(), 0) != placed.end()) {
         // Not the record the checks promised: compressed whole instead, over what the parts left.
         m_staging->m_position = start;
         gather->prestack_gather_compression(m_staging, m_order);
         return;
     }
-    // Part 0 led with the record's fields; its trace count becomes the whole gather's, and the
-    // other parts' blocks follow in trace order.
+    // Part 0's trace count becomes the whole gather's.
     const auto total = static_cast<int32_t>(count);
     std::memcpy(m_staging->m_array + start + RecordCountAt, &total, sizeof total);
-    for (int32_t k = 1; k < parts; ++k) {
-        const auto& record = *m_partRecords[static_cast<size_t>(k)];
-        m_staging->putBytes(record.m_array + RecordHeaderBytes, record.m_position - RecordHeaderBytes);
-    }
+    m_staging->m_position = start + length;
     ++m_partedRecords;
 }
 
