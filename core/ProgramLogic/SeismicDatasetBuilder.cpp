@@ -19,7 +19,11 @@
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 
 namespace Velmora {
 
@@ -39,6 +43,103 @@ uint64_t samplesOf(Trace& trace)
 }
 
 } // namespace
+
+// Threads 1 … of a record's parts, each taking its own part number, while the thread calling
+// run takes part 0: a record costs a wake-up of each thread, not a start and a join. run returns
+// once every part is done and passes on the first exception a part threw (its own part's first).
+struct SeismicDatasetBuilder::PartTeam {
+    explicit PartTeam(int32_t threads)
+    {
+        for (int32_t k = 1; k <= threads; ++k)
+            m_threads.emplace_back([this, k] { serve(k); });
+    }
+
+    ~PartTeam()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_start.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+    }
+
+    PartTeam(const PartTeam&) = delete;
+    PartTeam& operator=(const PartTeam&) = delete;
+
+    // Parts beyond the team's threads + 1 are not run: the caller sizes the team.
+    int32_t size() const { return static_cast<int32_t>(m_threads.size()) + 1; }
+
+    void run(int32_t parts, const std::function<void(int32_t)>& task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_task = &task;
+            m_parts = parts;
+            m_pending = static_cast<int32_t>(m_threads.size());
+            m_failure = nullptr;
+            ++m_round;
+        }
+        m_start.notify_all();
+        std::exception_ptr own;
+        try {
+            task(0);
+        } catch (...) {
+            own = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_task = nullptr;
+        if (own)
+            std::rethrow_exception(own);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    void serve(int32_t k)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int32_t)>* task = nullptr;
+            int32_t parts = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stop || m_round != seen; });
+                if (m_stop)
+                    return;
+                seen = m_round;
+                task = m_task;
+                parts = m_parts;
+            }
+            std::exception_ptr failure;
+            if (k < parts) {
+                try {
+                    (*task)(k);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (failure && !m_failure)
+                m_failure = failure;
+            if (--m_pending == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_done;
+    // Under m_mutex: the record in hand (m_round counts records), and the threads still on it.
+    const std::function<void(int32_t)>* m_task = nullptr;
+    int32_t m_parts = 0;
+    int32_t m_pending = 0;
+    uint64_t m_round = 0;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+};
 
 SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std::string& order,
                                              const std::string& units, bool seismic)
@@ -91,6 +192,7 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
 {
     joinRays();
+    m_partTeam.reset();
 }
 
 void SeismicDatasetBuilder::flush()
@@ -232,7 +334,9 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
     // Room for the whole record first: part 0 then never moves the array the others copy into.
     m_staging->setMinimumLength(start + length);
     std::vector<char> placed(static_cast<size_t>(parts), 0);
-    BoundedRunner::run(parts, parts, [&](int32_t k) {
+    if (!m_partTeam || m_partTeam->size() < parts)
+        m_partTeam = std::make_unique<PartTeam>(parts - 1);
+    m_partTeam->run(parts, [&](int32_t k) {
         const auto at = static_cast<size_t>(k);
         if (k == 0) {
             m_partGathers[0]->prestack_gather_compression(m_staging, m_order);
@@ -296,6 +400,7 @@ void SeismicDatasetBuilder::finish()
     if (!m_ready)
         return;
     m_ready = false;
+    m_partTeam.reset();
     auto& files = QuandorFileSystem::singleton();
 
     if (m_seismic) {

@@ -27,7 +27,9 @@ class GeometryExtraction;
 // A large gather's record is compressed in parts of consecutive traces on threads of their own
 // and joined in trace order: each trace's block depends only on that trace and the record's
 // sample count, so the bytes are those of compressing the gather whole, which is still done
-// wherever a part could not start the same way (traces of other lengths, a missing ID).
+// wherever a part could not start the same way (traces of other lengths, a missing ID). The
+// calling thread takes part 0; the threads of the other parts are started with the first record
+// in parts and kept until finish (or the destructor), waiting between records.
 class SeismicDatasetBuilder {
 public:
     SeismicDatasetBuilder(const std::string& path, const std::string& order, const std::string& units,
@@ -98,6 +100,8 @@ private:
     void joinRays();
 
     bool m_ready = false;
+    struct PartTeam;
+    std::unique_ptr<PartTeam> m_partTeam;
     // Reused from gather to gather: the parts' gathers (sharing the whole gather's traces and
     // dictionary) and the records of parts 1 … (part 0 goes straight to the staging buffer).
     std::vector<std::shared_ptr<Gather>> m_partGathers;

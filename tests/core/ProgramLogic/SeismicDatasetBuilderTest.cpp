@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -589,5 +592,46 @@ TEST(SeismicDatasetBuilder, RecordsInPartsGiveTheBytesOfWholeRecords)
                 EXPECT_TRUE(tree.count(name) && tree.at(name) == bytes) << c.name << " " << parts << " " << name;
             EXPECT_EQ(states, wholeStates) << c.name << " " << parts;
         }
+    }
+}
+
+// A data file that cannot grow past 64 KiB (a file size limit, as on a full disk): each batch whose
+// write falls short is reported, once, whether its records were compressed whole or in parts, and
+// the other files are still written.
+TEST(SeismicDatasetBuilder, FailedRecordWritesAreReported)
+{
+    for (const int32_t parts : {1, 8}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+        b.m_compressParts = parts;
+        b.m_tracesPerPart = 2;
+        const auto shot = [](int s) { return mixedShot(s, 8, [](int) { return size_t(500); }); };
+        Captured first, rest;
+        {
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            // 51 records of 8 traces × 500 samples: about 416 KB for the first batch.
+            first = capture([&] {
+                for (int s = 0; s < 51; ++s)
+                    b.add_gather(shot(s));
+            });
+            rest = capture([&] {
+                b.add_gather(shot(51));
+                b.finish();
+            });
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        }
+        EXPECT_EQ(first.messages(), std::vector<std::string>{"num != numBytes"}) << parts << first.out;
+        EXPECT_EQ(rest.messages(), std::vector<std::string>{"num != numBytes"}) << parts << rest.out;
+        EXPECT_EQ(fileSize(folder / "ShotGathers.data"), 64u * 1024u) << parts;
+        EXPECT_EQ(lookupPairs((folder / "ShotGathers.lookup_offset").string()).size(), 52u) << parts;
+        EXPECT_TRUE(fs::exists(folder / "information")) << parts;
     }
 }
