@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 
 namespace Velmora {
 
@@ -50,20 +51,17 @@ uint64_t samplesOf(Trace& trace)
 struct SeismicDatasetBuilder::PartTeam {
     explicit PartTeam(int32_t threads)
     {
-        for (int32_t k = 1; k <= threads; ++k)
-            m_threads.emplace_back([this, k] { serve(k); });
+        try {
+            for (int32_t k = 1; k <= threads; ++k)
+                m_threads.emplace_back([this, k] { serve(k); });
+        } catch (...) {
+            // A thread that cannot start: the ones started are stopped before the failure goes on.
+            stop();
+            throw;
+        }
     }
 
-    ~PartTeam()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_start.notify_all();
-        for (auto& t : m_threads)
-            t.join();
-    }
+    ~PartTeam() { stop(); }
 
     PartTeam(const PartTeam&) = delete;
     PartTeam& operator=(const PartTeam&) = delete;
@@ -98,6 +96,18 @@ struct SeismicDatasetBuilder::PartTeam {
     }
 
 private:
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_start.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
     void serve(int32_t k)
     {
         uint64_t seen = 0;
@@ -308,6 +318,16 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         gather->prestack_gather_compression(m_staging, m_order);
         return;
     }
+    if (!m_partTeam || m_partTeam->size() < parts) {
+        m_partTeam.reset();
+        try {
+            m_partTeam = std::make_unique<PartTeam>(parts - 1);
+        } catch (const std::system_error&) {
+            // No threads to be had: the record is compressed whole, which gives the same bytes.
+            gather->prestack_gather_compression(m_staging, m_order);
+            return;
+        }
+    }
     const int count = gather->traceCount();
     const uint64_t block = TraceBlockHeaderBytes + 2 * samplesOf(*gather->getTrace(0, false));
     while (m_partGathers.size() < static_cast<size_t>(parts)) {
@@ -334,8 +354,6 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
     // Room for the whole record first: part 0 then never moves the array the others copy into.
     m_staging->setMinimumLength(start + length);
     std::vector<char> placed(static_cast<size_t>(parts), 0);
-    if (!m_partTeam || m_partTeam->size() < parts)
-        m_partTeam = std::make_unique<PartTeam>(parts - 1);
     m_partTeam->run(parts, [&](int32_t k) {
         const auto at = static_cast<size_t>(k);
         if (k == 0) {
