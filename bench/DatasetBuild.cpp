@@ -1,17 +1,22 @@
 // A dataset folder of 100 shot gathers × 1000 traces × 1000 samples written through
 // SeismicDatasetBuilder (add_gather per gather, then finish) into a scratch folder: gathers/s,
 // MB/s written, and the share of the time that starting and joining the eight coverage threads
-// of every add_gather costs, and (timed again on their own) the shares of the compressed records
+// of every add_gather costs, and (timed again on their own, each record whole on one thread) the shares of the compressed records
 // and of the coverage workers. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
 // scales the same float32 traces to int16 with one factor per trace and writes them with tofile.
 // Making the synthetic gathers is not timed on either side. QUANDOR_BENCH_DATASET_SHOTS sets
-// another shot count.
+// another shot count; QUANDOR_BENCH_DATASET_PARTS the most parts a record is compressed in (1:
+// each record whole, on the calling thread).
 // Both sides get memory just freed: on a virtual machine a page the guest has not used for a
 // while costs far more to fill (here about 2 ms per MB) than one just given back, and the peer,
 // run after the build's folder and staging buffer are freed, always had those (as many as the
 // folder's bytes for its page cache, and more). So a scratch file of twice the folder's size
 // (page cache and the staged records) is written and removed before the build too, untimed;
-// QUANDOR_BENCH_DATASET_COLD=1 leaves that out.
+// QUANDOR_BENCH_DATASET_COLD=1 leaves that out. The gathers are all made before that (about
+// 0.5 GB), and the parts timed on their own after the build: made between the gathers, they
+// stretched the build over a second or more, and pages freed that long ago may be cold again
+// (the guest hands free pages back to the host after a while), so the records' writes met
+// cold pages or warm ones by chance.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -52,6 +57,13 @@ int shots()
     const char* text = std::getenv("QUANDOR_BENCH_DATASET_SHOTS");
     const int v = text ? std::atoi(text) : 0;
     return v > 0 ? v : 100;
+}
+
+int32_t recordParts()
+{
+    const char* text = std::getenv("QUANDOR_BENCH_DATASET_PARTS");
+    const int v = text ? std::atoi(text) : 0;
+    return v > 0 ? v : 8;
 }
 
 // Trace t of every shot: a decaying sine whose frequency and amplitude vary with t and the shot,
@@ -141,25 +153,32 @@ void BM_DatasetBuild(benchmark::State& state)
     for (auto _ : state) {
         const std::string path = folder().file("dataset");
         std::filesystem::remove_all(path);
+        std::vector<std::shared_ptr<Gather>> gathers;
+        for (int s = 0; s < n; ++s)
+            gathers.push_back(makeShot(s));
         const char* cold = std::getenv("QUANDOR_BENCH_DATASET_COLD");
         if (!(cold && std::string(cold) == "1"))
             warmPageCache(folder().file("warm"), 2 * (uint64_t(n) * kTraces * (2 * kSamples + 20)) + (uint64_t(8) << 20));
         double build = 0, compress = 0, cover = 0, finish = 0;
+        int64_t parted = 0;
         {
             SeismicDatasetBuilder builder(path, "Shot", "Meters", true);
-            for (int s = 0; s < n; ++s) {
-                auto g = makeShot(s);
+            builder.m_compressParts = recordParts();
+            for (const auto& g : gathers) {
                 const auto start = Clock::now();
                 builder.add_gather(g);
                 build += secondsSince(start);
-                partsOf(g, compress, cover);
             }
             const auto start = Clock::now();
             builder.finish();
             finish = secondsSince(start);
             build += finish;
+            parted = builder.m_partedRecords;
         }
         const uint64_t bytes = folderBytes(path);
+        for (const auto& g : gathers)
+            partsOf(g, compress, cover);
+        gathers.clear();
 
         // What starting and joining eight threads per gather costs, with the rays left out.
         const auto threadStart = Clock::now();
@@ -182,6 +201,7 @@ void BM_DatasetBuild(benchmark::State& state)
         state.counters["thread_start_share"] = threadSeconds / build;
         state.counters["finish_share"] = finish / build;
         state.counters["compress_share"] = compress / build;
+        state.counters["records_in_parts"] = double(parted);
         state.counters["coverage_share"] = cover / build;
         state.counters["peer_ms"] = 1000 * peerSeconds;
         state.counters["peer_MB_per_s"] = peerSeconds > 0 ? peer.at("bytes") / MB / peerSeconds : 0;

@@ -6,6 +6,7 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -17,13 +18,138 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+
 namespace Velmora {
 
 namespace {
 
 const char* const kSource = "ProgramLogic/seismic_dataset_builder";
 
+// A record's leading fields (magic, version, trace count, sample count, interval), then one block
+// per trace: its time zero, maximum, minimum, shot and station IDs, and its samples as int16.
+constexpr uint64_t RecordHeaderBytes = 20;
+constexpr uint64_t TraceBlockHeaderBytes = 20;
+constexpr uint64_t RecordCountAt = 8;
+
+uint64_t samplesOf(Trace& trace)
+{
+    return trace.m_samples ? trace.m_samples->m_length : 0;
+}
+
 } // namespace
+
+// Threads 1 … of a record's parts, each taking its own part number, while the thread calling
+// run takes part 0: a record costs a wake-up of each thread, not a start and a join. run returns
+// once every part is done and passes on the first exception a part threw (its own part's first).
+struct SeismicDatasetBuilder::PartTeam {
+    explicit PartTeam(int32_t threads)
+    {
+        try {
+            for (int32_t k = 1; k <= threads; ++k)
+                m_threads.emplace_back([this, k] { serve(k); });
+        } catch (...) {
+            // A thread that cannot start: the ones started are stopped before the failure goes on.
+            stop();
+            throw;
+        }
+    }
+
+    ~PartTeam() { stop(); }
+
+    PartTeam(const PartTeam&) = delete;
+    PartTeam& operator=(const PartTeam&) = delete;
+
+    // Parts beyond the team's threads + 1 are not run: the caller sizes the team.
+    int32_t size() const { return static_cast<int32_t>(m_threads.size()) + 1; }
+
+    void run(int32_t parts, const std::function<void(int32_t)>& task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_task = &task;
+            m_parts = parts;
+            m_pending = static_cast<int32_t>(m_threads.size());
+            m_failure = nullptr;
+            ++m_round;
+        }
+        m_start.notify_all();
+        std::exception_ptr own;
+        try {
+            task(0);
+        } catch (...) {
+            own = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_task = nullptr;
+        if (own)
+            std::rethrow_exception(own);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_start.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+    void serve(int32_t k)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int32_t)>* task = nullptr;
+            int32_t parts = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stop || m_round != seen; });
+                if (m_stop)
+                    return;
+                seen = m_round;
+                task = m_task;
+                parts = m_parts;
+            }
+            std::exception_ptr failure;
+            if (k < parts) {
+                try {
+                    (*task)(k);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (failure && !m_failure)
+                m_failure = failure;
+            if (--m_pending == 0)
+                m_done.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start, m_done;
+    // Under m_mutex: the record in hand (m_round counts records), and the threads still on it.
+    const std::function<void(int32_t)>* m_task = nullptr;
+    int32_t m_parts = 0;
+    int32_t m_pending = 0;
+    uint64_t m_round = 0;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+};
 
 SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std::string& order,
                                              const std::string& units, bool seismic)
@@ -76,6 +202,7 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
 {
     joinRays();
+    m_partTeam.reset();
 }
 
 void SeismicDatasetBuilder::flush()
@@ -114,7 +241,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         const uint64_t room = start + expected * static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
         if (m_staging->m_arrayLength < start + expected)
             m_staging->setMinimumLength(room);
-        gather->prestack_gather_compression(m_staging, m_order);
+        compressRecord(gather);
         const auto length = static_cast<int64_t>(m_staging->m_position - start);
         m_offsets[key] = m_bytesWritten;
         m_lengths[key] = length;
@@ -155,6 +282,112 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         startBufferedRays();
 }
 
+int32_t SeismicDatasetBuilder::recordParts(Gather& gather)
+{
+    const int count = gather.traceCount();
+    const int32_t parts = std::min({m_compressParts, BoundedRunner::cap(),
+                                    static_cast<int32_t>(count / std::max(1, m_tracesPerPart))});
+    if (parts <= 1 || m_order.size() < 2 || m_staging->m_swap || !gather.m_dictionary)
+        return 1;
+    // The whole gather's own first steps; taken again by compressing it whole, they change
+    // nothing the second time.
+    gather.copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
+    gather.copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    auto& dictionary = *gather.m_dictionary;
+    const int32_t idSlot = dictionary.index_if_exists("Trace", m_order + "ID");
+    if (idSlot < 0)
+        return 1;
+    // Each part starts as the whole record does: with the record's sample count and an ID.
+    const uint64_t samples = samplesOf(*gather.getTrace(0, false));
+    for (int32_t k = 0; k < parts; ++k) {
+        auto& first = *gather.getTrace(static_cast<int>(int64_t(count) * k / parts), false);
+        if (samplesOf(first) != samples || first.getHeader_Int32(idSlot) < 0)
+            return 1;
+    }
+    // The dictionary keys the record adds after its checks, in the same order, made here so
+    // that the parts only read the shared dictionary.
+    dictionary.index("Shot", "ShotID", DataType::Int64);
+    dictionary.index("Station", "StationID", DataType::Int64);
+    return parts;
+}
+
+void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather)
+{
+    const int32_t parts = recordParts(*gather);
+    if (parts <= 1) {
+        gather->prestack_gather_compression(m_staging, m_order);
+        return;
+    }
+    if (!m_partTeam || m_partTeam->size() < parts) {
+        m_partTeam.reset();
+        try {
+            m_partTeam = std::make_unique<PartTeam>(parts - 1);
+        } catch (const std::system_error&) {
+            // No threads to be had: the record is compressed whole, which gives the same bytes.
+            gather->prestack_gather_compression(m_staging, m_order);
+            return;
+        }
+    }
+    const int count = gather->traceCount();
+    const uint64_t block = TraceBlockHeaderBytes + 2 * samplesOf(*gather->getTrace(0, false));
+    while (m_partGathers.size() < static_cast<size_t>(parts)) {
+        m_partGathers.push_back(Gather::instance());
+        m_partRecords.push_back(Buffer::instance(16));
+    }
+    // Part k's blocks lie at a known offset in the record: its traces' blocks follow those of
+    // the parts before it. Part 0 goes straight to the staging buffer, leading with the record's
+    // fields; each other part is compressed on its own and its blocks copied into place.
+    std::vector<uint64_t> offsets(static_cast<size_t>(parts)), lengths(static_cast<size_t>(parts));
+    for (int32_t k = 0; k < parts; ++k) {
+        auto& part = *m_partGathers[static_cast<size_t>(k)];
+        part.clearTraces();
+        part.m_dictionary = gather->m_dictionary;
+        const int from = static_cast<int>(int64_t(count) * k / parts);
+        const int to = static_cast<int>(int64_t(count) * (k + 1) / parts);
+        for (int i = from; i < to; ++i)
+            part.insertTrace(gather->getTrace(i, false));
+        offsets[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(from) * block;
+        lengths[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(to - from) * block;
+    }
+    const uint64_t start = m_staging->m_position;
+    const uint64_t length = RecordHeaderBytes + static_cast<uint64_t>(count) * block;
+    // Room for the whole record first: part 0 then never moves the array the others copy into.
+    m_staging->setMinimumLength(start + length);
+    std::vector<char> placed(static_cast<size_t>(parts), 0);
+    m_partTeam->run(parts, [&](int32_t k) {
+        const auto at = static_cast<size_t>(k);
+        if (k == 0) {
+            m_partGathers[0]->prestack_gather_compression(m_staging, m_order);
+            placed[0] = m_staging->m_position - start == lengths[0];
+            return;
+        }
+        auto& record = m_partRecords[at];
+        record->m_position = 0;
+        record->setMinimumLength(lengths[at]);
+        m_partGathers[at]->prestack_gather_compression(record, m_order);
+        if (record->m_position != lengths[at])
+            return;
+        std::memcpy(m_staging->m_array + start + offsets[at], record->m_array + RecordHeaderBytes,
+                    lengths[at] - RecordHeaderBytes);
+        placed[at] = 1;
+    });
+    // The parts hold their own trace lists only while compressing.
+    for (int32_t k = 0; k < parts; ++k)
+        m_partGathers[static_cast<size_t>(k)]->clearTraces();
+
+    if (std::find(placed.begin(), placed.end(), 0) != placed.end()) {
+        // Not the record the checks promised: compressed whole instead, over what the parts left.
+        m_staging->m_position = start;
+        gather->prestack_gather_compression(m_staging, m_order);
+        return;
+    }
+    // Part 0's trace count becomes the whole gather's.
+    const auto total = static_cast<int32_t>(count);
+    std::memcpy(m_staging->m_array + start + RecordCountAt, &total, sizeof total);
+    m_staging->m_position = start + length;
+    ++m_partedRecords;
+}
+
 void SeismicDatasetBuilder::joinRays()
 {
     for (auto& t : m_rayThreads)
@@ -185,6 +418,7 @@ void SeismicDatasetBuilder::finish()
     if (!m_ready)
         return;
     m_ready = false;
+    m_partTeam.reset();
     auto& files = QuandorFileSystem::singleton();
 
     if (m_seismic) {

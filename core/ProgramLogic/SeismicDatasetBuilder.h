@@ -24,6 +24,12 @@ class GeometryExtraction;
 // adds its share on a thread of its own while add_gather goes on with the next gathers; the next
 // batch (and finish, and the destructor) first waits for them. Each worker still adds its rays
 // in the order they came, so the coverage is the one of adding them all on one thread.
+// A large gather's record is compressed in parts of consecutive traces on threads of their own
+// and joined in trace order: each trace's block depends only on that trace and the record's
+// sample count, so the bytes are those of compressing the gather whole, which is still done
+// wherever a part could not start the same way (traces of other lengths, a missing ID). The
+// calling thread takes part 0; the threads of the other parts are started with the first record
+// in parts and kept until finish (or the destructor), waiting between records.
 class SeismicDatasetBuilder {
 public:
     SeismicDatasetBuilder(const std::string& path, const std::string& order, const std::string& units,
@@ -74,15 +80,32 @@ public:
     int64_t m_bufferedRays = 0;
     // The batch size in use (tests set a small one).
     int64_t m_rayBatch = RayBatch;
+    // Records are compressed in at most this many parts of at least m_tracesPerPart traces
+    // (1: always whole; tests set a few traces per part).
+    int32_t m_compressParts = 8;
+    int32_t m_tracesPerPart = 64;
+    // Records compressed in parts so far.
+    int64_t m_partedRecords = 0;
 
 private:
     void flush();
+    // Appends the gather's compressed record to the staging buffer.
+    void compressRecord(const std::shared_ptr<Gather>& gather);
+    // The number of parts the gather's record can be compressed in (1: whole), after taking the
+    // steps that compressing it whole takes before its first block, on this thread.
+    int32_t recordParts(Gather& gather);
     // Waits for the running batch, then hands the buffered rays to the workers, which add them
     // on threads of their own.
     void startBufferedRays();
     void joinRays();
 
     bool m_ready = false;
+    struct PartTeam;
+    std::unique_ptr<PartTeam> m_partTeam;
+    // Reused from gather to gather: the parts' gathers (sharing the whole gather's traces and
+    // dictionary) and the records of parts 1 … (part 0 goes straight to the staging buffer).
+    std::vector<std::shared_ptr<Gather>> m_partGathers;
+    std::vector<std::shared_ptr<Buffer>> m_partRecords;
 };
 
 } // namespace Velmora

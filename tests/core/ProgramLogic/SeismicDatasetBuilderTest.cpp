@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -21,10 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -487,4 +493,145 @@ print('\n'.join(out))
     // Trace 2 of shot 0: samples 3, -1, 0.5, 0 scaled by 32000 / 3.
     EXPECT_NE(out.find("1000 1000 1002 3 -1 32000,-10666,5333,0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("1001 1001 1004 5 -2 32000,-12800,3200,0\n"), std::string::npos) << out;
+}
+
+namespace {
+
+// Shot s with n traces whose sample counts follow lengthOf(trace) (0: no samples): values of
+// both signs, zero traces, tiny, infinite and NaN samples, so that each trace has its own scale.
+std::shared_ptr<Gather> mixedShot(int s, int n, const std::function<size_t(int)>& lengthOf)
+{
+    std::vector<Ray> rays;
+    std::vector<std::vector<float>> data;
+    for (int i = 0; i < n; ++i) {
+        rays.push_back({1, 10.0 + s, 100.0 * s, 50, 2, 1.0 + i, 30.0 * i, 400.0 + 7 * i});
+        std::vector<float> v(lengthOf(i));
+        for (size_t k = 0; k < v.size(); ++k)
+            v[k] = (i % 7 == 3) ? 0.0f : float(std::sin(0.7 * double(k + 1) * (i + 1)) * (1 + (i * 13 + s) % 900));
+        if (i % 11 == 5 && !v.empty())
+            v[0] = 4e-7f;
+        if (i % 17 == 9 && v.size() > 2) {
+            v[1] = std::numeric_limits<float>::infinity();
+            v[2] = std::numeric_limits<float>::quiet_NaN();
+        }
+        // A trace without samples gets a placeholder here, taken away below.
+        data.push_back(v.empty() ? std::vector<float>{1.0f} : v);
+    }
+    auto g = shotGather(rays, data);
+    for (int i = 0; i < n; ++i)
+        if (lengthOf(i) == 0)
+            g->getTrace(i, false)->m_samples.reset();
+    return g;
+}
+
+// Every header slot's name and every trace's header values: the state a builder leaves a gather in.
+std::vector<std::string> gatherState(Gather& g)
+{
+    std::vector<std::string> state;
+    for (const auto& e : g.m_dictionary->m_list)
+        state.push_back(e->m_tableName + "/" + e->m_columnName);
+    for (int i = 0; i < g.traceCount(); ++i) {
+        auto t = g.getTrace(i, false);
+        std::string row;
+        for (size_t slot = 0; slot < g.m_dictionary->m_list.size(); ++slot)
+            row += std::to_string(t->getHeader_Double(static_cast<int32_t>(slot))) + " ";
+        state.push_back(row);
+    }
+    return state;
+}
+
+} // namespace
+
+// Records compressed in parts on several threads against the same gathers compressed whole: the
+// folders hold the same bytes, the gathers are left the same, and gathers whose parts could not
+// start as the whole record does (the record's first trace longer than a part's) are compressed whole.
+TEST(SeismicDatasetBuilder, RecordsInPartsGiveTheBytesOfWholeRecords)
+{
+    struct Case {
+        const char* name;
+        std::function<size_t(int)> lengthOf;
+        bool inParts;
+    };
+    const std::vector<Case> cases{
+        {"same lengths", [](int) { return size_t(6); }, true},
+        {"inner traces shorter, longer or empty",
+         [](int i) { return i % 5 == 2 ? size_t(3) : i % 5 == 4 ? size_t(9) : i % 9 == 7 ? size_t(0) : size_t(6); },
+         true},
+        {"the first trace longer than the rest", [](int i) { return i == 0 ? size_t(8) : size_t(6); }, false},
+        {"no samples at all", [](int) { return size_t(0); }, true},
+    };
+    for (const auto& c : cases) {
+        // 60 gathers: the first 51 records reach the data file in add_gather, the rest in finish.
+        const auto build = [&](const fs::path& folder, int32_t parts, int32_t perPart,
+                               std::vector<std::vector<std::string>>& states) {
+            SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+            b.m_compressParts = parts;
+            b.m_tracesPerPart = perPart;
+            for (int s = 0; s < 60; ++s) {
+                auto g = mixedShot(s, 20 + (s * 7) % 23, c.lengthOf);
+                b.add_gather(g);
+                states.push_back(gatherState(*g));
+            }
+            b.finish();
+            return b.m_partedRecords;
+        };
+        TempDir dir;
+        std::vector<std::vector<std::string>> wholeStates;
+        EXPECT_EQ(build(dir / "whole", 1, 64, wholeStates), 0) << c.name;
+        const auto whole = folderTree((dir / "whole").string());
+        ASSERT_GT(whole.at("ShotGathers.data").size(), 0u) << c.name;
+        for (const auto& [parts, perPart] : {std::pair{4, 2}, std::pair{8, 1}, std::pair{3, 10}}) {
+            const auto folder = dir / ("parts" + std::to_string(parts) + "_" + std::to_string(perPart));
+            std::vector<std::vector<std::string>> states;
+            const int64_t parted = build(folder, parts, perPart, states);
+            EXPECT_EQ(parted > 0, c.inParts && BoundedRunner::cap() > 1) << c.name << " " << parts;
+            // File by file, so that a failure names the file rather than printing the folder.
+            const auto tree = folderTree(folder.string());
+            ASSERT_EQ(tree.size(), whole.size()) << c.name << " " << parts;
+            for (const auto& [name, bytes] : whole)
+                EXPECT_TRUE(tree.count(name) && tree.at(name) == bytes) << c.name << " " << parts << " " << name;
+            EXPECT_EQ(states, wholeStates) << c.name << " " << parts;
+        }
+    }
+}
+
+// A data file that cannot grow past 64 KiB (a file size limit, as on a full disk): each batch whose
+// write falls short is reported, once, whether its records were compressed whole or in parts, and
+// the other files are still written.
+TEST(SeismicDatasetBuilder, FailedRecordWritesAreReported)
+{
+    for (const int32_t parts : {1, 8}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+        b.m_compressParts = parts;
+        b.m_tracesPerPart = 2;
+        const auto shot = [](int s) { return mixedShot(s, 8, [](int) { return size_t(500); }); };
+        Captured first, rest;
+        {
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit small = old;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            // 51 records of 8 traces × 500 samples: about 416 KB for the first batch.
+            first = capture([&] {
+                for (int s = 0; s < 51; ++s)
+                    b.add_gather(shot(s));
+            });
+            rest = capture([&] {
+                b.add_gather(shot(51));
+                b.finish();
+            });
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        }
+        EXPECT_EQ(first.messages(), std::vector<std::string>{"num != numBytes"}) << parts << first.out;
+        EXPECT_EQ(rest.messages(), std::vector<std::string>{"num != numBytes"}) << parts << rest.out;
+        EXPECT_EQ(fileSize(folder / "ShotGathers.data"), 64u * 1024u) << parts;
+        EXPECT_EQ(lookupPairs((folder / "ShotGathers.lookup_offset").string()).size(), 52u) << parts;
+        EXPECT_TRUE(fs::exists(folder / "information")) << parts;
+    }
 }
