@@ -5,6 +5,8 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
 
+#include <vector>
+
 namespace Velmora {
 
 namespace {
@@ -93,13 +95,16 @@ void DiskTable_Lookup::unserialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("bad length", __LINE__, kSource);
         return;
     }
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t id = b.getInt64();
-        m_firstRow[id] = b.getInt64();
-    }
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t id = b.getInt64();
-        m_rowCount[id] = b.getInt64();
+    // Each half as stored, over what the lookup held: a later pair of an ID stands.
+    for (Runs* half : {&m_firstRow, &m_rowCount}) {
+        std::vector<Runs::value_type> pairs;
+        pairs.reserve(half->size() + static_cast<size_t>(n));
+        pairs.assign(half->begin(), half->end());
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t id = b.getInt64();
+            pairs.emplace_back(id, b.getInt64());
+        }
+        half->assign_stored(std::move(pairs));
     }
 }
 
@@ -141,9 +146,12 @@ bool DiskTable_Lookup::find(int64_t id, int64_t& firstRow, int64_t& count) const
 
 bool DiskTable_Lookup::runsWithin(int64_t rows) const
 {
+    // Both halves are sorted by ID: one walk pairs each run with its count.
+    auto count = m_rowCount.begin();
     for (const auto& [id, first] : m_firstRow) {
-        const auto count = m_rowCount.find(id);
-        if (count == m_rowCount.end() || first < 0 || count->second < 1 || first > rows
+        while (count != m_rowCount.end() && count->first < id)
+            ++count;
+        if (count == m_rowCount.end() || count->first != id || first < 0 || count->second < 1 || first > rows
             || count->second > rows - first)
             return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Shared/Tables/Table_IdMap.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,13 @@ class Buffer;
 // The rows of one ID column as runs: ID to first row and ID to row count. A lookup is either
 // complete (every ID occupies one run of consecutive rows) or empty, never partial: an ID met
 // again after other IDs empties it for good, and its readers then scan the table instead.
+// Both halves are sorted (ID, value) arrays read as ordered maps: a lookup read from its file
+// takes one allocation per half, filled in stored order, since every table a merge opens reads
+// two of them.
 class DiskTable_Lookup {
 public:
+    using Runs = Table_IdMapOf<int64_t>;
+
     DiskTable_Lookup() = default;
 
     void add(int64_t id, int64_t row);
@@ -33,13 +39,13 @@ public:
     static constexpr int32_t Magic = 1893773;
     static constexpr int32_t Version = 1000;
 
-    std::map<int64_t, int64_t> m_firstRow;
-    std::map<int64_t, int64_t> m_rowCount;
+    Runs m_firstRow;
+    Runs m_rowCount;
     bool m_contiguous = true;
 
 private:
-    // The run the last add extended (map entries keep their address), so that the next row of
-    // the same ID costs no search.
+    // The run the last add extended, so that the next row of the same ID costs no search. Any
+    // insertion moves the entries, but every add that inserts sets it anew.
     int64_t* m_lastCount = nullptr;
     int64_t m_lastId = 0;
     int64_t m_lastFirst = 0;

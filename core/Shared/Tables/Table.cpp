@@ -811,23 +811,11 @@ bool Table::prepMapID()
     }
     IColumn& column = *m_columns[c];
     // The (ID, row) pairs sorted are the map. Of a repeated ID the later row stands, as if the
-    // rows were stored one by one; IDs mostly come in increasing order, with nothing to sort.
+    // rows were stored one by one.
     std::vector<std::pair<int64_t, uint64_t>> pairs(m_rowCount);
-    bool increasing = true;
-    for (uint64_t r = 0; r < m_rowCount; ++r) {
+    for (uint64_t r = 0; r < m_rowCount; ++r)
         pairs[r] = {column.getInt64(r), r};
-        if (r > 0 && pairs[r - 1].first >= pairs[r].first)
-            increasing = false;
-    }
-    if (!increasing) {
-        std::sort(pairs.begin(), pairs.end());
-        size_t kept = 0;
-        for (size_t i = 0; i < pairs.size(); ++i)
-            if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
-                pairs[kept++] = pairs[i];
-        pairs.resize(kept);
-    }
-    m_mapID.assign_sorted(std::move(pairs));
+    m_mapID.assign_stored(std::move(pairs));
 
     if (m_mapID.size() != m_rowCount) {
         std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,11 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
+
+std::map<int64_t, int64_t> asMap(const DiskTable_Lookup::Runs& runs)
+{
+    return {runs.begin(), runs.end()};
+}
 
 // A source table of rows shot, station, pick, in that order of columns.
 std::shared_ptr<Table> sourceTable(int64_t rows, int64_t firstRow = 0, int64_t rowsPerShot = 1000)
@@ -182,8 +188,8 @@ TEST(DiskTable, LookupRecordsAndTheirFiles)
     const int64_t ids[] = {5, 5, 5, 7, 7};
     for (int64_t r = 0; r < 5; ++r)
         lookup.add(ids[r], r);
-    EXPECT_EQ(lookup.m_firstRow, (std::map<int64_t, int64_t>{{5, 0}, {7, 3}}));
-    EXPECT_EQ(lookup.m_rowCount, (std::map<int64_t, int64_t>{{5, 3}, {7, 2}}));
+    EXPECT_EQ(asMap(lookup.m_firstRow), (std::map<int64_t, int64_t>{{5, 0}, {7, 3}}));
+    EXPECT_EQ(asMap(lookup.m_rowCount), (std::map<int64_t, int64_t>{{5, 3}, {7, 2}}));
     const std::string path = dir.str() + "/lookup";
     lookup.save(path);
     Bytes expected{0x8d, 0xe5, 0x1c, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0};
@@ -194,8 +200,8 @@ TEST(DiskTable, LookupRecordsAndTheirFiles)
     EXPECT_EQ(readBytes(path), expected);
     DiskTable_Lookup back;
     back.read(path);
-    EXPECT_EQ(back.m_firstRow, lookup.m_firstRow);
-    EXPECT_EQ(back.m_rowCount, lookup.m_rowCount);
+    EXPECT_EQ(asMap(back.m_firstRow), asMap(lookup.m_firstRow));
+    EXPECT_EQ(asMap(back.m_rowCount), asMap(lookup.m_rowCount));
 
     DiskTable_Lookup broken;
     Captured cap = capture([&] {
