@@ -677,6 +677,14 @@ double Table::getDouble_ifValid(size_t row, size_t col, double fallback)
 // Record
 // ================================================================================================
 
+uint64_t Table::recordLength() const
+{
+    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 4;
+    for (const auto& column : m_columns)
+        length += 4 + column->recordLength();
+    return length;
+}
+
 void Table::serialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
@@ -685,10 +693,7 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer)
     }
     // Room for the whole record at once: growing step by step would copy and clear large
     // tables several times over and leave up to half the allocation unused.
-    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 4;
-    for (const auto& column : m_columns)
-        length += 4 + column->recordLength();
-    buffer->setMinimumLength(buffer->m_position + length);
+    buffer->setMinimumLength(buffer->m_position + recordLength());
 
     buffer->putInt32(Magic);
     buffer->putInt32(Version);
@@ -1146,9 +1151,21 @@ void Table::column_addcolumn(const std::string& name, const std::shared_ptr<Tabl
 
 std::shared_ptr<Table> Table::clone()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = Buffer::instance(100000);
-    serialize(buffer);
+    // The connections a merge opens side by side each clone the merge's tables: the lock is held
+    // only to copy the bytes, into a buffer whose pages were touched before (page faults queue
+    // on the process's memory map), and the copy is built from them after.
+    uint64_t length = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        length = recordLength();
+    }
+    auto buffer = Buffer::instance(std::max<uint64_t>(length, 100000));
+    buffer->clear();
+    {
+        // A table grown meanwhile grows the buffer as serialize always did.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        serialize(buffer);
+    }
     buffer->m_position = 0;
     return std::make_shared<Table>(buffer);
 }
