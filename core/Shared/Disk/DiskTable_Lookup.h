@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -23,6 +24,10 @@ public:
     DiskTable_Lookup() = default;
 
     void add(int64_t id, int64_t row);
+    // What add(ids[i], firstRow + i) for every i does, in ID order whatever order the IDs come
+    // in (one add of an ID below the last moves every entry after it). The line add would print
+    // is handed back in `line` instead, with the row it was met at as the result; -1 when none.
+    int64_t addRows(const std::vector<int64_t>& ids, int64_t firstRow, std::string& line);
 
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     void unserialize(const std::shared_ptr<Buffer>& buffer);
@@ -46,6 +51,11 @@ public:
 private:
     // The run the last add extended, so that the next row of the same ID costs no search. Any
     // insertion moves the entries, but every add that inserts sets it anew.
+    // add, the line it prints handed back: true when the row broke the lookup.
+    bool addOne(int64_t id, int64_t row, std::string& line);
+    // The line add prints when an ID is met out of its run.
+    static std::string brokenRunLine(int64_t id, int64_t first, int64_t count, int64_t row);
+
     int64_t* m_lastCount = nullptr;
     int64_t m_lastId = 0;
     int64_t m_lastFirst = 0;

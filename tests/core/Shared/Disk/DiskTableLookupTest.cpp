@@ -355,3 +355,93 @@ TEST(DiskTableLookup, ReadsAsTheOrderedMapReference)
         expectSame(raw, rawRef, c.name + ", rows added");
     }
 }
+
+// Rows taken by blocks give what the adds row by row gave: the halves, the line printed and the
+// row it was met at, for IDs in and out of order, repeated ones, and blocks that extend runs
+// read from a file.
+TEST(DiskTableLookup, RowsByBlocksAsTheAddsOneByOne)
+{
+    struct Case {
+        std::string name;
+        Bytes start; // a record read first, or none
+        int64_t firstRow;
+        std::vector<int64_t> ids;
+    };
+    std::vector<int64_t> descending, shuffled, stations;
+    for (int64_t s = 0; s < 700; ++s)
+        for (int t = 0; t < 3; ++t) {
+            descending.push_back(100000 - 7 * s);
+            shuffled.push_back((s * 389) % 700 * 5 - 1000);
+            stations.push_back(s + t);
+        }
+    const Bytes read = record({{1, 0}, {4, 3}, {9, 10}}, {{1, 3}, {4, 7}, {9, 2}});
+    std::vector<Case> cases{
+        {"none", {}, 0, {}},
+        {"one", {}, 0, {5}},
+        {"runs", {}, 0, {5, 5, 5, 7, 7}},
+        {"out of order", {}, 0, {9, 3, 3, 1, 12, 12, -4}},
+        {"broken", {}, 0, {5, 7, 5, 9}},
+        {"broken twice, the earlier stands", {}, 0, {3, 8, 8, 2, 8, 3, 2}},
+        {"extremes", {}, 0, {kMax, kMax, kMin, 0, kMin + 1}},
+        {"descending", {}, 0, descending},
+        {"shuffled", {}, 0, shuffled},
+        {"stations", {}, 0, stations},
+        {"after a record, extending its last run", read, 12, {9, 9, 20, 4}},
+        {"after a record, extending its first run", read, 3, {1, 1, 30}},
+        {"after a record, an ID of it again", read, 12, {20, 20, 1, 21}},
+        {"after a record, new IDs", read, 12, {0, 0, 5, 30, -2}},
+    };
+    shuffled.push_back(shuffled.front());
+    cases.push_back({"shuffled, the first again at the end", {}, 0, shuffled});
+
+    for (const auto& c : cases)
+        for (const int64_t block : {1, 2, 3, 7, 64, 100000}) {
+            const std::string what = c.name + ", blocks of " + std::to_string(block);
+            DiskTable_Lookup ours;
+            MapLookup ref;
+            if (!c.start.empty()) {
+                ours.unserialize(MapLookup::bufferOf(c.start));
+                ref.unserialize(MapLookup::bufferOf(c.start));
+            }
+            const Captured want = capture([&] {
+                for (size_t r = 0; r < c.ids.size(); ++r)
+                    ref.add(c.ids[r], c.firstRow + static_cast<int64_t>(r));
+            });
+            std::string lines;
+            int64_t breaks = 0, brokeAt = -1;
+            const Captured got = capture([&] {
+                for (size_t first = 0; first < c.ids.size(); first += static_cast<size_t>(block)) {
+                    const std::vector<int64_t> ids(c.ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                                   c.ids.begin() + static_cast<std::ptrdiff_t>(std::min(c.ids.size(), first + static_cast<size_t>(block))));
+                    std::string line;
+                    const int64_t row = ours.addRows(ids, c.firstRow + static_cast<int64_t>(first), line);
+                    if (row >= 0) {
+                        ++breaks;
+                        brokeAt = row;
+                        lines += line + "\n";
+                    }
+                    EXPECT_EQ(row < 0, line.empty()) << what;
+                }
+            });
+            EXPECT_EQ(got.out, "") << what;
+            EXPECT_EQ(lines, want.out) << what;
+            EXPECT_LE(breaks, 1) << what;
+            if (breaks == 1) {
+                EXPECT_NE(want.out.find(" row " + std::to_string(brokeAt) + "\n"), std::string::npos) << what;
+            }
+            expectSame(ours, ref, what);
+            // Rows added after the blocks carry on from the same last run.
+            const int64_t next = c.firstRow + static_cast<int64_t>(c.ids.size());
+            const int64_t lastId = c.ids.empty() ? 0 : c.ids.back();
+            const Captured after = capture([&] {
+                ours.add(lastId, next);
+                ours.add(lastId + 1, next + 1);
+            });
+            const Captured afterRef = capture([&] {
+                ref.add(lastId, next);
+                ref.add(lastId + 1, next + 1);
+            });
+            EXPECT_EQ(after.out, afterRef.out) << what;
+            expectSame(ours, ref, what + ", then rows added");
+        }
+}

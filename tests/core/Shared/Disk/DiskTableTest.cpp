@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -261,6 +262,54 @@ TEST(DiskTable, OpeningBuildsOrReadsTheLookups)
     auto reopened = DiskTable::instance(plain, false);
     EXPECT_FALSE(std::filesystem::exists(plain + "/lookup_shot_newformat"));
     EXPECT_TRUE(reopened->lookup_shot()->m_firstRow.empty());
+}
+
+// Generated lookups are those of the rows added one by one: the same files and the same lines,
+// in row order, whichever lookup breaks first, over tables longer than one block of rows.
+TEST(DiskTable, GeneratedLookupsAsTheAddsRowByRow)
+{
+    TempDir dir;
+    struct Case {
+        std::string name;
+        int64_t rows;
+        std::function<int32_t(int64_t)> shot, station;
+    };
+    const std::vector<Case> cases{
+        {"shots break first", 40, [](int64_t r) { return r == 20 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 30 ? 0 : r); }},
+        {"stations break first", 40, [](int64_t r) { return r == 30 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 20 ? 0 : r); }},
+        {"both at one row", 40, [](int64_t r) { return r == 20 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 20 ? 0 : r); }},
+        {"descending shots over blocks", 150000, [](int64_t r) { return int32_t(1000000 - r / 10); },
+         [](int64_t r) { return int32_t(r % 11); }},
+        {"a shot again past the first block", 150000,
+         [](int64_t r) { return r == 140000 ? 7 : int32_t(7 + (r / 3) * ((r / 3) % 2 == 0 ? 1 : -1)); },
+         [](int64_t r) { return int32_t(r); }},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = dir.str() + "/t" + std::to_string(&c - cases.data());
+        auto d = makeTable(folder, c.rows);
+        const int32_t cs = d->column_indexIfValid("ShotID"), cr = d->column_indexIfValid("StationID");
+        for (int64_t r = 0; r < c.rows; ++r) {
+            d->putInt32(r, cs, c.shot(r));
+            d->putInt32(r, cr, c.station(r));
+        }
+        d->saveCurrentBuffer();
+        DiskTable_Lookup shots, stations;
+        const Captured want = capture([&] {
+            for (int64_t r = 0; r < c.rows; ++r) {
+                shots.add(c.shot(r), r);
+                stations.add(c.station(r), r);
+            }
+        });
+        const Captured got = capture([&] { d->lookup_generate(); });
+        EXPECT_EQ(got.out, want.out) << c.name;
+        shots.save(dir.str() + "/shots");
+        stations.save(dir.str() + "/stations");
+        EXPECT_EQ(readBytes(folder + "/lookup_shot_newformat"), readBytes(dir.str() + "/shots")) << c.name;
+        EXPECT_EQ(readBytes(folder + "/lookup_station_newformat"), readBytes(dir.str() + "/stations")) << c.name;
+    }
 }
 
 // ---- access ---------------------------------------------------------------------------------------
