@@ -5,6 +5,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Velmora {
@@ -86,10 +87,10 @@ int64_t DiskTable_Lookup::addRows(const std::vector<int64_t>& ids, int64_t first
     }
     // An ID that comes again breaks the lookup at the start of its second run; the earliest such
     // row is where the adds one by one would have stopped.
-    std::vector<uint32_t> order(runs.size());
-    for (uint32_t k = 0; k < order.size(); ++k)
+    std::vector<size_t> order(runs.size());
+    for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return runs[a].id < runs[b].id; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].id < runs[b].id; });
     int64_t breakRow = -1;
     Run current{};
     for (size_t k = 0; k < order.size(); ++k) {
@@ -130,7 +131,7 @@ int64_t DiskTable_Lookup::addRows(const std::vector<int64_t>& ids, int64_t first
         std::vector<Runs::value_type> pairs;
         pairs.reserve(half->size() + order.size());
         auto at = half->begin();
-        for (const uint32_t k : order) {
+        for (const size_t k : order) {
             for (; at != half->end() && at->first < runs[k].id; ++at)
                 pairs.push_back(*at);
             pairs.emplace_back(runs[k].id, half == &m_firstRow ? runs[k].first : runs[k].count);
