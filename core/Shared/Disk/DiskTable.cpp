@@ -993,9 +993,30 @@ void DiskTable::lookup_generate()
         return;
     const int32_t cs = column_indexIfValid(WG::ShotID);
     const int32_t cr = column_indexIfValid(WG::StationID);
-    for (int64_t r = 0; r < m_totalRows; ++r) {
-        shots->add(getInt64(r, cs), r);
-        stations->add(getInt64(r, cr), r);
+    // The IDs go in by blocks of rows, so that IDs in any order cost a sort per block, not a
+    // move of every later entry per ID. The lines of broken lookups come in row order, as the
+    // adds row by row printed them.
+    constexpr int64_t Block = 65536;
+    std::vector<int64_t> shotIds, stationIds;
+    std::string shotLine, stationLine;
+    for (int64_t first = 0; first < m_totalRows; first += Block) {
+        const int64_t n = std::min(Block, m_totalRows - first);
+        shotIds.resize(static_cast<size_t>(n));
+        stationIds.resize(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) {
+            shotIds[static_cast<size_t>(i)] = getInt64(first + i, cs);
+            stationIds[static_cast<size_t>(i)] = getInt64(first + i, cr);
+        }
+        const int64_t shotBreak = shots->addRows(shotIds, first, shotLine);
+        const int64_t stationBreak = stations->addRows(stationIds, first, stationLine);
+        if (stationBreak >= 0 && (shotBreak < 0 || stationBreak < shotBreak)) {
+            Errors::printLine(stationLine);
+            stationLine.clear();
+        }
+        if (shotBreak >= 0)
+            Errors::printLine(shotLine);
+        if (!stationLine.empty())
+            Errors::printLine(stationLine);
     }
     shots->save(m_fileName_LookupShot);
     stations->save(m_fileName_LookupStation);

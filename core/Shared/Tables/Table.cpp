@@ -677,6 +677,14 @@ double Table::getDouble_ifValid(size_t row, size_t col, double fallback)
 // Record
 // ================================================================================================
 
+uint64_t Table::recordLength() const
+{
+    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 4;
+    for (const auto& column : m_columns)
+        length += 4 + column->recordLength();
+    return length;
+}
+
 void Table::serialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
@@ -685,10 +693,7 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer)
     }
     // Room for the whole record at once: growing step by step would copy and clear large
     // tables several times over and leave up to half the allocation unused.
-    uint64_t length = 4 + 4 + Buffer::sizeof_string(m_name) + 8 + 4;
-    for (const auto& column : m_columns)
-        length += 4 + column->recordLength();
-    buffer->setMinimumLength(buffer->m_position + length);
+    buffer->setMinimumLength(buffer->m_position + recordLength());
 
     buffer->putInt32(Magic);
     buffer->putInt32(Version);
@@ -811,23 +816,11 @@ bool Table::prepMapID()
     }
     IColumn& column = *m_columns[c];
     // The (ID, row) pairs sorted are the map. Of a repeated ID the later row stands, as if the
-    // rows were stored one by one; IDs mostly come in increasing order, with nothing to sort.
+    // rows were stored one by one.
     std::vector<std::pair<int64_t, uint64_t>> pairs(m_rowCount);
-    bool increasing = true;
-    for (uint64_t r = 0; r < m_rowCount; ++r) {
+    for (uint64_t r = 0; r < m_rowCount; ++r)
         pairs[r] = {column.getInt64(r), r};
-        if (r > 0 && pairs[r - 1].first >= pairs[r].first)
-            increasing = false;
-    }
-    if (!increasing) {
-        std::sort(pairs.begin(), pairs.end());
-        size_t kept = 0;
-        for (size_t i = 0; i < pairs.size(); ++i)
-            if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
-                pairs[kept++] = pairs[i];
-        pairs.resize(kept);
-    }
-    m_mapID.assign_sorted(std::move(pairs));
+    m_mapID.assign_stored(std::move(pairs));
 
     if (m_mapID.size() != m_rowCount) {
         std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
@@ -1158,9 +1151,21 @@ void Table::column_addcolumn(const std::string& name, const std::shared_ptr<Tabl
 
 std::shared_ptr<Table> Table::clone()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = Buffer::instance(100000);
-    serialize(buffer);
+    // The connections a merge opens side by side each clone the merge's tables: the lock is held
+    // only to copy the bytes, into a buffer whose pages were touched before (page faults queue
+    // on the process's memory map), and the copy is built from them after.
+    uint64_t length = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        length = recordLength();
+    }
+    auto buffer = Buffer::instance(std::max<uint64_t>(length, 100000));
+    buffer->clear();
+    {
+        // A table grown meanwhile grows the buffer as serialize always did.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        serialize(buffer);
+    }
     buffer->m_position = 0;
     return std::make_shared<Table>(buffer);
 }

@@ -111,6 +111,8 @@ public:
 
     // ---- record -------------------------------------------------------------------------------
     void serialize(const std::shared_ptr<Buffer>& buffer);
+    // The bytes serialize writes.
+    uint64_t recordLength() const;
 
     // ---- column-wide operations ---------------------------------------------------------------
     void column_cleardouble(const std::string& name, double value);

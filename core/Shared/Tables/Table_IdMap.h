@@ -9,20 +9,38 @@
 
 namespace Velmora {
 
-// A table's ID → row lookup: (ID, row) pairs sorted by ID in one array, found by halving. It
-// reads as the std::map it stands for (find, at, count, operator[], iteration in ID order) but
-// takes one allocation, not one per row: every dataset a merge opens maps its tables, and the
-// tree's node allocations were most of that time.
-class Table_IdMap {
+// An ID → value lookup: (ID, value) pairs sorted by ID in one array, found by halving. It reads
+// as the std::map it stands for (find, at, count, operator[], iteration in ID order) but takes
+// one allocation, not one per entry: every dataset a merge opens maps its tables and reads its
+// disk-table lookups, and the tree's node allocations were most of that time.
+template <typename Mapped>
+class Table_IdMapOf {
 public:
     using key_type = int64_t;
-    using mapped_type = uint64_t;
-    using value_type = std::pair<int64_t, uint64_t>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using mapped_type = Mapped;
+    using value_type = std::pair<int64_t, Mapped>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
 
-    // Replaces the contents by pairs already sorted by ID, one pair per ID.
-    void assign_sorted(std::vector<value_type> pairs) { m_pairs = std::move(pairs); }
+    // Replaces the contents by pairs in the order they were stored: what assigning them one by
+    // one through operator[] leaves, the later value of a repeated ID standing. Pairs mostly come
+    // sorted already, with nothing to sort.
+    void assign_stored(std::vector<value_type> pairs)
+    {
+        bool increasing = true;
+        for (size_t i = 1; i < pairs.size() && increasing; ++i)
+            increasing = pairs[i - 1].first < pairs[i].first;
+        if (!increasing) {
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const value_type& a, const value_type& b) { return a.first < b.first; });
+            size_t kept = 0;
+            for (size_t i = 0; i < pairs.size(); ++i)
+                if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
+                    pairs[kept++] = pairs[i];
+            pairs.resize(kept);
+        }
+        m_pairs = std::move(pairs);
+    }
 
     iterator begin() { return m_pairs.begin(); }
     iterator end() { return m_pairs.end(); }
@@ -34,10 +52,10 @@ public:
         const auto it = lowerBound(id);
         return it != m_pairs.end() && it->first == id ? it : m_pairs.end();
     }
-    const_iterator find(int64_t id) const { return const_cast<Table_IdMap*>(this)->find(id); }
+    const_iterator find(int64_t id) const { return const_cast<Table_IdMapOf*>(this)->find(id); }
     size_t count(int64_t id) const { return find(id) == end() ? 0 : 1; }
     // The row of the ID; std::out_of_range when it is not mapped.
-    const uint64_t& at(int64_t id) const
+    const Mapped& at(int64_t id) const
     {
         const auto it = find(id);
         if (it == end())
@@ -45,7 +63,7 @@ public:
         return it->second;
     }
     // The ID's row, made 0 when it was not mapped.
-    uint64_t& operator[](int64_t id)
+    Mapped& operator[](int64_t id)
     {
         auto it = lowerBound(id);
         if (it == m_pairs.end() || it->first != id)
@@ -78,5 +96,8 @@ private:
 
     std::vector<value_type> m_pairs;
 };
+
+// A table's ID → row lookup.
+using Table_IdMap = Table_IdMapOf<uint64_t>;
 
 } // namespace Velmora

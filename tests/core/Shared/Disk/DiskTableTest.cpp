@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +30,11 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
+
+std::map<int64_t, int64_t> asMap(const DiskTable_Lookup::Runs& runs)
+{
+    return {runs.begin(), runs.end()};
+}
 
 // A source table of rows shot, station, pick, in that order of columns.
 std::shared_ptr<Table> sourceTable(int64_t rows, int64_t firstRow = 0, int64_t rowsPerShot = 1000)
@@ -182,8 +189,8 @@ TEST(DiskTable, LookupRecordsAndTheirFiles)
     const int64_t ids[] = {5, 5, 5, 7, 7};
     for (int64_t r = 0; r < 5; ++r)
         lookup.add(ids[r], r);
-    EXPECT_EQ(lookup.m_firstRow, (std::map<int64_t, int64_t>{{5, 0}, {7, 3}}));
-    EXPECT_EQ(lookup.m_rowCount, (std::map<int64_t, int64_t>{{5, 3}, {7, 2}}));
+    EXPECT_EQ(asMap(lookup.m_firstRow), (std::map<int64_t, int64_t>{{5, 0}, {7, 3}}));
+    EXPECT_EQ(asMap(lookup.m_rowCount), (std::map<int64_t, int64_t>{{5, 3}, {7, 2}}));
     const std::string path = dir.str() + "/lookup";
     lookup.save(path);
     Bytes expected{0x8d, 0xe5, 0x1c, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0};
@@ -194,8 +201,8 @@ TEST(DiskTable, LookupRecordsAndTheirFiles)
     EXPECT_EQ(readBytes(path), expected);
     DiskTable_Lookup back;
     back.read(path);
-    EXPECT_EQ(back.m_firstRow, lookup.m_firstRow);
-    EXPECT_EQ(back.m_rowCount, lookup.m_rowCount);
+    EXPECT_EQ(asMap(back.m_firstRow), asMap(lookup.m_firstRow));
+    EXPECT_EQ(asMap(back.m_rowCount), asMap(lookup.m_rowCount));
 
     DiskTable_Lookup broken;
     Captured cap = capture([&] {
@@ -255,6 +262,54 @@ TEST(DiskTable, OpeningBuildsOrReadsTheLookups)
     auto reopened = DiskTable::instance(plain, false);
     EXPECT_FALSE(std::filesystem::exists(plain + "/lookup_shot_newformat"));
     EXPECT_TRUE(reopened->lookup_shot()->m_firstRow.empty());
+}
+
+// Generated lookups are those of the rows added one by one: the same files and the same lines,
+// in row order, whichever lookup breaks first, over tables longer than one block of rows.
+TEST(DiskTable, GeneratedLookupsAsTheAddsRowByRow)
+{
+    TempDir dir;
+    struct Case {
+        std::string name;
+        int64_t rows;
+        std::function<int32_t(int64_t)> shot, station;
+    };
+    const std::vector<Case> cases{
+        {"shots break first", 40, [](int64_t r) { return r == 20 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 30 ? 0 : r); }},
+        {"stations break first", 40, [](int64_t r) { return r == 30 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 20 ? 0 : r); }},
+        {"both at one row", 40, [](int64_t r) { return r == 20 ? 100 : int32_t(100 + r / 5); },
+         [](int64_t r) { return int32_t(r == 20 ? 0 : r); }},
+        {"descending shots over blocks", 150000, [](int64_t r) { return int32_t(1000000 - r / 10); },
+         [](int64_t r) { return int32_t(r % 11); }},
+        {"a shot again past the first block", 150000,
+         [](int64_t r) { return r == 140000 ? 7 : int32_t(7 + (r / 3) * ((r / 3) % 2 == 0 ? 1 : -1)); },
+         [](int64_t r) { return int32_t(r); }},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = dir.str() + "/t" + std::to_string(&c - cases.data());
+        auto d = makeTable(folder, c.rows);
+        const int32_t cs = d->column_indexIfValid("ShotID"), cr = d->column_indexIfValid("StationID");
+        for (int64_t r = 0; r < c.rows; ++r) {
+            d->putInt32(r, cs, c.shot(r));
+            d->putInt32(r, cr, c.station(r));
+        }
+        d->saveCurrentBuffer();
+        DiskTable_Lookup shots, stations;
+        const Captured want = capture([&] {
+            for (int64_t r = 0; r < c.rows; ++r) {
+                shots.add(c.shot(r), r);
+                stations.add(c.station(r), r);
+            }
+        });
+        const Captured got = capture([&] { d->lookup_generate(); });
+        EXPECT_EQ(got.out, want.out) << c.name;
+        shots.save(dir.str() + "/shots");
+        stations.save(dir.str() + "/stations");
+        EXPECT_EQ(readBytes(folder + "/lookup_shot_newformat"), readBytes(dir.str() + "/shots")) << c.name;
+        EXPECT_EQ(readBytes(folder + "/lookup_station_newformat"), readBytes(dir.str() + "/stations")) << c.name;
+    }
 }
 
 // ---- access ---------------------------------------------------------------------------------------
