@@ -12,36 +12,18 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 namespace Velmora {
 
 namespace {
 
 // Threads that share a copy hold its lock for a short part of each pick (the population and
-// the sums); one that finds it taken watches for up to kWatchTime before it sleeps, since waking
-// a sleeper through the kernel costs tens of microseconds on a virtual machine, about as long as
-// the lock is held, and the lock stood idle meanwhile. The job runs no more threads than there
-// are processors, so a watcher keeps no worker off one. Which waiting thread gets the lock next
+// the sums), so one that finds it taken watches it a while before it sleeps (lockWatching). The
+// job runs no more threads than there are processors. Which waiting thread gets the lock next
 // was never fixed, so nothing else changes.
-constexpr std::chrono::microseconds kWatchTime{50};
-
 std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
 {
-    std::unique_lock<std::recursive_mutex> lock(model.m_mutex, std::try_to_lock);
-    if (lock.owns_lock())
-        return lock;
-    const auto end = std::chrono::steady_clock::now() + kWatchTime;
-    for (int32_t n = 1;; ++n) {
-        cpuRelax();
-        // A look every few pauses, the clock every 64 looks.
-        if (n % 8 == 0 && lock.try_lock())
-            return lock;
-        if (n % 512 == 0 && std::chrono::steady_clock::now() >= end)
-            break;
-    }
-    lock.lock();
-    return lock;
+    return lockWatching(model.m_mutex);
 }
 
 // The model's lock; with a wait counter, the time spent waiting for it is added.
