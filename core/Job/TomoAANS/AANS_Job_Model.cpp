@@ -3,16 +3,13 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
 #include "Job/TomoAANS/TomoAANSJob_CPU_Table.h"
-#include "Shared/Base/CpuRelax.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/Iterator_DiskTable.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <mutex>
 
 namespace Velmora {
 
@@ -40,16 +37,6 @@ void AANS_Job_Model::addTempSums(int32_t i, int32_t j, int32_t k1, int32_t k2, f
     m_sumWeight->add_alloc(ci, cj, k2, w2);
 }
 
-void AANS_Job_Model::PickCopies::add(AANS_Model* copy, bool own)
-{
-    if (!copy)
-        return;
-    if (own)
-        home = models.size();
-    models.push_back(copy);
-    locks.push_back(&copy->m_mutex);
-}
-
 AANS_Job_Model::PickOutcome AANS_Job_Model::tracePick(const AANS_Model::PickFill& fill, const PickCopies& copies,
                                                       const std::shared_ptr<AANS_Profile>& profile, double shotX,
                                                       double shotY, float shotZ, double stationX, double stationY,
@@ -73,11 +60,7 @@ AANS_Job_Model::PickOutcome AANS_Job_Model::tracePick(const AANS_Model::PickFill
     // The sums: a lock held for them alone, by threads on other processors, so a copy found
     // taken is watched a while before the thread sleeps, and any free copy will do.
     size_t taken = copies.home;
-    const auto start = waitNs ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-    const auto lock = lockFirstFree(copies.locks.data(), copies.locks.size(), copies.home, taken);
-    if (waitNs)
-        *waitNs +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto lock = copies.lockFree(taken, waitNs);
     AANS_Model& sums = *copies.models[taken];
     weight = sums.profile_addSums(profile, pick, tolerance, offsetScale, weightDepth, weightDepthSq, weightVelSq);
     sums.analysis_AddError(predicted - pick, weight);

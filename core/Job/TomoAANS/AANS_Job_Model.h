@@ -7,11 +7,11 @@
 // The copies are the same model, so a pick's sums go to the first copy found free.
 
 #include "AANS/AANS_Model.h"
+#include "Job/TomoVNS/TomoVNSJob_PickCopies.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,7 @@ public:
     // What became of one pick.
     enum class PickOutcome { NotFilled, TooFewColumns, NotTimed, Summed };
     // The copies a worker's picks may sum into, its own (home) the first looked at.
-    struct PickCopies {
-        std::vector<AANS_Model*> models;
-        std::vector<std::recursive_mutex*> locks;
-        size_t home = 0;
-        // Adds a copy; an `own` one becomes home.
-        void add(AANS_Model* copy, bool own);
-    };
+    using PickCopies = TomoVNSJob_PickCopies<AANS_Model>;
     // One pick of a pass: the fill from the worker's own fill (of the home copy) without a lock,
     // shooting and tracing on the worker's profile, then the sums and the error under the lock of
     // the first copy found free. Summed gives the predicted time and the pick's weight. With a

@@ -47,16 +47,21 @@ void TomoVNSJob_CPU_Model::run_HTI() {}
 
 void TomoVNSJob_CPU_Model::addTempSums(int, int, int, int, float, float, float, float, float, float, float) {}
 
-bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
-                                     double shotY, float shotZ, double stationX, double stationY, float stationZ,
-                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
-                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
-                                     double& weight, int64_t* waitNs)
+namespace {
+
+// One pick: the fill under the home copy's lock, shooting and tracing outside it on the caller's
+// profile, then the sums under the lock of the first copy found free (the home copy alone
+// without a set of copies).
+bool traceOnCopies(TomoVNS& home, const TomoVNSJob_PickCopies<TomoVNS>* copies,
+                   const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY, float shotZ,
+                   double stationX, double stationY, float stationZ, double pick, bool anisotropy, bool accurateShot,
+                   bool highRes, bool weightDepth, bool weightDepthSq, bool experiment, double tolerance,
+                   double offsetScale, double& predicted, double& weight, int64_t* waitNs)
 {
     profile->Valid = false;
     {
-        const auto lock = lockModel(model, waitNs);
-        if (!model.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
+        const auto lock = lockModel(home, waitNs);
+        if (!home.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
             !profile->Valid)
             return false;
     }
@@ -71,7 +76,9 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
     if (!profile->TimesValid)
         return false;
     predicted = profile->ReceiverTime;
-    const auto lock = lockModel(model, waitNs);
+    size_t taken = 0;
+    const auto lock = copies ? copies->lockFree(taken, waitNs) : lockModel(home, waitNs);
+    TomoVNS& model = copies ? *copies->models[taken] : home;
     weight = highRes ? model.profile_VNS_AddSums_HR(profile, pick, tolerance, offsetScale, 300)
                      : model.profile_VNS_AddSums(profile, pick, tolerance, offsetScale, 300, weightDepth,
                                                  weightDepthSq, false);
@@ -79,6 +86,31 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
         model.profile_VNS_AddSlope(profile, pick, tolerance, offsetScale);
     model.analysis_AddError(predicted - pick, weight);
     return true;
+}
+
+} // namespace
+
+bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
+                                     double shotY, float shotZ, double stationX, double stationY, float stationZ,
+                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
+                                     double& weight, int64_t* waitNs)
+{
+    return traceOnCopies(model, nullptr, profile, shotX, shotY, shotZ, stationX, stationY, stationZ, pick, anisotropy,
+                         accurateShot, highRes, weightDepth, weightDepthSq, experiment, tolerance, offsetScale,
+                         predicted, weight, waitNs);
+}
+
+bool TomoVNSJob_CPU_Model::tracePick(const TomoVNSJob_PickCopies<TomoVNS>& copies,
+                                     const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                                     float shotZ, double stationX, double stationY, float stationZ, double pick,
+                                     bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale,
+                                     double& predicted, double& weight, int64_t* waitNs)
+{
+    return traceOnCopies(*copies.models[copies.home], &copies, profile, shotX, shotY, shotZ, stationX, stationY,
+                         stationZ, pick, anisotropy, accurateShot, highRes, weightDepth, weightDepthSq, experiment,
+                         tolerance, offsetScale, predicted, weight, waitNs);
 }
 
 void TomoVNSJob_CPU_Model::run_VNS()
@@ -102,6 +134,11 @@ void TomoVNSJob_CPU_Model::run_VNS()
     const auto profile = m_model->profile_VNS_Create(2);
     const double spacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 0;
     const double nearest = 1.5 * spacing;
+    TomoVNSJob_PickCopies<TomoVNS> copies;
+    for (const auto& c : m_copies)
+        copies.add(c.get(), c == m_model);
+    if (copies.models.empty() || copies.models[copies.home] != m_model.get())
+        copies.add(m_model.get(), true);
 
     if (m_diskTable && profile) {
         Iterator_DiskTable it(m_shotTable, m_stationTable, m_diskTable, "Pick");
@@ -116,7 +153,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
                 continue;
             double predicted = 0;
             double weight = 0;
-            if (!tracePick(*m_model, profile, it.m_shotX, it.m_shotY,
+            if (!tracePick(copies, profile, it.m_shotX, it.m_shotY,
                            static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
                            static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
                            m_useAnisotropy, m_highRes, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,
