@@ -49,9 +49,10 @@ void TomoVNSJob_CPU_Model::addTempSums(int, int, int, int, float, float, float, 
 
 namespace {
 
-// One pick: the fill under the home copy's lock, shooting and tracing outside it on the caller's
-// profile, then the sums under the lock of the first copy found free (the home copy alone
-// without a set of copies).
+// One pick: the fill and then the sums each under the lock of the first copy found free (the
+// home copy alone without a set of copies), shooting and tracing outside them on the caller's
+// profile. The copies hold the same slowness, node depths, grids and coverage, so a fill gives the
+// same profile from any of them.
 bool traceOnCopies(TomoVNS& home, const TomoVNSJob_PickCopies<TomoVNS>* copies,
                    const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY, float shotZ,
                    double stationX, double stationY, float stationZ, double pick, bool anisotropy, bool accurateShot,
@@ -60,8 +61,10 @@ bool traceOnCopies(TomoVNS& home, const TomoVNSJob_PickCopies<TomoVNS>* copies,
 {
     profile->Valid = false;
     {
-        const auto lock = lockModel(home, waitNs);
-        if (!home.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
+        size_t taken = 0;
+        const auto lock = copies ? copies->lockFree(taken, waitNs) : lockModel(home, waitNs);
+        TomoVNS& model = copies ? *copies->models[taken] : home;
+        if (!model.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
             !profile->Valid)
             return false;
     }

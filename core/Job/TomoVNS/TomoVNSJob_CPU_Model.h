@@ -3,8 +3,8 @@
 // One worker of the VNS tomography job: a share of the picks on disk, private shot and station
 // statistic tables and one of the job's model copies, which up to six workers share. run_VNS
 // traces every pick of the share through the copy on a private profile and back-projects its
-// residual into the sums of the first copy found free (TomoVNSJob_PickCopies); a copy's own
-// lock serialises the fills and additions of the workers on it.
+// residual into the sums of a copy: fill and sums each take the first copy found free
+// (TomoVNSJob_PickCopies), whose own lock serialises them.
 
 #include "Job/TomoVNS/TomoVNSJob_PickCopies.h"
 
@@ -42,8 +42,7 @@ public:
                           bool experiment,
                           double tolerance, double offsetScale, double& predicted, double& weight,
                           int64_t* waitNs = nullptr);
-    // The same, filling from the home copy of `copies` and adding the sums to the first copy
-    // found free.
+    // The same on a set of copies: the fill, and then the sums, each on the first copy found free.
     static bool tracePick(const TomoVNSJob_PickCopies<TomoVNS>& copies, const std::shared_ptr<VNS_Profile_Base>& profile,
                           double shotX, double shotY, float shotZ, double stationX, double stationY, float stationZ,
                           double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
