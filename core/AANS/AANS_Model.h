@@ -29,7 +29,9 @@ class Table;
 // m_maximumZ - k * m_nodeSpacingZ). Named 3-D arrays ("Slowness" first) are served by name,
 // loaded from "threed.data" or "3D", or created on the covered columns. A model made from a
 // record has no folder and never touches the disk. The recursive base mutex guards the array
-// maps; array values are not guarded (workers write disjoint nodes, or their own clone).
+// maps; array values are not guarded (workers write disjoint nodes, or their own clone). A pick
+// worker fills its profiles without the mutex from a PickFill resolved once under it, while the
+// pass writes only the sums (which it adds under the mutex).
 class AANS_Model : public Model_Base {
 public:
     // A new model in a folder the caller has made; complete on disk when it returns.

@@ -9,7 +9,6 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
 
-#include <chrono>
 #include <iostream>
 #include <mutex>
 
@@ -17,24 +16,13 @@ namespace Velmora {
 
 namespace {
 
-// Threads that share a copy hold its lock for a short part of each pick (the population and
-// the sums), so one that finds it taken watches it a while before it sleeps (lockWatching). The
-// job runs no more threads than there are processors. Which waiting thread gets the lock next
-// was never fixed, so nothing else changes.
-std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
-{
-    return lockWatching(model.m_mutex);
-}
-
-// The model's lock; with a wait counter, the time spent waiting for it is added.
+// A copy's lock, held by threads sharing the copy for a short part of each pick (the fill and
+// the sums), so one that finds it taken watches it a while before it sleeps (lockWatching); the
+// job runs no more threads than there are processors. With a wait counter, the time spent
+// waiting for it is added.
 std::unique_lock<std::recursive_mutex> lockModel(TomoVNS& model, int64_t* waitNs)
 {
-    if (!waitNs)
-        return takeModel(model);
-    const auto start = std::chrono::steady_clock::now();
-    auto lock = takeModel(model);
-    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-    return lock;
+    return timedWait(waitNs, [&] { return lockWatching(model.m_mutex); });
 }
 
 } // namespace

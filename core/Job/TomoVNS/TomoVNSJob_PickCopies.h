@@ -8,7 +8,6 @@
 
 #include "Shared/Base/CpuRelax.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -37,12 +36,7 @@ struct TomoVNSJob_PickCopies {
     // nanoseconds spent waiting are added.
     std::unique_lock<std::recursive_mutex> lockFree(size_t& taken, int64_t* waitNs) const
     {
-        if (!waitNs)
-            return lockFirstFree(locks.data(), locks.size(), home, taken);
-        const auto start = std::chrono::steady_clock::now();
-        auto lock = lockFirstFree(locks.data(), locks.size(), home, taken);
-        *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        return lock;
+        return timedWait(waitNs, [&] { return lockFirstFree(locks.data(), locks.size(), home, taken); });
     }
 };
 

@@ -74,4 +74,16 @@ std::unique_lock<Mutex> lockWatching(Mutex& mutex)
     return lockFirstFree(one, 1, 0, taken);
 }
 
+// take() (a lock) under a stopwatch: with a wait counter, the nanoseconds it took are added.
+template <class Take>
+auto timedWait(int64_t* waitNs, Take&& take) -> decltype(take())
+{
+    if (!waitNs)
+        return take();
+    const auto start = std::chrono::steady_clock::now();
+    auto lock = take();
+    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    return lock;
+}
+
 } // namespace Velmora
