@@ -97,7 +97,8 @@ inline void aansPick(const Velmora::AANS_Model::PickFill& fill, const Velmora::A
                                        weightOffset, false, true, false, predicted, weight, waitNs);
 }
 
-// One worker's view of the copies: its own fill of copies[own] and every copy to sum into.
+// One worker's view of the copies, as the job's workers have it: its own fill (of the first
+// copy, which every worker fills from) and every copy to sum into, copies[own] looked at first.
 struct AansWorkerCopies {
     Velmora::AANS_Model::PickFill fill;
     Velmora::AANS_Job_Model::PickCopies copies;
@@ -106,7 +107,7 @@ struct AansWorkerCopies {
 inline AansWorkerCopies aansWorkerCopies(const std::vector<std::shared_ptr<Velmora::AANS_Model>>& copies, size_t own)
 {
     AansWorkerCopies w;
-    copies[own]->pickFill_prepare(w.fill);
+    copies[0]->pickFill_prepare(w.fill);
     for (size_t c = 0; c < copies.size(); ++c)
         w.copies.add(copies[c].get(), c == own);
     return w;

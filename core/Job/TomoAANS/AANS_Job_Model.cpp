@@ -47,7 +47,7 @@ AANS_Job_Model::PickOutcome AANS_Job_Model::tracePick(const AANS_Model::PickFill
 {
     // The fill reads only what the pass leaves alone, so it needs no lock.
     AANS_Profile& p = *profile;
-    copies.models[copies.home]->profile_populate(fill, p, shotX, shotY, stationX, stationY);
+    copies.models[0]->profile_populate(fill, p, shotX, shotY, stationX, stationY);
     if (!p.Valid)
         return PickOutcome::NotFilled;
     if (p.NumColumnsUsed <= 3)
@@ -89,16 +89,18 @@ void AANS_Job_Model::run_AANS()
     TomoAANSJob_CPU_Table shots(m_shotTable);
     TomoAANSJob_CPU_Table stations(m_stationTable);
 
-    // 4. One profile for the pass, and the worker's own fill of its copy.
+    // 4. One profile for the pass, and the worker's own fill. Every worker fills from the first
+    // copy: the copies hold the same slowness, and one copy's columns stay in the shared cache
+    // where one per worker would not.
     const auto profile = m_model->profile_create(m_fast);
     m_model->checkAllData();
-    AANS_Model::PickFill fill;
-    m_model->pickFill_prepare(fill);
     PickCopies copies;
     for (const auto& c : m_copies)
         copies.add(c.get(), c == m_model);
     if (copies.models.empty() || copies.models[copies.home] != m_model.get())
         copies.add(m_model.get(), true);
+    AANS_Model::PickFill fill;
+    copies.models[0]->pickFill_prepare(fill);
 
     // 5. Every pick of the share.
     if (m_diskTable && profile) {

@@ -37,10 +37,11 @@ public:
     enum class PickOutcome { NotFilled, TooFewColumns, NotTimed, Summed };
     // The copies a worker's picks may sum into, its own (home) the first looked at.
     using PickCopies = TomoVNSJob_PickCopies<AANS_Model>;
-    // One pick of a pass: the fill from the worker's own fill (of the home copy) without a lock,
-    // shooting and tracing on the worker's profile, then the sums and the error under the lock of
-    // the first copy found free. Summed gives the predicted time and the pick's weight. With a
-    // wait counter, the nanoseconds spent waiting for a lock are added.
+    // One pick of a pass: the fill from the worker's own fill (of any copy: they hold the same
+    // slowness, grids and coverage) without a lock, shooting and tracing on the worker's profile,
+    // then the sums and the error under the lock of the first copy found free. Summed gives the
+    // predicted time and the pick's weight. With a wait counter, the nanoseconds spent waiting
+    // for a lock are added.
     static PickOutcome tracePick(const AANS_Model::PickFill& fill, const PickCopies& copies,
                                  const std::shared_ptr<AANS_Profile>& profile, double shotX, double shotY, float shotZ,
                                  double stationX, double stationY, float stationZ, double pick, double tolerance,

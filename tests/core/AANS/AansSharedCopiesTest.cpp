@@ -183,7 +183,7 @@ TEST_F(SharedCopies, SixWorkersOnTwoCopiesGiveEveryPicksBytes)
             workers.emplace_back([&, t] {
                 const size_t own = static_cast<size_t>(t) % shared.size();
                 AANS_Model::PickFill fill;
-                shared[own]->pickFill_prepare(fill);
+                shared[0]->pickFill_prepare(fill);
                 AANS_Job_Model::PickCopies copies;
                 for (size_t c = 0; c < shared.size(); ++c)
                     copies.add(shared[c].get(), c == own);
