@@ -11,6 +11,7 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_Profile.h"
 #include "Gather/Gather.h"
+#include "Job/TomoAANS/AANS_Job_Model.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -84,23 +85,32 @@ inline std::vector<AansPick> aansPicks(Velmora::AANS_Model& m, int count, double
     return picks;
 }
 
-// One pick of the job's pick pass: the fill and the sums under the copy's lock (which they
-// take themselves; taken here first so that the wait can be timed), firing and tracing outside.
-inline void aansPick(Velmora::AANS_Model& m, Velmora::AANS_Profile& p, const std::shared_ptr<Velmora::AANS_Profile>& ptr,
-                     const AansPick& k, double weightOffset, int64_t* waitNs = nullptr)
+// One pick of the job's pick pass (AANS_Job_Model::tracePick): the fill from the worker's own
+// fill without a lock, firing and tracing on its profile, the sums and the error under the lock
+// of the first free copy.
+inline void aansPick(const Velmora::AANS_Model::PickFill& fill, const Velmora::AANS_Job_Model::PickCopies& copies,
+                     const std::shared_ptr<Velmora::AANS_Profile>& profile, const AansPick& k, double weightOffset,
+                     int64_t* waitNs = nullptr)
 {
-    {
-        auto lock = QuandorTest::lockTimed(m.m_mutex, waitNs);
-        m.profile_populate(ptr, k.sx, k.sy, k.rx, k.ry, false, false);
-    }
-    if (!p.Valid || p.NumColumnsUsed < 4)
-        return;
-    p.setShot_fast(995);
-    if (!p.setReceiver_Z(995))
-        return;
-    auto lock = QuandorTest::lockTimed(m.m_mutex, waitNs);
-    const float w = m.profile_addSums(ptr, k.observed, 1000, weightOffset, false, true, false);
-    m.analysis_AddError(p.ReceiverTime - k.observed, w);
+    double predicted = 0, weight = 0;
+    Velmora::AANS_Job_Model::tracePick(fill, copies, profile, k.sx, k.sy, 995, k.rx, k.ry, 995, k.observed, 1000,
+                                       weightOffset, false, true, false, predicted, weight, waitNs);
+}
+
+// One worker's view of the copies, as the job's workers have it: its own fill (of the first
+// copy, which every worker fills from) and every copy to sum into, copies[own] looked at first.
+struct AansWorkerCopies {
+    Velmora::AANS_Model::PickFill fill;
+    Velmora::AANS_Job_Model::PickCopies copies;
+};
+
+inline AansWorkerCopies aansWorkerCopies(const std::vector<std::shared_ptr<Velmora::AANS_Model>>& copies, size_t own)
+{
+    AansWorkerCopies w;
+    copies[0]->pickFill_prepare(w.fill);
+    for (size_t c = 0; c < copies.size(); ++c)
+        w.copies.add(copies[c].get(), c == own);
+    return w;
 }
 
 struct AansPassTimes {
@@ -109,8 +119,9 @@ struct AansPassTimes {
     double cpu = 0;      // processor time of the workers on their picks, summed
 };
 
-// The pick pass on `threads` threads spread over the copies, each thread with its own profile,
-// blocks of 64 picks from a shared counter; the workers wait at a gate until all have started.
+// The pick pass on `threads` threads spread over the copies, each thread with its own profile
+// and fill, blocks of 64 picks from a shared counter; the workers wait at a gate until all have
+// started.
 inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Model>>& copies,
                                   std::vector<std::shared_ptr<Velmora::AANS_Profile>>& profiles,
                                   const std::vector<AansPick>& picks, int threads, double weightOffset,
@@ -119,17 +130,18 @@ inline AansPassTimes aansPickPass(std::vector<std::shared_ptr<Velmora::AANS_Mode
     std::atomic<size_t> next{0};
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
+    std::vector<AansWorkerCopies> workers(static_cast<size_t>(threads));
     AansPassTimes times;
     times.pass = QuandorTest::gatedRun(
-        threads, [](int) {},
+        threads, [&](int t) { workers[static_cast<size_t>(t)] = aansWorkerCopies(copies, static_cast<size_t>(t) % copies.size()); },
         [&](int t) {
-            Velmora::AANS_Model& m = *copies[static_cast<size_t>(t) % copies.size()];
+            const AansWorkerCopies& w = workers[static_cast<size_t>(t)];
             const auto& profile = profiles[static_cast<size_t>(t)];
             int64_t* waitNs = timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
             const double cpuStart = QuandorTest::threadCpuSeconds();
             for (size_t b = next.fetch_add(64); b < picks.size(); b = next.fetch_add(64))
                 for (size_t n = b; n < std::min(b + 64, picks.size()); ++n)
-                    aansPick(m, *profile, profile, picks[n], weightOffset, waitNs);
+                    aansPick(w.fill, w.copies, profile, picks[n], weightOffset, waitNs);
             cpu[static_cast<size_t>(t)] = QuandorTest::threadCpuSeconds() - cpuStart;
         });
     for (const int64_t w : waits)

@@ -1,7 +1,8 @@
 // The pick pass of one AANS iteration: 300 × 300 covered nodes at 25, 60 levels of 10,
 // v = 1500 + 0.8 depth, 30000 picks with offsets 100 … 3000 (fixed seed), the job's arguments
-// (squared depth weighting, tolerance 1000, weight offset 75). N = 1, 2, 4, 8 and 15 threads,
-// each with its own clone(true) copy and profile, and 15 threads on 3 copies; blocks of 64 picks
+// (squared depth weighting, tolerance 1000, weight offset 75), each pick through the job's own
+// per-pick step. N = 1, 2, 4, 8 and 15 threads, each with its own clone(true) copy and profile,
+// and 15 threads on 3 copies (a pick's sums go to the first copy found free); blocks of 64 picks
 // from a shared counter. Each run: one untimed warm-up pass, then the median of three passes
 // timed from the workers' release to the last join. Counters: picks per second, E(N) =
 // T(1) / (N · T(N)) against the one-thread run of this program, the share of the pass spent
@@ -102,13 +103,14 @@ void BM_AansPickAllocations(benchmark::State& state)
     auto copy = model.clone(true);
     model.threeD_serialize_list_clear();
     auto profile = model.profile_create(true);
+    const AansWorkerCopies w = aansWorkerCopies({copy}, 0);
     for (const auto& k : picks)
-        aansPick(*copy, *profile, profile, k, 75);
+        aansPick(w.fill, w.copies, profile, k, 75);
     AllocationCount counted;
     for (auto _ : state) {
         QuandorTest::allocationCountStart();
         for (const auto& k : picks)
-            aansPick(*copy, *profile, profile, k, 75);
+            aansPick(w.fill, w.copies, profile, k, 75);
         counted = QuandorTest::allocationCountStop();
     }
     allocationFigures(state, counted, picks.size());
@@ -119,6 +121,7 @@ void BM_AansPickAllocations(benchmark::State& state)
 // each, so that a change in the machine's load meets both; the ratio is that of the medians.
 struct GrowthCase {
     std::shared_ptr<AANS_Model> copy;
+    AansWorkerCopies worker;
     std::shared_ptr<AANS_Profile> profile;
     std::vector<AansPick> picks;
 };
@@ -134,8 +137,9 @@ GrowthCase growthCase(int64_t offset, int64_t levels)
     c.copy = model.clone(true);
     model.threeD_serialize_list_clear();
     c.profile = model.profile_create(true);
+    c.worker = aansWorkerCopies({c.copy}, 0);
     for (const auto& k : c.picks)
-        aansPick(*c.copy, *c.profile, c.profile, k, 75);
+        aansPick(c.worker.fill, c.worker.copies, c.profile, k, 75);
     return c;
 }
 
@@ -143,7 +147,7 @@ double perPick(GrowthCase& c)
 {
     return secondsOf([&] {
                for (const auto& k : c.picks)
-                   aansPick(*c.copy, *c.profile, c.profile, k, 75);
+                   aansPick(c.worker.fill, c.worker.copies, c.profile, k, 75);
            }) /
            static_cast<double>(c.picks.size());
 }

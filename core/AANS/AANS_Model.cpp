@@ -844,6 +844,23 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
     profile_fill(sources, *profile, verbose);
 }
 
+void AANS_Model::pickFill_prepare(PickFill& fill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    profile_sources(fill.sources, false);
+    // The grid's conversions write its last-conversion members: one grid per filling thread.
+    fill.grid = m_modelGrid->clone_no_arrays();
+    fill.grid->arrayBool2D_put("RayPath_Coverage", fill.sources.mask);
+    fill.sources.grid = fill.grid.get();
+}
+
+void AANS_Model::profile_populate(const PickFill& fill, AANS_Profile& profile, double x0, double y0, double x1,
+                                  double y1)
+{
+    profile.setEndPoints(x0, y0, x1, y1);
+    profile_fill(fill.sources, profile, false);
+}
+
 void AANS_Model::profile_sources(ProfileSources& sources, bool allArrays)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -29,7 +29,9 @@ class Table;
 // m_maximumZ - k * m_nodeSpacingZ). Named 3-D arrays ("Slowness" first) are served by name,
 // loaded from "threed.data" or "3D", or created on the covered columns. A model made from a
 // record has no folder and never touches the disk. The recursive base mutex guards the array
-// maps; array values are not guarded (workers write disjoint nodes, or their own clone).
+// maps; array values are not guarded (workers write disjoint nodes, or their own clone). A pick
+// worker fills its profiles without the mutex from a PickFill resolved once under it, while the
+// pass writes only the sums (which it adds under the mutex).
 class AANS_Model : public Model_Base {
 public:
     // A new model in a folder the caller has made; complete on disk when it returns.
@@ -114,6 +116,17 @@ public:
     // The fill itself, from a resolved set and without the mutex (the caller holds it or keeps
     // the model from changing); the profile is Valid afterwards only when every column filled.
     void profile_fill(const ProfileSources& sources, AANS_Profile& profile, bool verbose);
+    // A pick worker's own fill: "Slowness", the 2-D grids and the coverage resolved once under the
+    // mutex, on a grid of its own, so that its fills run without the mutex. Good while a pass
+    // writes nothing they read (a pick pass writes the sums only) and no array or grid is added
+    // or removed; prepared again for every pass.
+    struct PickFill {
+        ProfileSources sources;
+        std::shared_ptr<ModelGrid> grid;
+    };
+    void pickFill_prepare(PickFill& fill);
+    // profile_populate(profile, x0, y0, x1, y1, false, false) from a prepared fill, without the mutex.
+    void profile_populate(const PickFill& fill, AANS_Profile& profile, double x0, double y0, double x1, double y1);
 
     // ---- predicted picks ----------------------------------------------------------------------
     // Parabola-ray and plane-wave times of every trace into ("Trace", name), name + "_OLD",

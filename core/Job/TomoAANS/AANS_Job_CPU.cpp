@@ -330,7 +330,7 @@ bool AANS_Job_CPU::prepModels()
                                                  static_cast<int>(excludeMin), static_cast<int>(excludeMax)),
                             false, false, false);
 
-    // Copies and workers; consecutive workers share a copy.
+    // Copies and workers; consecutive workers share a copy for their fills, and sum into any.
     m_models.clear();
     for (int32_t c = 0; c < size.copies; ++c)
         m_models.push_back(m_tomo->clone(true));
@@ -341,6 +341,7 @@ bool AANS_Job_CPU::prepModels()
         const int32_t c = w / size.threadsPerCopy;
         Errors::ok(c < size.copies, "modelIndex", __LINE__, "AANS_Job_CPU.cpp");
         worker->m_model = m_models[static_cast<size_t>(std::min(c, size.copies - 1))];
+        worker->m_copies = m_models;
         worker->m_shotTable = shotGeometry->clone();
         worker->m_stationTable = stationGeometry->clone();
         worker->m_directMaxOffset = m_shallowMaxOffset;

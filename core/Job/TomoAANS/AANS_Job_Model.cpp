@@ -37,6 +37,36 @@ void AANS_Job_Model::addTempSums(int32_t i, int32_t j, int32_t k1, int32_t k2, f
     m_sumWeight->add_alloc(ci, cj, k2, w2);
 }
 
+AANS_Job_Model::PickOutcome AANS_Job_Model::tracePick(const AANS_Model::PickFill& fill, const PickCopies& copies,
+                                                      const std::shared_ptr<AANS_Profile>& profile, double shotX,
+                                                      double shotY, float shotZ, double stationX, double stationY,
+                                                      float stationZ, double pick, double tolerance,
+                                                      double offsetScale, bool weightDepth, bool weightDepthSq,
+                                                      bool weightVelSq, double& predicted, double& weight,
+                                                      int64_t* waitNs)
+{
+    // The fill reads only what the pass leaves alone, so it needs no lock.
+    AANS_Profile& p = *profile;
+    copies.models[0]->profile_populate(fill, p, shotX, shotY, stationX, stationY);
+    if (!p.Valid)
+        return PickOutcome::NotFilled;
+    if (p.NumColumnsUsed <= 3)
+        return PickOutcome::TooFewColumns;
+    p.setShot_fast(shotZ);
+    if (!p.setReceiver_Z(stationZ))
+        return PickOutcome::NotTimed;
+    predicted = p.ReceiverTime;
+
+    // The sums: a lock held for them alone, by threads on other processors, so a copy found
+    // taken is watched a while before the thread sleeps, and any free copy will do.
+    size_t taken = copies.home;
+    const auto lock = copies.lockFree(taken, waitNs);
+    AANS_Model& sums = *copies.models[taken];
+    weight = sums.profile_addSums(profile, pick, tolerance, offsetScale, weightDepth, weightDepthSq, weightVelSq);
+    sums.analysis_AddError(predicted - pick, weight);
+    return PickOutcome::Summed;
+}
+
 void AANS_Job_Model::run_AANS()
 {
     m_finished = false;
@@ -59,9 +89,18 @@ void AANS_Job_Model::run_AANS()
     TomoAANSJob_CPU_Table shots(m_shotTable);
     TomoAANSJob_CPU_Table stations(m_stationTable);
 
-    // 4. One profile for the pass.
+    // 4. One profile for the pass, and the worker's own fill. Every worker fills from the first
+    // copy: the copies hold the same slowness, and one copy's columns stay in the shared cache
+    // where one per worker would not.
     const auto profile = m_model->profile_create(m_fast);
     m_model->checkAllData();
+    PickCopies copies;
+    for (const auto& c : m_copies)
+        copies.add(c.get(), c == m_model);
+    if (copies.models.empty() || copies.models[copies.home] != m_model.get())
+        copies.add(m_model.get(), true);
+    AANS_Model::PickFill fill;
+    copies.models[0]->pickFill_prepare(fill);
 
     // 5. Every pick of the share.
     if (m_diskTable && profile) {
@@ -70,25 +109,24 @@ void AANS_Job_Model::run_AANS()
             const double offset = it.m_offset;
             if (m_excludeOffset && offset >= m_excludeMinOffset && offset <= m_excludeMaxOffset)
                 continue;
-            m_model->profile_populate(profile, it.m_shotX, it.m_shotY, it.m_stationX, it.m_stationY, false, false);
-            if (!profile->Valid) {
+            double predicted = 0;
+            double weight = 0;
+            const PickOutcome outcome =
+                tracePick(fill, copies, profile, it.m_shotX, it.m_shotY,
+                          static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
+                          static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
+                          m_residualTolerance, m_offsetScale, m_weightDepth, m_weightDepthSq, m_weightVelSq,
+                          predicted, weight);
+            if (outcome == PickOutcome::NotFilled)
                 ++m_invalidCount;
+            if (outcome != PickOutcome::Summed)
                 continue;
-            }
-            if (profile->NumColumnsUsed <= 3)
-                continue;
-            profile->setShot_fast(static_cast<float>(it.m_shotElevation - it.m_shotDepth));
-            if (!profile->setReceiver_Z(static_cast<float>(it.m_stationElevation - it.m_stationDepth)))
-                continue;
-            const double weight = m_model->profile_addSums(profile, it.m_pick, m_residualTolerance, m_offsetScale,
-                                                           m_weightDepth, m_weightDepthSq, m_weightVelSq);
-            const double residual = static_cast<double>(profile->ReceiverTime) - it.m_pick;
+            const double residual = predicted - it.m_pick;
             m_totalCount += 1;
             if (std::fabs(residual) < 10)
                 ++m_smallCount;
             if (std::fabs(residual) > 50)
                 ++m_bigCount;
-            m_model->analysis_AddError(residual, weight);
             shots.add(it.m_shotRow, residual, weight);
             stations.add(it.m_stationRow, residual, weight);
             if (offset < m_directMaxOffset) {

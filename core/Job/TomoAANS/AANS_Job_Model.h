@@ -3,8 +3,13 @@
 // One worker of the AANS tomography job: a share of the picks on disk, private shot and station
 // statistic tables and one of the job's model copies, which up to four workers share. run_AANS
 // traces every pick of the share through the copy on a private profile and back-projects its
-// misfit into the copy's sums; the copy's own lock serialises the additions of its workers.
+// misfit into the sums of a copy; the copy's own lock serialises the additions of its workers.
+// The copies are the same model, so a pick's sums go to the first copy found free.
 
+#include "AANS/AANS_Model.h"
+#include "Job/TomoVNS/TomoVNSJob_PickCopies.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +17,7 @@
 
 namespace Velmora {
 
-class AANS_Model;
+class AANS_Profile;
 class DiskTable;
 class Partial3D_Float;
 class Table;
@@ -28,10 +33,27 @@ public:
     void addTempSums(int32_t i, int32_t j, int32_t k1, int32_t k2, float a, float x, float b, float c, float d,
                      float e, float f);
 
+    // What became of one pick.
+    enum class PickOutcome { NotFilled, TooFewColumns, NotTimed, Summed };
+    // The copies a worker's picks may sum into, its own (home) the first looked at.
+    using PickCopies = TomoVNSJob_PickCopies<AANS_Model>;
+    // One pick of a pass: the fill from the worker's own fill (of any copy: they hold the same
+    // slowness, grids and coverage) without a lock, shooting and tracing on the worker's profile,
+    // then the sums and the error under the lock of the first copy found free. Summed gives the
+    // predicted time and the pick's weight. With a wait counter, the nanoseconds spent waiting
+    // for a lock are added.
+    static PickOutcome tracePick(const AANS_Model::PickFill& fill, const PickCopies& copies,
+                                 const std::shared_ptr<AANS_Profile>& profile, double shotX, double shotY, float shotZ,
+                                 double stationX, double stationY, float stationZ, double pick, double tolerance,
+                                 double offsetScale, bool weightDepth, bool weightDepthSq, bool weightVelSq,
+                                 double& predicted, double& weight, int64_t* waitNs = nullptr);
+
     int32_t m_index = 0;
     int32_t m_pass = 0;
     bool m_fast = false;
     std::shared_ptr<AANS_Model> m_model;
+    // Every copy of the job (m_model among them); empty stands for m_model alone.
+    std::vector<std::shared_ptr<AANS_Model>> m_copies;
     std::string m_pickName = "Pick_User";
     int32_t m_flags = 0;
     std::shared_ptr<Table> m_shotTable;

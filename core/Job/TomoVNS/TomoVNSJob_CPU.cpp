@@ -388,6 +388,7 @@ bool TomoVNSJob_CPU::prepModels()
         const int32_t c = w / size.threadsPerCopy;
         Errors::ok(c < size.copies, "modelIndex", __LINE__, "TomoVNSJob_CPU.cpp");
         worker->m_model = m_models[static_cast<size_t>(std::min(c, size.copies - 1))];
+        worker->m_copies = m_models;
         worker->m_shotTable = shotTemplate->clone();
         worker->m_stationTable = stationTemplate->clone();
         worker->m_highRes = m_highRes;

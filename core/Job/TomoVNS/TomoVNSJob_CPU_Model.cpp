@@ -9,50 +9,20 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_Profile_Base.h"
 
-#include <chrono>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 namespace Velmora {
 
 namespace {
 
-// Threads that share a copy hold its lock for a short part of each pick (the population and
-// the sums); one that finds it taken watches for up to kWatchTime before it sleeps, since waking
-// a sleeper through the kernel costs tens of microseconds on a virtual machine, about as long as
-// the lock is held, and the lock stood idle meanwhile. The job runs no more threads than there
-// are processors, so a watcher keeps no worker off one. Which waiting thread gets the lock next
-// was never fixed, so nothing else changes.
-constexpr std::chrono::microseconds kWatchTime{50};
-
-std::unique_lock<std::recursive_mutex> takeModel(TomoVNS& model)
-{
-    std::unique_lock<std::recursive_mutex> lock(model.m_mutex, std::try_to_lock);
-    if (lock.owns_lock())
-        return lock;
-    const auto end = std::chrono::steady_clock::now() + kWatchTime;
-    for (int32_t n = 1;; ++n) {
-        cpuRelax();
-        // A look every few pauses, the clock every 64 looks.
-        if (n % 8 == 0 && lock.try_lock())
-            return lock;
-        if (n % 512 == 0 && std::chrono::steady_clock::now() >= end)
-            break;
-    }
-    lock.lock();
-    return lock;
-}
-
-// The model's lock; with a wait counter, the time spent waiting for it is added.
+// A copy's lock, held by threads sharing the copy for a short part of each pick (the fill and
+// the sums), so one that finds it taken watches it a while before it sleeps (lockWatching); the
+// job runs no more threads than there are processors. With a wait counter, the time spent
+// waiting for it is added.
 std::unique_lock<std::recursive_mutex> lockModel(TomoVNS& model, int64_t* waitNs)
 {
-    if (!waitNs)
-        return takeModel(model);
-    const auto start = std::chrono::steady_clock::now();
-    auto lock = takeModel(model);
-    *waitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-    return lock;
+    return timedWait(waitNs, [&] { return lockWatching(model.m_mutex); });
 }
 
 } // namespace
@@ -65,15 +35,23 @@ void TomoVNSJob_CPU_Model::run_HTI() {}
 
 void TomoVNSJob_CPU_Model::addTempSums(int, int, int, int, float, float, float, float, float, float, float) {}
 
-bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
-                                     double shotY, float shotZ, double stationX, double stationY, float stationZ,
-                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
-                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
-                                     double& weight, int64_t* waitNs)
+namespace {
+
+// One pick: the fill and then the sums each under the lock of the first copy found free (the
+// home copy alone without a set of copies), shooting and tracing outside them on the caller's
+// profile. The copies hold the same slowness, node depths, grids and coverage, so a fill gives the
+// same profile from any of them.
+bool traceOnCopies(TomoVNS& home, const TomoVNSJob_PickCopies<TomoVNS>* copies,
+                   const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY, float shotZ,
+                   double stationX, double stationY, float stationZ, double pick, bool anisotropy, bool accurateShot,
+                   bool highRes, bool weightDepth, bool weightDepthSq, bool experiment, double tolerance,
+                   double offsetScale, double& predicted, double& weight, int64_t* waitNs)
 {
     profile->Valid = false;
     {
-        const auto lock = lockModel(model, waitNs);
+        size_t taken = 0;
+        const auto lock = copies ? copies->lockFree(taken, waitNs) : lockModel(home, waitNs);
+        TomoVNS& model = copies ? *copies->models[taken] : home;
         if (!model.profile_VNS_Populate(profile, shotX, shotY, stationX, stationY, false, anisotropy) ||
             !profile->Valid)
             return false;
@@ -89,7 +67,9 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
     if (!profile->TimesValid)
         return false;
     predicted = profile->ReceiverTime;
-    const auto lock = lockModel(model, waitNs);
+    size_t taken = 0;
+    const auto lock = copies ? copies->lockFree(taken, waitNs) : lockModel(home, waitNs);
+    TomoVNS& model = copies ? *copies->models[taken] : home;
     weight = highRes ? model.profile_VNS_AddSums_HR(profile, pick, tolerance, offsetScale, 300)
                      : model.profile_VNS_AddSums(profile, pick, tolerance, offsetScale, 300, weightDepth,
                                                  weightDepthSq, false);
@@ -97,6 +77,31 @@ bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_P
         model.profile_VNS_AddSlope(profile, pick, tolerance, offsetScale);
     model.analysis_AddError(predicted - pick, weight);
     return true;
+}
+
+} // namespace
+
+bool TomoVNSJob_CPU_Model::tracePick(TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& profile, double shotX,
+                                     double shotY, float shotZ, double stationX, double stationY, float stationZ,
+                                     double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
+                                     double& weight, int64_t* waitNs)
+{
+    return traceOnCopies(model, nullptr, profile, shotX, shotY, shotZ, stationX, stationY, stationZ, pick, anisotropy,
+                         accurateShot, highRes, weightDepth, weightDepthSq, experiment, tolerance, offsetScale,
+                         predicted, weight, waitNs);
+}
+
+bool TomoVNSJob_CPU_Model::tracePick(const TomoVNSJob_PickCopies<TomoVNS>& copies,
+                                     const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
+                                     float shotZ, double stationX, double stationY, float stationZ, double pick,
+                                     bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                                     bool weightDepthSq, bool experiment, double tolerance, double offsetScale,
+                                     double& predicted, double& weight, int64_t* waitNs)
+{
+    return traceOnCopies(*copies.models[copies.home], &copies, profile, shotX, shotY, shotZ, stationX, stationY,
+                         stationZ, pick, anisotropy, accurateShot, highRes, weightDepth, weightDepthSq, experiment,
+                         tolerance, offsetScale, predicted, weight, waitNs);
 }
 
 void TomoVNSJob_CPU_Model::run_VNS()
@@ -120,6 +125,11 @@ void TomoVNSJob_CPU_Model::run_VNS()
     const auto profile = m_model->profile_VNS_Create(2);
     const double spacing = m_model->m_modelGrid ? m_model->m_modelGrid->nodeSpacingH() : 0;
     const double nearest = 1.5 * spacing;
+    TomoVNSJob_PickCopies<TomoVNS> copies;
+    for (const auto& c : m_copies)
+        copies.add(c.get(), c == m_model);
+    if (copies.models.empty() || copies.models[copies.home] != m_model.get())
+        copies.add(m_model.get(), true);
 
     if (m_diskTable && profile) {
         Iterator_DiskTable it(m_shotTable, m_stationTable, m_diskTable, "Pick");
@@ -134,7 +144,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
                 continue;
             double predicted = 0;
             double weight = 0;
-            if (!tracePick(*m_model, profile, it.m_shotX, it.m_shotY,
+            if (!tracePick(copies, profile, it.m_shotX, it.m_shotY,
                            static_cast<float>(it.m_shotElevation - it.m_shotDepth), it.m_stationX, it.m_stationY,
                            static_cast<float>(it.m_stationElevation - it.m_stationDepth), it.m_pick,
                            m_useAnisotropy, m_highRes, m_highRes, m_weightDepth, m_weightDepthSq, m_experiment,

@@ -3,11 +3,15 @@
 // One worker of the VNS tomography job: a share of the picks on disk, private shot and station
 // statistic tables and one of the job's model copies, which up to six workers share. run_VNS
 // traces every pick of the share through the copy on a private profile and back-projects its
-// residual into the copy's sums; the copy's own lock serialises the additions of its workers.
+// residual into the sums of a copy: fill and sums each take the first copy found free
+// (TomoVNSJob_PickCopies), whose own lock serialises them.
+
+#include "Job/TomoVNS/TomoVNSJob_PickCopies.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Velmora {
 
@@ -38,10 +42,18 @@ public:
                           bool experiment,
                           double tolerance, double offsetScale, double& predicted, double& weight,
                           int64_t* waitNs = nullptr);
+    // The same on a set of copies: the fill, and then the sums, each on the first copy found free.
+    static bool tracePick(const TomoVNSJob_PickCopies<TomoVNS>& copies, const std::shared_ptr<VNS_Profile_Base>& profile,
+                          double shotX, double shotY, float shotZ, double stationX, double stationY, float stationZ,
+                          double pick, bool anisotropy, bool accurateShot, bool highRes, bool weightDepth,
+                          bool weightDepthSq, bool experiment, double tolerance, double offsetScale, double& predicted,
+                          double& weight, int64_t* waitNs = nullptr);
 
     int32_t m_index = 0;
     std::string m_pickName = "Pick_User";
     std::shared_ptr<TomoVNS> m_model;
+    // Every copy of the job (m_model among them); empty stands for m_model alone.
+    std::vector<std::shared_ptr<TomoVNS>> m_copies;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     double m_residualTolerance = 50.0;

@@ -2,8 +2,9 @@
 
 // One pick pass of a VNS tomography iteration on a bounded set of threads: each thread owns a
 // profile and takes blocks of picks from a shared counter; threads are spread over clone(true)
-// copies of the master (population and sums take the copy's lock, the column scheme runs
-// outside it on the thread's own profile); the copies' sums are then merged into the master.
+// copies of the master (population takes the thread's own copy's lock, the sums that of the
+// first copy found free, the column scheme runs outside them on the thread's own profile); the
+// copies' sums are then merged into the master.
 
 #include "../../common/ThreadTiming.h"
 
@@ -50,8 +51,8 @@ struct VnsPickPassTimes {
     double cpu = 0;
 };
 
-// One pick of the pass: the VNS job's own per-pick step (population and sums under the copy's
-// lock, the column scheme and the ray path outside it on the thread's own profile).
+// One pick on one model: the VNS job's own per-pick step (population and sums under the
+// model's lock, the column scheme and the ray path outside it on the thread's own profile).
 inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_Profile_Base>& profile,
                     const VnsPick& pick, bool accurate, int64_t* waitNs = nullptr)
 {
@@ -60,6 +61,18 @@ inline void vnsPick(Velmora::TomoVNS& model, const std::shared_ptr<Velmora::VNS_
     Velmora::TomoVNSJob_CPU_Model::tracePick(model, profile, pick.sx, pick.sy, -999999.0f, pick.rx, pick.ry, -999999.0f,
                                              pick.observed, false, accurate, false, false, true, false, 50, 2000, predicted,
                                              weight, waitNs);
+}
+
+// One pick of the pass, the sums into the first free copy of the thread's set.
+inline void vnsPick(const Velmora::TomoVNSJob_PickCopies<Velmora::TomoVNS>& copies,
+                    const std::shared_ptr<Velmora::VNS_Profile_Base>& profile, const VnsPick& pick, bool accurate,
+                    int64_t* waitNs = nullptr)
+{
+    double predicted = 0;
+    double weight = 0;
+    Velmora::TomoVNSJob_CPU_Model::tracePick(copies, profile, pick.sx, pick.sy, -999999.0f, pick.rx, pick.ry,
+                                             -999999.0f, pick.observed, false, accurate, false, false, true, false, 50,
+                                             2000, predicted, weight, waitNs);
 }
 
 inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& master, const std::vector<VnsPick>& picks,
@@ -82,6 +95,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
     std::vector<int64_t> waits(static_cast<size_t>(threads), 0);
     std::vector<double> cpu(static_cast<size_t>(threads), 0);
     std::vector<std::shared_ptr<Velmora::VNS_Profile_Base>> profiles(static_cast<size_t>(threads));
+    std::vector<Velmora::TomoVNSJob_PickCopies<Velmora::TomoVNS>> sets(static_cast<size_t>(threads));
     VnsPickPassTimes times;
     times.pass = gatedRun(
         threads,
@@ -89,9 +103,11 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
             if (options.alive)
                 options.alive(1);
             profiles[static_cast<size_t>(t)] = copies[static_cast<size_t>(t % copiesWanted)]->profile_VNS_Create(2);
+            for (int c = 0; c < copiesWanted; ++c)
+                sets[static_cast<size_t>(t)].add(copies[static_cast<size_t>(c)].get(), c == t % copiesWanted);
         },
         [&](int t) {
-            auto& model = *copies[static_cast<size_t>(t % copiesWanted)];
+            const auto& set = sets[static_cast<size_t>(t)];
             const auto profile = profiles[static_cast<size_t>(t)];
             int64_t* waitNs = options.timeLockWaits ? &waits[static_cast<size_t>(t)] : nullptr;
             const double cpuStart = threadCpuSeconds();
@@ -101,7 +117,7 @@ inline VnsPickPassTimes vnsPickPass(const std::shared_ptr<Velmora::TomoVNS>& mas
                     break;
                 const size_t last = std::min(picks.size(), first + static_cast<size_t>(options.block));
                 for (size_t i = first; i < last; ++i)
-                    vnsPick(model, profile, picks[i], options.accurate, waitNs);
+                    vnsPick(set, profile, picks[i], options.accurate, waitNs);
             }
             cpu[static_cast<size_t>(t)] = threadCpuSeconds() - cpuStart;
             if (options.alive)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -196,6 +197,75 @@ TEST(VnsSums, MergingAndThreadedPickPass)
                               {one->m_errorSumAbs, four->m_errorSumAbs},
                               {one->m_errorSumWeighted, four->m_errorSumWeighted}})
         EXPECT_NEAR(a, b, 1e-5 * std::max(1.0, std::fabs(a)));
+}
+
+// Six threads on two shared copies, each pick's sums going to the first copy found free: every
+// pick's outcome, predicted time and weight is byte for byte that of the single-threaded step on
+// one model, and the merged sums hold the same additions in another order.
+TEST(VnsSums, PicksOnSharedCopiesKeepTheirBytes)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(-10, 200), late(0.8, 1.2);
+    std::vector<VnsPick> picks;
+    for (int i = 0; i < 600; ++i) {
+        const double sx = at(random), sy = at(random), rx = at(random), ry = at(random);
+        picks.push_back({sx, sy, rx, ry, 0.5 * std::hypot(rx - sx, ry - sy) * late(random) + 1});
+    }
+    struct Result {
+        bool traced = false;
+        double predicted = 0, weight = 0;
+    };
+    const auto trace = [](auto&& target, const std::shared_ptr<VNS_Profile_Base>& p, const VnsPick& k) {
+        Result r;
+        r.traced = TomoVNSJob_CPU_Model::tracePick(target, p, k.sx, k.sy, -999999.0f, k.rx, k.ry, -999999.0f,
+                                                   k.observed, false, true, false, false, true, false, 50, 2000,
+                                                   r.predicted, r.weight);
+        return r;
+    };
+    auto single = sumsModel();
+    single->analysis_ClearSums(false);
+    const auto p = single->profile_VNS_Create(2);
+    std::vector<Result> expected;
+    capture([&] {
+        for (const auto& k : picks)
+            expected.push_back(trace(*single, p, k));
+    });
+
+    const std::vector<std::shared_ptr<TomoVNS>> copies = {single->clone(true), single->clone(true)};
+    for (const auto& c : copies)
+        c->analysis_ClearSums(false);
+    std::vector<Result> got(picks.size());
+    std::atomic<size_t> next{0};
+    capture([&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&, t] {
+                TomoVNSJob_PickCopies<TomoVNS> set;
+                for (size_t c = 0; c < copies.size(); ++c)
+                    set.add(copies[c].get(), c == static_cast<size_t>(t) % copies.size());
+                const auto q = copies[set.home]->profile_VNS_Create(2);
+                for (size_t b = next.fetch_add(8); b < picks.size(); b = next.fetch_add(8))
+                    for (size_t n = b; n < std::min(b + 8, picks.size()); ++n)
+                        got[n] = trace(set, q, picks[n]);
+            });
+        for (auto& t : threads)
+            t.join();
+    });
+    int traced = 0;
+    for (size_t n = 0; n < picks.size(); ++n) {
+        traced += expected[n].traced;
+        EXPECT_EQ(got[n].traced, expected[n].traced) << n;
+        EXPECT_EQ(std::memcmp(&got[n].predicted, &expected[n].predicted, sizeof(double)), 0) << n;
+        EXPECT_EQ(std::memcmp(&got[n].weight, &expected[n].weight, sizeof(double)), 0) << n;
+    }
+    EXPECT_GT(traced, 200);
+    EXPECT_LT(traced, 600) << "some picks must leave the model";
+    for (const char* name : {"Weight", "Change", "Count", "Error"}) {
+        const double a = sumOf(single->threeD_Get(name));
+        const double b = sumOf(copies[0]->threeD_Get(name)) + sumOf(copies[1]->threeD_Get(name));
+        EXPECT_NEAR(a, b, 1e-5 * std::max(1.0, std::fabs(a))) << name;
+    }
+    EXPECT_EQ(copies[0]->m_errorCount + copies[1]->m_errorCount, single->m_errorCount);
 }
 
 // A pick on a copy whose lock another thread holds (the job's threads sharing a copy) waits,
