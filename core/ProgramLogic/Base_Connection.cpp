@@ -159,7 +159,6 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
 
 bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& child)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
         return false;
     const auto& map = order == "Shot" ? m_shot_map : m_station_map;
@@ -186,15 +185,11 @@ std::shared_ptr<Gather> Base_Connection::part_gather_from(const std::shared_ptr<
                                                           const std::shared_ptr<Table>& stations, int64_t id,
                                                           const std::string& order)
 {
-    int64_t row = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        int64_t child = 0;
-        if (!child_of(id, order, child))
-            return Gather::instance();
-        row = (order == "Shot" ? shots : stations)->getRow(child);
-    }
-    return gather(row, true, order);
+    // No lock: what this reads is only read once the connection is loaded (see the header).
+    int64_t child = 0;
+    if (!child_of(id, order, child))
+        return Gather::instance();
+    return gather((order == "Shot" ? shots : stations)->getRow(child), true, order);
 }
 
 bool Base_Connection::gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
