@@ -30,6 +30,11 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     static std::shared_ptr<Trace> instance(const std::shared_ptr<Buffer>& buffer);
+    // The trace Gather::merge makes of source (its current time zero, its interval, no shift, its
+    // samples, headers and picks, everything else as new) with source's sample and header arrays
+    // moved in, not copied; null, with source untouched, unless the arrays are held by source
+    // alone and a copy of them could not be told from them. source is left without them.
+    static std::shared_ptr<Trace> takenForMerge(Trace& source);
 
     void serialize(const std::shared_ptr<Buffer>& buffer);
     // A copy of the record's fields only; caches, working keys and display state start afresh.
@@ -109,6 +114,9 @@ public:
     bool m_plotInCrossplot = false;
 
 private:
+    struct Bare {};
+    // Every member at its initial value, no array made.
+    explicit Trace(Bare) {}
     void read(const std::shared_ptr<Buffer>& buffer);
     // The state of a trace whose record could not be read.
     void setUnreadable();

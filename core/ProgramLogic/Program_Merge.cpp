@@ -1239,10 +1239,11 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     });
     m_timeLoad = step.time_milli(true);
 
+    // The parts are dropped after: the first may hand its traces over rather than be copied.
     if (output) {
-        for (const auto& part : parts)
+        for (auto& part : parts)
             if (part && part->traceCount() > 0)
-                output->merge(part);
+                output->merge_taking(std::move(part));
     }
     m_timeMerge = step.time_milli(true);
 
