@@ -305,6 +305,30 @@ void Trace::putHeader_Double(int32_t slot, double value)
     m_headers->m_rangeStale = true;
 }
 
+void Trace::putHeader_Doubles(const int32_t* slots, const double* values, size_t n)
+{
+    uint64_t length = m_headers ? m_headers->m_length : 0;
+    bool plain = m_headers != nullptr;
+    for (size_t k = 0; plain && k < n; ++k) {
+        if (slots[k] < 0)
+            plain = false; // reported one by one below
+        else if (static_cast<uint64_t>(slots[k]) >= length)
+            length = static_cast<uint64_t>(slots[k]) + HeaderGrowth;
+    }
+    if (!plain) {
+        for (size_t k = 0; k < n; ++k)
+            putHeader_Double(slots[k], values[k]);
+        return;
+    }
+    if (length > m_headers->m_length)
+        m_headers->resize(length);
+    double* data = m_headers->m_data;
+    for (size_t k = 0; k < n; ++k)
+        data[slots[k]] = values[k];
+    if (n > 0)
+        m_headers->m_rangeStale = true;
+}
+
 void Trace::putHeader_Int32(int32_t slot, int32_t value)
 {
     putHeader_Double(slot, static_cast<double>(value));

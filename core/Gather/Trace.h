@@ -49,6 +49,9 @@ public:
     void putHeader_Int32(int32_t slot, int32_t value);
     void putHeader_Int64(int32_t slot, int64_t value);
     void insertHeader(const std::shared_ptr<Array_Double_1D>& headers);
+    // putHeader_Double(slots[k], values[k]) for k = 0 … n−1 in turn, the header array grown at
+    // most once, to the length those puts would leave.
+    void putHeader_Doubles(const int32_t* slots, const double* values, size_t n);
 
     // Samples and time axis.
     void insertArray(const std::shared_ptr<Array_Float_1D>& samples);

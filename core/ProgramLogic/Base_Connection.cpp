@@ -162,9 +162,13 @@ bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& ch
     if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
         return false;
     const auto& map = order == "Shot" ? m_shot_map : m_station_map;
-    if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+    if (!map)
         return false;
-    child = map->childFromParent(static_cast<long>(id));
+    // The map is only read once built: found here, without its lock.
+    const auto it = map->m_parent_to_child.find(id);
+    if (it == map->m_parent_to_child.end())
+        return false;
+    child = it->second;
     return true;
 }
 

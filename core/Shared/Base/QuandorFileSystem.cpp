@@ -1,11 +1,11 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include "Shared/Base/Buffer.h"
-#include "Shared/Base/CpuRelax.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordStream.h"
+#include "Shared/Base/SpinLock.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -818,17 +818,6 @@ StatisticsMap::iterator addStatisticBefore(StatisticsMap& statistics, Statistics
     return it;
 }
 
-// The statistics lock is held for a few map steps: a thread that finds it taken spins for a
-// while before it sleeps, since a sleep and its wake cost far more than the hold.
-void lockStatistics(std::mutex& mutex)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (mutex.try_lock())
-            return;
-        cpuRelax();
-    }
-    mutex.lock();
-}
 
 } // namespace
 
@@ -1017,7 +1006,8 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         static const std::string readLabel = "buffer_read_fill_buffer (fread)";
         static const std::string wholeLabel = "buffer_read_fill_buffer";
         const int64_t micro = whole.time_micro();
-        lockStatistics(m_statisticsMutex);
+        // Held for a few map steps: spun for before sleeping.
+        lockSpinning(m_statisticsMutex);
         std::lock_guard<std::mutex> lock(m_statisticsMutex, std::adopt_lock);
         auto at = addStatisticBefore(m_statistics, m_statistics.end(), lengthLabel, r.lengthMicro, 0);
         at = addStatisticBefore(m_statistics, at, readLabel, r.readMicro, static_cast<int64_t>(count));
