@@ -72,10 +72,9 @@ template <typename T> T roundedHeader(double x)
 Trace::Trace(int32_t sampleCount, int32_t headerSlots, float time0, float sampleInterval)
     : m_initialTime0(time0), m_sampleInterval(sampleInterval)
 {
+    // New arrays start at zero: nothing to clear.
     m_samples = Array_Float_1D::instance(static_cast<uint64_t>(std::max(sampleCount, 0)));
-    m_samples->clear(0.0f);
     m_headers = Array_Double_1D::instance(static_cast<uint64_t>(std::max(headerSlots, MinimumHeaderSlots)));
-    m_headers->clear(0.0);
     m_mixtureList = std::make_shared<GaussianMixtureList>();
 }
 

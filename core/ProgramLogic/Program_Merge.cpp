@@ -1263,7 +1263,7 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     std::vector<std::shared_ptr<Base_Connection>> requested;
     {
         // Both holds of a gather are short: a worker that meets another's spins before it sleeps.
-        lockSpinning(m_mutex);
+        lockSpinning(m_mutex, 1000);
         std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
         for (const auto& connection : m_connections) {
             if (!connection || (!shot && !station))
@@ -1304,7 +1304,7 @@ void Program_Merge::gather_update_headers_unlocked(const std::shared_ptr<Gather>
     stationRows.readIds(*gather, "Station");
     std::shared_ptr<Polygon> polygon;
     {
-        lockSpinning(m_mutex);
+        lockSpinning(m_mutex, 1000);
         std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
         const auto shots = geometry_Shot();
         const auto stations = geometry_Station();
