@@ -15,6 +15,7 @@
 #include "Shared/Base/Errors.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/SpinLock.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -216,8 +217,13 @@ void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, b
         return;
     gather->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
     if (convert) {
-        m_shot_map->convertID_ChildToParent(gather);
-        m_station_map->convertID_ChildToParent(gather);
+        // Each conversion holds its map's lock throughout, and the workers of one merge share the
+        // maps: one that meets another's hold spins before it sleeps, then converts under it.
+        for (const auto* map : {&m_shot_map, &m_station_map}) {
+            lockSpinning((*map)->m_mutex, 1000);
+            std::lock_guard<std::recursive_mutex> hold((*map)->m_mutex, std::adopt_lock);
+            (*map)->convertID_ChildToParent(gather);
+        }
     }
 }
 
