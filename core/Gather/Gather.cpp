@@ -1451,6 +1451,44 @@ void Gather::merge(std::shared_ptr<Gather> other)
     }
 }
 
+void Gather::merge_taking(std::shared_ptr<Gather> other)
+{
+    if (!other || other.get() == this || other.use_count() != 1 || !m_traceList.empty() || m_traceCount != 0) {
+        merge(std::move(other));
+        return;
+    }
+    const int count = other->traceCount();
+    if (count < 1)
+        return;
+    m_time0 = other->m_time0;
+    m_sampleInterval = other->m_sampleInterval;
+    m_sampleCount = other->m_sampleCount;
+    m_traceList.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto& source = other->m_traceList[static_cast<size_t>(i)];
+        std::shared_ptr<Trace> trace = source.use_count() == 1 ? Trace::takenForMerge(*source) : nullptr;
+        if (!trace) {
+            // As merge() copies it.
+            trace = std::make_shared<Trace>(m_sampleCount, 50, m_time0, m_sampleInterval);
+            trace->m_initialTime0 = source->getCurrentTime0();
+            trace->m_sampleInterval = source->m_sampleInterval;
+            trace->insertArray(source->m_samples);
+            trace->insertHeader(source->m_headers);
+            trace->m_mixtureList->copy_from_other_list(source->m_mixtureList);
+        }
+        m_traceList.push_back(std::move(trace));
+        ++m_traceCount;
+    }
+    // The dictionary moves when a clone would be the same list of entries no one else holds.
+    auto& dictionary = other->m_dictionary;
+    bool take = dictionary.use_count() == 1;
+    for (size_t e = 0; take && e < dictionary->m_list.size(); ++e)
+        take = dictionary->m_list[e] && dictionary->m_list[e].use_count() == 1;
+    m_dictionary = take ? std::move(dictionary) : dictionary->clone();
+    other->m_dictionary = std::make_shared<GatherDictionary>();
+    other->clearTraces();
+}
+
 // ---- geometry, noise and quality -------------------------------------------------------------
 
 void Gather::computeOffsetAndAzimuth(bool verbose)

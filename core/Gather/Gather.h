@@ -142,6 +142,11 @@ public:
     std::shared_ptr<Gather> clone_azimuth(double azimuth, double halfWidth);
     std::shared_ptr<Gather> clone_left_right(bool left, bool right);
     void merge(std::shared_ptr<Gather> other);
+    // merge() of a gather that no one uses afterwards, into this gather while it has no traces
+    // (spares included): the sample and header arrays of other's traces, and its dictionary, move
+    // over where nothing else holds them and a copy could not be told from them; the result is
+    // the one merge() gives. other is left without traces. In any other case it is merge().
+    void merge_taking(std::shared_ptr<Gather> other);
 
     // ---- geometry, noise and quality ----------------------------------------------------------
     void computeOffsetAndAzimuth(bool verbose);

@@ -106,8 +106,10 @@ int32_t GatherDictionary::normalisedType(int32_t type)
 std::shared_ptr<GatherDictionaryEntry> GatherDictionary::find(const std::string& table, const std::string& column)
 {
     // The column name first: it tells entries apart far more often than the table name.
+    // Names of another length never match: passed over before the comparison is called.
     for (const auto& entry : m_list) {
-        if (Tools_Strings::compareIgnoreCase(entry->m_columnName, column) &&
+        if (entry->m_columnName.size() == column.size() && entry->m_tableName.size() == table.size() &&
+            Tools_Strings::compareIgnoreCase(entry->m_columnName, column) &&
             Tools_Strings::compareIgnoreCase(entry->m_tableName, table))
             return entry;
     }

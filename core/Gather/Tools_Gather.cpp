@@ -92,6 +92,48 @@ void Tools_Gather::fillTraceList(std::shared_ptr<Gather> gather, std::vector<std
 
 namespace Velmora {
 
+namespace {
+
+// A table's rows by the value of one column, as filling a map row after row leaves it: of a
+// repeated value the last row stands. Sorted pairs, found by halving; rows mostly come in
+// increasing order, with nothing to sort.
+class RowsById {
+public:
+    RowsById(Table& table, size_t column)
+    {
+        const uint64_t n = table.row_count();
+        m_pairs.resize(static_cast<size_t>(n));
+        bool increasing = true;
+        for (uint64_t r = 0; r < n; ++r) {
+            m_pairs[r] = {table.getInt64(r, column), r};
+            if (r > 0 && m_pairs[r - 1].first >= m_pairs[r].first)
+                increasing = false;
+        }
+        if (increasing)
+            return;
+        // By value, then row: the last of a run of equal values is the row that stands.
+        std::sort(m_pairs.begin(), m_pairs.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < m_pairs.size(); ++i)
+            if (i + 1 == m_pairs.size() || m_pairs[i + 1].first != m_pairs[i].first)
+                m_pairs[kept++] = m_pairs[i];
+        m_pairs.resize(kept);
+    }
+
+    // The row of the value, or null.
+    const uint64_t* find(int64_t value) const
+    {
+        const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), value,
+                                         [](const std::pair<int64_t, uint64_t>& p, int64_t v) { return p.first < v; });
+        return it != m_pairs.end() && it->first == value ? &it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<int64_t, uint64_t>> m_pairs;
+};
+
+} // namespace
+
 void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::shared_ptr<Table> table,
                                            std::string idColumn, bool verbose)
 {
@@ -106,9 +148,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         return;
     }
     const size_t idCol = static_cast<size_t>(table->column_index(idColumn, DataType::Int64));
-    std::map<int64_t, uint64_t> rowOf;
-    for (uint64_t r = 0; r < table->row_count(); ++r)
-        rowOf[table->getInt64(r, idCol)] = r;
+    const RowsById rowOf(*table, idCol);
 
     const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, DataType::Int64);
     const int traces = gather->traceCount();
@@ -118,7 +158,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
     int64_t bad = 0;
     for (size_t t = 0; t < ids.size(); ++t) {
         ids[t] = gather->getTrace(int(t), false)->getHeader_Int64(idSlot);
-        bad += rowOf.count(ids[t]) ? 0 : 1;
+        bad += rowOf.find(ids[t]) ? 0 : 1;
     }
     if (bad > 0 && verbose) {
         Errors::printLine("Tools_Gather::add_trace_table_headers ERROR  num_bad_id " + std::to_string(bad) +
@@ -140,7 +180,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
     std::vector<Added> added;
     for (size_t k = 0; k < table->column_count(); ++k) {
         const std::string name = table->column_name(k);
-        const std::string nc = " nc " + std::to_string(k) + " name " + name;
+        const std::string nc = verbose ? " nc " + std::to_string(k) + " name " + name : std::string();
         if (verbose)
             Errors::printLine("Tools_Gather::add_trace_table_headers " + nc);
         if (gather->m_dictionary->exists("Trace", name)) {
@@ -154,24 +194,28 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
             Errors::printLine("Tools_Gather::add_trace_table_headers " + nc + " hdr_index " + std::to_string(slot));
         added.push_back({k, slot, type == DataType::Int32 || type == DataType::Int64});
     }
+    // The values as putHeader_Int64 and putHeader_Double would store them, put in one pass.
+    std::vector<int32_t> slots;
+    for (const Added& a : added)
+        slots.push_back(a.slot);
+    std::vector<double> values(added.size());
     for (int t = 0; t < traces; ++t) {
-        auto trace = gather->getTrace(t, false);
-        const auto found = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace->getHeader_Int64(idSlot));
-        if (found == rowOf.end())
+        Trace& trace = *gather->m_traceList[static_cast<size_t>(t)];
+        const uint64_t* found = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace.getHeader_Int64(idSlot));
+        if (!found)
             continue;
-        for (const Added& a : added) {
-            if (a.integer)
-                trace->putHeader_Int64(a.slot, table->getInt64(found->second, a.column));
-            else
-                trace->putHeader_Double(a.slot, table->getDouble(found->second, a.column));
+        for (size_t k = 0; k < added.size(); ++k) {
+            const Added& a = added[k];
+            values[k] = a.integer ? static_cast<double>(table->getInt64(*found, a.column)) : table->getDouble(*found, a.column);
         }
+        trace.putHeader_Doubles(slots.data(), values.data(), values.size());
     }
     // Reported per column as before: its first nine missing IDs and their count.
     if (bad > 0 && verbose) {
         for (const Added& a : added) {
             int64_t shown = 0;
             for (int t = 0; t < traces && shown < 9; ++t)
-                if (!rowOf.count(ids[static_cast<size_t>(t)])) {
+                if (!rowOf.find(ids[static_cast<size_t>(t)])) {
                     ++shown;
                     Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID  id " +
                                       std::to_string(ids[static_cast<size_t>(t)]));

@@ -72,10 +72,9 @@ template <typename T> T roundedHeader(double x)
 Trace::Trace(int32_t sampleCount, int32_t headerSlots, float time0, float sampleInterval)
     : m_initialTime0(time0), m_sampleInterval(sampleInterval)
 {
+    // New arrays start at zero: nothing to clear.
     m_samples = Array_Float_1D::instance(static_cast<uint64_t>(std::max(sampleCount, 0)));
-    m_samples->clear(0.0f);
     m_headers = Array_Double_1D::instance(static_cast<uint64_t>(std::max(headerSlots, MinimumHeaderSlots)));
-    m_headers->clear(0.0);
     m_mixtureList = std::make_shared<GaussianMixtureList>();
 }
 
@@ -225,6 +224,46 @@ std::shared_ptr<Trace> Trace::clone()
     return std::make_shared<Trace>(buffer);
 }
 
+namespace {
+
+// An array whose copy (exactCopy, clone) would differ from it in nothing but its address: no one
+// else holds it, its own fields are a new array's, and the copy keeps its length.
+template <class Array> bool takeable(const std::shared_ptr<Array>& array, uint64_t minimumLength)
+{
+    return array && array.use_count() == 1 && array->m_length >= minimumLength && array->m_name.empty() &&
+           array->m_tag == 1 && array->m_note.empty() && array->m_labels.empty();
+}
+
+// The range cache as a new copy has it.
+template <class Array> void asCopied(Array& array)
+{
+    array.m_rangeStale = true;
+    array.m_max = 0;
+    array.m_min = 0;
+}
+
+} // namespace
+
+std::shared_ptr<Trace> Trace::takenForMerge(Trace& source)
+{
+    // A sample copy keeps the length of any array that has one; a header copy is at least the
+    // array type's minimum long.
+    if (!takeable(source.m_samples, 1) || source.m_samples->m_peakPosition != 0 ||
+        source.m_samples->m_peakValue != 0 || !takeable(source.m_headers, Array_Double_1D::MinimumLength))
+        return nullptr;
+    std::shared_ptr<Trace> trace(new Trace(Bare{}));
+    trace->m_initialTime0 = source.getCurrentTime0();
+    trace->m_sampleInterval = source.m_sampleInterval;
+    trace->m_timeShift = 0;
+    trace->m_samples = std::move(source.m_samples);
+    asCopied(*trace->m_samples);
+    trace->m_headers = std::move(source.m_headers);
+    asCopied(*trace->m_headers);
+    trace->m_mixtureList = std::make_shared<GaussianMixtureList>();
+    trace->m_mixtureList->copy_from_other_list(source.m_mixtureList);
+    return trace;
+}
+
 bool Trace::reachSlot(int32_t slot, int32_t line)
 {
     if (slot < 0) {
@@ -263,6 +302,30 @@ void Trace::putHeader_Double(int32_t slot, double value)
         return;
     m_headers->m_data[slot] = value;
     m_headers->m_rangeStale = true;
+}
+
+void Trace::putHeader_Doubles(const int32_t* slots, const double* values, size_t n)
+{
+    uint64_t length = m_headers ? m_headers->m_length : 0;
+    bool plain = m_headers != nullptr;
+    for (size_t k = 0; plain && k < n; ++k) {
+        if (slots[k] < 0)
+            plain = false; // reported one by one below
+        else if (static_cast<uint64_t>(slots[k]) >= length)
+            length = static_cast<uint64_t>(slots[k]) + HeaderGrowth;
+    }
+    if (!plain) {
+        for (size_t k = 0; k < n; ++k)
+            putHeader_Double(slots[k], values[k]);
+        return;
+    }
+    if (length > m_headers->m_length)
+        m_headers->resize(length);
+    double* data = m_headers->m_data;
+    for (size_t k = 0; k < n; ++k)
+        data[slots[k]] = values[k];
+    if (n > 0)
+        m_headers->m_rangeStale = true;
 }
 
 void Trace::putHeader_Int32(int32_t slot, int32_t value)

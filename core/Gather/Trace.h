@@ -30,6 +30,11 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     static std::shared_ptr<Trace> instance(const std::shared_ptr<Buffer>& buffer);
+    // The trace Gather::merge makes of source (its current time zero, its interval, no shift, its
+    // samples, headers and picks, everything else as new) with source's sample and header arrays
+    // moved in, not copied; null, with source untouched, unless the arrays are held by source
+    // alone and a copy of them could not be told from them. source is left without them.
+    static std::shared_ptr<Trace> takenForMerge(Trace& source);
 
     void serialize(const std::shared_ptr<Buffer>& buffer);
     // A copy of the record's fields only; caches, working keys and display state start afresh.
@@ -44,6 +49,9 @@ public:
     void putHeader_Int32(int32_t slot, int32_t value);
     void putHeader_Int64(int32_t slot, int64_t value);
     void insertHeader(const std::shared_ptr<Array_Double_1D>& headers);
+    // putHeader_Double(slots[k], values[k]) for k = 0 … n−1 in turn, the header array grown at
+    // most once, to the length those puts would leave.
+    void putHeader_Doubles(const int32_t* slots, const double* values, size_t n);
 
     // Samples and time axis.
     void insertArray(const std::shared_ptr<Array_Float_1D>& samples);
@@ -109,6 +117,9 @@ public:
     bool m_plotInCrossplot = false;
 
 private:
+    struct Bare {};
+    // Every member at its initial value, no array made.
+    explicit Trace(Bare) {}
     void read(const std::shared_ptr<Buffer>& buffer);
     // The state of a trace whose record could not be read.
     void setUnreadable();

@@ -15,6 +15,7 @@
 #include "Shared/Base/Errors.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/SpinLock.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -159,13 +160,16 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
 
 bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& child)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_loaded || m_order != order || (order != "Shot" && order != "Station"))
         return false;
     const auto& map = order == "Shot" ? m_shot_map : m_station_map;
-    if (!map || map->m_parent_to_child.find(id) == map->m_parent_to_child.end())
+    if (!map)
         return false;
-    child = map->childFromParent(static_cast<long>(id));
+    // The map is only read once built: found here, without its lock.
+    const auto it = map->m_parent_to_child.find(id);
+    if (it == map->m_parent_to_child.end())
+        return false;
+    child = it->second;
     return true;
 }
 
@@ -186,15 +190,11 @@ std::shared_ptr<Gather> Base_Connection::part_gather_from(const std::shared_ptr<
                                                           const std::shared_ptr<Table>& stations, int64_t id,
                                                           const std::string& order)
 {
-    int64_t row = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        int64_t child = 0;
-        if (!child_of(id, order, child))
-            return Gather::instance();
-        row = (order == "Shot" ? shots : stations)->getRow(child);
-    }
-    return gather(row, true, order);
+    // No lock: what this reads is only read once the connection is loaded (see the header).
+    int64_t child = 0;
+    if (!child_of(id, order, child))
+        return Gather::instance();
+    return gather((order == "Shot" ? shots : stations)->getRow(child), true, order);
 }
 
 bool Base_Connection::gather_id(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
@@ -217,8 +217,13 @@ void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, b
         return;
     gather->setHeaderInt64("Trace", "ConnectionID", m_connection_id, 0);
     if (convert) {
-        m_shot_map->convertID_ChildToParent(gather);
-        m_station_map->convertID_ChildToParent(gather);
+        // Each conversion holds its map's lock throughout, and the workers of one merge share the
+        // maps: one that meets another's hold spins before it sleeps, then converts under it.
+        for (const auto* map : {&m_shot_map, &m_station_map}) {
+            lockSpinning((*map)->m_mutex, 1000);
+            std::lock_guard<std::recursive_mutex> hold((*map)->m_mutex, std::adopt_lock);
+            (*map)->convertID_ChildToParent(gather);
+        }
     }
 }
 

@@ -24,6 +24,13 @@ class Table;
 // sorts. The merge fills the request members, runs an operation on a thread and reads the result;
 // merge gathers instead ask part_gather, which touches no request member, so several threads
 // may ask one connection at once.
+// What a gather reads of the connection (m_loaded, m_order, m_connection_id, the dataset's tables,
+// the ID maps, the gather lookups and the trace-table pointer) is set by threaded_load() and only
+// read afterwards: the merge loads its connections, and joins the loading threads, before it hands
+// one out or asks it for a gather. So child_of(), part_gather() and the gather reads take no
+// m_mutex; the ID maps and the trace table take their own locks. m_mutex keeps guarding what is
+// changed after loading: the request members, the trace rows (m_tt_*), the analysis records, the
+// dx/dy sorts and the pick writes.
 class Base_Connection {
 public:
     Base_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);
@@ -51,8 +58,7 @@ public:
     virtual void load_gather() = 0;
     // The part of the merge's gather `id` (a merge ID of that order) in this dataset, as
     // load_gather leaves it in m_part_gather, but returned: no request member is read or
-    // written, so several threads may ask at once. The connection's lock covers the lookups and
-    // the ID conversion, not the read of the trace bytes.
+    // written, so several threads may ask at once, without the connection's lock (see above).
     virtual std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) = 0;
 
     void dxdy_threaded_gather();
@@ -112,7 +118,7 @@ protected:
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves
-    // gathers of that order and maps the ID; false otherwise.
+    // gathers of that order and maps the ID; false otherwise. Reads only what loading set.
     bool child_of(int64_t id, const std::string& order, int64_t& child);
     void load_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
     std::shared_ptr<Gather> part_gather_from(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,

@@ -9,6 +9,7 @@
 #include "Gather/StreamBatchPickData.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -38,6 +39,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
+#include "Shared/Base/SpinLock.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 #include "Stack/Stack_Old.h"
@@ -1085,6 +1087,28 @@ namespace {
 
 class HeaderRows {
 public:
+    // Before any lock: the IDs the traces hold for a table of that name, so that take() need not
+    // read them under the locks. Given up (take() reads them) where a read would grow a trace's
+    // header array; otherwise reading changes nothing, and nothing writes the gather until apply().
+    void readIds(Gather& gather, const std::string& side)
+    {
+        m_readSide.clear();
+        const int traceCount = gather.traceCount();
+        GatherDictionary& dictionary = *gather.m_dictionary;
+        const std::string idName = side + "ID";
+        if (traceCount <= 0 || !dictionary.exists(side, idName))
+            return;
+        const int32_t idSlot = dictionary.index(side, idName, DataType::Int32);
+        m_readIds.resize(static_cast<size_t>(traceCount));
+        for (int i = 0; i < traceCount; ++i) {
+            Trace& trace = *gather.m_traceList[static_cast<size_t>(i)];
+            if (idSlot < 0 || !trace.m_headers || static_cast<uint64_t>(idSlot) >= trace.m_headers->m_length)
+                return;
+            m_readIds[static_cast<size_t>(i)] = trace.getHeader_Int64(idSlot);
+        }
+        m_readSide = side;
+    }
+
     void take(Table& table, Gather& gather)
     {
         std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
@@ -1114,9 +1138,18 @@ public:
         for (const auto& column : table.m_columns)
             m_columns.push_back({column->m_name, column->dataType(), column.get()});
         m_rows.assign(static_cast<size_t>(traceCount), Gather::Missing);
-        m_ids.assign(static_cast<size_t>(traceCount), 0);
         m_at.assign(static_cast<size_t>(traceCount), 0);
         m_cells.clear();
+        const bool idsRead = m_readSide == m_side && m_readIds.size() == static_cast<size_t>(traceCount);
+        if (idsRead) {
+            m_ids.swap(m_readIds);
+            size_t runs = 0;
+            for (size_t k = 0; k < m_ids.size(); ++k)
+                runs += k == 0 || m_ids[k] != m_ids[k - 1];
+            m_cells.reserve(runs * m_columns.size());
+        } else {
+            m_ids.assign(static_cast<size_t>(traceCount), 0);
+        }
         // The lock is held for this copy: a row that several traces share (the shot row of a shot
         // gather) is found and copied once.
         int64_t lastId = 0;
@@ -1124,8 +1157,8 @@ public:
         size_t lastAt = 0;
         bool haveLast = false;
         for (int i = 0; i < traceCount; ++i) {
-            const int64_t id = gather.getTrace(i, false)->getHeader_Int64(idSlot);
             const auto k = static_cast<size_t>(i);
+            const int64_t id = idsRead ? m_ids[k] : gather.getTrace(i, false)->getHeader_Int64(idSlot);
             m_ids[k] = id;
             if (!haveLast || id != lastId) {
                 haveLast = true;
@@ -1167,23 +1200,28 @@ public:
         slotOf.reserve(m_columns.size());
         for (const Column& c : m_columns)
             slotOf.push_back(dictionary.index(m_side, c.name, c.type));
+        // The values as the typed puts would store them, put in one pass per trace.
+        std::vector<double> values(m_columns.size());
+        const int traceCount = gather.traceCount();
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            auto trace = gather.getTrace(static_cast<int>(i), false);
-            trace->TempTableRow = Gather::Missing;
+            Trace& trace = static_cast<int>(i) < traceCount ? *gather.m_traceList[i]
+                                                            : *gather.getTrace(static_cast<int>(i), false);
+            trace.TempTableRow = Gather::Missing;
             if (m_rows[i] == Gather::Missing) {
                 std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_side << " " << m_ids[i] << std::endl;
                 continue;
             }
-            trace->TempTableRow = m_rows[i];
+            trace.TempTableRow = m_rows[i];
             const Cell* cell = m_cells.data() + m_at[i];
             for (size_t c = 0; c < m_columns.size(); ++c, ++cell) {
                 if (m_columns[c].type == DataType::Int32)
-                    trace->putHeader_Int32(slotOf[c], static_cast<int32_t>(cell->i));
+                    values[c] = static_cast<double>(static_cast<int32_t>(cell->i));
                 else if (m_columns[c].type == DataType::Int64)
-                    trace->putHeader_Int64(slotOf[c], cell->i);
+                    values[c] = static_cast<double>(cell->i);
                 else
-                    trace->putHeader_Double(slotOf[c], cell->d);
+                    values[c] = cell->d;
             }
+            trace.putHeader_Doubles(slotOf.data(), values.data(), values.size());
         }
     }
 
@@ -1205,6 +1243,8 @@ private:
     std::vector<int64_t> m_ids;  // per trace: its ID
     std::vector<size_t> m_at;    // per matched trace: where its row's cells start
     std::vector<Cell> m_cells;   // per copied row, a cell per column
+    std::string m_readSide;      // the table name readIds() read for; empty when it gave up
+    std::vector<int64_t> m_readIds;
 };
 
 } // namespace
@@ -1222,7 +1262,9 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     const bool station = order == "Station";
     std::vector<std::shared_ptr<Base_Connection>> requested;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        // Both holds of a gather are short: a worker that meets another's spins before it sleeps.
+        lockSpinning(m_mutex, 1000);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
         for (const auto& connection : m_connections) {
             if (!connection || (!shot && !station))
                 continue;
@@ -1239,10 +1281,11 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     });
     m_timeLoad = step.time_milli(true);
 
+    // The parts are dropped after: the first may hand its traces over rather than be copied.
     if (output) {
-        for (const auto& part : parts)
+        for (auto& part : parts)
             if (part && part->traceCount() > 0)
-                output->merge(part);
+                output->merge_taking(std::move(part));
     }
     m_timeMerge = step.time_milli(true);
 
@@ -1257,9 +1300,12 @@ void Program_Merge::gather_update_headers_unlocked(const std::shared_ptr<Gather>
         return;
     HeaderRows shotRows;
     HeaderRows stationRows;
+    shotRows.readIds(*gather, "Shot");
+    stationRows.readIds(*gather, "Station");
     std::shared_ptr<Polygon> polygon;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        lockSpinning(m_mutex, 1000);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
         const auto shots = geometry_Shot();
         const auto stations = geometry_Station();
         // Tables of one name would write the slots the other reads its IDs from: in turn, locked.

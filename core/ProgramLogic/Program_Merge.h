@@ -49,8 +49,8 @@ class VelocityManager;
 // again while it copies what the headers need (the matched rows' cells of the Shot and Station
 // tables, under each table's own lock as well, and the temporary polygon), but not while the
 // connections read and decode their parts (Base_Connection::part_gather), nor while the parts are
-// merged into the caller's gather and the copied cells, offsets and polygon flags are written to
-// it; so the gathers of several workers run side by side, each on its own gather, and come out
+// merged into the caller's gather (an empty one takes the first part's traces over) and the
+// copied cells, offsets and polygon flags are written to it; so the gathers of several workers run side by side, each on its own gather, and come out
 // byte for byte as with the whole update under the lock. Where two are held, the merge's lock is
 // taken before a connection's or a table's.
 // An object opened on a folder without a readable description is not valid(): it made no folder

@@ -101,9 +101,8 @@ std::shared_ptr<Gather> Seismic_Connection::part_gather(int64_t id, const std::s
 
 std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, const std::string& order)
 {
-    // The lookups under the connection's lock; the positioned read, the decoding and the trace
-    // rows outside it (a local buffer, the trace table's own lock); the ID conversion under it.
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    // No connection lock: the lookups are only read once loaded (see the header); the read goes
+    // to a local buffer, the trace rows take the trace table's lock, the conversion the maps'.
     auto result = Gather::instance();
     int64_t id = 0;
     if (!gather_id(m_shot_table, m_station_table, row, order, id))
@@ -123,7 +122,7 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
         Errors::handle("Bad ID", __LINE__, kSource);
         return result;
     }
-    const std::string dataFile = shot ? m_shot_data_file : m_station_data_file;
+    const std::string& dataFile = shot ? m_shot_data_file : m_station_data_file;
     const int64_t length = c->second, offset = o->second;
     // A lookup entry is checked against the data file before the read buffer grows for it.
     const int64_t fileSize = fileLength(dataFile);
@@ -131,9 +130,8 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
         Errors::handle("gather record outside the data file: " + dataFile, __LINE__, kSource);
         return result;
     }
-    const auto traces = m_trace_table;
+    const auto& traces = m_trace_table;
     const bool verbose = m_verbose;
-    lock.unlock();
 
     auto buffer = Buffer::instance(static_cast<uint64_t>(length + 20000));
     buffer->m_position = 0;
@@ -149,7 +147,6 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
     if (rows)
         Tools_Gather::add_trace_table_headers(result, rows, shot ? "StationID" : "ShotID", verbose);
 
-    lock.lock();
     stamp_and_convert(result, convert);
     return result;
 }

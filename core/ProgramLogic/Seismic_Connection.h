@@ -11,10 +11,11 @@ class Buffer;
 class DXDY_Sort;
 
 // The connection to a dataset with samples: gathers come as one positioned read of their
-// compressed record, their trace rows through the trace table's ID lookups. gather() holds the
-// connection's m_mutex for the ID lookups and the conversion only: the positioned read and the
-// decoding run without it, in a buffer of the call's own, and the trace rows under the trace
-// table's own lock, so one connection serves several gathers at once.
+// compressed record, their trace rows through the trace table's ID lookups. gather() takes no
+// m_mutex: the lookups, the tables and the file names it reads are set by threaded_load() and
+// only read afterwards (see Base_Connection); the positioned read and the decoding run in a
+// buffer of the call's own, the trace rows under the trace table's own lock and the ID conversion
+// under the maps' own, so one connection serves several gathers at once.
 class Seismic_Connection : public Base_Connection {
 public:
     Seismic_Connection(std::shared_ptr<Table> shots, std::shared_ptr<Table> stations, std::shared_ptr<DataStore> store);

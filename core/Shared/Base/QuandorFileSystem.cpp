@@ -5,6 +5,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordStream.h"
+#include "Shared/Base/SpinLock.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -62,9 +63,19 @@ struct Gate {
 };
 
 // The gates, spread over shards so that readers of different files seldom meet on one mutex.
-struct GateShard {
+// A reader first tries the shard's fast path: while no writer holds or waits for a gate of the
+// shard (writers == 0), it only counts itself in fastReaders, without the mutex or a gate entry.
+// A writer counts itself in writers before it looks at anything, and once it has its file's gate
+// it waits for fastReaders to drain; a reader that finds writers above 0 takes its count back and
+// goes the gate's way. Both counts are sequentially consistent, so a reader and a writer that
+// meet always see one another: either the reader goes the slow way or the writer waits for it.
+// Readers that came the fast way never wait while counted, so the drain always ends.
+struct alignas(64) GateShard {
     std::mutex mutex;
     std::map<FileKey, Gate> gates;
+    std::atomic<int32_t> fastReaders{0};
+    std::atomic<int32_t> writers{0};
+    std::condition_variable drained; // fastReaders reached 0 while a writer was counted
 };
 
 constexpr size_t kGateShards = 64;
@@ -93,6 +104,17 @@ public:
     {
         release();
         GateShard& shard = shardOf(key);
+        if (!alone) {
+            shard.fastReaders.fetch_add(1);
+            if (shard.writers.load() == 0) {
+                m_shard = &shard;
+                m_fast = true;
+                return;
+            }
+            leaveFast(shard);
+        } else {
+            shard.writers.fetch_add(1);
+        }
         std::unique_lock<std::mutex> lock(shard.mutex);
         Gate& gate = shard.gates[key];
         ++gate.users;
@@ -103,6 +125,7 @@ public:
         m_passed = false;
         const std::thread::id self = std::this_thread::get_id();
         if (gate.writer == self) {
+            // The outer hold drained the fast readers; none came since.
             if (alone)
                 ++gate.depth;
             else
@@ -115,6 +138,7 @@ public:
             --gate.writersWaiting;
             gate.writer = self;
             gate.depth = 1;
+            shard.drained.wait(lock, [&shard] { return shard.fastReaders.load() == 0; });
         } else {
             gate.changed.wait(lock, [&gate] { return gate.writer == std::thread::id() && gate.writersWaiting == 0; });
             ++gate.readers;
@@ -133,6 +157,12 @@ public:
 
     void release()
     {
+        if (m_fast) {
+            leaveFast(*m_shard);
+            m_fast = false;
+            m_shard = nullptr;
+            return;
+        }
         if (!m_gate)
             return;
         std::lock_guard<std::mutex> lock(m_shard->mutex);
@@ -142,6 +172,7 @@ public:
                 gate.writer = std::thread::id();
                 gate.changed.notify_all();
             }
+            m_shard->writers.fetch_sub(1);
         } else if (!m_passed) {
             if (--gate.readers == 0 && gate.writersWaiting > 0)
                 gate.changed.notify_all();
@@ -153,11 +184,21 @@ public:
     }
 
 private:
+    // Takes back a fast reader's count; the last one out wakes a writer waiting for the drain.
+    static void leaveFast(GateShard& shard)
+    {
+        if (shard.fastReaders.fetch_sub(1) == 1 && shard.writers.load() > 0) {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            shard.drained.notify_all();
+        }
+    }
+
     GateShard* m_shard = nullptr;
     Gate* m_gate = nullptr;
     FileKey m_key;
     bool m_alone = false;
     bool m_passed = false;
+    bool m_fast = false; // counted in the shard's fastReaders, no gate entry
 };
 
 namespace {
@@ -214,7 +255,8 @@ bool saveText(const std::string& path, const std::string& text, const char* head
 // Opens a regular file (links followed) for reading and gives its descriptor, or -1 with errno
 // set. A folder or a device fails as an open would, so its "length" is never taken from a seek,
 // and a FIFO never blocks the caller.
-int openRegularDescriptor(const std::string& path)
+// The file's gate key, when asked for, comes from the same check.
+int openRegularDescriptor(const std::string& path, FileKey* key = nullptr)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -226,6 +268,10 @@ int openRegularDescriptor(const std::string& path)
         ::close(fd);
         errno = error;
         return -1;
+    }
+    if (key) {
+        key->dev = st.st_dev;
+        key->ino = st.st_ino;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -281,7 +327,8 @@ template <class Body>
 void gatedRead(const std::string& path, FileRead& r, Body body)
 {
     r = FileRead();
-    const int fd = openRegularDescriptor(path);
+    FileKey key;
+    const int fd = openRegularDescriptor(path, &key);
     if (fd < 0) {
         r.error = errno;
         return;
@@ -289,7 +336,7 @@ void gatedRead(const std::string& path, FileRead& r, Body body)
     r.opened = true;
     QFS_Gate gate;
     ElapsedTimer step;
-    gate.acquire(fd, false);
+    gate.acquire(key, false);
     struct stat st;
     const off_t end = fstat(fd, &st) == 0 ? st.st_size : 0;
     r.lengthMicro = step.time_micro(true);
@@ -503,11 +550,12 @@ uint64_t QuandorFileSystem::file_length(const std::string& path)
     // again under m_mutex.
     const auto lengthOf = [&path](uint64_t& length) {
         length = 0;
-        const int fd = openRegularDescriptor(path);
+        FileKey key;
+        const int fd = openRegularDescriptor(path, &key);
         if (fd < 0)
             return false;
         QFS_Gate gate;
-        gate.acquire(fd, false);
+        gate.acquire(key, false);
         struct stat st;
         if (fstat(fd, &st) == 0 && st.st_size > 0)
             length = static_cast<uint64_t>(st.st_size);
@@ -735,10 +783,10 @@ bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
 
 namespace {
 
-void addStatistic(std::map<std::string, std::shared_ptr<QFS_StatEntry>>& statistics, const std::string& label,
-                  int64_t micro, int64_t bytes)
+using StatisticsMap = std::map<std::string, std::shared_ptr<QFS_StatEntry>>;
+
+void addTo(std::shared_ptr<QFS_StatEntry>& entry, const std::string& label, int64_t micro, int64_t bytes)
 {
-    auto& entry = statistics[label];
     if (!entry)
         entry = std::make_shared<QFS_StatEntry>(label);
     entry->m_totalTime += micro;
@@ -746,6 +794,30 @@ void addStatistic(std::map<std::string, std::shared_ptr<QFS_StatEntry>>& statist
     entry->m_calls += 1;
     entry->m_maxTime = std::max(entry->m_maxTime, micro);
 }
+
+void addStatistic(StatisticsMap& statistics, const std::string& label, int64_t micro, int64_t bytes)
+{
+    addTo(statistics[label], label, micro, bytes);
+}
+
+// As addStatistic for a label that sorts just before the entry at next (or at the end, for
+// next == end()): looked for beside it first, so that labels added in falling order cost a
+// comparison or two each. The entry's place.
+StatisticsMap::iterator addStatisticBefore(StatisticsMap& statistics, StatisticsMap::iterator next,
+                                           const std::string& label, int64_t micro, int64_t bytes)
+{
+    auto it = next;
+    if (it != statistics.begin() && std::prev(it)->first == label)
+        --it;
+    else if (!(it == statistics.begin() || std::prev(it)->first < label) ||
+             !(it == statistics.end() || label < it->first))
+        it = statistics.lower_bound(label); // not beside next after all
+    if (it == statistics.end() || it->first != label)
+        it = statistics.emplace_hint(it, label, nullptr);
+    addTo(it->second, label, micro, bytes);
+    return it;
+}
+
 
 } // namespace
 
@@ -928,15 +1000,18 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     FileRead r;
     readRange(path, position, count, buffer->m_array, r);
     if (r.opened && r.num == count) {
-        // The common case, its three statistics under one hold of their lock.
+        // The common case, its three statistics under one hold of their lock. The labels sort
+        // as whole < read < length, so each is placed from the one after it.
         static const std::string lengthLabel = "buffer_read_fill_buffer (fseek)";
         static const std::string readLabel = "buffer_read_fill_buffer (fread)";
         static const std::string wholeLabel = "buffer_read_fill_buffer";
         const int64_t micro = whole.time_micro();
-        std::lock_guard<std::mutex> lock(m_statisticsMutex);
-        addStatistic(m_statistics, lengthLabel, r.lengthMicro, 0);
-        addStatistic(m_statistics, readLabel, r.readMicro, static_cast<int64_t>(count));
-        addStatistic(m_statistics, wholeLabel, micro, static_cast<int64_t>(count));
+        // Held for a few map steps: spun for before sleeping.
+        lockSpinning(m_statisticsMutex);
+        std::lock_guard<std::mutex> lock(m_statisticsMutex, std::adopt_lock);
+        auto at = addStatisticBefore(m_statistics, m_statistics.end(), lengthLabel, r.lengthMicro, 0);
+        at = addStatisticBefore(m_statistics, at, readLabel, r.readMicro, static_cast<int64_t>(count));
+        addStatisticBefore(m_statistics, at, wholeLabel, micro, static_cast<int64_t>(count));
         return true;
     }
     if (r.opened) {

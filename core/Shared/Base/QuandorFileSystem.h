@@ -64,7 +64,10 @@ class QFS_Gate;
 // gate): a writer that changes a file in place (the whole, positioned and appending saves,
 // buffer_update, the text saves, copy) holds its file's gate alone from before it cuts or writes
 // the file until its bytes have left the stream; a reader holds the gate shared while it takes
-// the length and reads. A waiting writer goes before new readers. A reader that finds the file
+// the length and reads. While no writer holds or waits for a gate of the same shard of gates, a
+// reader holds its gate by a count of the shard's alone, without the shard's mutex; a writer
+// waits for those counted readers to leave once it has its gate, and readers that find a writer
+// counted take the gate's way. A waiting writer goes before new readers. A reader that finds the file
 // empty or shorter than it asks for, which a writer that has just created the file can leave
 // for a moment before it holds the gate, reads again under m_mutex, after any writer of this
 // process is done, and only that second read reports. The streamed save needs no gate: it writes

@@ -529,3 +529,121 @@ TEST(GatherMerge, ReusedSpareTakesTheSourceAxisWithoutShift)
     EXPECT_NE(merged->m_mixtureList, source->m_mixtureList);
     EXPECT_EQ(column(*target, "Trace", "Offset"), (std::vector<double>{1, 9}));
 }
+
+namespace {
+
+// What a merged trace carries beyond its record: the arrays' range caches and peak, the working
+// fields, and whether it shares an array with the source gather.
+std::vector<double> unrecorded(const std::shared_ptr<Trace>& t)
+{
+    return {double(t->m_samples->m_rangeStale), t->m_samples->m_min, t->m_samples->m_max,
+            t->m_samples->m_peakPosition, t->m_samples->m_peakValue, double(t->m_headers->m_rangeStale),
+            t->m_headers->m_min, t->m_headers->m_max, double(t->TempTableRow), double(t->m_sortKeyInt64[0]),
+            t->m_sortKeyDouble[1], double(t->m_displayable), double(bool(t->m_samplesPolarity)),
+            double(bool(t->m_interpolator)), double(t->m_screenX)};
+}
+
+} // namespace
+
+TEST(GatherMerge, TakingTheSourceGivesTheSameGatherAsCopyingIt)
+{
+    // Each case builds the source anew (and may keep references to parts of it) and the target.
+    struct Case {
+        const char* name;
+        std::function<void(Gather& source, std::vector<std::shared_ptr<void>>& held)> shape;
+        bool targetHasSpare = false;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](Gather&, auto&) {}},
+        {"ranges and picks",
+         [](Gather& g, auto&) {
+             g.m_traceList[0]->m_samples->max();
+             g.m_traceList[1]->m_headers->min();
+             g.m_traceList[1]->m_mixtureList->add(120.0f, 5.0f, 1.0f, 0.0f);
+         }},
+        {"working state not carried",
+         [](Gather& g, auto&) {
+             auto& t = *g.m_traceList[2];
+             t.m_polarity = -1;
+             t.flag_put("PickModified", true);
+             t.extra_get("Envelope");
+             t.TempTableRow = 12;
+             t.m_sortKeyDouble[1] = 3.5;
+             t.array_polarity();
+         }},
+        {"named, noted, tagged or peaked arrays are copied",
+         [](Gather& g, auto&) {
+             g.m_traceList[0]->m_samples->m_name = "Raw";
+             g.m_traceList[1]->m_headers->m_tag = 4;
+             g.m_traceList[2]->m_samples->m_peakValue = 2.0f;
+             g.m_traceList[3]->m_samples->m_labels = {"a"};
+         }},
+        {"arrays or traces held elsewhere are copied",
+         [](Gather& g, auto& held) {
+             g.m_traceList[1]->m_samples = g.m_traceList[0]->m_samples;
+             held.push_back(g.m_traceList[2]->m_headers);
+             held.push_back(g.m_traceList[3]);
+             held.push_back(g.m_dictionary->m_list[1]);
+         }},
+        {"short arrays",
+         [](Gather& g, auto&) {
+             setSamples(g.m_traceList[0], {1, 2, 3});
+             g.m_traceList[1]->m_headers->m_length = 1;
+         }},
+        {"target with a spare", [](Gather&, auto&) {}, true},
+    };
+    const auto build = [](const Case& c, std::vector<std::shared_ptr<void>>& held) {
+        auto g = gatherOf({{"Trace", "Offset"}, {"Station", "StationID"}}, {{10, 1}, {20, 2}, {30, 3}, {40, 4}});
+        g->m_time0 = 50.0f;
+        g->m_sampleInterval = 2.0f;
+        g->m_sampleCount = 12;
+        for (size_t i = 0; i < g->m_traceList.size(); ++i) {
+            auto& t = g->m_traceList[i];
+            std::vector<float> values(12 + i);
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = float(i * 100 + k) * 0.25f;
+            setSamples(t, values);
+            t->m_initialTime0 = 100.0f + float(i);
+            t->m_timeShift = 7.0f;
+            t->m_sampleInterval = 0.5f;
+        }
+        c.shape(*g, held);
+        return g;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<void>> heldCopied, heldTaken;
+        auto copiedFrom = build(c, heldCopied);
+        auto takenFrom = build(c, heldTaken);
+        auto copied = Gather::instance();
+        auto taken = Gather::instance();
+        if (c.targetHasSpare) {
+            for (auto& g : {copied, taken}) {
+                g->appendTrace()->m_timeShift = 5.0f;
+                g->m_traceCount = 0;
+            }
+        }
+        const auto* firstTakenSamples = takenFrom->m_traceList[0]->m_samples.get();
+        copied->merge(copiedFrom);
+        taken->merge_taking(std::move(takenFrom));
+        EXPECT_EQ(recordOf(*taken), recordOf(*copied)) << c.name;
+        ASSERT_EQ(taken->m_traceList.size(), copied->m_traceList.size()) << c.name;
+        for (size_t i = 0; i < copied->m_traceList.size(); ++i)
+            EXPECT_EQ(unrecorded(taken->m_traceList[i]), unrecorded(copied->m_traceList[i])) << c.name << " " << i;
+        EXPECT_EQ(taken->m_sampleCount, copied->m_sampleCount);
+        EXPECT_EQ(taken->m_time0, copied->m_time0);
+        EXPECT_EQ(taken->m_sampleInterval, copied->m_sampleInterval);
+        if (std::string(c.name) == "plain") {
+            EXPECT_EQ(taken->m_traceList[0]->m_samples.get(), firstTakenSamples) << "the arrays were not taken";
+        }
+    }
+
+    // A source someone else holds is copied, and keeps its traces.
+    std::vector<std::shared_ptr<void>> held;
+    auto shared = build(cases[0], held);
+    auto keep = shared;
+    auto target = Gather::instance();
+    target->merge_taking(shared);
+    EXPECT_EQ(keep->traceCount(), 4);
+    EXPECT_NE(target->m_traceList[0]->m_samples, keep->m_traceList[0]->m_samples);
+    EXPECT_EQ(column(*target, "Trace", "Offset"), (std::vector<double>{10, 20, 30, 40}));
+}

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 using namespace Velmora;
 using namespace QuandorTest;
 
@@ -58,4 +61,36 @@ TEST(ToolsGatherTraceTableHeaders, RowsBecomeTraceHeaders)
     auto missingColumn = Table::instance("Other");
     auto none = capture([&] { Tools_Gather::add_trace_table_headers(gather, missingColumn, "StationID", false); });
     EXPECT_TRUE(none.printed("Tools_Gather::add_trace_table_headers no table column StationID"));
+}
+
+TEST(ToolsGatherTraceTableHeaders, RowsInAnyOrderGiveTheLastRowOfEachID)
+{
+    // Rows out of order, repeated IDs, an ID without a row; per trace the values a map filled row
+    // after row gives (the later row of an ID stands).
+    for (const std::vector<int64_t>& rowIds : {std::vector<int64_t>{30, 10, 20, 10, 30}, {10, 20, 30},
+                                               std::vector<int64_t>{30, 20, 10}, std::vector<int64_t>{}}) {
+        auto gather = Gather::instance();
+        const int32_t id = gather->m_dictionary->index("Trace", "StationID", DataType::Int64);
+        const std::vector<int64_t> traceIds = {10, 20, 30, 40};
+        for (const int64_t v : traceIds)
+            gather->appendTrace()->putHeader_Int64(id, v);
+        auto table = Table::instance("Trace");
+        const size_t cId = static_cast<size_t>(table->column_index("StationID", DataType::Int64));
+        const size_t cRow = static_cast<size_t>(table->column_index("Row", DataType::Int64));
+        std::map<int64_t, int64_t> expected;
+        for (size_t r = 0; r < rowIds.size(); ++r) {
+            table->row_add();
+            table->putInt64(r, cId, rowIds[r]);
+            table->putInt64(r, cRow, static_cast<int64_t>(r));
+            expected[rowIds[r]] = static_cast<int64_t>(r);
+        }
+        Tools_Gather::add_trace_table_headers(gather, table, "StationID", false);
+        const int32_t row = gather->m_dictionary->index_if_exists("Trace", "Row");
+        ASSERT_GE(row, 0);
+        for (size_t t = 0; t < traceIds.size(); ++t) {
+            const auto it = expected.find(traceIds[t]);
+            const double value = gather->getTrace(int(t), false)->getHeader_Double(row);
+            EXPECT_EQ(value, it == expected.end() ? 0.0 : double(it->second)) << rowIds.size() << " " << t;
+        }
+    }
 }

@@ -281,6 +281,39 @@ TEST(TraceHeaders, SlotsOfANewTrace)
     EXPECT_EQ(grown.getHeader_Double(1), 9.0);
 }
 
+TEST(TraceHeaders, ManyPutsAtOnceLeaveWhatOnePutAfterAnotherLeaves)
+{
+    // Slots inside, past and far past the array, out of order, repeated, a negative one, none.
+    const std::vector<std::vector<int32_t>> cases = {
+        {3, 7, 1}, {159, 160, 170, 185, 400, 181}, {500, 200, 210, 221}, {5, -2, 300, 5}, {}};
+    for (const auto& slots : cases) {
+        std::vector<double> values;
+        for (size_t k = 0; k < slots.size(); ++k)
+            values.push_back(0.5 + double(k));
+        for (const bool withHeaders : {true, false}) {
+            Trace one(10, 50, 0.0f, 4.0f), all(10, 50, 0.0f, 4.0f);
+            if (!withHeaders) {
+                one.m_headers.reset();
+                all.m_headers.reset();
+            } else {
+                one.m_headers->min(); // a fresh range, so that a put must mark it stale
+                all.m_headers->min();
+            }
+            const auto oneReport = capture([&] {
+                for (size_t k = 0; k < slots.size(); ++k)
+                    one.putHeader_Double(slots[k], values[k]);
+            });
+            const auto allReport = capture([&] { all.putHeader_Doubles(slots.data(), values.data(), slots.size()); });
+            EXPECT_EQ(allReport.fileMessages(), oneReport.fileMessages());
+            ASSERT_EQ(bool(all.m_headers), bool(one.m_headers));
+            if (!one.m_headers)
+                continue;
+            EXPECT_EQ(recordOf(*all.m_headers), recordOf(*one.m_headers)) << slots.size();
+            EXPECT_EQ(all.m_headers->m_rangeStale, one.m_headers->m_rangeStale);
+        }
+    }
+}
+
 TEST(TraceHeaders, RoundingHalvesAwayFromZero)
 {
     Trace t(10, 0, 0.0f, 1.0f);

@@ -1294,3 +1294,45 @@ TEST(QfsThreads, ReadsDoNotWaitForTheLayersLock)
     ASSERT_TRUE(answered);
     EXPECT_TRUE(reads.get());
 }
+
+TEST(QfsThreads, PositionedReadsCountEveryCallAndByteOnce)
+{
+    // The three entries of a positioned read, whatever other labels sort beside them and however
+    // many threads read at once: one call and the bytes each, per read.
+    QuandorTest::TempDir dir;
+    const std::string path = (dir / "counted.bin").string();
+    writeBytes(path, pattern(4096, 3));
+    const std::vector<std::string> labels = {"buffer_read_fill_buffer", "buffer_read_fill_buffer (fread)",
+                                             "buffer_read_fill_buffer (fseek)"};
+    const std::vector<std::vector<std::string>> neighbours = {
+        {}, {"buffer_read_fill_buffer (g)", "buffer_read_fill_buffer (a)", "buffer_read_fill_buffer ("}, {"zzz", "a"}};
+    for (const auto& others : neighbours) {
+        {
+            std::lock_guard<std::mutex> lock(qfs().m_statisticsMutex);
+            qfs().m_statistics.clear();
+        }
+        for (const auto& label : others)
+            qfs().map_add(label, 5, 1);
+        constexpr int kThreads = 8, kReads = 50;
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&, t] {
+                auto b = Buffer::instance(100);
+                for (int i = 0; i < kReads; ++i)
+                    qfs().buffer_read_fill_buffer(path, static_cast<uint64_t>(t * 10 + i), 100, b, false);
+            });
+        for (auto& r : readers)
+            r.join();
+        for (const auto& label : labels) {
+            auto e = stat(label);
+            ASSERT_TRUE(e) << label;
+            EXPECT_EQ(e->m_name, label);
+            EXPECT_EQ(e->m_calls, kThreads * kReads) << label;
+            EXPECT_EQ(e->m_bytes, label == labels[2] ? 0 : 100 * kThreads * kReads) << label;
+            EXPECT_LE(e->m_maxTime, e->m_totalTime) << label;
+        }
+        for (const auto& label : others)
+            EXPECT_EQ(stat(label)->m_calls, 1) << label;
+        EXPECT_EQ(qfs().m_statistics.size(), labels.size() + others.size());
+    }
+}
