@@ -15,7 +15,7 @@
 #include "Shared/Base/Errors.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Base/SpinLock.h"
+#include "Shared/Base/CpuRelax.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -220,8 +220,7 @@ void Base_Connection::stamp_and_convert(const std::shared_ptr<Gather>& gather, b
         // Each conversion holds its map's lock throughout, and the workers of one merge share the
         // maps: one that meets another's hold spins before it sleeps, then converts under it.
         for (const auto* map : {&m_shot_map, &m_station_map}) {
-            lockSpinning((*map)->m_mutex, 1000);
-            std::lock_guard<std::recursive_mutex> hold((*map)->m_mutex, std::adopt_lock);
+            const auto hold = lockWatching((*map)->m_mutex);
             (*map)->convertID_ChildToParent(gather);
         }
     }

@@ -39,7 +39,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
-#include "Shared/Base/SpinLock.h"
+#include "Shared/Base/CpuRelax.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 #include "Stack/Stack_Old.h"
@@ -1263,8 +1263,7 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     std::vector<std::shared_ptr<Base_Connection>> requested;
     {
         // Both holds of a gather are short: a worker that meets another's spins before it sleeps.
-        lockSpinning(m_mutex, 1000);
-        std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
+        const auto lock = lockWatching(m_mutex);
         for (const auto& connection : m_connections) {
             if (!connection || (!shot && !station))
                 continue;
@@ -1304,8 +1303,7 @@ void Program_Merge::gather_update_headers_unlocked(const std::shared_ptr<Gather>
     stationRows.readIds(*gather, "Station");
     std::shared_ptr<Polygon> polygon;
     {
-        lockSpinning(m_mutex, 1000);
-        std::lock_guard<std::recursive_mutex> lock(m_mutex, std::adopt_lock);
+        const auto lock = lockWatching(m_mutex);
         const auto shots = geometry_Shot();
         const auto stations = geometry_Station();
         // Tables of one name would write the slots the other reads its IDs from: in turn, locked.

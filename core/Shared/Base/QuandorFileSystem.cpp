@@ -5,7 +5,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordStream.h"
-#include "Shared/Base/SpinLock.h"
+#include "Shared/Base/CpuRelax.h"
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
@@ -1007,8 +1007,7 @@ bool QuandorFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
         static const std::string wholeLabel = "buffer_read_fill_buffer";
         const int64_t micro = whole.time_micro();
         // Held for a few map steps: spun for before sleeping.
-        lockSpinning(m_statisticsMutex);
-        std::lock_guard<std::mutex> lock(m_statisticsMutex, std::adopt_lock);
+        const auto lock = lockWatching(m_statisticsMutex);
         auto at = addStatisticBefore(m_statistics, m_statistics.end(), lengthLabel, r.lengthMicro, 0);
         at = addStatisticBefore(m_statistics, at, readLabel, r.readMicro, static_cast<int64_t>(count));
         addStatisticBefore(m_statistics, at, wholeLabel, micro, static_cast<int64_t>(count));
