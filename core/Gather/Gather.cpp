@@ -1399,6 +1399,24 @@ std::shared_ptr<Gather> Gather::clone_left_right(bool left, bool right)
     return result;
 }
 
+namespace {
+
+// The source's time, samples, headers and mixtures copied into a trace of the merged gather.
+void copyForMerge(Trace& trace, Trace& source)
+{
+    trace.m_initialTime0 = source.getCurrentTime0();
+    trace.m_sampleInterval = source.m_sampleInterval;
+    // The source's shift is already in the new time zero; a reused spare must not add its own.
+    trace.m_timeShift = 0;
+    trace.insertArray(source.m_samples);
+    trace.insertHeader(source.m_headers);
+    if (!trace.m_mixtureList)
+        trace.m_mixtureList = std::make_shared<GaussianMixtureList>();
+    trace.m_mixtureList->copy_from_other_list(source.m_mixtureList);
+}
+
+} // namespace
+
 void Gather::merge(std::shared_ptr<Gather> other)
 {
     if (!other)
@@ -1414,17 +1432,8 @@ void Gather::merge(std::shared_ptr<Gather> other)
     std::vector<std::shared_ptr<Trace>> appended;
     appended.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto source = other->getTrace(i, false);
         auto trace = appendTrace();
-        trace->m_initialTime0 = source->getCurrentTime0();
-        trace->m_sampleInterval = source->m_sampleInterval;
-        // The source's shift is already in the new time zero; a reused spare must not add its own.
-        trace->m_timeShift = 0;
-        trace->insertArray(source->m_samples);
-        trace->insertHeader(source->m_headers);
-        if (!trace->m_mixtureList)
-            trace->m_mixtureList = std::make_shared<GaussianMixtureList>();
-        trace->m_mixtureList->copy_from_other_list(source->m_mixtureList);
+        copyForMerge(*trace, *other->getTrace(i, false));
         appended.push_back(trace);
     }
 
@@ -1468,13 +1477,8 @@ void Gather::merge_taking(std::shared_ptr<Gather> other)
         auto& source = other->m_traceList[static_cast<size_t>(i)];
         std::shared_ptr<Trace> trace = source.use_count() == 1 ? Trace::takenForMerge(*source) : nullptr;
         if (!trace) {
-            // As merge() copies it.
             trace = std::make_shared<Trace>(m_sampleCount, 50, m_time0, m_sampleInterval);
-            trace->m_initialTime0 = source->getCurrentTime0();
-            trace->m_sampleInterval = source->m_sampleInterval;
-            trace->insertArray(source->m_samples);
-            trace->insertHeader(source->m_headers);
-            trace->m_mixtureList->copy_from_other_list(source->m_mixtureList);
+            copyForMerge(*trace, *source);
         }
         m_traceList.push_back(std::move(trace));
         ++m_traceCount;

@@ -7,6 +7,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tables/Table_IdMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,42 +96,16 @@ namespace Velmora {
 namespace {
 
 // A table's rows by the value of one column, as filling a map row after row leaves it: of a
-// repeated value the last row stands. Sorted pairs, found by halving; rows mostly come in
-// increasing order, with nothing to sort.
-class RowsById {
-public:
-    RowsById(Table& table, size_t column)
-    {
-        const uint64_t n = table.row_count();
-        m_pairs.resize(static_cast<size_t>(n));
-        bool increasing = true;
-        for (uint64_t r = 0; r < n; ++r) {
-            m_pairs[r] = {table.getInt64(r, column), r};
-            if (r > 0 && m_pairs[r - 1].first >= m_pairs[r].first)
-                increasing = false;
-        }
-        if (increasing)
-            return;
-        // By value, then row: the last of a run of equal values is the row that stands.
-        std::sort(m_pairs.begin(), m_pairs.end());
-        size_t kept = 0;
-        for (size_t i = 0; i < m_pairs.size(); ++i)
-            if (i + 1 == m_pairs.size() || m_pairs[i + 1].first != m_pairs[i].first)
-                m_pairs[kept++] = m_pairs[i];
-        m_pairs.resize(kept);
-    }
-
-    // The row of the value, or null.
-    const uint64_t* find(int64_t value) const
-    {
-        const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), value,
-                                         [](const std::pair<int64_t, uint64_t>& p, int64_t v) { return p.first < v; });
-        return it != m_pairs.end() && it->first == value ? &it->second : nullptr;
-    }
-
-private:
-    std::vector<std::pair<int64_t, uint64_t>> m_pairs;
-};
+// repeated value the last row stands.
+Table_IdMap rowsById(Table& table, size_t column)
+{
+    std::vector<std::pair<int64_t, uint64_t>> pairs(static_cast<size_t>(table.row_count()));
+    for (uint64_t r = 0; r < pairs.size(); ++r)
+        pairs[r] = {table.getInt64(r, column), r};
+    Table_IdMap map;
+    map.assign_stored(std::move(pairs));
+    return map;
+}
 
 } // namespace
 
@@ -148,7 +123,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         return;
     }
     const size_t idCol = static_cast<size_t>(table->column_index(idColumn, DataType::Int64));
-    const RowsById rowOf(*table, idCol);
+    const Table_IdMap rowOf = rowsById(*table, idCol);
 
     const int32_t idSlot = gather->m_dictionary->index("Trace", idColumn, DataType::Int64);
     const int traces = gather->traceCount();
@@ -158,7 +133,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
     int64_t bad = 0;
     for (size_t t = 0; t < ids.size(); ++t) {
         ids[t] = gather->getTrace(int(t), false)->getHeader_Int64(idSlot);
-        bad += rowOf.find(ids[t]) ? 0 : 1;
+        bad += rowOf.count(ids[t]) ? 0 : 1;
     }
     if (bad > 0 && verbose) {
         Errors::printLine("Tools_Gather::add_trace_table_headers ERROR  num_bad_id " + std::to_string(bad) +
@@ -201,12 +176,13 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
     std::vector<double> values(added.size());
     for (int t = 0; t < traces; ++t) {
         Trace& trace = *gather->m_traceList[static_cast<size_t>(t)];
-        const uint64_t* found = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace.getHeader_Int64(idSlot));
-        if (!found)
+        const auto row = rowOf.find(verbose ? ids[static_cast<size_t>(t)] : trace.getHeader_Int64(idSlot));
+        if (row == rowOf.end())
             continue;
+        const uint64_t found = row->second;
         for (size_t k = 0; k < added.size(); ++k) {
             const Added& a = added[k];
-            values[k] = a.integer ? static_cast<double>(table->getInt64(*found, a.column)) : table->getDouble(*found, a.column);
+            values[k] = a.integer ? static_cast<double>(table->getInt64(found, a.column)) : table->getDouble(found, a.column);
         }
         trace.putHeader_Doubles(slots.data(), values.data(), values.size());
     }
@@ -215,7 +191,7 @@ void Tools_Gather::add_trace_table_headers(std::shared_ptr<Gather> gather, std::
         for (const Added& a : added) {
             int64_t shown = 0;
             for (int t = 0; t < traces && shown < 9; ++t)
-                if (!rowOf.find(ids[static_cast<size_t>(t)])) {
+                if (!rowOf.count(ids[static_cast<size_t>(t)])) {
                     ++shown;
                     Errors::printLine("Tools_Gather::add_trace_table_headers BAD ID  id " +
                                       std::to_string(ids[static_cast<size_t>(t)]));

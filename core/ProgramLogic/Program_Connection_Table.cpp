@@ -49,25 +49,6 @@ Pairs startingWith(const Connection_IdMap& map, size_t more)
     return pairs;
 }
 
-// Sorted by key, one pair per key: the last of a run of equal keys when `last`, else the first.
-void sortAndKeepOne(Pairs& pairs, bool last)
-{
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    const auto strictly = [](const auto& a, const auto& b) { return a.first >= b.first; };
-    // Dataset IDs mostly come in increasing order: nothing to sort then.
-    if (std::adjacent_find(pairs.begin(), pairs.end(), strictly) == pairs.end())
-        return;
-    std::stable_sort(pairs.begin(), pairs.end(), byKey);
-    size_t kept = 0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const bool runEnds = i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first;
-        const bool runStarts = i == 0 || pairs[i - 1].first != pairs[i].first;
-        if (last ? runEnds : runStarts)
-            pairs[kept++] = pairs[i];
-    }
-    pairs.resize(kept);
-}
-
 uint64_t mixPoint(int64_t line, int64_t point, int64_t index)
 {
     uint64_t h = static_cast<uint64_t>(line) * 0x9E3779B97F4A7C15ull;
@@ -80,68 +61,6 @@ uint64_t mixPoint(int64_t line, int64_t point, int64_t index)
 constexpr int32_t kLookAhead = 8;
 
 } // namespace
-
-// ---- Connection_IdMap ---------------------------------------------------------------------------
-
-Connection_IdMap::Connection_IdMap(std::initializer_list<value_type> list)
-{
-    *this = list;
-}
-
-Connection_IdMap& Connection_IdMap::operator=(std::initializer_list<value_type> list)
-{
-    Pairs pairs(list);
-    sortAndKeepOne(pairs, false);
-    m_pairs = std::move(pairs);
-    return *this;
-}
-
-void Connection_IdMap::assign_last(std::vector<value_type> pairs)
-{
-    sortAndKeepOne(pairs, true);
-    m_pairs = std::move(pairs);
-}
-
-Connection_IdMap::const_iterator Connection_IdMap::find(int64_t key) const
-{
-    const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key,
-                                     [](const value_type& p, int64_t k) { return p.first < k; });
-    return it != m_pairs.end() && it->first == key ? it : m_pairs.end();
-}
-
-const int64_t& Connection_IdMap::at(int64_t key) const
-{
-    const auto it = find(key);
-    if (it == end())
-        throw std::out_of_range("Connection_IdMap::at");
-    return it->second;
-}
-
-int64_t& Connection_IdMap::operator[](int64_t key)
-{
-    auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key,
-                               [](const value_type& p, int64_t k) { return p.first < k; });
-    if (it == m_pairs.end() || it->first != key)
-        it = m_pairs.insert(it, {key, 0});
-    return it->second;
-}
-
-size_t Connection_IdMap::erase(int64_t key)
-{
-    const auto it = find(key);
-    if (it == end())
-        return 0;
-    m_pairs.erase(it);
-    return 1;
-}
-
-bool Connection_IdMap::operator==(const std::map<int64_t, int64_t>& other) const
-{
-    return m_pairs.size() == other.size() && std::equal(m_pairs.begin(), m_pairs.end(), other.begin(),
-                                                        [](const value_type& a, const auto& b) {
-                                                            return a.first == b.first && a.second == b.second;
-                                                        });
-}
 
 // ---- Connection_PointIndex ----------------------------------------------------------------------
 
@@ -457,9 +376,9 @@ void Program_Connection_Table::merge(const std::shared_ptr<Table>& parent, const
         parent->putDouble(rs, cID, static_cast<double>(m_next_id));
         ++m_next_id;
     }
-    m_child_to_row.assign_last(std::move(childToRow));
-    m_parent_to_child.assign_last(std::move(parentToChild));
-    m_child_to_parent.assign_last(std::move(childToParent));
+    m_child_to_row.assign_stored(std::move(childToRow));
+    m_parent_to_child.assign_stored(std::move(parentToChild));
+    m_child_to_parent.assign_stored(std::move(childToParent));
     checkStuff(parent);
     // Only the join and its check read these: their memory goes back to the loading thread's
     // heap for what it reads next, so that side-by-side loads grow their heaps less.
@@ -480,8 +399,8 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
     auto cv = GeometryTable::instance(m_child);
     auto pv = GeometryTable::instance(parent);
     // Child IDs, and the parent IDs they map to, mostly come in increasing order.
-    auto nextToParent = m_child_to_parent.begin();
-    auto nextToChild = m_parent_to_child.begin();
+    Connection_IdMap::const_iterator nextToParent = m_child_to_parent.begin();
+    Connection_IdMap::const_iterator nextToChild = m_parent_to_child.begin();
     for (uint64_t i = 0; i < m_child->row_count(); ++i) {
         const auto k = static_cast<int32_t>(i);
         const int64_t L = static_cast<int64_t>(viewValue(cv->ColLine, [&] { return cv->getLine(k); })) + m_line_shift;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Tables/Table_IdMap.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -15,52 +17,10 @@ class Gather;
 class ShotStationStackManager;
 class Table;
 
-// An ID map of a connection: (key, value) pairs sorted by key in one array, found by halving.
-// It reads as the std::map it stands for (find, at, count, iteration in key order, comparison
-// with a std::map) but takes one allocation, not one per ID: a merge opens a map per dataset
-// and table, each as long as the table. assign_last() builds it at once from pairs in the order
-// they were set, the last of a repeated key standing as after map[key] = value.
-class Connection_IdMap {
-public:
-    using key_type = int64_t;
-    using mapped_type = int64_t;
-    using value_type = std::pair<int64_t, int64_t>;
-    using const_iterator = std::vector<value_type>::const_iterator;
-    using iterator = const_iterator;
-
-    Connection_IdMap() = default;
-    // As a std::map made from the list: of a repeated key the first pair stands.
-    Connection_IdMap(std::initializer_list<value_type> list);
-    Connection_IdMap& operator=(std::initializer_list<value_type> list);
-
-    // Replaces the contents by these pairs, taken in order as map[key] = value would.
-    void assign_last(std::vector<value_type> pairs);
-
-    const_iterator begin() const { return m_pairs.begin(); }
-    const_iterator end() const { return m_pairs.end(); }
-    const_iterator find(int64_t key) const;
-    // As find(key), looked at `hint` first: a walk over keys in increasing order passes the
-    // pair after the last one found and skips the halving.
-    const_iterator find(int64_t key, const_iterator hint) const
-    {
-        return hint != end() && hint->first == key ? hint : find(key);
-    }
-    size_t count(int64_t key) const { return find(key) == end() ? 0 : 1; }
-    // The value of the key; std::out_of_range when it is not mapped.
-    const int64_t& at(int64_t key) const;
-    // The key's value, made 0 when it was not mapped.
-    int64_t& operator[](int64_t key);
-    size_t erase(int64_t key);
-    size_t size() const { return m_pairs.size(); }
-    bool empty() const { return m_pairs.empty(); }
-    void clear() { m_pairs.clear(); }
-
-    bool operator==(const Connection_IdMap& other) const { return m_pairs == other.m_pairs; }
-    bool operator==(const std::map<int64_t, int64_t>& other) const;
-
-private:
-    std::vector<value_type> m_pairs;
-};
+// An ID map of a connection, built at once from pairs in the order they were set
+// (assign_stored), the last of a repeated key standing as after map[key] = value: a merge opens a
+// map per dataset and table, each as long as the table.
+using Connection_IdMap = Table_IdMapOf<int64_t>;
 
 // The parent rows by line, point and point index: one open-addressed array, at most two thirds
 // full. Of a triple put twice the later row stands; rows are never negative (none is kept).

@@ -75,7 +75,7 @@ void Seismic_Connection::threaded_load()
             b->m_position = 0;
             std::vector<std::pair<int64_t, int64_t>> pairs(map.begin(), map.end());
             if (Buffer::get_hash_i64_i64(pairs, b))
-                map.assign_last(std::move(pairs));
+                map.assign_stored(std::move(pairs));
         }
     };
     if (files.file_exists(m_station_offset_file)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -10,9 +12,10 @@
 namespace Velmora {
 
 // An ID → value lookup: (ID, value) pairs sorted by ID in one array, found by halving. It reads
-// as the std::map it stands for (find, at, count, operator[], iteration in ID order) but takes
-// one allocation, not one per entry: every dataset a merge opens maps its tables and reads its
-// disk-table lookups, and the tree's node allocations were most of that time.
+// as the std::map it stands for (find, at, count, operator[], iteration in ID order, comparison
+// with a std::map) but takes one allocation, not one per entry: every dataset a merge opens maps
+// its tables, its connections' IDs and its disk-table lookups, and the tree's node allocations
+// were most of that time.
 template <typename Mapped>
 class Table_IdMapOf {
 public:
@@ -22,23 +25,22 @@ public:
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
+    Table_IdMapOf() = default;
+    // As a std::map made from the list: of a repeated ID the first pair stands.
+    Table_IdMapOf(std::initializer_list<value_type> list) { *this = list; }
+    Table_IdMapOf& operator=(std::initializer_list<value_type> list)
+    {
+        std::vector<value_type> pairs(list);
+        sortKeepingOne(pairs, false);
+        m_pairs = std::move(pairs);
+        return *this;
+    }
+
     // Replaces the contents by pairs in the order they were stored: what assigning them one by
-    // one through operator[] leaves, the later value of a repeated ID standing. Pairs mostly come
-    // sorted already, with nothing to sort.
+    // one through operator[] leaves, the later value of a repeated ID standing.
     void assign_stored(std::vector<value_type> pairs)
     {
-        bool increasing = true;
-        for (size_t i = 1; i < pairs.size() && increasing; ++i)
-            increasing = pairs[i - 1].first < pairs[i].first;
-        if (!increasing) {
-            std::stable_sort(pairs.begin(), pairs.end(),
-                             [](const value_type& a, const value_type& b) { return a.first < b.first; });
-            size_t kept = 0;
-            for (size_t i = 0; i < pairs.size(); ++i)
-                if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
-                    pairs[kept++] = pairs[i];
-            pairs.resize(kept);
-        }
+        sortKeepingOne(pairs, true);
         m_pairs = std::move(pairs);
     }
 
@@ -53,6 +55,12 @@ public:
         return it != m_pairs.end() && it->first == id ? it : m_pairs.end();
     }
     const_iterator find(int64_t id) const { return const_cast<Table_IdMapOf*>(this)->find(id); }
+    // As find(id), looked at `hint` first: a walk over IDs in increasing order passes the pair
+    // after the last one found and skips the halving.
+    const_iterator find(int64_t id, const_iterator hint) const
+    {
+        return hint != end() && hint->first == id ? hint : find(id);
+    }
     size_t count(int64_t id) const { return find(id) == end() ? 0 : 1; }
     // The row of the ID; std::out_of_range when it is not mapped.
     const Mapped& at(int64_t id) const
@@ -87,7 +95,35 @@ public:
             std::vector<value_type>().swap(m_pairs);
     }
 
+    bool operator==(const Table_IdMapOf& other) const { return m_pairs == other.m_pairs; }
+    bool operator==(const std::map<int64_t, Mapped>& other) const
+    {
+        return m_pairs.size() == other.size() &&
+               std::equal(m_pairs.begin(), m_pairs.end(), other.begin(), [](const value_type& a, const auto& b) {
+                   return a.first == b.first && a.second == b.second;
+               });
+    }
+
 private:
+    // Sorted by ID, one pair per ID: the last of a run of equal IDs when `last`, else the first.
+    // IDs mostly come in increasing order, with nothing to sort.
+    static void sortKeepingOne(std::vector<value_type>& pairs, bool last)
+    {
+        const auto strictly = [](const value_type& a, const value_type& b) { return a.first >= b.first; };
+        if (std::adjacent_find(pairs.begin(), pairs.end(), strictly) == pairs.end())
+            return;
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        size_t kept = 0;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const bool runEnds = i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first;
+            const bool runStarts = i == 0 || pairs[i - 1].first != pairs[i].first;
+            if (last ? runEnds : runStarts)
+                pairs[kept++] = pairs[i];
+        }
+        pairs.resize(kept);
+    }
+
     iterator lowerBound(int64_t id)
     {
         return std::lower_bound(m_pairs.begin(), m_pairs.end(), id,

@@ -452,7 +452,7 @@ TEST(Program_Connection_Table, IdMapReadsAsAnOrderedMap)
 {
     Connection_IdMap m = {{5, 1}, {2, 7}, {5, 9}, {-3, 4}};
     EXPECT_EQ(m, (std::map<int64_t, int64_t>{{5, 1}, {2, 7}, {-3, 4}}));
-    m.assign_last({{5, 1}, {2, 7}, {5, 9}, {-3, 4}, {2, 8}});
+    m.assign_stored({{5, 1}, {2, 7}, {5, 9}, {-3, 4}, {2, 8}});
     EXPECT_EQ(m, (std::map<int64_t, int64_t>{{-3, 4}, {2, 8}, {5, 9}}));
     EXPECT_EQ(m.find(4), m.end());
     EXPECT_EQ(m.find(2)->second, 8);
@@ -472,7 +472,7 @@ TEST(Program_Connection_Table, IdMapReadsAsAnOrderedMap)
 TEST(Program_Connection_Table, IdMapHintedFindAnswersAsFind)
 {
     Connection_IdMap m;
-    m.assign_last({{4, 1}, {7, 2}, {8, 3}, {15, 4}, {-2, 5}, {8, 6}});
+    m.assign_stored({{4, 1}, {7, 2}, {8, 3}, {15, 4}, {-2, 5}, {8, 6}});
     int64_t differ = 0;
     for (int64_t key = -4; key <= 17; ++key) {
         for (auto hint = m.begin();; ++hint) {
@@ -545,7 +545,7 @@ TEST(Program_Connection_Table, LookupRecordsReadAsTheOrderedMap)
         bool read = false;
         const auto out = capture([&] { read = Buffer::get_hash_i64_i64(pairs, buffer()); });
         if (read)
-            ours.assign_last(std::move(pairs));
+            ours.assign_stored(std::move(pairs));
         EXPECT_EQ(read, referenceRead);
         EXPECT_EQ(out.messages(), refOut.messages());
         EXPECT_EQ(ours, reference);
