@@ -9,4 +9,10 @@ PickImport_LinePointPick_Job::PickImport_LinePointPick_Job(bool flag)
 
 PickImport_LinePointPick_Job::~PickImport_LinePointPick_Job() = default;
 
+void PickImport_LinePointPick_Job::run()
+{
+    status_SetJob("Import picks");
+    status_Fail(NotAvailable);
+}
+
 } // namespace Velmora

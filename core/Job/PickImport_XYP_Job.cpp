@@ -9,4 +9,10 @@ PickImport_XYP_Job::PickImport_XYP_Job(bool flag)
 
 PickImport_XYP_Job::~PickImport_XYP_Job() = default;
 
+void PickImport_XYP_Job::run()
+{
+    status_SetJob("Import picks");
+    status_Fail(NotAvailable);
+}
+
 } // namespace Velmora

@@ -156,7 +156,13 @@ void StaticProjectFunctions::picks_ascii_export(std::shared_ptr<Program_Merge> m
     pickFile(std::move(merge), parent, "ASCII export", "PickExport_XYP_Job", false);
 }
 
-void StaticProjectFunctions::picks_ffidchan_export(std::shared_ptr<Program_Merge>, QWidget*) {}
+// No writer of that layout exists: the menu entry says so instead of doing nothing.
+void StaticProjectFunctions::picks_ffidchan_export(std::shared_ptr<Program_Merge> merge, QWidget* parent)
+{
+    if (!merge)
+        return;
+    QMessageBox::information(parent, "Export picks", FfidChanExportNotAvailable, QMessageBox::Ok);
+}
 
 void StaticProjectFunctions::picks_numpz_export(std::shared_ptr<Program_Merge>, QWidget*) {}
 

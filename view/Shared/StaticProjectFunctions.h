@@ -13,7 +13,8 @@ class Program_Merge;
 // offers in its menus. Each asks for its options in a dialog and, on OK, writes a job description
 // and starts the job runner, or (the selected-column export) writes the file itself. A null
 // merge shows no dialog. The FFID/channel import starts a job of its own, never the x/y import,
-// whose kill of picks not imported would act on a file it misreads.
+// whose kill of picks not imported would act on a file it misreads; the FFID/channel export has
+// no writer and says so.
 class StaticProjectFunctions {
 public:
     StaticProjectFunctions() = delete;
@@ -28,6 +29,9 @@ public:
     static void picks_kill(std::shared_ptr<Program_Merge> merge, QWidget* parent);
     static void picks_copy(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model, QWidget* parent);
     static void database_unkill_traces(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+
+    static constexpr const char* FfidChanExportNotAvailable =
+        "Pick export to (FFID CHAN PICK) files is not available: no file was written.";
 
 private:
     // The import and export dialogs: a version, a file and a delimiter (and for an import the

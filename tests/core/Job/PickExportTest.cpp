@@ -1,6 +1,6 @@
 // The pick exports: the binary subset read back with Python struct and imported again, the GLI3D
 // file imported again, the text pick lines, the refusals that leave no output, and the two
-// empty pick imports through the runner.
+// text pick imports that refuse through the runner.
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
@@ -281,14 +281,44 @@ TEST(PickExport, RefusalsLeaveNoOutput)
             EXPECT_NE(run.out.find("PickExport_XYP_Job::run() FAIL:  " + missing + "\n"), std::string::npos);
         }
     }
-    // The two pick imports only start and finish.
-    for (const char* name : {"PickImport_XYP_Job", "PickImport_LinePointPick_Job"}) {
-        auto o = DataStore::instance();
-        o->value_put("ClassName", name);
+}
+
+// The two text pick imports have no reader: started as the import dialog starts them (with "Kill
+// picks not imported" set), each ends "Failed" saying so, and every pick of the merge stays.
+TEST(PickExport, TextPickImportsFailAndChangeNoPick)
+{
+    JobMerge f(2, 2, 4, nullptr, 1, true);
+    EventReader reader;
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = std::make_shared<Program_Merge>("M", f.root); });
+    const auto before = mergePicks(merge, "ShotID", "StationID");
+    ASSERT_FALSE(before.empty());
+    merge.reset();
+    const std::string file = f.root + "/picks.txt";
+    { std::ofstream(file) << "0.0,0.0,10.0,0.0,12.50\n0 0 20 0 13.5\n1,1,1,2,14.25\n"; }
+    struct Case {
+        const char* className;
+        std::string comment;
+    };
+    for (const Case& c : {Case{"PickImport_XYP_Job",
+                               "Pick import from (sx, sy, rx, ry, pick) files is not available: no pick was changed"},
+                          Case{"PickImport_LinePointPick_Job", "Pick import from (sline, spoint, rline, rpoint, pick) "
+                                                               "files is not available: no pick was changed"}}) {
+        auto o = exportOptions(c.className, "M", f.root);
+        o->value_put("pickName", "Pick_User");
+        o->value_put("File", file);
+        o->value_put("Delimit", "Comma");
+        o->value_putBool("Kill", true);
         const RunnerResult run = runRunner(o, reader);
-        EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_TRUE(outcome(run).finished);
-        EXPECT_EQ(outcome(run).result, "");
+        EXPECT_EQ(run.status, 1) << c.className << run.out;
+        const RunnerOutcome result = outcome(run);
+        EXPECT_TRUE(result.finished) << c.className;
+        EXPECT_EQ(result.result, "Failed") << c.className;
+        EXPECT_NE(std::find(result.comments.begin(), result.comments.end(), c.comment), result.comments.end())
+            << c.className << run.out;
+        capture([&] { merge = std::make_shared<Program_Merge>("M", f.root); });
+        EXPECT_EQ(mergePicks(merge, "ShotID", "StationID"), before) << c.className;
+        merge.reset();
     }
 }
 

@@ -618,8 +618,13 @@ TEST(ProjectWindowMenus, PickExportsRecordTheirOptions)
         EXPECT_EQ(job->value_get(c.pathKey, ""), "/out/picks");
         EXPECT_TRUE(job->value_getBool("poly", false));
     }
-    // "(FFID CHAN PICK) file" under "Export picks" does nothing.
-    capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(FFID CHAN PICK) file")->trigger(); });
+    // "(FFID CHAN PICK) file" under "Export picks" says it has no writer and starts nothing.
+    {
+        ModalDriver driver;
+        driver.press("Pick export to (FFID CHAN PICK) files is not available", "OK");
+        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(FFID CHAN PICK) file")->trigger(); });
+        driver.finish();
+    }
     EXPECT_EQ(starter.starts().size(), 2u);
 }
 
@@ -711,6 +716,63 @@ TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatChangesNoPick)
     const auto comments = finished->list_get("Comments");
     EXPECT_NE(std::find(comments.begin(), comments.end(), "FFID/channel pick import is not available"), comments.end());
     EXPECT_EQ(folderFiles(p.f.root + "/datasets/LineA"), before);
+}
+
+// The two text imports have no reader either: each menu entry's job ends "Failed" saying so, with
+// the datasets as they were; the FFID/channel export entry says at once that it has no writer.
+TEST(ProjectWindowMenus, TextPickImportsFailSayingSoAndTheFfidExportRefuses)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    const std::string picks = p.f.root + "/picks.txt";
+    std::ofstream(picks) << "0,0,25,0,100\n1,1,1,2,110\n";
+    RecordingStarter starter;
+    struct Case {
+        const char* entry;
+        const char* title;
+        const char* className;
+        const char* comment;
+    };
+    for (const Case& c :
+         {Case{"(sx, sy, rx, ry, p ) file", "ASCII import", "PickImport_XYP_Job",
+               "Pick import from (sx, sy, rx, ry, pick) files is not available: no pick was changed"},
+          Case{"(sline, spoint, rline, rpoint, pick) file", "ASCII import using LineNumber/PointNumber ",
+               "PickImport_LinePointPick_Job",
+               "Pick import from (sline, spoint, rline, rpoint, pick) files is not available: no pick was changed"}}) {
+        {
+            ModalDriver driver;
+            driver.press(c.title, "OK", [&](QWidget* dialog) {
+                dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(picks));
+                dialog->findChild<QCheckBox*>()->setChecked(true);
+            });
+            driver.press("Pick import running in batch", "OK");
+            capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), c.entry)->trigger(); });
+            driver.finish();
+        }
+        auto job = lastJobRequest();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->value_get("ClassName", ""), c.className);
+        const auto before = folderFiles(p.f.root + "/datasets/LineA");
+        HomeAt home(p.f.root);
+        EventReader reader;
+        const RunnerResult run = runRunner(nullptr, reader);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(finishedResult(run), "Failed") << run.out;
+        auto finished = finishedUpdate(run);
+        ASSERT_TRUE(finished) << run.out;
+        const auto comments = finished->list_get("Comments");
+        EXPECT_NE(std::find(comments.begin(), comments.end(), c.comment), comments.end()) << c.className;
+        EXPECT_EQ(folderFiles(p.f.root + "/datasets/LineA"), before);
+    }
+    const size_t started = starter.starts().size();
+    {
+        ModalDriver driver;
+        driver.press("Pick export to (FFID CHAN PICK) files is not available: no file was written.", "OK");
+        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(FFID CHAN PICK) file")->trigger(); });
+        driver.finish();
+    }
+    EXPECT_EQ(starter.starts().size(), started);
 }
 #endif
 

@@ -358,9 +358,14 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
     EXPECT_FALSE(job->value_exists("Kill"));
     EXPECT_EQ(starter.starts().size(), 4u);
 
-    // Nothing at all for these two, nor for a null merge.
+    // The FFID/channel export has no writer: it says so and starts nothing.
+    driver.press("Pick export to (FFID CHAN PICK) files is not available: no file was written.", "OK",
+                 [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Export picks"); });
     StaticProjectFunctions::picks_ffidchan_export(f.merge, nullptr);
+    driver.finish();
+    // Nothing at all for this one, nor for a null merge.
     StaticProjectFunctions::picks_numpz_export(f.merge, nullptr);
+    StaticProjectFunctions::picks_ffidchan_export(nullptr, nullptr);
     StaticProjectFunctions::picks_kill(nullptr, nullptr);
     StaticProjectFunctions::picks_copy(nullptr, nullptr, nullptr);
     StaticProjectFunctions::database_unkill_traces(nullptr, nullptr);
