@@ -389,7 +389,11 @@ void DelatXDeltaYPickerWidget::show_suggestions()
 }
 
 void DelatXDeltaYPickerWidget::handle_help() {}
-void DelatXDeltaYPickerWidget::test_batch_picker() {}
+// The batch tab's button meets the same lack of a job as the stream batch.
+void DelatXDeltaYPickerWidget::test_batch_picker()
+{
+    launchBatch();
+}
 
 // ---- the gather chain -------------------------------------------------------------------------
 

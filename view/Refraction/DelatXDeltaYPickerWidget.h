@@ -116,6 +116,11 @@ public:
     QTimer m_saveTimer;
     std::shared_ptr<ScreenCapper> m_screenCapper;
 
+    // What batch picking says (no job runs a stream over offset bins).
+    static constexpr const char* BatchNotAvailable =
+        "Batch picking of offset bins is not available: no job runs the stream over offset-bin gathers, "
+        "so nothing was started.";
+
 public slots:
     void handle_trend_modified();
     void ipc_dxdy_created(std::string merge);
@@ -158,6 +163,7 @@ public slots:
     void handle_database_modified();
     void ipc_selectTrace(const std::string& merge, int64_t shot_id, int64_t station_id);
     void pick_kill();
+    // Batch picking of offset bins: no job runs a stream over them, so both say so and start nothing.
     void launchBatch();
     void handle_help();
     void test_batch_picker();

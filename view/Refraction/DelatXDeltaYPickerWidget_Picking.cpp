@@ -14,7 +14,6 @@
 #include "Graphics/PolyLineUIH.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
-#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/StaticProjectFunctions.h"
@@ -26,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <iostream>
 
@@ -230,18 +230,13 @@ void DelatXDeltaYPickerWidget::pick_kill()
     StaticProjectFunctions::picks_kill(m_merge, this);
 }
 
+// No job runs a stream over offset bins: "ExecuteFlow" does nothing and the shot flow would
+// process shot gathers instead. Saying so beats a job that finishes having picked nothing.
 void DelatXDeltaYPickerWidget::launchBatch()
 {
     if (!m_merge)
         return;
-    auto stream = Buffer::instance(1000);
-    m_streamEditor->m_sequence->serialize_STL(stream);
-    auto store = DataStore::instance();
-    store->buffer_put("Stream", stream);
-    store->value_put("Merge_Name", m_merge->name());
-    store->value_put("QuandorPath", m_merge->projectPath());
-    store->value_put("ClassName", "ExecuteFlow");
-    Tools_Qt::execute_SingleCPU(store);
+    QMessageBox::information(this, "Batch picking", BatchNotAvailable, QMessageBox::Ok);
 }
 
 } // namespace Velmora

@@ -370,6 +370,35 @@ TEST(OffsetBinPicker, NewBinningRecordsTheJobAndTheEventReloadsTheList)
     EXPECT_EQ(announced, 1);
 }
 
+// Batch picking has no job that runs a stream over offset bins: the "Batch picking" tab's button
+// and the stream batch both say so, and no job is started (none that would finish having done
+// nothing).
+TEST(OffsetBinPicker, BatchPickingSaysItIsNotAvailableAndStartsNothing)
+{
+    OffsetBins b;
+    ASSERT_TRUE(b.f.ok()) << b.f.built.out;
+    auto& w = *b.w;
+    RecordingStarter starter;
+    const std::string executionData = QuandorAppData::singleton().m_quandorPath + "/execution.data";
+    std::filesystem::remove(executionData);
+    QPushButton* button = nullptr;
+    for (auto* candidate : w.m_leftTabs->findChildren<QPushButton*>())
+        if (candidate->text() == "Start batch picker - test mode")
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    const QString message = "Batch picking of offset bins is not available: no job runs the stream over "
+                            "offset-bin gathers, so nothing was started.";
+    for (const std::function<void()>& press :
+         std::vector<std::function<void()>>{[&] { button->click(); }, [&] { w.launchBatch(); }}) {
+        ModalDriver driver;
+        driver.press(message, "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Batch picking"); });
+        capture(press);
+        driver.finish();
+    }
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_FALSE(std::filesystem::exists(executionData));
+}
+
 TEST(OffsetBinPicker, NumberedWindowsKeepTheirOwnFilesAndADamagedStoreIsSetAside)
 {
     RefractionFixture f;
