@@ -6,7 +6,6 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
-#include "Shared/Base/Errors.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
@@ -35,14 +34,12 @@
 #include <cmath>
 #include <iostream>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace Velmora {
 
 namespace {
 
-const char* const kSource = "ModelDatabaseButton.cpp";
 const char* const kGeometry[] = {"Easting", "Northing", "Elevation", "Polarity"};
 
 GridLayoutWidget* gridForm()
@@ -180,36 +177,23 @@ void ModelDatabaseButton::importBrenlowCSV()
     emit modelModified();
 }
 
-void ModelDatabaseButton::importGeomCoord(const std::string&, bool useShot, bool useStation,
-                                          const std::string& sourceColumn, const std::string& targetColumn)
+// Its source would be this model's own tables, whatever database the caller names: each row's
+// nearest point is the row itself, so the "import" would copy the column onto itself. Refused.
+void ModelDatabaseButton::importGeomCoord(const std::string& name, bool, bool, const std::string& sourceColumn,
+                                          const std::string& targetColumn)
 {
-    placeholder("Probably wrong");
-    Interpolator2D points(200, 100);
-    if (useStation)
-        points.add(m_model->m_stationTable, sourceColumn);
-    if (useShot)
-        points.add(m_model->m_shotTable, sourceColumn);
-    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
-        if (!table->column_exists("Easting") || !table->column_exists("Northing"))
-            return;
-        points.extract(table, targetColumn);
-        const auto c = static_cast<size_t>(table->column_indexIfValid(targetColumn, -1));
-        for (uint64_t r = 0; r < table->row_count(); r += 1000)
-            std::cout << "ModelDatabaseButton::importGeomCoord v " << table->getDouble(r, c) << std::endl;
-    }
-    m_model->geom_columnSave(targetColumn);
-    emit modelModified();
+    refuse("Import by coordinates",
+           "Importing column \"" + sourceColumn + "\" of \"" + name + "\" into \"" + targetColumn +
+               "\" by coordinates is not available: it would read this model's own tables instead of \"" + name +
+               "\", so no column was changed.");
 }
 
-// The reporter ends the process at its 101st report; a placeholder pressed again and again must
-// not, so each text is reported once and printed afterwards.
-void ModelDatabaseButton::placeholder(const std::string& text)
+// A refusal the user reads in a box and the log keeps; not an error report, so that pressing an
+// entry often neither fills the log with backtraces nor ends the process.
+void ModelDatabaseButton::refuse(const std::string& title, const std::string& text)
 {
-    static std::set<std::string> reported;
-    if (reported.insert(text).second)
-        Errors::handle(text, __LINE__, kSource);
-    else
-        std::cout << "ModelDatabaseButton: " << text << std::endl;
+    std::cout << "ModelDatabaseButton: " << text << std::endl;
+    QMessageBox::information(this, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void ModelDatabaseButton::importProjectCoords()
@@ -218,7 +202,7 @@ void ModelDatabaseButton::importProjectCoords()
     form->addWidget(new RefractionProject_ColumnWidget(), 0);
     form->addGridLayoutWidget(0, 3, 3)->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
     if (WidgetDialog::runModal("Import using a Project geometry database", form))
-        placeholder("TODO");
+        refuse("Import using a Project geometry database", ProjectImportNotAvailable);
 }
 
 void ModelDatabaseButton::importModelCoords()
@@ -227,12 +211,12 @@ void ModelDatabaseButton::importModelCoords()
     form->addWidget(new ModelGeometry_ColumnWidget("Select column from model database", false), 0);
     form->addGridLayoutWidget(0, 3, 3)->addLabelLineEdit("Modify (or create) this column", "", 0, nullptr, nullptr);
     if (WidgetDialog::runModal("Import using a Model geometry database", form))
-        placeholder("TODO");
+        refuse("Import using a Model geometry database", ModelImportNotAvailable);
 }
 
 void ModelDatabaseButton::diffModelCoords()
 {
-    placeholder("TODO");
+    refuse("Difference using a Model geometry database", ModelDifferenceNotAvailable);
 }
 
 void ModelDatabaseButton::project_importGeomFromProject()

@@ -22,7 +22,8 @@ public:
     // Nearest live value of one table's column written into another table's column; no save.
     void interpColumn(std::shared_ptr<Table> from, std::shared_ptr<Table> to, const std::string& fromColumn,
                       const std::string& toColumn);
-    void importGeomCoord(const std::string&, bool useShot, bool useStation, const std::string& sourceColumn,
+    // Refused with a box: it would read this model's own tables, not the named database.
+    void importGeomCoord(const std::string& name, bool useShot, bool useStation, const std::string& sourceColumn,
                          const std::string& targetColumn);
     void poly_interpolate(bool inside, const std::string& title);
     void poly_smooth(bool inside, const std::string& title);
@@ -32,6 +33,17 @@ public:
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_Base> m_model;
+
+    // What the three entries without an implementation tell the user; none changes a column.
+    static constexpr const char* ProjectImportNotAvailable =
+        "Importing a column from the merge's geometry database by coordinates is not available in this "
+        "version: no column of the model was changed.";
+    static constexpr const char* ModelImportNotAvailable =
+        "Importing a column from another model's geometry database by coordinates is not available in this "
+        "version: no column of the model was changed.";
+    static constexpr const char* ModelDifferenceNotAvailable =
+        "Differences against another model's geometry database by coordinates are not available in this "
+        "version: no column was computed.";
 
 signals:
     void modelModified();
@@ -58,7 +70,7 @@ public slots:
 
 private:
     bool polygonValid();
-    void placeholder(const std::string& text);
+    void refuse(const std::string& title, const std::string& text);
 };
 
 } // namespace Velmora

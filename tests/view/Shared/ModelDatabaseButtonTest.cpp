@@ -1,5 +1,6 @@
 // The model database button in a small host window: SQL editor hook, water velocity, Brenlow CSV
-// import, geometry copies, placeholders and the column and polygon edits.
+// import, geometry copies, the refusals of the entries without an implementation and the column
+// and polygon edits.
 
 #include "Capture.h"
 #include "FileContents.h"
@@ -11,6 +12,7 @@
 
 #include "Database/SqliteWidgetDialog.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelDatabaseButton.h"
 
@@ -107,7 +109,7 @@ TEST(ModelDatabaseButton, WaterVelocityIsClampedSavedAndSignalled)
     EXPECT_EQ(water.count(), 3);
 }
 
-TEST(ModelDatabaseButton, SqlEditorHookAndPlaceholders)
+TEST(ModelDatabaseButton, SqlEditorHook)
 {
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok());
@@ -131,13 +133,67 @@ TEST(ModelDatabaseButton, SqlEditorHookAndPlaceholders)
     EXPECT_EQ(modified.count(), 1);
     SqliteWidgetDialog::s_showDialogHook = nullptr;
 
-    // Reported once per process, then printed: pressing it often never ends the process.
-    const Captured many = capture([&] {
-        for (int i = 0; i < 150; ++i)
-            host.button->diffModelCoords();
-    });
-    EXPECT_LE(many.count("TODO"), 1);
-    EXPECT_NE(many.out.find("TODO"), std::string::npos);
+}
+
+// The entries without an implementation say in a sentence what they refuse, after their dialog's
+// OK (nothing after Cancel); none reports an error, changes a column or signals a change, however
+// often it is pressed.
+TEST(ModelDatabaseButton, UnimplementedEntriesRefuseInPlainSentences)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok());
+    auto model = prepared(f);
+    Host host(f.merge, model);
+    QSignalSpy modified(host.button, &ModelDatabaseButton::modelModified);
+    const auto shotColumns = model->m_shotTable->column_names();
+    const auto stationColumns = model->m_stationTable->column_names();
+    const auto files = folderFiles(f.modelPath());
+    const int64_t reports = Errors::singleton().count();
+    struct Case {
+        QString entry, dialog, message;
+    };
+    const Case cases[] = {
+        {"Import: From a Merge database using coordinates", "Import using a Project geometry database",
+         "Importing a column from the merge's geometry database by coordinates is not available in this version: "
+         "no column of the model was changed."},
+        {"Import: From a Model database using coordinates", "Import using a Model geometry database",
+         "Importing a column from another model's geometry database by coordinates is not available in this "
+         "version: no column of the model was changed."},
+        {"Difference: From a Model database using coordinates", "",
+         "Differences against another model's geometry database by coordinates are not available in this version: "
+         "no column was computed."},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            ModalDriver driver;
+            if (!c.dialog.isEmpty())
+                driver.press(c.dialog, "OK");
+            driver.press(c.message, "OK");
+            trigger(host.button, c.entry);
+            driver.finish();
+        }
+        if (!c.dialog.isEmpty()) {
+            // Cancel: no box follows (an unanswered one would fail the test).
+            ModalDriver driver;
+            driver.press(c.dialog, "Cancel");
+            trigger(host.button, c.entry);
+            driver.finish();
+        }
+    }
+    {
+        ModalDriver driver;
+        driver.press("Importing column \"Elevation\" of \"Other\" into \"Elevation_Other\" by coordinates is not "
+                     "available: it would read this model's own tables instead of \"Other\", so no column was "
+                     "changed.",
+                     "OK");
+        capture([&] { host.button->importGeomCoord("Other", true, true, "Elevation", "Elevation_Other"); });
+        driver.finish();
+    }
+    EXPECT_EQ(Errors::singleton().count(), reports);
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_EQ(model->m_shotTable->column_names(), shotColumns);
+    EXPECT_EQ(model->m_stationTable->column_names(), stationColumns);
+    EXPECT_TRUE(folderFiles(f.modelPath()) == files);
 }
 
 TEST(ModelDatabaseButton, BrenlowCsvImportByPosition)
