@@ -138,6 +138,12 @@ void DelayTimeJob_BigData::run()
     m_smoothPercent = options->value_getDouble_Range("leSmoothPercent", 100, 10, 1000);
     m_smoothRadius = options->value_getDouble_Range("leSmoothRadius", 2000, 500, 30000);
     m_smoothMethod = options->value_getInt32_Range("combo_smooth_method", 0, 0, 1);
+    // The velocity-only dialog asks for the refractor smoothing as a distance of its own
+    // ("leSmooth"): it is the sequence's radius smoothing at that radius.
+    if (m_analysis == kJustV && options->value_exists("leSmooth")) {
+        m_smoothMethod = 1;
+        m_smoothRadius = options->value_getDouble_Range("leSmooth", 1000, 500, 30000);
+    }
 
     // 7. Compression history.
     delayTimeJob_historyCompression(*m_model, m_compressionMethod, static_cast<float>(m_linearCompression),

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 using namespace Velmora;
@@ -197,6 +198,84 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "Branch 1 velocity limits: 1500.000000 to 2300.000000"),
               runs[1].end());
+}
+
+// The velocity-only analysis smooths the refractor velocities with the radius its dialog asks for
+// ("leSmooth"): from one solved model whose station delay times carry a slow wavy error, two radii
+// give two different velocity fields, each the one the run with the sequence's radius smoothing at
+// that radius ("combo_smooth_method" 1, "leSmoothRadius") gives, and the history names the radius.
+TEST(DelayTimeJobBigData, VelocityOnlySmoothsWithTheRadiusOfItsDialog)
+{
+    namespace fs = std::filesystem;
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    f.model.reset();
+    ASSERT_EQ(runJob(f.options()).result, "Success");
+    {
+        std::shared_ptr<Program_Merge> merge;
+        auto model = reopen(f, merge);
+        ASSERT_TRUE(model);
+        auto& st = *model->m_stationTable;
+        const auto c = static_cast<size_t>(st.column_index("DelayTime_1", DataType::Float64));
+        // One period along the 3000 of the line: a 600 radius keeps the velocity error it
+        // causes, a 3000 one flattens it.
+        for (uint64_t r = 0; r < st.row_count(); ++r) {
+            const double x = lineCell(model->m_stationTable, r, "Easting");
+            st.putDouble(r, c, st.getDouble(r, c) + 2 * std::sin(2 * 3.14159265 * x / 3000));
+        }
+        model->geom_columnSave("DelayTime_1");
+    }
+    const std::string folder = f.modelPath();
+    const std::string start = folder + ".start";
+    fs::copy(folder, start, fs::copy_options::recursive);
+
+    struct Solved {
+        std::vector<double> shots, stations;
+        std::vector<std::string> history;
+    };
+    auto solve = [&](const std::shared_ptr<DataStore>& o) {
+        fs::remove_all(folder);
+        fs::copy(start, folder, fs::copy_options::recursive);
+        Solved s;
+        const RunResult run = runJob(o);
+        EXPECT_EQ(run.result, "Success") << run.cap.out.substr(0, 5000);
+        std::shared_ptr<Program_Merge> merge;
+        auto model = reopen(f, merge);
+        if (!model)
+            return s;
+        s.shots = column(model->m_shotTable, "Velocity_1");
+        s.stations = column(model->m_stationTable, "Velocity_1");
+        const auto runs = analysisRuns(model->m_history);
+        if (!runs.empty())
+            s.history = runs.back();
+        return s;
+    };
+    std::map<std::string, Solved> byDialog;
+    for (const std::string radius : {"600", "3000"}) {
+        SCOPED_TRACE(radius);
+        auto dialog = f.options("DTA_Analysis_JustV");
+        dialog->value_put("leMinFold", "5");
+        dialog->value_put("leSmooth", radius);
+        auto sequence = f.options("DTA_Analysis_JustV");
+        sequence->value_put("leMinFold", "5");
+        sequence->value_putInt32("combo_smooth_method", 1);
+        sequence->value_put("leSmoothRadius", radius);
+        const Solved a = solve(dialog), b = solve(sequence);
+        ASSERT_FALSE(a.stations.empty());
+        EXPECT_EQ(a.shots, b.shots);
+        EXPECT_EQ(a.stations, b.stations);
+        const std::string line = "Refractor smooth radius (ft/m): " + radius + ".000000";
+        EXPECT_NE(std::find(a.history.begin(), a.history.end(), line), a.history.end());
+        byDialog[radius] = a;
+    }
+    const auto& fine = byDialog["600"].stations;
+    const auto& wide = byDialog["3000"].stations;
+    ASSERT_EQ(fine.size(), wide.size());
+    double largest = 0;
+    for (size_t r = 0; r < fine.size(); ++r)
+        largest = std::max(largest, std::fabs(fine[r] - wide[r]));
+    EXPECT_GT(largest, 5) << "the two radii gave the same velocities";
 }
 
 TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
