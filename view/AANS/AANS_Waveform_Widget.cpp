@@ -9,6 +9,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
@@ -18,9 +19,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,7 +46,67 @@ ColorLabel* valueRow(GridLayoutGroupBox* box, const QString& label, int row)
     return box->addLabelColorLabel(label, "", row);
 }
 
+// One axis of the modeller's fourth-order Laplacian (4/3 and -1/12 for the first and second
+// neighbours, -5/2 for the node) applied to a plane wave of wavenumber k per node: the factor
+// by which minus the operator scales it. Its largest value, 16/3, is at the Nyquist wavenumber.
+double laplacianSymbol(double k)
+{
+    return 2.5 - (8.0 / 3.0) * std::cos(k) + (1.0 / 6.0) * std::cos(2 * k);
+}
+
+// The modeller's step, q += dt·v²·L(p)/h² then p += dt·q, scales a plane wave's (p, q) by a
+// matrix of determinant 1 and trace 2 - s, s = (v·dt/h)² times the wave's symbol: its largest
+// eigenvalue in size is 1 up to s = 4 and grows beyond.
+double stepRadius(double s)
+{
+    if (s <= 4)
+        return 1;
+    return (s - 2 + std::sqrt(s * s - 4 * s)) / 2;
+}
+
+// The largest growth per step of any plane wave at Courant number c (v·dt/h).
+double worstGrowth(double c, bool verticalSmoothing)
+{
+    constexpr int samples = 4096;
+    constexpr double pi = 3.14159265358979323846;
+    double worst = 0;
+    for (int n = 0; n <= samples; ++n) {
+        const double kz = pi * n / samples;
+        // The horizontal wavenumber at which the step grows most is the Nyquist one: the symbol
+        // peaks there and nothing else depends on it.
+        const double s = c * c * (laplacianSymbol(pi) + laplacianSymbol(kz));
+        // The three-point smoothing down every column after each step scales the wave by
+        // (1 + cos kz) / 2.
+        const double smoothing = verticalSmoothing ? 0.5 * (1 + std::cos(kz)) : 1.0;
+        worst = std::max(worst, smoothing * stepRadius(s));
+    }
+    return worst;
+}
+
 } // namespace
+
+double AANS_Waveform_Widget::stableCourant(bool verticalSmoothing)
+{
+    auto solve = [](bool smoothing) {
+        // The growth rises with c for every wave, so the stable range is [0, c*]: halve [0, 2].
+        double lo = 0, hi = 2;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (worstGrowth(mid, smoothing) <= 1 + 1e-12 ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    static const double smoothed = solve(true);
+    static const double plain = solve(false);
+    return verticalSmoothing ? smoothed : plain;
+}
+
+double AANS_Waveform_Widget::stableTimeStep(double grid, double vMax)
+{
+    if (!(grid > 0) || !(vMax > 0))
+        return 0;
+    return stableCourant() * grid / vMax * 1000;
+}
 
 AANS_Waveform_Widget::AANS_Waveform_Widget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : QSplitter(Qt::Horizontal), m_merge(std::move(merge))
@@ -89,7 +152,8 @@ QWidget* AANS_Waveform_Widget::createLeft()
     m_maximumGrid = valueRow(dispersion, "Maximum grid size", 2);
 
     GridLayoutGroupBox* stability = column->addGridLayoutGroupBox("Numerical stability relationship", 0, 3, 3);
-    stability->addLabel("dt < grid / (v_max * 0.5)", 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    stability->addLabel(QString("dt < %1 * grid / v_max").arg(stableCourant(), 0, 'f', 3), 0, 1,
+                        Qt::AlignLeft | Qt::AlignVCenter);
     m_maximumDt = valueRow(stability, "Maximum dt", 1);
     m_timeStep = stability->addLabelLineEdit("Time step (ms)", "0.5", 2, this, SLOT(checkModelOptions()));
 
@@ -204,10 +268,40 @@ void AANS_Waveform_Widget::computeRelations()
         m_maximumFrequency->setTextBlack("n/a");
         m_maximumGrid->setTextBlack("n/a");
     }
-    if (vMax > 0)
-        m_maximumDt->setTextGreen(g6(grid / (vMax * 0.5) * 1000));
-    else
+    if (vMax > 0) {
+        // Red while the step typed below would make the modeller's field grow without bound.
+        const double stable = stableTimeStep(grid, vMax);
+        if (Tools_Qt::getDoubleLimits(m_timeStep, 1, 0.1, 10) > stable)
+            m_maximumDt->setTextRed(g6(stable));
+        else
+            m_maximumDt->setTextGreen(g6(stable));
+    } else {
         m_maximumDt->setTextBlack("n/a");
+    }
+}
+
+double AANS_Waveform_Widget::fieldMaximumVelocity() const
+{
+    auto velocity = m_fwi->array_f2d_get("Velocity");
+    double top = 0;
+    for (int32_t i = 0; velocity && i < velocity->m_length1; ++i)
+        for (int32_t j = 0; j < velocity->m_length2; ++j)
+            top = std::max(top, static_cast<double>(velocity->m_data[i][j]));
+    return top;
+}
+
+bool AANS_Waveform_Widget::refuseUnstable(double dt, double grid, double vMax)
+{
+    const double stable = stableTimeStep(grid, vMax);
+    if (!(stable > 0) || dt <= stable)
+        return false;
+    QMessageBox::warning(this, "Time step too large",
+                         QString("A time step of %1 ms is above the stable step of %2 ms for a grid of %3 and a "
+                                 "maximum velocity of %4: the wavefield would grow without bound. Choose a step "
+                                 "of at most %2 ms.")
+                             .arg(g6(dt), g6(stable), g6(grid), g6(vMax)),
+                         QMessageBox::Ok);
+    return true;
 }
 
 void AANS_Waveform_Widget::handleComboWaveSize(int)
@@ -222,6 +316,8 @@ void AANS_Waveform_Widget::createFWI()
     const int r = m_spacing->currentIndex() + 1;
     const double f = Tools_Qt::getDoubleLimits(m_ricker, 10, 1, 100);
     const double dt = Tools_Qt::getDoubleLimits(m_timeStep, 1, 0.1, 10);
+    if (m_valid && m_profile && refuseUnstable(dt, m_profile->Size / r, m_profile->velocity_maximum()))
+        return;
     m_fwi->buildProfile_AANS(m_profile, r, buffer);
     m_fwi->m_frequency = static_cast<float>(f);
     m_fwi->m_dt = static_cast<float>(dt / 1000);
@@ -237,6 +333,10 @@ void AANS_Waveform_Widget::propagate()
     if (!m_fwi->m_valid)
         return;
     const double t = Tools_Qt::getDoubleLimits(m_propagation, 50, 4, 2000);
+    // The field may be faster than the section was ("Create synthetic"): the step is checked
+    // against what is propagated.
+    if (refuseUnstable(m_fwi->m_dt * 1000.0, m_fwi->m_size, fieldMaximumVelocity()))
+        return;
     m_fwi->wave_propagate(static_cast<float>(t / 1000));
     reloadPlots();
     updateModelDescription();

@@ -1,7 +1,8 @@
 #pragma once
 
 // A 2-D acoustic model made from one AANS section: the section's description, the grid and time
-// step checked against the numerical dispersion and stability rules, the model built, a Ricker
+// step checked against the numerical dispersion and stability rules (a step above the stable one
+// is refused, when the model is built and when it is propagated), the model built, a Ricker
 // wavefield propagated, and the velocity field, a snapshot of the wavefield and the gather
 // recorded at the surface shown; the velocity field can be replaced by flat layers. Nothing
 // opens it yet: a caller hands it a section through setProfile. Values that cannot be computed
@@ -33,6 +34,13 @@ public:
 
     void setProfile(std::shared_ptr<AANS_Profile> profile);
     void computeRelations();
+
+    // The largest Courant number v·dt/h at which no plane wave grows under the modeller's step
+    // (its fourth-order Laplacian, its q-then-p update and, when asked, the three-point smoothing
+    // down every column after each step); without the smoothing it is the scheme's CFL bound.
+    static double stableCourant(bool verticalSmoothing = true);
+    // The largest stable time step (ms) on a grid (ft/m) for a largest velocity; 0 without either.
+    static double stableTimeStep(double grid, double vMax);
 
     static constexpr int LayerCount = 5;
 
@@ -88,6 +96,10 @@ public slots:
 private:
     QWidget* createLeft();
     QWidget* createRight();
+    // The fastest velocity of the acoustic model's field, buffers included.
+    double fieldMaximumVelocity() const;
+    // True, after a box saying so, when the step (ms) is above the stable one.
+    bool refuseUnstable(double dt, double grid, double vMax);
 };
 
 } // namespace Velmora

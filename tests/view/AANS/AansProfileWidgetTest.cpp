@@ -6,6 +6,7 @@
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_Profile.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "AANS/AANS_ProfileWidget.h"
 #include "AANS/AANS_Waveform_Widget.h"
 #include "FWI/FWI_Profile.h"
@@ -20,9 +21,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -188,6 +192,9 @@ TEST(AANS_Waveform_Widget, SectionDescriptionRelationsModelAndSynthetic)
     EXPECT_TRUE(w.m_maximumFrequency->text().startsWith("<font color=green>"));
 
     w.m_buffer->setText("40");
+    // The default step of 0.5 ms is stable on a third of the section's node spacing (up to 0.54 ms
+    // at its 19000), not on a quarter (0.40 ms).
+    w.m_spacing->setCurrentIndex(2);
     capture([&] {
         QTest::keyClick(w.m_buffer, Qt::Key_Return);
         for (auto* b : w.findChildren<QPushButton*>())
@@ -251,4 +258,128 @@ TEST(AANS_Waveform_Widget, AGatherOfOneTraceIsNotDrawnAndZeroVelocitiesShowNa)
     // Without a built model there is no gather to draw.
     capture([&] { w.reloadPlots(); });
     EXPECT_EQ(w.m_gatherTraces, 0);
+}
+
+namespace {
+
+double labelNumber(ColorLabel* label)
+{
+    QString text = label->text();
+    text.remove(QRegularExpression("<[^>]*>"));
+    return text.trimmed().toDouble();
+}
+
+// The largest |p| of the wavefield; infinite once a value is not a number.
+double largestPressure(FWI_Profile& fwi)
+{
+    auto p = fwi.array_f2d_get("Waveform_p_zero");
+    double top = 0;
+    for (int32_t i = 0; i < p->m_length1; ++i)
+        for (int32_t j = 0; j < p->m_length2; ++j) {
+            const float v = p->m_data[i][j];
+            if (std::isnan(v))
+                return std::numeric_limits<double>::infinity();
+            top = std::max(top, double(std::fabs(v)));
+        }
+    return top;
+}
+
+void click(QWidget& w, const QString& text)
+{
+    capture([&] {
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text() == text)
+                b->click();
+    });
+}
+
+} // namespace
+
+// The stability relation shows the step the modeller needs. Its Courant number lies between the
+// analytic CFL bound of the fourth-order scheme in 2-D, sqrt(3/8) (which the same analysis without
+// the modeller's vertical smoothing gives), and the 1-D bound sqrt(3)/2 of the horizontal waves the
+// smoothing leaves alone. The modeller itself stays bounded just below the shown step and grows
+// without bound just above it; the window refuses such a step when the model is built, and when
+// faster synthetic layers make the built model's step unstable, it refuses to propagate.
+TEST(AANS_Waveform_Widget, TheShownStepIsTheModellersStableStepAndALargerOneIsRefused)
+{
+    EXPECT_NEAR(AANS_Waveform_Widget::stableCourant(false), std::sqrt(3.0 / 8.0), 1e-9);
+    const double courant = AANS_Waveform_Widget::stableCourant();
+    EXPECT_GT(courant, std::sqrt(3.0 / 8.0));
+    EXPECT_LE(courant, std::sqrt(3.0) / 2);
+
+    AansWorkbench wb;
+    ASSERT_TRUE(wb.ok()) << wb.f.built.out << wb.made.out;
+    std::unique_ptr<AANS_Waveform_Widget> window;
+    std::shared_ptr<AANS_Profile> section;
+    capture([&] {
+        window = std::make_unique<AANS_Waveform_Widget>(wb.f.merge, "Area1");
+        auto model = wb.f.merge->aans_get("Area1", false);
+        section = model->profile_create(false);
+        model->profile_populate(section, 300, 1200, 2100, 1200, true, false);
+    });
+    ASSERT_TRUE(section->Valid);
+    AANS_Waveform_Widget& w = *window;
+    capture([&] { w.setProfile(section); });
+    // A coarser grid than the default keeps the shown step inside the time-step field's 0.1 .. 10 ms.
+    w.m_spacing->setCurrentIndex(0);
+    const double grid = section->Size;
+    const double vMax = section->velocity_maximum();
+    const double shown = labelNumber(w.m_maximumDt);
+    EXPECT_NEAR(shown, courant * grid / vMax * 1000, 1e-5 * shown);
+    ASSERT_GT(shown * 1.08, 0.1);
+    ASSERT_LT(shown * 1.08, 10.0);
+    EXPECT_TRUE(w.m_maximumDt->text().startsWith("<font color=green>")) << w.m_maximumDt->text().toStdString();
+
+    // Just below: built and propagated, the field stays at the source's size.
+    w.m_timeStep->setText(QString::number(0.97 * shown, 'g', 6));
+    capture([&] { QTest::keyClick(w.m_timeStep, Qt::Key_Return); });
+    EXPECT_TRUE(w.m_maximumDt->text().startsWith("<font color=green>"));
+    click(w, "Generate 2D model");
+    ASSERT_TRUE(w.m_fwi->m_valid);
+    EXPECT_NEAR(w.m_fwi->m_dt * 1000, 0.97 * shown, 1e-4 * shown);
+    w.m_propagation->setText("400");
+    click(w, "Propagate");
+    EXPECT_GT(w.m_fwi->m_currentTime, 0.25);
+    const double below = largestPressure(*w.m_fwi);
+    EXPECT_GT(below, 0);
+    EXPECT_LT(below, 101) << "the field grew at a step below the shown one";
+
+    // Just above, the modeller's field grows until it reaches its clip.
+    const float stableDt = w.m_fwi->m_dt;
+    w.m_fwi->m_dt = static_cast<float>(1.08 * shown / 1000);
+    capture([&] {
+        w.m_fwi->wave_reset();
+        w.m_fwi->wave_propagate(0.4f);
+    });
+    EXPECT_GE(largestPressure(*w.m_fwi), 199) << "the field stayed bounded at a step above the shown one";
+    w.m_fwi->m_dt = stableDt;
+    capture([&] { w.m_fwi->wave_reset(); });
+
+    // The window refuses that step, the model stays as it was built.
+    w.m_timeStep->setText(QString::number(1.08 * shown, 'g', 6));
+    capture([&] { QTest::keyClick(w.m_timeStep, Qt::Key_Return); });
+    EXPECT_TRUE(w.m_maximumDt->text().startsWith("<font color=red>")) << w.m_maximumDt->text().toStdString();
+    {
+        ModalDriver driver;
+        driver.press("is above the stable step of " + QString::number(shown, 'g', 6) + " ms", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Time step too large"); });
+        click(w, "Generate 2D model");
+        driver.finish();
+    }
+    EXPECT_EQ(w.m_fwi->m_dt, stableDt);
+
+    // Synthetic layers five times faster than the section: the built step is no longer stable,
+    // and the window does not propagate with it.
+    for (QLineEdit* v : w.m_velocity)
+        v->setText(QString::number(5 * vMax, 'g', 6));
+    click(w, "Create synthetic");
+    const float before = w.m_fwi->m_currentTime;
+    {
+        ModalDriver driver;
+        driver.press("Time step too large", "OK");
+        click(w, "Propagate");
+        driver.finish();
+    }
+    EXPECT_EQ(w.m_fwi->m_currentTime, before);
 }
