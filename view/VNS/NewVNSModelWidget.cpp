@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Velmora {
@@ -109,6 +110,8 @@ void NewVNSModelWidget::handleVelmethod(int index)
     m_velDepth->setEnabled(byDepth);
     for (QLineEdit* e : {m_velTop, m_velBottom, m_elevTop, m_elevBottom})
         e->setEnabled(!byDepth);
+    // The table's velocities are those of the chosen method.
+    computeNodeDepths();
 }
 
 void NewVNSModelWidget::computeNodeDepths()
@@ -132,9 +135,7 @@ void NewVNSModelWidget::computeNodeDepths()
         const double depth = Tools_Qt::getDoubleLimits(m_modelDepth, 500, 4 * final, 20000);
         m_depths = Tools_VNS::depth_linear(initial, final, depth);
     }
-    const double vs = Tools_Qt::getDoubleLimits(m_velSurface, 3000, 10, 100000);
-    const double vb = Tools_Qt::getDoubleLimits(m_velDepth, 7000, vs, 100000);
-    m_velocities = Tools_VNS::vel_initial(vs, vb, m_depths);
+    m_velocities = levelVelocities();
 
     const auto n = m_depths->length();
     m_nodes = Table::instance("Nodes", n);
@@ -186,18 +187,62 @@ void NewVNSModelWidget::handleLineDrag(UIH*)
     reloadPlot();
 }
 
+void NewVNSModelWidget::readDepthVelocities(float& vs, float& vb)
+{
+    vs = static_cast<float>(Tools_Qt::getDoubleLimits(m_velSurface, 3000, 10, 100000));
+    vb = static_cast<float>(Tools_Qt::getDoubleLimits(m_velDepth, 10000, vs + 1, 1000000));
+}
+
+void NewVNSModelWidget::readElevationVelocities(double& vt, double& vm, double& et, double& em)
+{
+    vt = Tools_Qt::getDoubleLimits(m_velTop, 3000, 10, 100000);
+    vm = Tools_Qt::getDoubleLimits(m_velBottom, 10000, vt + 1, 1000000);
+    et = Tools_Qt::getDoubleLimits(m_elevTop, 3000, -10000, 100000);
+    em = Tools_Qt::getDoubleLimits(m_elevBottom, 0, -10000, 1000000);
+}
+
+// The velocities the created model gets at the table's levels, read with the creation's own
+// limits: by depth, slowness linear in the node index from the top to the bottom node (as
+// Partial3D_Float::clear lays every column); by elevation, the creation's rule at the depths
+// below a surface at the maximum elevation (a column at another surface has other velocities).
+std::shared_ptr<Array_Float_1D> NewVNSModelWidget::levelVelocities()
+{
+    const uint64_t n = m_depths ? m_depths->length() : 0;
+    auto velocities = Array_Float_1D::instance(n);
+    velocities->confirm_length(n);
+    if (m_velMethod->currentIndex() == 0) {
+        float vs = 0, vb = 0;
+        readDepthVelocities(vs, vb);
+        const float a = 1000.0f / vs, b = 1000.0f / vb;
+        for (uint64_t k = 0; k < n; ++k) {
+            const float slowness =
+                n == 1 ? a : static_cast<float>(k) * (b - a) / static_cast<float>(n - 1) + a;
+            velocities->put(k, 1000.0f / slowness);
+        }
+        return velocities;
+    }
+    double vt = 0, vm = 0, et = 0, em = 0;
+    readElevationVelocities(vt, vm, et, em);
+    for (uint64_t k = 0; k < n; ++k) {
+        const double z = et - m_depths->get(k);
+        double v = z < em ? vm : vt;
+        if (em <= z && z <= et && et != em)
+            v = (z - em) * (vt - vm) / (et - em) + vm;
+        velocities->put(k, static_cast<float>(std::max(v, 100.0)));
+    }
+    return velocities;
+}
+
 void NewVNSModelWidget::setVelocities(TomoVNS& model)
 {
     if (m_velMethod->currentIndex() == 0) {
-        const auto vs = static_cast<float>(Tools_Qt::getDoubleLimits(m_velSurface, 3000, 10, 100000));
-        const auto vb = static_cast<float>(Tools_Qt::getDoubleLimits(m_velDepth, 10000, vs + 1, 1000000));
+        float vs = 0, vb = 0;
+        readDepthVelocities(vs, vb);
         model.threeD_Get("Slowness")->clear(1000.0f / vs, 1000.0f / vb);
         return;
     }
-    const double vt = Tools_Qt::getDoubleLimits(m_velTop, 3000, 10, 100000);
-    const double vm = Tools_Qt::getDoubleLimits(m_velBottom, 10000, vt + 1, 1000000);
-    const double et = Tools_Qt::getDoubleLimits(m_elevTop, 3000, -10000, 100000);
-    const double em = Tools_Qt::getDoubleLimits(m_elevBottom, 0, -10000, 1000000);
+    double vt = 0, vm = 0, et = 0, em = 0;
+    readElevationVelocities(vt, vm, et, em);
     Tools_VNS::update_SetVel_Elev(&model, et, vt, em, vm);
 }
 

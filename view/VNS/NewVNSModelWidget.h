@@ -3,7 +3,8 @@
 // The content of the dialog that creates a new VNS model for the open merge: the proposed node
 // grid as a rotated outline around the live shots and stations (angle and spacing typed or set by
 // a dragged line), the vertical node layout ("Traditional VNS" or "Flat bottom VNS"), the initial
-// velocity field by depth or by elevation, the node table and a node-count and memory estimate.
+// velocity field by depth or by elevation, the node table (with the velocities the created model
+// gets at its levels) and a node-count and memory estimate.
 
 #include "Shared/NewModelGridWidget.h"
 
@@ -67,6 +68,10 @@ public slots:
 
 private:
     void setVelocities(TomoVNS& model);
+    // The velocity fields as the creation reads them (defaults, limits, clamped text written back).
+    void readDepthVelocities(float& vs, float& vb);
+    void readElevationVelocities(double& vt, double& vm, double& et, double& em);
+    std::shared_ptr<Array_Float_1D> levelVelocities();
 };
 
 } // namespace Velmora

@@ -8,6 +8,8 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
 #include "VNS/NewVNSModelWidget.h"
 
 #include <QLineEdit>
@@ -130,4 +132,115 @@ TEST(NewVNSModelWidget, CreationPathsAndTheCreationFunction)
     VNSMapWidget* window = nullptr;
     capture([&] { window = host.add_vns(made); });
     EXPECT_TRUE(window->model());
+}
+
+namespace {
+
+// The velocity of every column of a created model's "Slowness", level by level (columns that the
+// model does not hold are left out).
+std::vector<std::vector<double>> modelColumns(const std::shared_ptr<TomoVNS>& model, std::vector<float>* tops = nullptr)
+{
+    std::vector<std::vector<double>> columns;
+    auto slowness = model->threeD_Get("Slowness");
+    auto nodeZ = model->threeD_Get("NodeZ");
+    for (int32_t i = 0; i < slowness->size1(); ++i)
+        for (int32_t j = 0; j < slowness->size2(); ++j) {
+            const float* s = slowness->valid(i, j) ? slowness->get(i, j) : nullptr;
+            if (!s)
+                continue;
+            std::vector<double> v;
+            for (int32_t k = 0; k < slowness->size3(); ++k)
+                v.push_back(1000.0 / s[k]);
+            columns.push_back(v);
+            if (tops)
+                tops->push_back(nodeZ->valid(i, j) ? nodeZ->get(i, j)[0] : -1e30f);
+        }
+    return columns;
+}
+
+} // namespace
+
+// What the node table shows is the starting model the dialog makes: for both layouts by depth
+// (the table's velocity at every level is the created model's in every column) and by elevation
+// (the table's levels below a surface at the maximum elevation are those of a column whose
+// surface lies there). A shallow line with slow, widely spread velocities shows any difference.
+TEST(NewVNSModelWidget, TheTableShowsTheVelocitiesOfTheCreatedModel)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::unique_ptr<NewVNSModelWidget> dialog;
+    capture([&] { dialog = std::make_unique<NewVNSModelWidget>(w.f.merge); });
+    auto tableVelocities = [&] {
+        capture([&] { dialog->reloadPlot(); });
+        return column(*dialog->m_nodes, "Velocity");
+    };
+    struct Case {
+        const char* name;
+        bool flat;
+    };
+    for (const Case& c : {Case{"ByDepth", false}, Case{"ByDepthFlat", true}}) {
+        SCOPED_TRACE(c.name);
+        (c.flat ? dialog->m_flat : dialog->m_traditional)->setChecked(true);
+        dialog->m_initialSpacing->setText("5");
+        dialog->m_finalSpacing->setText("10");
+        dialog->m_modelDepth->setText("60");
+        dialog->m_nodeCount->setText("12");
+        dialog->m_velSurface->setText("800");
+        dialog->m_velDepth->setText("4000");
+        const auto table = tableVelocities();
+        ASSERT_GT(table.size(), 5u);
+        EXPECT_EQ(table.front(), 800);
+        EXPECT_EQ(table.back(), 4000);
+        dialog->m_name->setText(c.name);
+        capture([&] { ASSERT_TRUE(dialog->createNewModel()); });
+        std::shared_ptr<TomoVNS> model;
+        capture([&] { model = w.f.merge->vns_get(c.name, true); });
+        ASSERT_TRUE(model);
+        const auto columns = modelColumns(model);
+        ASSERT_FALSE(columns.empty());
+        for (const auto& v : columns) {
+            ASSERT_EQ(v.size(), table.size());
+            for (size_t k = 0; k < v.size(); ++k)
+                ASSERT_EQ(table[k], std::trunc(v[k] + 0.5)) << "level " << k;
+        }
+    }
+
+    // By elevation: a first model tells a column's surface; the maximum elevation put there, the
+    // table's levels are that column's in the next model.
+    dialog->m_traditional->setChecked(true);
+    dialog->m_velMethod->setCurrentIndex(1);
+    dialog->m_velTop->setText("700");
+    dialog->m_velBottom->setText("3500");
+    dialog->m_elevBottom->setText("0");
+    dialog->m_name->setText("ByElevationProbe");
+    capture([&] { ASSERT_TRUE(dialog->createNewModel()); });
+    std::vector<float> tops;
+    std::shared_ptr<TomoVNS> probe;
+    capture([&] { probe = w.f.merge->vns_get("ByElevationProbe", true); });
+    ASSERT_TRUE(probe);
+    modelColumns(probe, &tops);
+    ASSERT_FALSE(tops.empty());
+    const float surface = *std::max_element(tops.begin(), tops.end());
+    // The field keeps six digits of what it reads: the table and the creation read the same text.
+    dialog->m_elevTop->setText(QString::number(double(surface), 'g', 9));
+    tableVelocities();
+    const auto table = tableVelocities();
+    dialog->m_name->setText("ByElevation");
+    capture([&] { ASSERT_TRUE(dialog->createNewModel()); });
+    std::shared_ptr<TomoVNS> model;
+    capture([&] { model = w.f.merge->vns_get("ByElevation", true); });
+    ASSERT_TRUE(model);
+    tops.clear();
+    const auto columns = modelColumns(model, &tops);
+    size_t matched = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (tops[c] != surface)
+            continue;
+        ++matched;
+        ASSERT_EQ(columns[c].size(), table.size());
+        for (size_t k = 0; k < table.size(); ++k)
+            EXPECT_NEAR(table[k], columns[c][k], 0.6) << "level " << k;
+    }
+    EXPECT_GT(matched, 0u);
+    EXPECT_EQ(table.front(), 700);
 }
