@@ -1,82 +1,342 @@
 // The distributed worker: started by mpirun without arguments, every rank reads the job from
-// "zvk_mpi.data" in the data root and runs it. The VNS and the AANS tomography are served: each rank
-// traces its block of the picks and the ranks sum their contributions after every pass, so
-// that all of them make the same update. Rank 0 alone makes and saves the output model and
-// sends the job's status; the others save nothing. Ends with status 1 when the job failed.
+// "zvk_mpi.data" in the data root and runs it. Served: the VNS and the AANS tomography (each rank
+// traces its block of the picks and the ranks sum their contributions after every pass, so that
+// all of them make the same update) and the picking window's processing flow (each rank runs
+// the sequence over its block of the gathers). Rank 0 alone writes the run's records and speaks
+// for the job, with the job runner's events; every rank's job carries rank 0's process id, the
+// one the job monitor lists.
+//
+// A rank that fails ends the whole run, so that no rank waits for ever in a reduction: its
+// reason goes to rank 0, which announces the job "Failed" with that reason and aborts every rank
+// with status 1; when rank 0 cannot hear it, the failing rank announces and aborts itself. A job
+// that a rank refuses before anything runs ends every rank with status 1. Ends with status 0 only
+// when the job ran on every rank and did not fail.
 
+#include "Job/ExecuteFlow_Shot.h"
+#include "Job/IPC_Sender.h"
+#include "Job/Job_Base.h"
+#include "Job/QtUDP_Sender.h"
 #include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include <QCoreApplication>
 
 #include <mpi.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// The job of this run, or the reason why there is none (the same on every rank).
-std::shared_ptr<Velmora::DataStore> readJob(std::string& refused)
+using namespace Velmora;
+
+// A failing rank's reason, sent to rank 0.
+constexpr int kFailureTag = 23;
+// How long a failing rank waits for rank 0 to end the run before it ends it itself.
+constexpr std::chrono::seconds kRankZeroWait{30};
+// How often rank 0 looks for a failing rank's reason.
+constexpr std::chrono::milliseconds kListenStep{20};
+
+struct World {
+    int rank = 0;
+    int ranks = 1;
+    // MPI may be called from any thread: rank 0 listens for failures on a thread of its own.
+    bool threads = false;
+    std::thread::id mainThread;
+    // Rank 0's process id: the job's on every rank.
+    std::string jobPid;
+};
+World g_world;
+
+// What the failure path needs of the job in progress; no job: nothing to announce.
+std::atomic<Job_Base*> g_job{nullptr};
+// A copy taken before the job runs: the failure path may run while the job reads its own.
+std::shared_ptr<DataStore> g_announceOptions;
+std::string g_className;
+std::atomic<bool> g_announced{false};
+std::atomic<bool> g_stopListening{false};
+
+// Plain writes for the failure path: no lock that a failing thread may hold.
+void writeOut(const std::string& line)
 {
-    const std::string path = Velmora::QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The job's end as "Failed", once per process, as the job runner ends a failed job: the finished
+// event with "Result" = "Failed", then the last status with the reason as "Current".
+void announceFailed(const std::string& reason)
+{
+    Job_Base* job = g_job.load();
+    if (!job || g_announced.exchange(true))
+        return;
+    IPC_Sender::BoundedWaits bounded;
+    g_announceOptions->value_put(Job_Strings::Result, Job_Strings::Failed);
+    QtUDP_Sender::singleton().send_jobfinished(g_announceOptions);
+    // Another rank's job is quiet; here it speaks for the run. The job is quiet again after.
+    job->m_thread = false;
+    job->status_FinishedFailed(reason, g_className);
+}
+
+[[noreturn]] void abortRun()
+{
+    std::fflush(nullptr);
+    MPI_Abort(MPI_COMM_WORLD, 1);
+    std::_Exit(1);
+}
+
+// This rank cannot go on. Rank 0 announces and aborts; another rank hands its reason to rank 0,
+// whose listener announces and aborts, and past a bounded wait announces and aborts itself.
+[[noreturn]] void failRank(const std::string& reason)
+{
+    writeOut("ZVK_MPI: rank " + std::to_string(g_world.rank) + " failed: " + reason);
+    if (g_world.rank == 0) {
+        announceFailed(reason);
+        abortRun();
+    }
+    const std::string text = "rank " + std::to_string(g_world.rank) + ": " + reason;
+    if (g_world.threads || std::this_thread::get_id() == g_world.mainThread) {
+        MPI_Request request;
+        MPI_Isend(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, kFailureTag, MPI_COMM_WORLD, &request);
+        const auto until = std::chrono::steady_clock::now() + kRankZeroWait;
+        while (std::chrono::steady_clock::now() < until) {
+            int sent = 0;
+            MPI_Test(&request, &sent, MPI_STATUS_IGNORE);
+            std::this_thread::sleep_for(kListenStep);
+        }
+        writeOut("ZVK_MPI: rank 0 did not end the run; rank " + std::to_string(g_world.rank) + " ends it");
+    }
+    announceFailed(text);
+    abortRun();
+}
+
+// Rank 0's thread that hears a failing rank while the job runs.
+void listenForFailures()
+{
+    while (!g_stopListening.load()) {
+        int waiting = 0;
+        MPI_Status status;
+        MPI_Iprobe(MPI_ANY_SOURCE, kFailureTag, MPI_COMM_WORLD, &waiting, &status);
+        if (waiting) {
+            int length = 0;
+            MPI_Get_count(&status, MPI_CHAR, &length);
+            std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+            MPI_Recv(text.data(), length, MPI_CHAR, status.MPI_SOURCE, kFailureTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            writeOut("ZVK_MPI: " + text);
+            announceFailed(text);
+            abortRun();
+        }
+        std::this_thread::sleep_for(kListenStep);
+    }
+}
+
+void onFatalEnd(const std::string& reason)
+{
+    failRank(reason);
+}
+
+[[noreturn]] void onTerminate()
+{
+    std::string reason = "terminate called";
+    if (std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reason = std::string("exception: ") + e.what();
+        } catch (...) {
+            reason = "unknown exception";
+        }
+    }
+    failRank(reason);
+}
+
+// The job kinds this worker serves, with the class that runs each.
+const char* servedClass(const std::string& process)
+{
+    if (process == "ProcessMPI_VNS")
+        return "TomoVNSJob_CPU";
+    if (process == "ProcessMPI_AANS")
+        return "AANS_Job_CPU";
+    if (process == "ProcessMPI_Flow")
+        return "ExecuteFlow_Shot";
+    return nullptr;
+}
+
+// The job of this rank; `refused` says why it cannot run (the options stay when they were read).
+std::shared_ptr<DataStore> readJob(std::string& refused)
+{
+    const std::string path = QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data";
     if (!std::filesystem::is_regular_file(path)) {
         refused = "no job file " + path;
         return nullptr;
     }
     bool damaged = false;
-    auto options = Velmora::QuandorFileSystem::singleton().dataStore_readChecked(path, damaged);
+    auto options = QuandorFileSystem::singleton().dataStore_readChecked(path, damaged);
     if (!options || damaged) {
         refused = "unreadable job file " + path;
         return nullptr;
     }
     const std::string process = options->value_get("ProcessMPI", "");
-    if (process != "ProcessMPI_VNS" && process != "ProcessMPI_AANS") {
+    if (!servedClass(process))
         refused = "ProcessMPI not served: \"" + process + "\"";
-        return nullptr;
-    }
     return options;
 }
 
-// The job on this rank: its block of the picks, sums over every rank, and only rank 0 writes
-// and speaks. The exit status of the rank.
-template <class Job>
-int runRanked(std::unique_ptr<Job> job, const std::shared_ptr<Velmora::DataStore>& options, int rank, int ranks)
+// The ranks agree before any job runs: the first refusing rank's reason, on every rank (empty
+// when none refused), so that all of them end together.
+std::string agreeOnRefusal(const std::string& refused)
 {
-    job->m_rank = rank;
-    job->m_rankCount = ranks;
-    job->m_writer = rank == 0;
-    job->m_reduceSum = [](std::vector<double>& values) {
-        MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM,
-                      MPI_COMM_WORLD);
-    };
-    if (rank == 0) {
-        job->execute(options);
-    } else {
-        job->prep_thread(options);
-        job->run();
+    int first = refused.empty() ? g_world.ranks : g_world.rank;
+    MPI_Allreduce(MPI_IN_PLACE, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (first >= g_world.ranks)
+        return "";
+    int length = first == g_world.rank ? static_cast<int>(refused.size()) : 0;
+    MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
+    std::string text = first == g_world.rank ? refused : std::string(static_cast<size_t>(length), '\0');
+    MPI_Bcast(text.data(), length, MPI_CHAR, first, MPI_COMM_WORLD);
+    return first == 0 ? text : "rank " + std::to_string(first) + ": " + text;
+}
+
+// Stands for a refused job in its announcement.
+class RefusedJob : public Job_Base {
+public:
+    void run() override {}
+    std::string processDescription() override { return "MPI job"; }
+};
+
+void announceRefused(const std::shared_ptr<DataStore>& options, const std::string& reason)
+{
+    RefusedJob job;
+    job.execute(options);
+    job.status_SetMap(Job_Strings::PID, g_world.jobPid);
+    g_announceOptions = options->clone();
+    g_className = options->value_get(WG::ClassName, "");
+    g_job.store(&job);
+    announceFailed(reason);
+    g_job.store(nullptr);
+}
+
+void reduceSum(std::vector<double>& values)
+{
+    MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+}
+
+// Each kind's share of the run: its block of the work, the sums or the wait over every rank,
+// and whether it writes.
+template <class TomoJob>
+void shareRun(TomoJob& job)
+{
+    job.m_rank = g_world.rank;
+    job.m_rankCount = g_world.ranks;
+    job.m_writer = g_world.rank == 0;
+    job.m_reduceSum = reduceSum;
+}
+
+void shareRun(ExecuteFlow_Shot& job)
+{
+    job.m_rank = g_world.rank;
+    job.m_rankCount = g_world.ranks;
+    job.m_writer = g_world.rank == 0;
+    job.m_rankBarrier = [] { MPI_Barrier(MPI_COMM_WORLD); };
+}
+
+std::string lastComment(Job_Base& job)
+{
+    const std::vector<std::string> comments = job.status_CommentsNoWait();
+    return comments.empty() ? std::string("the job failed") : comments.back();
+}
+
+// The job on this rank. Returns 0 only when it ran on every rank without failing; a failure does
+// not return.
+template <class Job>
+int runRanked(std::unique_ptr<Job> job, const std::string& className, const std::shared_ptr<DataStore>& options)
+{
+    shareRun(*job);
+    job->status_SetMap(Job_Strings::PID, g_world.jobPid);
+    job->status_SetMap(WG::ClassName, className);
+    g_announceOptions = options->clone();
+    g_className = className;
+    g_job.store(job.get());
+    Errors::endProcess_setHook(onFatalEnd);
+    const std::terminate_handler previousTerminate = std::set_terminate(onTerminate);
+    std::thread listener;
+    if (g_world.rank == 0 && g_world.threads && g_world.ranks > 1)
+        listener = std::thread(listenForFailures);
+
+    try {
+        if (g_world.rank == 0) {
+            job->execute(options);
+        } else {
+            job->prep_thread(options);
+            job->run();
+        }
+    } catch (const std::exception& e) {
+        failRank(std::string("exception: ") + e.what());
+    } catch (...) {
+        failRank("unknown exception");
     }
-    const int status = job->status_IsFailed() ? 1 : 0;
-    job.reset(); // rank 0's final status goes out here
-    return status;
+    if (job->status_IsFailed())
+        failRank(lastComment(*job));
+    // Past this no rank fails: every one of them finished its share.
+    MPI_Barrier(MPI_COMM_WORLD);
+
+    g_stopListening.store(true);
+    if (listener.joinable())
+        listener.join();
+    std::set_terminate(previousTerminate);
+    Errors::endProcess_setHook(nullptr);
+    g_job.store(nullptr);
+    if (g_world.rank == 0) {
+        if (job->status_Has(Job_Strings::Result))
+            options->value_put(Job_Strings::Result, job->status_Get(Job_Strings::Result));
+        QtUDP_Sender::singleton().send_jobfinished(options);
+    }
+    job.reset(); // rank 0's last status goes out here
+    return 0;
+}
+
+int runJob(const std::shared_ptr<DataStore>& options)
+{
+    const std::string process = options->value_get("ProcessMPI", "");
+    const std::string className = servedClass(process);
+    if (process == "ProcessMPI_AANS")
+        return runRanked(std::make_unique<AANS_Job_CPU>(true), className, options);
+    if (process == "ProcessMPI_Flow")
+        return runRanked(std::make_unique<ExecuteFlow_Shot>(true), className, options);
+    return runRanked(std::make_unique<TomoVNSJob_CPU>(true), className, options);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    MPI_Init(&argc, &argv);
-    int rank = 0;
-    int ranks = 1;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    int provided = MPI_THREAD_SINGLE;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_MULTIPLE, &provided);
+    MPI_Comm_rank(MPI_COMM_WORLD, &g_world.rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &g_world.ranks);
+    g_world.threads = provided >= MPI_THREAD_MULTIPLE;
+    g_world.mainThread = std::this_thread::get_id();
+    long pid = static_cast<long>(::getpid());
+    MPI_Bcast(&pid, 1, MPI_LONG, 0, MPI_COMM_WORLD);
+    g_world.jobPid = std::to_string(pid);
+
     int status = 1;
     {
         QCoreApplication application(argc, argv);
@@ -85,14 +345,15 @@ int main(int argc, char** argv)
 
         std::string refused;
         const auto options = readJob(refused);
-        if (!options) {
-            if (rank == 0)
-                std::cout << "ZVK_MPI: " << refused << std::endl;
+        const std::string reason = agreeOnRefusal(refused);
+        if (!reason.empty()) {
+            if (g_world.rank == 0) {
+                writeOut("ZVK_MPI: " + reason);
+                if (options)
+                    announceRefused(options, reason);
+            }
         } else {
-            if (options->value_get("ProcessMPI", "") == "ProcessMPI_AANS")
-                status = runRanked(std::make_unique<Velmora::AANS_Job_CPU>(true), options, rank, ranks);
-            else
-                status = runRanked(std::make_unique<Velmora::TomoVNSJob_CPU>(true), options, rank, ranks);
+            status = runJob(options);
         }
     }
     MPI_Finalize();

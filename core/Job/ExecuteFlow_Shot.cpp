@@ -48,6 +48,14 @@ ExecuteFlow_Shot::Plan ExecuteFlow_Shot::plan(int32_t requestedThreads, int64_t 
     return p;
 }
 
+void ExecuteFlow_Shot::rankShare(int64_t rows, int32_t ranks, int32_t rank, int64_t& first, int64_t& count)
+{
+    const int64_t all = std::max<int64_t>(rows, 0);
+    const int64_t per = all / std::max(1, ranks) + 1;
+    first = std::min(all, per * std::max(0, rank));
+    count = std::min(per, all - first);
+}
+
 void ExecuteFlow_Shot::refuse(const std::string& reason)
 {
     std::cout << "ExecuteFlow_Shot::run() " << reason << std::endl;
@@ -74,7 +82,13 @@ void ExecuteFlow_Shot::run()
     const auto orderTable = m_merge->geometry_OrderTable();
     m_orderTableName = orderTable->name();
     const int64_t rows = static_cast<int64_t>(orderTable->row_count());
-    const Plan p = plan(m_flowOptions->value_getInt32(WG::ThreadCount, 2), rows);
+    int64_t rankFirst = 0;
+    int64_t rankRows = rows;
+    rankShare(rows, m_rankCount, m_rank, rankFirst, rankRows);
+    const Plan p = plan(m_flowOptions->value_getInt32(WG::ThreadCount, 2), rankRows);
+    if (m_rankCount > 1)
+        std::cout << "ExecuteFlow_Shot::run() rank " << m_rank << " of " << m_rankCount << " rows " << rankFirst
+                  << " to " << rankFirst + rankRows - 1 << std::endl;
     std::cout << "ExecuteFlow_Shot::run() "
               << " num_merges " << p.merges << " num_threads " << p.workers << " num_order " << rows
               << " num_gathers_per_thread " << p.rowsPerWorker << " OrderTableName " << m_orderTableName << std::endl;
@@ -100,6 +114,8 @@ void ExecuteFlow_Shot::run()
         auto worker = std::make_unique<ExecuteFlow_Shot>(false);
         worker->m_merge = merges[static_cast<size_t>(t % p.merges)];
         worker->m_threadIndex = t;
+        // Workers of a quiet job (another rank's) stay quiet too.
+        worker->m_thread = m_thread;
         worker->m_flowOptions = m_flowOptions->clone();
         worker->m_sharedData = std::make_shared<StreamSharedData>();
         worker->m_sharedData->m_merge = worker->m_merge;
@@ -107,11 +123,12 @@ void ExecuteFlow_Shot::run()
         worker->m_sequence->m_batchMode = true;
         worker->m_geometry = orderTable->clone_justGeometry();
         worker->m_orderTableName = m_orderTableName;
-        worker->m_firstRow = t * p.rowsPerWorker;
+        worker->m_firstRow = rankFirst + t * p.rowsPerWorker;
         worker->m_rowCount = p.rowsPerWorker;
         worker->m_totalRows = static_cast<int64_t>(worker->m_geometry->row_count());
+        worker->m_endRow = rankFirst + rankRows;
 
-        if (t == 0) {
+        if (t == 0 && m_writer) {
             worker->m_sequence->description("", description);
             m_merge->history_add("--------------------Begin flow--------------------", true, true, false);
             for (const auto& line : description)
@@ -140,6 +157,10 @@ void ExecuteFlow_Shot::run()
     });
     workers.clear();
     std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
+    if (m_rankBarrier)
+        m_rankBarrier();
+    if (!m_writer)
+        return;
 
     m_merge->history_add("--------------------End flow--------------------", true, false, false);
     m_merge->history_save();
@@ -159,7 +180,7 @@ void ExecuteFlow_Shot::run_thread()
     int64_t groupCount = m_flowOptions->value_getInt32(WG::GatherGrouping_Count, 100);
     int64_t traceCount = 0;
 
-    const int64_t geometryRows = static_cast<int64_t>(m_geometry->row_count());
+    const int64_t geometryRows = std::min(static_cast<int64_t>(m_geometry->row_count()), m_endRow);
     if (m_rowCount >= 1 && m_firstRow < geometryRows) {
         std::shared_ptr<Gather> gather;
         std::vector<std::shared_ptr<Gather>> groups;

@@ -3,11 +3,13 @@
 // Runs a stored processing sequence over every shot or station gather of a merge, split over up
 // to 36 worker threads that share at most 6 merge objects. The same class is the job and its
 // workers: the job plans the run, writes the flow record and the merge history, and joins the
-// workers; each worker walks its own rows of the order table.
+// workers; each worker walks its own rows of the order table. Under the distributed worker each
+// rank runs the job on its block of the rows; only the writer (rank 0) records the flow.
 
 #include "Job/Job_Base.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ public:
         int64_t rowsPerWorker = 1;
     };
     static Plan plan(int32_t requestedThreads, int64_t rows);
+    // A rank's block of the rows, split as the workers split them: rows / ranks + 1 rows each,
+    // the last block cut at the end (empty for a rank past it).
+    static void rankShare(int64_t rows, int32_t ranks, int32_t rank, int64_t& first, int64_t& count);
+
+    // ---- distributed run (set before execute or prep_thread) -----------------------------------
+    int32_t m_rank = 0;
+    int32_t m_rankCount = 1;
+    // Writes the merge history, the flow record and the pick history.
+    bool m_writer = true;
+    // Returns once every rank's rows are done; called after this rank's workers are joined.
+    std::function<void()> m_rankBarrier;
 
     ExecuteFlow_Shot* m_parent = nullptr;
     int64_t m_readTime = 0;
@@ -52,6 +65,8 @@ public:
     int64_t m_firstRow = 0;
     int64_t m_rowCount = 0;
     int64_t m_totalRows = 0;
+    // The first row past the rank's block: a worker stops there.
+    int64_t m_endRow = INT64_MAX;
     std::shared_ptr<Table> m_geometry;
     std::string m_orderTableName;
     bool m_firstWorker = false;

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -213,6 +214,38 @@ TEST(ExecuteFlow_Shot, ThreadPlan)
         EXPECT_EQ(p.merges, c.merges) << c.requested;
         EXPECT_EQ(p.rowsPerWorker, c.perWorker) << c.requested << " " << c.rows;
     }
+}
+
+// The ranks of a distributed run split the rows as the workers do: rows / ranks + 1 each, in
+// rank order, together every row once, a rank past the end with none.
+TEST(ExecuteFlow_Shot, RankSharesCoverEveryRowOnce)
+{
+    for (int64_t rows : {0, 1, 2, 5, 25, 120, 121}) {
+        for (int32_t ranks : {1, 2, 3, 7, 64}) {
+            std::vector<int> owners(static_cast<size_t>(rows), 0);
+            int64_t next = 0;
+            for (int32_t rank = 0; rank < ranks; ++rank) {
+                int64_t first = -1, count = -1;
+                ExecuteFlow_Shot::rankShare(rows, ranks, rank, first, count);
+                ASSERT_GE(count, 0) << rows << " " << ranks << " " << rank;
+                EXPECT_LE(count, rows / ranks + 1) << rows << " " << ranks << " " << rank;
+                if (count > 0) {
+                    EXPECT_EQ(first, next) << rows << " " << ranks << " " << rank;
+                    EXPECT_EQ(first, rank * (rows / ranks + 1)) << rows << " " << ranks << " " << rank;
+                }
+                for (int64_t r = first; r < first + count; ++r)
+                    ++owners[static_cast<size_t>(r)];
+                next = first + count;
+            }
+            EXPECT_EQ(next, rows) << rows << " " << ranks;
+            EXPECT_EQ(std::count(owners.begin(), owners.end(), 1), rows) << rows << " " << ranks;
+        }
+    }
+    // A single rank takes every row: the job runner's split is unchanged.
+    int64_t first = -1, count = -1;
+    ExecuteFlow_Shot::rankShare(120, 1, 0, first, count);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 120);
 }
 
 TEST(ExecuteFlow_Shot, WorkersSeeEveryGatherOnceAndGroupByHeader)
