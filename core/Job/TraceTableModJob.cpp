@@ -6,7 +6,6 @@
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Refraction/MoveoutTrendData.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Geometry/Polygon.h"
@@ -55,11 +54,12 @@ void TraceTableModJob::run()
         status_SendIPC();
         return;
     }
-    // Neither has a rule yet; the user is told rather than shown a success that changed nothing.
+    // Neither has a rule: each changes nothing and says so, and the result is that of the
+    // edits the job did make.
     if (m_options->tree_exists("TraceUnkill"))
-        status_Fail("TraceUnkill is not available: no trace was unkilled");
+        status_AddComment("TraceUnkill changes nothing: no trace was unkilled");
     if (m_options->tree_exists("PickKillUsingTrend"))
-        status_Fail("PickKillUsingTrend is not available: no pick was tested against the trend");
+        status_AddComment("PickKillUsingTrend changes nothing: no pick was tested against the trend");
     run_merge();
     if (!status_IsFailed())
         status_SetMap("Result", "Success");
@@ -92,10 +92,6 @@ void TraceTableModJob::run_thread()
 {
     if (!m_connection)
         return;
-    std::shared_ptr<MoveoutTrendData> trend;
-    if (m_options->buffer_exists("Trend"))
-        trend = m_options->buffer_MoveoutTrendData_get("Trend");
-
     // The branch test runs on this worker's own copy: the test keeps its results in the branch.
     std::shared_ptr<Branch> branch;
     if (m_options->value_exists("ModelName_DelayTime")) {
@@ -112,17 +108,13 @@ void TraceTableModJob::run_thread()
     }
     const bool branchTest = branch && branch->maxValidBranch() > 0;
 
+    // "TraceUnkill" and "PickKillUsingTrend" have no rule and take no part: naming their
+    // columns here would send the kill's or the copy's values into them.
     std::vector<std::string> columns = {"ShotID", "StationID"};
     std::string current;
-    std::string pickFrom, pickTo, pickKill, pickTrend;
-    const bool unkill = m_options->tree_exists("TraceUnkill");
+    std::string pickFrom, pickTo, pickKill;
     const bool copy = m_options->tree_exists("PickCopy");
     const bool kill = m_options->tree_exists("PickKill");
-    const bool trendKill = trend && m_options->tree_exists("PickKillUsingTrend");
-    if (unkill) {
-        columns.push_back("Killed");
-        current = "Killed";
-    }
     if (copy) {
         auto c = m_options->tree_get("PickCopy");
         pickFrom = c->value_get("Pick_From", "");
@@ -136,18 +128,11 @@ void TraceTableModJob::run_thread()
         columns.push_back(pickKill);
         current = pickKill;
     }
-    if (trendKill) {
-        auto t = m_options->tree_get("PickKillUsingTrend");
-        pickTrend = t->value_get("Pick", "");
-        t->value_getDouble_Range("MaxError", 100.0, 5.0, 5000.0);
-        columns.push_back(pickTrend);
-        current = pickTrend;
-    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_connection->m_mutex);
         m_connection->m_tt_columns = columns;
     }
-    if (!unkill && !copy && !kill && !trendKill)
+    if (!copy && !kill)
         return;
 
     const int32_t offsetMethod = m_options->value_getInt32("Offset_Method", 0);
@@ -185,7 +170,6 @@ void TraceTableModJob::run_thread()
             if (m_connection->m_station_map)
                 m_connection->m_station_map->convertID_ChildToParent(table);
         }
-        const int32_t colTrend = pickTrend.empty() ? -9999 : table->column_indexIfValid(pickTrend, -9999);
         const int32_t colKill = pickKill.empty() ? -9999 : table->column_indexIfValid(pickKill, -9999);
         const int32_t colFrom = pickFrom.empty() ? -9999 : table->column_indexIfValid(pickFrom, -9999);
         const int32_t colTo = pickTo.empty() ? -9999 : table->column_indexIfValid(pickTo, -9999);
@@ -194,7 +178,7 @@ void TraceTableModJob::run_thread()
         auto picks = std::make_shared<StreamBatchPickData_File>();
         const bool killActive = kill && colKill != -9999;
         const bool copyActive = copy && colFrom != -9999 && colTo != -9999;
-        if (copyActive || (trendKill && colTrend != -9999) || killActive)
+        if (copyActive || killActive)
             picks->PickName = current;
         auto put = [&](int64_t row, float value) {
             if (picks->Map.empty()) {

@@ -5,8 +5,8 @@
 // offset test, polygon tests on shot, station and midpoint, and optionally the refractor-branch
 // test of a delay-time model. One worker per connection on its own thread; the trace tables are
 // read in windows of s_windowRows rows, and only the changed rows go back to disk.
-// "TraceUnkill" and "PickKillUsingTrend" are not available: each is named in a comment and the
-// job ends "Failed", the other operations applied.
+// "TraceUnkill" and "PickKillUsingTrend" have no rule: each changes nothing and adds a status
+// comment saying so; the result is that of the other operations.
 
 #include "Job/Job_Base.h"
 

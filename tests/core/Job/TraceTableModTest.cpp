@@ -2,6 +2,7 @@
 // window handling read back from disk, and the stream runner's split by header.
 
 #include "DelayTime/Branch.h"
+#include "Refraction/MoveoutTrendData.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
@@ -15,6 +16,7 @@
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
+#include "RunnerOutcome.h"
 #include "SyntheticMergeFixture.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +65,11 @@ struct Stored {
     TraceAt at;
     float value;
 };
-std::vector<Stored> stored(const JobMerge& f, int datasets, const std::string& column)
+std::vector<Stored> stored(const std::string& root, int datasets, const std::string& column)
 {
     std::vector<Stored> rows;
     for (int d = 0; d < datasets; ++d) {
-        auto table = DiskTable::instance(f.root + "/Datasets/" + std::string(1, static_cast<char>('A' + d)) + "/TraceTable", false);
+        auto table = DiskTable::instance(root + "/Datasets/" + std::string(1, static_cast<char>('A' + d)) + "/TraceTable", false);
         const int32_t c = table->column_indexIfValid(column);
         for (int s = 0; s < kShots; ++s)
             for (int i = 0; i < kTraces; ++i) {
@@ -76,6 +78,10 @@ std::vector<Stored> stored(const JobMerge& f, int datasets, const std::string& c
             }
     }
     return rows;
+}
+std::vector<Stored> stored(const JobMerge& f, int datasets, const std::string& column)
+{
+    return stored(f.root, datasets, column);
 }
 
 void expectKilled(const std::vector<Stored>& rows, const std::function<bool(const TraceAt&)>& killed, const std::string& what)
@@ -226,15 +232,27 @@ TEST(TraceTableMod, WindowsNoOperationAndUnavailableOperations)
     EXPECT_EQ(none.out.linesStartingWith("TraceTableModJob::run_thread() "), 0);
     EXPECT_EQ(readBytes(g.root + "/Datasets/A/TraceTable/data"), before);
 
-    // The operations without a rule: a comment each, failed, the kill still applied.
+    // The operations without a rule alone: a comment each, nothing loaded or written, and a
+    // job that did all it was asked succeeds.
+    auto alone = modOptions(g.root);
+    alone->tree_put("TraceUnkill", DataStore::instance());
+    alone->tree_put("PickKillUsingTrend", DataStore::instance());
+    const JobRun nothing = runHere<TraceTableModJob>(alone);
+    EXPECT_EQ(nothing.result, "Success");
+    EXPECT_TRUE(nothing.commented("TraceUnkill changes nothing"));
+    EXPECT_TRUE(nothing.commented("PickKillUsingTrend changes nothing"));
+    EXPECT_EQ(nothing.out.linesStartingWith("TraceTableModJob::run_thread() "), 0);
+    EXPECT_EQ(readBytes(g.root + "/Datasets/A/TraceTable/data"), before);
+
+    // Beside a kill: the kill applied, the result that of the kill.
     auto u = modOptions(g.root);
     u->tree_put("TraceUnkill", DataStore::instance());
     u->tree_put("PickKillUsingTrend", DataStore::instance());
     addKill(u, "Pick_User");
-    const JobRun unavailable = runHere<TraceTableModJob>(u);
-    EXPECT_EQ(unavailable.result, "Failed");
-    EXPECT_TRUE(unavailable.commented("TraceUnkill is not available"));
-    EXPECT_TRUE(unavailable.commented("PickKillUsingTrend is not available"));
+    const JobRun withKill = runHere<TraceTableModJob>(u);
+    EXPECT_EQ(withKill.result, "Success");
+    EXPECT_TRUE(withKill.commented("TraceUnkill changes nothing"));
+    EXPECT_TRUE(withKill.commented("PickKillUsingTrend changes nothing"));
     for (const Stored& r : stored(g, 1, "Pick_User"))
         EXPECT_EQ(r.value, -9999.0f);
 
@@ -317,3 +335,79 @@ TEST(TraceTableMod, BranchRestrictionOnlyWithAValidBranch)
     // No valid branch, or no such model: the test is off and every pick goes.
     EXPECT_EQ(killedCount("empty"), static_cast<int64_t>(f.line.picks.size()));
 }
+
+#ifdef QUANDOR_RUNNER
+
+namespace {
+
+std::shared_ptr<Buffer> trendBuffer()
+{
+    auto trend = std::make_shared<MoveoutTrendData>();
+    trend->add(300, 100, 1000);
+    auto buffer = Buffer::instance(0);
+    trend->serialize(buffer);
+    return buffer;
+}
+
+} // namespace
+
+TEST(TraceTableModRoad, KillBesideUnkillAndTrendKillEditsAsTheKillAlone)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    // The 15 offsets lie between 190 and 452: the window takes four traces.
+    const double lo = 195, hi = 260;
+    auto request = [&](const std::string& root, bool withOthers) {
+        auto o = modOptions(root);
+        o->value_put("ClassName", "TraceTableModJob");
+        addKill(o, "Pick_User");
+        o->value_putInt32("Offset_Method", 1);
+        o->value_putDouble("MinOffset", lo);
+        o->value_putDouble("MaxOffset", hi);
+        if (withOthers) {
+            o->tree_put("TraceUnkill", DataStore::instance());
+            auto trend = DataStore::instance();
+            trend->value_put("Pick", "Pick_Back1");
+            trend->value_putDouble("MaxError", 50);
+            o->tree_put("PickKillUsingTrend", trend);
+            o->buffer_put("Trend", trendBuffer());
+        }
+        return o;
+    };
+
+    JobMerge alone(kShots, kTraces, 8, nullptr, 1, true), mixed(kShots, kTraces, 8, nullptr, 1, true);
+    const std::string table = "/Datasets/A/TraceTable/data";
+    const std::string before = readFile(mixed.root + table);
+    ASSERT_FALSE(before.empty());
+    const RunnerResult a = runRunner(request(alone.root, false), reader);
+    const RunnerResult m = runRunner(request(mixed.root, true), reader);
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(m.status, 0) << m.out;
+
+    // The window reads a success, with a comment for each operation that changed nothing.
+    const RunnerOutcome end = outcome(m);
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.result, "Success");
+    auto has = [&](const std::string& part) {
+        return std::any_of(end.comments.begin(), end.comments.end(),
+                           [&](const std::string& c) { return c.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("TraceUnkill changes nothing")) << m.out;
+    EXPECT_TRUE(has("PickKillUsingTrend changes nothing")) << m.out;
+
+    // The stored table: the kill took the window's traces in its own column; the trend's column
+    // is as it was; the whole table as the kill alone leaves it.
+    int64_t inWindow = 0;
+    for (const Stored& r : stored(mixed, 1, "Pick_User")) {
+        const bool in = lo <= r.at.offset() && r.at.offset() <= hi;
+        inWindow += in;
+        EXPECT_EQ(r.value, in ? -9999.0f : r.at.pickUser()) << "shot " << r.at.s << " trace " << r.at.i;
+    }
+    EXPECT_EQ(inWindow, 4);
+    for (const Stored& r : stored(mixed, 1, "Pick_Back1"))
+        EXPECT_EQ(r.value, r.at.pickAlt()) << "shot " << r.at.s << " trace " << r.at.i;
+    EXPECT_NE(readFile(mixed.root + table), before);
+    EXPECT_EQ(readFile(mixed.root + table), readFile(alone.root + table));
+}
+
+#endif // QUANDOR_RUNNER
