@@ -154,6 +154,9 @@ std::vector<std::string> summaryLines(const Run& run, const std::string& runTime
 // finished event names that file, since the event itself goes out reduced to its text values.
 void saveLargeOptions(Run& run)
 {
+    // A run refused before its folders exist has nowhere to put them.
+    if (run.jobFilesFolder.empty())
+        return;
     auto probe = Buffer::instance(0);
     run.options->serialize(probe);
     // Room for the event's own keys next to the options.
@@ -188,6 +191,30 @@ void failRun(const std::string& reason)
         writeLines(run->job->m_logPath, run->job->m_log);
     if (!run->job->m_details.empty())
         writeLines(run->job->m_detailsPath, run->job->m_details);
+}
+
+// A launch whose execution data did not read whole: half the parameters are not the job the user
+// asked for, so nothing runs and no folder is made; the window still reads its end, "Failed"
+// with the reason, under the class name when the damaged store still gave one.
+void refuseLaunch(Run& run, const std::vector<Job_Registry_Row>& registry, const std::string& reason)
+{
+    if (!run.options)
+        run.options = DataStore::instance();
+    run.options->printContents("Job_Launch::Job_Launch() ", true);
+    if (run.options->value_exists(WG::ClassName))
+        run.className = run.options->value_get(WG::ClassName);
+    std::string title = "Job launch";
+    for (const Job_Registry_Row& candidate : registry)
+        if (!run.className.empty() && candidate.name == run.className)
+            title = candidate.title;
+    Job_Unavailable job(title);
+    if (!run.className.empty())
+        job.status_SetMap(WG::ClassName, run.className);
+    run.job = &job;
+    g_failed.store(false);
+    g_run.store(&run);
+    failRun(reason);
+    g_run.store(nullptr);
 }
 
 void onFatalEnd(const std::string& reason)
@@ -329,7 +356,13 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
 
     Run run;
-    run.options = appData.executionData_Read();
+    std::string dataPath;
+    bool damaged = false;
+    run.options = appData.executionData_ReadChecked(dataPath, damaged);
+    if (damaged || !run.options) {
+        refuseLaunch(run, registry, (damaged ? "execution data damaged: " : "execution data missing: ") + dataPath);
+        return;
+    }
     run.options->printContents("Job_Launch::Job_Launch() ", true);
     run.className = run.options->value_get(WG::ClassName, "ERROR");
     const std::time_t started = now();

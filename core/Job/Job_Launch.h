@@ -5,7 +5,9 @@
 // "Event_JobFinished" and lets the job's destructor send its last status. A job that fails (it
 // sets "Result" = "Failed", throws, ends the process through a fatal report, or a thread of it
 // ends in std::terminate) still announces its end, with "Result" = "Failed"; the runner's exit
-// status is then 1, as it is for an unknown or missing class name.
+// status is then 1, as it is for an unknown or missing class name. Execution data that are
+// missing or did not read whole run nothing and make no folder: the end is "Failed" with
+// "execution data damaged: <path>" (or "missing"), exit status 1.
 
 #include <ctime>
 #include <functional>

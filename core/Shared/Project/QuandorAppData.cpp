@@ -1,6 +1,7 @@
 #include "Shared/Project/QuandorAppData.h"
 
 #include "Shared/Project/DPM.h"
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -233,28 +235,65 @@ void QuandorAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
     }
 }
 
-std::shared_ptr<DataStore> QuandorAppData::executionData_Read()
+std::string QuandorAppData::executionData_Copy()
 {
     const char* named = std::getenv(ExecutionDataVariable);
-    if (named && *named && m_executionDataCopy != named) {
-        const std::string copy = named;
-        const std::string prefix = m_quandorPath + kExecutionData + ".";
-        // Only a copy that a launch of this data root wrote is read and removed.
-        const bool ours = copy.size() > prefix.size() && copy.compare(0, prefix.size(), prefix) == 0
-            && copy.find('/', prefix.size()) == std::string::npos;
-        std::shared_ptr<DataStore> store;
-        if (!ours)
-            Errors::handle(std::string("ignoring ") + ExecutionDataVariable + " = " + copy, __LINE__, kFile);
-        else if (fs().file_exists(copy)) {
-            store = fs().dataStore_read(copy);
-            fs().file_delete(copy);
-        }
-        // Read once: the processes this one starts get copies of their own.
-        unsetenv(ExecutionDataVariable);
+    if (!named || !*named || m_executionDataCopy == named)
+        return {};
+    const std::string copy = named;
+    const std::string prefix = m_quandorPath + kExecutionData + ".";
+    // Only a copy that a launch of this data root wrote is read and removed.
+    const bool ours = copy.size() > prefix.size() && copy.compare(0, prefix.size(), prefix) == 0
+        && copy.find('/', prefix.size()) == std::string::npos;
+    if (!ours)
+        Errors::handle(std::string("ignoring ") + ExecutionDataVariable + " = " + copy, __LINE__, kFile);
+    // Read once: the processes this one starts get copies of their own.
+    unsetenv(ExecutionDataVariable);
+    return ours ? copy : std::string();
+}
+
+std::shared_ptr<DataStore> QuandorAppData::executionData_Read()
+{
+    const std::string copy = executionData_Copy();
+    if (!copy.empty() && fs().file_exists(copy)) {
+        auto store = fs().dataStore_read(copy);
+        fs().file_delete(copy);
         if (store)
             return store;
     }
     return fs().dataStore_read(m_quandorPath + kExecutionData);
+}
+
+std::shared_ptr<DataStore> QuandorAppData::executionData_ReadChecked(std::string& path, bool& damaged)
+{
+    damaged = false;
+    const std::string copy = executionData_Copy();
+    std::error_code ec;
+    // A copy cut to nothing is this launch's damaged data, not a reason to take the fixed file,
+    // which a later launch may have rewritten.
+    const bool fromCopy = !copy.empty() && std::filesystem::is_regular_file(copy, ec);
+    path = fromCopy ? copy : m_quandorPath + kExecutionData;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return nullptr;
+    std::shared_ptr<Buffer> buffer;
+    if (fs().file_length(path) > 0)
+        buffer = fs().buffer_read_file(path);
+    if (fromCopy)
+        std::filesystem::remove(path, ec);
+    if (!buffer)
+        buffer = Buffer::instance(0);
+    buffer->m_position = 0;
+    const bool whole = DataStore::record_isStore(buffer);
+    // The store reader ends the process on a foreign record: only a record that starts as a
+    // store is read, and then as far as it goes (its own reports say where it stopped).
+    buffer->m_position = 0;
+    std::shared_ptr<DataStore> store;
+    if (buffer->length() >= 4 && buffer->getInt32() == DataStore::Magic) {
+        buffer->m_position = 0;
+        store = DataStore::instance(buffer, true);
+    }
+    damaged = !whole || !store || !store->m_readOk;
+    return store;
 }
 
 void QuandorAppData::executionData_Discard()

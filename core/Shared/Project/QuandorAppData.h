@@ -41,6 +41,10 @@ public:
     void executionData_Save(const std::shared_ptr<DataStore>& store);
     // This launch's copy when the environment names one (removed once read), else the fixed file.
     std::shared_ptr<DataStore> executionData_Read();
+    // The same read, checked, for the runner: `path` is the file it read (or looked for), and
+    // `damaged` is set when that file is there but is not one whole store record; nothing ends
+    // the process. The store as far as it read, null when the file is missing or not a store.
+    std::shared_ptr<DataStore> executionData_ReadChecked(std::string& path, bool& damaged);
     // After a start that failed: removes the copy the last save wrote (no process will read it)
     // and unsets the variable that names it.
     void executionData_Discard();
@@ -106,6 +110,9 @@ private:
 
     // The last launch copy this process wrote: meant for its child, never read back here.
     std::string m_executionDataCopy;
+    // The launch's own copy that the environment names, unset once asked; empty when there is
+    // none or it is not one of this data root's (reported).
+    std::string executionData_Copy();
 };
 
 } // namespace Velmora

@@ -351,10 +351,83 @@ TEST(JobLaunch, MissingExecutionDataEndsWithStatusOne)
     QuandorAppData::singleton().executionData_Discard();
     std::error_code ec;
     fs::remove(dataRoot() / "execution.data", ec);
+    const auto before = folderTree(dataRoot().string());
     const RunnerResult run = runRunner(nullptr, reader);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("MESSAGE: bad magic"), std::string::npos) << run.out;
-    EXPECT_TRUE(run.events.empty());
+    // The window still reads the end of what it started; nothing was made.
+    expectFailedEnd(run.events, "", "execution data missing: " + (dataRoot() / "execution.data").string());
+    EXPECT_EQ(folderTree(dataRoot().string()), before);
+}
+
+TEST(JobLaunch, DamagedExecutionDataRunNothingAndMakeNoFolder)
+{
+    EventReader reader;
+    // The execution data of a flow as its window saves them: values, a list, an option tree and
+    // a polygon buffer, the fixed file and this launch's copy.
+    auto data = executionData("ExecuteFlow");
+    data->value_put("Merge_Name", "m1");
+    data->value_put("QuandorPath", dataRoot().string());
+    data->list_put("Files", {"a.sgy", "b.sgy"});
+    data->tree_get("Options")->value_putInt32("Threads", 4);
+    auto polygon = Buffer::instance(0);
+    for (int i = 0; i < 64; ++i)
+        polygon->putDouble(i * 12.5);
+    data->buffer_put("Polygon", polygon);
+    auto whole = Buffer::instance(0);
+    data->serialize(whole);
+    const size_t length = whole->m_position;
+    const Bytes bytes(whole->m_array, whole->m_array + length);
+
+    struct Case {
+        std::string what;
+        std::function<Bytes(Bytes)> damage;
+    };
+    auto cut = [](size_t n) { return [n](Bytes b) { b.resize(n); return b; }; };
+    const std::vector<Case> cases = {
+        {"empty", cut(0)},
+        {"inside the magic", cut(3)},
+        {"magic only", cut(4)},
+        {"magic and version", cut(8)},
+        {"inside the values", cut(24)},
+        {"half", cut(length / 2)},
+        {"all but the last byte", cut(length - 1)},
+        {"a count beyond the file", [](Bytes b) { b[8] = b[9] = b[10] = 0x7f; return b; }},
+        {"not a store", [](Bytes) { return Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'o', 'r', 'e'}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture([&] { QuandorAppData::singleton().executionData_Save(data); });
+        const char* named = std::getenv(QuandorAppData::ExecutionDataVariable);
+        ASSERT_TRUE(named);
+        const std::string copy = named;
+        // The file holds the record, padded after it.
+        const Bytes file = readBytes(copy);
+        ASSERT_GE(file.size(), length);
+        ASSERT_EQ(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), bytes);
+        writeBytes(copy, c.damage(bytes));
+        auto before = folderTree(dataRoot().string());
+        const RunnerResult run = runRunner(nullptr, reader);
+        EXPECT_EQ(run.status, 1) << run.out;
+        // Only the copy went, read once; the whole fixed file beside it was not taken instead.
+        before.erase(fs::relative(copy, dataRoot()).string());
+        EXPECT_EQ(folderTree(dataRoot().string()), before);
+        ASSERT_GE(run.events.size(), 2u) << run.out;
+        const std::string className =
+            run.events[run.events.size() - 2]->tree_get("JobData")->value_get("ClassName", "");
+        EXPECT_TRUE(className.empty() || className == "ExecuteFlow") << className;
+        if (c.what == "all but the last byte") {
+            EXPECT_EQ(className, "ExecuteFlow");
+        }
+        expectFailedEnd(run.events, className, "execution data damaged: " + copy);
+    }
+
+    // The same file whole runs the flow and leaves its record.
+    const size_t records = runFiles("JobFiles", "ExecuteFlow_").size();
+    capture([&] { QuandorAppData::singleton().executionData_Save(data); });
+    const RunnerResult run = runRunner(nullptr, reader);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(finishedResult(run), "(none)");
+    EXPECT_EQ(runFiles("JobFiles", "ExecuteFlow_").size(), records + 1);
 }
 
 TEST(JobLaunch, RegisteredClassNotBuiltFailsClearly)
