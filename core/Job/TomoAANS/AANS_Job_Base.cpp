@@ -77,10 +77,11 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options,
     tomoSettings_line(model, m_shallowConstrain ? "Shallow constraint applied" : "Shallow constraint not applied");
 
     // 9.–14. Smoothing, blending, velocity limits, increase with depth, interpolation criteria,
-    // output model.
+    // output model (named; made by the job once its picks are extracted).
     tomoSettings_smoothingBlendVelocity(*this, *options, model);
     tomoSettings_increaseInterpolation(*this, *options, model);
-    return tomoSettings_output(*this, model, "AANS", "AANS_Job_Base::prep", refuse);
+    tomoSettings_output(*this, model, "AANS", "AANS_Job_Base::prep");
+    return true;
 }
 
 void AANS_Job_Base::updateTable(const std::shared_ptr<Table>& table)

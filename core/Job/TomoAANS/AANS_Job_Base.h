@@ -3,7 +3,8 @@
 // What the AANS tomography job needs besides the job machinery: the open merge, the model being
 // updated, the output model's name and folder, and the update settings read from the AANS
 // analysis window's options (clamped, each recorded in the model's history). prep refuses a run
-// it cannot do with one reason, before any output folder exists.
+// it cannot do with one reason and writes nothing: the job makes the output model only once
+// the run can start.
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,9 @@ public:
     AANS_Job_Base();
     ~AANS_Job_Base();
 
-    // Fills every setting from the options, opens merge and model and makes the output model
-    // folder. A run it cannot do goes to `refuse` with the reason and false comes back.
+    // Fills every setting from the options, opens merge and model and names the output model
+    // (m_newName, m_newPath). A run it cannot do goes to `refuse` with the reason and false
+    // comes back.
     bool prep(const std::shared_ptr<DataStore>& options, const std::function<void(const std::string&)>& refuse);
 
     // Turns a table's summed pick statistics into per-row means (residual, error, direct velocity).

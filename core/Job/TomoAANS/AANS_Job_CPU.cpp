@@ -95,12 +95,14 @@ AANS_Job_Pass AANS_Job_CPU::pass(int32_t p) const
 
 void AANS_Job_CPU::run()
 {
-    // 1.–3. Settings, output folder, status, copies and workers.
-    if (!prep(m_options, [this](const std::string& reason) { fail(reason); }))
+    // 1.–3. Settings, status, copies and workers, then the output model: a run refused on the
+    // way leaves no model behind.
+    const auto refuse = [this](const std::string& reason) { fail(reason); };
+    if (!prep(m_options, refuse))
         return;
     status_SetMap("JobName", "AANS tomography");
     status_Current("Prep models and picks");
-    if (!prepModels())
+    if (!prepModels() || !tomoSettings_outputMake(*this, *m_tomo, refuse))
         return;
 
     // 4. Edge stabilisation and weighting.

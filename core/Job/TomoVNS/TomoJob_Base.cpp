@@ -104,9 +104,11 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
     m_hiFreqPlane = options->value_getInt32_Range("leHiFreqPlane", 5, 1, 400);
     m_hiFreqPlane = std::min(m_hiFreqPlane, m_tomo->m_nodeCountZ - 1);
 
-    // 13.–16. Increase with depth, interpolation criteria, output model.
+    // 13.–16. Increase with depth, interpolation criteria, output model (named; made by the job
+    // once its picks are extracted).
     tomoSettings_increaseInterpolation(*this, *options, *m_tomo);
-    return tomoSettings_output(*this, *m_tomo, "VNS", "TomoJob_Base::prep", refuse);
+    tomoSettings_output(*this, *m_tomo, "VNS", "TomoJob_Base::prep");
+    return true;
 }
 
 void TomoJob_Base::updateTable(const std::shared_ptr<Table>& table)

@@ -3,7 +3,8 @@
 // What the VNS tomography job needs besides the job machinery: the open merge, the model being
 // inverted, the output model's name and folder, and the inversion settings read from the VNS
 // analysis window's options (clamped, each recorded in the model's history). prep refuses a run
-// it cannot do with one reason, before any output folder exists.
+// it cannot do with one reason and writes nothing: the job makes the output model only once
+// the run can start.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +27,9 @@ public:
     TomoJob_Base();
     ~TomoJob_Base();
 
-    // Fills every setting from the options, opens merge and model and makes the output model
-    // folder. A run it cannot do goes to `refuse` with the reason and false comes back.
+    // Fills every setting from the options, opens merge and model and names the output model
+    // (m_newName, m_newPath). A run it cannot do goes to `refuse` with the reason and false
+    // comes back.
     bool prep(const std::shared_ptr<DataStore>& options, const std::function<void(const std::string&)>& refuse);
 
     // `pattern` filled with the values, for history, status and console lines.

@@ -237,12 +237,11 @@ void tomoSettings_increaseInterpolation(Job& job, DataStore& options, Model_Base
     job.m_interpolate = model.grid_PrepInterpolation("InterpolationLevel", job.m_interpolators);
 }
 
-// The output model: the source itself when only the error is computed, else the folder
-// `sub`/m_newName of the merge, made and written at once by the writing rank. `who` starts the
-// console lines.
+// The output model's name and folder: the source itself when only the error is computed, else
+// the folder `sub`/m_newName of the merge. Nothing is written here: the folder is made by
+// tomoSettings_outputMake once the run can start. `who` starts the console lines.
 template <class Job, class Model>
-bool tomoSettings_output(Job& job, Model& model, const std::string& sub, const std::string& who,
-                         const std::function<void(const std::string&)>& refuse)
+void tomoSettings_output(Job& job, Model& model, const std::string& sub, const std::string& who)
 {
     std::cout << who << " output files" << std::endl;
     if (job.m_justComputeError) {
@@ -252,15 +251,27 @@ bool tomoSettings_output(Job& job, Model& model, const std::string& sub, const s
         job.m_newPath = job.m_merge->path_sub(sub) + "/" + job.m_newName;
         std::cout << who << " m_newPath = " << job.m_newPath << std::endl;
         model.m_options->value_put("Name", job.m_newName);
-        if (job.m_writer) {
-            if (!QuandorFileSystem::singleton().path_create(job.m_newPath)) {
-                refuse("The output model folder cannot be made: " + job.m_newPath);
-                return false;
-            }
-            model.saveToPath(job.m_newPath, true);
-        }
     }
     std::cout << who << " finished " << std::endl;
+}
+
+// The output model made, once the run can start (its picks extracted and shared): the folder of
+// tomoSettings_output holding the whole start model, which the model then saves into. A run
+// refused before this leaves no folder behind. Only the writing rank writes, and nothing is made
+// when only the error is computed (the source is the output).
+template <class Job, class Model>
+bool tomoSettings_outputMake(Job& job, Model& model, const std::function<void(const std::string&)>& refuse)
+{
+    if (job.m_justComputeError || !job.m_writer)
+        return true;
+    if (!QuandorFileSystem::singleton().path_create(job.m_newPath)) {
+        refuse("The output model folder cannot be made: " + job.m_newPath);
+        return false;
+    }
+    // The copies made for the workers left a short list of arrays to write: the start model
+    // goes out whole.
+    model.threeD_serialize_list_clear();
+    model.saveToPath(job.m_newPath, true);
     return true;
 }
 

@@ -134,12 +134,14 @@ int32_t TomoVNSJob_CPU::htiLayersPerThread(int32_t layers, int threads)
 
 void TomoVNSJob_CPU::run()
 {
-    // 1.–4. Status, settings, output folder, copies and workers.
+    // 1.–4. Status, settings, copies and workers, then the output model: a run refused on the
+    // way leaves no model behind.
     status_SetMap("JobName", "VNS tomography");
     status_Current("Prep picks");
-    if (!prep(m_options, [this](const std::string& reason) { fail(reason); }))
+    const auto refuse = [this](const std::string& reason) { fail(reason); };
+    if (!prep(m_options, refuse))
         return;
-    if (!prepModels())
+    if (!prepModels() || !tomoSettings_outputMake(*this, *m_tomo, refuse))
         return;
 
     // 5.–7. Weighting and anisotropy history.
@@ -479,9 +481,10 @@ void TomoVNSJob_CPU::hti_compute(int /*passCount*/)
 
 void TomoVNSJob_CPU::run_GPU()
 {
-    if (!prep(m_options, [this](const std::string& reason) { fail(reason); }))
+    const auto refuse = [this](const std::string& reason) { fail(reason); };
+    if (!prep(m_options, refuse))
         return;
-    if (!prepModels())
+    if (!prepModels() || !tomoSettings_outputMake(*this, *m_tomo, refuse))
         return;
     ElapsedTimer timer;
     const int32_t n = m_iterations;

@@ -356,7 +356,7 @@ TEST(AansJobWorker, HandMadePicksTable)
     }
 }
 
-TEST(AansJobBase, PrepClampsRecordsAndMakesTheOutputModel)
+TEST(AansJobBase, PrepClampsRecordsAndNamesTheOutputModel)
 {
     VnsJobFixture f(1.0);
     ASSERT_TRUE(f.ok());
@@ -383,7 +383,8 @@ TEST(AansJobBase, PrepClampsRecordsAndMakesTheOutputModel)
                 most = std::max(most, std::fabs(level->get(i, j)));
         EXPECT_EQ(most, 0.0f);
         EXPECT_EQ(job.m_newPath, aansPath(f, "new_name"));
-        EXPECT_TRUE(fs::exists(job.m_newPath));
+        // Named only: the job makes the folder once its picks are extracted.
+        EXPECT_FALSE(fs::exists(job.m_newPath));
         EXPECT_EQ(job.m_tomo->m_options->value_get("Name", ""), "new_name");
         EXPECT_TRUE(job.m_experiment); // extra sums unless the options say otherwise
         EXPECT_FALSE(job.m_shallowConstrain);
@@ -507,6 +508,10 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
     f.createAansModel("a1", 41, 1.0);
     f.createAansModel("noshots", 41, 1.0, Table::instance("Shot", 0));
     f.createAansModel("nostations", 41, 1.0, nullptr, Table::instance("Station", 0));
+    // Each model opened once, as the analysis window opens the one it offers: the first opening
+    // completes the folder that the fixture wrote in part.
+    for (const char* name : {"a1", "noshots", "nostations"})
+        openAans(f, name);
     struct Case {
         const char* what;
         std::function<void(DataStore&)> change;
@@ -522,11 +527,14 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
         {"bad root", [](DataStore& o) { o.value_put("QuandorPath", "/nonexistent/quandor"); }, "nonexistent"},
         {"bad name", [](DataStore& o) { o.value_put("leName", "../up"); }, "../up"},
         {"no picks", [](DataStore& o) { o.value_put("Pick_Name", "Pick_None"); }, "Pick_None"},
+        {"minimum offset beyond the line", [](DataStore& o) { o.value_put("leMinOff", "20000"); },
+         "No picks \"Pick_User\" extracted"},
     };
     for (const Case& c : cases) {
         auto o = aansOptions(f, 6);
         c.change(*o);
         EventReader reader;
+        const auto before = f.dataRoot();
         const RunnerResult r = f.run(o, reader);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
         bool failed = false;
@@ -541,11 +549,12 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
         }
         EXPECT_TRUE(failed) << c.what;
         EXPECT_TRUE(cause || r.out.find(c.cause) != std::string::npos) << c.what;
-        if (std::string(c.what) != "no picks") {
-            EXPECT_FALSE(fs::exists(aansPath(f, "new_name"))) << c.what;
-        }
+        EXPECT_FALSE(fs::exists(aansPath(f, "new_name"))) << c.what;
+        // Every file of the data root as it was, byte for byte.
+        EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{}) << c.what;
         fs::remove_all(aansPath(f, "new_name"));
     }
+    EXPECT_TRUE(f.merge->scratchLeft().empty());
 }
 
 #endif

@@ -269,6 +269,10 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
     ASSERT_TRUE(f.ok());
     f.createModel("noshots", 1.0, 41, 24, Table::instance("Shot", 0));
     f.createModel("nostations", 1.0, 41, 24, nullptr, Table::instance("Station", 0));
+    // Each model opened once, as the analysis window opens the one it offers: the first opening
+    // completes the folder that the fixture wrote in part.
+    for (const char* name : {"m1", "noshots", "nostations"})
+        openModel(f, name);
     struct Case {
         const char* what;
         std::function<void(DataStore&)> change;
@@ -288,11 +292,14 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
         {"bad merge", [](DataStore& o) { o.value_put("Merge_Name", "nomerge"); }, "nomerge"},
         {"bad name", [](DataStore& o) { o.value_put("leName", "../up"); }, "../up"},
         {"no picks", [](DataStore& o) { o.value_put("Pick_Name", "Pick_None"); }, "Pick_None"},
+        {"minimum offset beyond the line", [](DataStore& o) { o.value_put("leMinOff", "20000"); },
+         "No picks \"Pick_User\" extracted"},
     };
     for (const Case& c : cases) {
         auto o = f.options(6);
         c.change(*o);
         EventReader reader;
+        const auto before = f.dataRoot();
         const RunnerResult r = f.run(o, reader);
         EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out;
         bool failed = false;
@@ -307,9 +314,9 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
         }
         EXPECT_TRUE(failed) << c.what;
         EXPECT_TRUE(cause || r.out.find(c.cause) != std::string::npos) << c.what;
-        if (std::string(c.what) != "no picks") {
-            EXPECT_FALSE(fs::exists(f.modelPath("new_name"))) << c.what;
-        }
+        EXPECT_FALSE(fs::exists(f.modelPath("new_name"))) << c.what;
+        // Every file of the data root as it was, byte for byte.
+        EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{}) << c.what;
         fs::remove_all(f.modelPath("new_name"));
     }
     EXPECT_TRUE(f.merge->scratchLeft().empty());

@@ -17,6 +17,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "ArealRefractionSurvey.h"
+#include "FileContents.h"
 #include "JobTestSupport.h"
 #include "SyntheticMergeFixture.h"
 
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -159,6 +162,20 @@ public:
         });
     }
 
+    // Every file and folder under the data root with its bytes, but for the runner's own records
+    // of its runs (summaries, details, the execution data, the flow records of the merges) and
+    // the scratch folder itself (made on first use; what it holds counts): what a refused run
+    // must leave as it found.
+    std::map<std::string, std::string> dataRoot() const
+    {
+        static const std::regex record("(JobFiles|JobDetails)(/.*)?|execution\\.data.*|ScratchDisk/|Merges/[^/]+/"
+                                       "Flows/([A-Za-z_]+_[A-Z][a-z]+_[0-9]{2}_[0-9]{4}_[0-9_]+\\.txt)?");
+        auto tree = folderTree(root());
+        for (auto it = tree.begin(); it != tree.end();)
+            it = std::regex_match(it->first, record) ? tree.erase(it) : std::next(it);
+        return tree;
+    }
+
 #ifdef QUANDOR_RUNNER
     // The runner started on the fixture's data root, where the execution data is saved.
     RunnerResult run(const std::shared_ptr<Velmora::DataStore>& options, EventReader& reader) const
@@ -185,6 +202,24 @@ public:
         return o;
     }
 };
+
+// What differs between two listings of a folder: "added", "removed" or "changed" and the name.
+inline std::vector<std::string> listingChanges(const std::map<std::string, std::string>& before,
+                                               const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changes;
+    for (const auto& [name, bytes] : after) {
+        const auto was = before.find(name);
+        if (was == before.end())
+            changes.push_back("added " + name);
+        else if (was->second != bytes)
+            changes.push_back("changed " + name);
+    }
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name))
+            changes.push_back("removed " + name);
+    return changes;
+}
 
 // The error an iteration line of the job's record reports; -1 when it has none.
 inline double errOf(const std::string& iterLine)
