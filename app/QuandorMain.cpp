@@ -13,6 +13,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/RunGuard.h"
+#include "Shared/Utf8.h"
 #include "Uphole/UpholeManagerWindow.h"
 
 #include <QApplication>
@@ -186,14 +187,14 @@ int QuandorMain::run(QApplication& app, const QStringList& arguments)
     bool shown = false;
     int lastResult = 0;
     for (int i = 0; i < count && !g_stopRequested; ++i) {
-        const std::string arg = arguments[i].toStdString();
+        const std::string arg = Utf8::toStd(arguments[i]);
         std::cout << "main " << " n " << i << " argc " << count << " arg " << arg << std::endl;
 
         // Codes 1 and 2: single-instance windows; the examination goes on after they close.
         for (int guarded = 0; guarded < 2; ++guarded) {
             if (arg != codes[guarded])
                 continue;
-            RunGuard guard(QString::fromStdString(guarded == 0 ? WG::LCUpholeProjectWidget : "GravityProjectWindow"));
+            RunGuard guard(Utf8::toQt(guarded == 0 ? WG::LCUpholeProjectWidget : "GravityProjectWindow"));
             if (!guard.tryToRun()) {
                 std::cout << " already running" << std::endl;
                 QMessageBox::critical(nullptr, "Cannot open display",
@@ -244,7 +245,7 @@ int QuandorMain::run(QApplication& app, const QStringList& arguments)
     const QString code = arguments[1];
     QMessageBox::critical(nullptr, "Cannot open window", "No Quandor window opens for the launch code " + code,
         QMessageBox::Ok);
-    std::cerr << "quandor: no window for launch code " << code.toStdString() << std::endl;
+    std::cerr << "quandor: no window for launch code " << Utf8::toStd(code) << std::endl;
     return 1;
 }
 

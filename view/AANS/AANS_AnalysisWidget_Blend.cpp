@@ -17,6 +17,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/UpholeSelectionWidget.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/UpholeSurvey.h"
@@ -78,8 +79,8 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     const float f1 = static_cast<float>(Tools_Qt::getDoubleLimits(shallowPercent, 0, 0, 100)) * kPercent;
     const float f2 = static_cast<float>(Tools_Qt::getDoubleLimits(deepPercent, 0, 0, 100)) * kPercent;
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 10, 20000);
-    const std::string root = upholes->m_root->currentText().toStdString();
-    const std::string survey = upholes->m_surveys->currentText().toStdString();
+    const std::string root = Utf8::toStd(upholes->m_root->currentText());
+    const std::string survey = Utf8::toStd(upholes->m_surveys->currentText());
     std::shared_ptr<UpholeSurvey> uphole;
     if (useUpholes->isChecked() && DPM::uphole_exists(root, survey))
         uphole = DPM::uphole_get(root, survey);
@@ -118,7 +119,7 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
     for (size_t n = 1; n < weights.size(); ++n)
         Tools_Qt::getDoubleLimits(weights[n], 0, 0, 100);
     // The model is opened as the weights would need it; no service applies them to an AANS model.
-    m_merge->delayTime(model->currentText().toStdString(), false);
+    m_merge->delayTime(Utf8::toStd(model->currentText()), false);
     emit dataModified();
 }
 

@@ -22,6 +22,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/UpholeSelectionWidget.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/UpholeSurvey.h"
@@ -140,7 +141,7 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
 
     std::vector<std::string> lines;
-    QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false);
+    QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file.m_edit->text()), lines, false);
     auto interpolator = std::make_shared<Interpolator3D>(rh, rh / 2, rv / 2);
     const int64_t kept = asciiPoints(lines, *interpolator);
     Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(lines.size()) + " points " +
@@ -174,8 +175,8 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
     const double ps = Tools_Qt::getDoubleLimits(surface, 100, 0, 100);
     const double md = Tools_Qt::getDoubleLimits(maxDepth, 400, 0, 10000);
     const double pd = Tools_Qt::getDoubleLimits(atDepth, 100, 0, 100);
-    auto survey = DPM::uphole_get(upholes->m_root->currentText().toStdString(),
-                                  upholes->m_surveys->currentText().toStdString());
+    auto survey = DPM::uphole_get(Utf8::toStd(upholes->m_root->currentText()),
+                                  Utf8::toStd(upholes->m_surveys->currentText()));
     if (!survey || survey->m_locations.empty()) {
         QMessageBox::critical(nullptr, "Cannot import uphole", "Uphole survey not valid");
         return;

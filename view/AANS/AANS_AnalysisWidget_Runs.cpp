@@ -15,6 +15,7 @@
 #include "Shared/ParameterManager.h"
 #include "Shared/TomoWizardForms.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -44,7 +45,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
         options->addCheckBox("Fast propagation (not used if velocity inversions allowed)", 7, 1, nullptr, nullptr);
     std::vector<std::string> versions = m_merge->trace_pickVersions();
     ComboStringList* pick = options->addLabelComboStringList("Pick version", 8, versions, nullptr, nullptr);
-    pick->setObjectName(QString::fromStdString(WG::Pick_Name));
+    pick->setObjectName(Utf8::toQt(WG::Pick_Name));
     F::preferUserPicks(pick);
     addPage(wizard, options, "Options", 10);
 

@@ -27,6 +27,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include <QLineEdit>
@@ -220,29 +221,29 @@ std::shared_ptr<Array_Float_2D> AANS_ModelWidget::volumeValues(std::string& capt
 {
     std::shared_ptr<Array_Float_2D> values;
     if (m_radDepth->isChecked()) {
-        const std::string volume = m_comboDepthVolume->currentText().toStdString();
+        const std::string volume = Utf8::toStd(m_comboDepthVolume->currentText());
         const double depth = Tools_Qt::getDoubleLimits(m_depth, 0, 0, 20000);
-        captureName = "DEPTH_" + volume + "_" + m_depth->text().toStdString();
+        captureName = "DEPTH_" + volume + "_" + Utf8::toStd(m_depth->text());
         if (!volume.empty()) {
             values = m_model->slice(volume, depth);
             if (values)
                 values->smooth(2);
         }
     } else if (m_radElevation->isChecked()) {
-        const std::string volume = m_comboElevationVolume->currentText().toStdString();
+        const std::string volume = Utf8::toStd(m_comboElevationVolume->currentText());
         const int k = m_comboElevation->currentIndex();
-        captureName = "THREED_" + volume + "_" + m_comboElevation->currentText().toStdString();
+        captureName = "THREED_" + volume + "_" + Utf8::toStd(m_comboElevation->currentText());
         if (!volume.empty() && k >= 0) {
             auto array = m_model->threeD_Get(volume);
             if (array && array->plane3_prep(k))
                 values = array->m_plane3;
         }
     } else if (m_radDifference->isChecked()) {
-        const std::string volume = m_comboDifferenceVolume->currentText().toStdString();
+        const std::string volume = Utf8::toStd(m_comboDifferenceVolume->currentText());
         const int i = m_comboFirst->currentIndex();
         const int j = m_comboSecond->currentIndex();
-        captureName = "DIFF_" + volume + "_" + m_comboFirst->currentText().toStdString() + "_MINUS_" +
-                      m_comboSecond->currentText().toStdString();
+        captureName = "DIFF_" + volume + "_" + Utf8::toStd(m_comboFirst->currentText()) + "_MINUS_" +
+                      Utf8::toStd(m_comboSecond->currentText());
         if (!volume.empty() && i >= 0 && j >= 0) {
             auto array = m_model->threeD_Get(volume);
             // The volume caches one plane: the first is copied before the second is taken.

@@ -11,6 +11,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include <QLineEdit>
@@ -36,7 +37,7 @@ AANS_NewModelWidget::AANS_NewModelWidget(std::shared_ptr<Program_Merge> merge)
     m_velocitySurface = options->addLabelLineEdit("Velocity at surface", "3000", 6, nullptr, nullptr);
     m_velocityDepth = options->addLabelLineEdit("Velocity at max depth", "19000", 7, nullptr, nullptr);
     m_waterVelocity =
-        options->addLabelLineEdit("Water velocity", QString::fromStdString(waterVelocityText()), 8, nullptr, nullptr);
+        options->addLabelLineEdit("Water velocity", Utf8::toQt(waterVelocityText()), 8, nullptr, nullptr);
     column->addSpacing(12);
     column->addPushButton("Apply options...", 0, this, SLOT(reloadPlot()));
     column->addSpacing(12);

@@ -17,6 +17,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,7 +84,7 @@ void AANS_ProfileWidget::createWidget()
     if (!m_merge || !m_model) {
         // Nothing to show without the model; the slots stay idle.
         addColorLabel("", 0, Qt::AlignHCenter)
-            ->setTextRed(QString::fromStdString("AANS model " + m_modelName + " could not be opened").toHtmlEscaped());
+            ->setTextRed(Utf8::toQt("AANS model " + m_modelName + " could not be opened").toHtmlEscaped());
         return;
     }
     m_profile = m_model->profile_create(false);
@@ -159,7 +160,7 @@ void AANS_ProfileWidget::reload()
         if (m_profile->Valid) {
             auto pr = std::make_shared<PR_AANS_Profile>();
             pr->m_profile = m_profile;
-            pr->m_attribute = m_attributes[j]->currentText().toStdString();
+            pr->m_attribute = Utf8::toStd(m_attributes[j]->currentText());
             pr->m_drawAboveSurface = m_drawAboveSurface[j]->isChecked();
             pr->m_showLocations = m_showLocations[j]->isChecked();
             // Only counts and weights span decades.

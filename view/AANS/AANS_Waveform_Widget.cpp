@@ -16,6 +16,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ QString formatF(const char* format, double v)
 {
     char text[128];
     std::snprintf(text, sizeof text, format, v);
-    return QString::fromLatin1(text);
+    return Utf8::toQt(text);
 }
 
 // A value label in column 1 after its label in column 0.

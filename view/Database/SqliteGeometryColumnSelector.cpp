@@ -2,6 +2,7 @@
 
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/Utf8.h"
 #include "Sqlite/SqliteShared.h"
 
 #include <QCheckBox>
@@ -15,7 +16,7 @@ SqliteGeometryColumnSelector::SqliteGeometryColumnSelector(GridLayoutGroupBox* b
 {
     m_useShot = box->addCheckBox("Use shot table", row, 1, this, SLOT(reloadColumns()));
     m_useStation = box->addCheckBox("Use station table", row + 1, 1, this, SLOT(reloadColumns()));
-    box->addLabel(QString::fromStdString(label), row + 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    box->addLabel(Utf8::toQt(label), row + 2, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_column = new ComboStringList;
     box->gridLayout()->addWidget(m_column, row + 2, 1);
     connect(m_column, &ComboStringList::currentChanged, this, &SqliteGeometryColumnSelector::columnChanged);

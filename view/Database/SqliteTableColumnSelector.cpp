@@ -2,6 +2,7 @@
 
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Sqlite/SqliteShared.h"
 
 #include <QGridLayout>
@@ -18,7 +19,7 @@ SqliteTableColumnSelector::SqliteTableColumnSelector(GridLayoutWidget* grid, int
     connect(m_tables, &ComboStringList::currentChanged, this, &SqliteTableColumnSelector::reloadColumns);
     m_nextRow = row + 1;
     for (const auto& label : labels) {
-        grid->addLabel(QString::fromStdString(label), m_nextRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addLabel(Utf8::toQt(label), m_nextRow, 0, Qt::AlignLeft | Qt::AlignVCenter);
         auto* combo = new ComboStringList;
         grid->gridLayout()->addWidget(combo, m_nextRow, 1);
         connect(combo, &ComboStringList::currentChanged, this, &SqliteTableColumnSelector::columnChanged);
@@ -37,12 +38,12 @@ std::string SqliteTableColumnSelector::column(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_columns.size()))
         return "error";
-    return m_columns[static_cast<size_t>(index)]->currentText().toStdString();
+    return Utf8::toStd(m_columns[static_cast<size_t>(index)]->currentText());
 }
 
 std::string SqliteTableColumnSelector::table() const
 {
-    return m_tables->currentText().toStdString();
+    return Utf8::toStd(m_tables->currentText());
 }
 
 void SqliteTableColumnSelector::reloadTables()

@@ -19,6 +19,7 @@
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/RefractionProject_ColumnWidget.h"
 #include "Shared/Tables/Interpolator2D.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
@@ -61,7 +62,7 @@ const char* const kProtected[] = {"LineNumber", "PointNumber", "PointIndex", "Ea
 
 QString html(const std::string& text)
 {
-    return QString::fromStdString(text).toHtmlEscaped();
+    return Utf8::toQt(text).toHtmlEscaped();
 }
 
 QToolButton* toolButton(const char* icon, const char* tip)
@@ -115,7 +116,7 @@ std::string SqliteWidget::composedName(const std::string& name)
 
 std::string SqliteWidget::currentTable() const
 {
-    return m_tablesCombo->currentText().toStdString();
+    return Utf8::toStd(m_tablesCombo->currentText());
 }
 
 // ---- database access ---------------------------------------------------------------------------
@@ -268,7 +269,7 @@ QWidget* SqliteWidget::createTop()
     }
     m_hasShotAndStation = m_hasShot && m_hasStation;
     if (!m_initialTable.empty())
-        m_tablesCombo->tryToSelect(QString::fromStdString(m_initialTable));
+        m_tablesCombo->tryToSelect(Utf8::toQt(m_initialTable));
 
     Tools_Qt::fontResize(left, -1, true);
     Tools_Qt::fontResize(right, -1, true);
@@ -376,8 +377,7 @@ void SqliteWidget::reloadColNames()
     const QSignalBlocker block(m_columnsList);
     m_columnsList->clear();
     m_columnNames = columnNames(currentTable());
-    for (const auto& name : m_columnNames)
-        m_columnsList->addItem(QString::fromStdString(name));
+    m_columnsList->addItems(Utf8::toQt(m_columnNames));
     if (m_xCombo) {
         for (auto* combo : m_plotCombos)
             combo->insertList(m_columnNames);
@@ -394,22 +394,22 @@ void SqliteWidget::colSelected()
         sql += "*";
     } else {
         for (int i = 0; i < selected.size(); ++i)
-            sql += (i ? ", " : "") + composedName(selected[i]->text().toStdString());
+            sql += (i ? ", " : "") + composedName(Utf8::toStd(selected[i]->text()));
     }
     sql += " FROM " + composedName(currentTable());
     if (!m_whereLine->text().isEmpty())
-        sql += " WHERE " + m_whereLine->text().toStdString();
+        sql += " WHERE " + Utf8::toStd(m_whereLine->text());
     if (!m_orderLine->text().isEmpty())
-        sql += " ORDER BY " + m_orderLine->text().toStdString();
+        sql += " ORDER BY " + Utf8::toStd(m_orderLine->text());
     if (!m_limitLine->text().isEmpty())
-        sql += " LIMIT " + m_limitLine->text().toStdString();
-    m_queryLine->setText(QString::fromStdString(sql));
+        sql += " LIMIT " + Utf8::toStd(m_limitLine->text());
+    m_queryLine->setText(Utf8::toQt(sql));
 }
 
 void SqliteWidget::loadSQL()
 {
     std::string message;
-    m_result = query(currentTable(), m_queryLine->text().toStdString(), message);
+    m_result = query(currentTable(), Utf8::toStd(m_queryLine->text()), message);
     m_resultView->setTable(m_result, true, true);
     if (message.empty()) {
         m_queryError->clear();
@@ -429,7 +429,7 @@ void SqliteWidget::saveCSV()
     if (name.size() <= 3)
         return;
     // The writer keeps only the rows inside the grid when the result has "InsideGrid".
-    if (!Table::exportCSV(m_result, name.toStdString()))
+    if (!Table::exportCSV(m_result, Utf8::toStd(name)))
         QMessageBox::warning(this, "Save to CSV", "Cannot write " + name.toHtmlEscaped());
 }
 
@@ -437,7 +437,7 @@ void SqliteWidget::saveCSV()
 
 void SqliteWidget::execute()
 {
-    const std::string sql = m_statementLine->text().toStdString();
+    const std::string sql = Utf8::toStd(m_statementLine->text());
     if (sql.size() < 3)
         return;
     std::string message;
@@ -463,7 +463,7 @@ void SqliteWidget::execute()
 
 void SqliteWidget::saveCommand()
 {
-    const std::string sql = m_statementLine->text().toStdString();
+    const std::string sql = Utf8::toStd(m_statementLine->text());
     if (sql.size() < 3)
         return;
     QuandorAppData::singleton().sql_add(sql);
@@ -477,8 +477,7 @@ void SqliteWidget::reloadCommands()
         lines.assign(std::begin(kSamples), std::end(kSamples));
     const QSignalBlocker block(m_historyList);
     m_historyList->clear();
-    for (const auto& line : lines)
-        m_historyList->addItem(QString::fromStdString(line));
+    m_historyList->addItems(Utf8::toQt(lines));
 }
 
 void SqliteWidget::clearCommands()
@@ -516,7 +515,7 @@ void SqliteWidget::addEditedColumn(const std::string& table, const std::string& 
     if (m_modifiedList) {
         m_modifiedList->clear();
         for (const auto& [t, c] : m_modifiedColumns)
-            m_modifiedList->addItem(QString::fromStdString(t + " - " + c));
+            m_modifiedList->addItem(Utf8::toQt(t + " - " + c));
     }
 }
 
@@ -545,7 +544,7 @@ void SqliteWidget::edit_addColumn()
     if (!ok || text.isEmpty())
         return;
     const std::string table = currentTable();
-    const std::string name = text.toStdString();
+    const std::string name = Utf8::toStd(text);
     const std::string problem = nameProblem(name, columnNames(table));
     if (!problem.empty()) {
         QMessageBox::warning(this, "Add column", html(problem));
@@ -590,7 +589,7 @@ void SqliteWidget::dropSelectedColumns()
 {
     std::vector<std::string> names;
     for (auto* item : m_columnsList->selectedItems()) {
-        const std::string name = item->text().toStdString();
+        const std::string name = Utf8::toStd(item->text());
         if (std::find(std::begin(kProtected), std::end(kProtected), name) == std::end(kProtected))
             names.push_back(name);
     }
@@ -662,7 +661,7 @@ void SqliteWidget::importText(bool csv)
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string name = nameEdit->text().toStdString();
+    const std::string name = Utf8::toStd(nameEdit->text());
     if (name.size() <= 1)
         return;
     const std::string problem = nameProblem(name, tableNames());
@@ -671,7 +670,7 @@ void SqliteWidget::importText(bool csv)
         return;
     }
     std::vector<std::string> lines;
-    if (!QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false) || lines.empty())
+    if (!QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file.m_edit->text()), lines, false) || lines.empty())
         return;
     // Header names become columns and file names of copied-back columns: each must be usable
     // and differ from the others ignoring case.
@@ -696,7 +695,7 @@ void SqliteWidget::importText(bool csv)
             sql.createTable(m_fileNameGeomDB, table, true);
     });
     reloadTables();
-    m_tablesCombo->tryToSelect(QString::fromStdString(name));
+    m_tablesCombo->tryToSelect(Utf8::toQt(name));
     reloadColNames();
     reloadCommands();
     colSelected();
@@ -715,7 +714,7 @@ bool SqliteWidget::importFromAsciiDatabase(const QString& title, const std::vect
     dialog.exec();
     if (!dialog.m_accepted)
         return false;
-    column = columnEdit->text().toStdString();
+    column = Utf8::toStd(columnEdit->text());
     const std::string problem = nameProblem(column, {});
     if (!problem.empty()) {
         QMessageBox::warning(this, title, html(problem));
@@ -843,7 +842,7 @@ void SqliteWidget::coord_AsciiImport_Tomo()
     dialog.exec();
     if (!dialog.m_accepted || !model->valid())
         return;
-    const std::string column = columnEdit->text().toStdString();
+    const std::string column = Utf8::toStd(columnEdit->text());
     const std::string problem = nameProblem(column, {});
     if (!problem.empty()) {
         QMessageBox::warning(this, "Import using a Model geometry database", html(problem));

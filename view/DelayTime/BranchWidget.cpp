@@ -34,6 +34,7 @@
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamSharedData.h"
@@ -303,7 +304,7 @@ void BranchWidget::reloadPlot()
         return;
     }
     m_displayGather = m_processedGather->clone();
-    const std::string pick = m_pickCombo->currentText().toStdString();
+    const std::string pick = Utf8::toStd(m_pickCombo->currentText());
     if (m_displayGather->traceCount() < 1 || !m_displayGather->headerExists("Trace", "Offset") ||
         !m_displayGather->headerExists("Trace", pick)) {
         m_plot->unzoom();
@@ -427,7 +428,7 @@ void BranchWidget::handleMapMouseMove(double x, double y)
         return;
     m_map->load_temp_gather(x, y, false);
     m_trackedGather = m_map->m_tempGather;
-    const std::string pick = m_pickCombo->currentText().toStdString();
+    const std::string pick = Utf8::toStd(m_pickCombo->currentText());
     if (m_lmoApplied)
         Tools_Gather::lmo_shiftPicks(m_trackedGather, m_lmoVelocity, pick);
     if (!m_trackedPR)

@@ -21,6 +21,7 @@
 #include "Shared/PickQCPlots.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ QWidget* DTPickQCWidget::createRightWidget()
 
 std::string DTPickQCWidget::pickName() const
 {
-    return m_pickCombo->currentText().toStdString();
+    return Utf8::toStd(m_pickCombo->currentText());
 }
 
 // ---- the chain --------------------------------------------------------------------------------

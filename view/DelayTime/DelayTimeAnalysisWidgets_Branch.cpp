@@ -10,6 +10,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
     if (path.size() <= 2)
         return;
     // A file that cannot be written is said so, and not recorded as exported.
-    if (!m_model->m_branch->exportCSV(path.toStdString())) {
+    if (!m_model->m_branch->exportCSV(Utf8::toStd(path))) {
         QMessageBox::critical(this, "Cannot export branch", "Cannot write file " + path);
         return;
     }
@@ -89,7 +90,7 @@ void DelayTimeAnalysisWidgets::branch_importCSV()
         return;
     // Read into a new definition first: a file without a location line must not empty the model's.
     auto imported = std::make_shared<Branch>();
-    imported->importCSV(path.toStdString());
+    imported->importCSV(Utf8::toStd(path));
     if (imported->m_list.empty()) {
         QMessageBox::critical(this, "Cannot import branch", "No branch locations found in " + path);
         return;

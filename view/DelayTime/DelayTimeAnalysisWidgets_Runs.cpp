@@ -15,6 +15,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ StandardForm buildStandardForm(bool grid, Program_Merge& merge)
         options->addLabelLineEdit("Velocity smoothing radius (feet/meters)", "5000", row++, nullptr, nullptr),
         "leSmoothRadius");
     const std::string water = merge.m_description->value_get("WaterVelocity", "1501");
-    f.waterVelocity = named(options->addLabelLineEdit("Water velocity", QString::fromStdString(water), row++, nullptr,
+    f.waterVelocity = named(options->addLabelLineEdit("Water velocity", Utf8::toQt(water), row++, nullptr,
                                                       nullptr),
                             "WaterVelocity");
     if (grid)
@@ -176,7 +177,7 @@ void restore(StandardForm& f, const std::shared_ptr<DataStore>& options)
         row.maximum->setText(QString::number(e->Maximum, 'g', 6));
         printLimit("", n, *e);
     }
-    auto text = [&store](const char* key, const char* def) { return QString::fromStdString(store.value_get(key, def)); };
+    auto text = [&store](const char* key, const char* def) { return Utf8::toQt(store.value_get(key, def)); };
     f.minFold->setText(text("leMinFold", "5"));
     f.smoothMethod->setCurrentIndex(store.value_getInt32("combo_smooth_method", 0));
     f.smoothPercent->setText(text("leSmoothPercent", "100"));
@@ -215,7 +216,7 @@ void storeLimits(const StandardForm& f, const std::shared_ptr<DataStore>& store,
 
 void storeOptions(const StandardForm& f, DataStore& store, bool grid)
 {
-    auto text = [](QLineEdit* edit) { return edit->text().toUtf8().toStdString(); };
+    auto text = [](QLineEdit* edit) { return Utf8::toStd(edit->text()); };
     store.value_put("leLinearCompression", text(f.linearCompression));
     store.value_put("leNonlinearCompression", text(f.nonlinearCompression));
     store.value_putInt32("comboCompression", f.compression->currentIndex());
@@ -224,7 +225,7 @@ void storeOptions(const StandardForm& f, DataStore& store, bool grid)
     store.value_putBool("chkUseAnis", grid && f.useAnisotropy->isChecked());
     store.value_putBool("chkIgnoreFarBranch", f.ignoreFarBranch->isChecked());
     store.value_put("leBranchDist", text(f.branchDistance));
-    store.value_put("Pick_Name", f.pick->currentText().toUtf8().toStdString());
+    store.value_put("Pick_Name", Utf8::toStd(f.pick->currentText()));
     store.value_put("leMinFold", text(f.minFold));
     store.value_putInt32("combo_smooth_method", f.smoothMethod->currentIndex());
     store.value_put("leSmoothPercent", text(f.smoothPercent));
@@ -275,7 +276,7 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
     m_model->m_options->value_putDouble("WaterVelocity", water);
     m_model->dataStore_save();
     if (grid)
-        store->value_put("leRaypathFold", f.raypathFold->text().toUtf8().toStdString());
+        store->value_put("leRaypathFold", Utf8::toStd(f.raypathFold->text()));
     else
         storeLimits(f, store, true);
     storeOptions(f, *store, grid);
@@ -329,10 +330,10 @@ void DelayTimeAnalysisWidgets::runPartialUpdate(bool velocity)
         return;
     m_model->save_all();
     auto job = DataStore::instance();
-    job->value_put("leMinFold", minFold->text().toUtf8().toStdString());
+    job->value_put("leMinFold", Utf8::toStd(minFold->text()));
     if (smooth)
-        job->value_put("leSmooth", smooth->text().toUtf8().toStdString());
-    job->value_put("Pick_Name", pick->currentText().toUtf8().toStdString());
+        job->value_put("leSmooth", Utf8::toStd(smooth->text()));
+    job->value_put("Pick_Name", Utf8::toStd(pick->currentText()));
     storeJobKeys(*job, *m_merge, *m_model, velocity ? "DTA_Analysis_JustV" : "DTA_Analysis_JustDT",
                  "DelayTimeJob_BigData");
     Tools_Qt::execute_SingleCPU(job);

@@ -15,6 +15,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ std::string f6(double value)
 
 QString qf6(double value)
 {
-    return QString::fromStdString(f6(value));
+    return Utf8::toQt(f6(value));
 }
 
 // Wait cursor for the work of one shortcut; the arrow comes back however it ends.
@@ -75,7 +76,7 @@ BoxLayoutWidget* explainedForm(const std::vector<std::string>& paragraphs, GridL
         html.html_paragraph(p);
     auto* browser = new QTextBrowser;
     browser->setMinimumHeight(120);
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     box->addWidget(browser, 10);
     grid = box->addGridLayoutWidget(0, 3, 3);
     return box;

@@ -14,6 +14,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     const bool written = writeSyntheticGLI(*m_merge, path, v0, v1, z1, azimuth, percent);
     QApplication::restoreOverrideCursor();
     if (!written)
-        QMessageBox::critical(this, "Cannot create synthetic", QString::fromStdString("Cannot write file " + path));
+        QMessageBox::critical(this, "Cannot create synthetic", Utf8::toQt("Cannot write file " + path));
 }
 
 bool DelayTimeAnalysisWidgets::writeSyntheticGLI(Program_Merge& merge, const std::string& path, double v0, double v1,

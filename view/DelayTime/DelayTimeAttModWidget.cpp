@@ -9,6 +9,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ void DelayTimeAttModWidget::updateWidgets()
     m_constraintMin->setEnabled(constrained);
     m_constraintMax->setEnabled(constrained);
     m_constraintColumn->setEnabled(constrained);
-    const std::string op = m_operation->currentText().toStdString();
+    const std::string op = Utf8::toStd(m_operation->currentText());
     m_constant->setEnabled(op == DTMOD::SetConstant);
     m_radius->setEnabled(op == DTMOD::Smooth);
     m_clipMin->setEnabled(op == DTMOD::Clip_Range);
@@ -109,7 +110,7 @@ void DelayTimeAttModWidget::performOperation()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int branch = m_branch->currentIndex() + 1;
-    const std::string attribute = m_attribute->currentText().toStdString();
+    const std::string attribute = Utf8::toStd(m_attribute->currentText());
     const auto& names = DT_Strings::singleton();
     const int32_t key = attribute == "Velocity" ? DT_Key::Velocity
                         : attribute == "DelayTime" ? DT_Key::DelayTime
@@ -129,7 +130,7 @@ void DelayTimeAttModWidget::performOperation()
         else if (polygonMode == 2)
             note("Modify outside polygon");
     }
-    const std::string constraintColumn = m_constraintColumn->currentText().toStdString();
+    const std::string constraintColumn = Utf8::toStd(m_constraintColumn->currentText());
     const int32_t constraintMode = m_constraintOperation->currentIndex();
     const double cmin = Tools_Qt::getDoubleLimits(m_constraintMin, 0, -1e20, 1e20);
     const double cmax = Tools_Qt::getDoubleLimits(m_constraintMax, 0, -1e20, 1e20);
@@ -138,7 +139,7 @@ void DelayTimeAttModWidget::performOperation()
     else if (constraintMode == 2)
         note(printed("Constraint: %s outside %f and %f", constraintColumn, cmin, cmax));
 
-    const std::string op = m_operation->currentText().toStdString();
+    const std::string op = Utf8::toStd(m_operation->currentText());
     if (op == DTMOD::SetConstant) {
         const double value = Tools_Qt::getDoubleLimits(m_constant, 0, -999999, 9999999);
         note(printed("Set to constant %f", value));

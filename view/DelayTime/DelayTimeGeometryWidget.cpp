@@ -9,6 +9,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -99,19 +100,19 @@ void DelayTimeGeometryWidget::recomputeError()
         label->setText("");
 
     m_update->m_valid = false;
-    m_update->m_pickName = m_pickCombo->currentText().toStdString();
+    m_update->m_pickName = Utf8::toStd(m_pickCombo->currentText());
     m_update->m_gather = m_gather;
     m_update->m_model = m_model;
     m_update->recompute();
     if (!m_update->m_valid) {
-        m_status->setTextRed(QString::fromStdString(m_update->m_message));
+        m_status->setTextRed(Utf8::toQt(m_update->m_message));
         return;
     }
     m_currentEasting->setTextBlue(number6(m_update->m_movedX));
     m_currentNorthing->setTextBlue(number6(m_update->m_movedY));
     char text[128];
     std::snprintf(text, sizeof(text), "%s ID %lld", m_update->m_plane.c_str(), static_cast<long long>(m_update->m_id));
-    m_status->setTextBlue(QString::fromLatin1(text));
+    m_status->setTextBlue(Utf8::toQt(text));
     m_predictedEasting->setText(number6(m_update->m_shiftX));
     m_predictedNorthing->setText(number6(m_update->m_shiftY));
     m_moveButton->setEnabled(true);

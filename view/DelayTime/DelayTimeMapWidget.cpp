@@ -30,6 +30,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,14 +53,14 @@ QString printed(const char* format, double a)
 {
     char text[64];
     std::snprintf(text, sizeof(text), format, a);
-    return QString::fromLatin1(text);
+    return Utf8::toQt(text);
 }
 
 QString printedPair(int a, int b)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "%d  %d", a, b);
-    return QString::fromLatin1(text);
+    return Utf8::toQt(text);
 }
 
 } // namespace
@@ -183,8 +184,7 @@ void DelayTimeMapWidget::reloadHistory()
     if (!m_model)
         return;
     const std::vector<std::string> lines = m_model->m_history;
-    for (const auto& line : lines)
-        m_historyList->addItem(QString::fromStdString(line));
+    m_historyList->addItems(Utf8::toQt(lines));
 }
 
 void DelayTimeMapWidget::reloadGrids()
@@ -236,7 +236,7 @@ void DelayTimeMapWidget::reloadPlot()
     if (m_merge)
         m_plot->screenCapper()->OutputDirectory = m_merge->path_screenCaps();
 
-    const std::string gridName = m_gridCombo->currentText().toStdString();
+    const std::string gridName = Utf8::toStd(m_gridCombo->currentText());
     if (m_controlTabs->currentIndex() == 1 && !gridName.empty() && m_model->grid_exists(gridName))
         drawGrid(gridName);
     else
@@ -301,20 +301,20 @@ void DelayTimeMapWidget::drawGrid(const std::string& name)
         m_plot->addRenderable_Base(PR_Table::geom(m_merge->geometry_Station()), 1);
 
     m_plot->screenCapper()->ImageName = "GRID_" + name + "_";
-    m_plot->m_colorWidget->m_title = QString::fromStdString(name);
+    m_plot->m_colorWidget->m_title = Utf8::toQt(name);
     m_plot->m_colorWidget->update();
 }
 
 void DelayTimeMapWidget::drawGeometry()
 {
-    const std::string attribute = m_attributeCombo->currentText().toStdString();
+    const std::string attribute = Utf8::toStd(m_attributeCombo->currentText());
     m_model->geom_columnRange_print(attribute, " " + attribute + " DelayTimeMapWidget::reloadPlot()");
     const int size = Tools_Qt::getIntLimits(m_symbolSize, 3, 1, 21);
     auto points = [&](const std::shared_ptr<Table>& table) {
         auto renderable = std::make_shared<PR_Table>(table);
         renderable->m_xColumn = "Easting";
         renderable->m_yColumn = "Northing";
-        renderable->m_colorColumn = QString::fromStdString(attribute);
+        renderable->m_colorColumn = Utf8::toQt(attribute);
         renderable->m_colorByColumn = true;
         renderable->m_markerSize = size;
         m_plot->addRenderable_Base(renderable, 0);
@@ -326,7 +326,7 @@ void DelayTimeMapWidget::drawGeometry()
         points(m_model->m_shotTable);
 
     m_plot->screenCapper()->ImageName = "GEOMETRY_" + attribute + "_";
-    m_plot->m_colorWidget->m_title = QString::fromStdString(attribute);
+    m_plot->m_colorWidget->m_title = Utf8::toQt(attribute);
     m_plot->m_colorWidget->update();
 }
 
@@ -461,14 +461,14 @@ void DelayTimeMapWidget::convertToGrid()
 {
     if (!m_model)
         return;
-    const std::string name = m_attributeCombo->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_attributeCombo->currentText());
     std::cout << "DelayTimeMapWidget::convertToGrid " << name << std::endl;
     if (name.empty())
         return;
     m_model->grid_CreateFromTables(name, -1e15f, 1e15f);
     m_model->grid_save();
     reloadGrids();
-    m_gridCombo->tryToSelect(QString::fromStdString(name));
+    m_gridCombo->tryToSelect(Utf8::toQt(name));
     m_controlTabs->setCurrentIndex(1);
     reloadPlot();
 }

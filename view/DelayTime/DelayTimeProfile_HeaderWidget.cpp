@@ -7,6 +7,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QAction>
 #include <QCursor>
@@ -98,7 +99,7 @@ void DelayTimeProfile_HeaderWidget::handleAction()
         Errors::handle("action == nullptr", 1161, kSource);
         return;
     }
-    m_column = action->text().toUtf8().toStdString();
+    m_column = Utf8::toStd(action->text());
     modelChanged();
     update();
 }
@@ -109,7 +110,7 @@ void DelayTimeProfile_HeaderWidget::mousePressEvent(QMouseEvent*)
         return;
     QMenu menu;
     for (const auto& name : m_model->geom_columns_intersection())
-        menu.addAction(QString::fromStdString(name), this, SLOT(handleAction()));
+        menu.addAction(Utf8::toQt(name), this, SLOT(handleAction()));
     menu.exec(QCursor::pos());
 }
 
@@ -151,7 +152,7 @@ void DelayTimeProfile_HeaderWidget::paintEvent(QPaintEvent*)
     }
 
     painter.setPen(QPen(m_captionColor, 1));
-    const QString caption = QString::fromStdString(m_column);
+    const QString caption = Utf8::toQt(m_column);
     const QSize size = metrics.size(Qt::TextSingleLine, caption);
     const int x = W / 2 + left / 2 - size.width() / 2;
     painter.drawText(x, size.height(), caption);

@@ -22,6 +22,7 @@
 #include "Shared/GeometryWidget_Difference.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -48,7 +49,7 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     clock.milli("DelayTimeWidget load m_dt", true);
 
     const std::string mergeName = m_merge ? m_merge->name() : std::string();
-    const QString title = QString::fromStdString("Project: " + mergeName + " ===== Delay time model: " + m_modelName);
+    const QString title = Utf8::toQt("Project: " + mergeName + " ===== Delay time model: " + m_modelName);
     m_title = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
     m_title->setTextBlue(title.toHtmlEscaped());
     m_title->setFont(QFont("Courier"));
@@ -59,7 +60,7 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     if (!m_merge || !m_dt) {
         // Every sub-window works on the model: without it there is nothing to build.
         addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter)
-            ->setTextRed(QString::fromStdString("Delay time model " + m_modelName + " could not be opened").toHtmlEscaped());
+            ->setTextRed(Utf8::toQt("Delay time model " + m_modelName + " could not be opened").toHtmlEscaped());
         addStretch(10);
         return;
     }
@@ -245,8 +246,8 @@ void DelayTimeWidget::handleDTFinished(QString project, QString model)
 {
     if (!m_dt)
         return;
-    if (project.compare(QString::fromStdString(m_merge->name()), Qt::CaseInsensitive) == 0 &&
-        model.compare(QString::fromStdString(m_modelName), Qt::CaseInsensitive) == 0)
+    if (project.compare(Utf8::toQt(m_merge->name()), Qt::CaseInsensitive) == 0 &&
+        model.compare(Utf8::toQt(m_modelName), Qt::CaseInsensitive) == 0)
         reloadAllModelData();
 }
 
@@ -309,7 +310,7 @@ void DelayTimeWidget::handleTab(int)
 {
     if (!m_dt)
         return;
-    std::string name = Tools_Strings::removeCrap_File(m_tabs->tabText(m_tabs->currentIndex()).toUtf8().toStdString());
+    std::string name = Tools_Strings::removeCrap_File(Utf8::toStd(m_tabs->tabText(m_tabs->currentIndex())));
     // A "/" would make the capture a file of a sub-folder that nobody creates.
     name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
     screenCapper()->ImageName = name;
@@ -328,7 +329,7 @@ void DelayTimeWidget::clone()
     if (!m_dt)
         return;
     const std::string name = Tools_Qt::textDialogStd(this, "Clone delay time model", "Name of new model",
-                                                     QString::fromStdString(m_modelName + "_clone"), false);
+                                                     Utf8::toQt(m_modelName + "_clone"), false);
     if (name.empty())
         return;
     // Checked here, before the merge joins it into a path (which would report a bad name).
@@ -337,7 +338,7 @@ void DelayTimeWidget::clone()
         return;
     }
     if (m_merge->delayTime_exists(name)) {
-        QMessageBox::critical(this, "Cannot clone model", QString::fromStdString("Model " + name + " already exists"));
+        QMessageBox::critical(this, "Cannot clone model", Utf8::toQt("Model " + name + " already exists"));
         return;
     }
     QuandorFileSystem& fs = QuandorFileSystem::singleton();

@@ -10,6 +10,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ NewDTModelWidget::NewDTModelWidget(std::shared_ptr<Program_Merge> merge) : NewMo
                                           QString::number(2 * m_merge->defaultNodeSpacing(), 'g', 6), 2, this,
                                           SLOT(reloadPlot()));
     m_waterVelocity =
-        options->addLabelLineEdit("Water velocity", QString::fromStdString(waterVelocityText()), 3, nullptr, nullptr);
+        options->addLabelLineEdit("Water velocity", Utf8::toQt(waterVelocityText()), 3, nullptr, nullptr);
     column->addSpacing(12);
     column->addPushButton("Apply options...", 0, this, SLOT(reloadPlot()));
     column->addSpacing(12);
@@ -59,7 +60,7 @@ void NewDTModelWidget::reloadPlot()
 
 bool NewDTModelWidget::createNewModel()
 {
-    const std::string name = clean(m_name->text().toUtf8().toStdString());
+    const std::string name = clean(Utf8::toStd(m_name->text()));
     if (name.size() < 2)
         return false;
     QuandorFileSystem& qfs = QuandorFileSystem::singleton();

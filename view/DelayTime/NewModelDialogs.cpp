@@ -4,6 +4,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Grids/GridExtents.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ std::string NewModelDialogs::create_delaytime(QWidget* parent, std::shared_ptr<P
     if (!dialog.m_accepted)
         return std::string();
 
-    const std::string name = clean(content->m_name->text().toUtf8().toStdString());
+    const std::string name = clean(Utf8::toStd(content->m_name->text()));
     // The name becomes a folder: it must be one plain path element.
     if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
         QMessageBox::critical(parent, kTitle, "Model name not valid");
@@ -45,7 +46,7 @@ std::string NewModelDialogs::create_delaytime(QWidget* parent, std::shared_ptr<P
     QApplication::restoreOverrideCursor();
     if (!created) {
         QMessageBox::critical(parent, kTitle,
-                              existed ? QString::fromStdString("Model " + name + " already exists")
+                              existed ? Utf8::toQt("Model " + name + " already exists")
                                       : QString("Model could not be created"));
         return std::string();
     }

@@ -6,6 +6,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Utf8.h"
 
 namespace Velmora {
 
@@ -37,7 +38,7 @@ void ColorScaleManager::loadColorScales()
         // Hidden files are the temporary files of a writer that has not renamed them yet.
         if (!name.empty() && name[0] == '.')
             continue;
-        auto scale = std::make_shared<ColorScaleManager_Scale>(QString::fromStdString(dir + "/" + name));
+        auto scale = std::make_shared<ColorScaleManager_Scale>(Utf8::toQt(dir + "/" + name));
         if (scale->m_valid)
             m_scales.push_back(scale);
     }

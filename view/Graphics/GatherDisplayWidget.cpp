@@ -8,6 +8,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -77,8 +78,8 @@ void GatherDisplayWidget::enableSelector(HeaderSelectorWidget_Grid* selector, bo
 void GatherDisplayWidget::setSelector(HeaderSelectorWidget_Grid* selector, const std::string& table,
                                       const std::string& column)
 {
-    selector->setTable(QString::fromStdString(table));
-    selector->setColumn(QString::fromStdString(column));
+    selector->setTable(Utf8::toQt(table));
+    selector->setColumn(Utf8::toQt(column));
 }
 
 void GatherDisplayWidget::handleGeneric()
@@ -144,10 +145,10 @@ void GatherDisplayWidget::prepPR(std::shared_ptr<PR_Wiggles> pr)
     pr->m_axisMode = 0;
     if (m_noSort)
         return;
-    const std::string t1 = m_sort1HeaderWidget->m_table->currentText().toStdString();
-    const std::string c1 = m_sort1HeaderWidget->m_column->currentText().toStdString();
-    const std::string t2 = m_sort2HeaderWidget->m_table->currentText().toStdString();
-    const std::string c2 = m_sort2HeaderWidget->m_column->currentText().toStdString();
+    const std::string t1 = Utf8::toStd(m_sort1HeaderWidget->m_table->currentText());
+    const std::string c1 = Utf8::toStd(m_sort1HeaderWidget->m_column->currentText());
+    const std::string t2 = Utf8::toStd(m_sort2HeaderWidget->m_table->currentText());
+    const std::string c2 = Utf8::toStd(m_sort2HeaderWidget->m_column->currentText());
     if (pr->m_ensemble)
         pr->m_ensemble->sort_double(t1, c1, t2, c2, true);
     pr->m_sortTable = t1;
@@ -180,8 +181,8 @@ void GatherDisplayWidget::saveOptionsToStore(std::shared_ptr<DataStore> store)
         {m_sort1HeaderWidget, "m_sort1HeaderWidget"},
         {m_sort2HeaderWidget, "m_sort2HeaderWidget"}};
     for (const auto& [s, key] : selectors) {
-        store->value_put(key + "_table", s->m_table->currentText().toStdString());
-        store->value_put(key + "_column", s->m_column->currentText().toStdString());
+        store->value_put(key + "_table", Utf8::toStd(s->m_table->currentText()));
+        store->value_put(key + "_column", Utf8::toStd(s->m_column->currentText()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 
 #include <QBoxLayout>
@@ -67,8 +68,8 @@ void GatherGroupingWidget::setBusy(bool busy)
 
 void GatherGroupingWidget::copyHeader()
 {
-    m_groupTable = m_header->m_table->currentText().toStdString();
-    m_groupColumn = m_header->m_column->currentText().toStdString();
+    m_groupTable = Utf8::toStd(m_header->m_table->currentText());
+    m_groupColumn = Utf8::toStd(m_header->m_column->currentText());
 }
 
 void GatherGroupingWidget::listHeaderValues()
@@ -183,8 +184,8 @@ void GatherGroupingWidget::setOptions(int method, const std::string& table, cons
 {
     setBusy(true);
     m_method->setCurrentIndex(method);
-    m_header->setTable(QString::fromStdString(table));
-    m_header->setColumn(QString::fromStdString(column));
+    m_header->setTable(Utf8::toQt(table));
+    m_header->setColumn(Utf8::toQt(column));
     prepGrouping();
     setBusy(false);
 }
@@ -288,9 +289,9 @@ void GatherGroupingWidget::saveOptionsToStore(std::shared_ptr<DataStore> store)
     if (!store)
         return;
     store->value_putInt32("GG_Method", m_method->currentIndex());
-    store->value_put("GG_Table", m_header->m_table->currentText().toStdString());
-    store->value_put("GG_Column", m_header->m_column->currentText().toStdString());
-    store->value_put("GG_Count", m_count->text().toStdString());
+    store->value_put("GG_Table", Utf8::toStd(m_header->m_table->currentText()));
+    store->value_put("GG_Column", Utf8::toStd(m_header->m_column->currentText()));
+    store->value_put("GG_Count", Utf8::toStd(m_count->text()));
 }
 
 void GatherGroupingWidget::readOptionsFromStore(std::shared_ptr<DataStore> store)
@@ -301,9 +302,9 @@ void GatherGroupingWidget::readOptionsFromStore(std::shared_ptr<DataStore> store
     const int method = store->value_getInt32("GG_Method", 0);
     if (method >= 0 && method <= 2)
         m_method->setCurrentIndex(method);
-    m_header->setTable(QString::fromStdString(store->value_get("GG_Table", "Station")));
-    m_header->setColumn(QString::fromStdString(store->value_get("GG_Column", "LineNumber")));
-    m_count->setText(QString::fromStdString(store->value_get("GG_Count", "100")));
+    m_header->setTable(Utf8::toQt(store->value_get("GG_Table", "Station")));
+    m_header->setColumn(Utf8::toQt(store->value_get("GG_Column", "LineNumber")));
+    m_count->setText(Utf8::toQt(store->value_get("GG_Count", "100")));
     applyEnabled();
     setBusy(false);
 }

@@ -6,6 +6,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Utf8.h"
 
 #include <QAction>
 #include <QLinearGradient>
@@ -61,11 +62,11 @@ void runMenu(Gather& gather, QWidget* receiver, QMouseEvent* event)
     auto& d = *gather.m_dictionary;
     QMenu menu(receiver);
     for (const auto& table : d.tableList()) {
-        QMenu* sub = menu.addMenu(QString::fromStdString(table));
+        QMenu* sub = menu.addMenu(Utf8::toQt(table));
         auto columns = d.columnList(table);
         std::sort(columns.begin(), columns.end());
         for (const auto& column : columns) {
-            QAction* a = sub->addAction(QString::fromStdString(column));
+            QAction* a = sub->addAction(Utf8::toQt(column));
             QObject::connect(a, SIGNAL(triggered()), receiver, SLOT(handleAction()));
         }
     }
@@ -93,8 +94,8 @@ bool fromAction(QObject* sender, std::string& table, std::string& column, int li
         Errors::handle("menu == 0", line, source);
         return false;
     }
-    table = menu->title().toStdString();
-    column = action->text().toStdString();
+    table = Utf8::toStd(menu->title());
+    column = Utf8::toStd(action->text());
     return true;
 }
 

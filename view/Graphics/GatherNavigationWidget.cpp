@@ -10,6 +10,7 @@
 #include "Shared/SimpleTableView.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -121,8 +122,8 @@ void GatherNavigationWidget::prepareAll()
     std::sort(names.begin(), names.end());
     m_comboSort1->insertList(names);
     m_comboSort2->insertList(names);
-    const std::string primary = m_comboSort1->currentText().toStdString();
-    const std::string secondary = m_comboSort2->currentText().toStdString();
+    const std::string primary = Utf8::toStd(m_comboSort1->currentText());
+    const std::string secondary = Utf8::toStd(m_comboSort2->currentText());
     const std::string idColumn = m_plane + "ID";
     const std::vector<std::string> columns = {idColumn, primary, secondary, "Killed"};
 
@@ -269,16 +270,16 @@ void GatherNavigationWidget::saveOptionsToStore(std::shared_ptr<DataStore> store
 {
     if (!store)
         return;
-    store->value_put("m_comboSort1", m_comboSort1->currentText().toStdString());
-    store->value_put("m_comboSort2", m_comboSort2->currentText().toStdString());
+    store->value_put("m_comboSort1", Utf8::toStd(m_comboSort1->currentText()));
+    store->value_put("m_comboSort2", Utf8::toStd(m_comboSort2->currentText()));
 }
 
 void GatherNavigationWidget::readOptionsFromStore(std::shared_ptr<DataStore> store)
 {
     if (!store)
         return;
-    m_comboSort1->tryToSelect(QString::fromStdString(store->value_get("m_comboSort1", "LineNumber")));
-    m_comboSort2->tryToSelect(QString::fromStdString(store->value_get("m_comboSort2", "PointNumber")));
+    m_comboSort1->tryToSelect(Utf8::toQt(store->value_get("m_comboSort1", "LineNumber")));
+    m_comboSort2->tryToSelect(Utf8::toQt(store->value_get("m_comboSort2", "PointNumber")));
     prepareAll();
 }
 

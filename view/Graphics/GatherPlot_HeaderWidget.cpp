@@ -6,6 +6,7 @@
 #include "Graphics/GatherHeaderBand.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -95,7 +96,7 @@ void GatherPlot_HeaderWidget::paintEvent(QPaintEvent*)
             p.drawLine(L + widest + 5, row(v), w - 1 - widest - 4, row(v));
     }
 
-    const QString title = QString::fromStdString(table + " - " + m_headerColumn);
+    const QString title = Utf8::toQt(table + " - " + m_headerColumn);
     p.setPen(QPen(m_titleColor, 1));
     const int tx = w / 2 + L / 2 - fm.horizontalAdvance(title) / 2;
     p.drawText(tx, fm.height(), title);

@@ -7,6 +7,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -112,8 +113,8 @@ void GatherText_HeaderWidget::paintEvent(QPaintEvent*)
     label.setPointSize(9);
     p.setFont(label);
     p.setPen(QPen(Qt::black, 1));
-    p.drawText(1, h / 2 - 1, QString::fromStdString(table));
-    p.drawText(1, h - 1, QString::fromStdString(m_headerColumn));
+    p.drawText(1, h / 2 - 1, Utf8::toQt(table));
+    p.drawText(1, h - 1, Utf8::toQt(m_headerColumn));
 }
 
 void GatherText_HeaderWidget::mousePressEvent(QMouseEvent* event)

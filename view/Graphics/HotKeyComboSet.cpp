@@ -4,6 +4,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -78,7 +79,7 @@ std::string HotKeyComboSet::getKeyAction(int key) const
     const int i = key - 65;
     if (i < 0 || i >= static_cast<int>(m_combos.size()))
         return "";
-    return m_combos[static_cast<size_t>(i)]->currentText().toStdString();
+    return Utf8::toStd(m_combos[static_cast<size_t>(i)]->currentText());
 }
 
 int HotKeyComboSet::getSelIndex(const std::string& text) const
@@ -93,7 +94,7 @@ bool HotKeyComboSet::storeSender(QObject* sender)
     if (it == m_combos.end())
         return false;
     const auto i = it - m_combos.begin();
-    m_tree->value_put(std::string(1, char('A' + i)), (*it)->currentText().toStdString());
+    m_tree->value_put(std::string(1, char('A' + i)), Utf8::toStd((*it)->currentText()));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Graphics/PR_Pixels.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Geometry/Location.h"
+#include "Shared/Utf8.h"
 
 #include <QPainter>
 
@@ -27,7 +28,7 @@ void PR_Location_Map::pri_RenderOverlay(QPainter& painter, std::shared_ptr<Viewp
             continue;
         const int px = PR_Pixels::x(*viewport, location->m_x), py = PR_Pixels::y(*viewport, location->m_y);
         painter.fillRect(QRect(QPoint(px - 4, py - 4), QPoint(px + 4, py + 4)), QColor(0, 0, 0));
-        painter.drawText(px + 4, py - 4, QString::fromLatin1(location->m_name.c_str()));
+        painter.drawText(px + 4, py - 4, Utf8::toQt(location->m_name));
     }
 }
 

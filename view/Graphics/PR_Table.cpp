@@ -8,6 +8,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QPainter>
 
@@ -50,8 +51,8 @@ void PR_Table::setTable(std::shared_ptr<Table> table)
 
 bool PR_Table::valid() const
 {
-    return m_table && m_table->column_exists(m_xColumn.toStdString()) &&
-           m_table->column_exists(m_yColumn.toStdString());
+    return m_table && m_table->column_exists(Utf8::toStd(m_xColumn)) &&
+           m_table->column_exists(Utf8::toStd(m_yColumn));
 }
 
 int PR_Table::killIndex(bool colourException) const
@@ -65,8 +66,8 @@ void PR_Table::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds
 {
     if (!x || !y || !valid())
         return;
-    const auto cx = m_table->column_get(m_table->column_indexIfValid(m_xColumn.toStdString(), -1));
-    const auto cy = m_table->column_get(m_table->column_indexIfValid(m_yColumn.toStdString(), -1));
+    const auto cx = m_table->column_get(m_table->column_indexIfValid(Utf8::toStd(m_xColumn), -1));
+    const auto cy = m_table->column_get(m_table->column_indexIfValid(Utf8::toStd(m_yColumn), -1));
     const int k = killIndex(false);
     const auto ck = k >= 0 ? m_table->column_get(k) : nullptr;
     const uint64_t rows = m_table->row_count();
@@ -85,7 +86,7 @@ void PR_Table::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
 {
     if (!values || !valid() || !m_colorByColumn)
         return;
-    const int c = m_table->column_indexIfValid(m_colorColumn.toStdString(), -1);
+    const int c = m_table->column_indexIfValid(Utf8::toStd(m_colorColumn), -1);
     if (c < 0)
         return;
     const auto cc = m_table->column_get(c);
@@ -110,9 +111,9 @@ void PR_Table::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> vie
     const int h = m_markerSize / 2;
     const Viewport2D& v = *viewport;
 
-    const auto cx = m_table->column_get(m_table->column_indexIfValid(m_xColumn.toStdString(), -1));
-    const auto cy = m_table->column_get(m_table->column_indexIfValid(m_yColumn.toStdString(), -1));
-    const int c = m_colorByColumn ? m_table->column_indexIfValid(m_colorColumn.toStdString(), -1) : -1;
+    const auto cx = m_table->column_get(m_table->column_indexIfValid(Utf8::toStd(m_xColumn), -1));
+    const auto cy = m_table->column_get(m_table->column_indexIfValid(Utf8::toStd(m_yColumn), -1));
+    const int c = m_colorByColumn ? m_table->column_indexIfValid(Utf8::toStd(m_colorColumn), -1) : -1;
     const auto cc = c >= 0 ? m_table->column_get(c) : nullptr;
     const int k = killIndex(true);
     const auto ck = k >= 0 ? m_table->column_get(k) : nullptr;

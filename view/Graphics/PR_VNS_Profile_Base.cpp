@@ -9,6 +9,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Geometry/Location.h"
+#include "Shared/Utf8.h"
 #include "VNS/VNS_Profile_Base.h"
 #include "VNS/VNS_Profile_Base_Path.h"
 
@@ -124,7 +125,7 @@ void PR_VNS_Profile_Base::pri_RenderBase(QPainter& painter, std::shared_ptr<View
             painter.setPen(m_linePen);
             painter.drawLine(x, 0, x, 20000);
             painter.setPen(m_labelPen);
-            const QString name = QString::fromStdString(location->m_name);
+            const QString name = Utf8::toQt(location->m_name);
             const QString distance = QString::number(static_cast<int>(m_distanceFromLine)) + " feet";
             painter.drawText(x - metrics.horizontalAdvance(name) / 2, v.m_Height - 2 * textHeight, name);
             painter.drawText(x - metrics.horizontalAdvance(distance) / 2, v.m_Height - textHeight, distance);

@@ -13,6 +13,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Utf8.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -118,7 +119,7 @@ void PR_Wiggles::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Boun
         return;
     int axisSlot = -1;
     if (m_axisMode == 1) {
-        const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
+        const std::string table = Utf8::toStd(m_axisTable), column = Utf8::toStd(m_axisColumn);
         if (!g.m_dictionary || !g.m_dictionary->exists(table, column))
             return;
         axisSlot = g.m_dictionary->index(table, column, DataType::FloatIEEE);
@@ -167,7 +168,7 @@ void PR_Wiggles::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
     m_ensemble->polarity_prep_traces();
     // The sort belongs to painting: the header axis needs the traces in axis order.
     if (m_axisMode == 1)
-        m_ensemble->sort_double(m_axisTable.toStdString(), m_axisColumn.toStdString(), true);
+        m_ensemble->sort_double(Utf8::toStd(m_axisTable), Utf8::toStd(m_axisColumn), true);
     if (!m_renderEnabled)
         return;
     snapshot(*viewport);
@@ -232,7 +233,7 @@ void PR_Wiggles::prepTraceCoords(std::shared_ptr<Viewport2D>)
     const int n = g.traceCount();
     int axisSlot = -1;
     if (m_axisMode == 1) {
-        const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
+        const std::string table = Utf8::toStd(m_axisTable), column = Utf8::toStd(m_axisColumn);
         if (!g.m_dictionary || !g.m_dictionary->exists(table, column))
             return;
         axisSlot = g.m_dictionary->index(table, column, DataType::FloatIEEE);
@@ -673,7 +674,7 @@ void PR_Wiggles::worldBounds_JustPicks(std::shared_ptr<Bounds> x, std::shared_pt
     if (m_axisMode != 1 || !g.m_dictionary)
         return;
     GatherDictionary& dictionary = *g.m_dictionary;
-    const std::string table = m_axisTable.toStdString(), column = m_axisColumn.toStdString();
+    const std::string table = Utf8::toStd(m_axisTable), column = Utf8::toStd(m_axisColumn);
     if (!dictionary.exists(table, column))
         return;
     const int axisSlot = dictionary.index(table, column, DataType::FloatIEEE);

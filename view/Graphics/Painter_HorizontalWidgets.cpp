@@ -9,6 +9,7 @@
 #include "Graphics/UIH.h"
 #include "Graphics/Viewport2D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Utf8.h"
 
 #include <algorithm>
 #include <iostream>
@@ -70,7 +71,7 @@ std::shared_ptr<Painter_ColorArray> Painter_HorizontalWidgets::colorArray(int ro
 void Painter_HorizontalWidgets::setLogo(int row, const std::string& text)
 {
     if (has(row))
-        m_rows[size_t(row)]->m_painter->m_CornerText = QString::fromStdString(text);
+        m_rows[size_t(row)]->m_painter->m_CornerText = Utf8::toQt(text);
 }
 
 void Painter_HorizontalWidgets::setAxisTitle(int row, const QString& title)

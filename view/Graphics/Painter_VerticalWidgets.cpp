@@ -12,6 +12,7 @@
 #include "Graphics/Viewport2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Utf8.h"
 
 #include <QSplitter>
 
@@ -69,7 +70,7 @@ void Painter_VerticalWidgets::setHorzTitle(int i, const std::string& text)
 {
     if (!has(i))
         return;
-    m_columns[size_t(i)]->m_hAxis->m_title = QString::fromStdString(text);
+    m_columns[size_t(i)]->m_hAxis->m_title = Utf8::toQt(text);
     m_columns[size_t(i)]->m_hAxis->update();
 }
 

@@ -18,6 +18,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 
 #include <QBoxLayout>
@@ -40,7 +41,7 @@ constexpr int PolyFinishKill = 1001;
 
 std::string letter(int key)
 {
-    return QKeySequence(key).toString(QKeySequence::PortableText).toStdString();
+    return Utf8::toStd(QKeySequence(key).toString(QKeySequence::PortableText));
 }
 
 // Whether the last event datagram came from this very process.
@@ -58,7 +59,7 @@ PickerHotKeyWidget::PickerHotKeyWidget(std::shared_ptr<Program_Merge> merge)
     std::vector<std::string> events = Picker::getPickEventStringList();
     m_eventCombo = box->addLabelComboStringList("Pick event", 0, events, this, SLOT(handleEventCombo()));
     if (m_merge) {
-        m_eventCombo->tryToSelect(QString::fromStdString(m_merge->m_description->value_get("PickEvent", "Peak")));
+        m_eventCombo->tryToSelect(Utf8::toQt(m_merge->m_description->value_get("PickEvent", "Peak")));
         connect(m_merge.get(), &Program_Merge::signal_pick_event, this, &PickerHotKeyWidget::handle_pick_event);
     }
     m_pickHidden = box->addCheckBox("Pick hidden traces", 1, 1, nullptr, nullptr);
@@ -105,7 +106,7 @@ PickerHotKeyWidget::PickerHotKeyWidget(std::shared_ptr<Program_Merge> merge)
     grid->gridLayout()->setColumnStretch(0, 0);
     grid->gridLayout()->setColumnStretch(1, 5);
     for (int key = FirstLetter; key < FirstLetter + LetterCount; ++key) {
-        grid->addLabel(QString::fromStdString(letter(key)), key - FirstLetter, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addLabel(Utf8::toQt(letter(key)), key - FirstLetter, 0, Qt::AlignLeft | Qt::AlignVCenter);
         ComboStringList* combo = grid->addComboStringList(key - FirstLetter, 1, this, SLOT(handleKeyCombo()));
         combo->insertList(m_actions);
         m_keyCombos.push_back(combo);
@@ -143,10 +144,10 @@ void PickerHotKeyWidget::load_options()
         m_store->value_put("Z", Picker_AddZeroTime);
         m_store->value_put("P", Picker_FlipPolarity);
     }
-    m_leftButtonCombo->tryToSelect(QString::fromStdString(
-        m_store->value_get(PickerMouseStrings::LeftButton, PickerMouseStrings::PolyLine_Add_Picks)));
+    m_leftButtonCombo->tryToSelect(
+        Utf8::toQt(m_store->value_get(PickerMouseStrings::LeftButton, PickerMouseStrings::PolyLine_Add_Picks)));
     for (int i = 0; i < LetterCount; ++i)
-        m_keyCombos[i]->tryToSelect(QString::fromStdString(m_store->value_get(letter(FirstLetter + i), "")));
+        m_keyCombos[i]->tryToSelect(Utf8::toQt(m_store->value_get(letter(FirstLetter + i), "")));
 }
 
 void PickerHotKeyWidget::save_options() {}
@@ -169,7 +170,7 @@ void PickerHotKeyWidget::handleKeyCombo()
     }
     for (int i = 0; i < static_cast<int>(m_keyCombos.size()); ++i)
         if (m_keyCombos[i] == sender) {
-            m_store->value_put(letter(FirstLetter + i), m_keyCombos[i]->currentText().toStdString());
+            m_store->value_put(letter(FirstLetter + i), Utf8::toStd(m_keyCombos[i]->currentText()));
             storeChanged();
             return;
         }
@@ -177,7 +178,7 @@ void PickerHotKeyWidget::handleKeyCombo()
 
 void PickerHotKeyWidget::handleLeftMouseCombo()
 {
-    m_store->value_put(PickerMouseStrings::LeftButton, m_leftButtonCombo->currentText().toStdString());
+    m_store->value_put(PickerMouseStrings::LeftButton, Utf8::toStd(m_leftButtonCombo->currentText()));
     storeChanged();
 }
 
@@ -185,7 +186,7 @@ void PickerHotKeyWidget::handleEventCombo()
 {
     if (!m_merge)
         return;
-    m_merge->m_description->value_put("PickEvent", m_eventCombo->currentText().toStdString());
+    m_merge->m_description->value_put("PickEvent", Utf8::toStd(m_eventCombo->currentText()));
     m_merge->dataStore_Save();
     emit m_merge->signal_pick_event();
 }
@@ -194,7 +195,7 @@ void PickerHotKeyWidget::handle_pick_event()
 {
     if (!m_merge)
         return;
-    m_eventCombo->tryToSelect(QString::fromStdString(m_merge->m_description->value_get("PickEvent", "Peak")));
+    m_eventCombo->tryToSelect(Utf8::toQt(m_merge->m_description->value_get("PickEvent", "Peak")));
 }
 
 void PickerHotKeyWidget::ipc_pickControlsChanged()
@@ -221,7 +222,7 @@ std::string PickerHotKeyWidget::getKeyAction(int key)
         return HotKeyStrings::Picker_PriorGroup;
     const int i = key - FirstLetter;
     if (i >= 0 && i < static_cast<int>(m_keyCombos.size()))
-        return m_keyCombos[i]->currentText().toStdString();
+        return Utf8::toStd(m_keyCombos[i]->currentText());
     return "";
 }
 
@@ -235,7 +236,7 @@ bool PickerHotKeyWidget::pick_key(std::shared_ptr<Gather> gather, std::shared_pt
     if (!handler)
         return false;
     const double x = handler->m_WorldX, t = handler->m_WorldY;
-    const PickEvent event = Picker::getPickEventFromString(m_eventCombo->currentText().toStdString());
+    const PickEvent event = Picker::getPickEventFromString(Utf8::toStd(m_eventCombo->currentText()));
     const std::string action = getKeyAction(handler->m_Key);
     Picker& p = *m_picker;
     using namespace HotKeyStrings;
@@ -272,7 +273,7 @@ bool PickerHotKeyWidget::pick_poly(std::shared_ptr<Gather> gather, std::shared_p
     gather->flag_put(WG::PickModified, false);
     if (!handler)
         return false;
-    const PickEvent event = Picker::getPickEventFromString(m_eventCombo->currentText().toStdString());
+    const PickEvent event = Picker::getPickEventFromString(Utf8::toStd(m_eventCombo->currentText()));
     if (!gather->m_dictionary->exists(m_pickTable, m_pickColumn)) {
         std::cout << "PickerHotKeyWidget::pick_poly bad 2 " << std::endl;
         return false;
@@ -281,7 +282,7 @@ bool PickerHotKeyWidget::pick_poly(std::shared_ptr<Gather> gather, std::shared_p
 
     bool kill = false, add = false, snap = false;
     if (handler->m_UseMouse && handler->m_Button == Qt::LeftButton) {
-        const std::string choice = m_leftButtonCombo->currentText().toStdString();
+        const std::string choice = Utf8::toStd(m_leftButtonCombo->currentText());
         const bool finishedByAddKey = handler->m_UseKeys && handler->m_Result == PolyFinishAdd;
         kill = choice == PickerMouseStrings::PolyLine_Kill_Picks;
         add = choice == PickerMouseStrings::PolyLine_Add_Picks || choice == PickerMouseStrings::PolyLine_Add_Picks_No_Snap ||
@@ -335,7 +336,7 @@ bool PickerHotKeyWidget::pick_mouse(std::shared_ptr<Gather> gather, std::shared_
         return false;
     gather->flag_put(WG::PickModified, false);
     // The event choice is read for the window's sake; a click makes no pick.
-    Picker::getPickEventFromString(m_eventCombo->currentText().toStdString());
+    Picker::getPickEventFromString(Utf8::toStd(m_eventCombo->currentText()));
     return handler != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,7 +69,7 @@ void ScreenCapper::tryToSave()
     while (fs.file_exists(name))
         name = nameOf(++n);
     std::cout << "ScreenCapper::tryToSave() fileName " << name << std::endl;
-    if (!m_Pixmap.save(QString::fromStdString(name), "PNG"))
+    if (!m_Pixmap.save(Utf8::toQt(name), "PNG"))
         std::cout << "ScreenCapper::tryToSave() could not write " << name << std::endl;
 }
 

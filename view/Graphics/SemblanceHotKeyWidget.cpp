@@ -5,6 +5,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
@@ -67,7 +68,7 @@ SemblanceHotKeyWidget::SemblanceHotKeyWidget()
         const int selected = it == m_mouseActions.end() ? 0 : static_cast<int>(it - m_mouseActions.begin());
         ComboStringList* combo = hotKeyCombo(mouseGrid, m_mouseActions, selected);
         const int row = static_cast<int>(r);
-        mg->addWidget(new QLabel(QString::fromStdString(m_mouseButtons[r])), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        mg->addWidget(new QLabel(Utf8::toQt(m_mouseButtons[r])), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         mg->addWidget(combo, row, 1);
         mg->addWidget(new QLabel(" "), row, 2);
         m_mouseCombos.push_back(combo);
@@ -110,7 +111,7 @@ void SemblanceHotKeyWidget::handleComboMouseChanged(int)
     for (size_t r = 0; r < m_mouseCombos.size(); ++r) {
         if (m_mouseCombos[r] != sender())
             continue;
-        m_treeMouse->value_put(m_mouseButtons[r], m_mouseCombos[r]->currentText().toStdString());
+        m_treeMouse->value_put(m_mouseButtons[r], Utf8::toStd(m_mouseCombos[r]->currentText()));
         QuandorAppData::singleton().defaults_save();
     }
 }

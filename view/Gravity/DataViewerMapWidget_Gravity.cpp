@@ -12,6 +12,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,7 @@ void showPosition(DataViewerMapWidget_Base* viewer, double x, double y)
     char text[64];
     std::snprintf(text, sizeof text, "%d - %d", static_cast<int>(std::trunc(x + 0.5)),
                   static_cast<int>(std::trunc(y + 0.5)));
-    viewer->m_positionLabel->setTextBlue(QString::fromLatin1(text));
+    viewer->m_positionLabel->setTextBlue(Utf8::toQt(text));
     viewer->m_plot->m_painter->update();
 }
 
@@ -83,8 +84,8 @@ DataViewerMapWidget_RawGravityItem::DataViewerMapWidget_RawGravityItem(const std
     m_table = table;
     m_plot->m_painter->clearRenderables_Base();
     m_points = std::make_shared<PR_Table>(m_table);
-    m_points->m_xColumn = QString::fromStdString(WG::Easting);
-    m_points->m_yColumn = QString::fromStdString(WG::Northing);
+    m_points->m_xColumn = Utf8::toQt(WG::Easting);
+    m_points->m_yColumn = Utf8::toQt(WG::Northing);
     m_points->m_colorColumn = "Value";
     m_points->m_colorByColumn = true;
     m_points->m_ignoreColorRange = true;

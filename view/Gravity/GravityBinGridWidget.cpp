@@ -7,6 +7,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 
@@ -38,7 +39,7 @@ void GravityBinGridWidget::reloadComboGrid()
 {
     if (m_comboBin->count() < 1 || !m_project)
         return;
-    auto set = m_project->binnedData_Open(m_comboBin->currentText().toStdString());
+    auto set = m_project->binnedData_Open(Utf8::toStd(m_comboBin->currentText()));
     std::vector<std::string> grids = set ? set->grid_list() : std::vector<std::string>();
     m_comboGrid->insertList(grids);
     reloadPlot();
@@ -47,8 +48,8 @@ void GravityBinGridWidget::reloadComboGrid()
 void GravityBinGridWidget::reloadPlot()
 {
     m_plot->m_painter->clearRenderables_Base();
-    const std::string binName = m_comboBin->currentText().toStdString();
-    const std::string gridName = m_comboGrid->currentText().toStdString();
+    const std::string binName = Utf8::toStd(m_comboBin->currentText());
+    const std::string gridName = Utf8::toStd(m_comboGrid->currentText());
     if (binName.empty() || !m_project) {
         m_plot->unzoom();
         return;

@@ -21,6 +21,7 @@
 #include "Shared/Geometry/Line.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -124,7 +125,7 @@ void GravityGridProfileWidgets::reload_map()
     clearGravityRenderables(m_basemap);
     m_basemap->clearUIH();
     if (m_model) {
-        auto grid = gravityGridOrEmpty(*m_model, m_basemapCombo->currentText().toStdString())->clone();
+        auto grid = gravityGridOrEmpty(*m_model, Utf8::toStd(m_basemapCombo->currentText()))->clone();
         addGravityRenderable(
             m_basemap, PR_GravityModel_Grid::instance(grid, m_model->m_originX, m_model->m_originY, m_model->m_size),
             1000);
@@ -179,7 +180,7 @@ void GravityGridProfileWidgets::reload_plots()
                 const int k = p * m_numSlots + s;
                 if (!m_visible[k]->isChecked())
                     continue;
-                auto grid = gravityGridOrEmpty(*m_model, m_combos[k]->currentText().toStdString())->clone();
+                auto grid = gravityGridOrEmpty(*m_model, Utf8::toStd(m_combos[k]->currentText()))->clone();
                 if (!grid->readOk())
                     continue;
                 auto curve = PR_Points::instance();

@@ -5,6 +5,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 
@@ -32,7 +33,7 @@ void GravityImportWidget::reloadCombo()
 void GravityImportWidget::reloadPlot()
 {
     m_plot->m_painter->clearRenderables_Base();
-    const std::string name = m_combo->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_combo->currentText());
     if (name.empty() || !m_project) {
         m_plot->unzoom();
         return;

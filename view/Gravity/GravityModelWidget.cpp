@@ -23,6 +23,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -44,7 +45,7 @@ QString format(const char* pattern, const std::string& a, const std::string& b)
 {
     char text[1024];
     std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str());
-    return QString::fromUtf8(text);
+    return Utf8::toQt(text);
 }
 
 QString statistic(double value)
@@ -56,7 +57,7 @@ QString statistic(double value)
 
 std::string text(ComboStringList* combo)
 {
-    return combo->currentText().toStdString();
+    return Utf8::toStd(combo->currentText());
 }
 
 } // namespace
@@ -72,8 +73,8 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
     m_header = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
     m_header->setFont(QFont("Courier"));
     Tools_Qt::fontResize(m_header, 5, false);
-    const QString projectName = m_project ? QString::fromStdString(m_project->m_name).toHtmlEscaped() : QString();
-    const QString model = QString::fromStdString(modelName).toHtmlEscaped();
+    const QString projectName = m_project ? Utf8::toQt(m_project->m_name).toHtmlEscaped() : QString();
+    const QString model = Utf8::toQt(modelName).toHtmlEscaped();
     if (!m_model) {
         m_header->setTextRed("Gravity project: " + projectName + "  Model: " + model + " cannot be opened");
         addStretch(10);
@@ -248,7 +249,7 @@ void GravityModelWidget::reloadPlot()
 
     const int half = std::max(0, m_comboWindow->currentIndex()) + 1;
     auto smoothedTitle = [](const std::string& name, int smooth) {
-        QString t = QString::fromStdString(name);
+        QString t = Utf8::toQt(name);
         return smooth > 0 ? QString("%1 (smoothed %2)").arg(t).arg(smooth) : t;
     };
     std::shared_ptr<GravityModel_Grid> result;
@@ -281,7 +282,7 @@ void GravityModelWidget::reloadPlot()
     } else if (m_volumeLayer->isChecked()) {
         const std::string volume = text(m_comboVolume);
         const int layer = m_comboLayer->currentIndex();
-        title = QString("Horizontal slice from %1, layer = %2").arg(QString::fromStdString(volume)).arg(layer);
+        title = QString("Horizontal slice from %1, layer = %2").arg(Utf8::toQt(volume)).arg(layer);
         const std::vector<std::string> volumes = m_model->volume_list();
         std::shared_ptr<Array_Float_3D> values;
         if (std::find(volumes.begin(), volumes.end(), volume) != volumes.end())
@@ -335,9 +336,9 @@ void GravityModelWidget::reloadCrossPlots()
                                      m_mapClickX, m_mapClickY, 7),
                                  0);
         addGravityRenderable(plot, std::make_shared<PR_AxisLines>(true, true), 0);
-        plot->m_hAxis->m_title = QString::fromStdString(nameX);
+        plot->m_hAxis->m_title = Utf8::toQt(nameX);
         plot->m_hAxis->update();
-        plot->m_vAxis->m_title = QString::fromStdString(nameY);
+        plot->m_vAxis->m_title = Utf8::toQt(nameY);
         plot->m_vAxis->update();
         plot->setScaleMethod(m_crossMap[panel]->isChecked() ? 0 : 1);
         plot->unzoom();
@@ -362,8 +363,7 @@ void GravityModelWidget::reloadHistory()
     if (!m_model)
         return;
     m_history->clear();
-    for (const std::string& line : m_model->m_history)
-        m_history->addItem(QString::fromStdString(line));
+    m_history->addItems(Utf8::toQt(m_model->m_history));
 }
 
 void GravityModelWidget::grid_delete_all_suffix()

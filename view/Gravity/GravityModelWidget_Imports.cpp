@@ -16,6 +16,7 @@
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -86,13 +87,13 @@ ComboStringList* GravityModelWidget::volumeCombo(bool selectDensity)
     auto* combo = new ComboStringList(volumes);
     combo->setEditable(true);
     if (selectDensity)
-        combo->tryToSelect(QString::fromStdString(WG::Density));
+        combo->tryToSelect(Utf8::toQt(WG::Density));
     return combo;
 }
 
 std::string GravityModelWidget::checkedVolumeName(const QString& name, const QString& title)
 {
-    const std::string n = name.toStdString();
+    const std::string n = Utf8::toStd(name);
     if (n.empty()) {
         QMessageBox::warning(nullptr, title, "Must enter name");
         return "";
@@ -126,7 +127,7 @@ void GravityModelWidget::importSingle(bool newFormat)
     const std::string name = checkedVolumeName(attribute->currentText(), kImportTitle);
     if (name.empty())
         return;
-    const std::string path = file.m_edit->text().toStdString();
+    const std::string path = Utf8::toStd(file.m_edit->text());
     auto points = newInterpolator();
     const int count = readPoints(path, newFormat, *points);
     std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
@@ -192,7 +193,7 @@ void GravityModelWidget::forwardCompute()
 {
     if (!m_model)
         return;
-    const std::string suffix = m_editSuffix->text().toStdString();
+    const std::string suffix = Utf8::toStd(m_editSuffix->text());
     const int radius = Tools_Qt::getIntLimits(m_editRadius, 20, 4, 200);
     const std::string density = checkedVolumeName(m_comboDensity->currentText(), "Forward computation");
     if (density.empty())
@@ -223,11 +224,11 @@ void GravityModelWidget::testInversion()
     if (checkedVolumeName(densityOut->currentText(), "Inversion test").empty())
         return;
     auto job = DataStore::instance();
-    job->value_put("leInversionRadius", radius->text().toStdString());
-    job->value_put("leInversionIter", iterations->text().toStdString());
-    job->value_put("leInversionSmoothRadius", smooth->text().toStdString());
-    job->value_put("comboInversionDensityIn", densityIn->currentText().toStdString());
-    job->value_put("comboInversionDensityOut", densityOut->currentText().toStdString());
+    job->value_put("leInversionRadius", Utf8::toStd(radius->text()));
+    job->value_put("leInversionIter", Utf8::toStd(iterations->text()));
+    job->value_put("leInversionSmoothRadius", Utf8::toStd(smooth->text()));
+    job->value_put("comboInversionDensityIn", Utf8::toStd(densityIn->currentText()));
+    job->value_put("comboInversionDensityOut", Utf8::toStd(densityOut->currentText()));
     job->value_putInt32("comboInversionMaxLayer", std::max(0, maxLayer->currentIndex()));
     job->value_put(WG::GravityProject, m_project->m_name);
     job->value_put(WG::QuandorPath, m_project->m_projectPath);

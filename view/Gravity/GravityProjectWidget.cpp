@@ -11,6 +11,7 @@
 #include "Shared/RegularGridWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -29,8 +30,7 @@ void fill(QListWidget* list, const std::vector<std::string>& names)
     if (!list)
         return;
     list->clear();
-    for (const std::string& name : names)
-        list->addItem(QString::fromStdString(name));
+    list->addItems(Utf8::toQt(names));
 }
 
 template <class W> RegularGridWidget* fourOf(const std::shared_ptr<GravityProject>& project)
@@ -59,7 +59,7 @@ GravityProjectWidget::GravityProjectWidget(std::shared_ptr<GravityProject> proje
         addStretch(10);
         return;
     }
-    m_title->setTextBlue("Gravity project manager - " + QString::fromStdString(m_project->m_name).toHtmlEscaped());
+    m_title->setTextBlue("Gravity project manager - " + Utf8::toQt(m_project->m_name).toHtmlEscaped());
     m_tabs = new QTabWidget();
     m_splitter = new QSplitter(Qt::Horizontal);
     addWidget(m_splitter, 10);
@@ -161,7 +161,7 @@ void GravityProjectWidget::raw_import()
     const QString path = Tools_Path::instance()->getPath("Top level path");
     if (path.size() <= 2)
         return;
-    m_project->scanXYZ(path.toStdString(), "xyz", "");
+    m_project->scanXYZ(Utf8::toStd(path), "xyz", "");
     raw_reload();
 }
 
@@ -176,7 +176,7 @@ void GravityProjectWidget::bin_add()
     if (!dialog || name->text().size() <= 1)
         return;
     const double binSize = Tools_Qt::getDoubleLimits(size, 42.6, 1, 10000);
-    m_project->binnedData_Add(name->text().toStdString(), binSize);
+    m_project->binnedData_Add(Utf8::toStd(name->text()), binSize);
     bin_reload();
 }
 
@@ -215,7 +215,7 @@ void GravityProjectWidget::model_open()
     const QString name = m_listModels->currentItem()->text();
     if (name.isEmpty())
         return;
-    m_tabs->addTab(new GravityModelWidget(m_project, name.toStdString()), name);
+    m_tabs->addTab(new GravityModelWidget(m_project, Utf8::toStd(name)), name);
 }
 
 void GravityProjectWidget::modelv2_open()

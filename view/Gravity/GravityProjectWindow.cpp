@@ -9,6 +9,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -45,7 +46,7 @@ bool GravityProjectWindow::addProject(const std::string& root, const std::string
     if (root.empty())
         return false;
     auto project = std::make_shared<GravityProject>(root, name);
-    m_tabs->addTab(new GravityProjectWidget(project), QString::fromStdString(name));
+    m_tabs->addTab(new GravityProjectWidget(project), Utf8::toQt(name));
     return true;
 }
 
@@ -55,8 +56,8 @@ void GravityProjectWindow::new_project()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     QLineEdit* name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
     QComboBox* units = grid->addLabelCombo("Project units", 1, nullptr, nullptr);
-    units->addItem(QString::fromStdString(WG::Feet));
-    units->addItem(QString::fromStdString(WG::Meters));
+    units->addItem(Utf8::toQt(WG::Feet));
+    units->addItem(Utf8::toQt(WG::Meters));
     units->setCurrentIndex(0);
     form->addLabel("Select a QuandorData directory", 1, Qt::AlignCenter);
     auto* roots = new QListWidget();
@@ -65,7 +66,7 @@ void GravityProjectWindow::new_project()
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
         if (fs.path_exists(root))
-            roots->addItem(QString::fromStdString(root));
+            roots->addItem(Utf8::toQt(root));
     // The first root is preselected, so OK without a click still names one.
     if (roots->count() > 0)
         roots->setCurrentRow(0);
@@ -74,11 +75,11 @@ void GravityProjectWindow::new_project()
     const auto dialog = WidgetDialog::runModal("Create new gravity project", form);
     if (!dialog)
         return;
-    const std::string root = roots->currentItem() ? roots->currentItem()->text().toStdString() : std::string();
+    const std::string root = roots->currentItem() ? Utf8::toStd(roots->currentItem()->text()) : std::string();
     // The units are read but the project keeps no units of its own.
-    const std::string unitChoice = units->currentText().toStdString();
+    const std::string unitChoice = Utf8::toStd(units->currentText());
     (void)unitChoice;
-    addProject(root, name->text().toStdString(), "Create new gravity project");
+    addProject(root, Utf8::toStd(name->text()), "Create new gravity project");
 }
 
 void GravityProjectWindow::open_project()
@@ -87,11 +88,11 @@ void GravityProjectWindow::open_project()
     const auto dialog = WidgetDialog::runModal("Open gravity project", chooser);
     if (!dialog)
         return;
-    const std::string name = chooser->m_projects->currentText().toStdString();
+    const std::string name = Utf8::toStd(chooser->m_projects->currentText());
     // An empty choice (a root without projects) opens nothing.
     if (name.empty())
         return;
-    addProject(chooser->m_roots->currentText().toStdString(), name, "Open gravity project");
+    addProject(Utf8::toStd(chooser->m_roots->currentText()), name, "Open gravity project");
 }
 
 } // namespace Velmora

@@ -3,6 +3,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 namespace Velmora {
 
@@ -19,12 +20,12 @@ GravityWidget_SelectAscii::GravityWidget_SelectAscii()
 
 std::string GravityWidget_SelectAscii::project() const
 {
-    return m_projects->currentText().toStdString();
+    return Utf8::toStd(m_projects->currentText());
 }
 
 std::string GravityWidget_SelectAscii::asciiName() const
 {
-    return m_files->currentText().toStdString();
+    return Utf8::toStd(m_files->currentText());
 }
 
 void GravityWidget_SelectAscii::reload()

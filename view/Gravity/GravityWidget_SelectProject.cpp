@@ -3,6 +3,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 namespace Velmora {
 
@@ -17,7 +18,7 @@ GravityWidget_SelectProject::GravityWidget_SelectProject() : GridLayoutWidget(3,
 
 void GravityWidget_SelectProject::handle_path()
 {
-    const std::string root = m_roots->currentText().toStdString();
+    const std::string root = Utf8::toStd(m_roots->currentText());
     std::vector<std::string> projects = root.empty() ? std::vector<std::string>() : DPM::gravity_list(root);
     m_projects->insertList(projects);
 }

@@ -11,6 +11,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -80,7 +81,7 @@ NewGravityModelWidget::NewGravityModelWidget(std::shared_ptr<GravityProject> pro
     const std::vector<std::string> components = {"Txx", "Txy", "Txz", "Tyy", "Tyz", "Tzz"};
     for (size_t c = 0; c < components.size(); ++c) {
         ComboStringList* combo = measured->addLabelComboStringList(
-            QString::fromStdString(components[c]) + " ASCII file", int(c), files, nullptr, nullptr);
+            Utf8::toQt(components[c]) + " ASCII file", int(c), files, nullptr, nullptr);
         select_suffix(combo, files, lowerCase(components[c]));
         m_components.push_back(combo);
     }
@@ -119,7 +120,7 @@ void NewGravityModelWidget::select_suffix(ComboStringList* combo, std::vector<st
     for (const std::string& name : names) {
         const std::string l = lowerCase(name);
         if (l.size() >= ending.size() && l.compare(l.size() - ending.size(), ending.size(), ending) == 0) {
-            combo->tryToSelect(QString::fromStdString(name));
+            combo->tryToSelect(Utf8::toQt(name));
             return;
         }
     }
@@ -129,7 +130,7 @@ std::shared_ptr<Bounds> NewGravityModelWidget::showRange(ComboStringList* combo,
                                                          double scale, ColorLabel* label,
                                                          std::shared_ptr<Table>& table)
 {
-    const std::string name = combo->currentText().toStdString();
+    const std::string name = Utf8::toStd(combo->currentText());
     table = (m_project && !name.empty()) ? m_project->imported_open(name) : nullptr;
     std::shared_ptr<Bounds> range = table ? table->column_range(column, true) : nullptr;
     if (usable(range))
@@ -202,7 +203,7 @@ std::string NewGravityModelWidget::checkedName(const std::vector<std::string>& e
         QMessageBox::warning(nullptr, kTitle, "Select the acquisition-area and surface files first");
         return "";
     }
-    const std::string name = m_editName->text().toStdString();
+    const std::string name = Utf8::toStd(m_editName->text());
     if (name.empty()) {
         QMessageBox::warning(nullptr, kTitle, "Must enter name");
         return "";
@@ -214,7 +215,7 @@ std::string NewGravityModelWidget::checkedName(const std::vector<std::string>& e
     if (std::find(existing.begin(), existing.end(), name) != existing.end()) {
         // Rich text, so that the escaped name shows as it is named.
         QMessageBox box(QMessageBox::Question, kTitle,
-                        "Replace model " + QString::fromStdString(name).toHtmlEscaped() + "?",
+                        "Replace model " + Utf8::toQt(name).toHtmlEscaped() + "?",
                         QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.setTextFormat(Qt::RichText);
@@ -229,7 +230,7 @@ void NewGravityModelWidget::addComponentGrids(
 {
     const std::vector<std::string> names = {WG::Txx, WG::Txy, WG::Txz, WG::Tyy, WG::Tyz, WG::Tzz};
     for (size_t c = 0; c < names.size(); ++c)
-        add(names[c], m_project->imported_open(m_components[c]->currentText().toStdString()));
+        add(names[c], m_project->imported_open(Utf8::toStd(m_components[c]->currentText())));
 }
 
 bool NewGravityModelWidget::createNewModel()

@@ -34,6 +34,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -237,7 +238,7 @@ void ImageGatherViewerWidget::handle_gather()
 {
     if (!m_project || m_comboGather->count() == 0)
         return;
-    m_gatherSet = m_project->gather(m_comboGather->currentText().toStdString());
+    m_gatherSet = m_project->gather(Utf8::toStd(m_comboGather->currentText()));
     handle_map_reload();
 }
 
@@ -255,7 +256,7 @@ void ImageGatherViewerWidget::stack_load()
     m_stack.reset();
     if (!m_project || m_comboStack->count() == 0)
         return;
-    const std::string name = m_comboStack->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_comboStack->currentText());
     const std::string path = m_project->stack_path(name);
     if (path.empty())
         return;

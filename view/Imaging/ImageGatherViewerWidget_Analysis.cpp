@@ -30,6 +30,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/WidgetDialog.h"
 #include "Stream/StreamEditorWidget.h"
@@ -199,7 +200,7 @@ void ImageGatherViewerWidget::handle_seismic_event(bool, double, double depth)
     m_labelRatio->setTextBlue(number6(math.m_ratio));
     m_labelAverageVelocity->setTextBlue(number6(1 / (1e-9 + math.m_slownessMean)));
     m_labelAverageWeight->setTextBlue(number6(math.m_weightMean));
-    m_labelMemory->setTextBlue(QString::fromStdString(Tools_Strings::toStrI64(static_cast<int64_t>(m_rays->memory()))));
+    m_labelMemory->setTextBlue(Utf8::toQt(Tools_Strings::toStrI64(static_cast<int64_t>(m_rays->memory()))));
 }
 
 // ---- the forward computation ----------------------------------------------------------------------
@@ -279,21 +280,21 @@ void ImageGatherViewerWidget::launch_single_cpu_test()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string outputName = output->text().toStdString();
+    const std::string outputName = Utf8::toStd(output->text());
     if (!ImageVolumeNames::valid(this, "Test batch tomo update", outputName) ||
         !ImageVolumeNames::replaceAllowed(this, "Test batch tomo update", "velocity", outputName, velocities))
         return;
 
     auto store = gatherJobStore("ImageTestTomoUpdate", gatherName);
     store->value_put("leOutputVel", outputName);
-    store->value_put("leMinPickDepth", minDepth->text().toStdString());
-    store->value_put("leMaxPickDepth", maxDepth->text().toStdString());
-    store->value_put("leBestCorr_MinAngle", minAngle->text().toStdString());
-    store->value_put("leBestCorr_MaxAngle", maxAngle->text().toStdString());
-    store->value_put("leBestCorr_Window", window->text().toStdString());
-    store->value_put("leBestCorr_MaxShift", maxShift->text().toStdString());
-    store->value_put("Velocity_Name", velocity->currentText().toStdString());
-    store->value_put("Stack_Name", stack->currentText().toStdString());
+    store->value_put("leMinPickDepth", Utf8::toStd(minDepth->text()));
+    store->value_put("leMaxPickDepth", Utf8::toStd(maxDepth->text()));
+    store->value_put("leBestCorr_MinAngle", Utf8::toStd(minAngle->text()));
+    store->value_put("leBestCorr_MaxAngle", Utf8::toStd(maxAngle->text()));
+    store->value_put("leBestCorr_Window", Utf8::toStd(window->text()));
+    store->value_put("leBestCorr_MaxShift", Utf8::toStd(maxShift->text()));
+    store->value_put("Velocity_Name", Utf8::toStd(velocity->currentText()));
+    store->value_put("Stack_Name", Utf8::toStd(stack->currentText()));
     Tools_Qt::execute_SingleCPU(store);
 }
 
@@ -310,7 +311,7 @@ void ImageGatherViewerWidget::create_new_stack()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string stackName = name->text().toStdString();
+    const std::string stackName = Utf8::toStd(name->text());
     if (!ImageVolumeNames::valid(this, "Create new stack", stackName) ||
         !ImageVolumeNames::replaceAllowed(this, "Create new stack", "stack", stackName, m_project->stack_list()))
         return;

@@ -18,6 +18,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QBoxLayout>
@@ -41,7 +42,7 @@ QuandorFileSystem& fs()
 
 QString infoLine(const QString& label, const std::string& value)
 {
-    return QString::asprintf("%12s      %s", label.toUtf8().constData(), value.c_str());
+    return label.rightJustified(12) + "      " + Utf8::toQt(value);
 }
 
 // One column of a volume table: its name and the store key it shows ("" for the folder name).
@@ -106,8 +107,7 @@ QWidget* ImageProjectManagerWidget::createLeft()
     m_info->addItem(infoLine("Units", info.value_get("Units", "?")));
     m_info->addItem(" ");
     m_info->addItem("Grid description:");
-    for (const std::string& line : m_project->m_grid->description())
-        m_info->addItem(QString::fromStdString(line));
+    m_info->addItems(Utf8::toQt(m_project->m_grid->description()));
     left->addWidget(m_info, 0);
     left->addSpacing(20);
 
@@ -216,19 +216,19 @@ void ImageProjectManagerWidget::stack_open()
     if (name.empty())
         return;
     showViewer(new ImageStackManagerWidget(m_project, name),
-               "Image project: " + QString::fromStdString(m_project->m_name));
+               "Image project: " + Utf8::toQt(m_project->m_name));
 }
 
 void ImageProjectManagerWidget::velocity_open()
 {
     showViewer(new ImageVelocityViewerWidget(m_project),
-               "Image project: " + QString::fromStdString(m_project->m_name) + " Velocity viewer");
+               "Image project: " + Utf8::toQt(m_project->m_name) + " Velocity viewer");
 }
 
 void ImageProjectManagerWidget::gather_open()
 {
     showViewer(new ImageGatherViewerWidget(m_project),
-               "Image project: " + QString::fromStdString(m_project->m_name));
+               "Image project: " + Utf8::toQt(m_project->m_name));
 }
 
 void ImageProjectManagerWidget::velocity_clone()
@@ -237,7 +237,7 @@ void ImageProjectManagerWidget::velocity_clone()
     if (source.empty())
         return;
     const std::string target =
-        QInputDialog::getText(this, "Clone velocity", "New velocity name", QLineEdit::Normal, "").toStdString();
+        Utf8::toStd(QInputDialog::getText(this, "Clone velocity", "New velocity name", QLineEdit::Normal, ""));
     if (target.empty())
         return;
     if (!ImageVolumeNames::valid(this, "Clone velocity", target) ||
@@ -264,7 +264,7 @@ void ImageProjectManagerWidget::handle_map_stack_combo()
         reload_map_plot();
         return;
     }
-    const std::string folder = m_project->stack_path(m_comboStack->currentText().toStdString());
+    const std::string folder = m_project->stack_path(Utf8::toStd(m_comboStack->currentText()));
     const std::string gridFile = folder + "/grid.bin";
     if (!folder.empty() && fs().file_exists(gridFile) && fs().file_length(gridFile) > 0) {
         auto buffer = fs().buffer_read_file(gridFile);
@@ -298,7 +298,7 @@ void ImageProjectManagerWidget::reload_map_plot()
         auto cells = PR_Grid3D::instance(m_stackGrid);
         cells->m_drawGridLines = false;
         cells->m_drawCells = true;
-        cells->m_arrayName = m_comboAttribute->currentText().toStdString();
+        cells->m_arrayName = Utf8::toStd(m_comboAttribute->currentText());
         cells->m_maskName = "Valid";
         cells->m_useMask = m_stackGrid->m_arraysBool.count("Valid") > 0;
         m_map->addRenderable_Base(cells, 1000);

@@ -14,6 +14,7 @@
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -63,8 +64,8 @@ struct ImportForm {
             decimation = grid->addLabelLineEdit("Output decimation", "1", 6, nullptr, nullptr);
     }
 
-    std::string dictionaryPath() const { return dictionary->m_edit->text().toStdString(); }
-    std::string segyPath() const { return segy->m_edit->text().toStdString(); }
+    std::string dictionaryPath() const { return Utf8::toStd(dictionary->m_edit->text()); }
+    std::string segyPath() const { return Utf8::toStd(segy->m_edit->text()); }
 };
 
 const std::vector<QString>& velocityHints()
@@ -145,7 +146,7 @@ void ImageProjectManagerWidget::gather_new_segy()
         QMessageBox::critical(this, title, "Must select a valid SEGY file");
         return;
     }
-    const std::string name = form.name->text().toStdString();
+    const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, title, name) ||
         !ImageVolumeNames::replaceAllowed(this, title, "gather set", name, m_project->gather_list()))
         return;
@@ -154,9 +155,9 @@ void ImageProjectManagerWidget::gather_new_segy()
     store->value_put("Image_Name", m_project->m_name);
     store->value_put("Name", name);
     store->value_put("QuandorPath", m_project->m_root);
-    store->value_put("VolumeType", form.units->currentText().toStdString());
-    store->value_put("Sample0", form.first->text().toStdString());
-    store->value_put("SampleInterval", form.interval->text().toStdString());
+    store->value_put("VolumeType", Utf8::toStd(form.units->currentText()));
+    store->value_put("Sample0", Utf8::toStd(form.first->text()));
+    store->value_put("SampleInterval", Utf8::toStd(form.interval->text()));
     store->value_put("DictionaryFileName", form.dictionaryPath());
     store->value_put("SegyFileName", form.segyPath());
     Tools_Qt::execute_SingleCPU(store);
@@ -176,13 +177,13 @@ void ImageProjectManagerWidget::stack_new_segy()
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
-    const std::string name = form.name->text().toStdString();
+    const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, "Cannot import stack", name) ||
         !ImageVolumeNames::replaceAllowed(this, "Cannot import stack", "stack", name, m_project->stack_list()))
         return;
     const double first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
     const double interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
-    m_project->stack_import_segy(form.segyPath(), form.dictionaryPath(), form.units->currentText().toStdString(),
+    m_project->stack_import_segy(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()),
                                  name, first, interval);
     stack_reload();
 }
@@ -201,7 +202,7 @@ void ImageProjectManagerWidget::velocity_new_segy()
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
-    const std::string name = form.name->text().toStdString();
+    const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, "Cannot import velocity", name) ||
         !ImageVolumeNames::replaceAllowed(this, "Cannot import velocity", "velocity", name,
                                           m_project->velocity_list()))
@@ -209,7 +210,7 @@ void ImageProjectManagerWidget::velocity_new_segy()
     const double first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
     const double interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
     const int decimation = Tools_Qt::getIntLimits(form.decimation, 1, 1, 100);
-    m_project->velocity_import_segy(form.segyPath(), form.dictionaryPath(), form.units->currentText().toStdString(),
+    m_project->velocity_import_segy(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()),
                                     name, first, interval, decimation);
     velocity_reload();
 }

@@ -30,6 +30,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QBoxLayout>
@@ -238,8 +239,7 @@ void ImageStackManagerWidget::handle_reload_backgrounds()
     // Item by item, so that a new first item reloads the sections through the combo's signal.
     m_comboStackAttribute->clear();
     if (m_stack)
-        for (const std::string& name : m_stack->array_list())
-            m_comboStackAttribute->addItem(QString::fromStdString(name));
+        m_comboStackAttribute->addItems(Utf8::toQt(m_stack->array_list()));
     listVelocities(m_comboVelocityName);
     handle_vel_field_name();
 }
@@ -262,7 +262,7 @@ void ImageStackManagerWidget::load_all_seismic()
     const int background = m_comboBackground->currentIndex();
     Errors::printLine("ImageStackManagerWidget::load_all_seismic background " + std::to_string(background) +
                       " velocity fields " + std::to_string(m_comboVelocityName->count()) + " attribute " +
-                      m_comboVelocityAttribute->currentText().toStdString());
+                      Utf8::toStd(m_comboVelocityAttribute->currentText()));
     load_inline_gather(m_selectedInline);
     load_crossline_gather(m_selectedCrossline);
     m_comboStackAttribute->setEnabled(background == 1);
@@ -297,12 +297,12 @@ void ImageStackManagerWidget::prep_back_color(std::shared_ptr<Gather> gather)
     const int index = m_comboBackground->currentIndex();
     if (index == 1 && m_stack) {
         m_background = true;
-        m_backgroundName = m_comboStackAttribute->currentText().toStdString();
+        m_backgroundName = Utf8::toStd(m_comboStackAttribute->currentText());
         m_stack->gather_background(gather, m_backgroundName);
     } else if (index == 2 && m_comboVelocityName->count() > 0) {
         m_background = true;
         prep_vel_manager();
-        m_backgroundName = m_comboVelocityAttribute->currentText().toStdString();
+        m_backgroundName = Utf8::toStd(m_comboVelocityAttribute->currentText());
         if (m_velocity)
             m_velocity->gather_background(gather, m_backgroundName);
     }
@@ -312,7 +312,7 @@ void ImageStackManagerWidget::prep_vel_manager()
 {
     if (!m_project || m_comboVelocityName->count() == 0)
         return;
-    const std::string name = m_comboVelocityName->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_comboVelocityName->currentText());
     const std::string folder = m_project->velocity_path(name);
     Errors::printLine("ImageStackManagerWidget::prep_vel_manager " + name + " " + folder);
     if (folder.empty())
@@ -350,7 +350,7 @@ void ImageStackManagerWidget::load_plot(ISMW_SeismicObjects& section, bool inlin
     plot->clearRenderables_Overlay();
     const auto& slice = inlineSection ? m_inlineSlice : m_crosslineSlice;
     if (m_comboBackground->currentIndex() == 2 && m_comboVelocityAttribute->count() > 0) {
-        slice->m_arrayName = m_comboVelocityAttribute->currentText().toStdString();
+        slice->m_arrayName = Utf8::toStd(m_comboVelocityAttribute->currentText());
         slice->m_inlineSection = inlineSection;
         if (inlineSection)
             slice->m_inline = m_selectedInline;
@@ -384,7 +384,7 @@ void ImageStackManagerWidget::load_seismic(ISMW_SeismicObjects& section, std::sh
     Painter_CompositeWidget* plot = section.m_plot;
     plot->clearUIH();
     const std::string units = m_stack ? m_stack->m_store->value_get("Units", "Error") : "Error";
-    plot->setAxisTitles(QString::fromStdString(axisTitle), QString::fromStdString(units));
+    plot->setAxisTitles(Utf8::toQt(axisTitle), Utf8::toQt(units));
     if (!gather) {
         plot->unzoom();
         return;
@@ -398,7 +398,7 @@ void ImageStackManagerWidget::load_seismic(ISMW_SeismicObjects& section, std::sh
     wiggles->m_extraName = m_backgroundName;
     wiggles->m_axisMode = 1;
     wiggles->m_axisTable = "Trace";
-    wiggles->m_axisColumn = QString::fromStdString(axisTitle);
+    wiggles->m_axisColumn = Utf8::toQt(axisTitle);
     addDrawnOver(plot, wiggles, 0);
 }
 
@@ -422,7 +422,7 @@ void ImageStackManagerWidget::handle_map_reload()
         auto cells = PR_Grid3D::instance(m_stack->m_grid);
         cells->m_drawGridLines = false;
         cells->m_drawCells = true;
-        cells->m_arrayName = m_comboGridAttribute->currentText().toStdString();
+        cells->m_arrayName = Utf8::toStd(m_comboGridAttribute->currentText());
         cells->m_maskName = "Valid";
         cells->m_useMask = m_stack->m_grid->m_arraysBool.count("Valid") > 0;
         m_map->addRenderable_Base(cells, 1000);

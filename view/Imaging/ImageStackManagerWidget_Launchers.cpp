@@ -11,6 +11,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -34,15 +35,15 @@ void ImageStackManagerWidget::launch_corr_analysis()
     if (!dialog.m_accepted)
         return;
     // The name starts the six array folder names; an empty one goes as it is.
-    const std::string analysis = name->text().toStdString();
+    const std::string analysis = Utf8::toStd(name->text());
     if (!analysis.empty() && !ImageVolumeNames::valid(this, "Correlation and dip analysis", analysis))
         return;
     auto store = jobStore("StackCorrAnalysis");
     store->value_put("Stack_Name", m_stackName);
     store->value_put("leAnalysisName", analysis);
-    store->value_put("leWindow", window->text().toStdString());
-    store->value_put("leMaxShift", shift->text().toStdString());
-    store->value_put("leRadius", radius->text().toStdString());
+    store->value_put("leWindow", Utf8::toStd(window->text()));
+    store->value_put("leMaxShift", Utf8::toStd(shift->text()));
+    store->value_put("leRadius", Utf8::toStd(radius->text()));
     Tools_Qt::execute_SingleCPU(store);
 }
 
@@ -65,10 +66,10 @@ void ImageStackManagerWidget::launch_auto_picker()
         return;
     auto store = jobStore("ImageHorizonPicker");
     store->value_put("Stack_Name", m_stackName);
-    store->value_put("cmbPrefix", prefix->currentText().toStdString());
-    store->value_put("lePatch", patch->text().toStdString());
-    store->value_put("leMinDipCorr", dip->text().toStdString());
-    store->value_put("leMinMax", ratio->text().toStdString());
+    store->value_put("cmbPrefix", Utf8::toStd(prefix->currentText()));
+    store->value_put("lePatch", Utf8::toStd(patch->text()));
+    store->value_put("leMinDipCorr", Utf8::toStd(dip->text()));
+    store->value_put("leMinMax", Utf8::toStd(ratio->text()));
     store->value_putBool("chkPickPeaks", peaks->isChecked());
     store->value_putBool("chkPickTroughs", troughs->isChecked());
     Tools_Qt::execute_SingleCPU(store);

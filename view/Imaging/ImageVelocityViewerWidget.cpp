@@ -19,6 +19,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QBoxLayout>
@@ -144,8 +145,8 @@ void ImageVelocityViewerWidget::reload_map()
         return;
     m_map->m_painter->clearRenderables_Base();
     m_map->setScaleMethod(0);
-    const auto volume = m_project->velocity(m_comboVelocity->currentText().toStdString());
-    const std::string attribute = m_comboAttribute->currentText().toStdString();
+    const auto volume = m_project->velocity(Utf8::toStd(m_comboVelocity->currentText()));
+    const std::string attribute = Utf8::toStd(m_comboAttribute->currentText());
     if (!volume || !volume->array_exists(attribute)) {
         m_map->unzoom();
         return;
@@ -216,7 +217,7 @@ void ImageVelocityViewerWidget::reloadSection(bool inlineSection)
         return;
     const auto& slice = inlineSection ? m_inlineSlice : m_crosslineSlice;
     Painter_CompositeWidget* plot = inlineSection ? m_inlinePlot : m_crosslinePlot;
-    slice->m_arrayName = m_comboAttribute->currentText().toStdString();
+    slice->m_arrayName = Utf8::toStd(m_comboAttribute->currentText());
     slice->m_inlineSection = inlineSection;
     const int line = Tools_Qt::getIntLimits(inlineSection ? m_leInline : m_leCrossline, 0, -10000000, 10000000);
     if (inlineSection)

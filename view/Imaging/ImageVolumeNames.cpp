@@ -1,6 +1,7 @@
 #include "Imaging/ImageVolumeNames.h"
 
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Utf8.h"
 
 #include <QMessageBox>
 
@@ -24,7 +25,7 @@ bool replaceAllowed(QWidget* parent, const QString& title, const QString& kind, 
         return true;
     // The name comes from the user and from disk: shown as plain text.
     QMessageBox box(QMessageBox::Question, title,
-                    "Replace " + kind + " " + QString::fromStdString(name) + "?", QMessageBox::Yes | QMessageBox::No,
+                    "Replace " + kind + " " + Utf8::toQt(name) + "?", QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

@@ -5,6 +5,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 namespace Velmora {
 
@@ -47,7 +48,7 @@ std::shared_ptr<Image_Velocity_Manager> Image_BaseWidget::chosenVelocity(ComboSt
 {
     if (!m_project || combo->count() == 0)
         return nullptr;
-    return m_project->velocity(combo->currentText().toStdString());
+    return m_project->velocity(Utf8::toStd(combo->currentText()));
 }
 
 std::shared_ptr<DataStore> Image_BaseWidget::jobStore(const std::string& className) const

@@ -10,6 +10,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QCheckBox>
@@ -224,7 +225,7 @@ void AppWidget::tools_Synthetic()
     folder->m_edit->setObjectName("fs");
     // The site's default output folder: the one the synthetic survey dialogs remember.
     folder->m_edit->setText(
-        QString::fromStdString(QuandorAppData::singleton().defaults_get()->value_get("synthetics_dir", "")));
+        Utf8::toQt(QuandorAppData::singleton().defaults_get()->value_get("synthetics_dir", "")));
     edit("leChunks", "Output chunk count", "1", 4);
     QCheckBox* gli = form->addCheckBox("Also output standard ASCII GLI file(s)", 5, 1, nullptr, nullptr);
     gli->setObjectName("chkGLI");
@@ -261,10 +262,10 @@ void AppWidget::tools_Synthetic()
         return;
     auto job = DataStore::instance();
     job->value_putBool("chkGLI", gli->isChecked());
-    job->value_put("fs", folder->m_edit->text().toStdString());
+    job->value_put("fs", Utf8::toStd(folder->m_edit->text()));
     // The numbers go as typed; the job reads them.
     for (const auto& [key, e] : edits)
-        job->value_put(key, e->text().toStdString());
+        job->value_put(key, Utf8::toStd(e->text()));
     job->value_put(WG::ClassName, "SyntheticExport");
     Tools_Qt::execute_SingleCPU(job);
 }

@@ -21,6 +21,7 @@
 #include "Shared/QuandorModWidget.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -285,7 +286,7 @@ void BasicQuandorAppWidget::add_action(QMenu* menu, const QString& key)
 {
     auto* action = new MergeAction(key);
     action->setParent(menu);
-    action->m_menuTitle = menu->title().toStdString();
+    action->m_menuTitle = Utf8::toStd(menu->title());
     // Queued: the menu is closed before the chosen entry opens its own windows.
     connect(action, &QAction::triggered, this, &BasicQuandorAppWidget::handle_merge_menu, Qt::QueuedConnection);
     menu->addAction(action);
@@ -302,7 +303,7 @@ void BasicQuandorAppWidget::handle_merge_menu()
     auto* action = qobject_cast<MergeAction*>(sender());
     if (!action)
         return;
-    const std::string text = action->text().toStdString();
+    const std::string text = Utf8::toStd(action->text());
     std::cout << "BasicQuandorAppWidget::handle_merge_menu()" << "   title   " << text << "   menu    "
               << action->m_menuTitle << std::endl;
     setCursor(Qt::WaitCursor);
@@ -325,7 +326,7 @@ void BasicQuandorAppWidget::openMergeDisplay(const std::string& launchCode)
 
 void BasicQuandorAppWidget::merge_delete()
 {
-    const QString name = QString::fromStdString(m_mergeName);
+    const QString name = Utf8::toQt(m_mergeName);
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n\n" +
                          "Be sure to close all windows and halt all batch jobs using " + name + " before continuing\n\n" +
                          "This will fail if you do not have adequate permissions";

@@ -15,6 +15,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
@@ -59,8 +60,8 @@ bool projectNameAccepted(const std::string& name, const QString& title)
     return false;
 }
 
-std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
-std::string text(QComboBox* combo) { return combo->currentText().toStdString(); }
+std::string text(QLineEdit* edit) { return Utf8::toStd(edit->text()); }
+std::string text(QComboBox* combo) { return Utf8::toStd(combo->currentText()); }
 
 // Runs the form in a parentless modal dialog with Cancel; true when accepted.
 bool runDialog(const QString& title, QWidget* form, std::unique_ptr<WidgetDialog>& dialog)
@@ -293,7 +294,7 @@ void BasicQuandorAppWidget::new_import_brenlow(const std::string& datasetMethod)
     const QString home = Tools_Path::instance()->getPath("Select LumbraHome directory");
     if (home.size() <= 2)
         return;
-    auto* brenlow = new Postgresql_BrenlowImportWidget(home.toStdString(), datasetMethod);
+    auto* brenlow = new Postgresql_BrenlowImportWidget(Utf8::toStd(home), datasetMethod);
     std::unique_ptr<WidgetDialog> dialog;
     if (runDialog("Directly import Brenlow project data", brenlow, dialog))
         brenlow->launch_import();
@@ -305,14 +306,14 @@ void BasicQuandorAppWidget::selectPath()
 {
     QuandorAppData& data = QuandorAppData::singleton();
     Tools_Path* paths = Tools_Path::instance();
-    paths->setRememberedPath(QString::fromStdString(data.m_quandorPath));
+    paths->setRememberedPath(Utf8::toQt(data.m_quandorPath));
     const QString chosen = paths->getPath("Select path");
     if (chosen.size() <= 2)
         return;
     QSettings settings;
     settings.setValue("Path", chosen);
     settings.sync();
-    data.path_SetQuandorData(chosen.toStdString());
+    data.path_SetQuandorData(Utf8::toStd(chosen));
     reload();
 }
 
@@ -344,7 +345,7 @@ void BasicQuandorAppWidget::image_new_csv()
     if (folder.size() <= 2)
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(name));
+    auto project = Project_Image::instance(Utf8::toStd(form.roots->currentItem()->text()), text(name));
     if (project)
         project->units_put(text(units));
     image_reload_projects();
@@ -369,7 +370,7 @@ void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
     if (folder.empty())
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(form.name));
+    auto project = Project_Image::instance(Utf8::toStd(form.roots->currentItem()->text()), text(form.name));
     if (!project)
         return;
     project->units_put(text(form.units));
@@ -394,12 +395,12 @@ void BasicQuandorAppWidget::image_open_project()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    const std::string name = action->property("name").toString().toStdString();
-    const std::string path = action->property("path").toString().toStdString();
+    const std::string name = Utf8::toStd(action->property("name").toString());
+    const std::string path = Utf8::toStd(action->property("path").toString());
     if (path.size() <= 1 || name.empty())
         return;
     auto store = DataStore::instance();
-    store->value_put("LCImageProject", action->text().toStdString());
+    store->value_put("LCImageProject", Utf8::toStd(action->text()));
     store->value_put(WG::Image_Name, name);
     store->value_put(WG::QuandorPath, path);
     Tools_Qt::execute_GUI("LCImageProject", store);

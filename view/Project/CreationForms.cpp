@@ -5,6 +5,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
@@ -56,7 +57,7 @@ QListWidget* addRootsList(BoxLayoutWidget* box, int stretch)
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     for (const std::string& root : QuandorAppData::singleton().quandorPathList_get())
         if (fs.path_exists(root))
-            roots->addItem(QString::fromStdString(root));
+            roots->addItem(Utf8::toQt(root));
     box->addWidget(roots, stretch);
     return roots;
 }
@@ -84,7 +85,7 @@ CsvImageForm::CsvImageForm() : ImageProjectForm(csvGridInstructions(), 10)
 
 std::shared_ptr<Grid3D> CsvImageForm::readGrid(QWidget* parent)
 {
-    const std::string file = gridFile->m_edit->text().toStdString();
+    const std::string file = Utf8::toStd(gridFile->m_edit->text());
     if (!QuandorFileSystem::singleton().file_exists(file)) {
         QMessageBox::critical(parent, "Cannot create project", "Must select grid file");
         return nullptr;
@@ -118,13 +119,13 @@ SegyImageForm::SegyImageForm(bool isVelocity)
 bool SegyImageForm::readSource(QWidget* parent)
 {
     dictionary = SegyDictionary::instance();
-    dictionary->readCSV(mapFile->m_edit->text().toStdString());
+    dictionary->readCSV(Utf8::toStd(mapFile->m_edit->text()));
     if (!dictionary->hasPostStackEntries()) {
         QMessageBox::critical(parent, velocity ? "Cannot import velocity field" : "Cannot import stack",
                               "SEGY dictionary must have post stack entries");
         return false;
     }
-    const std::string path = segyFile->m_edit->text().toStdString();
+    const std::string path = Utf8::toStd(segyFile->m_edit->text());
     segy = Segy::instance();
     if (!path.empty() && QuandorFileSystem::singleton().file_exists(path))
         segy->setFileName(path);
@@ -180,7 +181,7 @@ bool segyFilesAccepted(QWidget* parent, const std::vector<std::string>& files)
 std::string newImageProjectFolder(QWidget* parent, QListWidget* roots, QLineEdit* nameEdit, const QString& badName)
 {
     const QString title = "Cannot create project";
-    const std::string name = nameEdit->text().toStdString();
+    const std::string name = Utf8::toStd(nameEdit->text());
     if (nameEdit->text().size() < 2) {
         QMessageBox::critical(parent, title, "Must enter name");
         return "";
@@ -195,7 +196,7 @@ std::string newImageProjectFolder(QWidget* parent, QListWidget* roots, QLineEdit
         return "";
     }
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string images = DPM::path_QuandorSubPath(current->text().toStdString(), "Images");
+    const std::string images = DPM::path_QuandorSubPath(Utf8::toStd(current->text()), "Images");
     if (images.empty())
         return "";
     const std::string folder = images + "/" + name;

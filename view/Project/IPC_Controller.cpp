@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/UDP_Tools.h"
+#include "Shared/Utf8.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -191,7 +192,7 @@ void IPC_Controller::handleDatagram(const QByteArray& bytes, const QHostAddress&
 void IPC_Controller::handleReceived(uint64_t size, const QHostAddress& sender)
 {
     if (!sender_accepted(sender)) {
-        std::cout << "IPC_Controller: datagram from " << sender.toString().toStdString()
+        std::cout << "IPC_Controller: datagram from " << Utf8::toStd(sender.toString())
                   << " dropped (not this machine)" << std::endl;
         return;
     }
@@ -204,7 +205,7 @@ void IPC_Controller::handleReceived(uint64_t size, const QHostAddress& sender)
         return;
     }
     if (kind != Datagram::Store) {
-        std::cout << "IPC_Controller: datagram of " << size << " bytes from " << sender.toString().toStdString()
+        std::cout << "IPC_Controller: datagram of " << size << " bytes from " << Utf8::toStd(sender.toString())
                   << " dropped (" << datagram_reason(kind) << ")" << std::endl;
         return;
     }

@@ -7,6 +7,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -148,7 +149,8 @@ void JobMonitorWidget::handleItemClicked(QTableWidgetItem*)
     const int row = m_tableWidget->currentRow();
     std::cout << "JobMonitorWidget::handleItemClicked r = " << row << std::endl;
     if (row >= 0 && static_cast<uint64_t>(row) < m_table->row_count())
-        m_pidEdit->setText(QString::fromStdString(m_table->getString(static_cast<size_t>(row), static_cast<size_t>(m_columns[ColPID]))));
+        m_pidEdit->setText(
+            Utf8::toQt(m_table->getString(static_cast<size_t>(row), static_cast<size_t>(m_columns[ColPID]))));
 }
 
 std::string JobMonitorWidget::kill_refusal(int pid)
@@ -192,7 +194,7 @@ void JobMonitorWidget::killSelectedPID()
     // before the question and again before the signal, as the job may end meanwhile.
     std::string refusal = kill_refusal(pid);
     if (!refusal.empty()) {
-        QMessageBox::warning(this, "Delete process", QString::fromStdString(refusal));
+        QMessageBox::warning(this, "Delete process", Utf8::toQt(refusal));
         return;
     }
     const QString question = "OK to delete process " + QString::number(pid) + "?";
@@ -203,7 +205,7 @@ void JobMonitorWidget::killSelectedPID()
     if (refusal.empty() && ::kill(pid, SIGKILL) != 0)
         refusal = "Process " + std::to_string(pid) + " could not be stopped: " + std::strerror(errno);
     if (!refusal.empty()) {
-        QMessageBox::warning(this, "Delete process", QString::fromStdString(refusal));
+        QMessageBox::warning(this, "Delete process", Utf8::toQt(refusal));
         return;
     }
     for (size_t r = 0; r < m_table->row_count(); ++r) {

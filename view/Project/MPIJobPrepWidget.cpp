@@ -10,6 +10,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ std::shared_ptr<DataStore> mpiSettings()
 
 QString text(const std::shared_ptr<DataStore>& store, const char* key, const QString& def)
 {
-    return QString::fromStdString(store->value_get(key, def.toStdString()));
+    return Utf8::toQt(store->value_get(key, Utf8::toStd(def)));
 }
 
 QString fileDate(const QDateTime& when)
@@ -67,7 +68,7 @@ MPIJobPrepWidget::MPIJobPrepWidget(bool showCurrentJob) : BoxLayoutWidget(new QV
             auto show = [&](const QString& label, const std::string& value, int row) {
                 // The names come from a file: shown as text, never as mark-up.
                 box->addLabelColorLabel(label, "", row)
-                    ->setTextBlue(QString::fromStdString(value).toHtmlEscaped());
+                    ->setTextBlue(Utf8::toQt(value).toHtmlEscaped());
             };
             show("Process class name", job->value_get("ProcessMPI", ""), 0);
             show("Merge name", job->value_get("Merge_Name", "Unused"), 1);
@@ -144,21 +145,20 @@ void MPIJobPrepWidget::check_status()
 
     auto settings = mpiSettings();
     settings->value_putBool("m_rad_local", m_rad_local->isChecked());
-    settings->value_put("m_le_processes", m_le_processes->text().toStdString());
-    settings->value_put("m_le_hosts", hosts.toStdString());
-    settings->value_put("m_le_lib_paths", libPaths.toStdString());
-    settings->value_put("m_le_options", options.toStdString());
-    settings->value_put("m_fs_quandor_path", installPath.toStdString());
-    settings->value_put("m_fs_mpi_path", m_fs_mpi_path->m_edit->text().toStdString());
+    settings->value_put("m_le_processes", Utf8::toStd(m_le_processes->text()));
+    settings->value_put("m_le_hosts", Utf8::toStd(hosts));
+    settings->value_put("m_le_lib_paths", Utf8::toStd(libPaths));
+    settings->value_put("m_le_options", Utf8::toStd(options));
+    settings->value_put("m_fs_quandor_path", Utf8::toStd(installPath));
+    settings->value_put("m_fs_mpi_path", Utf8::toStd(m_fs_mpi_path->m_edit->text()));
     settings->value_putBool("m_chk_redirect", m_chk_redirect->isChecked());
-    settings->value_put("m_fs_script_output", m_fs_script_output->m_edit->text().toStdString());
+    settings->value_put("m_fs_script_output", Utf8::toStd(m_fs_script_output->m_edit->text()));
 
     m_le_processes->setEnabled(m_rad_local->isChecked());
     m_le_hosts->setEnabled(!m_rad_local->isChecked());
 
     buildScript();
-    for (const std::string& line : m_script)
-        m_list->addItem(QString::fromStdString(line));
+    m_list->addItems(Utf8::toQt(m_script));
 }
 
 void MPIJobPrepWidget::buildScript()
@@ -183,8 +183,8 @@ void MPIJobPrepWidget::buildScript()
         return;
 
     const QDateTime born = workerInfo.birthTime().isValid() ? workerInfo.birthTime() : workerInfo.lastModified();
-    m_script.push_back(("# MPI executable creation date: " + fileDate(born)).toStdString());
-    m_script.push_back(("# MPI executable modification date: " + fileDate(workerInfo.lastModified())).toStdString());
+    m_script.push_back(Utf8::toStd("# MPI executable creation date: " + fileDate(born)));
+    m_script.push_back(Utf8::toStd("# MPI executable modification date: " + fileDate(workerInfo.lastModified())));
     m_script.push_back(" ");
 
     QString libFolder;
@@ -221,10 +221,10 @@ void MPIJobPrepWidget::buildScript()
         count = Tools_Qt::getIntLimits(m_le_processes, 2, 2, 32);
     } else {
         std::vector<std::string> names;
-        Tools_Strings::splitCSV(hosts.toStdString(), names);
+        Tools_Strings::splitCSV(Utf8::toStd(hosts), names);
         QStringList kept;
         for (const std::string& name : names) {
-            const QString host = QString::fromStdString(name);
+            const QString host = Utf8::toQt(name);
             if (host.isEmpty())
                 continue;
             if (!ShellWords::isName(host, ".-")) {
@@ -246,15 +246,15 @@ void MPIJobPrepWidget::buildScript()
     if (m_chk_ld_command_line->isChecked()) {
         if (local)
             m_script.push_back(" ");
-        m_script.push_back((setting + " " + command).toStdString());
+        m_script.push_back(Utf8::toStd(setting + " " + command));
     } else {
         m_script.push_back("echo $LD_LIBRARY_PATH");
-        m_script.push_back(setting.toStdString());
+        m_script.push_back(Utf8::toStd(setting));
         m_script.push_back("export LD_LIBRARY_PATH");
         m_script.push_back("echo $LD_LIBRARY_PATH");
         if (local)
             m_script.push_back(" ");
-        m_script.push_back(command.toStdString());
+        m_script.push_back(Utf8::toStd(command));
     }
 }
 
@@ -263,11 +263,11 @@ void MPIJobPrepWidget::prep_mpi()
     check_status();
     QuandorAppData::singleton().defaults_save();
     const QString script = m_fs_mpi_path->m_edit->text();
-    QuandorFileSystem::singleton().ascii_save(script.toStdString(), m_script);
-    std::cout << "MPIJobPrepWidget::prep_mpi() " << script.toStdString() << std::endl;
+    QuandorFileSystem::singleton().ascii_save(Utf8::toStd(script), m_script);
+    std::cout << "MPIJobPrepWidget::prep_mpi() " << Utf8::toStd(script) << std::endl;
     // Owner only: a script others could rewrite would run as this user.
     std::error_code ec;
-    std::filesystem::permissions(script.toStdString(), std::filesystem::perms::owner_all,
+    std::filesystem::permissions(Utf8::toStd(script), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     if (!Tools_Qt::startDetached("/bin/sh", QStringList{script}))
         Tools_Qt::reportFailedStart("MPIJobPrepWidget::prep_mpi()", "/bin/sh", false);

@@ -8,6 +8,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -57,7 +58,7 @@ MPIWidget::MPIWidget() : BoxLayoutWidget(nullptr)
         m_keys.push_back(key);
     }
 
-    m_watcher = new QFileSystemWatcher(QStringList{QString::fromStdString(m_folder)}, this);
+    m_watcher = new QFileSystemWatcher(QStringList{Utf8::toQt(m_folder)}, this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &MPIWidget::handlePathChanged);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &MPIWidget::handleFileChanged);
     refresh();
@@ -107,7 +108,7 @@ void MPIWidget::refresh()
         if (!fs.file_exists(path) || fs.file_length(path) == 0)
             continue;
         if (loadFile(path))
-            m_watcher->addPath(QString::fromStdString(path));
+            m_watcher->addPath(Utf8::toQt(path));
     }
     m_display->setTable(m_table, true, true);
 }

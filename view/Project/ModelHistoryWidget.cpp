@@ -6,6 +6,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -64,7 +65,7 @@ void ModelHistoryWidget::set_merge(const std::string& projectPath, const std::st
         m_label->setTextRed("Merge path not valid");
         return;
     }
-    m_label->setTextBlue(QString::fromStdString(projectPath + "/" + mergeName).toHtmlEscaped());
+    m_label->setTextBlue(Utf8::toQt(projectPath + "/" + mergeName).toHtmlEscaped());
     m_validMerge = true;
     handle_type_combo();
 }
@@ -93,14 +94,13 @@ void ModelHistoryWidget::handle_model_combo()
     m_list->clear();
     if (!m_validMerge || m_modelCombo->count() == 0)
         return;
-    const std::string file = m_typeFolder + "/" + m_modelCombo->currentText().toStdString() + "/History.txt";
+    const std::string file = m_typeFolder + "/" + Utf8::toStd(m_modelCombo->currentText()) + "/History.txt";
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     if (!fs.file_exists(file))
         return;
     std::vector<std::string> lines;
     fs.ascii_read(file, lines, true);
-    for (const std::string& line : lines)
-        m_list->addItem(QString::fromStdString(line));
+    m_list->addItems(Utf8::toQt(lines));
 }
 
 } // namespace Velmora

@@ -1,5 +1,7 @@
 #include "Project/QuandorItem.h"
 
+#include "Shared/Utf8.h"
+
 #include <QIcon>
 
 namespace Velmora {
@@ -25,7 +27,7 @@ const char* iconFile(int iconType)
 
 QuandorItem::QuandorItem(const std::string& path, const std::string& name, const std::string& text, int type,
                          int iconType)
-    : QStandardItem(QString::fromStdString(text)), m_type(type), m_iconType(iconType), m_path(path), m_name(name),
+    : QStandardItem(Utf8::toQt(text)), m_type(type), m_iconType(iconType), m_path(path), m_name(name),
       m_text(text)
 {
     if (const char* file = iconFile(iconType))

@@ -18,6 +18,7 @@
 #include "Shared/MultiPathSelectionWidget.h"
 #include "Shared/SimpleDiskTableWidget.h"
 #include "Shared/SystemHardwareWidget.h"
+#include "Shared/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,7 +68,7 @@ QWidget* QuandorTreeWidget::createTop()
     BoxLayoutWidget* row = upper->addHorizontalBoxLayoutWidget(0, 3, 3);
     row->addPushButton("Show application suggestions", 0, this, SLOT(suggestions_show()));
     m_pathLabel = row->addColorLabel("", 10, Qt::AlignRight | Qt::AlignHCenter | Qt::AlignVCenter);
-    m_pathLabel->setTextBlue(QString::fromStdString(QuandorAppData::singleton().m_quandorPath).toHtmlEscaped());
+    m_pathLabel->setTextBlue(Utf8::toQt(QuandorAppData::singleton().m_quandorPath).toHtmlEscaped());
     row->addPushButton("Select path", 0, this, SLOT(selectPath()));
     auto* pathTabs = new QTabWidget;
     upper->addWidget(pathTabs, 10);
@@ -378,8 +379,8 @@ void QuandorTreeWidget::handleMergeSelected()
     m_datasetWidget->m_projectPath = m_mergePath;
     m_datasetWidget->m_mergeName = m_mergeName;
     m_datasetWidget->reload();
-    m_mergeLabel->setText("<font color=blue>" + QString::fromStdString(m_mergeName).toHtmlEscaped() + " === " +
-                          QString::fromStdString(m_mergePath).toHtmlEscaped() + "</font>");
+    m_mergeLabel->setText("<font color=blue>" + Utf8::toQt(m_mergeName).toHtmlEscaped() + " === " +
+                          Utf8::toQt(m_mergePath).toHtmlEscaped() + "</font>");
     m_detailTabs->setCurrentIndex(0);
     const std::string folder = DPM::merge_path(m_mergePath, m_mergeName);
     if (!folder.empty() && QuandorFileSystem::singleton().path_exists(folder))
@@ -398,8 +399,8 @@ void QuandorTreeWidget::handleDatasetSelected()
 {
     m_datasetGeometry->setPath("");
     m_traceTable->setDiskTablePath("");
-    m_datasetLabel->setText("<font color=blue>" + QString::fromStdString(m_datasetName).toHtmlEscaped() + " === " +
-                            QString::fromStdString(m_datasetPath).toHtmlEscaped() + "</font>");
+    m_datasetLabel->setText("<font color=blue>" + Utf8::toQt(m_datasetName).toHtmlEscaped() + " === " +
+                            Utf8::toQt(m_datasetPath).toHtmlEscaped() + "</font>");
     m_detailTabs->setCurrentIndex(1);
     const std::string folder = DPM::dataset_path(m_datasetPath, m_datasetName);
     if (!folder.empty() && QuandorFileSystem::singleton().path_exists(folder)) {
@@ -430,14 +431,13 @@ void QuandorTreeWidget::reloadModelHistory()
 {
     m_historyList->clear();
     m_detailTabs->setCurrentIndex(2);
-    m_modelLabel->setText("<font color=blue>" + QString::fromStdString(m_modelMergeName).toHtmlEscaped() + " === " +
-                          QString::fromStdString(m_modelName).toHtmlEscaped() + "</font>");
+    m_modelLabel->setText("<font color=blue>" + Utf8::toQt(m_modelMergeName).toHtmlEscaped() + " === " +
+                          Utf8::toQt(m_modelName).toHtmlEscaped() + "</font>");
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     const std::string file = m_modelFolder + "/History.txt";
     std::vector<std::string> lines;
     if (fs.file_exists(file) && fs.ascii_read(file, lines, false))
-        for (const std::string& line : lines)
-            m_historyList->addItem(QString::fromStdString(line));
+        m_historyList->addItems(Utf8::toQt(lines));
 }
 
 void QuandorTreeWidget::handleExpanded(const QModelIndex& index)

@@ -17,6 +17,7 @@
 #include "Shared/MultiPathSelectionWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QMenu>
@@ -241,7 +242,7 @@ void QuandorTreeWidget::dataset_delete()
     // The item goes with the tree, which an event may rebuild while the question is open.
     const std::string root = m_contextItem->m_path;
     const std::string dataset = m_contextItem->m_name;
-    const QString name = QString::fromStdString(dataset);
+    const QString name = Utf8::toQt(dataset);
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n" +
                          "Be sure to close all windows and halt all batch jobs using " + name + " before continuing";
     if (!askYesNo(this, "Delete dataset", text))
@@ -249,7 +250,7 @@ void QuandorTreeWidget::dataset_delete()
     std::string why;
     const std::string folder = containedFolder(root, "Datasets", dataset, why);
     if (folder.empty()) {
-        plainBox(this, QMessageBox::Critical, "Cannot delete dataset", QString::fromStdString(why), QMessageBox::Ok);
+        plainBox(this, QMessageBox::Critical, "Cannot delete dataset", Utf8::toQt(why), QMessageBox::Ok);
         return;
     }
     std::cout << "QuandorTreeWidget::dataset_delete() " << folder << std::endl;
@@ -264,7 +265,7 @@ void QuandorTreeWidget::merge_delete()
     // Copied: an event may rebuild the tree, and drop the item, while a question is open.
     const std::string root = m_contextItem->m_path;
     const std::string merge = m_contextItem->m_name;
-    const QString name = QString::fromStdString(merge);
+    const QString name = Utf8::toQt(merge);
     const QString text = "Are you sure you want to delete " + name + "? Action cannot be undone. \n\n" +
                          "Be sure to close all windows and halt all batch jobs using " + name +
                          " before continuing\n\n" + "This will fail if you do not have adequate permissions";
@@ -273,7 +274,7 @@ void QuandorTreeWidget::merge_delete()
     std::string why;
     const std::string mergeFolder = containedFolder(root, "Merges", merge, why);
     if (mergeFolder.empty()) {
-        plainBox(this, QMessageBox::Critical, "Cannot delete merge", QString::fromStdString(why), QMessageBox::Ok);
+        plainBox(this, QMessageBox::Critical, "Cannot delete merge", Utf8::toQt(why), QMessageBox::Ok);
         return;
     }
     const bool withDatasets =
@@ -312,7 +313,7 @@ void QuandorTreeWidget::merge_delete()
     if (!kept.empty()) {
         QString list;
         for (const std::string& line : kept)
-            list += "\n" + QString::fromStdString(line);
+            list += "\n" + Utf8::toQt(line);
         plainBox(this, QMessageBox::Information, "Datasets kept", "These datasets were not deleted:" + list,
                  QMessageBox::Ok);
     }
@@ -330,8 +331,8 @@ void QuandorTreeWidget::selectPath()
     settings.setValue("Path", chosen);
     settings.sync();
     QuandorAppData& data = QuandorAppData::singleton();
-    data.path_SetQuandorData(chosen.toStdString());
-    m_pathLabel->setTextBlue(QString::fromStdString(data.m_quandorPath).toHtmlEscaped());
+    data.path_SetQuandorData(Utf8::toStd(chosen));
+    m_pathLabel->setTextBlue(Utf8::toQt(data.m_quandorPath).toHtmlEscaped());
     reloadTree();
 }
 

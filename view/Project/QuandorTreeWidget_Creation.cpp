@@ -18,6 +18,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Uphole/UpholeSurvey.h"
 #include "Shared/BoxLayoutWidget.h"
@@ -47,8 +48,8 @@ namespace Velmora {
 
 namespace {
 
-std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
-std::string text(QComboBox* combo) { return combo->currentText().toStdString(); }
+std::string text(QLineEdit* edit) { return Utf8::toStd(edit->text()); }
+std::string text(QComboBox* combo) { return Utf8::toStd(combo->currentText()); }
 
 using CreationForms::addRootsList;
 using CreationForms::addRootsRow;
@@ -290,7 +291,7 @@ void QuandorTreeWidget::gravity_new()
     }
     if (!folderNameAccepted(this, text(name), title))
         return;
-    GravityProject(roots->currentItem()->text().toStdString(), text(name));
+    GravityProject(Utf8::toStd(roots->currentItem()->text()), text(name));
     if (m_contextItem && m_contextItem->m_type == 6)
         reloadRootGravity(m_contextItem);
 }
@@ -328,7 +329,7 @@ void QuandorTreeWidget::image_new_csv()
     if (folder.size() <= 2)
         return;
     imported->exportCSV(folder + "/grid.csv", true);
-    if (auto project = Project_Image::instance(roots->currentItem()->text().toStdString(), text(name)))
+    if (auto project = Project_Image::instance(Utf8::toStd(roots->currentItem()->text()), text(name)))
         project->units_put(text(units));
     if (m_contextItem && m_contextItem->m_type == 4) {
         reloadRootImage(m_contextItem);
@@ -359,7 +360,7 @@ void QuandorTreeWidget::image_from_segy(bool velocity)
     if (folder.size() <= 2)
         return;
     grid->exportCSV(folder + "/grid.csv", true);
-    auto project = Project_Image::instance(form.roots->currentItem()->text().toStdString(), text(form.name));
+    auto project = Project_Image::instance(Utf8::toStd(form.roots->currentItem()->text()), text(form.name));
     if (!project)
         return;
     project->units_put(text(form.units));

@@ -19,6 +19,7 @@
 #include "Shared/PushButtonSegyDictionary.h"
 #include "Shared/SparseGatherWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +43,8 @@ int QuandorTreeWidget::addPage(QWizard& wizard, QWidget* content, const QString&
 
 namespace {
 
-std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
-std::string text(QComboBox* combo) { return combo->currentText().toStdString(); }
+std::string text(QLineEdit* edit) { return Utf8::toStd(edit->text()); }
+std::string text(QComboBox* combo) { return Utf8::toStd(combo->currentText()); }
 
 // The merge fields of the first page (merge mode) or of the last page (dataset mode).
 struct MergeFields {

@@ -9,6 +9,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ namespace {
 
 QString stored(const std::shared_ptr<DataStore>& store, const char* key, const QString& def)
 {
-    return QString::fromStdString(store->value_get(key, def.toStdString()));
+    return Utf8::toQt(store->value_get(key, Utf8::toStd(def)));
 }
 
 bool isWholeNumber(const QString& text)
@@ -43,7 +44,7 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : BoxLayoutWi
     grid->gridLayout()->setColumnStretch(1, 20);
     grid->gridLayout()->setColumnStretch(2, 0);
     m_le_node_count = grid->addLabelLineEdit("Node count", stored(m_defaults, "m_le_node_count", "16"), 0, nullptr, nullptr);
-    m_le_job_name = grid->addLabelLineEdit("Job name", QString::fromStdString(jobName), 1, nullptr, nullptr);
+    m_le_job_name = grid->addLabelLineEdit("Job name", Utf8::toQt(jobName), 1, nullptr, nullptr);
     m_le_partition = grid->addLabelLineEdit("Partition", stored(m_defaults, "m_le_partition", "zvk"), 2, nullptr, nullptr);
     m_le_priority = grid->addLabelLineEdit("Priority", stored(m_defaults, "m_le_priority", "100"), 3, nullptr, nullptr);
     auto selector = [&](int row, const QString& label, bool file, const char* key, const QString& def) {
@@ -104,8 +105,8 @@ void SlurmJobPrepWidget::check_status()
 {
     auto& files = QuandorFileSystem::singleton();
     const QString jobName = m_le_job_name->text();
-    const std::string logPath = m_fs_job_log_path->m_edit->text().toStdString();
-    const std::string jobFolder = logPath + "/" + jobName.toStdString();
+    const std::string logPath = Utf8::toStd(m_fs_job_log_path->m_edit->text());
+    const std::string jobFolder = logPath + "/" + Utf8::toStd(jobName);
     const QString jobFile = m_fs_job_file->m_edit->text();
 
     m_list->clear();
@@ -114,9 +115,9 @@ void SlurmJobPrepWidget::check_status()
         messages << "The root path for the log files does not exist";
     if (files.path_exists(jobFolder))
         messages << "A job with that name may already exist";
-    if (!files.path_exists(m_fs_quandor_path->m_edit->text().toStdString()))
+    if (!files.path_exists(Utf8::toStd(m_fs_quandor_path->m_edit->text())))
         messages << "The Quandor executable path does not exist";
-    if (!files.path_exists(m_fs_mpi_path->m_edit->text().toStdString()))
+    if (!files.path_exists(Utf8::toStd(m_fs_mpi_path->m_edit->text())))
         messages << "The MPI path does not exist";
     if (jobFile.size() <= 3)
         messages << "Output file not selected";
@@ -124,8 +125,7 @@ void SlurmJobPrepWidget::check_status()
     if (messages.isEmpty()) {
         m_status->setTextGreen(("Everything looks OK. The following text will be saved to " + jobFile).toHtmlEscaped());
         prep_slurm_strings();
-        for (const std::string& line : m_strings)
-            m_list->addItem(QString::fromStdString(line));
+        m_list->addItems(Utf8::toQt(m_strings));
     } else {
         m_status->setTextRed("There are one or more issues with the Slurm options");
         m_list->addItems(messages);
@@ -165,9 +165,7 @@ void SlurmJobPrepWidget::prep_slurm_strings()
         "echo \"Using these nodes\"",
         "echo ${SLURM_JOB_NODELIST}",
         "\"${mpirun_path}/bin/mpirun\" -npernode 1 \"${binary}\""};
-    m_strings.clear();
-    for (const QString& line : lines)
-        m_strings.push_back(line.toStdString());
+    m_strings = Utf8::toStd(lines);
 }
 
 void SlurmJobPrepWidget::prep_slurm()
@@ -178,19 +176,19 @@ void SlurmJobPrepWidget::prep_slurm()
         QMessageBox::warning(this, "Slurm", "The job file was not written:\n" + issues.join('\n'));
         return;
     }
-    m_defaults->value_put("m_le_node_count", m_le_node_count->text().toStdString());
-    m_defaults->value_put("m_le_job_name", m_le_job_name->text().toStdString());
-    m_defaults->value_put("m_le_partition", m_le_partition->text().toStdString());
-    m_defaults->value_put("m_le_priority", m_le_priority->text().toStdString());
-    m_defaults->value_put("m_fs_job_log_path", m_fs_job_log_path->m_edit->text().toStdString());
-    m_defaults->value_put("m_fs_quandor_path", m_fs_quandor_path->m_edit->text().toStdString());
-    m_defaults->value_put("m_fs_mpi_path", m_fs_mpi_path->m_edit->text().toStdString());
-    m_defaults->value_put("m_fs_job_file", m_fs_job_file->m_edit->text().toStdString());
+    m_defaults->value_put("m_le_node_count", Utf8::toStd(m_le_node_count->text()));
+    m_defaults->value_put("m_le_job_name", Utf8::toStd(m_le_job_name->text()));
+    m_defaults->value_put("m_le_partition", Utf8::toStd(m_le_partition->text()));
+    m_defaults->value_put("m_le_priority", Utf8::toStd(m_le_priority->text()));
+    m_defaults->value_put("m_fs_job_log_path", Utf8::toStd(m_fs_job_log_path->m_edit->text()));
+    m_defaults->value_put("m_fs_quandor_path", Utf8::toStd(m_fs_quandor_path->m_edit->text()));
+    m_defaults->value_put("m_fs_mpi_path", Utf8::toStd(m_fs_mpi_path->m_edit->text()));
+    m_defaults->value_put("m_fs_job_file", Utf8::toStd(m_fs_job_file->m_edit->text()));
     QuandorAppData::singleton().defaults_save();
 
     prep_slurm_strings();
     const QString file = m_fs_job_file->m_edit->text();
-    QuandorFileSystem::singleton().ascii_save(file.toStdString(), m_strings);
+    QuandorFileSystem::singleton().ascii_save(Utf8::toStd(file), m_strings);
     QMessageBox::information(this, "Slurm", "Run the following command from a terminal:\nrjs " + file + " &");
 }
 

@@ -5,6 +5,7 @@
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ SlurmJobWidget::SlurmJobWidget() : BoxLayoutWidget(new QVBoxLayout(), 3, 3)
     auto* grid = addGridLayoutWidget(0, 3, 3);
     m_fs_job_log_path = new FileSelectorWidget_Grid(grid, 0, "Log file storage path", false);
     m_fs_job_log_path->setParent(this);
-    m_fs_job_log_path->m_edit->setText(QString::fromStdString(defaults->value_get("m_fs_job_log_path", "")));
+    m_fs_job_log_path->m_edit->setText(Utf8::toQt(defaults->value_get("m_fs_job_log_path", "")));
     connect(m_fs_job_log_path, SIGNAL(valueChanged()), this, SLOT(reload_list()));
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -44,14 +45,14 @@ void SlurmJobWidget::reload_list()
     m_folders.clear();
     m_jobs->clear();
     auto& files = QuandorFileSystem::singleton();
-    const std::string logPath = m_fs_job_log_path->m_edit->text().toStdString();
+    const std::string logPath = Utf8::toStd(m_fs_job_log_path->m_edit->text());
     if (logPath.empty() || !files.path_exists(logPath))
         return;
     for (const std::string& name : files.subdirs(logPath)) {
         m_folders.push_back(name);
-        const QFileInfo info(QString::fromStdString(logPath + "/" + name));
+        const QFileInfo info(Utf8::toQt(logPath + "/" + name));
         const QDateTime born = info.birthTime();
-        m_jobs->addItem(QString::fromStdString(name) + " ---- " +
+        m_jobs->addItem(Utf8::toQt(name) + " ---- " +
                         (born.isValid() ? born.toString("MM/dd/yyyy hh:mm") : QString()));
     }
 }

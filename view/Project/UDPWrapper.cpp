@@ -4,6 +4,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Utf8.h"
 
 #include <QHostAddress>
 
@@ -139,7 +140,7 @@ void UDPWrapper::take(const char* loop, const std::shared_ptr<Buffer>& bytes, si
         ? IPC_Controller::datagram_decode(*bytes, n, store)
         : IPC_Controller::Datagram::NotAStore;
     if (kind != IPC_Controller::Datagram::Store) {
-        std::cout << loop << " datagram of " << n << " bytes from " << sender.toString().toStdString() << " dropped ("
+        std::cout << loop << " datagram of " << n << " bytes from " << Utf8::toStd(sender.toString()) << " dropped ("
                   << (IPC_Controller::sender_accepted(sender) ? IPC_Controller::datagram_reason(kind) : "not this machine")
                   << ")" << std::endl;
         return;

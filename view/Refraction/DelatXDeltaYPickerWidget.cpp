@@ -47,6 +47,7 @@
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence.h"
@@ -324,7 +325,7 @@ void DelatXDeltaYPickerWidget::handleComboBinning()
         m_foldPlot->unzoom();
         return;
     }
-    m_sortName = m_binningCombo->currentText().toStdString();
+    m_sortName = Utf8::toStd(m_binningCombo->currentText());
     m_foldMap = m_merge->dxdy_map(m_sortName);
     if (!m_foldMap)
         return;
@@ -370,8 +371,8 @@ void DelatXDeltaYPickerWidget::newBinning()
     auto store = DataStore::instance();
     store->value_put("Merge_Name", m_merge->name());
     store->value_put("QuandorPath", m_merge->projectPath());
-    store->value_put("leBinSize", bin->text().toStdString());
-    store->value_put("lemaxOff", maxOffset->text().toStdString());
+    store->value_put("leBinSize", Utf8::toStd(bin->text()));
+    store->value_put("lemaxOff", Utf8::toStd(maxOffset->text()));
     store->value_put("ClassName", "DxDySort");
     Tools_Qt::execute_SingleCPU(store);
     QMessageBox::information(nullptr, "DX/Dy sort", "Sort running as a batch job");

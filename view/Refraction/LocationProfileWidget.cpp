@@ -8,6 +8,7 @@
 #include "Shared/Geometry/Location.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -66,7 +67,7 @@ void LocationProfileWidget::reloadAll()
         if (m_typeCombos[r]->currentIndex() == 0) {
             std::vector<std::string> models = m_merge->vns_list();
             m_modelCombos[r]->insertList(models);
-            const std::string name = m_modelCombos[r]->currentText().toStdString();
+            const std::string name = Utf8::toStd(m_modelCombos[r]->currentText());
             if (name.size() < 3) {
                 m_secondCombos[r]->clearList();
                 m_thirdCombos[r]->clearList();

@@ -14,6 +14,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ namespace {
 
 QString text(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return Utf8::toQt(s);
 }
 
 void addLines(QListWidget* list, const std::vector<std::string>& lines)
@@ -124,7 +125,7 @@ QWidget* MergeInformationWidget::create_options()
 void MergeInformationWidget::handle_options()
 {
     m_merge->m_description->value_putDouble("WaterVelocity", Tools_Qt::getDoubleLimits(m_waterVelocity, 5000, 1000, 10000));
-    m_merge->m_description->value_put("PickEvent", m_pickEvent->currentText().toStdString());
+    m_merge->m_description->value_put("PickEvent", Utf8::toStd(m_pickEvent->currentText()));
     m_merge->dataStore_Save();
 }
 
@@ -132,7 +133,7 @@ void MergeInformationWidget::handle_event_combo()
 {
     if (!m_merge)
         return;
-    m_merge->m_description->value_put("PickEvent", m_pickEvent->currentText().toStdString());
+    m_merge->m_description->value_put("PickEvent", Utf8::toStd(m_pickEvent->currentText()));
     m_merge->dataStore_Save();
     // Every window of the process that follows the pick event updates, this tab included.
     emit m_merge->signal_pick_event();
@@ -254,7 +255,7 @@ void MergeInformationWidget::flow_reload()
     const int row = m_flowList->currentRow();
     if (m_flowList->count() == 0 || row < 0 || row >= m_flowList->count() || !m_flowList->currentItem())
         return;
-    const std::string path = m_merge->path_sub("Flows") + "/" + m_flowList->currentItem()->text().toStdString();
+    const std::string path = m_merge->path_sub("Flows") + "/" + Utf8::toStd(m_flowList->currentItem()->text());
     std::vector<std::string> lines;
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     if (fs.file_exists(path) && fs.ascii_read(path, lines, true))

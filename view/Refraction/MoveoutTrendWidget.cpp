@@ -49,6 +49,7 @@
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -426,7 +427,7 @@ void MoveoutTrendWidget::reloadGroupGather()
     wiggles->m_justDrawPicks = !m_hasSeismic;
     const QString table = m_groupWidget->m_header ? m_groupWidget->m_header->m_table->currentText() : QString();
     if (table == "Station" || table == "Shot")
-        m_groupGather->sort_double(table.toStdString(), "PointNumber", true);
+        m_groupGather->sort_double(Utf8::toStd(table), "PointNumber", true);
     wiggles->m_minTraceSpacing = 2;
     wiggles->m_individualScaling = true;
     wiggles->m_colorWiggleTransition = 10000;

@@ -29,6 +29,7 @@
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QAbstractButton>
@@ -154,7 +155,7 @@ void MoveoutTrendWidget::killPicks()
     offsets.prepTree(store);
     store->buffer_MoveoutTrendData_put("Trend", m_merge->m_moveoutTrend);
     auto child = store->tree_get("PickKillUsingTrend");
-    child->value_put("Pick", pick->currentText().toStdString());
+    child->value_put("Pick", Utf8::toStd(pick->currentText()));
     child->value_putDouble("MaxError", Tools_Qt::getDoubleLimits(m_pickRadius, 100, 5, 1000));
     store->value_put("ClassName", "TraceTableModJob");
     Tools_Qt::execute_SingleCPU(store);
@@ -169,7 +170,7 @@ void MoveoutTrendWidget::brenlow_csv_export()
         return;
     const QString name = Tools_Path::instance()->getSaveFileName(this, "CSV file name", "");
     if (name.size() > 2)
-        m_merge->m_moveoutTrend->save_csv(name.toStdString());
+        m_merge->m_moveoutTrend->save_csv(Utf8::toStd(name));
 }
 
 void MoveoutTrendWidget::brenlow_csv_import()
@@ -181,7 +182,7 @@ void MoveoutTrendWidget::brenlow_csv_import()
         return;
     // Read apart first: a file without a location leaves the merge's trend as it is.
     MoveoutTrendData read;
-    read.read_csv(name.toStdString());
+    read.read_csv(Utf8::toStd(name));
     if (read.m_locations.empty()) {
         QMessageBox::information(nullptr, "CSV import",
                                  QString("No trend location found in %1; the trend is unchanged").arg(name.toHtmlEscaped()));

@@ -47,6 +47,7 @@
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamSharedData.h"
@@ -140,11 +141,11 @@ QWidget* MoveoutTrend_Azimuth_Widget::createLeft()
     if (m_merge && m_merge->m_moveoutTrendAzimuth) {
         // A missing key is stored with the text shown.
         auto options = trend().m_options;
-        m_offsetScalar->setText(QString::fromStdString(options->value_get("OffsetScalar", "2000")));
-        m_azimuthScalar->setText(QString::fromStdString(options->value_get("AzimuthScalar", "0.2")));
-        m_azimuthCutoff->setText(QString::fromStdString(options->value_get("AzimuthOffsetCutoff", "3000")));
-        m_offsetMinWeight->setText(QString::fromStdString(options->value_get("OffsetMinWeight", "10000")));
-        m_azimuthMinWeight->setText(QString::fromStdString(options->value_get("AzimuthMinWeight", "10000")));
+        m_offsetScalar->setText(Utf8::toQt(options->value_get("OffsetScalar", "2000")));
+        m_azimuthScalar->setText(Utf8::toQt(options->value_get("AzimuthScalar", "0.2")));
+        m_azimuthCutoff->setText(Utf8::toQt(options->value_get("AzimuthOffsetCutoff", "3000")));
+        m_offsetMinWeight->setText(Utf8::toQt(options->value_get("OffsetMinWeight", "10000")));
+        m_azimuthMinWeight->setText(Utf8::toQt(options->value_get("AzimuthMinWeight", "10000")));
     }
     page->addSpacing(10);
     page->addStretch(10);
@@ -258,7 +259,7 @@ QWidget* MoveoutTrend_Azimuth_Widget::createHelpWidget()
                     "Left-click and drag to zoom", "Use the scroll wheel to move up/down"});
     auto* browser = new QTextBrowser;
     browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     return browser;
 }
 
@@ -433,7 +434,7 @@ void MoveoutTrend_Azimuth_Widget::reloadGroupGather()
     wiggles->m_justDrawPicks = !m_hasConnections;
     const QString table = m_groupWidget->m_header ? m_groupWidget->m_header->m_table->currentText() : QString();
     if (table == "Station" || table == "Shot")
-        m_processedGroupGather->sort_double(table.toStdString(), "PointNumber", true);
+        m_processedGroupGather->sort_double(Utf8::toStd(table), "PointNumber", true);
     wiggles->m_colorWiggleTransition = 10000;
     wiggles->m_minTraceSpacing = 2;
     wiggles->m_individualScaling = true;
@@ -526,11 +527,11 @@ void MoveoutTrend_Azimuth_Widget::handleOptions()
     if (!m_merge || !m_merge->m_moveoutTrendAzimuth)
         return;
     auto options = trend().m_options;
-    options->value_put("OffsetScalar", m_offsetScalar->text().toStdString());
-    options->value_put("AzimuthScalar", m_azimuthScalar->text().toStdString());
-    options->value_put("OffsetMinWeight", m_offsetMinWeight->text().toStdString());
-    options->value_put("AzimuthMinWeight", m_azimuthMinWeight->text().toStdString());
-    options->value_put("AzimuthOffsetCutoff", m_azimuthCutoff->text().toStdString());
+    options->value_put("OffsetScalar", Utf8::toStd(m_offsetScalar->text()));
+    options->value_put("AzimuthScalar", Utf8::toStd(m_azimuthScalar->text()));
+    options->value_put("OffsetMinWeight", Utf8::toStd(m_offsetMinWeight->text()));
+    options->value_put("AzimuthMinWeight", Utf8::toStd(m_azimuthMinWeight->text()));
+    options->value_put("AzimuthOffsetCutoff", Utf8::toStd(m_azimuthCutoff->text()));
     m_merge->moveoutTrend_Save();
     applyMoveout();
 }

@@ -27,6 +27,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stack/Profile.h"
 #include "Stream/StreamEditorWidget.h"
@@ -58,7 +59,7 @@ QuandorFileSystem& qfs()
 
 QString text(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return Utf8::toQt(s);
 }
 
 void captureButtons(BoxLayoutWidget* row, QObject* owner, const std::function<std::shared_ptr<ScreenCapper>()>& capper)
@@ -317,7 +318,7 @@ void ProfileManagerWidget::handleList_All(int row)
 {
     if (row < 0 || row >= m_availableList->count() || !m_availableList->currentItem())
         return;
-    m_selectedStacks.push_back(m_availableList->currentItem()->text().toStdString());
+    m_selectedStacks.push_back(Utf8::toStd(m_availableList->currentItem()->text()));
     refillSelectedList();
 }
 
@@ -325,7 +326,7 @@ void ProfileManagerWidget::handleList_Selected(int row)
 {
     if (row < 0 || row >= m_selectedList->count() || !m_selectedList->currentItem())
         return;
-    m_currentStack = m_selectedList->currentItem()->text().toStdString();
+    m_currentStack = Utf8::toStd(m_selectedList->currentItem()->text());
     reloadMainPlot();
 }
 
@@ -355,7 +356,7 @@ void ProfileManagerWidget::handleUIH_KeyClick(UIH*)
         row = 0;
     row = std::max(0, std::min(count - 1, row));
     m_selectedList->setCurrentRow(row);
-    m_currentStack = m_selectedList->currentItem()->text().toStdString();
+    m_currentStack = Utf8::toStd(m_selectedList->currentItem()->text());
     reloadMainPlot();
 }
 
@@ -438,11 +439,11 @@ void ProfileManagerWidget::add_new_profiles()
 
     auto job = DataStore::instance();
     job->buffer_put("Profiles", profiles);
-    job->value_put("m_le_bin_spacing", content->m_le_bin_spacing->text().toStdString());
-    job->value_put("m_le_bin_radius", content->m_le_bin_radius->text().toStdString());
-    job->value_put("m_leTime0", content->m_leTime0->text().toStdString());
-    job->value_put("m_leMaxTime", content->m_leMaxTime->text().toStdString());
-    job->value_put("m_leDigi", content->m_leDigi->text().toStdString());
+    job->value_put("m_le_bin_spacing", Utf8::toStd(content->m_le_bin_spacing->text()));
+    job->value_put("m_le_bin_radius", Utf8::toStd(content->m_le_bin_radius->text()));
+    job->value_put("m_leTime0", Utf8::toStd(content->m_leTime0->text()));
+    job->value_put("m_leMaxTime", Utf8::toStd(content->m_leMaxTime->text()));
+    job->value_put("m_leDigi", Utf8::toStd(content->m_leDigi->text()));
     job->value_put("Merge_Name", m_merge->name());
     job->value_put("QuandorPath", m_merge->projectPath());
     job->value_put("ProfileCollectionName", m_collectionName);
@@ -498,10 +499,10 @@ void ProfileManagerWidget::stack()
     auto stream = Buffer::instance(100);
     editor->m_sequence->serialize_STL(stream);
     options->buffer_put("Stream", stream);
-    options->value_put("leMinOff", minOffset->text().toStdString());
-    options->value_put("leMaxOff", maxOffset->text().toStdString());
-    options->value_put("leName", name->text().toStdString());
-    options->value_put("Velocity", velocity->currentText().toStdString());
+    options->value_put("leMinOff", Utf8::toStd(minOffset->text()));
+    options->value_put("leMaxOff", Utf8::toStd(maxOffset->text()));
+    options->value_put("leName", Utf8::toStd(name->text()));
+    options->value_put("Velocity", Utf8::toStd(velocity->currentText()));
     options->value_put("Merge_Name", m_merge->name());
     options->value_put("QuandorPath", m_merge->projectPath());
     options->value_put("ClassName", "GenerateProfileStacks");

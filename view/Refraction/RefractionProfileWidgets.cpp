@@ -17,6 +17,7 @@
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -51,7 +52,7 @@ RefractionProfileWidgets::RefractionProfileWidgets(std::shared_ptr<Program_Merge
 
     BoxLayoutWidget* top = addHorizontalBoxLayoutWidget(0, 3, 3);
     ColorLabel* title = top->addColorLabel("", 10, Qt::AlignCenter);
-    title->setTextBlue(QString::fromStdString("Profiles for project " + m_merge->name()).toHtmlEscaped());
+    title->setTextBlue(Utf8::toQt("Profiles for project " + m_merge->name()).toHtmlEscaped());
     Tools_Qt::fontResize(title, 5, false);
     QToolButton* clip =
         top->addToolButton(QIcon(":Images/Camera.png"), "Screen capture - just copy to clipboard", 0, nullptr, nullptr);
@@ -119,7 +120,7 @@ void RefractionProfileWidgets::reloadListOfModels(int row)
 std::string RefractionProfileWidgets::getGeometryDatabase(int row)
 {
     const size_t r = size_t(row);
-    const std::string name = m_models[r]->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_models[r]->currentText());
     const std::string folder = m_types[r]->currentIndex() == 1 ? m_merge->vns_path(name) : m_merge->delayTime_path(name);
     return folder + "/geometry.db";
 }

@@ -1,6 +1,7 @@
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/PickerOptionsFile.h"
 #include "Refraction/PickerWindowParts.h"
+#include "Shared/Utf8.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -482,7 +483,7 @@ void RefractionSeismicWidget::handle_trend_modified()
 
 void RefractionSeismicWidget::handleDTFinished(QString project, QString)
 {
-    if (project.compare(QString::fromStdString(m_merge->name()), Qt::CaseInsensitive) != 0)
+    if (project.compare(Utf8::toQt(m_merge->name()), Qt::CaseInsensitive) != 0)
         return;
     std::cout << "RefractionSeismicWidget::handleDTFinished" << std::endl;
     reloadAllModels();
@@ -490,7 +491,7 @@ void RefractionSeismicWidget::handleDTFinished(QString project, QString)
 
 void RefractionSeismicWidget::handleVNSFinished(QString project)
 {
-    if (project.compare(QString::fromStdString(m_merge->name()), Qt::CaseInsensitive) != 0)
+    if (project.compare(Utf8::toQt(m_merge->name()), Qt::CaseInsensitive) != 0)
         return;
     std::cout << "RefractionSeismicWidget::handleVNSFinished" << std::endl;
     reloadAllModels();

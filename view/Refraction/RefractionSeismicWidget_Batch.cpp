@@ -16,6 +16,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -38,15 +39,15 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchStore(const QString& th
     m_streamEditor->m_sequence->serialize_STL(stream);
     auto store = DataStore::instance();
     store->buffer_put("Stream", stream);
-    store->value_put("ThreadCount", threadCount.toStdString());
-    store->value_put("leDec", decimation.toStdString());
+    store->value_put("ThreadCount", Utf8::toStd(threadCount));
+    store->value_put("leDec", Utf8::toStd(decimation));
     store->value_put("Merge_Name", m_merge->name());
     store->value_put("QuandorPath", m_merge->projectPath());
     store->value_put("ClassName", className);
     store->value_putInt32("GatherGrouping_Count", Tools_Qt::getIntLimits(m_groupWidget->m_count, 100, 5, 10000));
     store->value_putInt32("GatherGrouping_Method", m_groupWidget->m_method->currentIndex());
-    store->value_put("GatherGrouping_Table", m_groupWidget->m_header->m_table->currentText().toStdString());
-    store->value_put("GatherGrouping_Column", m_groupWidget->m_header->m_column->currentText().toStdString());
+    store->value_put("GatherGrouping_Table", Utf8::toStd(m_groupWidget->m_header->m_table->currentText()));
+    store->value_put("GatherGrouping_Column", Utf8::toStd(m_groupWidget->m_header->m_column->currentText()));
     return store;
 }
 

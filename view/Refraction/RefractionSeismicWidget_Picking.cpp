@@ -5,6 +5,7 @@
 #include "Refraction/RefractionSeismicWidget.h"
 
 #include "DelayTime/DelayTimeGeometryWidget.h"
+#include "Shared/Utf8.h"
 
 #include "Gather/Gather.h"
 #include "Gather/PickModData.h"
@@ -305,7 +306,7 @@ void RefractionSeismicWidget::ipc_selectStation(std::string merge, int64_t id)
     if (!selectMode() || gatherOrder() != "Station" || merge != m_merge->name())
         return;
     m_idEdit->setText(QString::number(id));
-    std::cout << "RefractionSeismicWidget::ipc_selectStation() " << m_idEdit->text().toStdString() << " " << id
+    std::cout << "RefractionSeismicWidget::ipc_selectStation() " << Utf8::toStd(m_idEdit->text()) << " " << id
               << std::endl;
     handleNewID();
 }
@@ -365,8 +366,7 @@ void RefractionSeismicWidget::searchShot()
     m_shotResultTexts.clear();
     if (auto table = m_merge->geometry_Shot())
         table->searchLinePoint(line, point, m_shotResultIDs, m_shotResultTexts);
-    for (const auto& text : m_shotResultTexts)
-        m_shotResults->addItem(QString::fromStdString(text));
+    m_shotResults->addItems(Utf8::toQt(m_shotResultTexts));
 }
 
 void RefractionSeismicWidget::searchSelectShot()

@@ -41,6 +41,7 @@
 #include "Shared/Numerics/IndexSorter_Double_Double.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stack/ShotStationStackManager.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -209,8 +210,7 @@ QWidget* ShotReceiverStackWidget::buildBatchPanel()
                          SLOT(interpolatePicks_StationUsingShot()));
     panel->addSpacing(20);
     QStringList events;
-    for (const auto& e : Picker::getPickEventStringList())
-        events << QString::fromStdString(e);
+    events << Utf8::toQt(Picker::getPickEventStringList());
     auto* threshold = panel->addGroupBox(0, "Threshold picks", new QHBoxLayout, 3, 3);
     threshold->addLabel("Threshold", 0, Qt::AlignLeft);
     m_threshold = threshold->addLineEdit("0.8", 2, nullptr, nullptr);
@@ -246,8 +246,7 @@ QWidget* ShotReceiverStackWidget::buildMiddlePane()
     m_pickVersion = row->addComboStringList(0, nullptr, nullptr);
     m_pickVersion->setMinimumWidth(120);
     QStringList picks;
-    for (const auto& p : m_pickNames)
-        picks << QString::fromStdString(p);
+    picks << Utf8::toQt(m_pickNames);
     m_pickVersion->insertList(picks);
     row->addStretch(10);
     QPushButton* kills = row->addPushButton("Kill status", 0, nullptr, nullptr);
@@ -359,7 +358,7 @@ void ShotReceiverStackWidget::handleComboStack()
     }
     m_savePicks->setEnabled(false);
     m_pickStatus->setText("");
-    const std::string name = m_stackCombo->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_stackCombo->currentText());
     const std::string folder = stackFolder() + "/" + name;
     // A repeated ID would end the process in the ID map the stack builds when it opens: the
     // tables are looked at first and such a stack is refused.
@@ -371,7 +370,7 @@ void ShotReceiverStackWidget::handleComboStack()
         if (table && !RefractionMapWidget::idsUnique(table, &repeated)) {
             m_stack = nullptr;
             QMessageBox::warning(nullptr, "Cannot open stack",
-                                 QString::fromStdString("Stack " + name + ": the " + table->name()
+                                 Utf8::toQt("Stack " + name + ": the " + table->name()
                                                         + " table repeats ID " + std::to_string(repeated))
                                      .toHtmlEscaped());
             return;
@@ -474,12 +473,12 @@ void ShotReceiverStackWidget::handleGroupMethod()
         QMessageBox::information(nullptr, "Guide line picking",
                                  QString("Define a guide line by left-clicking and dragging\n") + " on the map at right");
     if (method == 0) {
-        m_groupValues = planeTable()->uniqueValuesList(m_groupColumn->currentText().toStdString());
+        m_groupValues = planeTable()->uniqueValuesList(Utf8::toStd(m_groupColumn->currentText()));
         for (int64_t v : m_groupValues)
             m_groupList->addItem(QString::number(v));
     } else if (method == 1) {
-        const std::string c1 = m_countSort1->currentText().toStdString();
-        const std::string c2 = m_countSort2->currentText().toStdString();
+        const std::string c1 = Utf8::toStd(m_countSort1->currentText());
+        const std::string c2 = Utf8::toStd(m_countSort2->currentText());
         m_sorter = shotPlane() ? m_stack->sort_shot(c1, c2) : m_stack->sort_station(c1, c2);
         prepGroupCount();
     }
@@ -540,8 +539,8 @@ void ShotReceiverStackWidget::loadGather()
                                      : m_stack->gather_station_sort(m_sorter, first, count);
     } else if (method == 0) {
         Errors::ok(size_t(m_groupList->count()) == m_groupValues.size(), "Counts?", __LINE__, "ShotReceiverStackWidget.cpp");
-        const std::string column = m_groupColumn->currentText().toStdString();
-        const std::string sort = m_groupSort->currentText().toStdString();
+        const std::string column = Utf8::toStd(m_groupColumn->currentText());
+        const std::string sort = Utf8::toStd(m_groupSort->currentText());
         if (row < 0 || size_t(row) >= m_groupValues.size()) {
             Errors::handle("Bad row", __LINE__, "ShotReceiverStackWidget.cpp");
             return;
@@ -664,7 +663,7 @@ void ShotReceiverStackWidget::handleMouseClick_Map(UIH*)
             }
         }
     } else if (method == 0) {
-        const int c = table->column_indexIfValid(m_groupColumn->currentText().toStdString(), -1);
+        const int c = table->column_indexIfValid(Utf8::toStd(m_groupColumn->currentText()), -1);
         if (c < 0)
             return;
         const int32_t value = int32_t(table->getInt64(size_t(selectedRow), size_t(c)));

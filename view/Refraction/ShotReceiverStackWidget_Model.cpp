@@ -3,6 +3,7 @@
 
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Refraction/RefractionMapWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamSharedData.h"
 
 #include "DelayTime/Branch.h"
@@ -192,7 +193,7 @@ void ShotReceiverStackWidget::updateModelDelayTimes_Plane(bool shot)
     if (!model || !stack || !model->column_exists(column))
         return;
     const double fraction = Tools_Qt::getDoubleLimits(m_updatePercent, 50, 5, 100) * 0.01;
-    const std::string pickColumn = m_updatePickVersion->currentText().toStdString();
+    const std::string pickColumn = Utf8::toStd(m_updatePickVersion->currentText());
     int64_t repeated = 0;
     if (!RefractionMapWidget::idsUnique(model, &repeated)) {
         std::cout << "ShotReceiverStackWidget::updateModelDelayTimes " << model->name() << " repeats ID " << repeated
@@ -286,7 +287,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         return;
     // A used name would make the job write into the existing folders; a name that is no single
     // folder name would make it write elsewhere. An empty name stays allowed.
-    const std::string typed = name->text().toStdString();
+    const std::string typed = Utf8::toStd(name->text());
     std::string refusal;
     if (!typed.empty() && !QuandorFileSystem::name_valid(typed + "_branch_1"))
         refusal = "Stack version name not allowed: " + typed;
@@ -294,16 +295,16 @@ void ShotReceiverStackWidget::generateNewStacks()
         if (QuandorFileSystem::singleton().path_exists(stackFolder() + "/" + typed + "_branch_" + std::to_string(b)))
             refusal = "Stack version " + typed + " already exists";
     if (!refusal.empty()) {
-        QMessageBox::warning(nullptr, "Cannot stack", QString::fromStdString(refusal).toHtmlEscaped());
+        QMessageBox::warning(nullptr, "Cannot stack", Utf8::toQt(refusal).toHtmlEscaped());
         return;
     }
 
     auto store = DataStore::instance();
-    store->value_put("leName", name->text().toStdString());
-    store->value_put("leMinTime", minTime->text().toStdString());
-    store->value_put("leMaxTime", maxTime->text().toStdString());
-    store->value_put("leDigi", digi->text().toStdString());
-    store->value_put("leThreads", threads->text().toStdString());
+    store->value_put("leName", Utf8::toStd(name->text()));
+    store->value_put("leMinTime", Utf8::toStd(minTime->text()));
+    store->value_put("leMaxTime", Utf8::toStd(maxTime->text()));
+    store->value_put("leDigi", Utf8::toStd(digi->text()));
+    store->value_put("leThreads", Utf8::toStd(threads->text()));
     editor->applyEdits();
     auto stream = Buffer::instance(100);
     editor->m_sequence->serialize_STL(stream);

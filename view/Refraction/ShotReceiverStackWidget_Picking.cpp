@@ -21,6 +21,7 @@
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stack/ShotStationStackManager.h"
 #include "Stream/StreamEditorWidget.h"
@@ -37,7 +38,7 @@ namespace HK = HotKeyStrings;
 
 void ShotReceiverStackWidget::prepPicker()
 {
-    m_hotKeys->setTableColumn(shotPlane() ? "Shot" : "Station", m_pickVersion->currentText().toStdString());
+    m_hotKeys->setTableColumn(shotPlane() ? "Shot" : "Station", Utf8::toStd(m_pickVersion->currentText()));
 }
 
 void ShotReceiverStackWidget::prepareUIH()
@@ -56,7 +57,7 @@ void ShotReceiverStackWidget::picksModified()
     if (!m_gather || !m_stack)
         return;
     clipAll(m_gather);
-    const std::string column = m_pickVersion->currentText().toStdString();
+    const std::string column = Utf8::toStd(m_pickVersion->currentText());
     m_savePicks->setEnabled(true);
     m_pickStatus->setTextRed("Picks have been modified");
     if (shotPlane()) {
@@ -173,7 +174,7 @@ void ShotReceiverStackWidget::afterBatchPicks(const std::string& column)
 {
     reloadColumnCombos();
     loadGather();
-    m_colourCombo->tryToSelect(QString::fromStdString(column));
+    m_colourCombo->tryToSelect(Utf8::toQt(column));
     reloadMapPlot();
 }
 
@@ -187,12 +188,12 @@ void ShotReceiverStackWidget::computeThresholdPicks()
     auto stream = m_streamEditor->stream_STL();
     switch (groupMethod()) {
     case 0:
-        m_stack->computeThresholdPicks_group_by_column(threshold, event, m_groupColumn->currentText().toStdString(),
-                                                       m_groupSort->currentText().toStdString(), stream);
+        m_stack->computeThresholdPicks_group_by_column(threshold, event, Utf8::toStd(m_groupColumn->currentText()),
+                                                       Utf8::toStd(m_groupSort->currentText()), stream);
         break;
     case 1:
-        m_stack->computeThresholdPicks_group_by_count(threshold, event, m_countSort1->currentText().toStdString(),
-                                                      m_countSort2->currentText().toStdString(),
+        m_stack->computeThresholdPicks_group_by_count(threshold, event, Utf8::toStd(m_countSort1->currentText()),
+                                                      Utf8::toStd(m_countSort2->currentText()),
                                                       Tools_Qt::getIntLimits(m_groupCount, 100, 10, 20000), stream);
         break;
     default:
@@ -217,12 +218,12 @@ void ShotReceiverStackWidget::computeNearestTimePicks()
     auto stream = m_streamEditor->stream_STL();
     switch (groupMethod()) {
     case 0:
-        m_stack->computeNearestTimePicks_group_by_column(time, event, m_groupColumn->currentText().toStdString(),
-                                                         m_groupSort->currentText().toStdString(), stream);
+        m_stack->computeNearestTimePicks_group_by_column(time, event, Utf8::toStd(m_groupColumn->currentText()),
+                                                         Utf8::toStd(m_groupSort->currentText()), stream);
         break;
     case 1:
-        m_stack->computeNearestTimePicks_group_by_count(time, event, m_countSort1->currentText().toStdString(),
-                                                        m_countSort2->currentText().toStdString(),
+        m_stack->computeNearestTimePicks_group_by_count(time, event, Utf8::toStd(m_countSort1->currentText()),
+                                                        Utf8::toStd(m_countSort2->currentText()),
                                                         Tools_Qt::getIntLimits(m_groupCount, 100, 10, 20000), stream);
         break;
     default:
@@ -278,7 +279,7 @@ void ShotReceiverStackWidget::outlierSmooth()
     m_stack->modPicks_OutlierAndSmooth(Tools_Qt::getDoubleLimits(m_outlierRadius, 2000, 100, 20000),
                                        Tools_Qt::getDoubleLimits(m_smoothRadius, 2000, 100, 20000),
                                        Tools_Qt::getDoubleLimits(m_outlierTime, 50, 5, 500),
-                                       m_smoothPickVersion->currentText().toStdString());
+                                       Utf8::toStd(m_smoothPickVersion->currentText()));
     loadGather();
     QMessageBox::information(nullptr, "", "Operation finished");
 }

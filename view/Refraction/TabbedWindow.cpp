@@ -18,6 +18,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/NewHelpButton.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "VNS/VNSMapWidget.h"
 #include "Velocity/VelocityPickerWidget.h"
@@ -73,7 +74,7 @@ TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidg
     if (!m_merge) {
         // Every display would otherwise make folders for a merge that does not exist.
         QMessageBox::critical(nullptr, "Cannot open merge",
-                              QString::fromStdString("No merge " + m_mergeName + " in " + m_quandorPath));
+                              Utf8::toQt("No merge " + m_mergeName + " in " + m_quandorPath));
         std::fflush(nullptr);
         std::exit(1);
     }
@@ -118,7 +119,7 @@ TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidg
     fill_database_menu();
     fill_picks_menu();
 
-    setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_quandorPath));
+    setWindowTitle(Utf8::toQt(m_mergeName + "     " + m_quandorPath));
 
     m_information = new MergeInformationWidget(m_merge);
     m_tabsMain->addTab(m_information, "Information");
@@ -183,7 +184,7 @@ bool TabbedWindow::add_tab(QWidget* widget, QIcon icon, const std::string& name)
         box.exec();
         area = box.clickedButton() == left ? m_tabsMain : m_tabsRight;
     }
-    area->addTab(widget, icon, QString::fromStdString(name));
+    area->addTab(widget, icon, Utf8::toQt(name));
     area->setCurrentIndex(area->count() - 1);
     return true;
 }
@@ -202,7 +203,7 @@ bool TabbedWindow::open_standalone(QWidget* widget, const std::string& a, const 
     widget->setMinimumHeight(600);
     top->setStyleSheet("QSplitter::handle{background: teal;}");
     top->setCentralWidget(widget);
-    top->setWindowTitle(QString::fromStdString(title));
+    top->setWindowTitle(Utf8::toQt(title));
     top->show();
     return true;
 }
@@ -211,7 +212,7 @@ bool TabbedWindow::try_to_select_tab(const std::string& name)
 {
     for (QTabWidget* area : m_tabWidgets)
         for (int i = 0; i < area->count(); ++i)
-            if (area->tabText(i).toStdString() == name) {
+            if (Utf8::toStd(area->tabText(i)) == name) {
                 area->setCurrentIndex(i);
                 child_resize(area->currentWidget());
                 return true;
@@ -333,7 +334,7 @@ bool TabbedWindow::add_picker(std::shared_ptr<DataStore>)
     const int number = lowestFreeNumber<RefractionSeismicWidget>(m_tabWidgets, this);
     auto* picker = new RefractionSeismicWidget(m_merge, "Picker", number, true);
     if (placement == 2)
-        open_standalone(picker, windowTitle().toStdString(), "Picker", number);
+        open_standalone(picker, Utf8::toStd(windowTitle()), "Picker", number);
     else
         add_tab(picker, QIcon(":Images/Wiggles.png"), "Picker #" + std::to_string(number));
     picker->m_gatherPlot->placeWidgets();
@@ -348,7 +349,7 @@ bool TabbedWindow::add_dxdy(std::shared_ptr<DataStore>)
     const int number = lowestFreeNumber<DelatXDeltaYPickerWidget>(m_tabWidgets, this);
     auto* display = new DelatXDeltaYPickerWidget(m_merge, number, true);
     if (placement == 2)
-        open_standalone(display, windowTitle().toStdString(), "DXDY", number);
+        open_standalone(display, Utf8::toStd(windowTitle()), "DXDY", number);
     else
         add_tab(display, QIcon(":Images/dxdy.png"), "DXDY #" + std::to_string(number));
     display->m_gatherPlot->placeWidgets();
@@ -375,7 +376,7 @@ bool TabbedWindow::addOncePerMerge(const std::string& tabText, const char* opera
         return false;
     Display* display = make();
     if (placement == 2)
-        open_standalone(display, windowTitle().toStdString(), tabText, -9999);
+        open_standalone(display, Utf8::toStd(windowTitle()), tabText, -9999);
     else
         add_tab(display, QIcon(icon), tabText);
     return true;
@@ -459,7 +460,7 @@ bool TabbedWindow::placeModelDisplay(Display* display, const std::string& standa
                                      const std::string& tabText, int placement)
 {
     if (placement == 2)
-        open_standalone(display, windowTitle().toStdString(), standaloneName, -9999);
+        open_standalone(display, Utf8::toStd(windowTitle()), standaloneName, -9999);
     else
         add_tab(display, QIcon(icon), tabText);
     return true;
@@ -538,7 +539,7 @@ bool TabbedWindow::senderText(std::string& text)
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return false;
-    text = action->text().toStdString();
+    text = Utf8::toStd(action->text());
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "VNS/NewVNSModelWidget.h"
 
@@ -71,14 +72,14 @@ std::vector<std::string> subFolders(const Program_Merge& merge, const char* kind
 void addEntries(QMenu* menu, const std::vector<std::string>& names, const QObject* receiver, const char* slot)
 {
     for (const std::string& name : names)
-        Tools_Qt::action(menu, QString::fromStdString(name), receiver, slot);
+        Tools_Qt::action(menu, Utf8::toQt(name), receiver, slot);
 }
 
 // Names and paths from outside are shown as they are: the boxes take no rich text.
 int plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const std::string& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Ok)
 {
-    QMessageBox box(icon, title, QString::fromStdString(text), buttons, parent);
+    QMessageBox box(icon, title, Utf8::toQt(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
@@ -193,11 +194,11 @@ void TabbedWindow::swi_new_model()
     if (!dialog.m_accepted)
         return;
     auto job = DataStore::instance();
-    job->value_put("le_name", name->text().toStdString());
-    job->value_put("le_max_off", maxOffset->text().toStdString());
+    job->value_put("le_name", Utf8::toStd(name->text()));
+    job->value_put("le_max_off", Utf8::toStd(maxOffset->text()));
     job->value_put("le_bin_size", feet ? "1000" : "100");
-    job->value_put("le_max_shot_offset", lineOffset->text().toStdString());
-    job->value_put("le_min_line_fold", fold->text().toStdString());
+    job->value_put("le_max_shot_offset", Utf8::toStd(lineOffset->text()));
+    job->value_put("le_min_line_fold", Utf8::toStd(fold->text()));
     job->value_put("Merge_Name", m_merge->name());
     job->value_put("QuandorPath", m_merge->projectPath());
     job->value_put("ClassName", "SWI_ModelCreation");
@@ -220,7 +221,7 @@ void TabbedWindow::vel_new()
     const float t1 = float(Tools_Qt::getDoubleLimits(maximum, 4000, double(t0) + 100, 100000));
     const float dt = float(Tools_Qt::getDoubleLimits(interval, 4, 0.1, 20));
     const int count = int((double(t1) - double(t0)) / double(dt) + 0.5) + 1;
-    const std::string version = name->text().toStdString();
+    const std::string version = Utf8::toStd(name->text());
     // The version name becomes a folder; a refused one would open a picker on nothing.
     if (!QuandorFileSystem::name_valid(version)) {
         QMessageBox::critical(this, "Cannot create velocity version", "Version name not valid");
@@ -240,9 +241,9 @@ void TabbedWindow::profiles_new()
 
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* name = grid->addLabelLineEdit("Name of the new collection", "Default", 0, nullptr, nullptr);
-    grid->addLabelLabel("Total inline dimension (ft/m)", QString::fromStdString(Tools_Strings::toStrI64(inlineSize)), 1);
+    grid->addLabelLabel("Total inline dimension (ft/m)", Utf8::toQt(Tools_Strings::toStrI64(inlineSize)), 1);
     grid->addLabelLabel("Total crossline dimension (ft/m)",
-                        QString::fromStdString(Tools_Strings::toStrI64(crosslineSize)), 2);
+                        Utf8::toQt(Tools_Strings::toStrI64(crosslineSize)), 2);
     QLineEdit* spacingX = grid->addLabelLineEdit("Inline line spacing (ft/m)", "5000", 3, nullptr, nullptr);
     QLineEdit* spacingY = grid->addLabelLineEdit("Crossline line spacing (ft/m)", "5000", 4, nullptr, nullptr);
     QLineEdit* time0 = grid->addLabelLineEdit("Start time (ms)", "0", 5, nullptr, nullptr);
@@ -252,16 +253,16 @@ void TabbedWindow::profiles_new()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string collection = name->text().toStdString();
+    const std::string collection = Utf8::toStd(name->text());
     if (!collectionNameOk(this, collection))
         return;
     QuandorFileSystem::singleton().path_create(m_merge->path_sub("ProfileCollections") + "/" + collection);
     auto job = DataStore::instance();
-    job->value_put("leSpacingX", spacingX->text().toStdString());
-    job->value_put("leSpacingY", spacingY->text().toStdString());
-    job->value_put("leTime0", time0->text().toStdString());
-    job->value_put("leMaxTime", time1->text().toStdString());
-    job->value_put("leDigi", digi->text().toStdString());
+    job->value_put("leSpacingX", Utf8::toStd(spacingX->text()));
+    job->value_put("leSpacingY", Utf8::toStd(spacingY->text()));
+    job->value_put("leTime0", Utf8::toStd(time0->text()));
+    job->value_put("leMaxTime", Utf8::toStd(time1->text()));
+    job->value_put("leDigi", Utf8::toStd(digi->text()));
     job->value_put("Merge_Name", m_merge->name());
     job->value_put("QuandorPath", m_merge->projectPath());
     job->value_put("ProfileCollectionName", collection);
@@ -275,8 +276,8 @@ void TabbedWindow::profiles_new_empty()
 {
     bool ok = false;
     const std::string name =
-        QInputDialog::getText(this, "New profile collection", "Name of the new collection", QLineEdit::Normal, "", &ok)
-            .toStdString();
+        Utf8::toStd(QInputDialog::getText(this, "New profile collection", "Name of the new collection",
+                                          QLineEdit::Normal, "", &ok));
     if (!ok || name.size() < 2)
         return;
     if (!collectionNameOk(this, name))
@@ -308,7 +309,7 @@ void TabbedWindow::dt_handle_kill()
         }
     }
     // Its tabs go too, and so do their displays: nothing may reload or save a removed model.
-    const QString tab = QString::fromStdString("DelayTime - " + name);
+    const QString tab = Utf8::toQt("DelayTime - " + name);
     auto removeFrom = [&tab](QTabWidget* area, int first) {
         for (int i = first; i < area->count();) {
             if (area->tabText(i) == tab) {
@@ -412,7 +413,7 @@ void TabbedWindow::staticsExport(bool oneFile)
         return;
     }
     plainBox(this, QMessageBox::Information, "Statics exported", "Statics stored in path " + folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(folder)));
 }
 
 void TabbedWindow::database_ExportAllStatics()
@@ -439,8 +440,8 @@ void TabbedWindow::pickExport(bool binary)
     if (!dialog.m_accepted)
         return;
     auto job = DataStore::instance();
-    job->value_put("pickName", version->currentText().toStdString());
-    job->value_put(binary ? "path" : "file", output.m_edit->text().toStdString());
+    job->value_put("pickName", Utf8::toStd(version->currentText()));
+    job->value_put(binary ? "path" : "file", Utf8::toStd(output.m_edit->text()));
     job->value_putBool("poly", poly->isChecked());
     job->value_put("Merge_Name", m_merge->name());
     job->value_put("QuandorPath", m_merge->projectPath());
@@ -482,8 +483,8 @@ void TabbedWindow::picks_exportsegy()
     job->value_putBool("chk_poly_shot_inside", shot->isChecked());
     job->value_putBool("chk_poly_station_inside", station->isChecked());
     job->value_putBool("chk_poly_cmp_inside", cmp->isChecked());
-    job->value_put("fsdict", dictionary.m_edit->text().toStdString());
-    job->value_put("fsout", output.m_edit->text().toStdString());
+    job->value_put("fsdict", Utf8::toStd(dictionary.m_edit->text()));
+    job->value_put("fsout", Utf8::toStd(output.m_edit->text()));
     job->value_put("Merge_Name", m_merge->name());
     job->value_put("QuandorPath", m_merge->projectPath());
     job->value_put("ClassName", "ExportSegy");

@@ -29,6 +29,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/UpholeSelectionWidget.h"
+#include "Shared/Utf8.h"
 #include "Uphole/PR_UpholeLocation_VINT.h"
 #include "Uphole/PR_UpholeSurveyLocations.h"
 #include "Uphole/UpholeSurvey.h"
@@ -283,7 +284,7 @@ void VerticalProfileWidget::well_loadComputedCurve()
         return;
     const double scalar = Tools_Qt::getDoubleLimits(m_scalarEdit, 1000000, 0.001, 1e20);
     const int smoothing = Tools_Qt::getIntLimits(m_smoothEdit, 0, 0, 500);
-    auto curve = std::make_shared<PR_WellCurve_ComputeVel>(m_lasParser, m_sonicCombo->currentText().toStdString(),
+    auto curve = std::make_shared<PR_WellCurve_ComputeVel>(m_lasParser, Utf8::toStd(m_sonicCombo->currentText()),
                                                            scalar, smoothing);
     curve->m_penWidth = Tools_Qt::getIntLimits(m_thicknessEdit, 1, 1, 5);
     curve->m_color = m_lineColour->m_color;
@@ -379,8 +380,8 @@ void VerticalProfileWidget::upholeChanged()
     m_uphole.reset();
     reloadUpholeDataTable();
     if (m_showUphole->isChecked()) {
-        const std::string root = m_upholeSelect->m_root->currentText().toStdString();
-        const std::string survey = m_upholeSelect->m_surveys->currentText().toStdString();
+        const std::string root = Utf8::toStd(m_upholeSelect->m_root->currentText());
+        const std::string survey = Utf8::toStd(m_upholeSelect->m_surveys->currentText());
         if (DPM::uphole_exists(root, survey))
             m_uphole = DPM::uphole_get(root, survey);
         else
@@ -402,9 +403,9 @@ void VerticalProfileWidget::reloadUpholeDataTable()
         const int64_t vint = table->column_index("V_Int", DataType::Text);
         for (int i = 0; i < location->count(); ++i) {
             const int64_t r = table->row_add();
-            table->putString(size_t(r), size_t(depth), text6(location->depth(i)).toStdString());
-            table->putString(size_t(r), size_t(time), text6(location->time_corrected(i)).toStdString());
-            table->putString(size_t(r), size_t(vint), text6(location->v_int(i)).toStdString());
+            table->putString(size_t(r), size_t(depth), Utf8::toStd(text6(location->depth(i))));
+            table->putString(size_t(r), size_t(time), Utf8::toStd(text6(location->time_corrected(i))));
+            table->putString(size_t(r), size_t(vint), Utf8::toStd(text6(location->v_int(i))));
         }
     }
     m_upholeTable->setTable(table, true, true);
@@ -414,7 +415,7 @@ void VerticalProfileWidget::reloadUpholeDataTable()
 
 void VerticalProfileWidget::handleLASChanged()
 {
-    m_lasParser->setFileName(m_lasFile->m_edit->text().toStdString());
+    m_lasParser->setFileName(Utf8::toStd(m_lasFile->m_edit->text()));
     well_reloadInfo();
     reloadMapPlot();
 }
@@ -440,7 +441,7 @@ void VerticalProfileWidget::csv_load_file()
 {
     std::vector<std::string> lines;
     m_csvTable.reset();
-    if (QuandorFileSystem::singleton().ascii_read(m_csvFile->m_edit->text().toStdString(), lines, false) &&
+    if (QuandorFileSystem::singleton().ascii_read(Utf8::toStd(m_csvFile->m_edit->text()), lines, false) &&
         !lines.empty())
         m_csvTable = std::make_shared<Table>("CSV", lines, false, false);
     m_csvTableWidget->setTable(m_csvTable ? m_csvTable : std::make_shared<Table>("CSV"), true, true);

@@ -6,6 +6,7 @@
 #include "Shared/ColorPicker.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,7 +123,7 @@ void VerticalProfileWidget_Select::reloadProfiles()
         emit modified();
         return;
     }
-    const std::string model = m_modelCombo->currentText().toStdString();
+    const std::string model = Utf8::toStd(m_modelCombo->currentText());
     switch (m_typeCombo->currentIndex()) {
     case 1:
         m_modelPath = m_merge->vns_path(model);
@@ -152,7 +153,7 @@ void VerticalProfileWidget_Select::handleProfile()
         m_profileCombo->clearList();
     else if (m_profileCombo->count() > 0)
         m_collection = std::make_shared<VerticalProfile_Collection>(m_profileFolder + "/" +
-                                                                    m_profileCombo->currentText().toStdString());
+                                                                    Utf8::toStd(m_profileCombo->currentText()));
     emit modified();
 }
 

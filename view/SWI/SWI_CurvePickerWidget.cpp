@@ -49,6 +49,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -614,7 +615,7 @@ void SWI_CurvePickerWidget::export_csv()
 {
     const QString name = Tools_Path::instance()->getSaveFileName(this, "CSV file name", "");
     if (name.size() > 2)
-        m_project->export_csv(name.toStdString());
+        m_project->export_csv(Utf8::toStd(name));
 }
 
 // ---- dispersion displays ------------------------------------------------------------------------
@@ -899,15 +900,15 @@ void SWI_CurvePickerWidget::batch_dispersion()
     m_streamEditor->m_sequence->serialize_STL(stream);
     auto job = DataStore::instance();
     job->buffer_put(WG::Stream, stream);
-    job->value_put("le_radius", radius->text().toStdString());
-    job->value_put("le_name", name->text().toStdString());
-    job->value_put(WG::MinOffset, minOffset->text().toStdString());
-    job->value_put(WG::MaxOffset, maxOffset->text().toStdString());
-    job->value_put("le_analysis_freq_max", maxFrequency->text().toStdString());
-    job->value_put("le_analysis_velocity_min", minVelocity->text().toStdString());
-    job->value_put("le_analysis_velocity_max", maxVelocity->text().toStdString());
+    job->value_put("le_radius", Utf8::toStd(radius->text()));
+    job->value_put("le_name", Utf8::toStd(name->text()));
+    job->value_put(WG::MinOffset, Utf8::toStd(minOffset->text()));
+    job->value_put(WG::MaxOffset, Utf8::toStd(maxOffset->text()));
+    job->value_put("le_analysis_freq_max", Utf8::toStd(maxFrequency->text()));
+    job->value_put("le_analysis_velocity_min", Utf8::toStd(minVelocity->text()));
+    job->value_put("le_analysis_velocity_max", Utf8::toStd(maxVelocity->text()));
     job->value_putBool("chk_apply_elev", elevation->isChecked());
-    job->value_put("le_replacement_velocity", replacement->text().toStdString());
+    job->value_put("le_replacement_velocity", Utf8::toStd(replacement->text()));
     job->value_put(WG::ModelName_SWI, m_project->Name);
     job->value_put(WG::Merge_Name, m_merge->name());
     job->value_put(WG::QuandorPath, m_merge->projectPath());

@@ -11,6 +11,7 @@
 #include "Graphics/PolyLineUIH.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 
@@ -60,7 +61,7 @@ std::vector<std::pair<double, double>> SWI_DispersionPicking::overlaidSolution()
 {
     if (!m_overlay->isChecked() || m_solutions->count() == 0)
         return {};
-    return SWI_WindowTools::solutionCurve(*m_project, *m_workspace, m_solutions->currentText().toStdString(),
+    return SWI_WindowTools::solutionCurve(*m_project, *m_workspace, Utf8::toStd(m_solutions->currentText()),
                                           m_minFrequency, m_maxFrequency);
 }
 

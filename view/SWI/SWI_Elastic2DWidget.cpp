@@ -53,6 +53,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WorkerRun.h"
 
 #include <QBoxLayout>
@@ -316,7 +317,7 @@ void SWI_Elastic2DWidget::create_model()
         return;
     const double f = factor();
     m_line = m_project->ActiveGather->approximate_line();
-    const std::string name = m_solutions->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_solutions->currentText());
     QuandorFileSystem::singleton().path_create(m_project->Path + "/inversions");
     m_collection = m_project->irc(name);
     if (!m_collection)
@@ -428,7 +429,7 @@ void SWI_Elastic2DWidget::reload_plot()
     m_modelPlot->m_painter->clearRenderables_Base();
     m_modelPlot->clearRenderables_Overlay();
     if (m_model && m_modelAttribute->count() > 0) {
-        auto pr = std::make_shared<PR_Elastic2D>(m_model, m_modelAttribute->currentText().toStdString());
+        auto pr = std::make_shared<PR_Elastic2D>(m_model, Utf8::toStd(m_modelAttribute->currentText()));
         pr->m_scale = factor();
         m_modelPlot->addRenderable_Base(pr, 1000);
     }
@@ -444,7 +445,7 @@ void SWI_Elastic2DWidget::reload_gather()
         m_gatherPlot->unzoom();
         return;
     }
-    auto gather = m_model->gather(m_gatherAttribute->currentText().toStdString())->clone();
+    auto gather = m_model->gather(Utf8::toStd(m_gatherAttribute->currentText()))->clone();
     Tools_Gather::rescale_amplitude(gather, 1000);
     if (m_applyTaper->isChecked()) {
         gather->printHeaderRange("SWI_Elastic2DWidget::reload_gather()", WG::Trace, WG::Offset);
@@ -521,7 +522,7 @@ void SWI_Elastic2DWidget::handle_message()
     SWI_WindowTools::repaint(m_fvPlot);
     if (!m_track->isChecked() || !m_workspace || !(m_workspace->m_frequencyStep > 0) || m_gatherAttribute->count() == 0)
         return;
-    auto gather = m_model->gather(m_gatherAttribute->currentText().toStdString())->clone();
+    auto gather = m_model->gather(Utf8::toStd(m_gatherAttribute->currentText()))->clone();
     if (m_applyTaper->isChecked()) {
         if (m_taper->FastVelocity > 10)
             Tools_Gather::linear_velocity(gather, m_taper->FastVelocity, m_taper->FastTime, true);
@@ -585,7 +586,7 @@ SWI_Elastic2DWidget::DcSettings SWI_Elastic2DWidget::dcSettings()
 {
     const bool ft = feet();
     DcSettings s;
-    s.gather = m_dcGather->currentText().toStdString();
+    s.gather = Utf8::toStd(m_dcGather->currentText());
     s.minOffset = Tools_Qt::getDoubleLimits(m_minOffset, 0, 0, 100000);
     s.maxOffset = Tools_Qt::getDoubleLimits(m_maxOffset, 0, 0, 100000);
     // Limits that keep the phase-shift sum away from a division by zero, as in the main window.

@@ -28,6 +28,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WorkerRun.h"
 #include "VNS/TomoVNS.h"
 
@@ -124,7 +125,7 @@ double SWI_InversionWidget::conversion() const
 void SWI_InversionWidget::log(const QString& line)
 {
     m_log->addItem(line);
-    std::cout << "SWI_InversionWidget::inversion() " << line.toStdString() << std::endl;
+    std::cout << "SWI_InversionWidget::inversion() " << Utf8::toStd(line) << std::endl;
 }
 
 // Both are read when a run starts.
@@ -218,8 +219,7 @@ void SWI_InversionWidget::inversion()
     timer.milli("Inversion", false);
     m_table->setTable(inv.model_table(f), true, true);
     m_solution = true;
-    for (const auto& line : inv.Messages)
-        m_log->addItem(QString::fromStdString(line));
+    m_log->addItems(Utf8::toQt(inv.Messages));
     reload_velocity_plot();
     for (int mode = 0; mode <= 1; ++mode) {
         m_project->PredictedCurvesFK[mode] = get_pr_fk(mode)->m_points;
@@ -300,7 +300,7 @@ bool SWI_InversionWidget::load_tomo_pr()
 {
     if (!m_project->ActiveGather || !m_showVNS->isChecked() || m_vnsModels->count() == 0 || !m_merge)
         return false;
-    auto model = m_merge->vns_get(m_vnsModels->currentText().toStdString(), false);
+    auto model = m_merge->vns_get(Utf8::toStd(m_vnsModels->currentText()), false);
     if (!model)
         return false;
     auto curve = std::make_shared<PR_Points>();
@@ -329,23 +329,23 @@ void SWI_InversionWidget::inversion_batch()
         return;
     // The name becomes "/inversions/<name>" in the project folder: refused before anything is
     // written or started.
-    if (!QuandorFileSystem::name_valid(name.toStdString())) {
+    if (!QuandorFileSystem::name_valid(Utf8::toStd(name))) {
         QMessageBox::warning(this, "Batch SWI", "The name " + name.toHtmlEscaped() + " cannot be used");
         return;
     }
     auto job = DataStore::instance();
     job->value_putInt32("m_combo_max_mode", m_maxMode->currentIndex());
     job->value_putInt32("m_combo_layer_count", m_layerCount->currentIndex() + 1);
-    job->value_put("m_le_total_thickness", m_totalThickness->text().toStdString());
+    job->value_put("m_le_total_thickness", Utf8::toStd(m_totalThickness->text()));
     job->value_putBool("m_chk_allow_thickness_update", m_allowThickness->isChecked());
-    job->value_put("m_le_edgeweight", m_edgeWeight->text().toStdString());
-    job->value_put("m_le_edgedist", m_edgeRange->text().toStdString());
-    job->value_put("m_le_minfreq", m_minFrequency->text().toStdString());
-    job->value_put("m_le_maxfreq", m_maxFrequency->text().toStdString());
-    job->value_put("m_le_poisson", m_poisson->text().toStdString());
-    job->value_put("m_le_density", m_density->text().toStdString());
-    job->value_put("m_le_velstep", m_velocityStep->text().toStdString());
-    job->value_put("analysis_name", name.toStdString());
+    job->value_put("m_le_edgeweight", Utf8::toStd(m_edgeWeight->text()));
+    job->value_put("m_le_edgedist", Utf8::toStd(m_edgeRange->text()));
+    job->value_put("m_le_minfreq", Utf8::toStd(m_minFrequency->text()));
+    job->value_put("m_le_maxfreq", Utf8::toStd(m_maxFrequency->text()));
+    job->value_put("m_le_poisson", Utf8::toStd(m_poisson->text()));
+    job->value_put("m_le_density", Utf8::toStd(m_density->text()));
+    job->value_put("m_le_velstep", Utf8::toStd(m_velocityStep->text()));
+    job->value_put("analysis_name", Utf8::toStd(name));
     job->value_put(WG::ModelName_SWI, m_project->Name);
     job->value_put(WG::Merge_Name, m_merge ? m_merge->name() : std::string());
     job->value_put(WG::QuandorPath, m_merge ? m_merge->projectPath() : std::string());

@@ -13,6 +13,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -177,7 +178,7 @@ void SWI_LayerWidget::compute_details()
     }
     m_details = true;
     compute();
-    QuandorFileSystem::singleton().ascii_save(file.toStdString(), m_detailLines);
+    QuandorFileSystem::singleton().ascii_save(Utf8::toStd(file), m_detailLines);
 }
 
 void SWI_LayerWidget::compute()

@@ -17,6 +17,7 @@
 #include "Shared/Geometry/Line.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -98,8 +99,8 @@ void SWI_MDI_InversionSolutionWidget::reload_plot()
         return;
     const auto table = [&](std::shared_ptr<Table> t) {
         auto pr = std::make_shared<PR_Table>(t);
-        pr->m_xColumn = QString::fromStdString(WG::Easting);
-        pr->m_yColumn = QString::fromStdString(WG::Northing);
+        pr->m_xColumn = Utf8::toQt(WG::Easting);
+        pr->m_yColumn = Utf8::toQt(WG::Northing);
         pr->m_markerSize = 3;
         m_map->addRenderable_Base(pr, 1000);
     };

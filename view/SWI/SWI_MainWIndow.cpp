@@ -34,6 +34,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamSharedData.h"
@@ -91,7 +92,7 @@ SWI_MainWIndow::SWI_MainWIndow(std::shared_ptr<DataStore> executionData, QWidget
     m_savedTaper = m_project->taper_bytes();
     m_valid = true;
 
-    setWindowTitle(QString::fromStdString("Quandor  ========  Project: " + m_merge->name()
+    setWindowTitle(Utf8::toQt("Quandor  ========  Project: " + m_merge->name()
                                           + "  =========   SWI model: " + m_project->Name));
 
     m_moveUIH = std::make_shared<MouseMoveUIH>();
@@ -140,9 +141,9 @@ SWI_MainWIndow::~SWI_MainWIndow() = default;
 
 void SWI_MainWIndow::refuse(const std::string& mergeName, const std::string& projectName)
 {
-    const QString text = "Cannot open surface-wave project " + QString::fromStdString(projectName).toHtmlEscaped()
-                         + " of merge " + QString::fromStdString(mergeName).toHtmlEscaped();
-    std::cout << "SWI_MainWIndow::SWI_MainWIndow " << text.toStdString() << std::endl;
+    const QString text = "Cannot open surface-wave project " + Utf8::toQt(projectName).toHtmlEscaped()
+                         + " of merge " + Utf8::toQt(mergeName).toHtmlEscaped();
+    std::cout << "SWI_MainWIndow::SWI_MainWIndow " << Utf8::toStd(text) << std::endl;
     QMessageBox box(QMessageBox::Warning, "Surface-wave project", text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::RichText);
     box.exec();
@@ -176,7 +177,7 @@ void SWI_MainWIndow::add_mdi_child(QWidget* widget, const std::string& title)
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWidget(widget);
-    sub->setWindowTitle(QString::fromStdString(title));
+    sub->setWindowTitle(Utf8::toQt(title));
     m_mdi->addSubWindow(sub);
     sub->show();
 }

@@ -5,6 +5,7 @@
 #include "SWI/SWI_Model.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -52,7 +53,7 @@ void SWI_SelectInversionWidget::handle_model()
         return;
     m_model.reset();
     m_irc.reset();
-    const std::string name = m_models->count() > 0 ? m_models->currentText().toStdString() : std::string();
+    const std::string name = m_models->count() > 0 ? Utf8::toStd(m_models->currentText()) : std::string();
     if (name.empty()) {
         m_results->clear();
         emit changed();
@@ -76,9 +77,9 @@ void SWI_SelectInversionWidget::handle_irc()
         return;
     m_irc.reset();
     if (m_results->count() > 0 && m_model) {
-        const std::string name = m_results->currentText().toStdString();
+        const std::string name = Utf8::toStd(m_results->currentText());
         m_irc = std::make_shared<SWI_Inversion_Results_Collection>(
-            name, inversionFolder(m_merge->swi_path(m_models->currentText().toStdString())) + "/" + name);
+            name, inversionFolder(m_merge->swi_path(Utf8::toStd(m_models->currentText()))) + "/" + name);
     }
     emit changed();
 }

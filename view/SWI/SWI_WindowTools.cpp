@@ -35,6 +35,7 @@
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -374,7 +375,7 @@ std::shared_ptr<SWI_Inversion_Results_Collection> loadResultLists(SWI_Model& pro
         map->unzoom();
         return nullptr;
     }
-    auto collection = loadResults(project, lists.solutions->currentText().toStdString(), timingLabel);
+    auto collection = loadResults(project, Utf8::toStd(lists.solutions->currentText()), timingLabel);
     auto velocity = layerNames(collection->N, true);
     auto thickness = layerNames(collection->N, false);
     lists.velocityLayer->insertList(velocity);
@@ -446,7 +447,7 @@ bool exportResults(QWidget* parent, const std::shared_ptr<SWI_Inversion_Results_
     const QString name = Tools_Path::instance()->getSaveFileName(parent, "CSV file name", "csv");
     if (name.size() < 4)
         return false;
-    return QuandorFileSystem::singleton().ascii_save(name.toStdString(), resultLines(*collection));
+    return QuandorFileSystem::singleton().ascii_save(Utf8::toStd(name), resultLines(*collection));
 }
 
 } // namespace Velmora::SWI_WindowTools

@@ -27,6 +27,7 @@
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -161,7 +162,7 @@ void ParserTrendWidget::reloadTrendPlot()
             wiggles = PR_Wiggles::instance();
         wiggles->setEnsemble(gather);
         wiggles->m_axisMode = 1;
-        wiggles->m_axisTable = QString::fromStdString(WG::Trace);
+        wiggles->m_axisTable = Utf8::toQt(WG::Trace);
         wiggles->m_axisColumn = axis;
         wiggles->m_minTraceSpacing = 4;
         wiggles->m_individualScaling = true;

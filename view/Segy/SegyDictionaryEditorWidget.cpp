@@ -6,6 +6,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>
@@ -53,7 +54,7 @@ bool SegyDictionaryEditorWidget::write()
         return true;
     }
     m_writeFailed = true;
-    m_fileLabel->setTextRed("Map not saved to " + QString::fromStdString(m_fileName).toHtmlEscaped());
+    m_fileLabel->setTextRed("Map not saved to " + Utf8::toQt(m_fileName).toHtmlEscaped());
     return false;
 }
 
@@ -64,7 +65,7 @@ void SegyDictionaryEditorWidget::open()
     if (path.isEmpty())
         return;
     m_fileLabel->setTextBlue(path.toHtmlEscaped());
-    m_fileName = path.toStdString();
+    m_fileName = Utf8::toStd(path);
     m_writeFailed = false;
     m_dictionary->readCSV(m_fileName);
     m_form->updateWidgets();
@@ -89,7 +90,7 @@ void SegyDictionaryEditorWidget::saveButton()
         return;
     }
     if (write())
-        m_fileLabel->setTextBlue(QString::fromStdString(m_fileName).toHtmlEscaped());
+        m_fileLabel->setTextBlue(Utf8::toQt(m_fileName).toHtmlEscaped());
 }
 
 void SegyDictionaryEditorWidget::saveAs()
@@ -98,7 +99,7 @@ void SegyDictionaryEditorWidget::saveAs()
     if (name.isEmpty())
         return;
     m_fileLabel->setTextBlack(name.toHtmlEscaped());
-    m_fileName = name.toStdString();
+    m_fileName = Utf8::toStd(name);
     write();
 }
 
@@ -108,7 +109,7 @@ void SegyDictionaryEditorWidget::newMap()
     if (name.isEmpty())
         return;
     m_fileLabel->setTextBlue(name.toHtmlEscaped());
-    m_fileName = name.toStdString();
+    m_fileName = Utf8::toStd(name);
     m_dictionary->clear();
     m_dictionary->addPrestack();
     write();

@@ -9,6 +9,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ QStringList typeNames(const std::vector<int32_t>& codes)
 {
     QStringList names;
     for (int32_t code : codes)
-        names << QString::fromStdString(DataTypeTools::description(code));
+        names << Utf8::toQt(DataTypeTools::description(code));
     return names;
 }
 
@@ -45,7 +46,7 @@ void selectCode(ComboStringList* combo, const std::vector<int32_t>& codes, int32
         combo->setCurrentIndex(static_cast<int>(at - codes.begin()));
         return;
     }
-    combo->addItem(QString::fromStdString(DataTypeTools::description(code)) + " (" + QString::number(code) + ")");
+    combo->addItem(Utf8::toQt(DataTypeTools::description(code)) + " (" + QString::number(code) + ")");
     combo->setCurrentIndex(combo->count() - 1);
     combo->setItemData(combo->count() - 1, code);
 }
@@ -111,8 +112,7 @@ void SegyMapWidgets::addRow()
     connect(button, &SegyMapStatusButton::clicked, this, &SegyMapWidgets::handleStatusButton);
     m_status.push_back(button);
     QStringList operations;
-    for (const auto& name : SegyTraceHeaderOperations::singleton().list())
-        operations << QString::fromStdString(name);
+    operations << Utf8::toQt(SegyTraceHeaderOperations::singleton().list());
     addCombo(operations, m_operation, false);
     addCombo(kColumns, m_column, true);
     addCombo(kTables, m_table, false);
@@ -215,8 +215,8 @@ void SegyMapWidgets::updateWidgets()
             label->clear();
         m_status[i]->setIcon(m_rowIcon);
         const auto entry = m_dictionary->get(static_cast<unsigned>(r));
-        selectTable(m_table[i], QString::fromStdString(entry->m_tableName));
-        m_column[i]->tryToSelect(QString::fromStdString(entry->m_columnName));
+        selectTable(m_table[i], Utf8::toQt(entry->m_tableName));
+        m_column[i]->tryToSelect(Utf8::toQt(entry->m_columnName));
         m_byte[i]->setText(QString::number(entry->m_byte + 1));
         m_scalar[i]->setText(QString::number(entry->m_scalar));
         m_operation[i]->setCurrentIndex(entry->m_conversion);
@@ -269,8 +269,8 @@ void SegyMapWidgets::getInfoFromWidgets(bool announce)
     for (int r = 0; r < n; ++r) {
         const size_t i = static_cast<size_t>(r);
         auto entry = m_dictionary->get(static_cast<unsigned>(r));
-        entry->m_tableName = m_table[i]->currentText().toStdString();
-        entry->m_columnName = m_column[i]->currentText().toStdString();
+        entry->m_tableName = Utf8::toStd(m_table[i]->currentText());
+        entry->m_columnName = Utf8::toStd(m_column[i]->currentText());
         entry->m_headerType = codeOf(m_headerType[i], kHeaderTypes);
         entry->m_databaseType = codeOf(m_database[i], kDatabaseTypes);
         entry->m_conversion = std::max(0, m_operation[i]->currentIndex());

@@ -5,6 +5,7 @@
 #include "Segy/SegyWidget_GatherView.h"
 #include "Segy/SegyWidget_GeometryParser.h"
 #include "Segy/SegyWidget_GridAnalysis.h"
+#include "Shared/Utf8.h"
 #include "Shared/WorkerRun.h"
 #include "Segy/SegyScanRawHeaderWidget.h"
 #include "Gather/Gather.h"
@@ -154,7 +155,7 @@ QWidget* SegyWidget::buildHeaderDisplay()
     rawLayout->addLayout(row);
     m_rawTypeCombo = new QComboBox;
     for (int32_t code : kRawTypes)
-        m_rawTypeCombo->addItem(QString::fromStdString(DataTypeTools::description(code)));
+        m_rawTypeCombo->addItem(Utf8::toQt(DataTypeTools::description(code)));
     connect(m_rawTypeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SegyWidget::rawTypeCombo);
     row->addWidget(m_rawTypeCombo, 2);
     auto* firstLabel = new QLabel("First:");
@@ -180,11 +181,11 @@ std::string SegyWidget::prestackDatabasePath(const std::string& segyPath)
     if (segyPath.empty())
         return {};
     // Only the file name's last suffix goes: a dot in a folder or a leading dot stays.
-    const QFileInfo info(QString::fromStdString(segyPath));
+    const QFileInfo info(Utf8::toQt(segyPath));
     const QString name = info.fileName();
     const int dot = name.lastIndexOf('.');
     const QString base = dot > 0 ? name.left(dot) : name;
-    return (info.absolutePath() + "/" + base + ".db").toStdString();
+    return Utf8::toStd(info.absolutePath() + "/" + base + ".db");
 }
 
 void SegyWidget::open()
@@ -193,7 +194,7 @@ void SegyWidget::open()
     if (path.isEmpty())
         return;
     m_fileLabel->setTextBlue(path.toHtmlEscaped());
-    m_segy->setFileName(path.toStdString());
+    m_segy->setFileName(Utf8::toStd(path));
     std::string name;
     {
         std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
@@ -214,8 +215,7 @@ void SegyWidget::reloadAll()
     }
     m_fileHeaderTable->setTable(headerTable, true, true);
     m_ebcdicList->clear();
-    for (const auto& line : m_segy->ebcdicStringList())
-        m_ebcdicList->addItem(QString::fromLatin1(line.c_str()));
+    m_ebcdicList->addItems(Utf8::toQt(m_segy->ebcdicStringList()));
     const int first = Tools_Qt::getIntLimits(m_firstTraceEdit, 1, 1, 10000000) - 1;
     const int item = std::max(0, m_rawTypeCombo->currentIndex());
     m_rawTable->setTable(m_segy->rawTraceHeaders(first, 5, kRawTypes[item]), true, true);
@@ -228,7 +228,7 @@ void SegyWidget::rawTypeCombo(int)
 
 void SegyWidget::handleFilesChanged()
 {
-    m_fileLabel->setText("<font color=blue>" + QString::fromStdString(m_segy->m_fileName).toHtmlEscaped() + "</font>");
+    m_fileLabel->setText("<font color=blue>" + Utf8::toQt(m_segy->m_fileName).toHtmlEscaped() + "</font>");
     m_editor->handleFileNameChanged();
     reloadAll();
 }
@@ -306,7 +306,7 @@ bool SegyWidget::exportReady(const QString& title)
 void SegyWidget::showCopyResult(const QString& title, SegyFileCopy& copy, bool ok)
 {
     if (!ok)
-        QMessageBox::warning(this, title, QString::fromStdString(copy.m_error));
+        QMessageBox::warning(this, title, Utf8::toQt(copy.m_error));
 }
 
 Sqlite_Prestack_Manager& SegyWidget::prestackManager()
@@ -325,7 +325,7 @@ void SegyWidget::exportPiece()
     if (!form.exec(this, "Export to SEG-Y"))
         return;
     const int n = Tools_Qt::getIntLimits(count, 1000, 1, 100000);
-    const std::string path = output->text().toStdString();
+    const std::string path = Utf8::toStd(output->text());
     if (path.empty()) {
         QMessageBox::information(this, "Export to SEG-Y", "No output file was chosen");
         return;
@@ -372,16 +372,15 @@ void SegyWidget::exportShotChunks()
             counts = m_segy->m_shotTraceCount;
             input = m_segy->m_fileName;
         }
-        const QFileInfo info(QString::fromStdString(input));
-        std::cout << "SegyWidget::exportShotChunks " << info.baseName().toStdString() << " "
-                  << info.path().toStdString() << std::endl;
+        const QFileInfo info(Utf8::toQt(input));
+        std::cout << "SegyWidget::exportShotChunks " << Utf8::toStd(info.baseName()) << " "
+                  << Utf8::toStd(info.path()) << std::endl;
         if (!sorted)
             return;
         std::vector<std::string> files;
         for (int i = 1; i <= n; ++i)
-            files.push_back(QString::asprintf("%s/%s_%d_of_%d.sgy", info.path().toUtf8().constData(),
-                                              info.baseName().toUtf8().constData(), i, n)
-                                .toStdString());
+            files.push_back(Utf8::toStd(info.path() + "/" + info.baseName() +
+                                        QString::asprintf("_%d_of_%d.sgy", i, n)));
         ok = copy.ensembles(starts, counts, files);
     });
     if (!sorted)
@@ -412,7 +411,7 @@ void SegyWidget::exportFiltered()
     const int byte = Tools_Qt::getIntLimits(byteEdit, 25, 1, 237) - 1;
     const int minimum = Tools_Qt::getIntLimits(minimumEdit, 1, -1000000, 10000000);
     const int maximum = Tools_Qt::getIntLimits(maximumEdit, 720, -1000000, 10000000);
-    const std::string path = output->text().toStdString();
+    const std::string path = Utf8::toStd(output->text());
     if (path.empty()) {
         QMessageBox::information(this, "Export to SEG-Y", "No output file was chosen");
         return;
@@ -463,7 +462,7 @@ void SegyWidget::exportUsingPolygon()
     QLineEdit* output = form.file(1, "Output segy file", false);
     if (!form.exec(this, "Export to SEG-Y"))
         return;
-    const std::string path = output->text().toStdString();
+    const std::string path = Utf8::toStd(output->text());
     if (path.empty() || polygonEdit->text().isEmpty()) {
         QMessageBox::information(this, "Export to SEG-Y", "Please choose a polygon file and an output file");
         return;
@@ -473,7 +472,7 @@ void SegyWidget::exportUsingPolygon()
         return;
     }
     auto polygon = std::make_shared<Polygon>();
-    polygon->readCSV(polygonEdit->text().toStdString());
+    polygon->readCSV(Utf8::toStd(polygonEdit->text()));
     WorkerRun::run(this, [&] { m_segy->createSubsetUsingPolygon(m_dictionary, path, polygon); });
 }
 
@@ -505,14 +504,14 @@ void SegyWidget::exportSQLITE()
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         const auto answer = QMessageBox::question(
-            this, title, "A database already exists at " + QString::fromStdString(path).toHtmlEscaped() + ". Replace it?",
+            this, title, "A database already exists at " + Utf8::toQt(path).toHtmlEscaped() + ". Replace it?",
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
         // The cached view of the old file would go on answering for the new one.
         prestackManager().remove(path);
         if (!std::filesystem::is_regular_file(path, ec) || !std::filesystem::remove(path, ec)) {
-            QMessageBox::warning(this, title, "Cannot replace " + QString::fromStdString(path).toHtmlEscaped());
+            QMessageBox::warning(this, title, "Cannot replace " + Utf8::toQt(path).toHtmlEscaped());
             return;
         }
     }

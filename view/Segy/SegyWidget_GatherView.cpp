@@ -1,6 +1,7 @@
 #include "Segy/SegyWidget_GatherView.h"
 
 #include "Segy/SegyGatherPlot.h"
+#include "Shared/Utf8.h"
 
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
@@ -161,7 +162,7 @@ void SegyWidget_GatherView::export_numpy()
     const QString name = Tools_Path::instance()->getSaveFileName(nullptr, "numpy file name", "npy");
     if (name.size() <= 1 || !m_rawGather)
         return;
-    Tools_Gather::export_numpy(m_rawGather, name.toStdString());
+    Tools_Gather::export_numpy(m_rawGather, Utf8::toStd(name));
 }
 
 } // namespace Velmora

@@ -38,6 +38,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Shared/WorkerRun.h"
 #include "Stream/StreamEditorWidget.h"
@@ -65,7 +66,7 @@ const char kAverage[] = "Pick_NN_Average";
 
 QString blue(const std::string& text)
 {
-    return "<font color=blue>" + QString::fromStdString(text).toHtmlEscaped() + "</font>";
+    return "<font color=blue>" + Utf8::toQt(text).toHtmlEscaped() + "</font>";
 }
 
 Painter_CompositeWidget* plotFrame()
@@ -212,7 +213,7 @@ void SegyWidget_GeometryParser::badServerConnection(int code)
 
 void SegyWidget_GeometryParser::buildWidget()
 {
-    m_parseFileName = QSettings().value("FileName").toString().toStdString();
+    m_parseFileName = Utf8::toStd(QSettings().value("FileName").toString());
     std::cout << "SegyWidget_GeometryParser::buildWidget() FileName " << m_parseFileName << std::endl;
     m_parseFileMissing = !QuandorFileSystem::singleton().file_exists(m_parseFileName);
     m_trend = std::make_shared<MoveoutTrendData>();
@@ -242,7 +243,7 @@ void SegyWidget_GeometryParser::buildWidget()
     auto* setup = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* project = setup->addGroupBox(0, "Sorvane demonstration project file", new QVBoxLayout, 3, 3);
     m_parseFileLabel = project->addColorLabel("", 0, Qt::AlignCenter);
-    m_parseFileLabel->setText("<font color=red>" + QString::fromStdString(m_parseFileName).toHtmlEscaped() + "</font>");
+    m_parseFileLabel->setText("<font color=red>" + Utf8::toQt(m_parseFileName).toHtmlEscaped() + "</font>");
     project->addPushButton("Save all project information", 0, this, SLOT(saveParseFile()));
     project->addPushButton("Open parse file", 0, this, SLOT(loadParse()));
     project->addPushButton("Save parse file as", 0, this, SLOT(saveParse()));
@@ -457,7 +458,7 @@ bool SegyWidget_GeometryParser::loadParseFile()
     if (!store || damaged) {
         startStatus("#FFCCCC");
         html_header("Not a parse file");
-        html_paragraph(QString::fromStdString(m_parseFileName).toHtmlEscaped());
+        html_paragraph(Utf8::toQt(m_parseFileName).toHtmlEscaped());
         html_end();
         showStatus(m_statusBrowser);
         return false;
@@ -487,7 +488,7 @@ void SegyWidget_GeometryParser::loadParse()
                                                                  QString("Parsed segy info (*.%1)").arg("sorvane"));
     if (name.isEmpty())
         return;
-    m_parseFileName = name.toStdString();
+    m_parseFileName = Utf8::toStd(name);
     QSettings().setValue("FileName", name);
     m_parseFileLabel->setText("<font color=red>" + name.toHtmlEscaped() + "</font>");
     if (loadParseFile())
@@ -500,7 +501,7 @@ void SegyWidget_GeometryParser::saveParse()
     if (name.isEmpty())
         return;
     name = Tools_Qt::confirmSuffix(name, "sorvane");
-    m_parseFileName = name.toStdString();
+    m_parseFileName = Utf8::toStd(name);
     QSettings().setValue("FileName", name);
     m_parseFileLabel->setText("<font color=red>" + name.toHtmlEscaped() + "</font>");
     saveParseFile();

@@ -17,6 +17,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 #include "Shared/WorkerRun.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -38,7 +39,7 @@ namespace {
 
 QString html(const std::string& text)
 {
-    return QString::fromStdString(text).toHtmlEscaped();
+    return Utf8::toQt(text).toHtmlEscaped();
 }
 
 bool number(const std::string& text, double& value)
@@ -168,10 +169,10 @@ std::shared_ptr<Grid3D> SegyWidget_GridAnalysis::readGrid(const QString& title, 
 void SegyWidget_GridAnalysis::createFilteredSegy()
 {
     const QString title = "Create SEGY using grid as selector";
-    const std::string input = m_inputSegy->m_edit->text().toStdString();
-    const std::string mapPath = m_inputDictionary->m_edit->text().toStdString();
-    const std::string output = m_outputSegy->m_edit->text().toStdString();
-    auto grid = readGrid(title, m_segyGrid->m_edit->text().toStdString());
+    const std::string input = Utf8::toStd(m_inputSegy->m_edit->text());
+    const std::string mapPath = Utf8::toStd(m_inputDictionary->m_edit->text());
+    const std::string output = Utf8::toStd(m_outputSegy->m_edit->text());
+    auto grid = readGrid(title, Utf8::toStd(m_segyGrid->m_edit->text()));
     if (!grid)
         return;
     auto& files = QuandorFileSystem::singleton();
@@ -244,9 +245,9 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
 void SegyWidget_GridAnalysis::createFilteredBinary()
 {
     const QString title = "Create filtered binary picks using grid as selector";
-    const std::string input = m_inputPath->m_edit->text().toStdString();
-    const std::string output = m_outputPath->m_edit->text().toStdString();
-    auto grid = readGrid(title, m_binaryGrid->m_edit->text().toStdString());
+    const std::string input = Utf8::toStd(m_inputPath->m_edit->text());
+    const std::string output = Utf8::toStd(m_outputPath->m_edit->text());
+    auto grid = readGrid(title, Utf8::toStd(m_binaryGrid->m_edit->text()));
     if (!grid)
         return;
     std::error_code ec;
@@ -255,7 +256,7 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         QMessageBox::warning(this, title, "Please choose existing input and output folders");
         return;
     }
-    std::cout << "SegyWidget_GridAnalysis::createFilteredBinary " << m_binaryGrid->m_edit->text().toStdString() << " "
+    std::cout << "SegyWidget_GridAnalysis::createFilteredBinary " << Utf8::toStd(m_binaryGrid->m_edit->text()) << " "
               << output << " " << input << std::endl;
     std::string failure;
     WorkerRun::run(this, [&] {
@@ -306,10 +307,10 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
 {
     const QString path = Tools_Path::instance()->getOpenFileName(this, "Select file", QString());
     auto& files = QuandorFileSystem::singleton();
-    if (path.isEmpty() || !files.file_exists(path.toStdString()))
+    if (path.isEmpty() || !files.file_exists(Utf8::toStd(path)))
         return;
     std::vector<std::string> lines;
-    files.ascii_read(path.toStdString(), lines, false);
+    files.ascii_read(Utf8::toStd(path), lines, false);
     auto grid = std::make_shared<Grid3D>();
     int bins = 0;
     for (const auto& line : lines) {
@@ -334,7 +335,7 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
     const QString out = Tools_Path::instance()->getSaveFileName(this, "Output csv", "csv");
     if (out.isEmpty())
         return;
-    grid->exportCSV(out.toStdString(), true);
+    grid->exportCSV(Utf8::toStd(out), true);
 }
 
 } // namespace Velmora

@@ -4,6 +4,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 
 #include <QComboBox>
@@ -48,13 +49,12 @@ void AsciiGridImportWidget::update()
         return;
     m_lines->clear();
     m_corners->setTable(Table::instance("Empty"), true, true);
-    const std::string path = m_file->m_edit->text().toStdString();
+    const std::string path = Utf8::toStd(m_file->m_edit->text());
     // The import reports its own failures; whatever it read is shown either way.
     m_grid->importCSV(path, m_separator->currentIndex() == 0);
     if (m_grid->m_fitTable)
         m_corners->setTable(m_grid->m_fitTable, true, true);
-    for (const std::string& line : m_grid->m_importLines)
-        m_lines->addItem(QString::fromStdString(line));
+    m_lines->addItems(Utf8::toQt(m_grid->m_importLines));
 }
 
 } // namespace Velmora

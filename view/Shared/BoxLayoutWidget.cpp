@@ -1,6 +1,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GroupBoxLayoutWidget.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QTextBrowser>
@@ -58,7 +59,7 @@ QTextBrowser* BoxLayoutWidget::addTextBrowser(std::vector<std::string>& lines, i
         html += "<p>" + line + "</p>";
     html += "</body></html>";
     auto* browser = new QTextBrowser();
-    browser->setHtml(QString::fromUtf8(html.c_str()));
+    browser->setHtml(Utf8::toQt(html));
     return place(browser, stretch);
 }
 

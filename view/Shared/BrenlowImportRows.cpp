@@ -9,6 +9,7 @@
 #include "Shared/EventLoopTurn.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,11 +113,11 @@ QWidget* BrenlowImportRows::buildTable(const std::vector<QString>& headings, con
         m_chkImport.push_back(grid->addCheckBox("Import", gr, c.import, owner, SLOT(handle_import())));
         m_status.push_back(grid->addBlueLabel("", gr, c.status));
         m_nameLabels.push_back(
-            grid->addLabel(QString::fromStdString(m_names[i]), gr, c.name, Qt::AlignLeft | Qt::AlignVCenter));
+            grid->addLabel(Utf8::toQt(m_names[i]), gr, c.name, Qt::AlignLeft | Qt::AlignVCenter));
         m_countLabels.push_back(grid->addBlueLabel("", gr, c.count));
 
         auto* units = new QComboBox;
-        units->addItems({QString::fromStdString(WG::Feet), QString::fromStdString(WG::Meters)});
+        units->addItems({Utf8::toQt(WG::Feet), Utf8::toQt(WG::Meters)});
         grid->addWidget(units, gr, c.units);
         m_units.push_back(units);
 
@@ -134,7 +135,7 @@ QWidget* BrenlowImportRows::buildTable(const std::vector<QString>& headings, con
         grid->addWidget(polyCombo, gr, c.polygon);
         m_polygonCombos.push_back(polyCombo);
 
-        auto* edit = new QLineEdit(QString::fromStdString(m_baseNames[i]));
+        auto* edit = new QLineEdit(Utf8::toQt(m_baseNames[i]));
         edit->setMinimumWidth(170);
         QObject::connect(edit, SIGNAL(returnPressed()), owner, SLOT(handle_import()));
         QObject::connect(edit, SIGNAL(textEdited(QString)), owner, SLOT(text_edited(QString)));
@@ -199,7 +200,7 @@ bool BrenlowImportRows::checkTraceCount(const std::string& traceTable, int64_t& 
     if (fields.size() != 4)
         return false;
     count = leadingInt64(fields[3]);
-    label->setTextDarkGreen(QString::fromStdString(Tools_Strings::toStrI64(count)));
+    label->setTextDarkGreen(Utf8::toQt(Tools_Strings::toStrI64(count)));
     return true;
 }
 
@@ -222,11 +223,11 @@ bool BrenlowImportRows::checkCommon(int row)
     const auto r = static_cast<size_t>(row);
     m_rowOk[row] = false;
     m_status[r]->setTextRed("ERROR");
-    const std::string root = m_cmbQuandorData->currentText().toStdString();
-    const bool nameOk = checkName(root, m_newNames[r]->text().toStdString(), m_newNameStatus[r]);
+    const std::string root = Utf8::toStd(m_cmbQuandorData->currentText());
+    const bool nameOk = checkName(root, Utf8::toStd(m_newNames[r]->text()), m_newNameStatus[r]);
     m_csvLabels[r]->setText("");
     const bool traceOk = checkTraceCount(m_traceTables[r], m_traceCounts[r], m_countLabels[r]);
-    const bool csvOk = checkCsv(m_versionPaths[r], m_versions[r]->currentText().toStdString(), m_csvLabels[r]);
+    const bool csvOk = checkCsv(m_versionPaths[r], Utf8::toStd(m_versions[r]->currentText()), m_csvLabels[r]);
     return nameOk && traceOk && csvOk;
 }
 

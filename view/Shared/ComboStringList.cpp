@@ -1,5 +1,7 @@
 #include "Shared/ComboStringList.h"
 
+#include "Shared/Utf8.h"
+
 #include <QWheelEvent>
 
 namespace Velmora {
@@ -19,9 +21,7 @@ ComboStringList::ComboStringList(std::vector<std::string>& items)
 
 void ComboStringList::insertList(std::vector<std::string>& items)
 {
-    QStringList list;
-    for (const auto& item : items)
-        list << QString::fromLatin1(item.c_str());
+    QStringList list = Utf8::toQt(items);
     insertList(list);
 }
 

@@ -10,6 +10,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -89,7 +90,7 @@ void DatasetWidget::selectPaths()
         QMessageBox::critical(this, "Cannot change path", "Select one or more datasets", QMessageBox::Ok);
         return;
     }
-    const std::string folder = Tools_Path::instance()->getPath("Select QuandorData path").toStdString();
+    const std::string folder = Utf8::toStd(Tools_Path::instance()->getPath("Select QuandorData path"));
     std::cout << " DatasetWidget::selectPaths() " << folder << std::endl;
     if (folder.size() <= 1 || !QuandorFileSystem::singleton().path_exists(folder))
         return;

@@ -6,6 +6,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 
@@ -15,7 +16,7 @@ namespace {
 
 std::string root(ComboStringList* combo)
 {
-    return combo->currentText().toStdString();
+    return Utf8::toStd(combo->currentText());
 }
 
 } // namespace
@@ -50,7 +51,7 @@ void GravitySelectionWidget::handleProjectList()
     m_projectPath.clear();
     if (m_projects->count() < 1)
         return;
-    m_projectName = m_projects->currentText().toStdString();
+    m_projectName = Utf8::toStd(m_projects->currentText());
     m_projectPath = DPM::gravity_path(root(m_root), m_projectName);
     reloadModels();
 }
@@ -86,7 +87,7 @@ void GravitySelectionWidget::handleModelList()
     m_modelName.clear();
     m_modelPath.clear();
     if (m_models->count() > 0) {
-        m_modelName = m_models->currentText().toStdString();
+        m_modelName = Utf8::toStd(m_models->currentText());
         m_modelPath = m_projectPath + "/Models/" + m_modelName;
     }
     reloadVolumes();
@@ -116,7 +117,7 @@ std::shared_ptr<GravityProject> GravitySelectionWidget::project()
 {
     if (m_projectPath.empty() || !QuandorFileSystem::singleton().path_exists(m_projectPath))
         return nullptr;
-    m_projectName = m_projects->currentText().toStdString();
+    m_projectName = Utf8::toStd(m_projects->currentText());
     return std::make_shared<GravityProject>(root(m_root), m_projectName);
 }
 

@@ -4,6 +4,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -31,7 +32,7 @@ GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const std::string& name)
         files.dataStore_save(m_currentFile, m_options);
     }
     fillCombo("Default");
-    m_currentFile = m_folder + "/" + m_combo->currentText().toStdString();
+    m_currentFile = m_folder + "/" + Utf8::toStd(m_combo->currentText());
     m_options = files.dataStore_read(m_currentFile);
 }
 
@@ -46,7 +47,7 @@ void GuiOptionsSelectionWidget::fillCombo(const QString& select)
 
 void GuiOptionsSelectionWidget::handleCombo()
 {
-    m_currentFile = m_folder + "/" + m_combo->currentText().toStdString();
+    m_currentFile = m_folder + "/" + Utf8::toStd(m_combo->currentText());
     m_options = QuandorFileSystem::singleton().dataStore_read(m_currentFile);
     emit changed();
 }
@@ -64,11 +65,11 @@ void GuiOptionsSelectionWidget::newOptions()
     if (name.size() < 2)
         return;
     // The name becomes a file name in the family's folder.
-    if (!QuandorFileSystem::name_valid(name.toStdString())) {
+    if (!QuandorFileSystem::name_valid(Utf8::toStd(name))) {
         QMessageBox::warning(this, "New options file", "A name may not hold '/', '\\' or control characters, nor be \"..\".");
         return;
     }
-    m_currentFile = m_folder + "/" + name.toStdString();
+    m_currentFile = m_folder + "/" + Utf8::toStd(name);
     QuandorFileSystem::singleton().dataStore_save(m_currentFile, m_options);
     fillCombo(name);
     emit changed();

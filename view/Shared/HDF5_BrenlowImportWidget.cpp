@@ -10,6 +10,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,7 @@ HDF5_BrenlowImportWidget::HDF5_BrenlowImportWidget(const std::string& home)
     m_fsOutputPath = new FileSelectorWidget_Grid(grid, 1, "HDF5 output path", false);
     m_fsOutputPath->setParent(this);
     m_fsOutputPath->set_editable();
-    m_fsOutputPath->m_edit->setText(QString::fromStdString(output));
+    m_fsOutputPath->m_edit->setText(Utf8::toQt(output));
     connect(m_fsOutputPath, &FileSelectorWidget_Grid::valueChanged, this, &HDF5_BrenlowImportWidget::update_all);
     addWidget(grid, 0);
 
@@ -74,7 +75,7 @@ QWidget* HDF5_BrenlowImportWidget::create_bottom()
                         "line shifts to individual surveys. ");
     html.html_paragraph(helpParagraphThird());
     auto* browser = new QTextBrowser;
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     return browser;
 }
 
@@ -103,7 +104,7 @@ void HDF5_BrenlowImportWidget::updaterow(int row)
     const auto r = static_cast<size_t>(row);
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     bool hdfOk = false;
-    const std::string output = m_fsOutputPath->m_edit->text().toStdString();
+    const std::string output = Utf8::toStd(m_fsOutputPath->m_edit->text());
     if (fs.path_exists(output)) {
         if (fs.file_exists(output + "/" + m_baseNames[r] + ".h5")) {
             m_hdfLabels[r]->setTextRed("File already exists");
@@ -122,7 +123,7 @@ void HDF5_BrenlowImportWidget::handle_quandor_path() { }
 void HDF5_BrenlowImportWidget::update_all()
 {
     QuandorAppData& data = QuandorAppData::singleton();
-    data.defaults_get()->value_put("HDF5_PATH", m_fsOutputPath->m_edit->text().toStdString());
+    data.defaults_get()->value_put("HDF5_PATH", Utf8::toStd(m_fsOutputPath->m_edit->text()));
     data.defaults_save();
     for (int r = 0; r < static_cast<int>(m_names.size()); ++r)
         updaterow(r);
@@ -142,19 +143,19 @@ void HDF5_BrenlowImportWidget::launch_import()
 {
     auto store = DataStore::instance();
     store->value_put("m_lumbra_home", m_lumbraHome);
-    store->value_put("m_fs_output_path", m_fsOutputPath->m_edit->text().toStdString());
-    store->value_put("m_cmbQuandorData", m_cmbQuandorData->currentText().toStdString());
+    store->value_put("m_fs_output_path", Utf8::toStd(m_fsOutputPath->m_edit->text()));
+    store->value_put("m_cmbQuandorData", Utf8::toStd(m_cmbQuandorData->currentText()));
     std::vector<std::string> units, counts, projects, versions, seismic, poly, merges;
     for (size_t r = 0; r < m_names.size(); ++r) {
         if (!chosen(r))
             continue;
-        units.push_back(m_units[r]->currentText().toStdString());
+        units.push_back(Utf8::toStd(m_units[r]->currentText()));
         counts.push_back(std::to_string(m_traceCounts[r]));
         projects.push_back(m_names[r]);
-        versions.push_back(m_versions[r]->currentText().toStdString());
+        versions.push_back(Utf8::toStd(m_versions[r]->currentText()));
         seismic.push_back(m_chkSeismic[r]->isChecked() ? "Yes" : "No");
         poly.push_back(std::to_string(m_polygonCombos[r]->isEnabled() ? m_polygonCombos[r]->currentIndex() : 0));
-        merges.push_back(m_newNames[r]->text().toStdString());
+        merges.push_back(Utf8::toStd(m_newNames[r]->text()));
     }
     store->list_put("units", units);
     store->list_put("counts", counts);

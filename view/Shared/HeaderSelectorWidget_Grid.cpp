@@ -4,6 +4,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ void HeaderSelectorWidget_Grid::setHeaderMap(std::shared_ptr<GatherDictionary> m
     m_table->insertList(tables);
     if (!table.isEmpty())
         m_table->tryToSelect(table);
-    std::vector<std::string> columns = m_map->columnList(m_table->currentText().toStdString());
+    std::vector<std::string> columns = m_map->columnList(Utf8::toStd(m_table->currentText()));
     m_column->insertList(columns);
     if (!column.isEmpty())
         m_column->tryToSelect(column);
@@ -85,10 +86,10 @@ void HeaderSelectorWidget_Grid::reloadColumn()
     const QString column = m_column->currentText();
     if (!m_map)
         return;
-    const std::string table = m_table->currentText().toStdString();
+    const std::string table = Utf8::toStd(m_table->currentText());
     std::vector<std::string> columns = m_map->columnList(table);
     m_column->insertList(columns);
-    if (!column.isEmpty() && m_map->exists(table, column.toStdString()))
+    if (!column.isEmpty() && m_map->exists(table, Utf8::toStd(column)))
         m_column->tryToSelect(column);
 }
 

@@ -1,6 +1,7 @@
 #include "Shared/HelpDropDownButton.h"
 
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,7 +16,7 @@ HelpDropDownButton::HelpDropDownButton(QWidget* parent, const QString& text,
     setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     auto* menu = new QMenu(QString(), this);
     for (const auto& entry : m_entries)
-        Tools_Qt::action(menu, QString::fromStdString(entry.first), this, SLOT(handleClick()));
+        Tools_Qt::action(menu, Utf8::toQt(entry.first), this, SLOT(handleClick()));
     setMenu(menu);
 }
 
@@ -24,7 +25,7 @@ void HelpDropDownButton::handleClick()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action)
         return;
-    const std::string text = action->text().toStdString();
+    const std::string text = Utf8::toStd(action->text());
     for (const auto& entry : m_entries) {
         if (entry.first == text) {
             Tools_Qt::execute_Video(entry.second);

@@ -4,6 +4,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QCheckBox>
@@ -61,7 +62,7 @@ bool LayerEditForm::insideChecked() const { return inside && inside->isChecked()
 
 std::string LayerEditForm::attributeName() const
 {
-    return attribute ? attribute->currentText().toStdString() : std::string();
+    return attribute ? Utf8::toStd(attribute->currentText()) : std::string();
 }
 
 std::shared_ptr<Polygon> layerEditPolygon(const std::shared_ptr<Polygon>& polygon)

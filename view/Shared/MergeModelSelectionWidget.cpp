@@ -2,6 +2,7 @@
 
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -12,11 +13,11 @@ MergeModelSelectionWidget::MergeModelSelectionWidget(std::shared_ptr<Program_Mer
                                                      const std::string& checkLabel)
     : BoxLayoutWidget(new QHBoxLayout(), 3, 3), m_merge(std::move(merge)), m_checkLabel(checkLabel)
 {
-    addLabel(QString::fromStdString(label), 0, Qt::AlignCenter);
+    addLabel(Utf8::toQt(label), 0, Qt::AlignCenter);
     m_combo = addComboStringList(10, this, SLOT(handle_change()));
     addToolButton(QIcon(":Images/42a.png"), "Reload models", 0, this, SLOT(reloadModels()));
     if (checkLabel.size() > 2)
-        m_check = addCheckBox(QString::fromStdString(checkLabel), 0, this, SLOT(handle_change()));
+        m_check = addCheckBox(Utf8::toQt(checkLabel), 0, this, SLOT(handle_change()));
 }
 
 void MergeModelSelectionWidget::finish()

@@ -3,6 +3,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QGridLayout>
 
@@ -23,7 +24,7 @@ MergeSelectionWidget::MergeSelectionWidget(const QString& title) : GridLayoutGro
 
 void MergeSelectionWidget::reloadProjects()
 {
-    std::vector<std::string> merges = DPM::merge_list(m_root->currentText().toStdString());
+    std::vector<std::string> merges = DPM::merge_list(Utf8::toStd(m_root->currentText()));
     m_merges->insertList(merges);
     handleProjectList();
 }
@@ -32,8 +33,8 @@ void MergeSelectionWidget::handleProjectList()
 {
     if (m_merges->count() < 1)
         return;
-    m_mergeName = m_merges->currentText().toStdString();
-    m_mergePath = DPM::merge_path(m_root->currentText().toStdString(), m_mergeName);
+    m_mergeName = Utf8::toStd(m_merges->currentText());
+    m_mergePath = DPM::merge_path(Utf8::toStd(m_root->currentText()), m_mergeName);
 }
 
 } // namespace Velmora

@@ -20,6 +20,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -126,7 +127,7 @@ void ModelDatabaseButton::setWaterVelocity()
 {
     const std::string text = m_model->m_options->value_get("WaterVelocity", "5000");
     auto* grid = gridForm();
-    QLineEdit* edit = grid->addLabelLineEdit("Water velocity", QString::fromStdString(text), 0, nullptr, nullptr);
+    QLineEdit* edit = grid->addLabelLineEdit("Water velocity", Utf8::toQt(text), 0, nullptr, nullptr);
     const auto dialog = WidgetDialog::runModal("Set water velocity", grid);
     if (!dialog)
         return;
@@ -152,12 +153,12 @@ void ModelDatabaseButton::importBrenlowCSV()
     const auto dialog = WidgetDialog::runModal("Import information from Brenlow CSV files", form);
     if (!dialog)
         return;
-    const auto stations = readCsv(stationFile.m_edit->text().toStdString(), "Station");
+    const auto stations = readCsv(Utf8::toStd(stationFile.m_edit->text()), "Station");
     std::cout << "ModelDatabaseButton::importBrenlowCSV() sta->row_count() " << (stations ? stations->row_count() : 0)
               << std::endl;
     std::cout << "ModelDatabaseButton::importBrenlowCSV() staModel->row_count() "
               << m_model->m_stationTable->row_count() << std::endl;
-    const auto shots = readCsv(shotFile.m_edit->text().toStdString(), "Shot");
+    const auto shots = readCsv(Utf8::toStd(shotFile.m_edit->text()), "Shot");
     std::cout << "ModelDatabaseButton::importBrenlowCSV() sht->row_count() " << (shots ? shots->row_count() : 0)
               << std::endl;
     std::cout << "ModelDatabaseButton::importBrenlowCSV() shtModel->row_count() " << m_model->m_shotTable->row_count()
@@ -193,7 +194,7 @@ void ModelDatabaseButton::importGeomCoord(const std::string& name, bool, bool, c
 void ModelDatabaseButton::refuse(const std::string& title, const std::string& text)
 {
     std::cout << "ModelDatabaseButton: " << text << std::endl;
-    QMessageBox::information(this, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox::information(this, Utf8::toQt(title), Utf8::toQt(text), QMessageBox::Ok);
 }
 
 void ModelDatabaseButton::importProjectCoords()
@@ -225,7 +226,7 @@ void ModelDatabaseButton::project_importGeomFromProject()
     html.html_paragraph(std::string("The Easting, Northing, Elevation and Polarity ") +
                         " of the model will be modified using the current Merge coordinates.");
     auto* browser = new QTextBrowser();
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     if (!WidgetDialog::runModal("Update Model coordinates", browser))
         return;
     for (const auto& [model, merge] : {std::pair{m_model->m_stationTable, m_merge->geometry_Station()},
@@ -250,7 +251,7 @@ void ModelDatabaseButton::project_exportGeomToProject()
                         "\"import geometry from Merge\"");
     html.html_paragraph("The original Merge coordinates  are stored in Easting_Initial etc ");
     auto* browser = new QTextBrowser();
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     if (!WidgetDialog::runModal("Update Merge coordinates", browser))
         return;
     // Only rows the model holds are copied: the merge's geometry outside the model stays.
@@ -286,9 +287,7 @@ void ModelDatabaseButton::project_exportGeomToProject()
         m_merge->geometry_columnSave(column);
     m_merge->geometry_computeDistanceMoved();
     m_merge->history_add("===== Project geometry modified =====", true, true, false);
-    m_merge->history_add(QString::asprintf("Modified using %s model %s", m_model->m_modelType.c_str(),
-                                           m_model->m_name.c_str())
-                             .toStdString(),
+    m_merge->history_add("Modified using " + m_model->m_modelType + " model " + m_model->m_name,
                          false, false, true);
 }
 
@@ -308,11 +307,11 @@ void ModelDatabaseButton::columnAddition()
     if (!dialog)
         return;
     const double scalar = Tools_Qt::getDoubleLimits(scalarEdit, 1, -1e10, 1e10);
-    const std::string result = output->text().toStdString();
+    const std::string result = Utf8::toStd(output->text());
     if (result.empty())
         return;
     for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable})
-        table->column_simpleadd(a->currentText().toStdString(), b->currentText().toStdString(), scalar, result);
+        table->column_simpleadd(Utf8::toStd(a->currentText()), Utf8::toStd(b->currentText()), scalar, result);
     m_model->geom_columnSave(result);
     emit modelModified();
 }
@@ -330,7 +329,7 @@ void ModelDatabaseButton::interpolateBad()
     // An unreadable bound falls back to its preset, not to a value that makes almost all "bad".
     const double minimum = Tools_Qt::getDoubleLimits(minEdit, -999, -1e10, 1e10);
     const double maximum = Tools_Qt::getDoubleLimits(maxEdit, 999, -1e10, 1e10);
-    const std::string name = column->currentText().toStdString();
+    const std::string name = Utf8::toStd(column->currentText());
     Interpolator_Geometry(300, m_model->m_shotTable, m_model->m_stationTable)
         .interpolate(name, minimum, maximum, "Unused", -1e20, 1e20);
     m_model->geom_columnSave(name);
@@ -348,9 +347,9 @@ void ModelDatabaseButton::computeOutlier()
     if (!dialog)
         return;
     const double radius = Tools_Qt::getDoubleLimits(radiusEdit, 1000, 10, 20000);
-    const std::string out = output->text().toStdString();
+    const std::string out = Utf8::toStd(output->text());
     setCursor(Qt::WaitCursor);
-    m_model->geomEdit_ComputeOutlier(input->currentText().toStdString(), out, radius);
+    m_model->geomEdit_ComputeOutlier(Utf8::toStd(input->currentText()), out, radius);
     setCursor(Qt::ArrowCursor);
     m_model->geom_columnSave(out);
     std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
@@ -374,10 +373,10 @@ void ModelDatabaseButton::poly_interpolate(bool inside, const std::string& title
     std::vector<std::string> names = m_model->geom_columns_union();
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
-    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(Utf8::toQt(title), grid);
     if (!dialog)
         return;
-    const std::string name = column->currentText().toStdString();
+    const std::string name = Utf8::toStd(column->currentText());
     auto polygon = m_merge->polygon_temp_get();
     const bool made = inside ? m_model->grid_CreateFromTables_use_outside_polygon(name, polygon)
                              : m_model->grid_CreateFromTables_use_inside_polygon(name, polygon);
@@ -402,10 +401,10 @@ void ModelDatabaseButton::poly_smooth(bool inside, const std::string& title)
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
     QLineEdit* radiusEdit = grid->addLabelLineEdit("Smooth radius (ft/m)", "0", 1, nullptr, nullptr);
-    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(Utf8::toQt(title), grid);
     if (!dialog)
         return;
-    const std::string name = column->currentText().toStdString();
+    const std::string name = Utf8::toStd(column->currentText());
     auto values = m_model->grid_CreateFromTables_array(name, -1e12f, 1e12f);
     if (!values)
         return;
@@ -425,11 +424,11 @@ void ModelDatabaseButton::poly_constant(int outside, const std::string& title)
     auto* grid = gridForm();
     ComboStringList* column = grid->addLabelComboStringList("Select column", 0, names, nullptr, nullptr);
     QLineEdit* valueEdit = grid->addLabelLineEdit("Value", "0", 1, nullptr, nullptr);
-    const auto dialog = WidgetDialog::runModal(QString::fromStdString(title), grid);
+    const auto dialog = WidgetDialog::runModal(Utf8::toQt(title), grid);
     if (!dialog)
         return;
     const double value = Tools_Qt::getDoubleLimits(valueEdit, 0, -1e20, 1e20);
-    const std::string name = column->currentText().toStdString();
+    const std::string name = Utf8::toStd(column->currentText());
     auto polygon = m_merge->polygon_temp_get();
     for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
         const int32_t c = table->column_indexIfValid(name, -1);

@@ -8,6 +8,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -58,7 +59,7 @@ ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, boo
 
 void ModelGeometry_ColumnWidget::reloadProjects()
 {
-    std::vector<std::string> merges = DPM::merge_list(m_root->currentText().toStdString());
+    std::vector<std::string> merges = DPM::merge_list(Utf8::toStd(m_root->currentText()));
     m_merges->insertList(merges);
     handleProjectList();
 }
@@ -70,8 +71,8 @@ void ModelGeometry_ColumnWidget::handleProjectList()
     m_y->clearList();
     if (m_merges->count() < 1)
         return;
-    m_mergeName = m_merges->currentText().toStdString();
-    m_mergePath = DPM::merge_path(m_root->currentText().toStdString(), m_mergeName);
+    m_mergeName = Utf8::toStd(m_merges->currentText());
+    m_mergePath = DPM::merge_path(Utf8::toStd(m_root->currentText()), m_mergeName);
     reloadModels();
 }
 
@@ -91,7 +92,7 @@ void ModelGeometry_ColumnWidget::reloadModels()
 
 void ModelGeometry_ColumnWidget::handleModelList()
 {
-    const std::string name = m_models->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_models->currentText());
     if (name.empty())
         return;
     const std::string folder = ModelColumnLists::modelFolder(m_mergePath, m_modelType->currentIndex()) + "/" + name;
@@ -134,17 +135,17 @@ bool ModelGeometry_ColumnWidget::valid()
 
 std::string ModelGeometry_ColumnWidget::project()
 {
-    return m_merges->currentText().toStdString();
+    return Utf8::toStd(m_merges->currentText());
 }
 
 std::string ModelGeometry_ColumnWidget::model()
 {
-    return m_models->currentText().toStdString();
+    return Utf8::toStd(m_models->currentText());
 }
 
 std::string ModelGeometry_ColumnWidget::column()
 {
-    return m_value->currentText().toStdString();
+    return Utf8::toStd(m_value->currentText());
 }
 
 double ModelGeometry_ColumnWidget::computeAverage(double, double, bool skipKilled)
@@ -179,17 +180,17 @@ std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::prepareSpatialInterp
 void ModelGeometry_ColumnWidget::choice_read(DataStore& store)
 {
     if (store.value_exists("ProjectName")) {
-        m_merges->tryToSelect(QString::fromStdString(store.value_get("ProjectName")));
+        m_merges->tryToSelect(Utf8::toQt(store.value_get("ProjectName")));
         handleProjectList();
     }
     if (store.value_exists("ModelType"))
         m_modelType->setCurrentIndex(std::clamp(store.value_getInt32("ModelType", 0), 0, 2));
     if (store.value_exists("ModelName")) {
-        m_models->tryToSelect(QString::fromStdString(store.value_get("ModelName")));
+        m_models->tryToSelect(Utf8::toQt(store.value_get("ModelName")));
         handleModelList();
     }
     if (store.value_exists("ColumnName"))
-        m_value->tryToSelect(QString::fromStdString(store.value_get("ColumnName")));
+        m_value->tryToSelect(Utf8::toQt(store.value_get("ColumnName")));
 }
 
 void ModelGeometry_ColumnWidget::choice_save(DataStore& store)

@@ -4,6 +4,7 @@
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 
 #include <QCheckBox>
@@ -63,7 +64,7 @@ void ModelSelectionWidget::handleModelList()
 
 std::shared_ptr<Model_Base> ModelSelectionWidget::selected_model()
 {
-    const std::string name = m_models->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_models->currentText());
     if (!m_merge || !m_use->isChecked() || name.empty())
         return nullptr;
     switch (m_type->currentIndex()) {

@@ -6,6 +6,7 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelColumnLists.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -69,7 +70,7 @@ void Model_ColumnWidget::handleModelList()
         m_stationTablePath.clear();
         return;
     }
-    m_modelName = m_models->currentText().toStdString();
+    m_modelName = Utf8::toStd(m_models->currentText());
     m_modelPath = ModelColumnLists::modelFolder(m_projectPath, m_modelType->currentIndex()) + "/" + m_modelName;
     m_shotTablePath = m_modelPath + "/ShotTable";
     m_stationTablePath = m_modelPath + "/StationTable";

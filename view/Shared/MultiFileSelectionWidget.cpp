@@ -2,6 +2,7 @@
 
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QListWidget>
@@ -75,18 +76,13 @@ void MultiFileSelectionWidget::setList(QStringList list)
 
 void MultiFileSelectionWidget::insertList(std::vector<std::string> list)
 {
-    m_list.clear();
-    for (const std::string& entry : list)
-        m_list.append(QString::fromLatin1(entry.c_str()));
+    m_list = Utf8::toQt(list);
     refresh();
 }
 
 std::vector<std::string> MultiFileSelectionWidget::selected_std()
 {
-    std::vector<std::string> all;
-    for (const QString& entry : m_list)
-        all.push_back(entry.toStdString());
-    return all;
+    return Utf8::toStd(m_list);
 }
 
 void MultiFileSelectionWidget::getDataFromTree()

@@ -10,6 +10,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -60,11 +61,11 @@ std::string gibibytes(int64_t bytes)
     return Tools_Strings::toStrI64(bytes / 1073741824LL);
 }
 
-// A byte string read as Latin-1 up to its first zero byte.
-std::string latin1(const QByteArray& bytes)
+// A byte string up to its first zero byte, kept as bytes: a device is a path like any other.
+std::string bytesToZero(const QByteArray& bytes)
 {
     const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero >= 0 ? bytes.left(zero) : bytes).toStdString();
+    return std::string(bytes.constData(), static_cast<size_t>(zero >= 0 ? zero : bytes.size()));
 }
 
 } // namespace
@@ -121,7 +122,7 @@ void MultiPathSelectionWidget::addPath()
     const QString folder = Tools_Path::instance()->getPath("Binary path");
     if (folder.length() <= 2)
         return;
-    m_list.push_back(folder.toStdString());
+    m_list.push_back(Utf8::toStd(folder));
     reloadTable();
     emit changed();
 }
@@ -189,10 +190,10 @@ bool MultiPathSelectionWidget::addRow(const std::string& folder, int64_t& free)
         m_table->putString(row, static_cast<size_t>(m_colTotal), "Error?");
         return false;
     }
-    QStorageInfo storage{QDir(QString::fromStdString(folder))};
-    m_table->putString(row, static_cast<size_t>(m_colDevice), latin1(storage.device()));
-    m_table->putString(row, static_cast<size_t>(m_colType), latin1(storage.fileSystemType()));
-    m_table->putString(row, static_cast<size_t>(m_colName), storage.name().toStdString());
+    QStorageInfo storage{QDir(Utf8::toQt(folder))};
+    m_table->putString(row, static_cast<size_t>(m_colDevice), bytesToZero(storage.device()));
+    m_table->putString(row, static_cast<size_t>(m_colType), bytesToZero(storage.fileSystemType()));
+    m_table->putString(row, static_cast<size_t>(m_colName), Utf8::toStd(storage.name()));
     m_table->putString(row, static_cast<size_t>(m_colTotal), gibibytes(total));
     m_table->putString(row, static_cast<size_t>(m_colFree), gibibytes(free));
     return true;

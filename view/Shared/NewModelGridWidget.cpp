@@ -13,6 +13,7 @@
 #include "Shared/Geometry/Line.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ NewModelGridWidget::~NewModelGridWidget() = default;
 
 std::string NewModelGridWidget::makeModelFolder(const std::string& kindFolder, std::string& name)
 {
-    name = clean(m_name->text().toStdString());
+    name = clean(Utf8::toStd(m_name->text()));
     if (name.size() < 2 || !QuandorFileSystem::name_valid(name))
         return {};
     const std::string folder = m_merge->path_sub(kindFolder) + "/" + name;
@@ -119,7 +120,7 @@ std::string NewModelGridWidget::runDialog(NewModelGridWidget* content, const QSt
     WidgetDialog dialog(nullptr, title, content, true);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const std::string name = clean(content->m_name->text().toStdString());
+    const std::string name = clean(Utf8::toStd(content->m_name->text()));
     if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
         QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
         return {};

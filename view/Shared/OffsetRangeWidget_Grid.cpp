@@ -4,6 +4,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -55,8 +56,8 @@ void OffsetRangeWidget_Grid::prepTree(std::shared_ptr<DataStore> store)
     if (!store)
         return;
     store->value_putInt32(WG::Offset_Method, m_method->currentIndex());
-    store->value_put(WG::MinOffset, m_min->text().toStdString());
-    store->value_put(WG::MaxOffset, m_max->text().toStdString());
+    store->value_put(WG::MinOffset, Utf8::toStd(m_min->text()));
+    store->value_put(WG::MaxOffset, Utf8::toStd(m_max->text()));
 }
 
 } // namespace Velmora

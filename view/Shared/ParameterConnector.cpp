@@ -5,6 +5,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -96,16 +97,16 @@ void PC_HeaderSelector::getFromStorage(std::shared_ptr<DataStore> store)
         return;
     const std::string table = store->value_get("Table", m_table);
     const std::string column = store->value_get("Column", m_column);
-    m_selector->setTable(QString::fromStdString(table));
-    m_selector->setColumn(QString::fromStdString(column));
+    m_selector->setTable(Utf8::toQt(table));
+    m_selector->setColumn(Utf8::toQt(column));
 }
 
 void PC_HeaderSelector::saveToStorage(std::shared_ptr<DataStore> store)
 {
     if (!store)
         return;
-    store->value_put("Table", m_selector->m_table->currentText().toStdString());
-    store->value_put("Column", m_selector->m_column->currentText().toStdString());
+    store->value_put("Table", Utf8::toStd(m_selector->m_table->currentText()));
+    store->value_put("Column", Utf8::toStd(m_selector->m_column->currentText()));
 }
 
 } // namespace Velmora

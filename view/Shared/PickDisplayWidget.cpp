@@ -6,6 +6,7 @@
 #include "Shared/ColorPicker.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -49,7 +50,7 @@ void PickDisplayWidget::build(std::vector<std::string> names, bool stretch)
 
 QLineEdit* PickDisplayWidget::add(const std::string& name, QColor colour, bool visible)
 {
-    QLabel* label = m_grid->addLabel(QString::fromStdString(name), m_count, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    QLabel* label = m_grid->addLabel(Utf8::toQt(name), m_count, 0, Qt::AlignLeft | Qt::AlignVCenter);
     auto* picker = new ColorPicker(colour);
     connect(picker, &ColorPicker::colorChanged, this, &PickDisplayWidget::handleModified);
     m_grid->addWidget(picker, m_count, 1);
@@ -111,7 +112,7 @@ void PickDisplayWidget::readOptionsFromStore(std::shared_ptr<DataStore> store)
             continue;
         std::shared_ptr<DataStore> child = store->tree_get(m_names[i]);
         m_visible[i]->setChecked(child->value_getBool("visible", false));
-        m_sizes[i]->setText(QString::fromStdString(child->value_get("size", "7")));
+        m_sizes[i]->setText(Utf8::toQt(child->value_get("size", "7")));
         Tools_Qt::dataStore_ColorPicker_read(m_colors[i], child);
     }
     m_building = false;
@@ -124,7 +125,7 @@ void PickDisplayWidget::saveOptionsToStore(std::shared_ptr<DataStore> store)
     for (size_t i = 0; i < m_names.size(); ++i) {
         std::shared_ptr<DataStore> child = store->tree_get(m_names[i]);
         child->value_putBool("visible", m_visible[i]->isChecked());
-        child->value_put("size", m_sizes[i]->text().toStdString());
+        child->value_put("size", Utf8::toStd(m_sizes[i]->text()));
         Tools_Qt::dataStore_ColorPicker_save(m_colors[i], child);
     }
 }

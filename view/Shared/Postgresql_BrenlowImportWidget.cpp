@@ -7,6 +7,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_HTML.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ QWidget* Postgresql_BrenlowImportWidget::create_help_widget()
     html.html_paragraph(helpParagraphSecond());
     html.html_paragraph(helpParagraphThird());
     auto* browser = new QTextBrowser;
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     return browser;
 }
 
@@ -107,7 +108,7 @@ void Postgresql_BrenlowImportWidget::handle_import()
 
 void Postgresql_BrenlowImportWidget::launch_import()
 {
-    const std::string root = m_cmbQuandorData->currentText().toStdString();
+    const std::string root = Utf8::toStd(m_cmbQuandorData->currentText());
     std::vector<std::shared_ptr<DataStore>> jobs;
     // All stores are taken from the controls at the click, before the first start.
     for (size_t r = 0; r < m_names.size(); ++r) {
@@ -118,11 +119,11 @@ void Postgresql_BrenlowImportWidget::launch_import()
             store->value_putBool("seismic", true);
         else if (m_datasetMethod == WG::DatasetMethod_PDS)
             store->value_putBool("seismic", false);
-        store->value_put("units", m_units[r]->currentText().toStdString());
+        store->value_put("units", Utf8::toStd(m_units[r]->currentText()));
         store->value_put("brenlow_project", m_names[r]);
-        store->value_put("version", m_versions[r]->currentText().toStdString());
+        store->value_put("version", Utf8::toStd(m_versions[r]->currentText()));
         store->value_putInt32("poly", m_polygonCombos[r]->isEnabled() ? m_polygonCombos[r]->currentIndex() : 0);
-        store->value_put("quandor_project", m_newNames[r]->text().toStdString());
+        store->value_put("quandor_project", Utf8::toStd(m_newNames[r]->text()));
         store->value_put("m_lumbra_home", m_lumbraHome);
         store->value_put("m_cmbQuandorData", root);
         store->value_put(WG::ClassName, m_datasetMethod == WG::DatasetMethod_Seismic ? "BrenlowDirectImport_Seismic"

@@ -3,6 +3,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/MultiPathSelectionWidget.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QSettings>
@@ -27,7 +28,7 @@ QuandorDataPathWidget::QuandorDataPathWidget() : BoxLayoutWidget(new QVBoxLayout
     row->addLabel("Select main QuandorData directory", 0, Qt::AlignCenter);
     m_main = row->addComboStringList(10, nullptr, nullptr);
     handle_path_widget();
-    m_main->tryToSelect(QString::fromStdString(app.m_quandorPath));
+    m_main->tryToSelect(Utf8::toQt(app.m_quandorPath));
     connect(m_paths, &MultiPathSelectionWidget::changed, this, &QuandorDataPathWidget::handle_path_widget);
 }
 
@@ -46,7 +47,7 @@ void QuandorDataPathWidget::accept_changes()
     settings.setValue("Path", root);
     settings.sync();
     // Takes effect only when the folder exists.
-    app.path_SetQuandorData(root.toStdString());
+    app.path_SetQuandorData(Utf8::toStd(root));
 }
 
 } // namespace Velmora

@@ -10,6 +10,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Sqlite/SqliteShared.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void RefractionProject_BasemapDisplay::handleOptions()
 void RefractionProject_BasemapDisplay::reloadProjects()
 {
     std::vector<std::string> merges;
-    const std::string root = m_comboPath->currentText().toStdString();
+    const std::string root = Utf8::toStd(m_comboPath->currentText());
     if (!root.empty())
         merges = DPM::merge_list(root);
     m_comboMerge->insertList(merges);
@@ -68,8 +69,8 @@ void RefractionProject_BasemapDisplay::handleProjectList()
 {
     if (m_comboMerge->count() == 0)
         return;
-    m_mergeName = m_comboMerge->currentText().toStdString();
-    m_mergePath = DPM::merge_path(m_comboPath->currentText().toStdString(), m_mergeName);
+    m_mergeName = Utf8::toStd(m_comboMerge->currentText());
+    m_mergePath = DPM::merge_path(Utf8::toStd(m_comboPath->currentText()), m_mergeName);
     if (m_pendingRead == 0)
         setCursor(Qt::WaitCursor);
     const int read = ++m_lastRead;
@@ -115,8 +116,8 @@ void RefractionProject_BasemapDisplay::prepPainter(Painter_CompositeWidget* plot
         layer->m_colorByColumn = false;
         layer->m_markerSize = Tools_Qt::getIntLimits(m_pointSize, 3, 3, 15);
         layer->m_color = m_colorPicker->m_color;
-        layer->m_xColumn = QString::fromStdString(WG::Easting);
-        layer->m_yColumn = QString::fromStdString(WG::Northing);
+        layer->m_xColumn = Utf8::toQt(WG::Easting);
+        layer->m_yColumn = Utf8::toQt(WG::Northing);
         plot->m_painter->addRenderable_Base(layer, 0);
     }
 }

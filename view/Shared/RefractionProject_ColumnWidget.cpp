@@ -6,6 +6,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 
@@ -29,7 +30,7 @@ RefractionProject_ColumnWidget::RefractionProject_ColumnWidget()
 
 void RefractionProject_ColumnWidget::reloadProjects()
 {
-    std::vector<std::string> merges = DPM::merge_list(m_root->currentText().toStdString());
+    std::vector<std::string> merges = DPM::merge_list(Utf8::toStd(m_root->currentText()));
     m_merges->insertList(merges);
     handleProjectList();
 }
@@ -40,7 +41,7 @@ void RefractionProject_ColumnWidget::handleProjectList()
     if (m_merges->count() < 1)
         return;
     const std::string folder =
-        DPM::merge_path(m_root->currentText().toStdString(), m_merges->currentText().toStdString());
+        DPM::merge_path(Utf8::toStd(m_root->currentText()), Utf8::toStd(m_merges->currentText()));
     m_shotTable = ModelColumnLists::readTable(folder + "/ShotTable", WG::Shot);
     m_stationTable = ModelColumnLists::readTable(folder + "/StationTable", WG::Station);
     handleCombo(0);

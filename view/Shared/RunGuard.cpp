@@ -11,7 +11,8 @@ QString generateKeyHash(const QString& key, const QString& suffix)
     QByteArray data;
     data.append(key.toUtf8());
     data.append(suffix.toUtf8());
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+    // Hexadecimal digits: ASCII.
+    return QString::fromUtf8(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -103,7 +104,7 @@ void SimpleDiskTableWidget::loadTable()
     m_diskTable->m_verbose = false;
     m_rows->setTable(m_table, true, true);
     m_readTime->setText(QString("<font color=black>%1</font>")
-                            .arg(QString::fromStdString(Tools_Strings::toStrI64(timer.time_milli()))));
+                            .arg(Utf8::toQt(Tools_Strings::toStrI64(timer.time_milli()))));
 }
 
 void SimpleDiskTableWidget::saveColumn()
@@ -114,7 +115,7 @@ void SimpleDiskTableWidget::saveColumn()
     }
     // Picks a job wrote since the load would be overwritten: the user decides.
     const QString question =
-        QString("Write column %1 of the loaded rows back into the disk table?").arg(QString::fromStdString(WG::Pick_Back3));
+        QString("Write column %1 of the loaded rows back into the disk table?").arg(Utf8::toQt(WG::Pick_Back3));
     if (QMessageBox::question(this, "Save column", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -132,7 +133,7 @@ void SimpleDiskTableWidget::saveColumn()
     }
     m_statistics->setTable(statistics, true, true);
     m_writeTime->setText(QString("<font color=green>%1</font>")
-                             .arg(QString::fromStdString(Tools_Strings::toStrI64(timer.time_milli()))));
+                             .arg(Utf8::toQt(Tools_Strings::toStrI64(timer.time_milli()))));
 }
 
 void SimpleDiskTableWidget::picks_kill() {}

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ QVariant SimpleTableViewModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int type = m_table->column_datatype(col);
     if (type == DataType::Text)
-        return QString::fromStdString(m_table->getString(row, col));
+        return Utf8::toQt(m_table->getString(row, col));
     if (type >= DataType::FloatIEEE && type <= DataType::Float64)
         return QString::number(m_table->getDouble(row, col), 'f', 2);
     return QVariant(static_cast<qlonglong>(m_table->getInt64(row, col)));
@@ -45,7 +46,7 @@ QVariant SimpleTableViewModel::headerData(int section, Qt::Orientation orientati
         return QVariant();
     if (orientation == Qt::Horizontal) {
         if (section >= 0 && static_cast<size_t>(section) < m_table->column_count())
-            return QString::fromStdString(m_table->column_name(static_cast<size_t>(section)));
+            return Utf8::toQt(m_table->column_name(static_cast<size_t>(section)));
         return QVariant();
     }
     return QString::number(section + 1);

@@ -3,6 +3,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/EventLoopTurn.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -38,8 +39,7 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
             setRowCount(0);
         setColumnCount(columns);
         for (int c = 0; c < columns; ++c)
-            setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(
-                                           table->column_name(static_cast<size_t>(c)).c_str())));
+            setHorizontalHeaderItem(c, new QTableWidgetItem(Utf8::toQt(table->column_name(static_cast<size_t>(c)))));
     }
     if (rowCount() != rows)
         setRowCount(rows);
@@ -50,8 +50,8 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     EventLoopTurn turn(m_turnMilli);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            auto* item = new QTableWidgetItem(QString::fromLatin1(
-                table->getString(static_cast<size_t>(r), static_cast<size_t>(c)).c_str()));
+            auto* item =
+                new QTableWidgetItem(Utf8::toQt(table->getString(static_cast<size_t>(r), static_cast<size_t>(c))));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             setItem(r, c, item);
         }

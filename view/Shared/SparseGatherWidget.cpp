@@ -1,6 +1,7 @@
 #include "Shared/SparseGatherWidget.h"
 
 #include "Shared/Base/DataStore.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ void SparseGatherWidget::prepTree(std::shared_ptr<DataStore> store)
         return;
     store->value_putBool("Sparse_Generate", m_generate->isChecked());
     for (size_t i = 0; i < m_edits.size(); ++i)
-        store->value_put(kRows[i].key, m_edits[i]->text().toStdString());
+        store->value_put(kRows[i].key, Utf8::toStd(m_edits[i]->text()));
 }
 
 } // namespace Velmora

@@ -18,6 +18,7 @@
 #include "Shared/PolygonActionWidget_Grid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QBoxLayout>
@@ -84,7 +85,7 @@ std::vector<std::string> selectedTexts(QListWidget* list)
 {
     std::vector<std::string> texts;
     for (QListWidgetItem* item : list->selectedItems())
-        texts.push_back(item->text().toStdString());
+        texts.push_back(Utf8::toStd(item->text()));
     return texts;
 }
 
@@ -93,8 +94,7 @@ QListWidget* multiList(BoxLayoutWidget* box, const QString& label, const std::ve
     box->addLabel(label, 0, Qt::AlignCenter);
     auto* list = new QListWidget();
     list->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const std::string& item : items)
-        list->addItem(QString::fromStdString(item));
+    list->addItems(Utf8::toQt(items));
     box->addWidget(list, 10);
     return list;
 }
@@ -124,9 +124,9 @@ void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWid
     if (!dialog.m_accepted)
         return;
     auto job = description(*merge);
-    job->value_put("pickName", version->currentText().toStdString());
-    job->value_put("File", file.m_edit->text().toStdString());
-    job->value_put("Delimit", delimiter->currentText().toStdString());
+    job->value_put("pickName", Utf8::toStd(version->currentText()));
+    job->value_put("File", Utf8::toStd(file.m_edit->text()));
+    job->value_put("Delimit", Utf8::toStd(delimiter->currentText()));
     if (kill)
         job->value_putBool("Kill", kill->isChecked());
     job->value_put(WG::ClassName, className);
@@ -180,7 +180,7 @@ void StaticProjectFunctions::picks_kill(std::shared_ptr<Program_Merge> merge, QW
     if (!dialog.m_accepted)
         return;
     auto job = description(*merge);
-    rows.prepare(*merge, "PickKill", job)->value_put(WG::Pick, version->currentText().toStdString());
+    rows.prepare(*merge, "PickKill", job)->value_put(WG::Pick, Utf8::toStd(version->currentText()));
     job->value_put(WG::ClassName, "TraceTableModJob");
     Tools_Qt::execute_SingleCPU(job);
 }
@@ -229,9 +229,9 @@ void StaticProjectFunctions::picks_copy(std::shared_ptr<Program_Merge> merge, st
     auto job = description(*merge);
     std::shared_ptr<DataStore> child = rows.prepare(*merge, "PickCopy", job);
     if (branch->isChecked() && !models.empty())
-        job->value_put(WG::ModelName_DelayTime, model->currentText().toStdString());
-    child->value_put(WG::Pick_From, from->currentText().toStdString());
-    child->value_put(WG::Pick_To, to->currentText().toStdString());
+        job->value_put(WG::ModelName_DelayTime, Utf8::toStd(model->currentText()));
+    child->value_put(WG::Pick_From, Utf8::toStd(from->currentText()));
+    child->value_put(WG::Pick_To, Utf8::toStd(to->currentText()));
     job->value_put(WG::ClassName, "TraceTableModJob");
     Tools_Qt::execute_SingleCPU(job);
 }
@@ -328,7 +328,7 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
                 if (integral[h])
                     text += std::to_string(trace->getHeader_Int64(slot[h]));
                 else
-                    text += QString::number(trace->getHeader_Double(slot[h]), 'f', 1).toStdString();
+                    text += Utf8::toStd(QString::number(trace->getHeader_Double(slot[h]), 'f', 1));
             }
             text += "\n";
         }

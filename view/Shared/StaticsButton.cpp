@@ -15,6 +15,7 @@
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "VNS/TomoVNS.h"
 
@@ -171,13 +172,13 @@ void StaticsButton::setConst(const std::string& column, const QString& title, co
     auto options = m_merge->statics_Options();
     auto* form = verticalForm();
     auto* grid = form->addGridLayoutWidget(0, 3, 3);
-    QLineEdit* field = grid->addLabelLineEdit(label, QString::fromStdString(options->value_get(column, "1000")), 0,
+    QLineEdit* field = grid->addLabelLineEdit(label, Utf8::toQt(options->value_get(column, "1000")), 0,
                                               nullptr, nullptr);
     const auto dialog = WidgetDialog::runModal(title, form);
     if (!dialog)
         return;
     const double value = datumValue(field);
-    m_model->history_add(QString::asprintf(history, value).toStdString(), true, true, true);
+    m_model->history_add(Utf8::toStd(QString::asprintf(history, value)), true, true, true);
     options->value_putDouble(column, value);
     if (saveOptionsFirst)
         m_merge->statics_OptionsSave(options);
@@ -215,7 +216,7 @@ void StaticsButton::computeDatum(const std::string& column, const QString& title
     const auto dialog = WidgetDialog::runModal(title, form);
     if (!dialog)
         return;
-    const std::string from = source->currentText().toStdString();
+    const std::string from = Utf8::toStd(source->currentText());
     const double radius = Tools_Qt::getDoubleLimits(radiusField, 1000, 50, 100000);
     const double shift = Tools_Qt::getDoubleLimits(shiftField, shiftFallback, -20000, 100000);
     m_model->geomEdit_Copy(from, column);
@@ -223,8 +224,8 @@ void StaticsButton::computeDatum(const std::string& column, const QString& title
     m_model->geomEdit_Shift(column, shift);
     m_model->history_add(history, true, true, false);
     m_model->history_add("  Column = " + from, false, false, false);
-    m_model->history_add(QString::asprintf("  Smoothing radius = %f", radius).toStdString(), false, false, false);
-    m_model->history_add(QString::asprintf("  Vertical shift = %f", shift).toStdString(), false, false, true);
+    m_model->history_add(Utf8::toStd(QString::asprintf("  Smoothing radius = %f", radius)), false, false, false);
+    m_model->history_add(Utf8::toStd(QString::asprintf("  Vertical shift = %f", shift)), false, false, true);
     m_model->geom_columnSave(column);
     copyFromModelToProject(column);
     finish();
@@ -289,14 +290,14 @@ void StaticsButton::statics_elev()
     auto options = m_merge->statics_Options();
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* field = grid->addLabelLineEdit(
-        "Replacement velocity", QString::fromStdString(options->value_get("Statics_RepVel", "10000")), 0, nullptr,
+        "Replacement velocity", Utf8::toQt(options->value_get("Statics_RepVel", "10000")), 0, nullptr,
         nullptr);
     const auto dialog = WidgetDialog::runModal("Elevation statics", grid);
     if (!dialog)
         return;
     const double v = velocityValue(field);
     StaticsComputationWidget::elevationStatics(*m_model, v);
-    m_model->history_add(QString::asprintf("Elevation statics, rep vel =  %f", v).toStdString(), true, true, true);
+    m_model->history_add(Utf8::toStd(QString::asprintf("Elevation statics, rep vel =  %f", v)), true, true, true);
     options->value_putDouble("Statics_RepVel", v);
     m_merge->statics_OptionsSave(options);
     finish();
@@ -376,7 +377,7 @@ void StaticsButton::statics_compute()
         QMessageBox::critical(nullptr, "Cannot compute statics", "Please enter a name");
         return;
     }
-    const std::string column = "Statics_" + typed.toStdString();
+    const std::string column = "Statics_" + Utf8::toStd(typed);
     const double v = velocityValue(repVel);
     const bool useResidual = residual && residual->isChecked();
     const double scalar = scalarField ? Tools_Qt::getDoubleLimits(scalarField, 1, -100, 100) : 1;
@@ -402,12 +403,12 @@ void StaticsButton::exportAll(bool oneFile)
     if (folder.empty()) {
         // The export made no folder: there is nothing to announce or open.
         QMessageBox::critical(nullptr, "Cannot export statics",
-                              QString::fromStdString("No export folder could be made in " +
+                              Utf8::toQt("No export folder could be made in " +
                                                      m_merge->path_sub("StaticsExport")));
         return;
     }
-    QMessageBox::information(nullptr, "Statics exported", QString::fromStdString(folder));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    QMessageBox::information(nullptr, "Statics exported", Utf8::toQt(folder));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(folder)));
 }
 
 void StaticsButton::menu_Statics_ExportAll()

@@ -17,6 +17,7 @@
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
@@ -210,7 +211,7 @@ void StaticsComputationWidget::settleDatum(const std::string& column, bool inMod
     const double value = Tools_Qt::getDoubleLimits(field, 1000, -10000, 100000);
     m_model->geom_columnInit(column, value);
     copyFromModelToProject(column);
-    m_model->history_add(QString::asprintf(historyFormat, value).toStdString(), false, false, false);
+    m_model->history_add(Utf8::toStd(QString::asprintf(historyFormat, value)), false, false, false);
     std::cout << printed << std::endl;
 }
 
@@ -219,7 +220,7 @@ void StaticsComputationWidget::elevation()
     if (!m_model)
         return;
     const double v = replacementVelocity();
-    m_model->history_add(QString::asprintf("Elevation statics, replacement velocity = %f", v).toStdString(), false,
+    m_model->history_add(Utf8::toStd(QString::asprintf("Elevation statics, replacement velocity = %f", v)), false,
                          false, false);
     elevationStatics(*m_model, v);
 }
@@ -271,7 +272,7 @@ void StaticsComputationWidget::do_stuff()
     Tools_Qt::dataStore_CheckBox_save(m_computeElevation, options, "compelev");
     options->value_putInt32("tie_options", m_tieOptions->currentIndex());
 
-    const std::string name = m_name->text().trimmed().toStdString();
+    const std::string name = Utf8::toStd(m_name->text().trimmed());
     if (name.empty()) {
         QMessageBox::critical(this, "Cannot compute statics", "Please enter a name");
         return;
@@ -287,7 +288,7 @@ void StaticsComputationWidget::do_stuff()
         useResidual = m_residual->isChecked();
         scalar = Tools_Qt::getDoubleLimits(m_residualScalar, 1, -100, 100);
         if (useResidual)
-            m_model->history_add("Apply residual term, scalar = " + m_residualScalar->text().toStdString(), false,
+            m_model->history_add("Apply residual term, scalar = " + Utf8::toStd(m_residualScalar->text()), false,
                                  false, false);
     }
     if (m_merge)
@@ -325,7 +326,7 @@ void StaticsComputationWidget::do_stuff()
     }
 
     const double v = replacementVelocity();
-    m_model->history_add(QString::asprintf("Replacement velocity = %f", v).toStdString(), false, false, false);
+    m_model->history_add(Utf8::toStd(QString::asprintf("Replacement velocity = %f", v)), false, false, false);
 
     modelStatics(m_modelDT, m_modelVNS.get(), m_modelAANS.get(), column, tieFlag, target, useResidual, scalar, v);
     m_model->history_save();

@@ -2,6 +2,7 @@
 
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -19,7 +20,7 @@ SuggestionDialog::SuggestionDialog(QWidget* parent, const QString& title, std::v
     layout->addWidget(column, 10);
     for (const auto& choice : choices) {
         m_choices.push_back(choice);
-        column->addPushButton(QString::fromUtf8(choice.c_str()), 0, this, SLOT(handle_ok()));
+        column->addPushButton(Utf8::toQt(choice), 0, this, SLOT(handle_ok()));
     }
     column->addSpacing(30);
     column->addPushButton("Close window", 0, this, SLOT(handle_cancel()));
@@ -41,7 +42,7 @@ void SuggestionDialog::handle_ok()
         return;
     if (m_quit->isChecked())
         QuandorAppData::singleton().suggestions_set(false);
-    const std::string text = button->text().toUtf8().toStdString();
+    const std::string text = Utf8::toStd(button->text());
     for (size_t i = 0; i < m_choices.size(); ++i) {
         if (m_choices[i] == text) {
             m_chosen = static_cast<int>(i);

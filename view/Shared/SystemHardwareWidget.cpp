@@ -6,6 +6,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ void SystemHardwareWidget::handleTimer()
 
 void SystemHardwareWidget::reloadTable()
 {
-    auto bytes = [](int64_t value) { return QString::fromStdString(Tools_Strings::toStrI64(value)); };
+    auto bytes = [](int64_t value) { return Utf8::toQt(Tools_Strings::toStrI64(value)); };
     m_threads->setTextBlue(QString::number(Tools_System::maxThreads()));
     m_ram->setTextBlue(bytes(QuandorAppData::memory_totalRam()));
     m_freeRam->setTextBlue(bytes(QuandorAppData::memory_freeRam()));

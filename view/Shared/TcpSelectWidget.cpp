@@ -2,6 +2,7 @@
 
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Base/Tools_Strings.h"
+#include "Shared/Utf8.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -42,7 +43,7 @@ std::vector<std::string> TcpSelectWidget::selectedHosts()
         return hosts;
     }
     for (QListWidgetItem* item : items) {
-        const std::string text = item->text().toStdString();
+        const std::string text = Utf8::toStd(item->text());
         std::cout << "TcpSelectWidget::selectedHosts text " << text << std::endl;
         std::vector<std::string> tokens;
         Tools_Strings::splitCSV(text, tokens);

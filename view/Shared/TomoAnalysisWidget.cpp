@@ -20,6 +20,7 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
@@ -105,7 +106,7 @@ GridLayoutGroupBox* TomoAnalysisWidget::createNewModelWidget(const QString& suff
     auto* box = new GridLayoutGroupBox("New model creation options", 3, 3);
     m_createNewModel = box->addCheckBox("Create new model", 0, 1, nullptr, nullptr);
     m_createNewModel->setChecked(true);
-    m_newModelName = box->addLabelLineEdit("New model name", QString::fromStdString(modelBase().m_name) + "_" + suffix,
+    m_newModelName = box->addLabelLineEdit("New model name", Utf8::toQt(modelBase().m_name) + "_" + suffix,
                                            1, nullptr, nullptr);
     return box;
 }
@@ -115,7 +116,7 @@ bool TomoAnalysisWidget::copyRequested() const { return m_createNewModel && m_cr
 std::string TomoAnalysisWidget::writeCopy()
 {
     const std::string oldName = modelBase().m_name;
-    const std::string newName = m_newModelName ? m_newModelName->text().toStdString() : std::string();
+    const std::string newName = m_newModelName ? Utf8::toStd(m_newModelName->text()) : std::string();
     // The typed name becomes a folder: a bad or taken name writes nothing.
     if (!QuandorFileSystem::name_valid(newName)) {
         QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
@@ -124,7 +125,7 @@ std::string TomoAnalysisWidget::writeCopy()
     const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
     if (modelExists(newName) || std::filesystem::exists(folder)) {
         QMessageBox::critical(nullptr, "Cannot create new model",
-                              QString::fromStdString("Model " + newName + " already exists").toHtmlEscaped());
+                              Utf8::toQt("Model " + newName + " already exists").toHtmlEscaped());
         return {};
     }
     // The copy alone takes the new name: a later save of the original must not persist it.
@@ -166,7 +167,7 @@ TomoAnalysisWidget::SegyFiles::SegyFiles(BoxLayoutWidget* content, const QString
     html.html_paragraph("The sample spacing must be defined below, the value in the SEGY file header is ignored. ");
     auto* browser = new QTextBrowser;
     browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     content->addWidget(browser, 0);
 
     GridLayoutGroupBox* files = content->addGridLayoutGroupBox(title, 0, 3, 3);
@@ -184,8 +185,8 @@ void TomoAnalysisWidget::SegyFiles::read()
 {
     top = Tools_Qt::getDoubleLimits(m_surface, 0, -20000, 20000);
     step = Tools_Qt::getDoubleLimits(m_spacing, 20, 0.001, 20000);
-    segyPath = m_segy->m_edit->text().toStdString();
-    mapPath = m_map->m_edit->text().toStdString();
+    segyPath = Utf8::toStd(m_segy->m_edit->text());
+    mapPath = Utf8::toStd(m_map->m_edit->text());
 }
 
 bool TomoAnalysisWidget::SegyFiles::open(std::shared_ptr<Segy>& segy, std::shared_ptr<SegyDictionary>& map) const
@@ -245,11 +246,11 @@ bool TomoAnalysisWidget::ExportForm::exec(const QString& title)
     maximum = Tools_Qt::getDoubleLimits(m_top, 0, -200000, 200000);
     minimum = Tools_Qt::getDoubleLimits(m_bottom, 0, -200000, 200000);
     step = Tools_Qt::getDoubleLimits(m_spacing, 10, 0.5, 2000);
-    attribute = m_attribute->currentText().toStdString();
+    attribute = Utf8::toStd(m_attribute->currentText());
     // The dialog takes the controls with it.
-    path = m_file->m_edit->text().toStdString();
+    path = Utf8::toStd(m_file->m_edit->text());
     if (m_gridFile)
-        m_gridPath = m_gridFile->m_edit->text().toStdString();
+        m_gridPath = Utf8::toStd(m_gridFile->m_edit->text());
     return true;
 }
 

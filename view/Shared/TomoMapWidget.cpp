@@ -30,6 +30,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/TomoPickQCWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,7 +84,7 @@ void TomoMapWidget::addTitle(const std::string& kind)
     // Rich text: the names are escaped so that a name holding markup shows literally.
     m_title = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
     m_title->setTextBlue(
-        QString::fromStdString(mergeName + " ----- " + kind + " ------" + m_modelName).toHtmlEscaped());
+        Utf8::toQt(mergeName + " ----- " + kind + " ------" + m_modelName).toHtmlEscaped());
     m_title->setFont(QFont("Courier"));
     Tools_Qt::fontResize(m_title, 5, false);
 }
@@ -92,7 +93,7 @@ void TomoMapWidget::addUnopenedNotice(const std::string& kind)
 {
     // Every sub-window works on the model: without it there is nothing to build.
     addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter)
-        ->setTextRed(QString::fromStdString(kind + " model " + m_modelName + " could not be opened").toHtmlEscaped());
+        ->setTextRed(Utf8::toQt(kind + " model " + m_modelName + " could not be opened").toHtmlEscaped());
     addStretch(10);
 }
 
@@ -222,8 +223,7 @@ void TomoMapWidget::reloadHistory()
     if (!model)
         return;
     m_history->clear();
-    for (const std::string& line : model->m_history)
-        m_history->addItem(QString::fromStdString(line));
+    m_history->addItems(Utf8::toQt(model->m_history));
 }
 
 void TomoMapWidget::ipc_shotMoved(int64_t id)
@@ -276,7 +276,7 @@ void TomoMapWidget::reload()
     std::string captureName;
     std::shared_ptr<Array_Float_2D> values;
     if (m_rad2D->isChecked()) {
-        const std::string name = m_combo2D->currentText().toStdString();
+        const std::string name = Utf8::toStd(m_combo2D->currentText());
         captureName = "TWOD_" + Tools_Strings::removeCrap_File(name);
         if (!name.empty() && m_combo2D->count() > 0)
             values = model->grid_get(name);
@@ -305,7 +305,7 @@ void TomoMapWidget::reload()
     }
     if (m_radTables->isChecked()) {
         const QString column = m_comboColumn->currentText();
-        captureName = "GEOM_" + column.toStdString();
+        captureName = "GEOM_" + Utf8::toStd(column);
         const int size = Tools_Qt::getIntLimits(m_pixelSize, 3, 3, 25);
         for (const auto& table : {model->m_stationTable, model->m_shotTable}) {
             auto pr = std::make_shared<PR_Table>(table);
@@ -321,7 +321,7 @@ void TomoMapWidget::reload()
 
     m_plot->addRenderable_Overlay(m_cursorTrack, 0);
     if (m_line) {
-        m_profileLength->setTextBlue(QString::fromStdString(formatF(m_line->m_length)));
+        m_profileLength->setTextBlue(Utf8::toQt(formatF(m_line->m_length)));
         auto lines = std::make_shared<PR_LineCollection>();
         lines->m_lines.push_back(m_line);
         m_plot->addRenderable_Overlay(lines, 0);
@@ -344,12 +344,12 @@ void TomoMapWidget::convertToGrid()
     auto model = baseModel();
     if (!model)
         return;
-    const std::string column = m_comboColumn->currentText().toStdString();
+    const std::string column = Utf8::toStd(m_comboColumn->currentText());
     Errors::printLine(m_className + "::convertToGrid " + column);
     model->grid_CreateFromTables(column, -1e15f, 1e15f);
     model->grid_save();
     reloadCombos();
-    m_combo2D->tryToSelect(QString::fromStdString(column));
+    m_combo2D->tryToSelect(Utf8::toQt(column));
     m_rad2D->setChecked(true);
     // The type controls follow the new type; handleTypeChanged() reloads.
     handleTypeChanged();

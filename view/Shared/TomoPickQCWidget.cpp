@@ -17,6 +17,7 @@
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,7 +160,7 @@ void TomoPickQCWidget::reloadPlot()
         return;
     }
     m_displayGather = m_filteredGather->clone();
-    std::string pick = m_pickVersion->currentText().toStdString();
+    std::string pick = Utf8::toStd(m_pickVersion->currentText());
     if (m_displayGather->traceCount() == 0 || !shownPick(*m_displayGather, pick)) {
         PickQCPlots::unzoom(plots());
         return;

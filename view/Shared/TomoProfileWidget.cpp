@@ -12,6 +12,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/MergeModelSelectionWidget.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QIcon>
@@ -96,7 +97,7 @@ std::vector<std::shared_ptr<PR_SimpleCurve>> TomoProfileWidget::refractorCurves(
     std::vector<std::shared_ptr<PR_SimpleCurve>> curves;
     if (!m_line || !m_dtSelection->m_check || !m_dtSelection->m_check->isChecked())
         return curves;
-    const std::string name = m_dtSelection->m_combo->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_dtSelection->m_combo->currentText());
     auto dt = name.size() > 1 ? m_merge->delayTime(name, false) : nullptr;
     for (int n = 1; dt && n <= 4; ++n) {
         dt->profile_create("Elevation_" + std::to_string(n), m_line->m_x1, m_line->m_y1, m_line->m_x2, m_line->m_y2,

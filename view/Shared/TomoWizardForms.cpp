@@ -9,6 +9,7 @@
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -26,7 +27,7 @@ QLineEdit* TomoWizardForms::boundEdit(GridLayoutWidget* page, ParameterManager& 
                                       const std::string& key, const std::string& def)
 {
     QLineEdit* edit = page->addLabelLineEdit(label, "", row, nullptr, nullptr);
-    edit->setObjectName(QString::fromStdString(key));
+    edit->setObjectName(Utf8::toQt(key));
     pm.add(edit, key, def);
     return edit;
 }
@@ -35,7 +36,7 @@ QCheckBox* TomoWizardForms::boundBox(GridLayoutWidget* page, ParameterManager& p
                                      const std::string& key, bool def)
 {
     QCheckBox* box = page->addCheckBox(label, row, 1, nullptr, nullptr);
-    box->setObjectName(QString::fromStdString(key));
+    box->setObjectName(Utf8::toQt(key));
     pm.add(box, key, def);
     return box;
 }
@@ -62,14 +63,14 @@ QWidget* TomoWizardForms::withHelp(QWidget* content, int spacing, Tools_HTML& ht
         box->addSpacing(spacing);
     auto* browser = new QTextBrowser;
     browser->setReadOnly(true);
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     box->addWidget(browser, 10);
     return box;
 }
 
 void TomoWizardForms::put(DataStore& store, const std::string& key, const QString& text)
 {
-    store.value_put(key, text.toStdString());
+    store.value_put(key, Utf8::toStd(text));
 }
 
 void TomoWizardForms::put(DataStore& store, const std::string& key, bool value) { store.value_putBool(key, value); }
@@ -126,7 +127,7 @@ TomoWizardForms::Options TomoWizardForms::optionsPage(ParameterManager& pm, cons
 {
     Options o;
     o.page = form();
-    o.name = plain(o.page, "New model name", 0, QString::fromStdString(modelName + "_update"));
+    o.name = plain(o.page, "New model name", 0, Utf8::toQt(modelName + "_update"));
     o.name->setObjectName("leName");
     o.minimumOffset = boundEdit(o.page, pm, "Minimum offset", 1, "leMinOff", "200");
     o.maximumOffset = boundEdit(o.page, pm, "Maximum offset", 2, "leMaxOff", "10000");
@@ -170,7 +171,7 @@ TomoWizardForms::Blend TomoWizardForms::blendPage(bool hasBlendFunction)
     Blend b;
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     b.use = box->addCheckBox("Apply constraining blending function", 0, nullptr, nullptr);
-    b.use->setObjectName(QString::fromStdString(WG::UseBlendFunction));
+    b.use->setObjectName(Utf8::toQt(WG::UseBlendFunction));
     b.use->setEnabled(hasBlendFunction);
     box->addSpacing(10);
     Tools_HTML html;
@@ -186,7 +187,7 @@ TomoWizardForms::Blend TomoWizardForms::blendPage(bool hasBlendFunction)
                     "Inversion loop step 4: Go back to step 1 until all loops done",
                     "Inversion loop step 5: Final result = OUTPUT(X)"});
     auto* browser = new QTextBrowser;
-    browser->setHtml(QString::fromStdString(html.html_end()));
+    browser->setHtml(Utf8::toQt(html.html_end()));
     box->addWidget(browser, 10);
     b.page = box;
     return b;

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Errors.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,7 @@ bool Tools_Path::pathExists(const QString& path)
 QString Tools_Path::createSubPath(const QString& parentPath, const QString& name)
 {
     if (!pathExists(parentPath)) {
-        Errors::handle("parentPath does not exist: " + parentPath.toStdString(), __LINE__, kFile);
+        Errors::handle("parentPath does not exist: " + Utf8::toStd(parentPath), __LINE__, kFile);
         return "ERROR";
     }
     const QString full = parentPath + QDir::separator() + name;

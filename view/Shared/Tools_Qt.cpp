@@ -10,6 +10,7 @@
 #include "Shared/ColorPicker.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Base/DataStore.h"
@@ -75,7 +76,7 @@ bool Tools_Qt::startDetached(const QString& program, const QStringList& argument
 
 void Tools_Qt::reportFailedStart(const char* caller, const QString& program, bool wroteExecutionData)
 {
-    Errors::printLine(std::string(caller) + " cannot start program " + program.toStdString());
+    Errors::printLine(std::string(caller) + " cannot start program " + Utf8::toStd(program));
     // No process will read this launch's copy; it would stay under the data root for good.
     if (wroteExecutionData)
         QuandorAppData::singleton().executionData_Discard();
@@ -91,7 +92,7 @@ void Tools_Qt::execute_GUI(const std::string& launchCode, std::shared_ptr<DataSt
         // The started window reads the fixed file, never the copy meant for an earlier launch.
         unsetenv(QuandorAppData::ExecutionDataVariable);
     }
-    const QString code = QString::fromUtf8(launchCode.c_str());
+    const QString code = Utf8::toQt(launchCode);
     const QString program = QCoreApplication::applicationFilePath();
     qDebug() << code;
     qDebug() << program;
@@ -275,7 +276,7 @@ QString Tools_Qt::confirmSuffix(const QString& path, const QString& suffix)
 
 QLabel* Tools_Qt::makeLabel(const std::string& text, QFrame::Shadow shadow)
 {
-    auto* label = new QLabel(QString::fromUtf8(text.c_str()));
+    auto* label = new QLabel(Utf8::toQt(text));
     label->setFrameShadow(shadow);
     return label;
 }
@@ -292,7 +293,7 @@ QString Tools_Qt::textDialog(QWidget* parent, const QString& title, const QStrin
 std::string Tools_Qt::textDialogStd(QWidget* parent, const QString& title, const QString& label,
                                     const QString& text, bool clean)
 {
-    std::string answer = textDialog(parent, title, label, text).toUtf8().toStdString();
+    std::string answer = Utf8::toStd(textDialog(parent, title, label, text));
     if (clean) {
         std::string kept;
         for (const char c : answer)
@@ -515,27 +516,27 @@ void Tools_Qt::dataStore_LineEdit_read(QLineEdit* edit, std::shared_ptr<DataStor
                                        const std::string& def)
 {
     if (edit && store)
-        edit->setText(QString::fromUtf8(store->value_get(key, def).c_str()));
+        edit->setText(Utf8::toQt(store->value_get(key, def)));
 }
 
 void Tools_Qt::dataStore_LineEdit_save(QLineEdit* edit, std::shared_ptr<DataStore> store, const std::string& key)
 {
     if (edit && store)
-        store->value_put(key, edit->text().toUtf8().toStdString());
+        store->value_put(key, Utf8::toStd(edit->text()));
 }
 
 void Tools_Qt::dataStore_ComboStringList_read(ComboStringList* combo, std::shared_ptr<DataStore> store,
                                               const std::string& key, const std::string& def)
 {
     if (combo && store)
-        combo->tryToSelect(QString::fromUtf8(store->value_get(key, def).c_str()));
+        combo->tryToSelect(Utf8::toQt(store->value_get(key, def)));
 }
 
 void Tools_Qt::dataStore_ComboStringList_save(ComboStringList* combo, std::shared_ptr<DataStore> store,
                                               const std::string& key)
 {
     if (combo && store)
-        store->value_put(key, combo->currentText().toUtf8().toStdString());
+        store->value_put(key, Utf8::toStd(combo->currentText()));
 }
 
 void Tools_Qt::dataStore_ColorPicker_read(ColorPicker* picker, std::shared_ptr<DataStore> store)
@@ -787,7 +788,7 @@ void runSyntheticDialog(std::vector<SynthField> rows, const char* className, boo
             folder = new FileSelectorWidget_Grid(form, row, field.label, false);
             folder->setParent(form);
             folder->m_edit->setObjectName(field.key);
-            folder->m_edit->setText(QString::fromStdString(defaults->value_get("synthetics_dir", "")));
+            folder->m_edit->setText(Utf8::toQt(defaults->value_get("synthetics_dir", "")));
             break;
         case SynthRow::Blank:
             form->addLabel("  ", row, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -803,13 +804,13 @@ void runSyntheticDialog(std::vector<SynthField> rows, const char* className, boo
     if (!dialog.m_accepted)
         return;
 
-    const std::string outputFolder = folder->m_edit->text().toStdString();
+    const std::string outputFolder = Utf8::toStd(folder->m_edit->text());
     defaults->value_put("synthetics_dir", outputFolder);
     QuandorAppData::singleton().defaults_save();
 
     auto job = DataStore::instance();
     for (const auto& [key, edit] : edits)
-        job->value_put(key, edit->text().toUtf8().toStdString());
+        job->value_put(key, Utf8::toStd(edit->text()));
     for (const auto& [key, box] : checks)
         job->value_putBool(key, box->isChecked());
     job->value_put("fs", outputFolder);

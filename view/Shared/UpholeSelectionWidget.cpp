@@ -5,6 +5,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/UpholeSurvey.h"
 
@@ -42,7 +43,7 @@ void UpholeSelectionWidget::handleQuandorPathCombo()
 
 void UpholeSelectionWidget::reloadUpholeList()
 {
-    std::vector<std::string> surveys = DPM::uphole_list(m_root->currentText().toStdString());
+    std::vector<std::string> surveys = DPM::uphole_list(Utf8::toStd(m_root->currentText()));
     m_surveys->insertList(surveys);
     emit upholeChanged();
 }
@@ -60,7 +61,7 @@ void UpholeSelectionWidget::newUpholeSurvey()
     QLineEdit* name = form->addLabelLineEdit("New uphole survey name", "", 1, nullptr, nullptr);
     WidgetDialog dialog(nullptr, "Create new uphole survey", form, true);
     dialog.exec();
-    const std::string survey = name->text().toStdString();
+    const std::string survey = Utf8::toStd(name->text());
     if (!dialog.m_accepted || name->text().length() < 2)
         return;
     // The name becomes a folder name.
@@ -69,7 +70,7 @@ void UpholeSelectionWidget::newUpholeSurvey()
                              QString("The name %1 cannot be a survey name.").arg(name->text().toHtmlEscaped()));
         return;
     }
-    UpholeSurvey(root->currentText().toStdString(), survey);
+    UpholeSurvey(Utf8::toStd(root->currentText()), survey);
     reloadUpholeList();
 }
 

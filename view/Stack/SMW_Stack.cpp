@@ -4,6 +4,7 @@
 #include "Graphics/PR_Wiggles.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 #include "Stack/StackSections.h"
 #include "Stack/Stack_Old.h"
 
@@ -41,7 +42,7 @@ void SMW_Stack::handleReloadComboStack()
 void SMW_Stack::handleComboStack()
 {
     if (m_comboStack->count() > 0 && m_merge) {
-        m_stack = m_merge->stack_get(m_comboStack->currentText().toStdString());
+        m_stack = m_merge->stack_get(Utf8::toStd(m_comboStack->currentText()));
         std::vector<std::string> versions = m_stack ? m_stack->threeD_List() : std::vector<std::string>();
         m_comboVersion->insertList(versions);
         // Before the first map click a panel stands at the centre node of the stack it opened.
@@ -56,7 +57,7 @@ void SMW_Stack::handleComboStack()
 
 void SMW_Stack::handleComboVersion()
 {
-    m_versionName = m_comboVersion->count() > 0 ? m_comboVersion->currentText().toStdString() : std::string();
+    m_versionName = m_comboVersion->count() > 0 ? Utf8::toStd(m_comboVersion->currentText()) : std::string();
     setWorldLocation(m_x, m_y);
     if (m_radio->isChecked())
         emit changed(m_index);

@@ -20,6 +20,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Stack/SMW_Stack.h"
 #include "Stack/StackSections.h"
@@ -179,8 +180,7 @@ void StackManagerWidget::populateHistory()
     const auto& stack = m_panels[m_selected]->m_stack;
     if (!stack)
         return;
-    for (const std::string& line : stack->m_history)
-        m_history->addItem(QString::fromStdString(line));
+    m_history->addItems(Utf8::toQt(stack->m_history));
 }
 
 void StackManagerWidget::loadGathers()
@@ -267,16 +267,16 @@ void StackManagerWidget::handleNewStack()
 
     auto* content = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
-    QLineEdit* name = grid->addLabelLineEdit("Stack name", QString::fromStdString(options->value_get("leName", "Stackname")), 0,
+    QLineEdit* name = grid->addLabelLineEdit("Stack name", Utf8::toQt(options->value_get("leName", "Stackname")), 0,
                                              nullptr, nullptr);
     QLineEdit* time0 = grid->addLabelLineEdit("Time of first sample (ms)",
-                                              QString::fromStdString(options->value_get("leTime0", "0")), 1, nullptr, nullptr);
-    QLineEdit* digi = grid->addLabelLineEdit("Sample interval (ms)", QString::fromStdString(options->value_get("leDigi", "4")), 2,
+                                              Utf8::toQt(options->value_get("leTime0", "0")), 1, nullptr, nullptr);
+    QLineEdit* digi = grid->addLabelLineEdit("Sample interval (ms)", Utf8::toQt(options->value_get("leDigi", "4")), 2,
                                              nullptr, nullptr);
     QLineEdit* count = grid->addLabelLineEdit("Number of samples",
-                                              QString::fromStdString(options->value_get("leNumSamp", "275")), 3, nullptr, nullptr);
+                                              Utf8::toQt(options->value_get("leNumSamp", "275")), 3, nullptr, nullptr);
     ComboStringList* velocity = grid->addLabelComboStringList("Velocity field", 4, velocities, nullptr, nullptr);
-    velocity->tryToSelect(QString::fromStdString(options->value_get("Velocity", "")));
+    velocity->tryToSelect(Utf8::toQt(options->value_get("Velocity", "")));
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->m_merge = m_merge;
     editor->setFileName(streamFile);
@@ -286,15 +286,15 @@ void StackManagerWidget::handleNewStack()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    if (!QuandorFileSystem::name_valid(name->text().toStdString())) {
+    if (!QuandorFileSystem::name_valid(Utf8::toStd(name->text()))) {
         QMessageBox::warning(this, kNewStack, "Name must be a single folder name");
         return;
     }
-    options->value_put("leName", name->text().toStdString());
-    options->value_put("leTime0", time0->text().toStdString());
-    options->value_put("leDigi", digi->text().toStdString());
-    options->value_put("leNumSamp", count->text().toStdString());
-    options->value_put("Velocity", velocity->currentText().toStdString());
+    options->value_put("leName", Utf8::toStd(name->text()));
+    options->value_put("leTime0", Utf8::toStd(time0->text()));
+    options->value_put("leDigi", Utf8::toStd(digi->text()));
+    options->value_put("leNumSamp", Utf8::toStd(count->text()));
+    options->value_put("Velocity", Utf8::toStd(velocity->currentText()));
     // A stream file that did not load whole stays as it is on disk.
     if (!editor->m_fileNotLoaded)
         editor->save();

@@ -19,6 +19,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stack/Horizon_Old.h"
 #include "Stack/StackSections.h"
@@ -161,13 +162,13 @@ void StackWidget::handleReloadComboStack()
     std::vector<std::string> stacks = m_merge ? m_merge->stack_list() : std::vector<std::string>();
     m_comboStack->insertList(stacks);
     if (m_loading)
-        m_comboStack->tryToSelect(QString::fromStdString(m_stackName));
+        m_comboStack->tryToSelect(Utf8::toQt(m_stackName));
     handleComboStack();
 }
 
 void StackWidget::handleComboStack()
 {
-    m_stackName = m_comboStack->currentText().toStdString();
+    m_stackName = Utf8::toStd(m_comboStack->currentText());
     if (m_comboStack->count() > 0 && m_merge)
         m_stack = m_merge->stack_get(m_stackName);
     else
@@ -177,8 +178,7 @@ void StackWidget::handleComboStack()
         StackSections::centre(m_stack, m_clickX, m_clickY);
     m_history->clear();
     if (m_stack)
-        for (const std::string& line : m_stack->m_history)
-            m_history->addItem(QString::fromStdString(line));
+        m_history->addItems(Utf8::toQt(m_stack->m_history));
     handleReloadMap();
     handleReloadComboVersion();
     handleComboVersion();
@@ -195,7 +195,7 @@ void StackWidget::handleReloadComboVersion()
 
 void StackWidget::handleComboVersion()
 {
-    m_versionName = m_comboVersion->count() > 0 ? m_comboVersion->currentText().toStdString() : std::string();
+    m_versionName = m_comboVersion->count() > 0 ? Utf8::toStd(m_comboVersion->currentText()) : std::string();
     if (m_stack && !m_versionName.empty())
         m_stack->preparePickingData(m_versionName);
     setWorldLocation(m_clickX, m_clickY);
@@ -314,7 +314,7 @@ void StackWidget::handleActiveHorizon()
     m_activeHorizon.reset();
     m_activeHorizonName.clear();
     if (m_stack && !m_stack->m_horizons.empty() && m_comboHorizon->count() > 0) {
-        m_activeHorizonName = m_comboHorizon->currentText().toStdString();
+        m_activeHorizonName = Utf8::toStd(m_comboHorizon->currentText());
         m_activeHorizon = m_stack->horizon_get(m_activeHorizonName);
         if (m_activeHorizon) {
             m_colorPicker->m_color = horizonColour(*m_activeHorizon);
@@ -332,7 +332,7 @@ void StackWidget::handleAddHorizon()
     const QString typed = Tools_Qt::textDialog(nullptr, "New horizon", "Horizon name", "");
     if (typed.size() < 2)
         return;
-    m_stack->horizon_get(typed.toStdString());
+    m_stack->horizon_get(Utf8::toStd(typed));
     std::vector<std::string> horizons = m_stack->horizon_list();
     m_comboHorizon->insertList(horizons);
     // Exactly the name made (or found): "h1" beside "H1" is a horizon of its own.

@@ -2,6 +2,7 @@
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -16,7 +17,7 @@ SorvaneModelWidget::SorvaneModelWidget(const std::string& endpoint) : BoxLayoutW
 {
     setMinimumWidth(400);
     addLabel("Select IP address", 0, Qt::AlignLeft);
-    m_leIP = addLineEdit(QString::fromStdString(endpoint), 0, nullptr, nullptr);
+    m_leIP = addLineEdit(Utf8::toQt(endpoint), 0, nullptr, nullptr);
     connect(m_leIP, &QLineEdit::returnPressed, this, &SorvaneModelWidget::reloadModels);
     addLabel("Select neural network model", 0, Qt::AlignLeft);
     m_cmbModel = addComboStringList(0, nullptr, nullptr);
@@ -41,7 +42,7 @@ void SorvaneModelWidget::reloadModels()
     std::vector<Sorvane::GPU> gpus;
     try {
         // A fresh connection per reload: a request socket that failed cannot send again.
-        Sorvane::Config config(m_leIP->text().toStdString());
+        Sorvane::Config config(Utf8::toStd(m_leIP->text()));
         models = config.getModels();
         gpus = config.getGPUs();
     } catch (const std::exception& e) {
@@ -52,18 +53,18 @@ void SorvaneModelWidget::reloadModels()
     m_gpus = gpus;
     QStringList entries;
     for (const Sorvane::Model& model : m_models)
-        entries << QString::fromStdString(model.name) +
+        entries << Utf8::toQt(model.name) +
                        (model.moveOut ? " - moveout required" : " - moveout NOT required");
     m_cmbModel->insertList(entries);
     for (const Sorvane::GPU& gpu : m_gpus)
-        m_listGPUs->addItem(QString::fromStdString(gpu.name + " - " + gpu.host + " - " + gpu.address));
+        m_listGPUs->addItem(Utf8::toQt(gpu.name + " - " + gpu.host + " - " + gpu.address));
 }
 
 void SorvaneModelWidget::applyOptions() { emit optionsChanged(); }
 
 void SorvaneModelWidget::getOptions(std::shared_ptr<DataStore> store)
 {
-    store->value_put("m_leIP", m_leIP->text().toStdString());
+    store->value_put("m_leIP", Utf8::toStd(m_leIP->text()));
     const int index = m_cmbModel->currentIndex();
     const bool chosen = index >= 0 && size_t(index) < m_models.size();
     store->value_put("Model_Name", chosen ? m_models[size_t(index)].name : "");

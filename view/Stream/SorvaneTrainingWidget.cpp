@@ -19,6 +19,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/SorvaneModelWidget.h"
 
 #include <QGridLayout>
@@ -232,7 +233,7 @@ void SorvaneTrainingWidget::handleMergeName()
                                 : QuandorFileSystem::singleton().dataStore_readChecked(
                                       folder + "/" + WG::DescriptionFile, damaged);
     const int64_t shots = store ? store->value_getInt64(WG::ShotCount, -9999) : -9999;
-    m_labelShotCount[size_t(row)]->setText(QString::fromStdString(Tools_Strings::toStrI64(shots)));
+    m_labelShotCount[size_t(row)]->setText(Utf8::toQt(Tools_Strings::toStrI64(shots)));
     handleMoveout(row);
 }
 
@@ -265,9 +266,9 @@ void SorvaneTrainingWidget::handleMoveout(int m)
 
 void SorvaneTrainingWidget::saveOptions()
 {
-    m_options->value_put("leEpochCount", m_leEpochCount->text().toStdString());
-    m_options->value_put("leThreadCount", m_leThreadCount->text().toStdString());
-    m_options->value_put("leNewModelName", m_leNewModelName->text().toStdString());
+    m_options->value_put("leEpochCount", Utf8::toStd(m_leEpochCount->text()));
+    m_options->value_put("leThreadCount", Utf8::toStd(m_leThreadCount->text()));
+    m_options->value_put("leNewModelName", Utf8::toStd(m_leNewModelName->text()));
     for (const std::string& key : m_options->tree_keys())
         m_options->tree_remove(key);
     int n = 0;
@@ -278,11 +279,11 @@ void SorvaneTrainingWidget::saveOptions()
         auto entry = DataStore::instance();
         entry->value_put("listMergeName", m_catalogueName[size_t(i)]);
         entry->value_put("listMergePath", m_catalogueRoot[size_t(i)]);
-        entry->value_put("listPercentUsed", m_lePercent[r]->text().toStdString());
-        entry->value_put("listFractionTrain", m_leTrain[r]->text().toStdString());
-        entry->value_put("listFractionTest", m_leTest[r]->text().toStdString());
-        entry->value_put("listPickVersion", m_cmbPick[r]->currentText().toStdString());
-        entry->value_put("listMoveoutModel", m_cmbMoveoutModel[r]->currentText().toStdString());
+        entry->value_put("listPercentUsed", Utf8::toStd(m_lePercent[r]->text()));
+        entry->value_put("listFractionTrain", Utf8::toStd(m_leTrain[r]->text()));
+        entry->value_put("listFractionTest", Utf8::toStd(m_leTest[r]->text()));
+        entry->value_put("listPickVersion", Utf8::toStd(m_cmbPick[r]->currentText()));
+        entry->value_put("listMoveoutModel", Utf8::toStd(m_cmbMoveoutModel[r]->currentText()));
         entry->value_putInt32("listMoveoutMethod", m_cmbMoveoutMethod[r]->currentIndex());
         char key[32];
         std::snprintf(key, sizeof key, "Merge_%d", n);
@@ -290,7 +291,7 @@ void SorvaneTrainingWidget::saveOptions()
         ++n;
     }
     m_options->value_putInt32("numMerges", n);
-    m_options->value_put("IP", m_modelWidget->m_leIP->text().toStdString());
+    m_options->value_put("IP", Utf8::toStd(m_modelWidget->m_leIP->text()));
     m_modelWidget->getOptions(m_options);
     QuandorAppData& data = QuandorAppData::singleton();
     data.defaults_get()->tree_put("SorvaneTraining", m_options);

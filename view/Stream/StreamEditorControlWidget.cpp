@@ -3,6 +3,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
@@ -79,12 +80,12 @@ template <class W> int StreamEditorControlWidget::senderRow(const std::vector<W*
 void StreamEditorControlWidget::setToggleIcon(int row)
 {
     const bool on = m_sequence->m_items[row]->m_enabled;
-    m_toggleButtons[row]->setIcon(QIcon(QString::fromStdString(on ? m_iconOn : m_iconOff)));
+    m_toggleButtons[row]->setIcon(QIcon(Utf8::toQt(on ? m_iconOn : m_iconOff)));
 }
 
 void StreamEditorControlWidget::handleAddStreamItem(const QString& title)
 {
-    m_sequence->add(m_itemList->getUsingDescription(title.toStdString(), DataStore::instance()));
+    m_sequence->add(m_itemList->getUsingDescription(Utf8::toStd(title), DataStore::instance()));
     m_selected = m_sequence->count() - 1;
     ensureRows();
     resetWidgets();
@@ -93,7 +94,7 @@ void StreamEditorControlWidget::handleAddStreamItem(const QString& title)
 
 void StreamEditorControlWidget::handleAddStreamItem_ClassName(const QString& className, bool send_event)
 {
-    m_sequence->add(m_itemList->getUsingClassName(className.toStdString(), DataStore::instance()));
+    m_sequence->add(m_itemList->getUsingClassName(Utf8::toStd(className), DataStore::instance()));
     m_selected = m_sequence->count() - 1;
     ensureRows();
     resetWidgets();
@@ -157,7 +158,7 @@ void StreamEditorControlWidget::lock_status()
         return;
     auto& editor = *m_sequence->m_items[r];
     editor.m_hotKeyLocked = !editor.m_hotKeyLocked;
-    m_lockButtons[r]->setIcon(QIcon(QString::fromStdString(editor.m_hotKeyLocked ? m_iconLocked : m_iconUnlocked)));
+    m_lockButtons[r]->setIcon(QIcon(Utf8::toQt(editor.m_hotKeyLocked ? m_iconLocked : m_iconUnlocked)));
     emit changed();
 }
 
@@ -199,9 +200,9 @@ void StreamEditorControlWidget::resetWidgets()
             continue;
         const auto& editor = *m_sequence->m_items[i];
         m_rowLabels[i]->setTextFormat(Qt::PlainText);
-        m_rowLabels[i]->setText(QString::fromStdString(editor.m_item->m_title));
+        m_rowLabels[i]->setText(Utf8::toQt(editor.m_item->m_title));
         m_rowLabels[i]->setStyleSheet(i == m_selected ? "background: lightgreen" : "background: white");
-        m_lockButtons[i]->setIcon(QIcon(QString::fromStdString(editor.m_hotKeyLocked ? m_iconLocked : m_iconUnlocked)));
+        m_lockButtons[i]->setIcon(QIcon(Utf8::toQt(editor.m_hotKeyLocked ? m_iconLocked : m_iconUnlocked)));
         setToggleIcon(i);
     }
     if (count >= 1) {

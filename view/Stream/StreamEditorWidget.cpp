@@ -5,6 +5,7 @@
 #include "Shared/SingleChildWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorControlWidget.h"
 #include "Stream/StreamEditor_AddButton.h"
 #include "Stream/StreamItemSequence.h"
@@ -84,7 +85,7 @@ void StreamEditorWidget::open()
     const QString path = Tools_Path::instance()->getOpenFileName(this, "Select stream file", "Stream files (*.stream)");
     if (path.size() <= 1)
         return;
-    loadFile(path.toStdString());
+    loadFile(Utf8::toStd(path));
     if (m_fileNotLoaded)
         QMessageBox::warning(this, "Stream file not loaded",
                              "The stream file " + path.toHtmlEscaped() +
@@ -113,7 +114,7 @@ void StreamEditorWidget::saveAs()
     const QString path = Tools_Path::instance()->getSaveFileName(this, "New stream file name", "stream");
     if (path.size() <= 1)
         return;
-    m_fileName = path.toStdString();
+    m_fileName = Utf8::toStd(path);
     save();
 }
 

@@ -1,6 +1,7 @@
 #include "Stream/StreamEditor_AddButton.h"
 
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItem_UI_List.h"
 
 #include <QAction>
@@ -25,9 +26,9 @@ void StreamEditor_AddButton::fillMenu(QMenu* menu, StreamItem_UI_List& registry,
                                       const char* slot)
 {
     for (const auto& category : registry.categories()) {
-        QMenu* sub = Tools_Qt::subMenu(menu, QString::fromStdString(category));
+        QMenu* sub = Tools_Qt::subMenu(menu, Utf8::toQt(category));
         for (const auto& title : registry.processors(category))
-            Tools_Qt::action(sub, QString::fromStdString(title), receiver, slot);
+            Tools_Qt::action(sub, Utf8::toQt(title), receiver, slot);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamSharedData.h"
 
 #include <QComboBox>
@@ -55,9 +56,9 @@ void fillPickChoice(ComboStringList* choice, const std::shared_ptr<StreamSharedD
     const std::vector<std::string> names = pickChoiceNames(sharedData);
     QStringList list;
     bool listed = false;
-    const QString stored = QString::fromStdString(storedName);
+    const QString stored = Utf8::toQt(storedName);
     for (const std::string& name : names) {
-        list << QString::fromStdString(name);
+        list << Utf8::toQt(name);
         listed = listed || list.back().compare(stored, Qt::CaseInsensitive) == 0;
     }
     if (!listed && !stored.isEmpty())

@@ -4,6 +4,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemKeptValue.h"
 
 namespace Velmora {
@@ -15,8 +16,8 @@ HeaderSelectorWidget_Grid* addHeaderRows(GridLayoutWidget* grid, int row, const 
     auto* selector = new HeaderSelectorWidget_Grid(grid, row, tableLabel, columnLabel, false);
     selector->setParent(grid);
     QObject::connect(selector, SIGNAL(changed()), receiver, SLOT(handleHeaders()));
-    selector->setTable(QString::fromStdString(store.value_get(tableKey, "")));
-    selector->setColumn(QString::fromStdString(store.value_get(columnKey, "")));
+    selector->setTable(Utf8::toQt(store.value_get(tableKey, "")));
+    selector->setColumn(Utf8::toQt(store.value_get(columnKey, "")));
     return selector;
 }
 
@@ -25,8 +26,8 @@ void putHeaderRows(DataStore& store, HeaderSelectorWidget_Grid* selector, const 
 {
     // The lists stay empty until the first dictionary; the stored names wait for it.
     const bool shown = selector->m_mapLoaded;
-    putShownOrKeep(store, tableKey, selector->m_table->currentText().toStdString(), shown);
-    putShownOrKeep(store, columnKey, selector->m_column->currentText().toStdString(), shown);
+    putShownOrKeep(store, tableKey, Utf8::toStd(selector->m_table->currentText()), shown);
+    putShownOrKeep(store, columnKey, Utf8::toStd(selector->m_column->currentText()), shown);
 }
 
 } // namespace Velmora

@@ -6,6 +6,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/MergeModelSelectionWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamSharedData.h"
 
 namespace Velmora {
@@ -14,7 +15,7 @@ void StreamItemModelChoice::build(BoxLayoutWidget* form, Kind kind, const QStrin
                                   DataStore& store, const std::string& key, QObject* receiver)
 {
     m_key = key;
-    const std::string label = title.toStdString();
+    const std::string label = Utf8::toStd(title);
     if (kind == VNS)
         m_chooser = new VNSSelectionWidget(shared.m_merge, label, "");
     else if (kind == AANS)
@@ -25,7 +26,7 @@ void StreamItemModelChoice::build(BoxLayoutWidget* form, Kind kind, const QStrin
     m_missing = form->addColorLabel("", 0, Qt::AlignCenter);
     m_missing->hide();
 
-    const QString stored = QString::fromStdString(store.value_get(key, ""));
+    const QString stored = Utf8::toQt(store.value_get(key, ""));
     ComboStringList* list = m_chooser->m_combo;
     bool listed = false;
     for (int i = 0; i < list->count() && !listed; ++i)
@@ -33,7 +34,7 @@ void StreamItemModelChoice::build(BoxLayoutWidget* form, Kind kind, const QStrin
     if (listed || stored.isEmpty()) {
         list->tryToSelect(stored);
     } else {
-        m_kept = stored.toStdString();
+        m_kept = Utf8::toStd(stored);
         if (shared.m_merge) {
             m_missing->setTextRed("Model " + stored.toHtmlEscaped() + " not found in this merge");
             m_missing->show();
@@ -51,7 +52,7 @@ void StreamItemModelChoice::put(DataStore& store) const
     if (!m_kept.empty())
         store.value_put(m_key, m_kept);
     else
-        store.value_put(m_key, m_chooser->m_combo->count() > 0 ? m_chooser->m_combo->currentText().toStdString() : "");
+        store.value_put(m_key, m_chooser->m_combo->count() > 0 ? Utf8::toStd(m_chooser->m_combo->currentText()) : "");
 }
 
 void StreamItemModelChoice::handleChosen()

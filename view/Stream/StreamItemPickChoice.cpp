@@ -4,6 +4,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 
 #include <QStringList>
@@ -36,10 +37,9 @@ ComboStringList* addPickEventRow(GridLayoutWidget* grid, const QString& label, i
 {
     ComboStringList* choice = grid->addLabelComboStringList(label, row, receiver, slot);
     QStringList list;
-    for (const auto& event : events)
-        list << QString::fromStdString(event);
+    list << Utf8::toQt(events);
     choice->insertList(list);
-    choice->tryToSelect(QString::fromStdString(store.value_get("PickEvent", defaultEvent)));
+    choice->tryToSelect(Utf8::toQt(store.value_get("PickEvent", defaultEvent)));
     return choice;
 }
 
@@ -60,7 +60,7 @@ void putPickFromTo(DataStore& store, ComboStringList* from, ComboStringList* to)
 
 std::string choiceText(ComboStringList* choice)
 {
-    return choice->count() > 0 ? choice->currentText().toStdString() : std::string();
+    return choice->count() > 0 ? Utf8::toStd(choice->currentText()) : std::string();
 }
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 #include "Stream/StreamItem_UI_AGC.h"
 
+#include "Shared/Utf8.h"
 #include "Stream/Stream_AGC.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Base/DataStore.h"
@@ -28,7 +29,7 @@ void StreamItem_UI_AGC::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("Window", m_leWindow->text().toStdString());
+    m_parameters->value_put("Window", Utf8::toStd(m_leWindow->text()));
 }
 
 QWidget* StreamItem_UI_AGC::editorWidget()
@@ -37,7 +38,7 @@ QWidget* StreamItem_UI_AGC::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
-    m_leWindow = grid->addLabelLineEdit("Window (ms)", QString::fromStdString(m_parameters->value_get("Window", "400")), 0,
+    m_leWindow = grid->addLabelLineEdit("Window (ms)", Utf8::toQt(m_parameters->value_get("Window", "400")), 0,
                                         this, SLOT(handleEditor()));
     form->addStretch(10);
     return m_editorWidget;

@@ -5,6 +5,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Model_ColumnWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemKeptValue.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_ApplyStatics.h"
@@ -19,7 +20,7 @@ namespace {
 // Selects the entry equal to the text ignoring case, when the list holds it, without a signal.
 void selectQuietly(QComboBox* list, const std::string& text)
 {
-    const int index = list->findText(QString::fromStdString(text), Qt::MatchFixedString);
+    const int index = list->findText(Utf8::toQt(text), Qt::MatchFixedString);
     if (index < 0)
         return;
     const QSignalBlocker blocker(list);
@@ -52,7 +53,7 @@ void StreamItem_UI_ApplyStatics::getParametersFromWidgets()
         return;
     // Without a project (or with a model folder gone) the lists are empty: the stored choice stays.
     putShownOrKeep(*m_parameters, "Model", m_modelColumn->m_modelName, m_modelColumn->m_models->count() > 0);
-    putShownOrKeep(*m_parameters, "Column", m_modelColumn->m_columns->currentText().toStdString(),
+    putShownOrKeep(*m_parameters, "Column", Utf8::toStd(m_modelColumn->m_columns->currentText()),
                    m_modelColumn->m_columns->count() > 0);
     m_parameters->value_putInt32("Type", m_modelColumn->m_modelType->currentIndex());
     const int tables = m_modelColumn->m_tables->currentIndex();

@@ -3,6 +3,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/Stream_BruteStack.h"
 
@@ -35,9 +36,9 @@ void StreamItem_UI_BruteStack::getParametersFromWidgets()
     DataStore& store = *m_parameters;
     store.value_putBool("m_chkApplyNoise", m_chkApplyNoise->isChecked());
     store.value_putInt32("m_cmbTraceCount", choiceValue(m_cmbTraceCount, 1));
-    store.value_put("m_leNoiseTimeWindow", m_leNoiseTimeWindow->text().toStdString());
-    store.value_put("m_leMinTime", m_leMinTime->text().toStdString());
-    store.value_put("m_leMaxTime", m_leMaxTime->text().toStdString());
+    store.value_put("m_leNoiseTimeWindow", Utf8::toStd(m_leNoiseTimeWindow->text()));
+    store.value_put("m_leMinTime", Utf8::toStd(m_leMinTime->text()));
+    store.value_put("m_leMaxTime", Utf8::toStd(m_leMaxTime->text()));
 }
 
 QWidget* StreamItem_UI_BruteStack::editorWidget()
@@ -50,7 +51,7 @@ QWidget* StreamItem_UI_BruteStack::editorWidget()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_cmbTraceCount = grid->addLabelCombo("Trace count", 0, this, SLOT(handleCombo(int)));
     auto text = [&](const char* label, const char* key, const char* defaultText, int row) {
-        return grid->addLabelLineEdit(label, QString::fromStdString(store.value_get(key, defaultText)), row, this,
+        return grid->addLabelLineEdit(label, Utf8::toQt(store.value_get(key, defaultText)), row, this,
                                       SLOT(handleEditor()));
     };
     m_leMinTime = text("Minimum time (ms)", "m_leMinTime", "-300", 1);

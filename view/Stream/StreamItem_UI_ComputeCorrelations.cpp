@@ -3,6 +3,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/Stream_ComputeCorrelations.h"
 
@@ -35,8 +36,8 @@ void StreamItem_UI_ComputeCorrelations::getParametersFromWidgets()
     DataStore& store = *m_parameters;
     store.value_putBool("m_chkScaleTraces", m_chkScaleTraces->isChecked());
     store.value_putInt32("m_cmbTraceCount", choiceValue(m_cmbTraceCount, 1));
-    store.value_put("m_leTimeWindow", m_leTimeWindow->text().toStdString());
-    store.value_put("m_leMaxShift", m_leMaxShift->text().toStdString());
+    store.value_put("m_leTimeWindow", Utf8::toStd(m_leTimeWindow->text()));
+    store.value_put("m_leMaxShift", Utf8::toStd(m_leMaxShift->text()));
 }
 
 QWidget* StreamItem_UI_ComputeCorrelations::editorWidget()
@@ -49,10 +50,10 @@ QWidget* StreamItem_UI_ComputeCorrelations::editorWidget()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_cmbTraceCount = grid->addLabelCombo("Trace count", 0, this, SLOT(handleCombo(int)));
     m_leTimeWindow = grid->addLabelLineEdit("Correlation window (ms)",
-                                            QString::fromStdString(store.value_get("m_leTimeWindow", "80")), 1, this,
+                                            Utf8::toQt(store.value_get("m_leTimeWindow", "80")), 1, this,
                                             SLOT(handleEditor()));
     m_leMaxShift = grid->addLabelLineEdit("Maximum shift (ms)",
-                                          QString::fromStdString(store.value_get("m_leMaxShift", "16")), 2, this,
+                                          Utf8::toQt(store.value_get("m_leMaxShift", "16")), 2, this,
                                           SLOT(handleEditor()));
     fillTraceCountChoice(m_cmbTraceCount, store);
     m_chkScaleTraces = form->addCheckBox("Scale trace amplitudes using corrections", 0, this, SLOT(handleEditor()));

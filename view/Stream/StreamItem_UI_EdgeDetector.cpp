@@ -1,5 +1,6 @@
 #include "Stream/StreamItem_UI_EdgeDetector.h"
 
+#include "Shared/Utf8.h"
 #include "Stream/Stream_EdgeDetector.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Base/DataStore.h"
@@ -41,12 +42,12 @@ QWidget* StreamItem_UI_EdgeDetector::editorWidget()
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_leWindow = grid->addLabelLineEdit("Number of window samples",
-                                        QString::fromStdString(m_parameters->value_get("m_lewindow", "10")), 0, this,
+                                        Utf8::toQt(m_parameters->value_get("m_lewindow", "10")), 0, this,
                                         SLOT(handleEditor()));
     m_leGap = grid->addLabelLineEdit("Number of gap samples",
-                                     QString::fromStdString(m_parameters->value_get("m_legap", "1")), 1, this,
+                                     Utf8::toQt(m_parameters->value_get("m_legap", "1")), 1, this,
                                      SLOT(handleEditor()));
-    m_leIter = grid->addLabelLineEdit("Loop count", QString::fromStdString(m_parameters->value_get("m_leniter", "1")),
+    m_leIter = grid->addLabelLineEdit("Loop count", Utf8::toQt(m_parameters->value_get("m_leniter", "1")),
                                       2, this, SLOT(handleEditor()));
     form->addStretch(10);
     return m_editorWidget;

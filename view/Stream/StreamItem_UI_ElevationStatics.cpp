@@ -3,6 +3,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/Stream_ElevationStatics.h"
 
 #include <QCheckBox>
@@ -30,8 +31,8 @@ void StreamItem_UI_ElevationStatics::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("m_le_datum", m_leDatum->text().toStdString());
-    m_parameters->value_put("m_le_velocity", m_leVelocity->text().toStdString());
+    m_parameters->value_put("m_le_datum", Utf8::toStd(m_leDatum->text()));
+    m_parameters->value_put("m_le_velocity", Utf8::toStd(m_leVelocity->text()));
     m_parameters->value_putBool("m_chk_zero_mean", m_chkZeroMean->isChecked());
     m_parameters->value_putBool("m_chk_shot", m_chkShot->isChecked());
     m_parameters->value_putBool("m_chk_station", m_chkStation->isChecked());
@@ -44,7 +45,7 @@ QWidget* StreamItem_UI_ElevationStatics::editorWidget()
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     auto text = [this](const char* key, const char* defaultValue) {
-        return QString::fromStdString(m_parameters->value_get(key, defaultValue));
+        return Utf8::toQt(m_parameters->value_get(key, defaultValue));
     };
     m_leDatum = grid->addLabelLineEdit("Datum", text("m_le_datum", "3000"), 0, this, SLOT(handleEditor()));
     m_leVelocity = grid->addLabelLineEdit("Replacement velocity", text("m_le_velocity", "10000"), 1, this,

@@ -5,6 +5,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemPickChoice.h"
 #include "Stream/Stream_EnergyOnset.h"
 
@@ -49,7 +50,7 @@ QWidget* StreamItem_UI_EnergyOnset::editorWidget()
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 4, 4);
     addPickFromToRows(grid, m_sharedData, *m_parameters, this, m_comboFrom, m_comboTo);
     auto text = [this](const char* key, const char* defaultText) {
-        return QString::fromStdString(m_parameters->value_get(key, defaultText));
+        return Utf8::toQt(m_parameters->value_get(key, defaultText));
     };
     m_leWindowMin = grid->addLabelLineEdit("Window min (ms)", text("m_leWindowMin", "-100"), 2, this,
                                            SLOT(handleEditor()));

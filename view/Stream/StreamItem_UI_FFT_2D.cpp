@@ -5,6 +5,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/SliderParameter_Double.h"
+#include "Shared/Utf8.h"
 #include "Stream/Stream_Filter_FFT_2D.h"
 
 #include <QCheckBox>
@@ -40,10 +41,10 @@ void StreamItem_UI_FFT_2D::getParametersFromWidgets()
     store.value_putBool("m_chkIgnoreNoisyTraces", m_chkIgnoreNoisyTraces->isChecked());
     store.value_putDouble("m_slider_level", m_sliderLevel->value());
     store.value_putDouble("m_slider_window", m_sliderWindow->value());
-    store.value_put("m_leWindowStartTime", m_leWindowStartTime->text().toStdString());
-    store.value_put("m_leWindowLength", m_leWindowLength->text().toStdString());
+    store.value_put("m_leWindowStartTime", Utf8::toStd(m_leWindowStartTime->text()));
+    store.value_put("m_leWindowLength", Utf8::toStd(m_leWindowLength->text()));
     store.value_putBool("m_chkFreqDespike", m_chkFreqDespike->isChecked());
-    store.value_put("m_leSpikeLevel", m_leSpikeLevel->text().toStdString());
+    store.value_put("m_leSpikeLevel", Utf8::toStd(m_leSpikeLevel->text()));
 }
 
 QWidget* StreamItem_UI_FFT_2D::editorWidget()

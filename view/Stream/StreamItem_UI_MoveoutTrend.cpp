@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamSharedData.h"
 #include "Stream/Stream_MoveoutTrend.h"
 #include "Stream/Stream_MoveoutTrend_Azimuth.h"
@@ -32,10 +33,10 @@ void StreamItem_UI_MoveoutTrendForm::getParametersFromWidgets()
     m_parameters->value_putBool("Station", m_chkStation->isChecked());
     if (m_windowed) {
         m_parameters->value_putBool("m_chkCreateWindowedGather", m_chkCreateWindowedGather->isChecked());
-        m_parameters->value_put("m_leWindowT0", m_leWindowT0->text().toStdString());
-        m_parameters->value_put("m_leWindowNumSamp", m_leWindowNumSamp->text().toStdString());
+        m_parameters->value_put("m_leWindowT0", Utf8::toStd(m_leWindowT0->text()));
+        m_parameters->value_put("m_leWindowNumSamp", Utf8::toStd(m_leWindowNumSamp->text()));
     }
-    m_parameters->value_put("m_leBulk", m_leBulk->text().toStdString());
+    m_parameters->value_put("m_leBulk", Utf8::toStd(m_leBulk->text()));
 }
 
 QWidget* StreamItem_UI_MoveoutTrendForm::editorWidget()
@@ -57,15 +58,15 @@ QWidget* StreamItem_UI_MoveoutTrendForm::editorWidget()
 
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_leBulk = grid->addLabelLineEdit("Bulk time shift", "", 0, this, SLOT(handleEditor()));
-    m_leBulk->setText(QString::fromStdString(m_parameters->value_get("m_leBulk", "0")));
+    m_leBulk->setText(Utf8::toQt(m_parameters->value_get("m_leBulk", "0")));
     if (m_windowed) {
         m_chkCreateWindowedGather = grid->addCheckBox("Create windowed gather", 1, 1, this, SLOT(handleEditor()));
         m_chkCreateWindowedGather->setChecked(m_parameters->value_getBool("m_chkCreateWindowedGather", false));
         m_leWindowT0 = grid->addLabelLineEdit(
-            "Window time", QString::fromStdString(m_parameters->value_get("m_leWindowT0", "-300")), 2, this,
+            "Window time", Utf8::toQt(m_parameters->value_get("m_leWindowT0", "-300")), 2, this,
             SLOT(handleEditor()));
         m_leWindowNumSamp = grid->addLabelLineEdit(
-            "Window num samples", QString::fromStdString(m_parameters->value_get("m_leWindowNumSamp", "200")), 3,
+            "Window num samples", Utf8::toQt(m_parameters->value_get("m_leWindowNumSamp", "200")), 3,
             this, SLOT(handleEditor()));
     } else {
         form->addSpacing(30);

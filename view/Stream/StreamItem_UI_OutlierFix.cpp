@@ -5,6 +5,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemPickChoice.h"
 #include "Stream/Stream_OutlierFix.h"
 
@@ -35,10 +36,10 @@ void StreamItem_UI_OutlierFix::getParametersFromWidgets()
         return;
     m_parameters->value_put("PickEvent", choiceText(m_comboEvent));
     m_parameters->value_put("Pick", choiceText(m_comboPick));
-    m_parameters->value_put("m_leOutlierDT", m_leOutlierDT->text().toStdString());
-    m_parameters->value_put("m_leOutlierLoops", m_leOutlierLoops->text().toStdString());
+    m_parameters->value_put("m_leOutlierDT", Utf8::toStd(m_leOutlierDT->text()));
+    m_parameters->value_put("m_leOutlierLoops", Utf8::toStd(m_leOutlierLoops->text()));
     m_parameters->value_putBool("m_chkKillOutliers", m_chkKillOutliers->isChecked());
-    m_parameters->value_put("m_leOutlierKillDT", m_leOutlierKillDT->text().toStdString());
+    m_parameters->value_put("m_leOutlierKillDT", Utf8::toStd(m_leOutlierKillDT->text()));
 }
 
 QWidget* StreamItem_UI_OutlierFix::editorWidget()
@@ -47,7 +48,7 @@ QWidget* StreamItem_UI_OutlierFix::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     auto text = [this](const char* key, const char* defaultText) {
-        return QString::fromStdString(m_parameters->value_get(key, defaultText));
+        return Utf8::toQt(m_parameters->value_get(key, defaultText));
     };
     const char* headers = SLOT(handleHeaders());
     form->addColorLabel("", 0, Qt::AlignCenter)->setTextRed("Moveout required");

@@ -4,6 +4,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/StreamItemKeptValue.h"
 #include "Stream/StreamItemPickChoice.h"
@@ -36,11 +37,11 @@ void StreamItem_UI_PickAverage::getParametersFromWidgets()
     if (!m_editorWidget)
         return;
     m_parameters->value_put("Pick", choiceText(m_comboPick));
-    m_parameters->value_put("m_leMaxStdDev", m_leMaxStdDev->text().toStdString());
+    m_parameters->value_put("m_leMaxStdDev", Utf8::toStd(m_leMaxStdDev->text()));
     // Until the user changes the selection the stored versions stay, whatever the list could show.
     std::vector<std::string> selected;
     for (QListWidgetItem* item : m_listWidget->selectedItems())
-        selected.push_back(item->text().toStdString());
+        selected.push_back(Utf8::toStd(item->text()));
     putShownOrKeep(*m_parameters, "m_listWidget", selected, m_selectionChanged);
 }
 
@@ -53,13 +54,12 @@ QWidget* StreamItem_UI_PickAverage::editorWidget()
     m_comboPick = addPickChoiceRow(grid, "Output pick name", 0, m_sharedData, *m_parameters, "Pick", "Pick_Back3", nullptr,
                                    nullptr);
     m_leMaxStdDev = grid->addLabelLineEdit("Max standard deviation (ms)",
-                                           QString::fromStdString(m_parameters->value_get("m_leMaxStdDev", "20")), 1,
+                                           Utf8::toQt(m_parameters->value_get("m_leMaxStdDev", "20")), 1,
                                            nullptr, nullptr);
     form->addSpacing(30);
     form->addLabel("Select input pick versions", 0, Qt::AlignCenter);
     m_listWidget = new QListWidget();
-    for (const auto& name : pickChoiceNames(m_sharedData))
-        m_listWidget->addItem(QString::fromStdString(name));
+    m_listWidget->addItems(Utf8::toQt(pickChoiceNames(m_sharedData)));
     m_listWidget->setSelectionMode(QAbstractItemView::MultiSelection);
     m_listWidget->setFixedHeight(150);
     form->addWidget(m_listWidget, 1);
@@ -80,7 +80,7 @@ void StreamItem_UI_PickAverage::selectStoredVersions()
     if (!m_parameters->list_exists("m_listWidget"))
         return;
     for (const std::string& version : m_parameters->list_get("m_listWidget")) {
-        const QString name = QString::fromStdString(version);
+        const QString name = Utf8::toQt(version);
         QListWidgetItem* found = nullptr;
         for (int i = 0; i < m_listWidget->count() && !found; ++i)
             if (m_listWidget->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)

@@ -5,6 +5,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/SliderParameter_Double.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemPickChoice.h"
 #include "Stream/Stream_PickerQC.h"
 
@@ -33,9 +34,9 @@ void StreamItem_UI_PickerQC::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("m_leWindowSTA", m_leWindowSTA->text().toStdString());
-    m_parameters->value_put("m_leWindowLTA", m_leWindowLTA->text().toStdString());
-    m_parameters->value_put("m_leHeaderName", m_leHeaderName->text().toStdString());
+    m_parameters->value_put("m_leWindowSTA", Utf8::toStd(m_leWindowSTA->text()));
+    m_parameters->value_put("m_leWindowLTA", Utf8::toStd(m_leWindowLTA->text()));
+    m_parameters->value_put("m_leHeaderName", Utf8::toStd(m_leHeaderName->text()));
     m_parameters->value_put("m_comboName", choiceText(m_comboName));
     m_parameters->value_putBool("m_chkKill", m_chkKill->isChecked());
     m_parameters->value_putDouble("m_sliderCutoff", m_sliderCutoff->value());
@@ -49,9 +50,9 @@ QWidget* StreamItem_UI_PickerQC::editorWidget()
     GridLayoutGroupBox* group = form->addGridLayoutGroupBox("STA/LTA", 0, 3, 3);
     m_comboName = addPickChoiceRow(group, "Pick version", 0, m_sharedData, *m_parameters,
                                    "m_comboName", "Pick_User", this, SLOT(handleEditor()));
-    const QString sta = QString::fromStdString(m_parameters->value_get("m_leWindowSTA", "50"));
-    const QString lta = QString::fromStdString(m_parameters->value_get("m_leWindowLTA", "200"));
-    const QString header = QString::fromStdString(m_parameters->value_get("m_leHeaderName", "STA_LTA"));
+    const QString sta = Utf8::toQt(m_parameters->value_get("m_leWindowSTA", "50"));
+    const QString lta = Utf8::toQt(m_parameters->value_get("m_leWindowLTA", "200"));
+    const QString header = Utf8::toQt(m_parameters->value_get("m_leHeaderName", "STA_LTA"));
     m_leWindowSTA = group->addLabelLineEdit("Short window (ms)", sta, 1, this, SLOT(handleEdit()));
     m_leWindowLTA = group->addLabelLineEdit("Long window (ms)", lta, 2, this, SLOT(handleEdit()));
     m_leHeaderName = group->addLabelLineEdit("Output header name", header, 3, this, SLOT(handleEdit()));

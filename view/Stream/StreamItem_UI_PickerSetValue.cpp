@@ -7,6 +7,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/OffsetRangeWidget_Grid.h"
 #include "Shared/PolygonActionWidget_Grid.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemKeptValue.h"
 #include "Stream/Stream_PickerSetValue.h"
 
@@ -40,7 +41,7 @@ void StreamItem_UI_PickerSetValue::getParametersFromWidgets()
     auto shown = DataStore::instance();
     m_polygonAction->prepTree(shown);
     m_offsetRange->prepTree(shown);
-    shown->value_put("Value", m_leValue->text().toStdString());
+    shown->value_put("Value", Utf8::toStd(m_leValue->text()));
     for (const std::string& key : setValueKeys())
         putShownOrKeep(*m_parameters, key, shown->value_get(key), m_edited);
 }
@@ -82,7 +83,7 @@ void StreamItem_UI_PickerSetValue::showStoredValues()
 {
     DataStore& store = *m_parameters;
     if (store.value_exists("Value"))
-        m_leValue->setText(QString::fromStdString(store.value_get("Value")));
+        m_leValue->setText(Utf8::toQt(store.value_get("Value")));
     auto choose = [&store](QComboBox* list, const std::string& key) {
         if (!store.value_exists(key))
             return;
@@ -100,9 +101,9 @@ void StreamItem_UI_PickerSetValue::showStoredValues()
     m_offsetRange->m_min->setEnabled(limits);
     m_offsetRange->m_max->setEnabled(limits);
     if (store.value_exists(WG::MinOffset))
-        m_offsetRange->m_min->setText(QString::fromStdString(store.value_get(WG::MinOffset)));
+        m_offsetRange->m_min->setText(Utf8::toQt(store.value_get(WG::MinOffset)));
     if (store.value_exists(WG::MaxOffset))
-        m_offsetRange->m_max->setText(QString::fromStdString(store.value_get(WG::MaxOffset)));
+        m_offsetRange->m_max->setText(Utf8::toQt(store.value_get(WG::MaxOffset)));
 }
 
 void StreamItem_UI_PickerSetValue::handleChange()

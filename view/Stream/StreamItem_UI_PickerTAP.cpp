@@ -7,6 +7,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/SliderParameter_Double.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemPickChoice.h"
 #include "Stream/Stream_PickerTAP.h"
 
@@ -42,16 +43,16 @@ void StreamItem_UI_PickerTAP::getParametersFromWidgets()
     m_parameters->value_putDouble("Threshhold", m_sliderThreshold->value());
     m_parameters->value_putDouble("m_sliderCutoff", m_sliderCutoff->value());
     m_parameters->value_putBool("m_chkSTALTA", m_chkSTALTA->isChecked());
-    m_parameters->value_put("m_leShortWindow", m_leShortWindow->text().toStdString());
-    m_parameters->value_put("m_leLongWindow", m_leLongWindow->text().toStdString());
+    m_parameters->value_put("m_leShortWindow", Utf8::toStd(m_leShortWindow->text()));
+    m_parameters->value_put("m_leLongWindow", Utf8::toStd(m_leLongWindow->text()));
     m_parameters->value_putBool("m_chkVelFan", m_chkVelFan->isChecked());
-    m_parameters->value_put("m_leFanMinVel", m_leFanMinVel->text().toStdString());
-    m_parameters->value_put("m_leFanMaxVel", m_leFanMaxVel->text().toStdString());
+    m_parameters->value_put("m_leFanMinVel", Utf8::toStd(m_leFanMinVel->text()));
+    m_parameters->value_put("m_leFanMaxVel", Utf8::toStd(m_leFanMaxVel->text()));
     m_parameters->value_putBool("m_chkOutliers", m_chkOutliers->isChecked());
-    m_parameters->value_put("m_leOutlierDT", m_leOutlierDT->text().toStdString());
-    m_parameters->value_put("m_leOutlierLoops", m_leOutlierLoops->text().toStdString());
+    m_parameters->value_put("m_leOutlierDT", Utf8::toStd(m_leOutlierDT->text()));
+    m_parameters->value_put("m_leOutlierLoops", Utf8::toStd(m_leOutlierLoops->text()));
     m_parameters->value_putBool("m_chkKillOutliers", m_chkKillOutliers->isChecked());
-    m_parameters->value_put("m_leOutlierKillDT", m_leOutlierKillDT->text().toStdString());
+    m_parameters->value_put("m_leOutlierKillDT", Utf8::toStd(m_leOutlierKillDT->text()));
 }
 
 QWidget* StreamItem_UI_PickerTAP::editorWidget()
@@ -60,7 +61,7 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     auto text = [this](const char* key, const char* defaultText) {
-        return QString::fromStdString(m_parameters->value_get(key, defaultText));
+        return Utf8::toQt(m_parameters->value_get(key, defaultText));
     };
     auto check = [this](QCheckBox* box, const char* key) {
         box->setChecked(m_parameters->value_getBool(key, false));

@@ -6,6 +6,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/StreamItemKeptValue.h"
 #include "Stream/Stream_Sorvane_Block.h"
@@ -40,8 +41,8 @@ void StreamItem_UI_Sorvane_Block::getParametersFromWidgets()
     if (!m_editorWidget)
         return;
     DataStore& store = *m_parameters;
-    store.value_put("Pick", m_cmbPick->currentText().toStdString());
-    store.value_put("m_leIP", m_leIP->text().toStdString());
+    store.value_put("Pick", Utf8::toStd(m_cmbPick->currentText()));
+    store.value_put("m_leIP", Utf8::toStd(m_leIP->text()));
 
     const int index = m_cmbModel->currentIndex();
     const bool chosen = m_cmbModel->count() > 0 && index >= 0 && size_t(index) < m_models.size();
@@ -75,7 +76,7 @@ QWidget* StreamItem_UI_Sorvane_Block::editorWidget()
     fillPickChoice(m_cmbPick, m_sharedData, m_parameters->value_get("Pick", "Pick_NN"));
     // The endpoint an item has no address of its own for is the installation's setting.
     m_leIP = grid->addLabelLineEdit(
-        "IP addr", QString::fromStdString(m_parameters->value_get("m_leIP", Sorvane::defaultAddress())), 1, nullptr,
+        "IP addr", Utf8::toQt(m_parameters->value_get("m_leIP", Sorvane::defaultAddress())), 1, nullptr,
         nullptr);
     m_cmbModel = grid->addLabelComboStringList("Model", 2, this, SLOT(handleModel()));
     form->addLabel("Select one or more GPUs", 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -100,7 +101,7 @@ void StreamItem_UI_Sorvane_Block::reloadModels()
     m_listGPUs->clear();
     m_models.clear();
     m_gpus.clear();
-    const std::string address = m_leIP->text().toStdString();
+    const std::string address = Utf8::toStd(m_leIP->text());
     std::vector<Sorvane::Model> models;
     std::vector<Sorvane::GPU> gpus;
     try {
@@ -119,13 +120,13 @@ void StreamItem_UI_Sorvane_Block::reloadModels()
         if (Tools_Strings::to_lower(model.name).find("probability") != std::string::npos)
             continue;
         m_models.push_back(model);
-        entries << QString::fromStdString(model.name) +
+        entries << Utf8::toQt(model.name) +
                        (model.moveOut ? " - moveout required" : " - moveout NOT required");
     }
     m_cmbModel->insertList(entries);
     m_gpus = gpus;
     for (const Sorvane::GPU& gpu : m_gpus)
-        m_listGPUs->addItem(QString::fromStdString(gpu.name + " - " + gpu.host + " - " + gpu.address + " - " + gpu.extra));
+        m_listGPUs->addItem(Utf8::toQt(gpu.name + " - " + gpu.host + " - " + gpu.address + " - " + gpu.extra));
 }
 
 void StreamItem_UI_Sorvane_Block::openHelp()

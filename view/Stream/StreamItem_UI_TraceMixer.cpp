@@ -4,6 +4,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/Stream_TraceMixer.h"
 
@@ -35,11 +36,11 @@ void StreamItem_UI_TraceMixer::getParametersFromWidgets()
     if (!m_editorWidget || m_building)
         return;
     DataStore& store = *m_parameters;
-    store.value_put("m_leCorrMinTime", m_leCorrMinTime->text().toStdString());
-    store.value_put("m_leCorrMaxTime", m_leCorrMaxTime->text().toStdString());
-    store.value_put("m_leNoiseWindow", m_leNoiseWindow->text().toStdString());
-    store.value_put("m_leSpikeLevel", m_leSpikeLevel->text().toStdString());
-    store.value_put("m_leCorrShift", m_leCorrShift->text().toStdString());
+    store.value_put("m_leCorrMinTime", Utf8::toStd(m_leCorrMinTime->text()));
+    store.value_put("m_leCorrMaxTime", Utf8::toStd(m_leCorrMaxTime->text()));
+    store.value_put("m_leNoiseWindow", Utf8::toStd(m_leNoiseWindow->text()));
+    store.value_put("m_leSpikeLevel", Utf8::toStd(m_leSpikeLevel->text()));
+    store.value_put("m_leCorrShift", Utf8::toStd(m_leCorrShift->text()));
     store.value_putInt32("m_cmbCount", choiceValue(m_cmbCount, 3, 2));
     store.value_putInt32("m_cmbLoops", choiceValue(m_cmbLoops, 1));
     store.value_putBool("m_chkFreqDespike", m_chkFreqDespike->isChecked());
@@ -58,7 +59,7 @@ QWidget* StreamItem_UI_TraceMixer::editorWidget()
     form->addSpacing(20);
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     auto text = [&](const char* label, const char* key, const char* defaultText, int row) {
-        return grid->addLabelLineEdit(label, QString::fromStdString(store.value_get(key, defaultText)), row, this,
+        return grid->addLabelLineEdit(label, Utf8::toQt(store.value_get(key, defaultText)), row, this,
                                       SLOT(handleEditor()));
     };
     m_leCorrMinTime = text("Correlation window, min time", "m_leCorrMinTime", "-300", 0);

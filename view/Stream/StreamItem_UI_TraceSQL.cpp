@@ -1,5 +1,6 @@
 #include "Stream/StreamItem_UI_TraceSQL.h"
 
+#include "Shared/Utf8.h"
 #include "Stream/Stream_TraceSQL.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Base/DataStore.h"
@@ -27,7 +28,7 @@ void StreamItem_UI_TraceSQL::getParametersFromWidgets()
 {
     if (!m_editorWidget)
         return;
-    m_parameters->value_put("SQL", m_text->toPlainText().toStdString());
+    m_parameters->value_put("SQL", Utf8::toStd(m_text->toPlainText()));
 }
 
 QWidget* StreamItem_UI_TraceSQL::editorWidget()
@@ -36,7 +37,7 @@ QWidget* StreamItem_UI_TraceSQL::editorWidget()
         return m_editorWidget;
     BoxLayoutWidget* form = newEditorWidget();
     form->addLabel("SQL command (SQLite syntax!):", 0, Qt::AlignLeft);
-    m_text = new QPlainTextEdit(QString::fromStdString(m_parameters->value_get("SQL", "")));
+    m_text = new QPlainTextEdit(Utf8::toQt(m_parameters->value_get("SQL", "")));
     form->addWidget(m_text, 10);
     form->addPushButton("Execute SQL command", 0, this, SLOT(handleEditor()));
     form->addStretch(10);

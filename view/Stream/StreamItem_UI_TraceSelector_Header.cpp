@@ -4,6 +4,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/HeaderSelectorWidget_Grid.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemHeaderRows.h"
 #include "Stream/Stream_TraceSelector_Header.h"
 
@@ -34,8 +35,8 @@ void StreamItem_UI_TraceSelector_Header::getParametersFromWidgets()
     if (!m_editorWidget)
         return;
     putHeaderRows(*m_parameters, m_headerSelector, "Table", "Column");
-    m_parameters->value_put("Minimum", m_leMinimum->text().toStdString());
-    m_parameters->value_put("Maximum", m_leMaximum->text().toStdString());
+    m_parameters->value_put("Minimum", Utf8::toStd(m_leMinimum->text()));
+    m_parameters->value_put("Maximum", Utf8::toStd(m_leMaximum->text()));
 }
 
 QWidget* StreamItem_UI_TraceSelector_Header::editorWidget()
@@ -45,9 +46,9 @@ QWidget* StreamItem_UI_TraceSelector_Header::editorWidget()
     BoxLayoutWidget* form = newEditorWidget();
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
     m_headerSelector = addHeaderRows(grid, 0, "Table", "Column", *m_parameters, "Table", "Column", this);
-    m_leMinimum = grid->addLabelLineEdit("Minimum", QString::fromStdString(m_parameters->value_get("Minimum", "0")), 2,
+    m_leMinimum = grid->addLabelLineEdit("Minimum", Utf8::toQt(m_parameters->value_get("Minimum", "0")), 2,
                                          this, SLOT(handleEditor()));
-    m_leMaximum = grid->addLabelLineEdit("Maximum", QString::fromStdString(m_parameters->value_get("Maximum", "10000")),
+    m_leMaximum = grid->addLabelLineEdit("Maximum", Utf8::toQt(m_parameters->value_get("Maximum", "10000")),
                                          3, this, SLOT(handleEditor()));
     form->addStretch(10);
     return m_editorWidget;

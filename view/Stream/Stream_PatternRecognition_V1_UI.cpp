@@ -6,6 +6,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamItemChoice.h"
 #include "Stream/Stream_PatternRecognition_v1.h"
 
@@ -145,7 +146,7 @@ void Stream_PatternRecognition_V1_UI::getParametersFromWidgets()
     for (size_t i = 0; i < table.size() && i < m_controls.size(); ++i) {
         const Control& c = m_controls[i];
         if (c.edit)
-            m_parameters->value_put(table[i].key, c.edit->text().toStdString());
+            m_parameters->value_put(table[i].key, Utf8::toStd(c.edit->text()));
         else if (c.check)
             m_parameters->value_putBool(table[i].key, c.check->isChecked());
         else if (c.choice)
@@ -190,7 +191,7 @@ QWidget* Stream_PatternRecognition_V1_UI::editorWidget()
         auto add = [&](auto* grid) {
             switch (o.kind) {
             case Kind::Text:
-                c.edit = grid->addLabelLineEdit(o.label, QString::fromStdString(m_parameters->value_get(o.key, o.defaultText)),
+                c.edit = grid->addLabelLineEdit(o.label, Utf8::toQt(m_parameters->value_get(o.key, o.defaultText)),
                                                 row, this, SLOT(handleEditor()));
                 break;
             case Kind::Switch:

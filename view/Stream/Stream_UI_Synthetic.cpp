@@ -1,5 +1,6 @@
 #include "Stream/Stream_UI_Synthetic.h"
 
+#include "Shared/Utf8.h"
 #include "Stream/Stream_Synthetic.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/Base/DataStore.h"
@@ -63,7 +64,7 @@ void Stream_UI_Synthetic::getParametersFromWidgets()
     if (!m_editorWidget)
         return;
     for (size_t i = 0; i < m_edits.size(); ++i)
-        m_parameters->value_put(kOptions[i].key, m_edits[i]->text().toStdString());
+        m_parameters->value_put(kOptions[i].key, Utf8::toStd(m_edits[i]->text()));
 }
 
 QWidget* Stream_UI_Synthetic::editorWidget()

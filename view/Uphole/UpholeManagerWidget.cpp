@@ -22,6 +22,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 #include "Uphole/PR_UpholeLocation_Time.h"
 #include "Uphole/PR_UpholeLocation_VINT.h"
@@ -45,14 +46,6 @@ namespace Velmora {
 namespace {
 
 const QString kImportTitle = "Import uphole information";
-
-std::vector<std::string> toStd(const QStringList& list)
-{
-    std::vector<std::string> out;
-    for (const QString& s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
 
 void repaintBase(Painter_CompositeWidget* plot)
 {
@@ -203,7 +196,7 @@ void UpholeManagerWidget::reloadUpholeList()
 {
     std::vector<std::string> surveys;
     if (m_pathCombo->count() > 0)
-        surveys = DPM::uphole_list(m_pathCombo->currentText().toStdString());
+        surveys = DPM::uphole_list(Utf8::toStd(m_pathCombo->currentText()));
     m_upholeCombo->insertList(surveys);
     // An open survey stays open until the user picks another one.
     if (!m_upholeSurvey)
@@ -214,8 +207,8 @@ void UpholeManagerWidget::handleUpholeCombo()
 {
     m_upholeSurvey.reset();
     if (m_upholeCombo->count() > 0) {
-        const std::string root = m_pathCombo->currentText().toStdString();
-        const std::string name = m_upholeCombo->currentText().toStdString();
+        const std::string root = Utf8::toStd(m_pathCombo->currentText());
+        const std::string name = Utf8::toStd(m_upholeCombo->currentText());
         Errors::printLine("UpholeManagerWidget:: handleUpholeCombo() " + name + " " + root);
         m_upholeSurvey = std::make_shared<UpholeSurvey>(root, name);
     }
@@ -234,7 +227,7 @@ void UpholeManagerWidget::newUpholeSurvey()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string name = nameEdit->text().toStdString();
+    const std::string name = Utf8::toStd(nameEdit->text());
     if (name.empty())
         return;
     // The name becomes a folder: a path of its own ("..", "a/b", ".") is refused before anything
@@ -245,9 +238,9 @@ void UpholeManagerWidget::newUpholeSurvey()
     }
     if (name.size() < 2)
         return;
-    UpholeSurvey(rootCombo->currentText().toStdString(), name);
+    UpholeSurvey(Utf8::toStd(rootCombo->currentText()), name);
     reloadUpholeList();
-    m_upholeCombo->tryToSelect(QString::fromStdString(name));
+    m_upholeCombo->tryToSelect(Utf8::toQt(name));
     handleUpholeCombo();
 }
 
@@ -344,7 +337,7 @@ void UpholeManagerWidget::reloadSelectedTable()
     if (!m_upholeSurvey || !m_upholeSurvey->selected())
         return;
     UpholeSurvey_Location& location = *m_upholeSurvey->selected();
-    m_nameLabel->setTextRed(QString::fromStdString(location.m_name).toHtmlEscaped());
+    m_nameLabel->setTextRed(Utf8::toQt(location.m_name).toHtmlEscaped());
     m_table->setColumnCount(4);
     m_table->setHorizontalHeaderLabels({"Depth", "Time - corr", "Time - uncorr", "V_Int"});
     if (location.m_isDepthTime)
@@ -473,7 +466,7 @@ void UpholeManagerWidget::reportImport(const UpholeSurvey_ImportResult& result, 
             for (const auto& skip : result.filesSkipped)
                 named = named || skip.file == file;
             if (!named)
-                parts << QString::fromStdString(file).toHtmlEscaped() + ": no uphole location found";
+                parts << Utf8::toQt(file).toHtmlEscaped() + ": no uphole location found";
         }
     }
     std::map<std::string, std::vector<const UpholeSurvey_ImportSkip*>> byFile;
@@ -486,18 +479,18 @@ void UpholeManagerWidget::reportImport(const UpholeSurvey_ImportResult& result, 
     constexpr size_t shown = 10;
     for (const std::string& file : order) {
         const auto& skips = byFile[file];
-        QString text = QString::fromStdString(file).toHtmlEscaped() + ": "
+        QString text = Utf8::toQt(file).toHtmlEscaped() + ": "
                        + (skips.size() == 1 ? QString("1 line skipped") : QString("%1 lines skipped").arg(skips.size()));
         QStringList lines;
         for (size_t i = 0; i < skips.size() && i < shown; ++i)
-            lines << QString("line %1 (%2)").arg(skips[i]->line).arg(QString::fromStdString(skips[i]->reason).toHtmlEscaped());
+            lines << QString("line %1 (%2)").arg(skips[i]->line).arg(Utf8::toQt(skips[i]->reason).toHtmlEscaped());
         if (skips.size() > shown)
             lines << QString("and %1 more").arg(skips.size() - shown);
         parts << text + ": " + lines.join(", ");
     }
     for (const auto& skip : result.filesSkipped) {
-        QString text = QString::fromStdString(skip.file).toHtmlEscaped() + ": file skipped, "
-                       + QString::fromStdString(skip.reason).toHtmlEscaped();
+        QString text = Utf8::toQt(skip.file).toHtmlEscaped() + ": file skipped, "
+                       + Utf8::toQt(skip.reason).toHtmlEscaped();
         if (skip.line > 0)
             text += QString(" (line %1)").arg(skip.line);
         parts << text;
@@ -520,7 +513,7 @@ void UpholeManagerWidget::addUpholesV1()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    const std::string path = file->m_edit->text().toStdString();
+    const std::string path = Utf8::toStd(file->m_edit->text());
     if (path.empty())
         return;
     const UpholeSurvey_ImportResult result = content->currentIndex() == 0
@@ -537,12 +530,12 @@ void UpholeManagerWidget::addUpholesQuorve()
     const QString path = Tools_Path::instance()->getOpenFileName(this, "Select CSV file", "");
     if (path.size() < 2)
         return;
-    const UpholeSurvey_ImportResult result = m_upholeSurvey->ascii_read_quorve(path.toStdString(), false);
+    const UpholeSurvey_ImportResult result = m_upholeSurvey->ascii_read_quorve(Utf8::toStd(path), false);
     // The reader has saved what it read; a file that gave nothing leaves the survey as it was.
     if (result.locationsRead > 0)
         m_upholeSurvey->save();
     reloadBasemap();
-    reportImport(result, {path.toStdString()});
+    reportImport(result, {Utf8::toStd(path)});
 }
 
 void UpholeManagerWidget::addUpholesVKQ()
@@ -552,7 +545,7 @@ void UpholeManagerWidget::addUpholesVKQ()
     const QStringList paths = Tools_Path::instance()->getOpenFileNames(this, "Select VKQ files", "");
     if (paths.isEmpty())
         return;
-    std::vector<std::string> files = toStd(paths);
+    std::vector<std::string> files = Utf8::toStd(paths);
     const UpholeSurvey_ImportResult result = m_upholeSurvey->ascii_read_vkq(files, false);
     if (result.locationsRead > 0)
         m_upholeSurvey->save();

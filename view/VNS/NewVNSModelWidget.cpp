@@ -14,6 +14,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
@@ -50,7 +51,7 @@ NewVNSModelWidget::NewVNSModelWidget(std::shared_ptr<Program_Merge> merge) : New
     m_velBottom = options->addLabelLineEdit("Velocity at minimum elevation", "17000", 8, nullptr, nullptr);
     m_elevBottom = options->addLabelLineEdit("Minimum elevation", "0", 9, nullptr, nullptr);
     m_water = options->addLabelLineEdit(
-        "Water velocity", QString::fromStdString(m_merge->m_description->value_get("WaterVelocity", "1501")), 10,
+        "Water velocity", Utf8::toQt(m_merge->m_description->value_get("WaterVelocity", "1501")), 10,
         nullptr, nullptr);
 
     GridLayoutGroupBox* layout = left->addGridLayoutGroupBox("Vertical node layout", 0, 3, 3);

@@ -1,6 +1,7 @@
 // The blending functions of the VNS analysis window: "BlendFunction" of the window's model set to a
 // constant, to a ramp between two layers, or from the refractors of a delay-time model.
 
+#include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
 #include "DelayTime/Model_DT.h"
@@ -101,7 +102,7 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     std::vector<double> factors;
     for (QLineEdit* edit : weights)
         factors.push_back(Tools_Qt::getDoubleLimits(edit, 0, 0, 1));
-    auto dt = m_merge->delayTime(model->currentText().toStdString(), false);
+    auto dt = m_merge->delayTime(Utf8::toStd(model->currentText()), false);
     if (!dt)
         return;
     Tools_VNS::blend_UseDT(m_model.get(), dt, factors);

@@ -1,6 +1,7 @@
 // Derived attributes and test data of the VNS analysis window: velocity and density through the
 // Gardner relation, shear relations, a synthetic uphole survey and a random (x, y, z, v) file.
 
+#include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
 #include "Shared/Base/Errors.h"
@@ -116,7 +117,7 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
                                        Tools_Qt::getDoubleLimits(minAlpha, 0.15, 0.05, 2),
                                        Tools_Qt::getDoubleLimits(maxAlpha, 0.15, 0.05, 2),
                                        Tools_Qt::getDoubleLimits(minBeta, 0.1, 0.05, 2),
-                                       Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2), suffix->text().toStdString());
+                                       Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2), Utf8::toStd(suffix->text()));
     emit dataModified();
 }
 
@@ -154,7 +155,7 @@ void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()
     WidgetDialog dialog(nullptr, "Generate synthetic uphole survey", grid, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const std::string path = file.m_edit->text().toStdString();
+    const std::string path = Utf8::toStd(file.m_edit->text());
     const double s = Tools_Qt::getDoubleLimits(spacing, 5000, 100, 20000);
     const double d0 = Tools_Qt::getDoubleLimits(start, 50, 10, 2000);
     const double d1 = Tools_Qt::getDoubleLimits(final, 1000, 100, 20000);

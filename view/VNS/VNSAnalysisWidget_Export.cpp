@@ -2,6 +2,7 @@
 // a bin grid read from a CSV file), as a text listing, or as per-layer files after a template.
 // The model's export services write the files; the window only collects their parameters.
 
+#include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
 #include "Shared/FileSelectorWidget_Grid.h"
@@ -35,7 +36,7 @@ ComboStringList* attributeRow(GridLayoutWidget* grid, TomoVNS& model)
     return grid->addLabelComboStringList("Select attribute", 0, names, nullptr, nullptr);
 }
 
-std::string path(const FileSelectorWidget_Grid& chooser) { return chooser.m_edit->text().toStdString(); }
+std::string path(const FileSelectorWidget_Grid& chooser) { return Utf8::toStd(chooser.m_edit->text()); }
 
 } // namespace
 
@@ -70,7 +71,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     if (dialog.exec() != QDialog::Accepted)
         return;
     WaitCursor wait;
-    m_model->exportAscii(attribute->currentText().toStdString(), path(file), halfway->isChecked());
+    m_model->exportAscii(Utf8::toStd(attribute->currentText()), path(file), halfway->isChecked());
 }
 
 void VNSAnalysisWidget::menu_Export_Ascii_Template()
@@ -86,7 +87,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
     if (dialog.exec() != QDialog::Accepted)
         return;
     WaitCursor wait;
-    m_model->exportAsciiTemplate(attribute->currentText().toStdString(), path(folder), root->text().toStdString(),
+    m_model->exportAsciiTemplate(Utf8::toStd(attribute->currentText()), path(folder), Utf8::toStd(root->text()),
                                  path(templateFile));
 }
 

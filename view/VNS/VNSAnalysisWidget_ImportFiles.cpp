@@ -2,6 +2,7 @@
 // map, scattered (x, y, z, v) points of a text file, and SimpleVolume files. Each writes the model
 // that getUpdateModel gives.
 
+#include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
 #include "Seismic/Segy.h"
@@ -145,7 +146,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         model->history_add(line, false, false, false);
     model->history_add(" ", false, false, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Tools_VNS::interpSegy3D(model.get(), attribute->currentText().toStdString(), interpolator, i1, p1 / 100, i2,
+    Tools_VNS::interpSegy3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, i1, p1 / 100, i2,
                             p2 / 100);
     QApplication::restoreOverrideCursor();
     QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
@@ -202,7 +203,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
 
     std::vector<std::string> lines;
-    QuandorFileSystem::singleton().ascii_read(file.m_edit->text().toStdString(), lines, false);
+    QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file.m_edit->text()), lines, false);
     auto interpolator = std::make_shared<Interpolator3D>(r, r / 2, (r / 2) / s);
     const int64_t kept = asciiPoints(lines, *interpolator, true);
     Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII lines " + std::to_string(lines.size()) + " points " +
@@ -214,7 +215,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
         return;
     model->history_add("Importing information from ASCII", true, true, false);
     const int method = which->currentIndex();
-    Tools_VNS::interpolate3D(model.get(), attribute->currentText().toStdString(), interpolator, method != 2,
+    Tools_VNS::interpolate3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, method != 2,
                              method != 1, d);
     emit reloadModelList();
 }
@@ -251,12 +252,12 @@ void VNSAnalysisWidget::importSimpleVolume(bool shear)
         factor = Tools_Qt::getDoubleLimits(scalar, 1, 0.01, 1000);
         Errors::printLine("VNSAnalysisWidget::menu_Shear_ImportSimpleVolume scalar " + formatted("%f", factor));
     }
-    auto volume = std::make_shared<SimpleVolume>(file.m_edit->text().toStdString());
+    auto volume = std::make_shared<SimpleVolume>(Utf8::toStd(file.m_edit->text()));
     const auto properties = volume->threeD_List();
     if (std::find(properties.begin(), properties.end(), "Velocity") == properties.end())
         return;
     volume->m_topCoord = top;
-    std::string name = shear ? std::string("Shear_Velocity") : attribute->currentText().toStdString();
+    std::string name = shear ? std::string("Shear_Velocity") : Utf8::toStd(attribute->currentText());
     // "Velocity" is made from "Slowness" on request: the values must land in "Slowness".
     if (name == "Velocity")
         name = "Slowness";

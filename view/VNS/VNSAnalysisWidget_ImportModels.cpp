@@ -1,6 +1,7 @@
 // Imports of the VNS analysis window from other models of the project: other VNS models of the
 // merge, a delay-time model (velocities or anisotropy), an uphole survey and a gravity volume.
 
+#include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
 #include "DelayTime/Branch.h"
@@ -74,7 +75,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     WidgetDialog dialog(nullptr, "Import from existing VNS models", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    std::string name = attribute->currentText().toStdString();
+    std::string name = Utf8::toStd(attribute->currentText());
     if (name == "Velocity")
         name = "Slowness";
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -85,7 +86,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     }
     // Rows in order: a later row overwrites an earlier one where their layers overlap.
     for (const Row& row : rows) {
-        const std::string source = row.model->currentText().toStdString();
+        const std::string source = Utf8::toStd(row.model->currentText());
         if (source == kDoNotUse || source.empty())
             continue;
         auto other = m_merge->vns_get(source, false);
@@ -122,7 +123,7 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     const int v = Tools_Qt::getIntLimits(vertical, 0, 0, 100);
     Errors::printLine("VNSAnalysisWidget::menu_Import_DelayTime " + std::to_string(h) + " " + std::to_string(v) + " " +
                       std::to_string(which->currentIndex()));
-    auto dt = m_merge->delayTime(dtName->currentText().toStdString(), false);
+    auto dt = m_merge->delayTime(Utf8::toStd(dtName->currentText()), false);
     if (!dt)
         return;
     auto model = getUpdateModel();
@@ -150,7 +151,7 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     WidgetDialog dialog(nullptr, "Import delay time anisotropy terms", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    auto dt = m_merge->delayTime(dtName->currentText().toStdString(), false);
+    auto dt = m_merge->delayTime(Utf8::toStd(dtName->currentText()), false);
     if (!dt)
         return;
     const int n = refractor->currentIndex() + 1;
@@ -203,8 +204,8 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 50, 10000);
-    auto survey = DPM::uphole_get(upholes->m_root->currentText().toStdString(),
-                                  upholes->m_surveys->currentText().toStdString());
+    auto survey = DPM::uphole_get(Utf8::toStd(upholes->m_root->currentText()),
+                                  Utf8::toStd(upholes->m_surveys->currentText()));
     if (!survey)
         return;
     auto model = getUpdateModel();
@@ -228,9 +229,9 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     WidgetDialog dialog(nullptr, "Import from gravity model volume", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const std::string projectName = gravity->m_projects->currentText().toStdString();
-    const std::string modelName = gravity->m_models->currentText().toStdString();
-    const std::string volume = gravity->m_volumes->currentText().toStdString();
+    const std::string projectName = Utf8::toStd(gravity->m_projects->currentText());
+    const std::string modelName = Utf8::toStd(gravity->m_models->currentText());
+    const std::string volume = Utf8::toStd(gravity->m_volumes->currentText());
     if (projectName.empty() || modelName.empty() || volume.empty())
         return;
     auto project = gravity->project();
@@ -240,7 +241,7 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     auto interpolator = gm->volume_interp3D(volume);
     if (!interpolator)
         return;
-    Tools_VNS::interpolate3D(m_model.get(), attribute->currentText().toStdString(), interpolator);
+    Tools_VNS::interpolate3D(m_model.get(), Utf8::toStd(attribute->currentText()), interpolator);
 }
 
 } // namespace Velmora

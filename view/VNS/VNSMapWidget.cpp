@@ -24,6 +24,7 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
@@ -239,9 +240,9 @@ std::shared_ptr<Array_Float_2D> VNSMapWidget::volumeValues(std::string& captureN
 {
     if (!m_rad3D->isChecked())
         return nullptr;
-    const std::string name = m_combo3D->currentText().toStdString();
+    const std::string name = Utf8::toStd(m_combo3D->currentText());
     const int k = m_comboDepth->currentIndex();
-    captureName = "THREED_" + name + "_" + m_comboDepth->currentText().toStdString();
+    captureName = "THREED_" + name + "_" + Utf8::toStd(m_comboDepth->currentText());
     if (name.empty() || k < 0)
         return nullptr;
     auto volume = m_model->threeD_Get(name);
@@ -291,7 +292,7 @@ void VNSMapWidget::handleUIH_LineDrag(UIH*)
     if (!segment)
         return;
     if (m_uihLine->m_Dragging) {
-        m_profileLength->setText(QString::fromStdString("<font color=blue>" + formatF(segment->m_length) + "</font>"));
+        m_profileLength->setText(Utf8::toQt("<font color=blue>" + formatF(segment->m_length) + "</font>"));
         return;
     }
     m_profileLength->setText("");

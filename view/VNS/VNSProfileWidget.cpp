@@ -20,6 +20,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNS_Profile_Base.h"
@@ -66,7 +67,8 @@ void VNSProfileWidget::createWidget()
 {
     if (!m_merge || !m_model) {
         // Nothing to show without the model; the slots stay idle.
-        addColorLabel("", 0, Qt::AlignHCenter)->setText(QString::fromStdString("VNS model " + m_modelName + " could not be opened").toHtmlEscaped());
+        addColorLabel("", 0, Qt::AlignHCenter)
+            ->setText(Utf8::toQt("VNS model " + m_modelName + " could not be opened").toHtmlEscaped());
         return;
     }
     Tools_VNS::velocity_increase(m_model.get());
@@ -156,7 +158,7 @@ void VNSProfileWidget::reload()
             auto pr = std::make_shared<PR_VNS_Profile_Base>();
             pr->m_profile = m_profile;
             pr->m_model = m_model;
-            pr->m_attribute = m_attributes[j]->currentText().toStdString();
+            pr->m_attribute = Utf8::toStd(m_attributes[j]->currentText());
             pr->m_showNodes = m_showNodes[j]->isChecked();
             pr->m_showRayPaths = m_showRayPaths[j]->isChecked();
             pr->m_showLocations = m_showLocations[j]->isChecked();

@@ -12,6 +12,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Shared/WidgetDialog.h"
 #include "Velocity/Moveout_Array.h"
@@ -184,7 +185,7 @@ void VelPick_Analysis_VelocitySemblance::openOptionsDialog()
     auto* form = new GridLayoutWidget(3, 3);
     DataStore& o = *m_options;
     auto edit = [&](const char* label, const std::string& key, const char* def, int row) {
-        return form->addLabelLineEdit(label, QString::fromStdString(o.value_get(key, def)), row, nullptr, nullptr);
+        return form->addLabelLineEdit(label, Utf8::toQt(o.value_get(key, def)), row, nullptr, nullptr);
     };
     QLineEdit* minEdit = edit("Minimim velocity", "MinVel", "3000", 0);
     QLineEdit* maxEdit = edit("Maximum velocity", "MaxVel", "16000", 1);
@@ -198,10 +199,10 @@ void VelPick_Analysis_VelocitySemblance::openOptionsDialog()
     Tools_Qt::getDoubleLimits(maxEdit, MaxVelDefault, VelLow, VelHigh);
     Tools_Qt::getIntLimits(numEdit, NumVelDefault, NumVelLow, NumVelHigh);
     Tools_Qt::getIntLimits(winEdit, WindowDefault, WindowLow, WindowHigh);
-    o.value_put("MinVel", minEdit->text().toStdString());
-    o.value_put("MaxVel", maxEdit->text().toStdString());
-    o.value_put("NumVel", numEdit->text().toStdString());
-    o.value_put("Window", winEdit->text().toStdString());
+    o.value_put("MinVel", Utf8::toStd(minEdit->text()));
+    o.value_put("MaxVel", Utf8::toStd(maxEdit->text()));
+    o.value_put("NumVel", Utf8::toStd(numEdit->text()));
+    o.value_put("Window", Utf8::toStd(winEdit->text()));
     performAnalysis();
 }
 

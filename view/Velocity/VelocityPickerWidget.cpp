@@ -31,6 +31,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -87,7 +88,7 @@ void chooseModel(QCheckBox* box, ComboStringList* combo, std::shared_ptr<Model>&
 {
     if (!box->isChecked() || combo->count() == 0)
         return;
-    const std::string name = combo->currentText().toStdString();
+    const std::string name = Utf8::toStd(combo->currentText());
     if (model && held == name)
         return;
     model = open(name);
@@ -116,7 +117,7 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
     if (!m_merge || !m_analysis) {
         // Nothing to pick on: say so and write nothing.
         addColorLabel(m_merge ? "<font color=red>Velocity analysis \"" +
-                                    QString::fromStdString(name).toHtmlEscaped() + "\" cannot be opened</font>"
+                                    Utf8::toQt(name).toHtmlEscaped() + "\" cannot be opened</font>"
                               : QString("<font color=red>No merge: there is no velocity analysis to show</font>"),
                       10, Qt::AlignCenter);
         m_constructing = false;
@@ -133,8 +134,8 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
     m_infoLabel->setFont(QFont("Courier Bold"));
     Tools_Qt::fontResize(m_infoLabel, 2, false);
     m_projectLabel = header->addColorLabel("", 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_projectLabel->setTextBlue("Project: " + QString::fromStdString(m_merge->name()).toHtmlEscaped() +
-                                "   Version: " + QString::fromStdString(name).toHtmlEscaped());
+    m_projectLabel->setTextBlue("Project: " + Utf8::toQt(m_merge->name()).toHtmlEscaped() +
+                                "   Version: " + Utf8::toQt(name).toHtmlEscaped());
     m_projectLabel->setFont(QFont("Courier Bold"));
     Tools_Qt::fontResize(m_projectLabel, 2, false);
     header->addSpacing(12);
@@ -188,7 +189,7 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
         char key[32];
         std::snprintf(key, sizeof key, "Panel_%d", i);
         m_panelStores.push_back(m_analysis->m_options->tree_get(key));
-        m_panels.push_back(makePanel(i, combo->currentText().toStdString()));
+        m_panels.push_back(makePanel(i, Utf8::toStd(combo->currentText())));
     }
     for (const auto& panel : m_panels)
         connectPanel(panel);
@@ -280,7 +281,7 @@ BoxLayoutWidget* VelocityPickerWidget::mainOptionsWidget()
     auto* w = new BoxLayoutWidget(new QVBoxLayout, 4, 4);
     GridLayoutGroupBox* method = w->addGridLayoutGroupBox("Analysis method", 0, 4, 4);
     m_methodCombo = method->addLabelCombo("Analysis method", 0, nullptr, nullptr);
-    m_methodCombo->addItems({QString::fromStdString(WG::Eta), QString::fromStdString(WG::NMO)});
+    m_methodCombo->addItems({Utf8::toQt(WG::Eta), Utf8::toQt(WG::NMO)});
     connect(m_methodCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &VelocityPickerWidget::handleAnalysisMethodCombo);
 
@@ -456,7 +457,7 @@ void VelocityPickerWidget::handleAnalysisCombo()
     const int i = int(it - m_combos.begin());
     // The new panel keeps the column's drawing until the panels run next.
     m_panels[size_t(i)].reset();
-    auto panel = makePanel(i, (*it)->currentText().toStdString());
+    auto panel = makePanel(i, Utf8::toStd((*it)->currentText()));
     panel->setBinnedGather(m_binnedGather);
     panel->setPickLocation(m_location);
     panel->setAnalysisMethod(m_analysisMethod);
@@ -468,7 +469,7 @@ void VelocityPickerWidget::handleAnalysisMethodCombo(int)
 {
     if (m_constructing || !m_analysis)
         return;
-    m_analysisMethod = m_methodCombo->currentText().toStdString();
+    m_analysisMethod = Utf8::toStd(m_methodCombo->currentText());
     for (const auto& panel : m_panels) {
         panel->setAnalysisMethod(m_analysisMethod);
         panel->performAnalysis();
@@ -630,7 +631,7 @@ void VelocityPickerWidget::importFile(const QString& caption,
     if (file.isEmpty())
         return;
     std::vector<std::string> lines;
-    QuandorFileSystem::singleton().ascii_read(file.toStdString(), lines, false);
+    QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file), lines, false);
     if (lines.size() < 2)
         return;
     // Parsed into a collection of its own: the analysis changes only when the file held picks.

@@ -8,6 +8,7 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Path.h"
+#include "Shared/Utf8.h"
 #include "WellLog/WellLogCollection.h"
 #include "WellLog/WellLogParser.h"
 #include "WellLog/WellLogSection.h"
@@ -83,22 +84,22 @@ void WellCollectionWidget::scanPathForLAS()
 void WellCollectionWidget::addLASFromPath(const QString& path)
 {
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    if (!fs.path_exists(path.toStdString()))
+    if (!fs.path_exists(Utf8::toStd(path)))
         return;
     const QFileInfoList entries =
         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString full = path + "/" + entry.fileName();
-        if (fs.path_exists(full.toStdString())) {
+        if (fs.path_exists(Utf8::toStd(full))) {
             // A folder reached through a link may be this folder or one above it.
             if (!entry.isSymLink())
                 addLASFromPath(full);
             continue;
         }
-        if (!fs.file_exists(full.toStdString()))
+        if (!fs.file_exists(Utf8::toStd(full)))
             continue;
         auto parser = std::make_shared<WellLogParser>();
-        parser->setFileName(full.toStdString());
+        parser->setFileName(Utf8::toStd(full));
         if (parser->Valid)
             m_collection->las_add(parser);
     }
@@ -113,7 +114,7 @@ void WellCollectionWidget::handleParserFile(QWidget*)
     m_resultWidgets.clear();
 
     m_parser->Verbose = true;
-    m_parser->setFileName(m_parserFile->m_edit->text().toStdString());
+    m_parser->setFileName(Utf8::toStd(m_parserFile->m_edit->text()));
     auto* curves = new SimpleTableWidget();
     curves->setTable(m_parser->curves_table(), true, true);
     m_parserTabs->addTab(curves, "Curves");
@@ -121,7 +122,7 @@ void WellCollectionWidget::handleParserFile(QWidget*)
     for (const auto& section : m_parser->Sections) {
         auto* table = new SimpleTableWidget();
         table->setTable(section->parameterTable("Params"), true, true);
-        m_parserTabs->addTab(table, QString::fromStdString(section->Key));
+        m_parserTabs->addTab(table, Utf8::toQt(section->Key));
         m_resultWidgets.push_back(table);
     }
 }
@@ -131,7 +132,7 @@ void WellCollectionWidget::loadWellCSV()
     const QString path = Tools_Path::instance()->getOpenFileName(this, "Select well file", "");
     if (path.isEmpty())
         return;
-    const bool loaded = m_collection->loadWellCSV(path.toStdString());
+    const bool loaded = m_collection->loadWellCSV(Utf8::toStd(path));
     m_tempTable->setTable(m_collection->WellsCSV ? m_collection->WellsCSV : Table::instance("Error"), true, true);
     m_wellsEditor->reloadColNames();
     if (!loaded)
