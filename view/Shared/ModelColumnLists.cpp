@@ -1,6 +1,5 @@
 #include "Shared/ModelColumnLists.h"
 
-#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -23,7 +22,8 @@ void ModelColumnLists::fillTableChoices(QComboBox* combo)
 std::string ModelColumnLists::modelFolder(const std::string& mergeFolder, int type)
 {
     static const char* const kinds[3] = {"/DelayTime", "/VNS", "/AANS"};
-    return mergeFolder + kinds[type >= DataType::Bool && type < DataType::Int64 ? type : 0];
+    const int family = type >= ModelFamily::DelayTime && type <= ModelFamily::AANS ? type : ModelFamily::DelayTime;
+    return mergeFolder + kinds[family];
 }
 
 std::vector<std::string> ModelColumnLists::models(const std::string& folder)

@@ -14,12 +14,22 @@ namespace Velmora {
 
 class Table;
 
+// The model families in the order of the model-type choices; the codes are the choosers'
+// indices, so they never change.
+namespace ModelFamily {
+enum Code : int {
+    DelayTime = 0,
+    VNS = 1,
+    AANS = 2,
+};
+} // namespace ModelFamily
+
 class ModelColumnLists {
 public:
     // The model-type and tables choices.
     static void fillModelTypes(QComboBox* combo);
     static void fillTableChoices(QComboBox* combo);
-    // The folder of a model type (0 delay time, 1 VNS, 2 AANS) under the merge folder.
+    // The folder of a model family under the merge folder; another code gives the delay-time one.
     static std::string modelFolder(const std::string& mergeFolder, int type);
     // Sub-folders holding a non-empty "Description.file", sorted.
     static std::vector<std::string> models(const std::string& folder);
