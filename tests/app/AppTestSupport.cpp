@@ -12,20 +12,6 @@
 
 namespace QuandorTest {
 
-void whenExposed(QWidget* widget, std::function<void()> then)
-{
-    QPointer<QWidget> guarded(widget);
-    QTimer::singleShot(10, [guarded, then] {
-        if (!guarded)
-            return;
-        QWidget* top = guarded->window();
-        if (top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed())
-            then();
-        else
-            whenExposed(guarded, then);
-    });
-}
-
 RecordingFactories::RecordingFactories(std::vector<std::string> keepReal)
 {
     for (Velmora::WindowFactory& f : Velmora::QuandorMain::factories()) {

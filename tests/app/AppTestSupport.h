@@ -11,7 +11,9 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +24,20 @@
 namespace QuandorTest {
 
 // Calls then() once the widget's top-level window is shown and exposed (checked on the event loop
-// that runs it).
-void whenExposed(QWidget* widget, std::function<void()> then);
+// that runs it). Inline: the start-up probe uses it too.
+inline void whenExposed(QWidget* widget, std::function<void()> then)
+{
+    QPointer<QWidget> guarded(widget);
+    QTimer::singleShot(10, [guarded, then] {
+        if (!guarded)
+            return;
+        QWidget* top = guarded->window();
+        if (top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed())
+            then();
+        else
+            whenExposed(guarded, then);
+    });
+}
 
 // A window the program opened through a stand-in factory, as it was once exposed.
 struct OpenedWindow {

@@ -80,11 +80,17 @@ public:
     {
     }
 
-    // The same of another survey (the line when the survey has no shot gathers).
-    explicit SyntheticMergeFixture(SyntheticSurvey survey, bool makeModel = true)
-        : m_survey(std::move(survey))
+    // The same of another survey (the line when the survey has no shot gathers). A name, when
+    // given, names the data root (a folder of that name in the temporary folder), the merge and
+    // the model in place of "line".
+    explicit SyntheticMergeFixture(SyntheticSurvey survey, bool makeModel = true, const std::string& name = "")
+        : root(name.empty() ? dir.str() : (dir / name).string()),
+          mergeName(name.empty() ? "line" : name),
+          modelName(name.empty() ? "line" : name),
+          m_survey(std::move(survey))
     {
         namespace fs = std::filesystem;
+        fs::create_directories(root);
         if (!m_survey.shotGather) {
             m_survey.shotCount = static_cast<int>(line.shotX.size());
             m_survey.shotGather = [this](int s) { return shotGather(s); };
