@@ -415,6 +415,7 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
         job = std::make_unique<Job_Unavailable>(found->title);
     }
     job->status_SetMap(WG::ClassName, run.className);
+    job->status_SetMap(SummaryFileKey, run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt");
     job->m_logPath = logPath;
     job->m_detailsPath = detailsPath;
 

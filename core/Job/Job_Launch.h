@@ -7,7 +7,8 @@
 // ends in std::terminate) still announces its end, with "Result" = "Failed"; the runner's exit
 // status is then 1, as it is for an unknown or missing class name. Execution data that are
 // missing or did not read whole run nothing and make no folder: the end is "Failed" with
-// "execution data damaged: <path>" (or "missing"), exit status 1.
+// "execution data damaged: <path>" (or "missing"), exit status 1. Every status the job sends
+// names its summary file under SummaryFileKey.
 
 #include <ctime>
 #include <functional>
@@ -32,6 +33,10 @@ struct Job_Registry_Row {
 
 class Job_Launch {
 public:
+    // The status key that names the run's summary file, so that a window can open it: the
+    // file's stamp has seconds, the start date only minutes.
+    static constexpr const char* SummaryFileKey = "SummaryFile";
+
     Job_Launch();
     // The same run over another registry (the fixed one plus rows of test jobs).
     explicit Job_Launch(const std::vector<Job_Registry_Row>& registry);

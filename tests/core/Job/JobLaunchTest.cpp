@@ -297,6 +297,9 @@ TEST(JobLaunch, RunnerRunsAJobAndWritesItsFiles)
     EXPECT_EQ(status->value_get("Merge_Name", ""), "m1");
     EXPECT_FALSE(status->value_get("EndDate", "").empty());
     EXPECT_NE(run.events[1]->value_get("PID", ""), std::to_string(::getpid()));
+    // The status names the summary, so that a window can open it: its stamp has seconds, the
+    // start date only minutes.
+    EXPECT_EQ(status->value_get("SummaryFile", ""), summaries[0].string());
 }
 
 TEST(JobLaunch, FlowRecordOnlyForAnExistingMerge)
