@@ -1,17 +1,25 @@
 #include "Project/JobMonitorWidget.h"
 
+#include "Job/Job_Launch.h"
 #include "Project/IPC_Controller.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
@@ -19,6 +27,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
@@ -53,7 +62,10 @@ const std::array<JobColumn, 12>& jobColumns()
     return columns;
 }
 
-enum { ColPID = 1, ColStatus = 5, ColProcess = 6, ColResult = 7, ColPercent = 11 };
+enum { ColPID = 1, ColStatus = 5, ColProcess = 6, ColResult = 7, ColPercent = 11, ColReason = 12 };
+
+// Summaries are small text files; a larger file is shown up to this many bytes.
+constexpr std::streamsize kSummaryBytes = 4 << 20;
 
 // The programs whose processes count as the suite's jobs.
 bool isJobProgram(const std::string& exe)
@@ -92,11 +104,16 @@ JobMonitorWidget::JobMonitorWidget()
     m_table = Table::instance("jobs", 0);
     for (size_t c = 0; c < jobColumns().size(); ++c)
         m_columns[c] = m_table->column_index(jobColumns()[c].header, DataType::Text);
+    m_columns[ColReason] = m_table->column_index("Reason", DataType::Text);
     refresh();
+    // The reason is read beside the result, not after the dates at the far right.
+    m_tableWidget->horizontalHeader()->moveSection(static_cast<int>(m_columns[ColReason]),
+                                                   static_cast<int>(m_columns[ColResult]) + 1);
     Tools_Qt::fontResize(this, -1, true);
 
     connect(&IPC_Controller::singleton(), &IPC_Controller::ipc_jobupdate, this, &JobMonitorWidget::ipc_jobupdate);
     connect(m_tableWidget, &QTableWidget::itemClicked, this, &JobMonitorWidget::handleItemClicked);
+    connect(m_tableWidget, &QTableWidget::itemDoubleClicked, this, &JobMonitorWidget::handleItemDoubleClicked);
 }
 
 void JobMonitorWidget::fill(size_t row, DataStore& job)
@@ -106,6 +123,21 @@ void JobMonitorWidget::fill(size_t row, DataStore& job)
         const bool named = key == Job_Strings::JobName || key == Job_Strings::PID;
         m_table->putString(row, static_cast<size_t>(m_columns[c]), job.value_get(key, named ? "Error" : ""));
     }
+    m_table->putString(row, static_cast<size_t>(m_columns[ColReason]), failureReason(job));
+}
+
+std::string JobMonitorWidget::failureReason(DataStore& job)
+{
+    if (!job.value_exists(Job_Strings::Result) || job.value_get(Job_Strings::Result) != Job_Strings::Failed)
+        return "";
+    // A finished job's step is cleared, unless the runner's failure path put the reason there.
+    if (job.value_exists(Job_Strings::Status) && job.value_get(Job_Strings::Status) == Job_Strings::Finished
+        && job.value_exists(Job_Strings::Current) && !job.value_get(Job_Strings::Current).empty())
+        return job.value_get(Job_Strings::Current);
+    if (!job.list_exists(Job_Strings::Comments))
+        return "";
+    const std::vector<std::string> comments = job.list_get(Job_Strings::Comments);
+    return comments.empty() ? std::string() : comments.back();
 }
 
 void JobMonitorWidget::update(const std::string& pid)
@@ -122,11 +154,32 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (!ds || !ds->value_exists(Job_Strings::PID))
         return;
     const std::string pid = ds->value_get(Job_Strings::PID);
-    if (m_rows.find(pid) == m_rows.end())
+    // Every job on the machine broadcasts to every window: only this user's are listed. A job is
+    // taken in while its process runs as this user; once listed, its last words are still taken
+    // after the process has ended, but not those of another user's process that reuses the PID.
+    const long number = pidOf(pid);
+    const int64_t owner = number > 0 ? m_ownerOf(number) : -1;
+    const int64_t self = static_cast<int64_t>(::getuid());
+    const bool listed = m_rows.find(pid) != m_rows.end();
+    if (listed ? (owner >= 0 && owner != self) : owner != self)
+        return;
+    const uint64_t shown = m_table->row_count();
+    if (!listed)
         m_rows[pid] = static_cast<size_t>(m_table->row_add());
+    // The last word of a job stuck on its status may come without the summary's name.
+    const auto before = m_jobs.find(pid);
+    if (before != m_jobs.end() && before->second && !ds->value_exists(Job_Launch::SummaryFileKey)
+        && before->second->value_exists(Job_Launch::SummaryFileKey))
+        ds->value_put(Job_Launch::SummaryFileKey, before->second->value_get(Job_Launch::SummaryFileKey));
     m_jobs[pid] = ds;
     update(pid);
+    const int first = m_tableWidget->verticalScrollBar()->value();
     m_tableWidget->setTable(m_table, true, true);
+    // A new row is brought into view; an update of an older row leaves the view where it was.
+    if (m_table->row_count() > shown)
+        m_tableWidget->scrollToBottom();
+    else
+        m_tableWidget->verticalScrollBar()->setValue(first);
 }
 
 void JobMonitorWidget::refresh()
@@ -153,17 +206,78 @@ void JobMonitorWidget::handleItemClicked(QTableWidgetItem*)
             Utf8::toQt(m_table->getString(static_cast<size_t>(row), static_cast<size_t>(m_columns[ColPID]))));
 }
 
-std::string JobMonitorWidget::kill_refusal(int pid)
+void JobMonitorWidget::handleItemDoubleClicked(QTableWidgetItem* item)
 {
-    const std::string number = std::to_string(pid);
-    bool listed = false;
-    for (size_t r = 0; r < m_table->row_count(); ++r)
-        listed = listed || pidOf(m_table->getString(r, static_cast<size_t>(m_columns[ColPID]))) == pid;
-    if (!listed)
-        return "No listed job has the process id " + number;
+    if (item)
+        openSummary(item->row());
+}
 
-    const std::string proc = "/proc/" + number;
-    struct stat st;
+void JobMonitorWidget::openSummary(int row)
+{
+    if (row < 0 || static_cast<uint64_t>(row) >= m_table->row_count())
+        return;
+    const std::string pid = m_table->getString(static_cast<size_t>(row), static_cast<size_t>(m_columns[ColPID]));
+    const auto job = m_jobs.find(pid);
+    if (job == m_jobs.end() || !job->second)
+        return;
+    DataStore& data = *job->second;
+    const std::string name = data.value_exists(Job_Strings::JobName) ? data.value_get(Job_Strings::JobName) : "";
+    const QString who = Utf8::toQt(name + " (PID " + pid + ")");
+    const std::string named = data.value_exists(Job_Launch::SummaryFileKey) ? data.value_get(Job_Launch::SummaryFileKey) : "";
+    const std::string reason = failureReason(data);
+    const QString because = reason.empty() ? QString() : "\n\nReason: " + Utf8::toQt(reason);
+
+    // The name comes with a datagram: only a file in this user's job files is opened.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(fs::path(QuandorAppData::singleton().m_quandorPath) / "JobFiles", error);
+    const fs::path file = named.empty() ? fs::path() : fs::weakly_canonical(fs::path(named), error);
+    const fs::path inside = file.empty() ? fs::path() : file.lexically_relative(root);
+    if (!named.empty() && (error || inside.empty() || *inside.begin() == ".." || file.extension() != ".txt")) {
+        QMessageBox::warning(this, "Job summary",
+                             "The summary of job " + who + " is not among this user's job files: "
+                                 + Utf8::toQt(named));
+        return;
+    }
+    std::string text;
+    if (!file.empty() && fs::is_regular_file(file, error)) {
+        std::ifstream in(file, std::ios::binary);
+        text.resize(static_cast<size_t>(kSummaryBytes));
+        in.read(text.data(), kSummaryBytes);
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (text.empty()) {
+        // A running job's summary is written at its end.
+        QMessageBox::information(this, "Job summary", "No summary of job " + who + " has been written yet." + because);
+        return;
+    }
+
+    auto* window = new QDialog(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle("Job summary - " + who);
+    auto* layout = new QVBoxLayout(window);
+    auto* path = new QLabel(Utf8::toQt(file.string()));
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(path);
+    m_summaryText = new QPlainTextEdit;
+    m_summaryText->setReadOnly(true);
+    m_summaryText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_summaryText->setPlainText(Utf8::toQt(text));
+    layout->addWidget(m_summaryText, 10);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
+    layout->addWidget(buttons);
+    window->resize(700, 450);
+    m_summaryWindow = window;
+    window->show();
+    window->raise();
+}
+
+int64_t JobMonitorWidget::processOwner(long pid)
+{
+    if (pid <= 0)
+        return -1;
+    const std::string proc = "/proc/" + std::to_string(pid);
     std::string state;
     {
         std::ifstream statFile(proc + "/stat");
@@ -174,9 +288,26 @@ std::string JobMonitorWidget::kill_refusal(int pid)
         if (close != std::string::npos && close + 2 < line.size())
             state = line.substr(close + 2, 1);
     }
+    struct stat st;
     if (::stat(proc.c_str(), &st) != 0 || state.empty() || state == "Z" || state == "X")
+        return -1;
+    return static_cast<int64_t>(st.st_uid);
+}
+
+std::string JobMonitorWidget::kill_refusal(int pid)
+{
+    const std::string number = std::to_string(pid);
+    bool listed = false;
+    for (size_t r = 0; r < m_table->row_count(); ++r)
+        listed = listed || pidOf(m_table->getString(r, static_cast<size_t>(m_columns[ColPID]))) == pid;
+    if (!listed)
+        return "No listed job has the process id " + number;
+
+    const std::string proc = "/proc/" + number;
+    const int64_t owner = processOwner(pid);
+    if (owner < 0)
         return "Process " + number + " has already ended";
-    if (st.st_uid != ::getuid())
+    if (owner != static_cast<int64_t>(::getuid()))
         return "Process " + number + " belongs to another user";
     char exe[4096];
     const ssize_t length = ::readlink((proc + "/exe").c_str(), exe, sizeof(exe) - 1);

@@ -1,17 +1,25 @@
 #pragma once
 
-// The "Job monitor" tab: one row per job process that reported its status since the window
-// opened, keyed by the PID text of its job-update events; rows keep the order in which their
-// PIDs first reported and never move. A listed job of this user can be stopped from here.
-// Nothing is kept on disk.
+// The "Job monitor" tab: one row per job process of this user that reported its status since the
+// window opened, keyed by the PID text of its job-update events; rows keep the order in which
+// their PIDs first reported and never move, and the view scrolls to a new row. Other users' jobs,
+// and jobs whose process had ended before it was seen running, are not listed. A listed job of
+// this user can be stopped from here. A failed job's reason shows in its row, and a double click
+// opens the job's summary. Nothing is kept on disk.
 
 #include "Shared/BoxLayoutWidget.h"
+
+#include <cstdint>
+#include <functional>
+#include <QPointer>
 
 #include <map>
 #include <memory>
 #include <string>
 
+class QDialog;
 class QLineEdit;
+class QPlainTextEdit;
 class QTableWidgetItem;
 
 namespace Velmora {
@@ -32,6 +40,24 @@ public:
     // a listed row, alive, this user's, and run one of the suite's job programs.
     std::string kill_refusal(int pid);
 
+    // The user id owning the running process, -1 when no such process runs (ended, a zombie, or
+    // never there). Read from /proc.
+    static int64_t processOwner(long pid);
+    // The owner lookup that decides which jobs are listed; processOwner unless a test puts
+    // another in its place. Stopping a job always checks /proc itself.
+    std::function<int64_t(long)> m_ownerOf = &JobMonitorWidget::processOwner;
+
+    // What the "Reason" cell shows: for a failed job, the reason its runner gave at the end, else
+    // its last status comment; empty for a job that has not failed.
+    static std::string failureReason(DataStore& job);
+
+    // Opens the summary of the row's job in a window of its own; a job without one, or whose
+    // summary lies outside this user's job files, gets a message saying so.
+    void openSummary(int row);
+    // The last summary window opened.
+    QPointer<QDialog> m_summaryWindow;
+    QPlainTextEdit* m_summaryText = nullptr;
+
     std::shared_ptr<Table> m_table;
     SimpleTableWidget* m_tableWidget = nullptr;
     QLineEdit* m_pidEdit = nullptr;
@@ -39,6 +65,7 @@ public:
 public slots:
     void killSelectedPID();
     void handleItemClicked(QTableWidgetItem* item);
+    void handleItemDoubleClicked(QTableWidgetItem* item);
     void ipc_jobupdate(std::shared_ptr<DataStore> ds);
     void refresh();
     void clearAll();
@@ -46,8 +73,8 @@ public slots:
 private:
     void fill(size_t row, DataStore& job);
 
-    // Column indexes in the order of creation.
-    int64_t m_columns[12] = {};
+    // Column indexes in the order of creation: the twelve status columns, then "Reason".
+    int64_t m_columns[13] = {};
     std::map<std::string, size_t> m_rows;
     std::map<std::string, std::shared_ptr<DataStore>> m_jobs;
 };

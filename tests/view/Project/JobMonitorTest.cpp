@@ -1,26 +1,39 @@
-// The job monitor: rows from job-update events in the order their PIDs first reported, the
-// selected-PID field, and stopping a job, which only a listed job program of this user allows.
+// The job monitor: rows from job-update events of this user's jobs in the order their PIDs first
+// reported, the view following new rows, the selected-PID field, and stopping a job, which only a
+// listed job program of this user allows.
 
 #include "Capture.h"
+#include "FileContents.h"
+#include "JobTestSupport.h"
 #include "ReceiverPort.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
+#include "Job/Job_Launch.h"
 #include "Job/QtUDP_Sender.h"
 #include "Project/JobMonitorWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -96,19 +109,26 @@ void startJob(QProcess& process, const fs::path& program, const TempDir& record,
     ASSERT_TRUE(waitForStandinRecord(record.path(), seen));
 }
 
+// Owner lookup for tests whose events name made-up PIDs: every one runs as this user.
+int64_t everyPidIsMine(long)
+{
+    return static_cast<int64_t>(::getuid());
+}
+
 } // namespace
 
 TEST(JobMonitor, RowsKeepTheOrderInWhichTheirJobsFirstReported)
 {
     receiverPort();
     JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
     w.resize(900, 300);
     std::vector<std::string> headers;
     for (size_t c = 0; c < w.m_table->column_count(); ++c)
         headers.push_back(w.m_table->column_name(c));
     EXPECT_EQ(headers,
               (std::vector<std::string>{"Name", "PID", "Type", "Merge", "Model", "Status", "Process", "Result",
-                                        "Start date", "End date", "Run time", "Percent"}));
+                                        "Start date", "End date", "Run time", "Percent", "Reason"}));
 
     // Real job-update datagrams reach the widget through the event receiver.
     for (const char* pid : {"300", "20", "1000"})
@@ -124,6 +144,7 @@ TEST(JobMonitor, RowsKeepTheOrderInWhichTheirJobsFirstReported)
     for (const char* key : kKeys)
         second.push_back(std::string(key) + "2");
     second[1] = "300";
+    second.push_back(""); // not failed: no reason
     EXPECT_EQ(row(w, 0), second);
     EXPECT_EQ(row(w, 1)[0], "JobName1");
 
@@ -155,6 +176,7 @@ TEST(JobMonitor, KillFieldIsCheckedBeforeAnythingElse)
 {
     receiverPort();
     JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
     w.ipc_jobupdate(status("9999999", "1"));
     showAndGrab(&w, "kill_field");
     struct Case {
@@ -191,6 +213,7 @@ TEST(JobMonitor, YesStopsAListedJobOfThisUser)
     const std::string pid = std::to_string(jobPid);
 
     JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
     auto running = status(pid, "1");
     running->value_put(Job_Strings::Type, "Local");
     running->value_put(Job_Strings::Status, "Running");
@@ -238,6 +261,8 @@ TEST(JobMonitor, RefusesAnyProcessButAListedLiveJobProgram)
     ASSERT_TRUE(ended.state() == QProcess::NotRunning || ended.waitForFinished(20000));
 
     JobMonitorWidget w;
+    // The ended job is listed as if it had been seen running; stopping it still checks /proc.
+    w.m_ownerOf = everyPidIsMine;
     w.ipc_jobupdate(status(std::to_string(sleeper.processId()), "1"));
     w.ipc_jobupdate(status(std::to_string(endedPid), "2"));
     const std::vector<std::string> before0 = row(w, 0), before1 = row(w, 1);
@@ -264,4 +289,267 @@ TEST(JobMonitor, RefusesAnyProcessButAListedLiveJobProgram)
     EXPECT_EQ(row(w, 1), before1);
     sleeper.kill();
     sleeper.waitForFinished(20000);
+}
+
+TEST(JobMonitor, ListsOnlyTheJobsThatRunAsThisUser)
+{
+    receiverPort();
+    QProcess mine, foreign, gone;
+    for (QProcess* p : {&mine, &foreign, &gone}) {
+        p->start("sleep", {"600"});
+        ASSERT_TRUE(p->waitForStarted(20000));
+    }
+    const long minePid = static_cast<long>(mine.processId());
+    const long foreignPid = static_cast<long>(foreign.processId());
+    const long gonePid = static_cast<long>(gone.processId());
+    gone.kill();
+    ASSERT_TRUE(gone.waitForFinished(20000));
+
+    JobMonitorWidget w;
+    w.resize(900, 300);
+    // Every process here runs as one user, so one real process stands for another user's: the
+    // lookup reads /proc for all others.
+    const int64_t self = static_cast<int64_t>(::getuid());
+    w.m_ownerOf = [&](long pid) { return pid == foreignPid ? self + 1 : JobMonitorWidget::processOwner(pid); };
+    EXPECT_EQ(JobMonitorWidget::processOwner(minePid), self);
+    EXPECT_EQ(JobMonitorWidget::processOwner(gonePid), -1);
+
+    // Through the event receiver as the jobs send them: another user's job, one whose process had
+    // ended before it was seen, then this user's running job.
+    auto running = status(std::to_string(minePid), "1");
+    running->value_put(Job_Strings::Status, "Running");
+    QtUDP_Sender::singleton().send_jobupdate(status(std::to_string(foreignPid), "1"));
+    QtUDP_Sender::singleton().send_jobupdate(status(std::to_string(gonePid), "1"));
+    QtUDP_Sender::singleton().send_jobupdate(running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_table->row_count() >= 1; }, 10000));
+    // Events of one sender arrive in order: the two before the listed one were seen and dropped.
+    EXPECT_EQ(pids(w), (std::vector<std::string>{std::to_string(minePid)}));
+
+    // Not PIDs at all: nothing to check them against.
+    for (const char* text : {"", "abc", "-5", "0"})
+        w.ipc_jobupdate(status(text, "1"));
+    EXPECT_EQ(pids(w), (std::vector<std::string>{std::to_string(minePid)}));
+
+    // The listed job's last word after its process has ended still reaches its row; the foreign
+    // job's never makes one.
+    mine.kill();
+    ASSERT_TRUE(mine.waitForFinished(20000));
+    auto finished = status(std::to_string(minePid), "2");
+    finished->value_put(Job_Strings::Status, "Finished");
+    w.ipc_jobupdate(finished);
+    w.ipc_jobupdate(status(std::to_string(foreignPid), "2"));
+    ASSERT_EQ(pids(w), (std::vector<std::string>{std::to_string(minePid)}));
+    EXPECT_EQ(row(w, 0)[5], "Finished");
+
+    // Once another user's process holds a listed PID, its events leave the row alone.
+    w.m_ownerOf = [&](long) { return self + 1; };
+    w.ipc_jobupdate(status(std::to_string(minePid), "3"));
+    EXPECT_EQ(row(w, 0)[5], "Finished");
+    EXPECT_EQ(w.m_tableWidget->rowCount(), 1);
+
+    const QImage image = showAndGrab(&w, "own_jobs");
+    const QPoint cell = w.m_tableWidget->viewport()->mapTo(&w, QPoint(w.m_tableWidget->columnViewportPosition(1),
+                                                                      w.m_tableWidget->rowViewportPosition(0)));
+    expectDrawn(image, QRect(cell, QSize(w.m_tableWidget->columnWidth(1), w.m_tableWidget->rowHeight(0))),
+                image.pixelColor(cell + QPoint(1, 1)));
+    foreign.kill();
+    foreign.waitForFinished(20000);
+}
+
+TEST(JobMonitor, TheViewFollowsNewRowsAndStaysForUpdates)
+{
+    receiverPort();
+    JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
+    w.resize(700, 220);
+    showAndGrab(&w, "empty");
+    SimpleTableWidget* t = w.m_tableWidget;
+    // The row is inside the viewport, whole.
+    const auto inView = [&](int r) {
+        const int top = t->rowViewportPosition(r);
+        return top >= 0 && top + t->rowHeight(r) <= t->viewport()->height();
+    };
+    for (int n = 0; n < 40; ++n) {
+        w.ipc_jobupdate(status(std::to_string(1000 + n), "1"));
+        ASSERT_TRUE(inView(n)) << "row " << n;
+    }
+    ASSERT_FALSE(inView(0));
+    const int bottom = t->verticalScrollBar()->value();
+    EXPECT_GT(bottom, 0);
+
+    // A new status of a row out of view does not pull the view away from the newest rows.
+    w.ipc_jobupdate(status("1000", "2"));
+    EXPECT_EQ(t->verticalScrollBar()->value(), bottom);
+    EXPECT_EQ(row(w, 0)[0], "JobName2");
+    EXPECT_TRUE(inView(39));
+
+    // The picture shows the newest row's PID: its cell has text, and it is the last job's.
+    const QImage image = showAndGrab(&w, "newest_row");
+    const QPoint cell = t->viewport()->mapTo(&w, QPoint(t->columnViewportPosition(1), t->rowViewportPosition(39)));
+    expectDrawn(image, QRect(cell, QSize(t->columnWidth(1), t->rowHeight(39))), image.pixelColor(cell + QPoint(1, 1)));
+    EXPECT_EQ(t->item(39, 1)->text(), "1039");
+}
+
+// What the reason cell takes from a status: the failure path's reason, else the last comment,
+// and nothing for a job that has not failed.
+TEST(JobMonitor, TheReasonCellOfAFailedJob)
+{
+    receiverPort();
+    struct Case {
+        const char* status;
+        const char* result;
+        const char* current;
+        std::vector<std::string> comments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Finished", "Failed", "", {"cannot read SEG-Y file: /x/a.sgy", "no readable SEG-Y file"}, "no readable SEG-Y file"},
+        {"Finished", "Failed", "exception: boom", {"an earlier note"}, "exception: boom"},
+        {"Running", "Failed", "reading traces", {"file ends inside trace 4"}, "file ends inside trace 4"},
+        {"Finished", "Failed", "", {}, ""},
+        {"Finished", "Success", "", {"is cut short"}, ""},
+        {"Running", "", "reading traces", {"a note"}, ""},
+    };
+    JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
+    int pid = 500;
+    for (const Case& k : cases) {
+        auto s = status(std::to_string(pid++), "1");
+        s->value_put(Job_Strings::Status, k.status);
+        s->value_put(Job_Strings::Result, k.result);
+        s->value_put(Job_Strings::Current, k.current);
+        s->list_put(Job_Strings::Comments, k.comments);
+        w.ipc_jobupdate(s);
+        EXPECT_EQ(row(w, w.m_table->row_count() - 1)[12], k.reason) << k.status << " " << k.result;
+    }
+    EXPECT_EQ(w.m_tableWidget->item(0, 12)->text(), "no readable SEG-Y file");
+}
+
+#ifdef QUANDOR_RUNNER
+// A failed import run by the built runner as a window starts it: its row says why, and a double
+// click on the row opens the summary the runner wrote.
+TEST(JobMonitor, AFailedImportShowsItsReasonAndOpensItsSummary)
+{
+    receiverPort();
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const std::string missing = (root / "missing.sgy").string();
+    RunnerResult run;
+    {
+        // The runner's datagrams are read here, then given to the monitor in their order.
+        const std::string receiver = std::getenv("QUANDOR_EVENT_DESTINATION");
+        {
+            EventReader reader;
+            ASSERT_TRUE(reader.m_bound);
+            auto data = DataStore::instance();
+            data->value_put("ClassName", "SegyImportHDF5");
+            data->list_put("Files", {missing});
+            data->value_put("leMergeName", "gone");
+            data->value_put("cmbQuandorData", root.string());
+            run = runRunner(data, reader);
+        }
+        ::setenv("QUANDOR_EVENT_DESTINATION", receiver.c_str(), 1);
+    }
+    ASSERT_EQ(run.status, 1) << run.out;
+    std::vector<fs::path> summaries;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "JobFiles"))
+        if (entry.path().filename().string().rfind("SegyImportHDF5_", 0) == 0 && entry.path().extension() == ".txt")
+            summaries.push_back(entry.path());
+    ASSERT_EQ(summaries.size(), 1u);
+    std::ifstream in(summaries[0], std::ios::binary);
+    const std::string summary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(summary.find("Comment: cannot read SEG-Y file: " + missing), std::string::npos) << summary;
+
+    JobMonitorWidget w;
+    w.resize(1000, 300);
+    // The runner has ended: it stands for a job that was seen running as this user's.
+    w.m_ownerOf = everyPidIsMine;
+    size_t updates = 0;
+    for (const auto& e : eventsOfType(run.events, "Event_JobUpdate")) {
+        w.ipc_jobupdate(e->tree_get("JobData"));
+        ++updates;
+    }
+    ASSERT_GT(updates, 0u);
+    ASSERT_EQ(w.m_table->row_count(), 1u);
+    const std::vector<std::string> cells = row(w, 0);
+    EXPECT_EQ(cells[5], "Finished");
+    EXPECT_EQ(cells[7], "Failed");
+    EXPECT_EQ(cells[12], "no readable SEG-Y file");
+
+    // The row as the user sees it: the reason's cell is drawn.
+    SimpleTableWidget* t = w.m_tableWidget;
+    const QImage image = showAndGrab(&w, "failed_row");
+    const QPoint cell = t->viewport()->mapTo(&w, QPoint(t->columnViewportPosition(12), t->rowViewportPosition(0)));
+    // Beside the result, in view without scrolling.
+    EXPECT_EQ(t->columnViewportPosition(12), t->columnViewportPosition(7) + t->columnWidth(7));
+    ASSERT_LE(t->columnViewportPosition(12) + t->columnWidth(12), t->viewport()->width());
+    expectDrawn(image, QRect(cell, QSize(t->columnWidth(12), t->rowHeight(0))), image.pixelColor(cell + QPoint(1, 1)));
+
+    // A double click on the row opens the summary, whole.
+    doubleClick(t->viewport(), QPoint(t->columnViewportPosition(0) + 5, t->rowViewportPosition(0) + t->rowHeight(0) / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_summaryWindow && w.m_summaryWindow->isVisible(); }, 10000));
+    EXPECT_EQ(w.m_summaryWindow->windowTitle().toStdString(), "Job summary - " + cells[0] + " (PID " + cells[1] + ")");
+    EXPECT_EQ(w.m_summaryText->toPlainText().toStdString(), summary);
+    const QImage shown = showAndGrab(w.m_summaryWindow, "summary");
+    const QPoint text = w.m_summaryText->viewport()->mapTo(w.m_summaryWindow, QPoint(0, 0));
+    expectDrawn(shown, QRect(text, QSize(w.m_summaryText->viewport()->width(), 40)), shown.pixelColor(text + QPoint(1, 1)));
+    w.m_summaryWindow->close();
+}
+#endif
+
+// Summaries named by an event are opened only from this user's job files; a job whose summary
+// is not written yet says so.
+TEST(JobMonitor, SummariesOnlyFromThisUsersJobFiles)
+{
+    receiverPort();
+    const fs::path month = fs::path(QuandorAppData::singleton().path_JobFiles_Current());
+    const fs::path written = month / "TestJob_01_02_03_04.txt";
+    std::ofstream(written) << "TestJob\nSingle CPU (not MPI)\n";
+    const fs::path pending = month / "TestJob_01_02_03_05.txt";
+    std::ofstream(pending).flush();
+    TempDir outside;
+    const fs::path foreign = outside / "TestJob_01_02_03_06.txt";
+    std::ofstream(foreign) << "not a summary of this user\n";
+    const fs::path escaped = month.parent_path().parent_path() / "escaped.txt";
+    std::ofstream(escaped) << "beside the job files\n";
+
+    JobMonitorWidget w;
+    w.m_ownerOf = everyPidIsMine;
+    struct Case {
+        std::string summary;
+        const char* box;      // the message expected, or null for the summary window
+    };
+    const Case cases[] = {
+        {written.string(), nullptr},
+        {pending.string(), "has been written yet"},
+        {"", "has been written yet"},
+        {foreign.string(), "is not among this user's job files"},
+        {(month / ".." / ".." / "escaped.txt").string(), "is not among this user's job files"},
+        {(month / "TestJob_01_02_03_04.ds").string(), "is not among this user's job files"},
+    };
+    int pid = 700;
+    for (const Case& k : cases) {
+        auto s = status(std::to_string(pid), "1");
+        if (!k.summary.empty())
+            s->value_put(Job_Launch::SummaryFileKey, k.summary);
+        w.ipc_jobupdate(s);
+        const int r = static_cast<int>(w.m_table->row_count()) - 1;
+        QPointer<QDialog> before = w.m_summaryWindow;
+        ModalDriver driver;
+        if (k.box)
+            driver.press("Job summary", "OK", [&](QWidget* box) {
+                const QString text = ModalDriver::titleOrText(box);
+                EXPECT_TRUE(text.contains(QString::fromUtf8(k.box))) << text.toStdString() << " " << k.summary;
+                EXPECT_TRUE(text.contains(QString::number(pid))) << text.toStdString();
+            });
+        w.openSummary(r);
+        driver.finish();
+        if (k.box) {
+            EXPECT_EQ(w.m_summaryWindow, before) << k.summary;
+        } else {
+            ASSERT_TRUE(w.m_summaryWindow) << k.summary;
+            EXPECT_EQ(w.m_summaryText->toPlainText(), "TestJob\nSingle CPU (not MPI)\n");
+            w.m_summaryWindow->close();
+        }
+        ++pid;
+    }
 }

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 using namespace Velmora;
@@ -109,7 +111,8 @@ TEST_F(ProjectWindowTabs, AJobUpdateGivesTheJobMonitorARow)
     ASSERT_NE(jobs, nullptr);
     EXPECT_EQ(window->tabs()->indexOf(jobs), 0);
     auto status = DataStore::instance();
-    status->value_put(Job_Strings::PID, "4242");
+    // The monitor lists this user's running jobs: this test process stands for one.
+    status->value_put(Job_Strings::PID, std::to_string(::getpid()));
     status->value_put(Job_Strings::JobName, "SegyImportHDF5");
     status->value_put(Job_Strings::Status, "Running");
     QtUDP_Sender::singleton().send_jobupdate(status);
