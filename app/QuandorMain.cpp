@@ -14,6 +14,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/RunGuard.h"
 #include "Shared/Utf8.h"
+#include "Shared/WindowPlacement.h"
 #include "Uphole/UpholeManagerWindow.h"
 
 #include <QApplication>
@@ -145,6 +146,8 @@ void QuandorMain::startup(QApplication& app)
         data.suggestions_set(true);
 
     ColorScaleManager::singleton().generate_defaults();
+    // Every window of this process opens inside the screen's available area.
+    WindowPlacement::install();
 }
 
 void QuandorMain::installSignalHandling()

@@ -12,8 +12,10 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,11 @@ TEST_P(StartupAnyScriptNames, TheProjectWindowOpensAndListsTheMergesOfThatRoot)
 
     const QImage image(picture);
     ASSERT_FALSE(image.isNull()) << out;
-    EXPECT_EQ(image.size(), QSize(1100, 700));
+    // The program's 1100 x 700, fitted inside the screen's available area (less the frame).
+    const QSize fitted = QSize(1100, 700).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+    EXPECT_LE(image.width(), fitted.width());
+    EXPECT_LE(image.height(), fitted.height());
+    EXPECT_GE(image.width(), fitted.width() - 16);
+    EXPECT_GE(image.height(), fitted.height() - 40);
     expectDrawn(image, image.rect(), image.pixelColor(0, 0));
 }

@@ -19,6 +19,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/RunGuard.h"
 #include "Shared/SimpleTableWidget.h"
+#include "Shared/WindowPlacement.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -130,6 +131,10 @@ TEST(MainProgram, StartUpSetsNamesIconSuggestionsAndColourScales)
     std::ofstream(userScale) << "0,0,0\n255,255,255\n";
 
     capture([] { QuandorMain::startup(app()); });
+    // Windows of the program open inside the screen; the other tests here record the sizes the
+    // program asks for, so the placement goes again.
+    EXPECT_TRUE(WindowPlacement::installed());
+    WindowPlacement::install(false);
     EXPECT_EQ(QCoreApplication::applicationName(), "Quandor");
     EXPECT_EQ(QCoreApplication::organizationName(), "Ostrelka");
     EXPECT_FALSE(QApplication::windowIcon().isNull());
@@ -160,6 +165,7 @@ TEST(MainProgram, StartsInPairsNeverLeaveAShortOrDamagedFile)
 {
     // The built-in scale files as a start writes them.
     capture([] { QuandorMain::startup(app()); });
+    WindowPlacement::install(false);
     std::map<std::string, std::string> reference;
     for (const auto& e : fs::directory_iterator(QuandorAppData::singleton().path_QuandorSubPath("ColorScales")))
         reference[e.path().filename().string()] = readFile(e.path().string());
