@@ -805,31 +805,87 @@ void Table::column_print(const std::string& name, int32_t count)
 // ID and line-point-index lookups
 // ================================================================================================
 
-bool Table::prepMapID()
+namespace {
+
+// Of the rows whose ID an earlier row holds, the first one, with that earlier row: the pair a
+// user looks for first in the file.
+struct RepeatedID {
+    int64_t id = 0;
+    uint64_t first = 0;
+    uint64_t again = 0;
+};
+
+RepeatedID firstRepeat(IColumn& column, uint64_t rows)
+{
+    std::vector<std::pair<int64_t, uint64_t>> pairs(rows);
+    for (uint64_t r = 0; r < rows; ++r)
+        pairs[r] = {column.getInt64(r), r};
+    std::sort(pairs.begin(), pairs.end());
+    RepeatedID found{0, 0, rows};
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        // Sorted by (ID, row): the first pair of a run holds the ID's first row.
+        if (pairs[i].first != pairs[i - 1].first || (i >= 2 && pairs[i - 2].first == pairs[i].first))
+            continue;
+        if (pairs[i].second < found.again)
+            found = {pairs[i].first, pairs[i - 1].second, pairs[i].second};
+    }
+    return found;
+}
+
+} // namespace
+
+Table::MapIDOutcome Table::mapID_build()
 {
     m_mapID.clear();
     const std::string idName = m_name + "ID";
     const int32_t c = column_indexIfValid(idName, -1);
     if (c < 0) {
         std::cout << "Table::prepMapID() ERROR " << m_name << "  " << idName << std::endl;
-        return false;
+        m_mapIDRefusal.clear();
+        return MapIDOutcome::NoColumn;
     }
     IColumn& column = *m_columns[c];
-    // The (ID, row) pairs sorted are the map. Of a repeated ID the later row stands, as if the
-    // rows were stored one by one.
+    // The (ID, row) pairs sorted are the map.
     std::vector<std::pair<int64_t, uint64_t>> pairs(m_rowCount);
     for (uint64_t r = 0; r < m_rowCount; ++r)
         pairs[r] = {column.getInt64(r), r};
     m_mapID.assign_stored(std::move(pairs));
-
-    if (m_mapID.size() != m_rowCount) {
-        std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
-                  << m_rowCount << " colName " << idName << std::endl;
-        for (uint64_t r = 0; r < 10 && r < m_rowCount; ++r)
-            std::cout << "Table::prepMapID() " << " r " << r << " id " << column.getInt64(r) << std::endl;
-        Errors::fatal("mismatch", __LINE__, kSource);
+    if (m_mapID.size() == m_rowCount) {
+        m_mapIDRefusal.clear();
+        return MapIDOutcome::Mapped;
     }
-    return true;
+
+    // A repeated ID: no row can be told for it, so there is no lookup at all, and the caller that
+    // opened the table refuses it.
+    std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() " << m_rowCount
+              << " colName " << idName << std::endl;
+    for (uint64_t r = 0; r < 10 && r < m_rowCount; ++r)
+        std::cout << "Table::prepMapID() " << " r " << r << " id " << column.getInt64(r) << std::endl;
+    m_mapID.clear();
+    const RepeatedID repeat = firstRepeat(column, m_rowCount);
+    const std::string refusal = "table " + m_name + " repeats " + idName + " " + std::to_string(repeat.id)
+                                + " (rows " + std::to_string(repeat.first) + " and " + std::to_string(repeat.again)
+                                + ")";
+    // Once per table and repeat: callers that rebuild the map per gather must not reach the
+    // report limit on one bad table.
+    if (refusal != m_mapIDRefusal)
+        Errors::handle("mismatch: " + refusal, __LINE__, kSource);
+    m_mapIDRefusal = refusal;
+    return MapIDOutcome::Repeated;
+}
+
+bool Table::prepMapID()
+{
+    return mapID_build() == MapIDOutcome::Mapped;
+}
+
+bool Table::prepMapID_checked(std::string& refusal)
+{
+    refusal.clear();
+    if (mapID_build() != MapIDOutcome::Repeated)
+        return true;
+    refusal = m_mapIDRefusal;
+    return false;
 }
 
 int64_t Table::getRow(int64_t id)

@@ -127,7 +127,15 @@ public:
     void column_print(const std::string& name, int32_t count);
 
     // ---- ID and line-point-index lookups ------------------------------------------------------
+    // Builds m_mapID from the ID column (the table's name followed by "ID"). False when there is
+    // no such column (a line is printed) or when an ID repeats: the lookup is then refused, the
+    // map left empty and one report names the table, the ID and both rows (once while the table
+    // repeats the same ID, however often the map is rebuilt).
     bool prepMapID();
+    // The checked form for callers that open a user's file: false only for a repeated ID, with
+    // `refusal` naming the table, the ID and both rows ("table Shot repeats ShotID 20 (rows 1 and
+    // 2)"). A table without its ID column passes, unmapped, as prepMapID leaves it.
+    bool prepMapID_checked(std::string& refusal);
     int64_t getRow(int64_t id);
     void putDouble(int64_t id, const std::string& column, double value);
     void lpi_prep();
@@ -291,6 +299,11 @@ public:
     int32_t m_colWaterDepth = NoIndex;
 
 private:
+    enum class MapIDOutcome { Mapped, NoColumn, Repeated };
+    MapIDOutcome mapID_build();
+    // The last refusal of the ID map, "" after a build that was not refused.
+    std::string m_mapIDRefusal;
+
     // The columns of a record, read at the cursor; false once one of them was reported.
     bool readColumns(const std::shared_ptr<Buffer>& buffer);
     // column_index, with a new numeric column zeroed in rows 0 … zeroRows−1 only.

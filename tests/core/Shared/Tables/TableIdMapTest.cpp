@@ -1,6 +1,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Tables/Table.h"
+#include "Capture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace Velmora;
+using namespace QuandorTest;
 
 namespace {
 
@@ -64,19 +66,6 @@ void expectSameAnswers(const Table_IdMap& ours, const std::map<int64_t, uint64_t
     EXPECT_EQ(differ, 0);
 }
 
-const Table* g_repeated = nullptr;
-std::vector<int64_t> g_repeatedIds;
-
-// Run at the fatal end of prepMapID: the map made so far against the reference.
-void compareAtEnd(const std::string&)
-{
-    const auto reference = referenceMap(g_repeatedIds);
-    const bool same = g_repeated->m_mapID.size() == reference.size()
-                      && std::equal(g_repeated->m_mapID.begin(), g_repeated->m_mapID.end(), reference.begin(),
-                                    [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; });
-    std::fprintf(stderr, same ? "map as the reference\n" : "map differs\n");
-}
-
 } // namespace
 
 // Increasing, gapped, out-of-order, negative and extreme IDs and an empty table: the flat map
@@ -107,22 +96,24 @@ TEST(TableIdMap, AnswersAsTheOrderedMapReference)
     }
 }
 
-// Repeated IDs still end the process, but the map made before that is the reference's: of a
-// repeated ID the later row, whether the IDs come in order or not.
-TEST(TableIdMapDeathTest, RepeatedIDsMapTheLaterRow)
+// Of a repeated ID the later pair stands when pairs are assigned in stored order, as the ordered
+// map the flat one replaces gives it, whether the IDs come in order or not; a table repeating
+// an ID has no lookup at all.
+TEST(TableIdMap, RepeatedIDsMapTheLaterRow)
 {
     for (const auto& ids : {std::vector<int64_t>{5, 5, 6, 7, 7, 7}, std::vector<int64_t>{9, 3, 9, 1, 3, 3, 2}}) {
+        std::vector<std::pair<int64_t, uint64_t>> pairs;
+        for (size_t r = 0; r < ids.size(); ++r)
+            pairs.emplace_back(ids[r], r);
+        Table_IdMap map;
+        map.assign_stored(pairs);
+        const auto reference = referenceMap(ids);
+        EXPECT_TRUE(map == reference);
+
         auto table = withIDs("Station", ids);
-        g_repeated = table.get();
-        g_repeatedIds = ids;
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                Errors::endProcess_setHook(compareAtEnd);
-                table->prepMapID();
-            },
-            testing::ExitedWithCode(1), "map as the reference");
+        const Captured out = capture([&] { EXPECT_FALSE(table->prepMapID()); });
+        EXPECT_EQ(out.reports, 1);
+        EXPECT_TRUE(table->m_mapID.empty());
     }
 }
 

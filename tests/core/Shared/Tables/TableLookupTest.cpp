@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,22 +75,70 @@ TEST(TableLookup, MissingIDColumnLeavesNoMap)
     EXPECT_TRUE(table->m_mapID.empty());
 }
 
-TEST(TableLookupDeathTest, RepeatedIDsEndTheProcess)
+// A repeated ID refuses the lookup: the process goes on, the map stays empty and one report
+// names the table, the ID and the two rows that hold it (the first repeat in row order).
+TEST(TableLookup, RepeatedIDsRefuseTheLookup)
 {
-    auto table = withIDs("Shot", {10, 20, 20});
-    // The lines go to standard output; send them where the death test can read them.
-    EXPECT_EXIT(
-        {
-            std::fflush(stdout);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            table->prepMapID();
-        },
-        testing::ExitedWithCode(1),
-        "Table::prepMapID\\(\\) ERROR  m_mapID.size\\(\\) 2 row_count\\(\\) 3 colName ShotID\n"
-        "Table::prepMapID\\(\\)  r 0 id 10\n"
-        "Table::prepMapID\\(\\)  r 1 id 20\n"
-        "Table::prepMapID\\(\\)  r 2 id 20\n"
-        ".*MESSAGE: mismatch");
+    struct Case {
+        std::vector<int64_t> ids;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {{10, 20, 20}, "table Shot repeats ShotID 20 (rows 1 and 2)"},
+        // Of two repeats, the one whose second row comes first; an ID held three times names its
+        // first two rows.
+        {{7, 9, 5, 9, 7, 7}, "table Shot repeats ShotID 9 (rows 1 and 3)"},
+        {{-3, 4, 4, 4, -3}, "table Shot repeats ShotID 4 (rows 1 and 2)"},
+        {{30, 10, 20, 10}, "table Shot repeats ShotID 10 (rows 1 and 3)"},
+    };
+    for (const Case& c : cases) {
+        auto table = withIDs("Shot", c.ids);
+        bool made = true;
+        const Captured out = capture([&] { made = table->prepMapID(); });
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(table->m_mapID.empty());
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"mismatch: " + c.refusal});
+        // The printed lines stay as they were: the size line and the first rows.
+        const size_t distinct = std::set<int64_t>(c.ids.begin(), c.ids.end()).size();
+        EXPECT_TRUE(out.printed("Table::prepMapID() ERROR  m_mapID.size() " + std::to_string(distinct) + " row_count() "
+                                + std::to_string(c.ids.size()) + " colName ShotID"))
+            << out.out;
+        EXPECT_EQ(out.linesStartingWith("Table::prepMapID()  r "), static_cast<int>(c.ids.size()));
+
+        // The checked form gives the same text; rebuilding on the same table reports no more.
+        std::string refusal;
+        const Captured again = capture([&] { made = table->prepMapID_checked(refusal); });
+        EXPECT_FALSE(made);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(again.reports, 0);
+        const Captured more = capture([&] {
+            for (int i = 0; i < 200; ++i)
+                table->prepMapID();
+        });
+        EXPECT_EQ(more.reports, 0);
+
+        // Mended, the table maps again; a new repeat is reported anew.
+        const int64_t idc = table->column_index("ShotID", DataType::Int64);
+        for (size_t r = 0; r < c.ids.size(); ++r)
+            table->putInt64(r, static_cast<size_t>(idc), 100 + static_cast<int64_t>(r));
+        EXPECT_TRUE(table->prepMapID_checked(refusal));
+        EXPECT_EQ(refusal, "");
+        EXPECT_EQ(table->getRow(101), 1);
+        table->putInt64(0, static_cast<size_t>(idc), 101);
+        const Captured anew = capture([&] { made = table->prepMapID(); });
+        EXPECT_FALSE(made);
+        EXPECT_EQ(anew.messages(), std::vector<std::string>{"mismatch: table Shot repeats ShotID 101 (rows 0 and 1)"});
+    }
+
+    // A table without its ID column is not refused by the checked form: it stays unmapped.
+    auto noID = Table::instance("Station", 2);
+    std::string refusal = "x";
+    bool passed = false;
+    const Captured out = capture([&] { passed = noID->prepMapID_checked(refusal); });
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(out.reports, 0);
+    EXPECT_TRUE(noID->m_mapID.empty());
 }
 
 TEST(TableLookup, PutDoubleByID)

@@ -209,8 +209,18 @@ TEST(TableStats, PolarityFlip)
     EXPECT_EQ(fresh->polarity_flip_id(3), -1);
 }
 
-TEST(TableStatsDeathTest, PolarityFlipWithRepeatedIDsEnds)
+// Repeated IDs leave the table without lookup: no row is flipped, one report however often asked.
+TEST(TableStats, PolarityFlipWithRepeatedIDsFlipsNothing)
 {
     auto t = makeTable("Shot", {{"ShotID", 3}}, {{10}, {10}});
-    EXPECT_EXIT(t->polarity_flip_id(10), testing::ExitedWithCode(1), "");
+    int32_t flipped = 0;
+    const auto out = QuandorTest::capture([&] {
+        for (int i = 0; i < 3; ++i)
+            flipped = t->polarity_flip_id(10);
+    });
+    EXPECT_EQ(flipped, 1);
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"mismatch: table Shot repeats ShotID 10 (rows 0 and 1)"});
+    const size_t p = size_t(t->column_indexIfValid("Polarity", -1));
+    EXPECT_EQ(t->getInt32(0, p), 1);
+    EXPECT_EQ(t->getInt32(1, p), 1);
 }
