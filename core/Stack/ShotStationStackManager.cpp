@@ -126,9 +126,24 @@ ShotStationStackManager::ShotStationStackManager(const std::string& folder) : m_
                 *table = read;
         }
     }
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    mapTables();
     confirmShapes();
+}
+
+std::shared_ptr<ShotStationStackManager> ShotStationStackManager::open(const std::string& folder, std::string& refusal)
+{
+    auto manager = std::make_shared<ShotStationStackManager>(folder);
+    refusal = manager->m_refusal.empty() ? std::string() : "stack " + folder + ": " + manager->m_refusal;
+    return refusal.empty() ? manager : nullptr;
+}
+
+void ShotStationStackManager::mapTables()
+{
+    for (auto* table : {m_shotTable.get(), m_stationTable.get()}) {
+        std::string refusal;
+        if (!table->prepMapID_checked(refusal) && m_refusal.empty())
+            m_refusal = refusal;
+    }
 }
 
 void ShotStationStackManager::serialize(std::shared_ptr<Buffer> buffer)
@@ -145,6 +160,7 @@ void ShotStationStackManager::serialize(std::shared_ptr<Buffer> buffer)
 void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
 {
     m_correlationWeight = 100;
+    m_refusal.clear();
     if (buffer) {
         // Each record is read only while the one before it left the cursor inside the buffer.
         auto inside = [&buffer] { return buffer->m_position <= buffer->length(); };
@@ -168,8 +184,7 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
     m_time0 = static_cast<float>(m_options->value_getDouble("MinTime", 0));
     m_sampleInterval = static_cast<float>(m_options->value_getDouble("Digi", 4));
     m_sampleCount = m_options->value_getInt32("SampleCount", 100);
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    mapTables();
     confirmShapes();
     m_shotPilot = generateStack(m_shotStacks);
     m_stationPilot = generateStack(m_stationStacks);

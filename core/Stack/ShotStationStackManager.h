@@ -28,7 +28,12 @@ public:
                             const std::string& folder, const std::string& name, float minTime, float maxTime,
                             float digi, int32_t branch);
     explicit ShotStationStackManager(std::shared_ptr<Buffer> buffer);
+    // Reads "stacks.data" of the folder, and the tables saved beside it. A table that repeats a
+    // shot or station ID leaves the manager without lookups, with m_refusal saying why.
     explicit ShotStationStackManager(const std::string& folder);
+    // The checked form for windows and jobs that open a stack folder: null, with the refusal,
+    // when one of its tables repeats an ID. Reading writes nothing.
+    static std::shared_ptr<ShotStationStackManager> open(const std::string& folder, std::string& refusal);
 
     // ---- building and storage ----
     void append(std::shared_ptr<Gather> gather, int32_t branch);
@@ -76,6 +81,9 @@ public:
                                    const std::string& column);
 
     std::string m_folder;
+    // Why the stored tables were refused ("" when they were not): names the table, the ID and
+    // both rows.
+    std::string m_refusal;
     std::shared_ptr<Array_Float_2D> m_shotStacks;
     std::shared_ptr<Array_Float_2D> m_stationStacks;
     std::shared_ptr<Array_Float_1D> m_shotPilot;
@@ -120,6 +128,8 @@ private:
     void confirmPilots();
     // Stacks of the tables' row counts and the sample count, whatever a damaged file held.
     void confirmShapes();
+    // Both tables' ID maps; the first refusal goes into m_refusal.
+    void mapTables();
     void setupNew(const std::string& name, float maxTime);
 };
 

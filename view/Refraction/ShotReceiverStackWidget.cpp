@@ -360,27 +360,16 @@ void ShotReceiverStackWidget::handleComboStack()
     m_pickStatus->setText("");
     const std::string name = Utf8::toStd(m_stackCombo->currentText());
     const std::string folder = stackFolder() + "/" + name;
-    // A repeated ID would end the process in the ID map the stack builds when it opens: the
-    // tables are looked at first and such a stack is refused.
-    auto& files = QuandorFileSystem::singleton();
-    for (const char* file : {"/shot.table", "/station.table"}) {
-        const std::string path = folder + file;
-        auto table = files.file_exists(path) ? files.table_read(path) : nullptr;
-        int64_t repeated = 0;
-        if (table && !RefractionMapWidget::idsUnique(table, &repeated)) {
-            m_stack = nullptr;
-            QMessageBox::warning(nullptr, "Cannot open stack",
-                                 Utf8::toQt("Stack " + name + ": the " + table->name()
-                                                        + " table repeats ID " + std::to_string(repeated))
-                                     .toHtmlEscaped());
-            return;
-        }
+    // A stack whose tables repeat an ID has no lookups: refused, with the repeat named.
+    std::string refusal;
+    auto stack = ShotStationStackManager::open(folder, refusal);
+    if (!stack) {
+        m_stack = nullptr;
+        QMessageBox::warning(nullptr, "Cannot open stack", Utf8::toQt(refusal).toHtmlEscaped());
+        return;
     }
-    auto stack = std::make_shared<ShotStationStackManager>(folder);
     m_stack = stack;
     update_all_kill_flags();
-    m_stack->m_shotTable->prepMapID();
-    m_stack->m_stationTable->prepMapID();
     clipAll(m_stack->m_shotTable);
     clipAll(m_stack->m_stationTable);
     m_groupColumn->tryToSelect("LineNumber");

@@ -160,8 +160,52 @@ TEST(ShotStationStackManager, DamagedStacksNeverCrashTheReader)
                         back.gather_shot_sort(back.sort_shot("ShotID", "Easting"), 0, 10);
                         return std::string();
                     }};
-    // A table whose IDs repeat ends the process in its ID map, as the table layer specifies.
-    sweepKind(kind, {"bad magic", "Bad magic", "Unrecognized version", "mismatch"});
+    // No damage ends the process: foreign records, unknown versions and repeated IDs are refused.
+    sweepKind(kind, {});
+}
+
+// A stack folder whose tables repeat an ID (in "stacks.data" or in a table saved beside it) is
+// refused by the checked opening, naming the table, the ID and both rows; the process goes on
+// and the folder's files stay byte for byte as they were.
+TEST(ShotStationStackManager, RepeatedIDsRefuseTheStackFolder)
+{
+    TempDir dir;
+    const std::string folder = dir.str() + "/S_branch_1";
+    std::shared_ptr<ShotStationStackManager> made;
+    const Captured building = capture([&] {
+        made = std::make_shared<ShotStationStackManager>(sites("Shot", {{1, 0, 0}, {2, 100, 0}}),
+                                                         sites("Station", {{11, 0, 0}, {12, 50, 0}, {11, 100, 0}}),
+                                                         dir.str(), "S_branch_1", -100, 500, 4, 1);
+        made->save();
+    });
+    EXPECT_TRUE(building.has("mismatch: table Station repeats StationID 11 (rows 0 and 2)")) << building.out;
+    const auto stored = folderTree(folder);
+    ASSERT_TRUE(stored.count("stacks.data"));
+
+    std::string refusal;
+    std::shared_ptr<ShotStationStackManager> opened;
+    capture([&] { opened = ShotStationStackManager::open(folder, refusal); });
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(refusal, "stack " + folder + ": table Station repeats StationID 11 (rows 0 and 2)");
+    EXPECT_EQ(folderTree(folder), stored);
+
+    // The unchecked opening lives too and says the same.
+    std::shared_ptr<ShotStationStackManager> plain;
+    capture([&] { plain = std::make_shared<ShotStationStackManager>(folder); });
+    EXPECT_EQ(plain->m_refusal, "table Station repeats StationID 11 (rows 0 and 2)");
+
+    // Good stacks with a shot table beside them that repeats an ID: refused the same way.
+    TempDir other;
+    const std::string good = other.str() + "/G_branch_1";
+    capture([&] { smallManager(other.str(), "G_branch_1")->save(); });
+    capture([&] { EXPECT_NE(ShotStationStackManager::open(good, refusal), nullptr); });
+    EXPECT_EQ(refusal, "");
+    capture([&] { QuandorFileSystem::singleton().table_save(good + "/shot.table", sites("Shot", {{4, 0, 0}, {4, 1, 0}})); });
+    const auto before = folderTree(good);
+    capture([&] { opened = ShotStationStackManager::open(good, refusal); });
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(refusal, "stack " + good + ": table Shot repeats ShotID 4 (rows 0 and 1)");
+    EXPECT_EQ(folderTree(good), before);
 }
 
 TEST(ShotStationStackManager, MergeAddsFoldsAndStacks)

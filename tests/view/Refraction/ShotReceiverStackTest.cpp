@@ -648,21 +648,36 @@ TEST(ShotReceiverStack, EscapeSelectsAndARepeatedIDRefusesTheStack)
         ASSERT_EQ(selected.count(), 1);
         EXPECT_EQ(selected[0][0].toLongLong(), headerOf(w.m_gather, 1, "Shot", "ShotID"));
     }
-    // A station table whose ID repeats would end the process in the ID map: refused instead.
-    capture([&] {
-        ShotStationStackManager stack(s.stackFolder("test_branch_1"));
-        auto stations = stack.m_stationTable;
-        const size_t id = size_t(stations->column_index("StationID", DataType::Int64));
-        stations->putInt64(1, id, stations->getInt64(0, id));
-        stack.saveTables();
-    });
-    ModalDriver driver;
-    driver.expect("Cannot open stack", [](QWidget* box) {
-        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("repeats ID 1000"));
-        ModalDriver::clickButton(box, "OK");
-    });
-    Window refused(s);
-    driver.finish();
-    EXPECT_FALSE(refused.w->m_stack);
-    EXPECT_FALSE(refused.w->m_gather);
+    // A station table whose ID repeats has no lookup: the stack is refused with the repeat named,
+    // the window lives, and the stack's files stay as they were. First in the table saved beside
+    // the stacks, then in "stacks.data" itself.
+    const std::string folder = s.stackFolder("test_branch_1");
+    for (const bool inStacks : {false, true}) {
+        capture([&] {
+            ShotStationStackManager stack(folder);
+            auto stations = stack.m_stationTable;
+            const size_t id = size_t(stations->column_index("StationID", DataType::Int64));
+            stations->putInt64(1, id, stations->getInt64(0, id));
+            if (inStacks) {
+                stack.save();
+                std::filesystem::remove(folder + "/shot.table");
+                std::filesystem::remove(folder + "/station.table");
+            } else {
+                stack.saveTables();
+            }
+        });
+        const auto before = folderTree(folder);
+        ModalDriver driver;
+        driver.expect("Cannot open stack", [&](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains(
+                QString::fromStdString("stack " + folder + ": table Station repeats StationID 1000 (rows 0 and 1)")))
+                << ModalDriver::titleOrText(box).toStdString();
+            ModalDriver::clickButton(box, "OK");
+        });
+        Window refused(s);
+        driver.finish();
+        EXPECT_FALSE(refused.w->m_stack);
+        EXPECT_FALSE(refused.w->m_gather);
+        EXPECT_EQ(folderTree(folder), before) << inStacks;
+    }
 }
