@@ -61,7 +61,9 @@ Model_DT::Model_DT(const std::string& path, const std::shared_ptr<Table>& shots,
     m_branch = std::make_shared<Branch>();
     if (m_hasFolder) {
         branch_read();
-        geom_columnsDropUnused();
+        // A refused model is only looked at: nothing of it is dropped.
+        if (m_refusal.empty())
+            geom_columnsDropUnused();
     }
 }
 

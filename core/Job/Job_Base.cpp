@@ -272,10 +272,16 @@ std::shared_ptr<Program_Merge> Job_Base::merge_fromOptions(const std::shared_ptr
         refuse("The project folder does not exist: " + projectPath);
         return nullptr;
     }
-    auto merge = Program_Merge::instance(mergeName, projectPath);
+    std::string refusal;
+    auto merge = Program_Merge::instance(mergeName, projectPath, refusal);
     if (!merge)
-        refuse("The merge cannot be opened: " + mergeName);
+        refuse("The merge cannot be opened: " + mergeName + withReason(refusal));
     return merge;
+}
+
+std::string Job_Base::withReason(const std::string& reason)
+{
+    return reason.empty() ? std::string() : " (" + reason + ")";
 }
 
 } // namespace Velmora

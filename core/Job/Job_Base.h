@@ -70,6 +70,8 @@ public:
     // with the reason, and null comes back.
     static std::shared_ptr<Program_Merge> merge_fromOptions(const std::shared_ptr<DataStore>& options,
                                                             const std::function<void(const std::string&)>& refuse);
+    // " (<reason>)" for a failure text, "" when there is no reason to add.
+    static std::string withReason(const std::string& reason);
 
     // ---- details and log -----------------------------------------------------------------------
     void details_add_int64(const std::string& key, int64_t value, bool flush);

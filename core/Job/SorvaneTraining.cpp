@@ -332,7 +332,8 @@ bool SorvaneTraining::prepMerges()
         const int32_t parts = (method == 3 || method == 4) ? 6 : 1;
         auto merge = std::make_shared<Program_Merge>(name, path);
         if (!merge->valid()) {
-            const std::string reason = "Merge \"" + name + "\" in " + path + " does not open: skipped";
+            const std::string reason =
+                "Merge \"" + name + "\" in " + path + " does not open" + withReason(merge->refusal()) + ": skipped";
             std::cout << "SorvaneTraining::prepMerges() " << reason << std::endl;
             status_AddComment(reason);
             continue;

@@ -77,6 +77,14 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
         Errors::handle("unreadable dataset geometry: " + path, __LINE__, kSource);
         return false;
     }
+    // A repeated ID leaves a table without lookup: the dataset is refused before it is joined.
+    for (const auto& table : {shots, stations}) {
+        std::string refusal;
+        if (!table->prepMapID_checked(refusal)) {
+            m_refusal = "dataset " + path + ": " + refusal;
+            return false;
+        }
+    }
     // The ID lookups of both tables are made by the maps' own check (checkStuff), once each.
     m_station_map = Program_Connection_Table::instance(m_merge_station_table, stations,
                                                        static_cast<int32_t>(m_line_shift_station));

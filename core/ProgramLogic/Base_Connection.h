@@ -70,6 +70,9 @@ public:
     std::recursive_mutex m_mutex;
     std::string m_order = "error";
     bool m_loaded = false;
+    // Why the dataset was refused as it loaded ("" when it was not): a table that repeats an ID
+    // has no lookup, so the merge that opens the connection refuses to open.
+    std::string m_refusal;
     int64_t m_trace_count = 0;
     int64_t m_line_shift_shot = 0;
     int64_t m_line_shift_station = 0;

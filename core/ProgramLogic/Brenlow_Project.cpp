@@ -81,6 +81,8 @@ Brenlow_Project::Brenlow_Project(const std::string& home, const std::string& pro
 
     printMembers();
 
+    if (!m_refusal.empty())
+        return;
     if (m_num_traces < 1 || m_bytes_per_row < 1 || m_shot_offset < 0 || m_rec_offset < 0 || m_pick_offset < 0)
         return;
     if (!checkLayout())
@@ -136,18 +138,13 @@ std::shared_ptr<Table> Brenlow_Project::readTable(const std::string& name, const
         return Table::instance(name);
     auto table = std::make_shared<Table>(name, lines, false, false);
     table->column_convert_to_standard_name();
-    // The ID lookup ends the process on a repeated ID, so a repeat is caught here first.
-    const int32_t idColumn = table->column_indexIfValid(name + "ID", -1);
-    if (idColumn >= 0) {
-        std::set<int64_t> seen;
-        for (size_t r = 0; r < table->row_count(); ++r) {
-            if (!seen.insert(table->getInt64(r, static_cast<size_t>(idColumn))).second) {
-                Errors::handle("repeated " + name + "ID in " + path + ": the table is not read", __LINE__, kSource);
-                return Table::instance(name);
-            }
-        }
+    // Traces find their shot and receiver by ID: a table that repeats one refuses the project.
+    std::string refusal;
+    if (!table->prepMapID_checked(refusal)) {
+        if (m_refusal.empty())
+            m_refusal = path + ": " + refusal;
+        return Table::instance(name);
     }
-    table->prepMapID();
     return table;
 }
 

@@ -16,7 +16,8 @@ class Table;
 // Reader of one refraction project folder of the outside firm Brenlow, read in place: its trace
 // table of fixed-width big-endian rows (read in windows of at most 10000 rows), the shot and
 // receiver tables of one version, the project polygon and, when present, the compressed seismic
-// file. Everything is read by the constructor; m_valid says whether the trace table can be read.
+// file. Everything is read by the constructor; m_valid says whether the trace table can be read
+// and neither table repeats an ID (m_refusal then says which does).
 // One thread uses a reader; it holds no lock.
 class Brenlow_Project {
 public:
@@ -35,6 +36,8 @@ public:
     void generate_sort_information();
 
     bool m_valid = false;
+    // The shot or receiver table's repeated ID ("" when none repeats): the project is refused.
+    std::string m_refusal;
     std::string m_home;
     std::string m_project;
     std::string m_version;

@@ -390,10 +390,13 @@ void Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& parent)
 {
     if (!parent || !m_child)
         return;
-    m_child->prepMapID();
-    // A parent whose IDs repeat ends the process here, so once it is mapped the row the join
-    // used for a child row is the mapped row of its ID whenever it holds that ID: the lookup is
-    // then skipped.
+    // Rebuilt only when its size is off, as the gather exchange does: a dataset's loader has
+    // built it already, refusing a table that repeats an ID.
+    if (m_child->m_mapID.size() != m_child->row_count())
+        m_child->prepMapID();
+    // A parent whose IDs repeat is not mapped (the first lookup below stops the check), so once it
+    // is mapped the row the join used for a child row is the mapped row of its ID whenever it
+    // holds that ID: the lookup is then skipped.
     const bool parentMapped = parent->prepMapID();
     const int32_t parentIdColumn = parent->column_indexIfValid(parent->name() + "ID", -1);
     auto cv = GeometryTable::instance(m_child);

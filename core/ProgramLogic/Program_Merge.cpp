@@ -128,11 +128,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
 
     if (!open_folder())
         return;
-
-    const std::string gridPath = m_path + "/ModelGrid";
-    if (qfs().file_exists(gridPath)) {
-        m_grid->read(gridPath);
-        m_grid->exportCSV(m_path + "/grid.csv");
+    // Geometry that repeats an ID has no lookup: the merge is refused before anything is
+    // written (the grid's text copy below, the description at the end).
+    if (!geometry_idsUnique()) {
+        m_valid = false;
+        return;
     }
 
     m_description = description;
@@ -143,6 +143,20 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_datasetMethod = m_description->value_get(WG::DatasetMethod, "DatasetMethod_Standard");
 
     connector_read();
+    for (const auto& connection : m_connections) {
+        if (connection && !connection->m_refusal.empty()) {
+            m_refusal = "merge " + name + ": " + connection->m_refusal;
+            Errors::handle(m_refusal, __LINE__, kSource);
+            m_valid = false;
+            return;
+        }
+    }
+
+    const std::string gridPath = m_path + "/ModelGrid";
+    if (qfs().file_exists(gridPath)) {
+        m_grid->read(gridPath);
+        m_grid->exportCSV(m_path + "/grid.csv");
+    }
 
     bool allStation = true;
     for (const auto& connection : m_connections)
@@ -188,10 +202,31 @@ Program_Merge::~Program_Merge()
 
 std::shared_ptr<Program_Merge> Program_Merge::instance(const std::string& name, const std::string& projectPath)
 {
+    std::string refusal;
+    return instance(name, projectPath, refusal);
+}
+
+std::shared_ptr<Program_Merge> Program_Merge::instance(const std::string& name, const std::string& projectPath,
+                                                       std::string& refusal)
+{
     auto merge = std::make_shared<Program_Merge>(name, projectPath);
-    if (!merge->valid())
-        return nullptr;
-    return merge;
+    refusal = merge->refusal();
+    return merge->valid() ? merge : nullptr;
+}
+
+bool Program_Merge::geometry_idsUnique()
+{
+    for (const auto& [files, id] : {std::pair{m_shotTableFile, "ShotID"}, std::pair{m_stationTableFile, "StationID"}}) {
+        if (!files || !files->column_on_disk(id))
+            continue;
+        auto ids = files->table_read(std::vector<std::string>{id});
+        std::string refusal;
+        if (ids && !ids->prepMapID_checked(refusal)) {
+            m_refusal = "merge " + m_name + ": " + refusal;
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- description and grid -------------------------------------------------------------------------
@@ -390,6 +425,13 @@ void Program_Merge::geometry_reloadTable(bool shot)
         held = Table::instance(tableName);
         return;
     }
+    // Looked at before the repairs below write anything: a table that repeats an ID (changed on
+    // disk since the merge opened) is refused, and the merge goes on with an empty one.
+    std::string refusal;
+    if (!table->prepMapID_checked(refusal)) {
+        held = Table::instance(tableName);
+        return;
+    }
     if (!table->column_exists_ignore_case("Easting_Initial") || !table->column_exists_ignore_case("Northing_Initial") ||
         !table->column_exists_ignore_case("Elevation_Initial")) {
         table->column_copydouble("Easting", "Easting_Initial");
@@ -407,7 +449,6 @@ void Program_Merge::geometry_reloadTable(bool shot)
             files->column_save(table, column, true);
         }
     }
-    table->prepMapID();
     held = table;
 }
 
@@ -683,14 +724,20 @@ std::string Program_Merge::stack_path(const std::string& name)
 namespace {
 
 // The cached model of that name, opened again when asked to or when an earlier opening failed.
+// A model whose own tables were refused is not kept: null, with the refusal.
 template <class Model>
 std::shared_ptr<Model> cachedModel(std::map<std::string, std::shared_ptr<Model>>& cache, const std::string& name,
                                    const std::string& path, bool reload, const std::shared_ptr<Table>& shot,
-                                   const std::shared_ptr<Table>& station)
+                                   const std::shared_ptr<Table>& station, std::string& refusal)
 {
     auto& slot = cache[name];
     if (reload || !slot)
         slot = Model::instance(path, shot, station);
+    if (slot && !slot->m_refusal.empty()) {
+        refusal = "model " + name + ": " + slot->m_refusal;
+        cache.erase(name);
+        return nullptr;
+    }
     return slot;
 }
 
@@ -699,11 +746,17 @@ std::shared_ptr<Model> cachedModel(std::map<std::string, std::shared_ptr<Model>>
 std::shared_ptr<Model_DT> Program_Merge::delayTime(const std::string& name, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_modelRefusal.clear();
     if (!delayTime_exists(name))
         return nullptr;
     if (reload || m_delayTimeModels.find(name) == m_delayTimeModels.end())
         m_delayTimeModels[name] = std::make_shared<Model_DT>(delayTime_path(name), geometry_Shot(), geometry_Station());
     auto model = m_delayTimeModels[name];
+    if (!model->m_refusal.empty()) {
+        m_modelRefusal = "model " + name + ": " + model->m_refusal;
+        m_delayTimeModels.erase(name);
+        return nullptr;
+    }
     location_CopyToModel(model);
     model->geom_merge_project_tables();
     return model;
@@ -712,20 +765,28 @@ std::shared_ptr<Model_DT> Program_Merge::delayTime(const std::string& name, bool
 std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_modelRefusal.clear();
     if (!aans_exists(name))
         return nullptr;
-    auto model = cachedModel(m_aansModels, name, aans_path(name), reload, geometry_Shot(), geometry_Station());
+    auto model = cachedModel(m_aansModels, name, aans_path(name), reload, geometry_Shot(), geometry_Station(), m_modelRefusal);
     if (model)
         model->geom_merge_project_tables();
     return model;
 }
 
+std::string Program_Merge::model_refusal()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_modelRefusal;
+}
+
 std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_modelRefusal.clear();
     if (!vns_exists(name))
         return nullptr;
-    auto model = cachedModel(m_vnsModels, name, vns_path(name), reload, geometry_Shot(), geometry_Station());
+    auto model = cachedModel(m_vnsModels, name, vns_path(name), reload, geometry_Shot(), geometry_Station(), m_modelRefusal);
     if (model) {
         location_CopyToModel(model);
         model->location_reloadAttributes();

@@ -53,8 +53,9 @@ class VelocityManager;
 // copied cells, offsets and polygon flags are written to it; so the gathers of several workers run side by side, each on its own gather, and come out
 // byte for byte as with the whole update under the lock. Where two are held, the merge's lock is
 // taken before a connection's or a table's.
-// An object opened on a folder without a readable description is not valid(): it made no folder
-// and writes nothing, and instance() gives null for it.
+// An object opened on a folder without a readable description, or on geometry that repeats a
+// shot or station ID (its own tables or a dataset's), is not valid(): it made no folder and
+// writes nothing, refusal() says why, and instance() gives null for it.
 class Program_Merge : public QObject {
     Q_OBJECT
 
@@ -72,8 +73,15 @@ public:
 
     // A merge opened on its own (no cache); null when the merge has no readable description.
     static std::shared_ptr<Program_Merge> instance(const std::string& name, const std::string& projectPath);
+    // The checked form for windows and jobs that tell the user why: null with the refusal, which
+    // is "" when there is no merge of that name at all.
+    static std::shared_ptr<Program_Merge> instance(const std::string& name, const std::string& projectPath,
+                                                   std::string& refusal);
 
     bool valid() const { return m_valid; }
+    // Why a merge that exists was not opened: its geometry or a dataset's repeats an ID ("" when
+    // it was opened, or when there is no such merge).
+    const std::string& refusal() const { return m_refusal; }
     const std::string& name() const { return m_name; }
     const std::string& projectPath() const { return m_projectPath; }
     const std::string& path() const { return m_path; }
@@ -186,6 +194,9 @@ public:
     std::shared_ptr<Model_DT> delayTime(const std::string& name, bool reload);
     std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
+    // Why the model the last of the three calls above asked for was refused: its own tables
+    // repeat an ID ("" when it opened or does not exist). A refused model is not kept.
+    std::string model_refusal();
     bool delayTime_isOpen(const std::string& name);
     void delayTime_delete(const std::string& name);
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
@@ -341,6 +352,9 @@ private:
     bool model_exists(const std::string& kind, const std::string& name);
     std::string model_path(const std::string& kind, const std::string& name);
     void geometry_reloadTable(bool shot);
+    // The opening's check of the merge's own geometry: the ID columns only, read from the table
+    // folders; false with m_refusal set when one repeats an ID.
+    bool geometry_idsUnique();
 
     // ---- helpers of geometry editing and statics export ---------------------------------------
     // Writes one column of a table named "Shot" or "Station" with that table's folder manager;
@@ -358,6 +372,8 @@ private:
     std::string statics_exportFolder();
 
     bool m_valid = false;
+    std::string m_refusal;
+    std::string m_modelRefusal; // under m_mutex
 
     // ---- helpers of gathers, picks and analysis extraction ------------------------------------
     // Shot and station headers from the merge's tables (geometry included), offsets and azimuths,

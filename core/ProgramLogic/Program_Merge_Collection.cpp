@@ -19,12 +19,20 @@ Program_Merge_Collection& Program_Merge_Collection::singleton()
 std::shared_ptr<Program_Merge> Program_Merge_Collection::merge(const std::string& name,
                                                                const std::string& projectPath)
 {
+    std::string refusal;
+    return merge(name, projectPath, refusal);
+}
+
+std::shared_ptr<Program_Merge> Program_Merge_Collection::merge(const std::string& name, const std::string& projectPath,
+                                                               std::string& refusal)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    refusal.clear();
     for (const auto& merge : m_list)
         if (merge && merge->m_name == name && merge->m_projectPath == projectPath)
             return merge;
     // The opening has reported why; a cached invalid object would hide a merge made later.
-    auto merge = Program_Merge::instance(name, projectPath);
+    auto merge = Program_Merge::instance(name, projectPath, refusal);
     if (!merge)
         return {};
     m_list.push_back(merge);

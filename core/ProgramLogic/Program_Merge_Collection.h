@@ -26,6 +26,9 @@ public:
     // The cached merge, or a new one opened under the lock (so callers wait for one opening at
     // a time). A merge that cannot be opened is not cached: null.
     std::shared_ptr<Program_Merge> merge(const std::string& name, const std::string& projectPath);
+    // The checked form for windows that tell the user why: null with the merge's refusal ("" when
+    // there is no such merge).
+    std::shared_ptr<Program_Merge> merge(const std::string& name, const std::string& projectPath, std::string& refusal);
     // Drops, newest first, every merge that only the collection holds.
     void remove_unused();
     void print();

@@ -263,8 +263,7 @@ void Model_Base::read_base()
     m_name = m_options->value_get(WG::Name, "ERROR");
 
     geom_reload();
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    mapTables();
 
     grid_read();
     history_read();
@@ -422,6 +421,13 @@ void Model_Base::reloadTable(const std::shared_ptr<TableFileManager>& files, std
     if (listed) {
         table.reset();
         table = files->table_read();
+        // Looked at before the repairs below write anything.
+        std::string refusal;
+        if (!table->prepMapID_checked(refusal)) {
+            if (m_refusal.empty())
+                m_refusal = refusal;
+            return;
+        }
     } else if (!table) {
         // Nothing on disk and nothing in memory: an empty table, so that callers never meet null.
         Errors::handle("no " + name + " table in the model folder", __LINE__, kSource);
@@ -455,8 +461,11 @@ void Model_Base::geom_reloadStation()
 
 void Model_Base::geom_reload()
 {
+    m_refusal.clear();
     geom_reloadStation();
     geom_reloadShot();
+    if (!m_refusal.empty())
+        return;
     files_confirmInt32(m_shotFiles, m_shotTable, "Killed", 0);
     files_confirmInt32(m_stationFiles, m_stationTable, "Killed", 0);
     files_confirmInt32(m_shotFiles, m_shotTable, "Polarity", 1);
@@ -468,8 +477,15 @@ void Model_Base::geom_reloadShotStation()
     if (!m_hasFolder)
         return;
     geom_reload();
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    mapTables();
+}
+
+void Model_Base::mapTables()
+{
+    // The tables just read are mapped already: rebuilt only when the size is off.
+    for (const auto& table : {m_shotTable, m_stationTable})
+        if (table->m_mapID.size() != table->row_count())
+            table->prepMapID();
 }
 
 // ---- geometry columns ---------------------------------------------------------------------------

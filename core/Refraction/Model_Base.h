@@ -228,6 +228,9 @@ public:
     std::shared_ptr<Table> m_projectStationTable;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
+    // Why the model's own tables were refused as they were read ("" when they were not): one
+    // repeats an ID, so it has no lookup; the read then writes none of its repairs.
+    std::string m_refusal;
     std::vector<std::shared_ptr<Table>> m_tableList;
     std::shared_ptr<TableFileManager> m_shotFiles;
     std::shared_ptr<TableFileManager> m_stationFiles;
@@ -266,6 +269,8 @@ private:
                                    const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
     void reloadTable(const std::shared_ptr<TableFileManager>& files, std::shared_ptr<Table>& table,
                      const std::string& name);
+    // Both tables' ID maps, rebuilt where their size is off.
+    void mapTables();
     // The nearest node of a world point (i = u + 0.5, j = v + 0.5, cut toward zero), unclamped.
     void nearestNode(double x, double y, int32_t& i, int32_t& j) const;
     int32_t nodeCountX() const;

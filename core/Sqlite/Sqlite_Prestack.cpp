@@ -45,8 +45,14 @@ Sqlite_Prestack::Sqlite_Prestack(const std::string& path)
     m_shotTable = sql.extractData(path, "Shot", "SELECT * From Shot");
     m_stationTable = sql.extractData(path, "Station", "SELECT * From Station");
     timer.milli("Sqlite_Prestack::Sqlite_Prestack geometry");
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    // Gathers find their shot and station rows by ID: a file whose tables repeat one is not valid.
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        std::string refusal;
+        if (!table->prepMapID_checked(refusal)) {
+            m_refusal = path + ": " + refusal;
+            return;
+        }
+    }
     idRange(m_shotTable, "ShotID", m_shotIDMin, m_shotIDMax);
     idRange(m_stationTable, "StationID", m_stationIDMin, m_stationIDMax);
     m_trace_count = sql.rowCount(path, "Trace");

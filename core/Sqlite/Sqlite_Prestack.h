@@ -14,8 +14,8 @@ class Table;
 
 // The read and pick-write view of one prestack database (the SQLite file written next to an
 // exported SEG-Y file). Validity is decided once at construction: the file must hold "Shot",
-// "Station" and "Trace"; the shot and station geometry is then kept in memory with prepared ID
-// maps. Trace queries and gather reads always go to the file through SqliteShared.
+// "Station" and "Trace", and neither geometry table may repeat an ID (m_refusal names the
+// repeat); the shot and station geometry is then kept in memory with prepared ID maps. Trace queries and gather reads always go to the file through SqliteShared.
 class Sqlite_Prestack {
 public:
     explicit Sqlite_Prestack(const std::string& path);
@@ -45,6 +45,7 @@ public:
     // ---- state --------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
     bool m_valid = false;
+    std::string m_refusal;
     int64_t m_trace_count = 0;
     std::string m_path;
     std::shared_ptr<Table> m_shotTable;

@@ -88,6 +88,10 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
         return;
     }
     m_nodeCountZ = std::max(1, m_options->value_getInt32("m_nodeCountZ", 10));
+    // Refused tables (a repeated ID): the opener drops the model, and the location files the
+    // steps below rewrite stay as they are.
+    if (!m_refusal.empty())
+        return;
     std::cout << "TomoVNS::TomoVNS m_nodeCountZ " << m_nodeCountZ << std::endl;
     threeD_read();
     std::cout << "TomoVNS::TomoVNS after threeD_read" << std::endl;

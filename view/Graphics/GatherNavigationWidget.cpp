@@ -148,8 +148,8 @@ void GatherNavigationWidget::prepareAll()
         records.push_back(std::make_shared<GNW_SortObject>(filtered->getDouble(r, c1), filtered->getDouble(r, c2),
                                                            filtered->getInt64(r, cId),
                                                            filtered->getInt32(r, cKilled) != 0));
-    // A repeated ID would end the process when the ID map is built: the geometry is the user's,
-    // so it is reported and the list left empty instead.
+    // A repeated ID leaves the table without ID map: the geometry is the user's, so it is
+    // reported and the list left empty.
     std::vector<int64_t> ids;
     ids.reserve(records.size());
     for (const auto& rec : records)

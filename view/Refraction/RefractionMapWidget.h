@@ -163,7 +163,7 @@ public slots:
 
 public:
     // True when no ID of the table's ID column ("<name>ID") repeats; else false with the first
-    // repeated ID. The ID map would end the process on a repeat, so windows test first.
+    // repeated ID. The ID map refuses a table with a repeat, so windows test first.
     static bool idsUnique(const std::shared_ptr<Table>& table, int64_t* repeated = nullptr);
 
 private:

@@ -69,12 +69,13 @@ TabbedWindow::TabbedWindow(std::shared_ptr<DataStore> options, bool split, QWidg
     m_mergeName = options->value_get("Merge_Name", "ERROR");
     m_quandorPath = options->value_get("QuandorPath", "ERROR");
     std::cout << "TabbedWindow::TabbedWindow 1" << std::endl;
-    m_merge = Program_Merge_Collection::singleton().merge(m_mergeName, m_quandorPath);
+    std::string refusal;
+    m_merge = Program_Merge_Collection::singleton().merge(m_mergeName, m_quandorPath, refusal);
     std::cout << "TabbedWindow::TabbedWindow 2" << std::endl;
     if (!m_merge) {
         // Every display would otherwise make folders for a merge that does not exist.
         QMessageBox::critical(nullptr, "Cannot open merge",
-                              Utf8::toQt("No merge " + m_mergeName + " in " + m_quandorPath));
+                              Utf8::toQt(refusal.empty() ? "No merge " + m_mergeName + " in " + m_quandorPath : refusal));
         std::fflush(nullptr);
         std::exit(1);
     }

@@ -92,14 +92,16 @@ void DelayTimeJob::run()
     const bool useGrids = m_options->value_getBool("chkUseGrids", false);
     const bool useAnis = m_options->value_getBool("chkUseAnis", false);
 
-    m_merge = Program_Merge::instance(mergeName, dataRoot);
+    std::string refusal;
+    m_merge = Program_Merge::instance(mergeName, dataRoot, refusal);
     if (!m_merge || !m_merge->valid()) {
-        fail("merge \"" + mergeName + "\" does not open in \"" + dataRoot + "\"");
+        fail("merge \"" + mergeName + "\" does not open in \"" + dataRoot + "\"" + withReason(refusal));
         return;
     }
     m_model = m_merge->delayTime(modelName, false);
     if (!m_model || !m_model->m_branch) {
-        fail("merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\"");
+        fail("merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\""
+             + withReason(m_merge->model_refusal()));
         return;
     }
     m_branch = m_model->m_branch;

@@ -105,12 +105,13 @@ void DelayTimeJob_BigData::run()
     // 3. Merge and model.
     m_merge = std::make_shared<Program_Merge>(mergeName, path);
     if (!m_merge->valid()) {
-        fail("Merge \"" + mergeName + "\" could not be opened in \"" + path + "\"");
+        fail("Merge \"" + mergeName + "\" could not be opened in \"" + path + "\"" + withReason(m_merge->refusal()));
         return;
     }
     m_model = m_merge->delayTime(modelName, false);
     if (!m_model) {
-        fail("Merge \"" + mergeName + "\" has no delay time model \"" + modelName + "\"");
+        fail("Merge \"" + mergeName + "\" has no delay time model \"" + modelName + "\""
+             + withReason(m_merge->model_refusal()));
         return;
     }
     m_branch = m_model->m_branch;

@@ -81,12 +81,13 @@ void DelayTimeJob_Grid::run()
     }
     m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot);
     if (!m_merge->valid()) {
-        fail("The merge \"" + mergeName + "\" could not be opened");
+        fail("The merge \"" + mergeName + "\" could not be opened" + withReason(m_merge->refusal()));
         return;
     }
     m_model = modelName.empty() ? nullptr : m_merge->delayTime(modelName, false);
     if (!m_model || !m_model->m_branch) {
-        fail("The merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\"");
+        fail("The merge \"" + mergeName + "\" has no delay-time model \"" + modelName + "\""
+             + withReason(m_merge->model_refusal()));
         return;
     }
     m_branch = m_model->m_branch;

@@ -111,8 +111,15 @@ void BinaryImportJob::run()
     shots.append(fs.buffer_read_file(folder + "/shot.dat"));
     ImportBinary_TC stations("Station");
     stations.append(fs.buffer_read_file(folder + "/rec.dat"));
-    shots.m_table->prepMapID();
-    stations.m_table->prepMapID();
+    // Picks are matched to shots and receivers by ID: a file that repeats one is refused before
+    // any folder is made.
+    for (const auto& [table, file] : {std::pair{shots.m_table, "shot.dat"}, std::pair{stations.m_table, "rec.dat"}}) {
+        std::string refusal;
+        if (!table->prepMapID_checked(refusal)) {
+            status_Fail(folder + "/" + file + ": " + refusal + ": nothing imported");
+            return;
+        }
+    }
     if (m_options->value_getBool("chkObfuscate", false)) {
         disguise(shots);
         disguise(stations);

@@ -64,7 +64,7 @@ void BrenlowDirectImport::run()
     }
     Brenlow_Project brenlow(home, project, version);
     if (!brenlow.m_valid) {
-        status_Fail("Brenlow project " + project + " (" + version + ") did not open");
+        status_Fail("Brenlow project " + project + " (" + version + ") did not open" + withReason(brenlow.m_refusal));
         return;
     }
     const bool byStation = brenlow.m_receiver_sorted;

@@ -68,6 +68,10 @@ void CMPSort::run()
     if (!QuandorFileSystem::name_valid(name) || root.empty() || !fs.path_exists(root + "/Merges/" + name))
         return;
     m_merge = std::make_shared<Program_Merge>(name, root);
+    if (!m_merge->valid()) {
+        status_Fail("The merge cannot be opened: " + name + withReason(m_merge->refusal()));
+        return;
+    }
     m_jobOptions = m_options;
     run_merge();
 }

@@ -79,7 +79,7 @@ void CreateShotStationStack::run()
     CurrentTree = m_options;
     Errors::ok(CurrentModel != nullptr, "CurrentModel.get() != nullptr", 153, kSource);
     if (!CurrentModel) {
-        status_Fail("delay-time model cannot be opened: " + modelName);
+        status_Fail("delay-time model cannot be opened: " + modelName + withReason(CurrentProject->model_refusal()));
         return;
     }
     if (validBranches(CurrentModel) < 1) {

@@ -14,11 +14,13 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
+#include "FileContents.h"
 #include "JobRunHere.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -358,21 +360,38 @@ TEST(BinaryImport, MultipleImportWalksSubFoldersWithLineShifts)
 }
 
 #ifdef QUANDOR_RUNNER
-TEST(BinaryImport, RepeatedShotIDEndsThroughTheRunnersFailurePath)
+// A geometry file that repeats an ID is refused: the job fails naming the file, the ID and both
+// rows, the runner ends with status 1, and nothing is made or changed.
+TEST(BinaryImport, RepeatedIDsFailTheImportNamingTheRepeat)
 {
-    TempDir dir;
-    writeFolder(dir / "bin");
-    saveGeometry(dir / "bin" / "shot.dat", "Shot", {{5, 1, 10, 1000, 2000}, {5, 1, 11, 1200, 2000}});
-    EventReader reader;
-    ASSERT_TRUE(reader.m_bound);
-    auto o = importOptions((dir / "bin").string(), dir.str(), "m");
-    o->value_put("ClassName", "BinaryImportJob");
-    const RunnerResult run = runRunner(o, reader);
-    EXPECT_EQ(run.status, 1) << run.out;
-    ASSERT_FALSE(run.events.empty());
-    ASSERT_TRUE(run.events.back());
-    EXPECT_EQ(run.events.back()->tree_get("JobData")->value_get("Result", ""), "Failed");
-    EXPECT_FALSE(fs::exists(dir / "PickDatasets" / "binary_picks_import_m"));
-    EXPECT_FALSE(fs::exists(dir / "Merges" / "m"));
+    struct Case {
+        const char* file;
+        const char* table;
+        std::string refusal;
+    };
+    for (const Case& c : {Case{"shot.dat", "Shot", "table Shot repeats ShotID 5 (rows 0 and 1)"},
+                          Case{"rec.dat", "Station", "table Station repeats StationID 7 (rows 1 and 2)"}}) {
+        TempDir dir;
+        writeFolder(dir / "bin");
+        if (std::string(c.table) == "Shot")
+            saveGeometry(dir / "bin" / c.file, c.table, {{5, 1, 10, 1000, 2000}, {5, 1, 11, 1200, 2000}});
+        else
+            saveGeometry(dir / "bin" / c.file, c.table,
+                         {{6, 2, 10, 1000, 2000}, {7, 2, 11, 1100, 2000}, {7, 2, 12, 1200, 2000}});
+        const auto before = folderTree(dir.str());
+        EventReader reader;
+        ASSERT_TRUE(reader.m_bound);
+        auto o = importOptions((dir / "bin").string(), dir.str(), "m");
+        o->value_put("ClassName", "BinaryImportJob");
+        const RunnerResult run = runRunner(o, reader);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(finishedResult(run), "Failed") << c.file;
+        const auto last = finishedUpdate(run);
+        ASSERT_TRUE(last) << c.file;
+        const std::string expected = (dir / "bin" / c.file).string() + ": " + c.refusal + ": nothing imported";
+        const auto comments = last->list_get("Comments");
+        EXPECT_NE(std::find(comments.begin(), comments.end(), expected), comments.end()) << c.file << "\n" << run.out;
+        EXPECT_EQ(folderTree(dir.str()), before) << c.file;
+    }
 }
 #endif

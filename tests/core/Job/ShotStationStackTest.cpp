@@ -6,8 +6,10 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 #include "Stack/ShotStationStackManager.h"
 
+#include "FileContents.h"
 #include "JobRunHere.h"
 #include "SyntheticMergeFixture.h"
 
@@ -102,3 +104,69 @@ TEST(ShotStationStack, MissingModelOrNoBranchFails)
     EXPECT_TRUE(none.commented("no valid refractor branch"));
     EXPECT_FALSE(fs::exists(f.merge->delayTime_path("flat") + "/ShotStationStacks"));
 }
+
+namespace {
+
+// Gives row `again` of a table kept as a column folder the ID of row `first`; the refusal.
+std::string repeatID(const std::string& folder, const std::string& name, uint64_t first, uint64_t again)
+{
+    auto table = TableFileManager::table_read(folder, name);
+    const auto id = static_cast<size_t>(table->column_indexIfValid(name + "ID", -1));
+    const int64_t value = table->getInt64(first, id);
+    table->putInt64(again, id, value);
+    TableFileManager(folder, name).column_save(table, name + "ID", false);
+    return "table " + name + " repeats " + name + "ID " + std::to_string(value) + " (rows " + std::to_string(first)
+           + " and " + std::to_string(again) + ")";
+}
+
+} // namespace
+
+// A model whose own station table repeats an ID: the job fails naming the model and the repeat,
+// and neither the model's folder nor its stacks change.
+TEST(ShotStationStack, RepeatedIDsInTheModelFailTheJobNamingThem)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    const std::string folder = f.modelPath();
+    capture([&] { f.model.reset(); });
+    std::string repeat;
+    capture([&] { repeat = repeatID(folder + "/StationTable", "Station", 1, 2); });
+    const auto before = folderTree(folder);
+    const JobRun run = runHere<CreateShotStationStack>(stackOptions(f, 2));
+    EXPECT_EQ(run.result, "Failed") << run.out.out;
+    EXPECT_EQ(run.comments, std::vector<std::string>{"delay-time model cannot be opened: line (model line: " + repeat + ")"});
+    EXPECT_EQ(folderTree(folder), before);
+}
+
+#ifdef QUANDOR_RUNNER
+// Through the runner: a merge whose shot table repeats an ID ends the job "Failed" with the
+// repeat named and exit status 1; the merge folder stays byte for byte as it was.
+TEST(ShotStationStack, RunnerFailsOnAMergeThatRepeatsAnID)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    const std::string folder = f.merge->path();
+    capture([&] {
+        f.model.reset();
+        f.merge.reset();
+    });
+    std::string repeat;
+    capture([&] { repeat = repeatID(folder + "/ShotTable", "Shot", 0, 4); });
+    const auto before = folderTree(folder);
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto options = stackOptions(f, 2);
+    options->value_put("ClassName", "CreateShotStationStack");
+    const RunnerResult run = [&] {
+        const HomeAt home(f.root);
+        return runRunner(options, reader);
+    }();
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(finishedResult(run), "Failed");
+    const auto last = finishedUpdate(run);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->list_get("Comments"),
+              std::vector<std::string>{"The merge cannot be opened: line (merge line: " + repeat + ")"});
+    EXPECT_EQ(folderTree(folder), before);
+}
+#endif

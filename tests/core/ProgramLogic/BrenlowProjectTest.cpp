@@ -230,7 +230,8 @@ TEST(Brenlow_Project, Failures)
         EXPECT_EQ(g->traceCount(), 3);
     }
 
-    // A repeated ShotID: one report, an empty shot table, and the process lives on.
+    // A repeated ShotID: one report, an empty shot table, and the process lives on; the project
+    // is refused, naming the file, the ID and both rows.
     {
         BrenlowFolder f;
         f.header(1);
@@ -240,7 +241,8 @@ TEST(Brenlow_Project, Failures)
         Captured out;
         auto r = f.open(&out);
         EXPECT_EQ(out.reports, 1) << out.out;
-        EXPECT_TRUE(r->m_valid);
+        EXPECT_FALSE(r->m_valid);
+        EXPECT_EQ(r->m_refusal, f.V + "/CSV/SHOT.csv: table Shot repeats ShotID 5 (rows 0 and 1)");
         EXPECT_EQ(r->m_shot_table->row_count(), 0u);
         EXPECT_EQ(r->m_station_table->row_count(), 1u);
     }

@@ -11,6 +11,7 @@
 #include "Sqlite/Sqlite_Prestack.h"
 #include "Sqlite/Sqlite_Prestack_Manager.h"
 #include "Capture.h"
+#include "FileContents.h"
 #include "SqliteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +275,23 @@ TEST(SqlitePrestack, DatasetOverAPrestackDatabase)
         EXPECT_DOUBLE_EQ(t->getHeader_Double(d.index_if_exists("Shot", "Depth")), 21);
         EXPECT_DOUBLE_EQ(t->getHeader_Double(d.index_if_exists("Station", "Elevation")), 10.0 * k + 2);
     }
+}
+
+// A database whose Station table repeats an ID is not valid: the refusal names the file, the
+// table, the ID and both rows, and the file stays byte for byte as it was.
+TEST(SqlitePrestack, RepeatedStationIDIsRefused)
+{
+    TempDir dir;
+    const std::string path = (dir / "repeat.db").string();
+    prestackFixture(path, false);
+    pyExec(path, "CREATE TABLE Station (StationID INTEGER, Elevation REAL);"
+                 "INSERT INTO Station VALUES (100, 1.0); INSERT INTO Station VALUES (101, 2.0);"
+                 "INSERT INTO Station VALUES (101, 3.0);");
+    const std::string before = readFile(path);
+    std::unique_ptr<Sqlite_Prestack> view;
+    const auto out = capture([&] { view = std::make_unique<Sqlite_Prestack>(path); });
+    EXPECT_FALSE(view->m_valid);
+    EXPECT_EQ(view->m_refusal, path + ": table Station repeats StationID 101 (rows 1 and 2)");
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"mismatch: table Station repeats StationID 101 (rows 1 and 2)"});
+    EXPECT_EQ(readFile(path), before);
 }

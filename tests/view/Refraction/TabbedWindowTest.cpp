@@ -9,6 +9,9 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/TabbedWindowController.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
+#include "FileContents.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -78,6 +81,37 @@ TEST(TabbedWindowDeathTest, MissingMergeEndsTheProcessWithStatusOne)
         },
         testing::ExitedWithCode(1), "");
     EXPECT_FALSE(std::filesystem::exists(root / "Merges" / "Nowhere"));
+}
+
+// A merge whose shot table repeats an ID is refused: the message names the table, the ID and both
+// rows, the process ends with status 1 as for a missing merge, and the merge's files stay as
+// they were.
+TEST(TabbedWindowDeathTest, MergeThatRepeatsAnIDIsRefusedNamingTheRepeat)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    const std::string folder = f.root + "/Merges/LineA";
+    capture([&] {
+        auto shots = TableFileManager::table_read(folder + "/ShotTable", "Shot");
+        const size_t id = size_t(shots->column_indexIfValid("ShotID", -1));
+        shots->putInt64(1, id, shots->getInt64(0, id));
+        TableFileManager(folder + "/ShotTable", "Shot").column_save(shots, "ShotID", false);
+    });
+    const auto before = folderTree(folder);
+    EXPECT_EXIT(
+        {
+            ModalDriver driver;
+            driver.expect("Cannot open merge", [](QWidget* box) {
+                // The child's failures do not reach the parent: a wrong text ends it otherwise.
+                if (!ModalDriver::titleOrText(box).contains("merge LineA: table Shot repeats ShotID 1000 (rows 0 and 1)"))
+                    std::_Exit(3);
+                ModalDriver::clickButton(box, "OK");
+            });
+            TabbedWindow w(f.options(), false);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(folderTree(folder), before);
 }
 
 TEST(TabbedWindow, TabsCloseExceptInformationAndSplitPlacement)
