@@ -67,12 +67,24 @@ Project_Image::Project_Image(const std::string& root, const std::string& name)
         m_info = DataStore::instance();
         return;
     }
-    m_grid->importCSV(m_folder + "/grid.csv", true);
     m_infoPath = m_folder + "/info.bin";
     if (fs().file_exists(m_infoPath) && fs().file_length(m_infoPath) > 0) {
-        m_info = fs().dataStore_read(m_infoPath);
+        bool damaged = false;
+        m_info = fs().dataStore_readChecked(m_infoPath, damaged);
+        if (!m_info || !m_info->m_readOk) {
+            // A damaged information file refuses the project: it is kept as it is, and the project
+            // stays without a folder, so that nothing of it is listed, read or written.
+            m_refusal = "image project " + name + ": damaged information file " + m_infoPath;
+            Errors::handle(m_refusal, __LINE__, kSource);
+            m_info = DataStore::instance();
+            m_folder.clear();
+            m_infoPath.clear();
+            return;
+        }
+        m_grid->importCSV(m_folder + "/grid.csv", true);
         return;
     }
+    m_grid->importCSV(m_folder + "/grid.csv", true);
     m_info = DataStore::instance();
     m_info->value_put("DateCreated", date_time_update());
     fs().dataStore_save(m_infoPath, m_info);

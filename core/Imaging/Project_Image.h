@@ -21,8 +21,9 @@ class Image_Velocity_Manager;
 // "Velocities" and "Gathers". It lists the volumes (only folders holding a "/store.bin"), hands
 // out one cached manager per volume, clones velocities and imports post-stack and velocity
 // SEG-Y files. Every operation but units_put takes the recursive mutex; the imports hold it for
-// their whole run. Names that become folder names are checked and refused with a report. The
-// two signals carry map clicks between the windows of one process.
+// their whole run. Names that become folder names are checked and refused with a report. A
+// damaged "/info.bin" refuses the project (m_refusal says so): it then has no folder, lists
+// nothing and writes nothing. The two signals carry map clicks between the windows of one process.
 class Project_Image : public QObject {
     Q_OBJECT
 
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<Grid3D> m_grid;
     std::shared_ptr<DataStore> m_info;
     std::string m_infoPath;
+    // Why the project was refused ("" when it was opened).
+    std::string m_refusal;
     std::map<std::string, std::shared_ptr<Image_Velocity_Manager>> m_velocities;
     std::map<std::string, std::shared_ptr<Image_Stack_Manager>> m_stacks;
     std::map<std::string, std::shared_ptr<Image_Gather_Manager>> m_gathers;

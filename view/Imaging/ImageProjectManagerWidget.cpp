@@ -26,6 +26,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTabWidget>
 
 #include <functional>
@@ -51,10 +52,12 @@ struct VolumeColumn {
     const char* key;
 };
 
-// Rebuilds a volume table from the folders that hold a non-empty store.
+// Rebuilds a volume table from the folders that hold a non-empty store; a volume whose store is
+// damaged is left out and named in `damaged`.
 std::shared_ptr<Table> volumeTable(const std::vector<std::string>& names,
                                    const std::function<std::string(const std::string&)>& pathOf,
-                                   const std::vector<VolumeColumn>& columns, int64_t& nameColumn)
+                                   const std::vector<VolumeColumn>& columns, int64_t& nameColumn,
+                                   std::vector<std::string>& damaged)
 {
     auto table = Table::instance("Volumes");
     std::vector<int64_t> indexes;
@@ -65,7 +68,12 @@ std::shared_ptr<Table> volumeTable(const std::vector<std::string>& names,
         const std::string store = pathOf(name) + "/store.bin";
         if (!fs().file_exists(store) || fs().file_length(store) == 0)
             continue;
-        auto values = fs().dataStore_read(store);
+        bool broken = false;
+        auto values = fs().dataStore_readChecked(store, broken);
+        if (!values || !values->m_readOk) {
+            damaged.push_back(name);
+            continue;
+        }
         const int64_t row = table->row_add();
         for (size_t c = 0; c < columns.size(); ++c) {
             const std::string key = columns[c].key;
@@ -74,6 +82,17 @@ std::shared_ptr<Table> volumeTable(const std::vector<std::string>& names,
         }
     }
     return table;
+}
+
+// One message for the volumes of a kind that a reload left out.
+void warnDamaged(QWidget* parent, const char* kind, const std::vector<std::string>& damaged)
+{
+    if (damaged.empty())
+        return;
+    std::string text = std::string("These ") + kind + " volumes have a damaged store and are not listed:";
+    for (const std::string& name : damaged)
+        text += "\n" + name;
+    QMessageBox::warning(parent, "Damaged volumes", QString::fromStdString(text));
 }
 
 } // namespace
@@ -87,6 +106,9 @@ ImageProjectManagerWidget::ImageProjectManagerWidget(const std::string& dataPath
     m_cursor->m_drawSelection = true;
     addWidget(createLeft());
     addWidget(createMiddle());
+    // A refused project has no folder: the window stays, its lists empty, its files kept as they are.
+    if (!m_project->m_refusal.empty())
+        QMessageBox::warning(this, "Cannot open image project", QString::fromStdString(m_project->m_refusal));
     stack_reload();
     velocity_reload();
     gather_reload();
@@ -103,6 +125,8 @@ QWidget* ImageProjectManagerWidget::createLeft()
     m_info->setFont(QFont("Courier", 10));
     DataStore& info = *m_project->m_info;
     m_info->addItem(infoLine("Name", m_project->m_name));
+    if (!m_project->m_refusal.empty())
+        m_info->addItem(QString::fromStdString("Not opened: " + m_project->m_refusal));
     m_info->addItem(infoLine("Date", info.value_get("DateCreated", "?")));
     m_info->addItem(infoLine("Units", info.value_get("Units", "?")));
     m_info->addItem(" ");
@@ -160,14 +184,17 @@ QWidget* ImageProjectManagerWidget::createMiddle()
 void ImageProjectManagerWidget::stack_reload()
 {
     reload_map_stack_combo();
+    std::vector<std::string> damaged;
     m_stackTable = volumeTable(
         m_project->stack_list(), [this](const std::string& n) { return m_project->stack_path(n); },
-        {{"Name", ""}, {"Date created", "DateCreated"}, {"Area", "Area"}, {"Type", "Units"}}, m_stackName);
+        {{"Name", ""}, {"Date created", "DateCreated"}, {"Area", "Area"}, {"Type", "Units"}}, m_stackName, damaged);
     m_stackTableWidget->setTable(m_stackTable, true, true);
+    warnDamaged(this, "stack", damaged);
 }
 
 void ImageProjectManagerWidget::velocity_reload()
 {
+    std::vector<std::string> damaged;
     m_velocityTable = volumeTable(
         m_project->velocity_list(), [this](const std::string& n) { return m_project->velocity_path(n); },
         {{"Name", ""},
@@ -176,17 +203,20 @@ void ImageProjectManagerWidget::velocity_reload()
          {"Type", "Units"},
          {"Top", "Sample0"},
          {"Interval", "SampleInterval"}},
-        m_velocityName);
+        m_velocityName, damaged);
     m_velocityTableWidget->setTable(m_velocityTable, true, true);
+    warnDamaged(this, "velocity", damaged);
 }
 
 void ImageProjectManagerWidget::gather_reload()
 {
+    std::vector<std::string> damaged;
     m_gatherTable = volumeTable(
         m_project->gather_list(), [this](const std::string& n) { return m_project->gather_path(n); },
         {{"Name", ""}, {"Date created", "DateCreated"}, {"Bin count", "BinCount"}, {"Source", "Image_DataSource"}},
-        m_gatherName);
+        m_gatherName, damaged);
     m_gatherTableWidget->setTable(m_gatherTable, true, true);
+    warnDamaged(this, "gather", damaged);
 }
 
 std::string ImageProjectManagerWidget::selectedName(SimpleTableWidget* widget, const std::shared_ptr<Table>& table,

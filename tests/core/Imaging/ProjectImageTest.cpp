@@ -12,6 +12,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include "Capture.h"
+#include "FileContents.h"
 #include "ImagingFixtures.h"
 #include "TestSupport.h"
 
@@ -73,6 +74,48 @@ TEST(ProjectImage, CreationWritesInfoAndUnits)
     // Reopening reads the store rather than making a new one.
     auto again = Project_Image::instance(root.str(), "P1");
     EXPECT_EQ(again->m_info->value_get("Units", ""), "Feet");
+}
+
+// A damaged information file (cut, foreign, one flipped byte in the magic) refuses the project:
+// the process goes on, the refusal names the file, nothing is listed, made or written, and the
+// files stay byte for byte as they were; an intact file opens as before.
+TEST(ProjectImage, DamagedInformationFileRefusesTheProject)
+{
+    TempDir root;
+    std::string folder;
+    capture([&] {
+        auto project = makeProject(root.str(), "P");
+        project->stack_path("s");
+        folder = project->m_folder;
+    });
+    const std::string info = folder + "/info.bin";
+    const std::string intact = QuandorTest::readFile(info);
+    ASSERT_GT(intact.size(), 12u);
+    std::string flipped = intact;
+    flipped[0] = static_cast<char>(flipped[0] ^ 0x5a);
+    // The store is written into a larger zeroed buffer: a cut inside its record.
+    for (const std::string& damaged : {intact.substr(0, 40), std::string("not a store at all"), flipped}) {
+        QuandorTest::writeText(info, damaged);
+        const auto before = QuandorTest::folderTree(root.str());
+        std::shared_ptr<Project_Image> project;
+        const auto out = capture([&] { project = Project_Image::instance(root.str(), "P"); });
+        const std::string refusal = "image project P: damaged information file " + info;
+        EXPECT_EQ(project->m_refusal, refusal);
+        EXPECT_EQ(out.messages(), std::vector<std::string>{refusal});
+        EXPECT_TRUE(project->m_folder.empty());
+        capture([&] {
+            EXPECT_TRUE(project->stack_list().empty());
+            EXPECT_EQ(project->stack_path("t"), "");
+            project->units_put("Meters");
+        });
+        EXPECT_EQ(QuandorTest::folderTree(root.str()), before);
+    }
+    QuandorTest::writeText(info, intact);
+    std::shared_ptr<Project_Image> good;
+    capture([&] { good = Project_Image::instance(root.str(), "P"); });
+    EXPECT_EQ(good->m_refusal, "");
+    EXPECT_EQ(good->m_info->value_get("Units", ""), "Meters");
+    EXPECT_EQ(good->stack_list(), std::vector<std::string>{});
 }
 
 TEST(ProjectImage, StackImportWritesTheVolume)

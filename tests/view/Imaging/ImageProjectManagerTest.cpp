@@ -74,6 +74,20 @@ std::vector<QMainWindow*> viewerWindows(QWidget& w)
     return windows;
 }
 
+// The paths whose bytes differ, or that only one of two folder trees holds.
+std::vector<std::string> changedPaths(const std::map<std::string, std::string>& a,
+                                      const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : a)
+        if (!b.count(path) || b.at(path) != bytes)
+            changed.push_back(path);
+    for (const auto& entry : b)
+        if (!a.count(entry.first))
+            changed.push_back(entry.first);
+    return changed;
+}
+
 } // namespace
 
 TEST(ImageProjectManager, ListsWhatTheFoldersHoldAndColoursTheValidBins)
@@ -554,4 +568,82 @@ TEST(ImageProjectManager, ALaunchWithoutExecutionDataOpensAnEmptyWindow)
     EXPECT_EQ(viewerWindows(*wp).size(), 2u);
     wp->resize(900, 600);
     showAndGrab(wp, "empty");
+}
+
+// A project whose information file is damaged is refused with a message naming the file: the
+// window stays open with empty lists and says so, the project's files stay byte for byte as
+// they were, and another project of the same data root opens in the same process as before.
+TEST(ImageProjectManager, ADamagedInformationFileIsRefusedAndTheWindowStays)
+{
+    Fixture f(true, false);
+    const std::string info = f.root + "/Images/p/info.bin";
+    const std::string intact = readFile(info);
+    ASSERT_GT(intact.size(), 8u);
+    writeText(info, intact.substr(0, 40));
+    capture([&] {
+        auto other = ImagingTest::makeProject(f.root, "q", f.grid, "Feet");
+        other->stack_import_segy(f.stackSegy, f.stackMap, "Depth", "s2", 0, 4);
+    });
+    const auto before = folderTree(f.root + "/Images/p");
+
+    ModalDriver driver;
+    driver.expect("Cannot open image project", [&](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains(QString::fromStdString("damaged information file " + info)))
+            << ModalDriver::titleOrText(box).toStdString();
+        ModalDriver::clickButton(box, "OK");
+    });
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    driver.finish();
+    ASSERT_EQ(driver.answered(), 1);
+    const QStringList lines = listLines(wp->m_info);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].toStdString(), "Not opened: image project p: damaged information file " + info);
+    EXPECT_EQ(wp->m_stackTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_velocityTable->row_count(), 0u);
+    EXPECT_EQ(wp->m_comboStack->count(), 0);
+    capture([&] {
+        wp->stack_reload();
+        wp->velocity_clone();
+    });
+    wp->resize(1000, 700);
+    const QImage picture = showAndGrab(wp, "refused");
+    EXPECT_TRUE(wp->isVisible());
+    // The refusal line is drawn where the list shows its second line.
+    const QRect second = wp->m_info->visualItemRect(wp->m_info->item(1)).translated(wp->m_info->viewport()->mapTo(wp, QPoint()));
+    EXPECT_FALSE(darkRows(picture, second).empty());
+    EXPECT_EQ(changedPaths(folderTree(f.root + "/Images/p"), before), std::vector<std::string>{});
+
+    ImageProjectManagerWidget* qp = nullptr;
+    capture([&] { qp = new ImageProjectManagerWidget(f.root, "q"); });
+    std::unique_ptr<ImageProjectManagerWidget> q(qp);
+    ASSERT_EQ(qp->m_stackTable->row_count(), 1u);
+    EXPECT_EQ(cell(qp->m_stackTable, 0, "Name"), "s2");
+}
+
+// A volume whose store is damaged is left out with one message naming it; the others are listed
+// and no file changes.
+TEST(ImageProjectManager, ADamagedVolumeStoreIsLeftOutAndTheOthersListed)
+{
+    Fixture f(true, false);
+    const std::string store = f.project->velocity_path("v1") + "/store.bin";
+    writeText(store, "damaged");
+    // The files: a listing makes the kinds' folders it lacks ("Gathers" here), as always.
+    const auto before = folderFiles(f.root + "/Images/p");
+    ModalDriver driver;
+    driver.expect("Damaged volumes", [](QWidget* box) {
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("velocity volumes have a damaged store"));
+        EXPECT_TRUE(ModalDriver::titleOrText(box).contains("\nv1"));
+        ModalDriver::clickButton(box, "OK");
+    });
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    driver.finish();
+    EXPECT_EQ(driver.answered(), 1);
+    EXPECT_EQ(wp->m_velocityTable->row_count(), 0u);
+    ASSERT_EQ(wp->m_stackTable->row_count(), 1u);
+    EXPECT_EQ(cell(wp->m_stackTable, 0, "Name"), "s1");
+    EXPECT_EQ(changedPaths(folderFiles(f.root + "/Images/p"), before), std::vector<std::string>{});
 }
