@@ -95,7 +95,7 @@ SWI_Gather_Info::SWI_Gather_Info(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
-    if (!swi_recordHead(*buffer, Magic, Version, Source, true))
+    if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
     m_value1 = buffer->getInt32();
     m_value2 = buffer->getInt32();

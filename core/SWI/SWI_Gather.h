@@ -50,8 +50,8 @@ public:
     std::vector<std::shared_ptr<SWI_Gather_Collection>> m_collections;
 };
 
-// The index entry of a stored receiver-line gather. A wrong magic ends the process (status 1);
-// a wrong version leaves every field 0.
+// The index entry of a stored receiver-line gather. A wrong magic or version is reported and
+// leaves every field 0.
 class SWI_Gather_Info {
 public:
     SWI_Gather_Info(int value1, int value2);

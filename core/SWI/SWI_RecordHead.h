@@ -8,13 +8,10 @@
 namespace Velmora {
 
 // The magic and version that open every surface-wave record: true when both are right; a wrong
-// magic reports "Bad magic" (or ends the process when fatalMagic, as the index entries do), a
-// wrong version "bad version", under the reader's source path.
-inline bool swi_recordHead(Buffer& buffer, int32_t magic, int32_t version, const char* source, bool fatalMagic = false)
+// magic reports "Bad magic", a wrong version "bad version", under the reader's source path.
+inline bool swi_recordHead(Buffer& buffer, int32_t magic, int32_t version, const char* source)
 {
     if (buffer.getInt32() != magic) {
-        if (fatalMagic)
-            Errors::fatal("Bad magic", __LINE__, source);
         Errors::handle("Bad magic", __LINE__, source);
         return false;
     }

@@ -103,7 +103,7 @@ SWI_Shot_Gather_Info::SWI_Shot_Gather_Info(const std::shared_ptr<Buffer>& buffer
 {
     if (!buffer)
         return;
-    if (!swi_recordHead(*buffer, Magic, Version, Source, true))
+    if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
     m_position = buffer->getInt64();
     m_length = buffer->getInt64();

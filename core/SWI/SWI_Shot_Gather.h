@@ -57,7 +57,7 @@ public:
 class SWI_Shot_Gather_Info {
 public:
     explicit SWI_Shot_Gather_Info(int64_t shotId);
-    // A wrong magic ends the process (status 1); a wrong version leaves every field 0.
+    // A wrong magic or version is reported and leaves every field 0.
     explicit SWI_Shot_Gather_Info(const std::shared_ptr<Buffer>& buffer);
 
     void serialize(const std::shared_ptr<Buffer>& buffer);

@@ -24,8 +24,8 @@ namespace Velmora {
 // record leaves a RejectedLength by RejectedLength grid of zeros with the base part at its
 // defaults. The record follows from T: float and double rows go out as raw bytes and also read
 // back from the older cell-by-cell form (Derived::MagicCellByCell); their stored sizes below 1
-// are taken as 1 silently and carry no cells. The integer grids report such sizes, bool cells
-// go out as int16, and a bool record with a wrong magic ends the process.
+// are taken as 1 silently and carry no cells. The integer grids report such sizes and bool cells
+// go out as int16; a wrong magic is reported and rejects the record, whatever the cell type.
 template <typename Derived, typename T, int32_t RejectedLength>
 class Array_2D_Storage : public Array_Base {
 public:
@@ -114,9 +114,6 @@ protected:
                 reject();
                 return;
             }
-        } else if constexpr (std::is_same_v<T, bool>) {
-            if (magic != Derived::Magic)
-                Errors::fatal("bad magic", __LINE__, Source);
         } else if (magic != Derived::Magic) {
             Errors::handle("bad magic", __LINE__, Source);
             reject();

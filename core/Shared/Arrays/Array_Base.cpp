@@ -38,7 +38,9 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
                     static_cast<unsigned long long>(position),
                     static_cast<unsigned long long>(buffer->length()));
         std::fflush(stdout);
-        Errors::fatal("Unrecognized version", __LINE__, kSource);
+        // A damaged or foreign record: the array reader rejects it.
+        Errors::handle("Unrecognized version", __LINE__, kSource);
+        return false;
     }
     m_name = buffer->getStdString();
     m_note = buffer->getStdString();

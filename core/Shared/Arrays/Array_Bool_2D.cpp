@@ -16,7 +16,7 @@ Array_Bool_2D::Array_Bool_2D(int32_t length1, int32_t length2)
     create(length1, length2);
 }
 
-// A wrong magic ends the process: a mask record is only ever read where one was written.
+// A wrong magic is reported and rejects the record, as for the other grids.
 Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer)
 {
     readRecord(buffer);

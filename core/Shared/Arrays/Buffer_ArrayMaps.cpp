@@ -12,8 +12,8 @@
 
 // The buffer's map records of named 2-D arrays: defined beside the arrays they name, so that the
 // buffer itself needs nothing above it. Each key is followed by the array's own record, in
-// ascending key order. A wrong magic means the caller is reading something else entirely, so it
-// ends the process.
+// ascending key order. A wrong magic means the caller is reading something else entirely (a
+// damaged or foreign file): reported, and the read answers false with the map empty.
 
 namespace Velmora {
 
@@ -118,8 +118,10 @@ bool getArrayMap(std::map<std::string, std::shared_ptr<Array>>& map, const std::
         Errors::handle("Bad buffer", __LINE__, kSource);
         return false;
     }
-    if (buffer->getInt32() != magic)
-        Errors::fatal("Bad magic", __LINE__, kSource);
+    if (buffer->getInt32() != magic) {
+        Errors::handle("Bad magic", __LINE__, kSource);
+        return false;
+    }
     if (buffer->getInt32() != kMapVersion) {
         Errors::handle("Bad version", __LINE__, kSource);
         return false;

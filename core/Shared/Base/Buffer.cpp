@@ -873,7 +873,7 @@ const unsigned char Buffer::EBCDIC_From_ASCII[256] = {
 // ---- Map records ----
 // Whole maps as one record: integer maps here, named 2-D arrays beside the arrays
 // (Buffer_ArrayMaps.cpp). A wrong magic means the caller is reading something
-// else entirely, so it ends the process.
+// else entirely (a damaged or foreign file): reported, and the read answers false.
 
 namespace {
 
@@ -923,8 +923,10 @@ bool getIntegerMap(Pairs& map, const std::shared_ptr<Buffer>& buffer, int32_t ma
         Errors::handle("Bad buffer", __LINE__, kSource);
         return false;
     }
-    if (buffer->getInt32() != magic)
-        Errors::fatal("Bad magic", __LINE__, kSource);
+    if (buffer->getInt32() != magic) {
+        Errors::handle("Bad magic", __LINE__, kSource);
+        return false;
+    }
     if (buffer->getInt32() != kMapVersion) {
         Errors::handle("Bad version", __LINE__, kSource);
         return false;

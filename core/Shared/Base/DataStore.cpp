@@ -326,10 +326,11 @@ std::shared_ptr<DataStore> DataStore::clone() const
 bool DataStore::read(Buffer& buffer, bool report, int depth)
 {
     if (buffer.getInt32() != Magic) {
-        // Not a store at all: the callers cannot go on without their options.
+        // Not a store at all (a foreign or damaged file, or a datagram): an empty store that did
+        // not read whole, which the caller that opened the file refuses.
         if (report)
-            Errors::fatal("bad magic", __LINE__, kFile);
-        Errors::endProcess();
+            Errors::handle("bad magic", __LINE__, kFile);
+        return false;
     }
     if (buffer.getInt32() != Version) {
         if (report)

@@ -45,7 +45,7 @@ public:
     // Whether the bytes from the buffer's cursor on hold one complete store record: magic and
     // version, every marker, and every count and length within the bytes left. Nothing is
     // allocated and nothing reported, so a file that may be damaged can be tested before the
-    // reader, which ends the process on a foreign record, sees it.
+    // reader, which reports a foreign record and leaves the store empty and not m_readOk.
     static bool record_isStore(const std::shared_ptr<Buffer>& buffer);
 
     // Values

@@ -38,7 +38,7 @@ public:
     static std::string merge_path_flows(const std::string& project, const std::string& merge);
     static std::string merge_datasetList_FileName(const std::string& project, const std::string& merge);
 
-    // ---- descriptions (a missing or damaged description ends the process) ----------------------
+    // ---- descriptions (a missing or foreign description gives an empty store, not m_readOk) -----
     static std::shared_ptr<DataStore> merge_dataStore(const std::string& project, const std::string& merge);
     static std::shared_ptr<DataStore> dataset_dataStore(const std::string& project, const std::string& dataset);
     static std::shared_ptr<DataStore> uphole_dataStore(const std::string& project, const std::string& survey);

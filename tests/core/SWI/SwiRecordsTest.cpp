@@ -195,14 +195,14 @@ TEST(SwiShotGatherInfo, RoundTripBadVersionAndBadMagic)
     EXPECT_EQ(b->m_length, 0);
     EXPECT_EQ(b->m_shotId, 0);
 
+    // A wrong magic (a damaged index file) is reported the same way and leaves every field 0.
     bad = expected;
     bad[0] = 0;
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            SWI_Shot_Gather_Info dead(rewound(bad));
-        },
-        testing::ExitedWithCode(1), "MESSAGE: Bad magic");
+    c = capture([&] { b = std::make_shared<SWI_Shot_Gather_Info>(rewound(bad)); });
+    EXPECT_EQ(c.messages(), std::vector<std::string>{"Bad magic"});
+    EXPECT_EQ(b->m_position, 0);
+    EXPECT_EQ(b->m_length, 0);
+    EXPECT_EQ(b->m_shotId, 0);
 }
 
 // ---- receiver-line gathers --------------------------------------------------------------------

@@ -356,7 +356,9 @@ TEST(Array1DRecordDeathTest, HugeLengthAllocatesNothingLarge)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(Array1DRecordDeathTest, UnknownBaseVersionEndsTheProcess)
+// An unknown base-block version (a damaged or foreign record) rejects the record, as damaged
+// labels do: the line, one report, and the minimum array of zeros.
+TEST(Array1DRecord, UnknownBaseVersionRejectsTheRecord)
 {
     // Two floats, then a base block of version 1001 at position 16.
     auto buffer = Buffer::instance(100);
@@ -367,14 +369,12 @@ TEST(Array1DRecordDeathTest, UnknownBaseVersionEndsTheProcess)
     buffer->putInt32(1001);
     buffer->m_position = 0;
     ASSERT_EQ(buffer->length(), 100u);
-    EXPECT_EXIT(
-        {
-            dup2(2, 1); // the line and the report go to standard output; the matcher reads errors
-            Array_Float_1D a(buffer);
-        },
-        testing::ExitedWithCode(1),
-        "(^|\n)       Array_Base::deserialize_base  version 1001 pos 16 buffer->length\\(\\) 100\n"
-        "(.|\n)*MESSAGE: Unrecognized version\n");
+    Rejected r{};
+    const Captured out = capture([&] { r = readRejected<Array_Float_1D>(buffer); });
+    EXPECT_TRUE(out.printed("       Array_Base::deserialize_base  version 1001 pos 16 buffer->length() 100")) << out.out;
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"Unrecognized version"});
+    EXPECT_EQ(r.length, 10u);
+    EXPECT_TRUE(r.allZero);
 }
 
 // ---------------------------------------------------------------------------------------------

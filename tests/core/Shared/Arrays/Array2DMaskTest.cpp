@@ -293,19 +293,21 @@ TEST(Array2DMask, RejectedRecords)
     }
 }
 
-TEST(Array2DMaskDeathTest, MaskWithWrongMagicEndsTheProcess)
+// A mask record of a wrong magic (another grid's record, a damaged file) is rejected as the other
+// grids reject theirs: one report and the rejected grid of zeros.
+TEST(Array2DMask, MaskWithWrongMagicIsRejected)
 {
     Bytes bytes;
     appendLE(bytes, 784537, 4); // an integer grid's magic
     appendLE(bytes, 1, 4);
     appendLE(bytes, 1, 4);
     auto buffer = bufferOf(bytes, 100);
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            Array_Bool_2D mask(buffer);
-        },
-        testing::ExitedWithCode(1), "MESSAGE: bad magic");
+    std::shared_ptr<Array_Bool_2D> mask;
+    const Captured out = capture([&] { mask = std::make_shared<Array_Bool_2D>(buffer); });
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"bad magic"});
+    EXPECT_EQ(mask->m_length1, 11);
+    EXPECT_EQ(mask->m_length2, 11);
+    EXPECT_TRUE(allZero(*mask));
 }
 
 TEST(Array2DMaskDeathTest, HugeStoredDimensionsAllocateNothing)

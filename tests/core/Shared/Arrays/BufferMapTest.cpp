@@ -278,20 +278,20 @@ TEST(BufferMap, EmptyMapsAndRejectedRecords)
     }
 }
 
-TEST(BufferMapDeathTest, WrongMagicEndsTheProcess)
+// A wrong magic (a damaged or foreign file) is refused like the other damage: one report, false,
+// and the map gains nothing.
+TEST(BufferMap, WrongMagicIsRefused)
 {
     for (const auto& kind : mapKinds()) {
         auto buffer = Buffer::instance(100);
         kind.putSample(buffer);
         poke(*buffer, 0, kind.magic + 1);
         buffer->m_position = 0;
-        EXPECT_EXIT(
-            {
-                dup2(2, 1);
-                kind.read(buffer);
-            },
-            testing::ExitedWithCode(1), "MESSAGE: Bad magic")
-            << kind.name;
+        std::pair<bool, size_t> result;
+        const Captured out = capture([&] { result = kind.read(buffer); });
+        EXPECT_EQ(out.messages(), std::vector<std::string>{"Bad magic"}) << kind.name;
+        EXPECT_FALSE(result.first) << kind.name;
+        EXPECT_EQ(result.second, 1u) << kind.name; // unchanged
     }
 }
 

@@ -420,31 +420,47 @@ TEST(DataStore, BadVersionAndNullBuffer)
     EXPECT_FALSE(DataStore().m_readOk);
 }
 
-TEST(DataStoreDeathTest, BadMagicEndsTheProcess)
+// A record that is not a store (a foreign file, a missing one read as no bytes, a datagram) is
+// refused: an empty store that did not read whole, one report when asked for, and the process
+// goes on.
+TEST(DataStore, BadMagicGivesAnEmptyStoreThatDidNotRead)
 {
     auto wrong = Buffer::instance(0);
     wrong->putInt32(12345);
+    wrong->putInt32(DataStore::Version);
     wrong->m_position = 0;
-    EXPECT_EXIT(DataStore(wrong, false), testing::ExitedWithCode(1), "");
-    // Standard output goes to standard error so that the matcher sees the report.
-    EXPECT_EXIT({
-        dup2(2, 1);
-        DataStore(wrong, true);
-    }, testing::ExitedWithCode(1), "MESSAGE: bad magic\n");
+    for (const bool report : {false, true}) {
+        wrong->m_position = 0;
+        std::shared_ptr<DataStore> store;
+        const Captured out = capture([&] { store = DataStore::instance(wrong, report); });
+        EXPECT_FALSE(store->m_readOk);
+        EXPECT_TRUE(store->value_keys().empty());
+        EXPECT_TRUE(store->tree_keys().empty());
+        EXPECT_EQ(out.messages(), report ? std::vector<std::string>{"bad magic"} : std::vector<std::string>{});
+    }
 
     // An empty buffer (a missing file) is not a store either.
-    EXPECT_EXIT(DataStore(Buffer::instance(0), false), testing::ExitedWithCode(1), "");
+    std::shared_ptr<DataStore> none;
+    EXPECT_EQ(capture([&] { none = DataStore::instance(Buffer::instance(0), false); }).reports, 0);
+    EXPECT_FALSE(none->m_readOk);
 
-    // A child's magic is checked the same way, whatever the parent's report flag.
+    // A child's magic is checked the same way, reported whatever the parent's report flag; the
+    // parent keeps what it read before the child and did not read whole.
     DataStore parent;
+    parent.value_put("a", "1");
     parent.tree_get("c");
     auto bytes = recordOf(parent);
-    patchInt32(bytes, 29, 0); // after the magic, version, three counts and the child's key
+    // After the magic, version and value count (12 bytes), the value "a"="1" (two texts of an
+    // 8-byte length and one byte), the list and child counts and the child's key "c".
+    const size_t childMagic = 12 + 2 * 9 + 8 + 9;
+    ASSERT_LT(childMagic + 4, bytes.size());
+    patchInt32(bytes, childMagic, 0);
     auto damaged = std::make_shared<Buffer>(bytes.data(), bytes.size());
-    EXPECT_EXIT({
-        dup2(2, 1);
-        DataStore(damaged, false);
-    }, testing::ExitedWithCode(1), "MESSAGE: bad magic\n");
+    std::shared_ptr<DataStore> read;
+    const Captured out = capture([&] { read = DataStore::instance(damaged, false); });
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"bad magic"});
+    EXPECT_FALSE(read->m_readOk);
+    EXPECT_EQ(read->value_get("a", ""), "1");
 }
 
 TEST(DataStore, DamagedRecordsGivePartialStores)

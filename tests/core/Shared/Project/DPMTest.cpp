@@ -317,10 +317,20 @@ TEST(DPMDescriptions, RecordCheckFindsEveryTruncation)
     EXPECT_FALSE(DataStore::record_isStore(damaged));
 }
 
-TEST(DPMDescriptions, MissingDescriptionEndsTheProcess)
+TEST(DPMDescriptions, MissingOrForeignDescriptionGivesAStoreThatDidNotRead)
 {
     QuandorTest::TempDir dir;
-    EXPECT_EXIT(DPM::merge_dataStore(dir.str(), "m"), testing::ExitedWithCode(1), "");
+    std::shared_ptr<DataStore> missing;
+    QuandorTest::capture([&] { missing = DPM::merge_dataStore(dir.str(), "m"); });
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(missing->m_readOk);
+    EXPECT_TRUE(missing->value_keys().empty());
+    std::filesystem::create_directories(dir / "Merges" / "m");
+    { std::ofstream(dir / "Merges" / "m" / "Description.file") << "not a store"; }
+    std::shared_ptr<DataStore> foreign;
+    const auto out = QuandorTest::capture([&] { foreign = DPM::merge_dataStore(dir.str(), "m"); });
+    EXPECT_FALSE(foreign->m_readOk);
+    EXPECT_EQ(out.messages(), std::vector<std::string>{"bad magic"});
 
     auto store = DataStore::instance();
     store->value_put("Time", "t");
