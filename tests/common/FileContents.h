@@ -56,6 +56,21 @@ inline std::map<std::string, std::string> folderTree(const std::string& folder)
     return tree;
 }
 
+// The paths of two folder trees (or file maps) whose bytes differ or that only one holds, in
+// order: a readable account of what a step changed.
+inline std::vector<std::string> changedPaths(const std::map<std::string, std::string>& before,
+                                             const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : before)
+        if (!after.count(path) || after.at(path) != bytes)
+            changed.push_back(path);
+    for (const auto& entry : after)
+        if (!before.count(entry.first))
+            changed.push_back(entry.first);
+    return changed;
+}
+
 // The names a folder holds directly, a folder's with "/" after it; empty when there is no such
 // folder.
 inline std::set<std::string> folderEntries(const std::string& folder)

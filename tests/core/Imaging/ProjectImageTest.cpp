@@ -108,7 +108,7 @@ TEST(ProjectImage, DamagedInformationFileRefusesTheProject)
             EXPECT_EQ(project->stack_path("t"), "");
             project->units_put("Meters");
         });
-        EXPECT_EQ(QuandorTest::folderTree(root.str()), before);
+        EXPECT_EQ(QuandorTest::changedPaths(before, QuandorTest::folderTree(root.str())), std::vector<std::string>{});
     }
     QuandorTest::writeText(info, intact);
     std::shared_ptr<Project_Image> good;

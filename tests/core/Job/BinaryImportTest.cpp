@@ -391,7 +391,7 @@ TEST(BinaryImport, RepeatedIDsFailTheImportNamingTheRepeat)
         const std::string expected = (dir / "bin" / c.file).string() + ": " + c.refusal + ": nothing imported";
         const auto comments = last->list_get("Comments");
         EXPECT_NE(std::find(comments.begin(), comments.end(), expected), comments.end()) << c.file << "\n" << run.out;
-        EXPECT_EQ(folderTree(dir.str()), before) << c.file;
+        EXPECT_EQ(changedPaths(before, folderTree(dir.str())), std::vector<std::string>{}) << c.file;
     }
 }
 #endif

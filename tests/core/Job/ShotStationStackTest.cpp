@@ -135,7 +135,7 @@ TEST(ShotStationStack, RepeatedIDsInTheModelFailTheJobNamingThem)
     const JobRun run = runHere<CreateShotStationStack>(stackOptions(f, 2));
     EXPECT_EQ(run.result, "Failed") << run.out.out;
     EXPECT_EQ(run.comments, std::vector<std::string>{"delay-time model cannot be opened: line (model line: " + repeat + ")"});
-    EXPECT_EQ(folderTree(folder), before);
+    EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
 }
 
 #ifdef QUANDOR_RUNNER
@@ -167,6 +167,11 @@ TEST(ShotStationStack, RunnerFailsOnAMergeThatRepeatsAnID)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->list_get("Comments"),
               std::vector<std::string>{"The merge cannot be opened: line (merge line: " + repeat + ")"});
-    EXPECT_EQ(folderTree(folder), before);
+    // The runner records every run, a failed one too, under the merge's "Flows"; nothing else.
+    std::vector<std::string> changed;
+    for (const std::string& path : changedPaths(before, folderTree(folder)))
+        if (path.rfind("Flows/", 0) != 0)
+            changed.push_back(path);
+    EXPECT_EQ(changed, std::vector<std::string>{});
 }
 #endif

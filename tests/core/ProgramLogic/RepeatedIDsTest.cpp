@@ -87,7 +87,7 @@ TEST(RepeatedIDs, MergeGeometryRefusesTheMerge)
         capture([&] { Job_Base::merge_fromOptions(options, [&](const std::string& r) { jobReason = r; }); });
         EXPECT_EQ(jobReason, "The merge cannot be opened: line (merge line: " + repeat + ")");
 
-        EXPECT_EQ(folderTree(f.root), before) << name;
+        EXPECT_EQ(changedPaths(before, folderTree(f.root)), std::vector<std::string>{}) << name;
     }
 }
 
@@ -109,7 +109,7 @@ TEST(RepeatedIDs, GeometryReloadRefusesARepeatMadeMeanwhile)
     const Captured out = capture([&] { f.merge->geometry_reloadShot(); });
     EXPECT_EQ(out.messages(), std::vector<std::string>{"mismatch: " + repeat});
     EXPECT_EQ(f.merge->geometry_Shot()->row_count(), 0u);
-    EXPECT_EQ(folderTree(folder), before);
+    EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
 }
 
 TEST(RepeatedIDs, DatasetGeometryRefusesTheMerge)
@@ -130,7 +130,7 @@ TEST(RepeatedIDs, DatasetGeometryRefusesTheMerge)
         EXPECT_EQ(refusal, "merge line: dataset " + f.datasetPath + ": " + repeat) << out.out;
         EXPECT_TRUE(out.has("mismatch: " + repeat));
         EXPECT_TRUE(out.has(refusal));
-        EXPECT_EQ(folderTree(f.root), before) << name;
+        EXPECT_EQ(changedPaths(before, folderTree(f.root)), std::vector<std::string>{}) << name;
     }
 }
 
@@ -162,7 +162,7 @@ TEST(RepeatedIDs, ModelGeometryRefusesTheModel)
     EXPECT_EQ(merge->model_refusal(), "model line: " + repeat);
     EXPECT_EQ(out.messages(), std::vector<std::string>{"mismatch: " + repeat});
     EXPECT_FALSE(merge->delayTime_isOpen(f.modelName));
-    EXPECT_EQ(folderTree(folder), before);
+    EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
 
     // Mended on disk, the model opens again.
     writeText(idFile, intact);

@@ -187,7 +187,7 @@ TEST(ShotStationStackManager, RepeatedIDsRefuseTheStackFolder)
     capture([&] { opened = ShotStationStackManager::open(folder, refusal); });
     EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(refusal, "stack " + folder + ": table Station repeats StationID 11 (rows 0 and 2)");
-    EXPECT_EQ(folderTree(folder), stored);
+    EXPECT_EQ(changedPaths(stored, folderTree(folder)), std::vector<std::string>{});
 
     // The unchecked opening lives too and says the same.
     std::shared_ptr<ShotStationStackManager> plain;
@@ -205,7 +205,7 @@ TEST(ShotStationStackManager, RepeatedIDsRefuseTheStackFolder)
     capture([&] { opened = ShotStationStackManager::open(good, refusal); });
     EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(refusal, "stack " + good + ": table Shot repeats ShotID 4 (rows 0 and 1)");
-    EXPECT_EQ(folderTree(good), before);
+    EXPECT_EQ(changedPaths(before, folderTree(good)), std::vector<std::string>{});
 }
 
 TEST(ShotStationStackManager, MergeAddsFoldsAndStacks)

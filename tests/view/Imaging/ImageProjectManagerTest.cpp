@@ -74,20 +74,6 @@ std::vector<QMainWindow*> viewerWindows(QWidget& w)
     return windows;
 }
 
-// The paths whose bytes differ, or that only one of two folder trees holds.
-std::vector<std::string> changedPaths(const std::map<std::string, std::string>& a,
-                                      const std::map<std::string, std::string>& b)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, bytes] : a)
-        if (!b.count(path) || b.at(path) != bytes)
-            changed.push_back(path);
-    for (const auto& entry : b)
-        if (!a.count(entry.first))
-            changed.push_back(entry.first);
-    return changed;
-}
-
 } // namespace
 
 TEST(ImageProjectManager, ListsWhatTheFoldersHoldAndColoursTheValidBins)
@@ -613,7 +599,7 @@ TEST(ImageProjectManager, ADamagedInformationFileIsRefusedAndTheWindowStays)
     // The refusal line is drawn where the list shows its second line.
     const QRect second = wp->m_info->visualItemRect(wp->m_info->item(1)).translated(wp->m_info->viewport()->mapTo(wp, QPoint()));
     EXPECT_FALSE(darkRows(picture, second).empty());
-    EXPECT_EQ(changedPaths(folderTree(f.root + "/Images/p"), before), std::vector<std::string>{});
+    EXPECT_EQ(changedPaths(before, folderTree(f.root + "/Images/p")), std::vector<std::string>{});
 
     ImageProjectManagerWidget* qp = nullptr;
     capture([&] { qp = new ImageProjectManagerWidget(f.root, "q"); });
@@ -645,5 +631,5 @@ TEST(ImageProjectManager, ADamagedVolumeStoreIsLeftOutAndTheOthersListed)
     EXPECT_EQ(wp->m_velocityTable->row_count(), 0u);
     ASSERT_EQ(wp->m_stackTable->row_count(), 1u);
     EXPECT_EQ(cell(wp->m_stackTable, 0, "Name"), "s1");
-    EXPECT_EQ(changedPaths(folderFiles(f.root + "/Images/p"), before), std::vector<std::string>{});
+    EXPECT_EQ(changedPaths(before, folderFiles(f.root + "/Images/p")), std::vector<std::string>{});
 }

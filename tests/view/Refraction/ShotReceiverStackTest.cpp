@@ -678,6 +678,6 @@ TEST(ShotReceiverStack, EscapeSelectsAndARepeatedIDRefusesTheStack)
         driver.finish();
         EXPECT_FALSE(refused.w->m_stack);
         EXPECT_FALSE(refused.w->m_gather);
-        EXPECT_EQ(folderTree(folder), before) << inStacks;
+        EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{}) << inStacks;
     }
 }

@@ -111,7 +111,7 @@ TEST(TabbedWindowDeathTest, MergeThatRepeatsAnIDIsRefusedNamingTheRepeat)
             TabbedWindow w(f.options(), false);
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_EQ(folderTree(folder), before);
+    EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
 }
 
 TEST(TabbedWindow, TabsCloseExceptInformationAndSplitPlacement)
