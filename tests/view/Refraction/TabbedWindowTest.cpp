@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -103,14 +104,13 @@ TEST(TabbedWindowDeathTest, MergeThatRepeatsAnIDIsRefusedNamingTheRepeat)
         {
             ModalDriver driver;
             driver.expect("Cannot open merge", [](QWidget* box) {
-                // The child's failures do not reach the parent: a wrong text ends it otherwise.
-                if (!ModalDriver::titleOrText(box).contains("merge LineA: table Shot repeats ShotID 1000 (rows 0 and 1)"))
-                    std::_Exit(3);
+                // The child's failures do not reach the parent: it says what the box showed.
+                std::fprintf(stderr, "box: %s\n", ModalDriver::titleOrText(box).toStdString().c_str());
                 ModalDriver::clickButton(box, "OK");
             });
             TabbedWindow w(f.options(), false);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "box: Cannot open merge\nmerge LineA: table Shot repeats ShotID 1000 \\(rows 0 and 1\\)\n");
     EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
 }
 
