@@ -92,7 +92,7 @@ void warnDamaged(QWidget* parent, const char* kind, const std::vector<std::strin
     std::string text = std::string("These ") + kind + " volumes have a damaged store and are not listed:";
     for (const std::string& name : damaged)
         text += "\n" + name;
-    QMessageBox::warning(parent, "Damaged volumes", QString::fromStdString(text));
+    QMessageBox::warning(parent, "Damaged volumes", Utf8::toQt(text));
 }
 
 } // namespace
@@ -108,7 +108,7 @@ ImageProjectManagerWidget::ImageProjectManagerWidget(const std::string& dataPath
     addWidget(createMiddle());
     // A refused project has no folder: the window stays, its lists empty, its files kept as they are.
     if (!m_project->m_refusal.empty())
-        QMessageBox::warning(this, "Cannot open image project", QString::fromStdString(m_project->m_refusal));
+        QMessageBox::warning(this, "Cannot open image project", Utf8::toQt(m_project->m_refusal));
     stack_reload();
     velocity_reload();
     gather_reload();
@@ -126,7 +126,7 @@ QWidget* ImageProjectManagerWidget::createLeft()
     DataStore& info = *m_project->m_info;
     m_info->addItem(infoLine("Name", m_project->m_name));
     if (!m_project->m_refusal.empty())
-        m_info->addItem(QString::fromStdString("Not opened: " + m_project->m_refusal));
+        m_info->addItem(Utf8::toQt("Not opened: " + m_project->m_refusal));
     m_info->addItem(infoLine("Date", info.value_get("DateCreated", "?")));
     m_info->addItem(infoLine("Units", info.value_get("Units", "?")));
     m_info->addItem(" ");
