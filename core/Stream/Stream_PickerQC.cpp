@@ -49,9 +49,13 @@ std::shared_ptr<Gather> Stream_PickerQC::process(std::shared_ptr<Gather> gather)
         const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
         trace->putHeader_Double(ratioSlot, 0);
         const double pick = trace->getHeader_Double(pickSlot);
-        if (!(pick > lta)) {
-            trace->putHeader_Double(pickSlot, Picker::NoPick);
-            trace->flag_put("PickModified", true);
+        // A pick whose long window does not fit before it on the trace cannot be judged: it is
+        // rejected only when rejecting is asked for, otherwise it stays as it is.
+        if (!(pick - trace->m_initialTime0 > lta)) {
+            if (kill) {
+                trace->putHeader_Double(pickSlot, Picker::NoPick);
+                trace->flag_put("PickModified", true);
+            }
             continue;
         }
         const double dt = trace->m_sampleInterval;

@@ -5,8 +5,8 @@
 namespace Velmora {
 
 // The STA/LTA amplitude ratio before each pick of "m_comboName", written into the header
-// "m_leHeaderName"; picks not later than the LTA window are removed, and with "m_chkKill" those
-// whose ratio is below the cutoff. It records picks but reports no column.
+// "m_leHeaderName". Only with "m_chkKill" are picks removed: those whose ratio is below the cutoff
+// and those too early on the trace for a whole LTA window. It records picks but reports no column.
 class Stream_PickerQC : public StreamItem {
 public:
     Stream_PickerQC(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);

@@ -120,7 +120,7 @@ TEST(StreamPickingItems, ThresholdPickerBoundsAndDescriptions)
         EXPECT_NEAR(pick, 240, 8);
 }
 
-TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
+TEST(StreamPickingItems, QcRatioKeepsPicksWithoutKillAndPicksWithoutSignalBefore)
 {
     // Samples of 1 before 300 ms and 2 after it; picks at 150 (too early), -9999, 400 and 600 ms.
     std::vector<float> s(250, 1.0f);
@@ -133,11 +133,12 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
     for (int i = 0; i < 4; ++i)
         gather->getTrace(i, false)->putHeader_Double(pick, picks[i]);
 
+    // Without the kill box no pick is removed, the early one included.
     auto item = makeItem<Stream_PickerQC>();
     item->process(gather);
-    EXPECT_EQ(column(*gather, "Trace", "Pick_User"), std::vector<double>({-9999, -9999, 400, 600}));
-    EXPECT_TRUE(modified(gather, 0));
-    EXPECT_TRUE(modified(gather, 1));
+    EXPECT_EQ(column(*gather, "Trace", "Pick_User"), std::vector<double>({150, -9999, 400, 600}));
+    EXPECT_FALSE(modified(gather, 0));
+    EXPECT_FALSE(modified(gather, 1));
     EXPECT_FALSE(modified(gather, 2));
     const std::vector<double> ratio = column(*gather, "Trace", "STA_LTA");
     EXPECT_EQ(ratio[0], 0);
@@ -146,9 +147,12 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
     EXPECT_EQ(ratio[3], 0); // nothing before the pick: the ratio stays 0 and the pick stays
     EXPECT_TRUE(item->m_pickName == "NotUsed");
 
-    // The LTA window is kept at least 10 ms above the STA window: 20 with 50 becomes 60.
+    // The LTA window is kept at least 10 ms above the STA window: 20 with 50 becomes 60; with the
+    // kill box (and no ratio cutoff) a pick too early for that window goes.
     auto options = DataStore::instance();
     options->value_putDouble("m_leWindowLTA", 20);
+    options->value_putBool("m_chkKill", true);
+    options->value_putDouble("m_sliderCutoff", 0);
     auto early = samplesGather({s, s}, 4);
     const int32_t earlyPick = early->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
     early->getTrace(0, false)->putHeader_Double(earlyPick, 55);
@@ -163,6 +167,73 @@ TEST(StreamPickingItems, QcRatioKillsEarlyPicksAndKeepsPicksWithoutSignalBefore)
     flat->getTrace(0, false)->putHeader_Double(flat->m_dictionary->index("Trace", "Pick_User", DataType::Float64), 800);
     makeItem<Stream_PickerQC>(killing)->process(flat);
     EXPECT_EQ(column(*flat, "Trace", "Pick_User"), std::vector<double>({-9999}));
+}
+
+// Noise traces with pre-trigger (first sample at -100 ms, 1 ms) and a square-wave arrival on some;
+// which picks pass the thresholder is computed again with numpy, for both states of the kill box.
+TEST(StreamPickingItems, QcThresholderPassesThePicksNumpyPasses)
+{
+    const float time0 = -100;
+    const struct {
+        double pick;
+        int arrival; // sample of the arrival's start, -1 for none
+    } cases[] = {{150, 235}, {120, -1}, {50, 135}, {99.5, 185}, {101, 186},
+                 {-9999, 235}, {250, -1}, {180, 265}, {40, -1}, {260, 345}};
+    const int n = int(std::size(cases));
+    std::vector<std::vector<float>> traces;
+    for (int i = 0; i < n; ++i) {
+        std::vector<float> s = noise(400, 17 + uint32_t(i), 0.1f);
+        if (cases[i].arrival >= 0)
+            for (int k = cases[i].arrival; k < 400; ++k)
+                s[size_t(k)] = (k % 4 < 2) ? 1.0f : -1.0f;
+        traces.push_back(s);
+    }
+    std::string py = "import numpy as np\nt0=-100.0\ndt=1.0\nsta=50.0\nlta=200.0\ncut=2.0\nrows=[";
+    for (int i = 0; i < n; ++i)
+        py += (i ? "," : "") + std::string("(") + std::to_string(cases[i].pick) + "," + pyList(traces[i]) + ")";
+    py += "]\n"
+          "def avg(s,k,m):\n"
+          "    a=np.abs(np.asarray(s,dtype=np.float64)[max(k-m+1,0):k+1])\n"
+          "    return a.mean() if k>0 and len(a) else 0.0\n"
+          "for p,s in rows:\n"
+          "    if not (p-t0>lta):\n"
+          "        print(0, 1, 0); continue\n"
+          "    k=int((p-t0)/dt)\n"
+          "    a=avg(s,k,int(sta/dt+0.5)); b=avg(s,k,int(lta/dt+0.5))\n"
+          "    r=np.float32(a/b) if b>1e-10 else 0.0\n"
+          "    print(1 if (b<=1e-10 or r>=cut) else 0, 0, r)\n";
+    const std::vector<double> expected = pythonNumbers(py);
+    ASSERT_EQ(expected.size(), size_t(3 * n));
+    int passing = 0, rejected = 0;
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "kill" : "keep");
+        auto gather = samplesGather(traces, 1, time0);
+        const int32_t slot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+        for (int i = 0; i < n; ++i)
+            gather->getTrace(i, false)->putHeader_Double(slot, cases[i].pick);
+        auto options = DataStore::instance();
+        options->value_putBool("m_chkKill", kill);
+        makeItem<Stream_PickerQC>(options)->process(gather);
+        const std::vector<double> picks = column(*gather, "Trace", "Pick_User");
+        const std::vector<double> ratios = column(*gather, "Trace", "STA_LTA");
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(cases[i].pick);
+            const bool passes = expected[size_t(3 * i)] != 0;
+            const double ratio = expected[size_t(3 * i + 2)];
+            EXPECT_NEAR(ratios[size_t(i)], ratio, 1e-4 * (1 + ratio));
+            ASSERT_GT(std::fabs(ratio - 2.0), 1e-3) << "fixture ratio too close to the cutoff";
+            const double kept = (!kill || passes) ? cases[i].pick : -9999.0;
+            EXPECT_EQ(picks[size_t(i)], kept);
+            EXPECT_EQ(modified(gather, i), kill && !passes);
+            if (kill && cases[i].pick != -9999) {
+                passing += passes;
+                rejected += !passes;
+            }
+        }
+    }
+    // The fixture holds picks of both kinds, early ones among the rejected.
+    EXPECT_GE(passing, 3);
+    EXPECT_GE(rejected, 4);
 }
 
 TEST(StreamPickingItems, PickAverageMeansAndSpread)
