@@ -142,6 +142,21 @@ void DelayTimeJob::run()
         return;
     }
 
+    {
+        // Rows that all stay below the minimum fold take no update: the run would save no solution.
+        DelayTimeJob_PickFold fold(static_cast<int64_t>(m_shotTable->row_count()),
+                                   static_cast<int64_t>(m_stationTable->row_count()));
+        for (size_t i = 0; i < m_tracePick.size(); ++i)
+            fold.add(m_traceShotRow[i], m_traceStationRow[i], m_traceBranch[i], m_branchCount, m_traceOffset[i],
+                     m_tracePick[i]);
+        m_usablePicks = fold.usable();
+        const std::string refusal = fold.refusal(delayTimeJob_minFold(m_options), m_pickName);
+        if (!refusal.empty()) {
+            fail(refusal);
+            return;
+        }
+    }
+
     const auto mergeGrid = m_merge->grid_get();
     const double spacing = mergeGrid ? mergeGrid->nodeSpacingH() : 0;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
@@ -159,7 +174,8 @@ void DelayTimeJob::run()
     } else if (mode == "DTA_Analysis_Sequence") {
         delayTimeJob_clearAnisotropyGrids(*m_model, m_branchCount);
         if (!useGrids) {
-            computeCrudeVelocities(method);
+            if (!computeCrudeVelocities(method))
+                return;
             for (int k = 0; k < 2; ++k) {
                 computeDT(12, false, false);
                 computeV_UseShtStation(2, method);
@@ -168,7 +184,8 @@ void DelayTimeJob::run()
             }
             computeDT(12, false, false);
         } else if (useAnis) {
-            computeCrudeVelocities(method);
+            if (!computeCrudeVelocities(method))
+                return;
             for (int k = 1; k <= 3; ++k) {
                 computeDT(16, true, true);
                 computeV_Grid(method, true);
@@ -180,7 +197,8 @@ void DelayTimeJob::run()
             }
             computeDT(16, true, true);
         } else {
-            computeCrudeVelocities(method);
+            if (!computeCrudeVelocities(method))
+                return;
             computeDT(12, false, false);
             computeV_UseShtStation(4, method);
             computeV_Gradient(2, 0.7, method);
@@ -189,6 +207,16 @@ void DelayTimeJob::run()
                 computeV_Grid(method, false);
                 computeDT(1, true, false);
             }
+        }
+    }
+
+    // The sequence starts from crude velocities: a solution still empty after it means no row
+    // reached the minimum fold.
+    if (mode == "DTA_Analysis_Sequence") {
+        const std::string empty = delayTimeJob_solutionRefusal(*m_shotTable, *m_stationTable, m_branchCount, m_usablePicks);
+        if (!empty.empty()) {
+            fail(empty);
+            return;
         }
     }
 
@@ -401,8 +429,15 @@ bool DelayTimeJob::computeCrudeVelocities(int compressionMethod)
         found->second->crude_add(m_shotTable->getDouble(sr, sx), m_shotTable->getDouble(sr, sy), x, t);
         found->second->crude_add(m_stationTable->getDouble(rr, rx), m_stationTable->getDouble(rr, ry), x, t);
     }
-    for (auto& [b, grid] : m_velocityGrids) {
+    for (auto& [b, grid] : m_velocityGrids)
         grid->crude_finish();
+    // Without a single fitted cell every velocity and delay time would end without a value.
+    const std::string refusal = delayTimeJob_crudeRefusal(m_velocityGrids, m_usablePicks, m_pickName);
+    if (!refusal.empty()) {
+        fail(refusal);
+        return false;
+    }
+    for (auto& [b, grid] : m_velocityGrids) {
         grid->copyToTable_Velocity(m_shotTable);
         grid->copyToTable_Velocity(m_stationTable);
         grid->copyToTable_DelayTime(m_shotTable);

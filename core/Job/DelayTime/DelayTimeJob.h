@@ -82,6 +82,8 @@ public:
     std::vector<int32_t> m_traceStationRow;
     std::vector<int32_t> m_traceBranch;
     int64_t m_traceCount = 0;
+    // The usable picks of the run, for the reasons of a failed run.
+    int64_t m_usablePicks = 0;
     int32_t m_branchCount = 0;
     double m_smoothPercent = 100;
     double m_linearCompression = 2;

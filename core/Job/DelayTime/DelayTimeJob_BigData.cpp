@@ -210,6 +210,16 @@ void DelayTimeJob_BigData::run()
         return;
     }
 
+    // The sequence starts from crude velocities: a solution still empty after it means no row
+    // reached the minimum fold.
+    if (m_analysis == kSequence) {
+        const std::string empty = delayTimeJob_solutionRefusal(*m_shotTable, *m_stationTable, m_branchCount, m_usablePicks);
+        if (!empty.empty()) {
+            fail(empty);
+            return;
+        }
+    }
+
     // 13. Options and save.
     m_model->m_options->value_putBool(WG::Analysis_UseGrid, false);
     m_model->m_options->value_putBool(WG::Analysis_Anisotropy, false);
@@ -245,6 +255,8 @@ bool DelayTimeJob_BigData::prepDatasetTables()
     m_shotTable->prepMapID();
     m_stationTable->prepMapID();
 
+    DelayTimeJob_PickFold fold(static_cast<int64_t>(m_shotTable->row_count()),
+                               static_cast<int64_t>(m_stationTable->row_count()));
     const int32_t workers = workerCount(Tools_System::maxThreads());
     for (int32_t i = 0; i < workers; ++i) {
         auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
@@ -265,8 +277,10 @@ bool DelayTimeJob_BigData::prepDatasetTables()
             if (count < 1)
                 continue;
             auto part = dataset->table_sequential(start, count, false, false);
-            if (part && part->row_count() > 0)
+            if (part && part->row_count() > 0) {
+                tallyFold(*part, fold);
                 worker->m_picks->construct_addTable(part);
+            }
         }
         worker->m_picks->saveInfo();
         worker->prepColumns();
@@ -278,7 +292,30 @@ bool DelayTimeJob_BigData::prepDatasetTables()
             s_workerPreparedForTest(*worker);
         m_threads.push_back(worker);
     }
+    m_usablePicks = fold.usable();
+    // Rows that all stay below the minimum fold take no update: the run would save no solution.
+    const std::string refusal = fold.refusal(delayTimeJob_minFold(m_options), m_pickName);
+    if (!refusal.empty()) {
+        fail(refusal);
+        return false;
+    }
     return true;
+}
+
+void DelayTimeJob_BigData::tallyFold(Table& part, DelayTimeJob_PickFold& fold)
+{
+    const int32_t cShot = part.column_indexIfValid("ShotRow", -1);
+    const int32_t cStation = part.column_indexIfValid("StationRow", -1);
+    const int32_t cBranch = part.column_indexIfValid("Branch", -1);
+    const int32_t cOffset = part.column_indexIfValid("Offset", -1);
+    const int32_t cPick = part.column_indexIfValid("Pick", -1);
+    if (cShot < 0 || cStation < 0 || cBranch < 0 || cOffset < 0 || cPick < 0)
+        return;
+    for (size_t r = 0; r < part.row_count(); ++r)
+        fold.add(static_cast<int64_t>(part.getDouble(r, static_cast<size_t>(cShot))),
+                 static_cast<int64_t>(part.getDouble(r, static_cast<size_t>(cStation))),
+                 static_cast<int32_t>(part.getDouble(r, static_cast<size_t>(cBranch))), m_branchCount,
+                 part.getDouble(r, static_cast<size_t>(cOffset)), part.getDouble(r, static_cast<size_t>(cPick)));
 }
 
 // ---- common steps ------------------------------------------------------------------------------
@@ -548,6 +585,15 @@ void DelayTimeJob_BigData::computeCrudeVelocities(int compressionMethod)
         if (!grid)
             continue;
         grid->crude_finish();
+    }
+    // Without a single fitted cell every velocity and delay time would end without a value.
+    m_failure = delayTimeJob_crudeRefusal(m_crudeGrids, m_usablePicks, m_pickName);
+    if (!m_failure.empty())
+        return;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto grid = m_crudeGrids[b];
+        if (!grid)
+            continue;
         grid->copyToTable_Velocity(m_shotTable);
         grid->copyToTable_Velocity(m_stationTable);
         grid->copyToTable_DelayTime(m_shotTable);

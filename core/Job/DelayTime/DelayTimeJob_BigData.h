@@ -18,6 +18,7 @@ namespace Velmora {
 class Branch;
 class DT_TableWrapper_Merge;
 class DelayTimeJob_BigData_Thread;
+class DelayTimeJob_PickFold;
 class DelayTime_VelocityLimits;
 class Interpolator_Geometry;
 class Model_DT;
@@ -42,6 +43,8 @@ public:
 
     // Builds the workers and their pick tables; false with a reason when there is nothing to solve.
     bool prepDatasetTables();
+    // Counts a slice's usable picks per shot and station row.
+    void tallyFold(Table& part, DelayTimeJob_PickFold& fold);
 
     // ---- solver passes ------------------------------------------------------------------------
     void computeCrudeVelocities(int compressionMethod);
@@ -99,6 +102,8 @@ public:
     int32_t m_compressionMethod = 0;
     bool m_compressAfterGradient = true;
     std::string m_pickName;
+    // The usable picks prepDatasetTables found, for the reasons of a failed run.
+    int64_t m_usablePicks = 0;
 
     // The weighted mean misfit of the standard velocity pass's first iteration: that of the
     // velocities the pass started with.

@@ -14,8 +14,11 @@
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Tables/Table.h"
+#include "DelayTime/VelocityGrid_DT.h"
+#include "Shared/Arrays/Array_Double_2D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Velmora {
@@ -223,6 +226,94 @@ void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Ta
 {
     restoreColumns(kept.shots, shots);
     restoreColumns(kept.stations, stations);
+}
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// ---- checks before anything of a run is saved ---------------------------------------------------
+
+DelayTimeJob_PickFold::DelayTimeJob_PickFold(int64_t shotRows, int64_t stationRows)
+    : m_shots(static_cast<size_t>(std::max<int64_t>(shotRows, 0)), 0),
+      m_stations(static_cast<size_t>(std::max<int64_t>(stationRows, 0)), 0)
+{
+}
+
+bool DelayTimeJob_PickFold::add(int64_t shotRow, int64_t stationRow, int32_t branch, int32_t branchCount,
+                                double offset, double pick)
+{
+    if (shotRow < 0 || shotRow >= static_cast<int64_t>(m_shots.size()) || stationRow < 0
+        || stationRow >= static_cast<int64_t>(m_stations.size()) || branch < 1 || branch > branchCount
+        || !(offset > 0) || !(pick > 0))
+        return false;
+    ++m_shots[static_cast<size_t>(shotRow)];
+    ++m_stations[static_cast<size_t>(stationRow)];
+    ++m_usable;
+    return true;
+}
+
+int32_t DelayTimeJob_PickFold::mostOnAShot() const
+{
+    return m_shots.empty() ? 0 : *std::max_element(m_shots.begin(), m_shots.end());
+}
+
+int32_t DelayTimeJob_PickFold::mostOnAStation() const
+{
+    return m_stations.empty() ? 0 : *std::max_element(m_stations.begin(), m_stations.end());
+}
+
+std::string DelayTimeJob_PickFold::refusal(int32_t minFold, const std::string& pickName) const
+{
+    const int32_t shot = mostOnAShot();
+    const int32_t station = mostOnAStation();
+    if (shot >= minFold || station >= minFold)
+        return "";
+    return "Not enough usable picks: " + std::to_string(m_usable) + " usable picks of \"" + pickName
+        + "\", at most " + std::to_string(shot) + " on a shot and " + std::to_string(station)
+        + " on a station, fewer than the minimum of " + std::to_string(minFold)
+        + " valid picks per shot/station. Likely cause: the picks are not saved in the merge or lie outside "
+          "the refractor branches; check the pick version and the branch offsets, or lower the minimum.";
+}
+
+std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<VelocityGrid_DT>>& grids,
+                                      int64_t usablePicks, const std::string& pickName)
+{
+    for (const auto& [b, grid] : grids) {
+        if (!grid || !grid->hasCells())
+            continue;
+        const auto sums = grid->get("CrudeSum");
+        const auto velocity = grid->get("Velocity");
+        for (int32_t i = 0; i < grid->m_nx; ++i)
+            for (int32_t j = 0; j < grid->m_ny; ++j)
+                // crude_finish fits a cell from more than ten picks.
+                if (sums->m_data[i][j] > 10 && velocity->m_data[i][j] > 0)
+                    return "";
+    }
+    return "No refractor velocity to start from: " + std::to_string(usablePicks) + " usable picks of \""
+        + pickName
+        + "\", none fits a velocity (apparent velocities of 800 to 100000 m/s, more than ten picks per cell)."
+          " Likely cause: the picks are late or early (the traces' time zero, a recording delay not applied)"
+          " or too few per area.";
+}
+
+std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks)
+{
+    for (Table* table : {&shots, &stations})
+        for (int32_t b = 1; b <= branchCount; ++b) {
+            const int32_t c = table->column_indexIfValid(delayTimeJob_name(DT_Key::DelayTime, b), -1);
+            if (c < 0)
+                continue;
+            for (size_t r = 0; r < table->row_count(); ++r) {
+                // The no-value marker, and what single precision makes of it, is no delay time.
+                const double v = table->getDouble(r, static_cast<size_t>(c));
+                if (std::isfinite(v) && v > -9990)
+                    return "";
+            }
+        }
+    return "The analysis solved no delay time from " + std::to_string(usablePicks)
+        + " usable picks: every shot and station is below the minimum fold. Likely cause: too few picks per"
+          " shot/station, or picks late or early.";
 }
 
 } // namespace Velmora

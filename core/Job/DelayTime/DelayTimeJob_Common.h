@@ -28,6 +28,7 @@ class Model_Base;
 class Model_DT;
 class Program_Merge;
 class Table;
+class VelocityGrid_DT;
 
 // `pattern` filled with one number, for history and status lines.
 std::string delayTimeJob_format(const char* pattern, double value);
@@ -106,6 +107,36 @@ struct DelayTimeJob_VelocityColumns {
 DelayTimeJob_VelocityColumns delayTimeJob_keepVelocities(Table& shots, Table& stations, int32_t branchCount);
 // The kept columns written back into the tables (each column keeps its own type).
 void delayTimeJob_restoreVelocities(const DelayTimeJob_VelocityColumns& kept, Table& shots, Table& stations);
+
+// The usable picks of a run (inside the shot and station tables and the valid branches, with an
+// offset and a time above 0) counted per shot and per station row. An analysis whose rows all
+// hold fewer than the minimum fold updates nothing: every row would end without a solution.
+class DelayTimeJob_PickFold {
+public:
+    DelayTimeJob_PickFold(int64_t shotRows, int64_t stationRows);
+    // Counts the pick when it is usable; false when it is not.
+    bool add(int64_t shotRow, int64_t stationRow, int32_t branch, int32_t branchCount, double offset, double pick);
+    int64_t usable() const { return m_usable; }
+    int32_t mostOnAShot() const;
+    int32_t mostOnAStation() const;
+    // Why the run cannot solve anything, or "" when some shot or station holds minFold picks.
+    std::string refusal(int32_t minFold, const std::string& pickName) const;
+
+private:
+    std::vector<int32_t> m_shots, m_stations;
+    int64_t m_usable = 0;
+};
+
+// Why the crude pass gave the analysis nothing to start from, or "" when some cell of some branch
+// got a velocity from its picks (a fit of more than ten picks whose apparent velocities lie
+// between 800 and 100000 m/s). The velocity limits of the options only clip what it found.
+// usablePicks and pickName go into the reason.
+std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<VelocityGrid_DT>>& grids,
+                                      int64_t usablePicks, const std::string& pickName);
+
+// Why the solution is empty, or "" when some shot or station of some branch has a delay time:
+// the last guard before a run writes its columns over the model.
+std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks);
 
 // A worker's lock-free reader of its pick slice, made for `picks` when it has none for it yet and
 // refreshed, so that it sees the slice as it stands now (it is read without the table's lock);

@@ -18,6 +18,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_System.h"
 
+#include "AnalysisRefusals.h"
 #include "JobTestSupport.h"
 #include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
@@ -184,7 +185,7 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
     o = f.options();
     o->buffer_put("DTVL", buffer);
     run = runJob(o);
-    ASSERT_EQ(run.result, "Success");
+    ASSERT_EQ(run.result, "Success") << (run.comments.empty() ? "" : run.comments.back());
     std::shared_ptr<Program_Merge> merge;
     auto model = reopen(f, merge);
     ASSERT_TRUE(model);
@@ -396,4 +397,32 @@ TEST(DelayTimeJobBigData, CoarseBinSize)
     for (const Case& k : cases)
         EXPECT_DOUBLE_EQ(DelayTimeJob_BigData::crudeBinSize(k.spacing, k.method, k.maxOffset, k.percent), k.size)
             << k.spacing << " " << k.method << " " << k.maxOffset;
+}
+
+// An analysis that can solve nothing (too few picks per shot and station, picks so late that no
+// velocity fits) ends "Failed" with a reason that names the
+// usable picks and the likely cause, and leaves the model folder byte for byte as it was.
+TEST(DelayTimeJobBigData, AnalysisThatCanSolveNothingFailsAndLeavesTheModel)
+{
+    for (const AnalysisRefusal& c : analysisRefusals()) {
+        SCOPED_TRACE(c.name);
+        EventReader events;
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+        auto o = f.options();
+        bool prepared = false;
+        capture([&] { prepared = c.prepare(f, *o); });
+        ASSERT_TRUE(prepared);
+        const auto before = folderFiles(f.modelPath());
+        const RunResult run = runJob(o);
+        EXPECT_EQ(run.result, "Failed") << run.cap.out.substr(0, 3000);
+        ASSERT_FALSE(run.comments.empty());
+        const std::string& reason = run.comments.back();
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
+        EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
+        EXPECT_NE(reason.find(" usable picks of \"Pick_User\""), std::string::npos) << reason;
+        EXPECT_NE(reason.find("Likely cause: "), std::string::npos) << reason;
+        EXPECT_TRUE(folderFiles(f.modelPath()) == before);
+        EXPECT_TRUE(f.scratchLeft().empty());
+    }
 }

@@ -17,6 +17,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
+#include "AnalysisRefusals.h"
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
@@ -600,3 +601,32 @@ TEST(DelayTimeJob, RunnerRunsTheAnisotropicSchedule)
     EXPECT_TRUE(f.scratchLeft().empty());
 }
 #endif
+
+// The same analyses that can solve nothing, run by the single-table job: "Failed" with the
+// reason, the model folder byte for byte as it was.
+TEST(DelayTimeJob, AnalysisThatCanSolveNothingFailsAndLeavesTheModel)
+{
+    for (const AnalysisRefusal& c : analysisRefusals()) {
+        SCOPED_TRACE(c.name);
+        EventReader events;
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+        f.model.reset();
+        auto o = f.options();
+        o->value_put("ClassName", "DelayTimeJob");
+        bool prepared = false;
+        capture([&] { prepared = c.prepare(f, *o); });
+        ASSERT_TRUE(prepared);
+        const auto before = folderFiles(f.modelPath());
+        TestJob job;
+        const Captured out = capture([&] { job.execute(o); });
+        EXPECT_EQ(job.status_Get("Result"), "Failed") << out.out.substr(0, 3000);
+        const auto comments = job.comments();
+        ASSERT_FALSE(comments.empty());
+        const std::string& reason = comments.back();
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
+        EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
+        EXPECT_NE(reason.find("Likely cause: "), std::string::npos) << reason;
+        EXPECT_TRUE(folderFiles(f.modelPath()) == before);
+    }
+}
