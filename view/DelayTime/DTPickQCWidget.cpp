@@ -167,6 +167,19 @@ void DTPickQCWidget::reloadPlot()
         return;
     }
     Tools_Gather::subtractHeaders(m_filteredGather, pick, "Predicted", "Diff");
+    // A trace without a prediction (its shot or station unsolved) or without a pick has no error:
+    // pick minus the no-value marker would be drawn as an error of ten seconds.
+    auto& d = *m_filteredGather->m_dictionary;
+    const int32_t pickSlot = d.index("Trace", pick, DataType::Float64);
+    const int32_t predictedSlot = d.index("Trace", "Predicted", DataType::Float64);
+    const int32_t diffSlot = d.index("Trace", "Diff", DataType::Float64);
+    for (int i = 0; i < m_filteredGather->traceCount(); ++i) {
+        auto trace = m_filteredGather->getTrace(i, false);
+        const double p = trace->getHeader_Double(pickSlot);
+        const double t = trace->getHeader_Double(predictedSlot);
+        if (!(p > PickQCPlots::Floor) || !(t > PickQCPlots::Floor))
+            trace->putHeader_Double(diffSlot, -9999.0);
+    }
 
     PickQCPlots::crossplot(m_gatherPlot, m_filteredGather, "Offset", 0, pick, QColor(255, 0, 0));
     PickQCPlots::crossplot(m_gatherPlot, m_filteredGather, "Offset", 0, "Predicted", QColor(0, 0, 255));

@@ -11,6 +11,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Spider_Widget.h"
+#include "Graphics/Viewport2D.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
@@ -297,4 +298,40 @@ TEST(DelayTimeGeometryWidget, AMoveReloadsThePickWindowOfTheWorkbench)
     const size_t before = qc->m_calls.size();
     capture([&] { qc->m_geometry->moveToPredictedLocation(); });
     EXPECT_EQ(qc->m_calls.size(), before + 1);
+}
+
+// A shot without a delay time (the no-value marker in its rows) predicts nothing for its gather:
+// its picks show, but no error is drawn for them (pick minus the marker would be an error of
+// about ten seconds, stretching the error plots to it).
+TEST(DTPickQCWidget, NoErrorIsDrawnWhereThereIsNoPrediction)
+{
+    PickQC q;
+    ASSERT_TRUE(q.window) << q.w.f.built.out;
+    auto& shots = *q.model->m_shotTable;
+    for (const char* column : {"DelayTime_1", "DelayTime_2"}) {
+        const auto c = static_cast<size_t>(shots.column_index(column, DataType::Float64));
+        for (size_t r = 0; r < shots.row_count(); ++r)
+            shots.putDouble(r, c, -9999.0);
+    }
+    q.selectShot(1002);
+    auto filtered = q.window->m_filteredGather;
+    ASSERT_TRUE(filtered);
+    ASSERT_GT(filtered->traceCount(), 10);
+    int picked = 0;
+    for (int i = 0; i < filtered->traceCount(); ++i) {
+        // The marker plus the station's delay and the refractor time: no prediction.
+        EXPECT_LT(filtered->headerDouble(i, "Trace", "Predicted"), -9000);
+        picked += filtered->headerDouble(i, "Trace", "Pick_User") > 0 ? 1 : 0;
+        EXPECT_EQ(filtered->headerDouble(i, "Trace", "Diff"), -9999);
+    }
+    EXPECT_GT(picked, 10);
+    const QImage image = showAndGrab(q.window.get(), "PickQCWithoutPrediction");
+    for (Painter_CompositeWidget* plot : {q.window->m_errorOffsetPlot, q.window->m_errorAzimuthPlot}) {
+        EXPECT_LT(plot->m_painter->m_Viewport->m_WorldYMax, 5000);
+        EXPECT_GT(plot->m_painter->m_Viewport->m_WorldYMin, -5000);
+    }
+    // The picks themselves are drawn.
+    QWidget* plot = q.window->m_gatherPlot->m_painter;
+    const QRect r(plot->mapTo(q.window.get(), QPoint(0, 0)), plot->size());
+    EXPECT_GT(countColour(image, r, QColor(255, 0, 0)), 30);
 }
