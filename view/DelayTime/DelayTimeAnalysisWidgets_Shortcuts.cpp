@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <cmath>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -94,8 +96,23 @@ const char* const kConstraints = "The weathering velocity will obey the user-def
 
 bool DelayTimeAnalysisWidgets::compute_bounds_v1()
 {
-    m_refractorVelocityRange = m_model->geom_columnRange(kVelocity1);
-    if (m_refractorVelocityRange && m_refractorVelocityRange->m_valid)
+    // A velocity of 0 or below (the no-value marker, as single precision keeps it, among them)
+    // is no velocity: the dialogs show the range of the solved ones.
+    m_refractorVelocityRange = Bounds::instance();
+    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
+        const int32_t c = table ? table->column_indexIfValid(kVelocity1, -1) : -1;
+        if (c < 0)
+            continue;
+        const int32_t killed = table->column_indexIfValid("Killed", -1);
+        for (size_t r = 0; r < table->row_count(); ++r) {
+            if (killed >= 0 && table->getDouble(r, static_cast<size_t>(killed)) != 0)
+                continue;
+            const double v = table->getDouble(r, static_cast<size_t>(c));
+            if (std::isfinite(v) && v > 0)
+                m_refractorVelocityRange->expand(v);
+        }
+    }
+    if (m_refractorVelocityRange->m_valid)
         return true;
     QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
     return false;

@@ -8,11 +8,15 @@
 #include "Shared/Tables/Table.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -202,4 +206,47 @@ TEST(DelayTimeShortcuts, FirstRefractorEditsNeedItsElevationAndCancelChangesNoth
     EXPECT_EQ(b.w.snapshot(), before);
     EXPECT_EQ(b.model->m_history.size(), history);
     EXPECT_EQ(reloads.count(), 0);
+}
+
+// Shots and stations without a refractor velocity (the no-value marker, and the value one step
+// below it that single precision makes of it) are left out of the range the velocity dialogs
+// show: the dialog shows the solved velocities' minimum, never -9999.
+TEST(DelayTimeShortcuts, VelocityRangeLeavesOutRowsWithoutAVelocity)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    auto& shots = *b.model->m_shotTable;
+    const auto c = static_cast<size_t>(shots.column_index("Velocity_1", DataType::Float64));
+    ASSERT_GE(shots.row_count(), 3u);
+    shots.putDouble(0, c, -9999.0);
+    shots.putDouble(1, c, static_cast<double>(std::nextafter(-9999.0f, -1e9f)));
+    // The solved ones, counted independently of the dialog.
+    double low = 1e30, high = -1e30;
+    for (const auto& t : {b.model->m_shotTable, b.model->m_stationTable}) {
+        const auto k = static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64));
+        for (size_t r = 0; r < t->row_count(); ++r) {
+            const double v = t->getDouble(r, k);
+            if (v > 0) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    ASSERT_GT(low, 0);
+    QStringList shown;
+    ModalDriver driver;
+    driver.expect("Set weathering velocity", [&](QWidget* dialog) {
+        for (auto* label : dialog->findChildren<QLabel*>())
+            shown << label->text();
+        showAndGrab(dialog, "WeatheringVelocityRange");
+        ModalDriver::clickButton(dialog, "Cancel");
+    });
+    capture([&] { b.bar->menu_Model_AssignV0(); });
+    driver.finish();
+    const int at = shown.indexOf("Minimum refractor velocity");
+    ASSERT_GE(at, 0) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains(QString::asprintf("%f", low))) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains(QString::asprintf("%f", high))) << shown.join("|").toStdString();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains("-9999")) << text.toStdString();
 }
