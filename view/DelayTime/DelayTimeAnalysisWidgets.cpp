@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWizard>
+#include <QMessageBox>
 #include <QWizardPage>
 
 namespace Velmora {
@@ -173,13 +174,7 @@ void DelayTimeAnalysisWidgets::show_suggestions()
     auto& options = m_model->m_options;
     const bool noDelayTime = !shots || !shots->column_exists("DelayTime_1");
     if (noDelayTime || (options && options->value_getBool("SolutionDirty", false))) {
-        const int choice = SuggestionDialog::query(this, title,
-                                                   {"Perform standard delay time analysis",
-                                                    "Perform grid-based delay time analysis - allows anistotropy"});
-        if (choice == 0)
-            menu_Analysis_Default_NoGrid();
-        else if (choice == 1)
-            menu_Analysis_Default_Grid();
+        suggest_analysis();
         return;
     }
     const bool noElevation = !shots->column_exists("Elevation_1");
@@ -192,6 +187,28 @@ void DelayTimeAnalysisWidgets::show_suggestions()
         else if (choice == 1)
             menu_Model_AssignZ1();
     }
+}
+
+void DelayTimeAnalysisWidgets::suggest_analysis()
+{
+    const int choice = SuggestionDialog::query(this, "Suggested next step",
+                                               {"Perform standard delay time analysis",
+                                                "Perform grid-based delay time analysis - allows anistotropy"});
+    if (choice == 0)
+        menu_Analysis_Default_NoGrid();
+    else if (choice == 1)
+        menu_Analysis_Default_Grid();
+}
+
+void DelayTimeAnalysisWidgets::show_failedAnalysis(const QString& reason)
+{
+    QMessageBox box(QMessageBox::Warning, "Delay time analysis failed", reason, QMessageBox::Ok, this);
+    // The reason names counts and file names: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    // The model is as it was: the step that failed is the one to take again.
+    if (m_model && QuandorAppData::singleton().suggestions_on() && validBranches() >= 1)
+        suggest_analysis();
 }
 
 // ---- small slots ------------------------------------------------------------------------------

@@ -62,6 +62,8 @@ signals:
 
 public slots:
     void show_suggestions();
+    // A failed analysis: its reason, then the analysis offered again (the model is unchanged).
+    void show_failedAnalysis(const QString& reason);
     void refreshModelDT();
     void reloadAllData();
     void handleDatabase();
@@ -118,6 +120,8 @@ private:
     void runStandardSequence(bool grid);
     // The two partial updates: "DTA_Analysis_JustDT" or "DTA_Analysis_JustV".
     void runPartialUpdate(bool velocity);
+    // The suggestion of the two standard analyses, run as chosen.
+    void suggest_analysis();
     int validBranches() const;
 };
 

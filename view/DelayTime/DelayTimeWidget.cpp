@@ -222,6 +222,17 @@ void DelayTimeWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         ds->value_get("Status") != "Finished")
         return;
     reloadAllModelData();
+    // A run that failed changed nothing: its reason is shown, and the suggestion stays on it.
+    if (ds->value_exists("Result") && ds->value_get("Result") == "Failed") {
+        QStringList comments;
+        if (ds->list_exists("Comments"))
+            for (const std::string& c : ds->list_get("Comments"))
+                comments << QString::fromUtf8(c.c_str());
+        if (comments.isEmpty())
+            comments << "The job gave no reason.";
+        m_analysisWidget->show_failedAnalysis(comments.join("\n"));
+        return;
+    }
     m_analysisWidget->show_suggestions();
 }
 

@@ -322,7 +322,15 @@ TEST_F(DelayTimeWidgetTest, EventsReloadOnlyForThisMergeAndModel)
         {"finished, other merge", [&] { window.ipc_jobupdate(jobStatus("other", "M", "Finished")); }, 0},
         {"store without the keys", [&] { window.ipc_jobupdate(statusOnly); }, 0},
         {"null store", [&] { window.ipc_jobupdate(nullptr); }, 0},
-        {"finished and failed", [&] { window.ipc_jobupdate(failed); }, 1},
+        // A failed run also shows its reason, which the user closes.
+        {"finished and failed",
+         [&] {
+             ModalDriver driver;
+             driver.press("Delay time analysis failed", "OK");
+             window.ipc_jobupdate(failed);
+             driver.finish();
+         },
+         1},
         {"finished through the event receiver",
          [&] { emit IPC_Controller::singleton().ipc_jobupdate(jobStatus("line", "M", "Finished")); }, 1},
         {"modified, exact", [&] { window.iam_delayTimeModified("line", "M"); }, 1},

@@ -1,6 +1,7 @@
 // The path through the workbench as its user takes it, with the built job runner: the suggestion
 // after opening, the analysis dialog, the job, the finished event and the reload it brings.
 
+#include "AnalysisRefusals.h"
 #include "DelayTimeWorkbench.h"
 
 #include "DelayTime/DTPickQCWidget.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -255,6 +257,74 @@ TEST(DelayTimeWorkbenchPath, GriddedAnisotropicRun)
         }
         EXPECT_EQ(starter.starts().size(), anisotropy ? 1u : 2u);
     }
+}
+
+
+// The suggested analysis on picks 3 s late (no velocity fits them, as picks 100 ms late on a short
+// line): the job ends "Failed", the model folder stays byte for byte as the analysis dialog left
+// it, the window shows the reason with the count of usable picks, and the suggestion offers the
+// analysis again instead of the next step.
+TEST(DelayTimeWorkbenchPath, FailedAnalysisShowsItsReasonAndTheSuggestionStaysOnIt)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    bool late = false;
+    capture([&] { late = rewriteMergePicks(w.f, [](size_t, double p) { return p > 0 ? p + 3000 : p; }) > 0; });
+    ASSERT_TRUE(late);
+    QuandorAppData::singleton().suggestions_set(true);
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    RecordingStarter starter;
+    WorkbenchHost host(w.f.merge);
+
+    ModalDriver driver;
+    driver.press("Suggested next step", "Perform standard delay time analysis");
+    driver.press("Delay time analysis", "OK");
+    DelayTimeWidget* window = nullptr;
+    capture([&] { window = host.add_delaytime("M"); });
+    ASSERT_TRUE(window && window->m_dt);
+    host.tabs.resize(1100, 700);
+    host.tabs.show();
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return !starter.starts().empty(); }, 20000)); });
+    driver.finish();
+    ASSERT_EQ(starter.starts().size(), 1u);
+    const auto before = w.snapshot();
+
+    auto job = QuandorFileSystem::singleton().dataStore_read(w.f.root + "/execution.data");
+    const RunnerResult run = [&] {
+        const HomeAt home(w.f.root);
+        return runRunner(job, reader);
+    }();
+    // A job that ends "Failed" ends its process with status 1.
+    EXPECT_EQ(run.status, 1) << run.out.substr(0, 20000);
+    EXPECT_EQ(finishedResult(run), "Failed");
+    auto finished = finishedUpdate(run);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(w.snapshot() == before);
+
+    QString reason;
+    QStringList offered;
+    ModalDriver next;
+    next.expect("Delay time analysis failed", [&](QWidget* dialog) {
+        for (auto* label : dialog->findChildren<QLabel*>())
+            reason += label->text();
+        showAndGrab(dialog, "FailedAnalysisReason");
+        ModalDriver::clickButton(dialog, "OK");
+    });
+    next.expect("Suggested next step", [&](QWidget* dialog) {
+        offered = buttonTexts(dialog);
+        ModalDriver::clickButton(dialog, "Close window");
+    });
+    capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(finished); });
+    next.finish();
+    EXPECT_TRUE(reason.startsWith("No refractor velocity to start from: ")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(" usable picks of \"Pick_User\"")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("Likely cause: the picks are late or early")) << reason.toStdString();
+    EXPECT_TRUE(offered.contains("Perform standard delay time analysis")) << offered.join("|").toStdString();
+    EXPECT_FALSE(offered.contains("Compute model by selecting weathering velocity"));
+    EXPECT_TRUE(w.snapshot() == before);
+    EXPECT_FALSE(window->m_dt->m_shotTable->column_exists("DelayTime_1"));
+    showAndGrab(&host.tabs, "AfterTheFailedRun");
 }
 
 #endif
