@@ -123,6 +123,60 @@ std::vector<std::string> Base_Connection::pick_columns(const std::shared_ptr<Dis
     return traces->column_list(true);
 }
 
+void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !traces)
+        return;
+    auto fresh = DiskTable::instance(traces->m_folder, false);
+    if (!fresh || !fresh->m_valid) {
+        Errors::handle("trace table does not open again: " + traces->m_folder, __LINE__, kSource);
+        return;
+    }
+    traces = fresh;
+    m_trace_count = traces->m_totalRows;
+    load_trace_rows(traces);
+}
+
+namespace {
+
+// The table reads its window from the file again at its next use: rows that another process
+// wrote since it was read show, and a write does not put back the rest of the window as it was
+// read then.
+void forgetWindow(DiskTable& traces)
+{
+    std::lock_guard<std::recursive_mutex> lock(traces.m_mutex);
+    if (traces.m_bufferDirty)
+        traces.saveCurrentBuffer();
+    traces.m_reloadBuffer = true;
+}
+
+} // namespace
+
+void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces,
+                                        const std::shared_ptr<Gather>& gather, const std::string& name,
+                                        std::vector<double>& stored)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !gather || !traces || !traces->column_exists(name))
+        return;
+    auto& d = *gather->m_dictionary;
+    if (!d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
+        return;
+    const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
+    const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
+    const int32_t column = traces->column_index(name);
+    forgetWindow(*traces);
+    for (int i = 0; i < gather->traceCount() && i < static_cast<int>(stored.size()); ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (trace->getHeader_Int64(connectionSlot) != m_connection_id)
+            continue;
+        const int64_t row = trace->getHeader_Int64(counterSlot);
+        if (row >= 0 && row < traces->m_totalRows)
+            stored[static_cast<size_t>(i)] = traces->getFloat(row, column);
+    }
+}
+
 std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& traces,
                                               const std::shared_ptr<Gather>& gather, const std::string& name)
 {
@@ -137,6 +191,8 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     const int32_t pickSlot = d.index("Trace", name, DataType::FloatIEEE);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
+    // Only the flagged picks are this write's: the rest of the window is taken from the file.
+    forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount(); ++i) {
         auto trace = gather->getTrace(i, false);
         if (!trace->flag_get("PickModified", false) || trace->getHeader_Int64(connectionSlot) != m_connection_id)

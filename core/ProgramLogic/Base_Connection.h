@@ -60,6 +60,12 @@ public:
     // load_gather leaves it in m_part_gather, but returned: no request member is read or
     // written, so several threads may ask at once, without the connection's lock (see above).
     virtual std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) = 0;
+    // The trace table opened again from its folder, and the trace rows read again: what another
+    // process wrote (picks, new pick columns) shows from now on. Nothing when not loaded.
+    virtual void trace_table_reload() {}
+    // For each trace of the gather that this connection holds, the pick `name` as the file holds
+    // it now, into stored[i] (the others are left as they are).
+    virtual void stored_picks(const std::shared_ptr<Gather>&, const std::string&, std::vector<double>&) {}
 
     void dxdy_threaded_gather();
 
@@ -120,6 +126,9 @@ protected:
     void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
+    void reload_trace_table(std::shared_ptr<DiskTable>& traces);
+    void read_stored_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
+                           const std::string& name, std::vector<double>& stored);
     // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves
     // gathers of that order and maps the ID; false otherwise. Reads only what loading set.
     bool child_of(int64_t id, const std::string& order, int64_t& child);

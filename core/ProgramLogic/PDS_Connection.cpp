@@ -82,6 +82,17 @@ void PDS_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
+void PDS_Connection::trace_table_reload()
+{
+    reload_trace_table(m_trace_table);
+}
+
+void PDS_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                std::vector<double>& stored)
+{
+    read_stored_picks(m_trace_table, gather, name, stored);
+}
+
 std::vector<std::string> PDS_Connection::pick_versions()
 {
     return pick_columns(m_trace_table);

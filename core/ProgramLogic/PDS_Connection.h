@@ -16,6 +16,9 @@ public:
     void analysis_disk_table_extract_dt() override;
     void analysis_disk_table_extract_tomo() override;
     std::vector<std::string> pick_versions() override;
+    void trace_table_reload() override;
+    void stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                      std::vector<double>& stored) override;
     std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) override;
     void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     void threaded_load() override;

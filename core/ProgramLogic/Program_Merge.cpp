@@ -1455,6 +1455,28 @@ void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     emit signal_picks_modified(record);
 }
 
+void Program_Merge::traces_reload()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& connection : m_connections)
+            if (connection)
+                connection->trace_table_reload();
+    }
+    emit signal_traces_reloaded();
+}
+
+std::vector<double> Program_Merge::gather_stored_picks(const std::shared_ptr<Gather>& gather,
+                                                       const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<double> stored(gather ? static_cast<size_t>(std::max(gather->traceCount(), 0)) : 0, -9999.0);
+    for (const auto& connection : m_connections)
+        if (connection)
+            connection->stored_picks(gather, column, stored);
+    return stored;
+}
+
 void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -235,6 +235,12 @@ public:
     void gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
     void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
     std::vector<std::string> trace_pickVersions();
+    // Every dataset's trace table read again, so that what other processes wrote (a batch run's
+    // picks and pick columns) shows in this process; signal_traces_reloaded follows.
+    void traces_reload();
+    // The picks of `column` the datasets hold now, one per trace of the gather; -9999 for a trace
+    // that no dataset holds. Read from the files, not from what this process read before.
+    std::vector<double> gather_stored_picks(const std::shared_ptr<Gather>& gather, const std::string& column);
     std::shared_ptr<Table> gather_load_time_table();
     std::vector<std::string> dxdy_list();
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_map(const std::string& name);
@@ -339,6 +345,8 @@ signals:
     void ipc_selectStation(std::string merge, int64_t id);
     void ipc_selectLocation(std::string merge, double x, double y);
     void ipc_selectTrace(std::string merge, int64_t shot_id, int64_t station_id);
+    // traces_reload read the trace tables again.
+    void signal_traces_reloaded();
 
 private:
     // Both constructors: members as an empty merge has them.

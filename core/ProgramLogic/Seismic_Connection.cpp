@@ -160,6 +160,17 @@ void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
+void Seismic_Connection::trace_table_reload()
+{
+    reload_trace_table(m_trace_table);
+}
+
+void Seismic_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                std::vector<double>& stored)
+{
+    read_stored_picks(m_trace_table, gather, name, stored);
+}
+
 std::vector<std::string> Seismic_Connection::pick_versions()
 {
     return pick_columns(m_trace_table);

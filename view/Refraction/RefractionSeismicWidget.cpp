@@ -50,6 +50,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -106,6 +107,7 @@ void RefractionSeismicWidget::createWidget(std::shared_ptr<Program_Merge> merge,
         connect(pm, &Program_Merge::signal_shot_polarity_flipped, this,
                 &RefractionSeismicWidget::handle_shot_polarity_flipped);
         connect(pm, &Program_Merge::signal_picks_modified, this, &RefractionSeismicWidget::handle_picks_modified);
+        connect(pm, &Program_Merge::signal_traces_reloaded, this, &RefractionSeismicWidget::handle_traces_reloaded);
         connect(pm, &Program_Merge::signal_traces_killed, this, &RefractionSeismicWidget::handle_traces_killed);
         connect(pm, &Program_Merge::signal_shot_moved, this, &RefractionSeismicWidget::handle_shot_moved);
         connect(pm, &Program_Merge::signal_station_moved, this, &RefractionSeismicWidget::handle_station_moved);
@@ -130,6 +132,10 @@ QWidget* RefractionSeismicWidget::createLeft()
 
     m_navWidget = new GatherNavigationWidget(m_merge);
     connect(m_navWidget, &GatherNavigationWidget::changed, this, &RefractionSeismicWidget::handleNavChanged);
+    // "Reload all" of the navigation also reads the merge's picks and trace tables again.
+    for (auto* button : m_navWidget->findChildren<QPushButton*>())
+        if (button->text() == "Reload all")
+            connect(button, &QPushButton::clicked, this, &RefractionSeismicWidget::reloadTraces);
     m_leftTabs->addTab(m_navWidget, QIcon(":Images/77.png"), "");
 
     m_displayWidget = new GatherDisplayWidget(false);
@@ -344,6 +350,7 @@ void RefractionSeismicWidget::handleMapClicked()
     m_inputGather = m_map->gather();
     if (m_inputGather)
         Tools_Gather::flagDeadTraces(m_inputGather);
+    rememberPicks(m_inputGather);
     m_readTimeLabel->setTextRed(QString::asprintf("Read time %d ms", static_cast<int>(m_merge->m_timeTotal.load())));
     m_pickTimeLabel->setTextRed("");
     if (m_map->m_idSelected)

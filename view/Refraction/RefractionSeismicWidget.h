@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,6 +163,9 @@ public:
     QTimer m_saveTimer;
     std::shared_ptr<ScreenCapper> m_screenCapper;
     DelayTimeGeometryWidget* m_geometryWidget = nullptr;
+    // The picks of the shown gather as this window last read or wrote them, by connection and
+    // trace row: a save first checks that the stored ones are still these.
+    std::map<std::pair<int64_t, int64_t>, double> m_readPicks;
 
 signals:
     void shotMoved(int64_t id);
@@ -237,7 +241,18 @@ public slots:
     void handleDTFinished(QString project, QString model);
     void handleVNSFinished(QString project);
 
+    // The merge's trace tables read again (picks other processes wrote show), then the shown
+    // gather: "Reload all" and a finished job of this merge.
+    void reloadTraces();
+    void handle_traces_reloaded();
+
 private:
+    // Keeps the gather's picks (the values given, one per trace, or its own) as read.
+    void rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values = nullptr);
+    // True when the gather's stored picks are as this window read them. Otherwise the window
+    // reads them again, shows them and asks whether the user's new picks go over them (written
+    // there and then); false, and the caller writes nothing.
+    bool storedPicksAsRead();
     // The map's mode set to match the navigation plane, guarded, then the ID selected.
     void moveMapToID(int id);
     // The options file read when it holds a whole store; a damaged one is set aside.

@@ -339,6 +339,9 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     const std::string className = ds->value_get("ClassName", "");
     if (merge != m_merge->name() || status != "Finished")
         return;
+    // A job of this merge runs in a process of its own: what it wrote (a batch run's picks) is
+    // read again before anything of this window reads the merge's traces.
+    m_merge->traces_reload();
     if (className == "TraceTableModJob") {
         // A job that could not act changed nothing: saying it finished would read as done.
         if (ds->value_get("Result", "") == "Failed") {

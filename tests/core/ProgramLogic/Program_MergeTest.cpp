@@ -699,7 +699,8 @@ TEST(Program_Merge, SignalsInIndexOrderWithTheirArgumentTypes)
         "ipc_selectShot(std::string,int64_t)",
         "ipc_selectStation(std::string,int64_t)",
         "ipc_selectLocation(std::string,double,double)",
-        "ipc_selectTrace(std::string,int64_t,int64_t)"};
+        "ipc_selectTrace(std::string,int64_t,int64_t)",
+        "signal_traces_reloaded()"};
     std::vector<std::string> signatures;
     for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
         if (mo.method(i).methodType() == QMetaMethod::Signal)

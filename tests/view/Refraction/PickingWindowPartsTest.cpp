@@ -5,8 +5,10 @@
 #include "RefractionTestSupport.h"
 #include "JobTestSupport.h"
 
+#include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
 #include "DelayTime/DelayTimeGeometryWidget.h"
+#include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/PickModData.h"
 #include "Graphics/GatherDisplayWidget.h"
@@ -18,6 +20,7 @@
 #include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PickerHotKeyWidget.h"
+#include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
@@ -33,10 +36,12 @@
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
+#include "Stream/StreamItem_UI_PickerSetValue.h"
 #include "Stream/StreamSharedData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -699,3 +704,169 @@ TEST(PickingWindow, FrequencyPanelFollowsTheKeyOrTheMouseAndNewGathers)
     EXPECT_EQ(fw.m_nearestIndex, -9999);
     EXPECT_FALSE(fw.m_trace);
 }
+
+#ifdef QUANDOR_RUNNER
+namespace {
+
+// The picks of "Pick_User" the merge's files hold for a gather, read by a merge object of its own
+// (as another program would read them).
+std::vector<double> storedPicks(const RefractionFixture& f, int64_t shot)
+{
+    std::vector<double> picks;
+    capture([&] {
+        auto other = std::make_shared<Program_Merge>("LineA", f.root);
+        auto g = Gather::instance();
+        other->gather(g, static_cast<long>(shot), true, "Shot");
+        for (int i = 0; i < g->traceCount(); ++i)
+            picks.push_back(pickOf(g, i));
+    });
+    return picks;
+}
+
+// The picker's stream set to one "Set pick value" item writing `value`, the batch started as the
+// user starts it, and the item removed again, so that the display shows the merge's picks.
+void launchSetValueBatch(RefractionSeismicWidget& picker, const QString& value)
+{
+    picker.m_streamEditor->add("StreamItem_UI_PickerSetValue", true);
+    auto item = std::dynamic_pointer_cast<StreamItem_UI_PickerSetValue>(picker.m_streamEditor->m_sequence->m_items.back());
+    ASSERT_TRUE(item);
+    item->editorWidget();
+    // Typed as the user types it.
+    item->m_leValue->clear();
+    QTest::keyClicks(item->m_leValue, value);
+    QTest::keyClick(item->m_leValue, Qt::Key_Return);
+    item->getParametersFromWidgets();
+    ASSERT_EQ(item->m_parameters->value_get("Value", ""), value.toStdString());
+    ModalDriver driver;
+    driver.press("Run batch job", "OK");
+    picker.launchBatch();
+    driver.finish();
+    picker.m_streamEditor->delete_all();
+    // The shown gather read again from the merge as it stands before the batch runs: the item
+    // changed the window's copy only.
+    loadID(picker, "1001");
+}
+
+} // namespace
+
+// A batch that the window itself started writes picks in a process of its own. Its finished event
+// makes the open picker and a delay-time model opened in the same window read the merge again:
+// both show the batch's picks without reopening. A hand pick made on a copy read before a later
+// batch first reads the stored picks again, shows them and asks; written over, only the hand
+// pick replaces the stored one, and every other pick of the batch stays.
+TEST(PickingWindowBatch, BatchPicksReachTheOpenWindowAndAStaleSaveKeepsThem)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    QuandorAppData::singleton().suggestions_set(false);
+    capture([&] { saveModel(*f.merge(), "M", 1); });
+    TabbedWindow window(f.options(), false);
+    window.resize(1300, 900);
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        answerPlacement(driver, InTab);
+        capture([&] {
+            window.add_picker(nullptr);
+            window.add_delaytime(std::string("M"));
+        });
+        driver.finish();
+    }
+    auto pickers = window.findChildren<RefractionSeismicWidget*>();
+    auto models = window.findChildren<DelayTimeWidget*>();
+    ASSERT_EQ(pickers.size(), 1);
+    ASSERT_EQ(models.size(), 1);
+    RefractionSeismicWidget& picker = *pickers[0];
+    DTPickQCWidget& qc = *models[0]->m_pickQCWidget;
+    auto qcPicks = [&](int64_t shot) {
+        capture([&] { emit f.merge()->ipc_selectShot("LineA", shot); });
+        std::vector<double> picks;
+        if (qc.m_currentObject)
+            for (int i = 0; i < qc.m_currentObject->traceCount(); ++i)
+                picks.push_back(pickOf(qc.m_currentObject, i));
+        return picks;
+    };
+    // Both read the merge before the batch: nothing is picked.
+    window.m_tabsMain->setCurrentWidget(&picker);
+    capture([&] { loadID(picker, "1001"); });
+    ASSERT_TRUE(picker.m_gather);
+    ASSERT_EQ(picker.m_gather->traceCount(), 24);
+    EXPECT_LT(pickOf(picker.m_gather, 3), 0);
+    const auto unpicked = qcPicks(1000);
+    ASSERT_EQ(unpicked.size(), 24u);
+    EXPECT_LT(*std::max_element(unpicked.begin(), unpicked.end()), 0);
+
+    RecordingStarter starter;
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto runBatch = [&](const QString& value, double before) {
+        capture([&] { launchSetValueBatch(picker, value); });
+        EXPECT_FLOAT_EQ(pickOf(picker.m_gather, 0), static_cast<float>(before));
+        const HomeAt home(f.root);
+        const RunnerResult run = runRunner(nullptr, reader);
+        EXPECT_EQ(run.status, 0) << run.out.substr(0, 5000);
+        return finishedUpdate(run);
+    };
+    auto finished = runBatch("77.5", -9999);
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(storedPicks(f, 1001), std::vector<double>(24, 77.5));
+
+    // The finished event: the picker shows the batch's picks, as does the model's pick check.
+    capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(finished); });
+    ASSERT_TRUE(picker.m_gather);
+    ASSERT_EQ(picker.m_gather->traceCount(), 24);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(pickOf(picker.m_gather, i), 77.5f) << i;
+    EXPECT_EQ(qcPicks(1000), std::vector<double>(24, 77.5));
+    const QImage shown = showAndGrab(&window, "PickerAfterTheBatch");
+    EXPECT_FALSE(shown.isNull());
+
+    // A second batch whose finished event this window does not get: its copy is from before it.
+    ASSERT_TRUE(runBatch("55.5", 77.5));
+    ASSERT_EQ(storedPicks(f, 1001), std::vector<double>(24, 55.5));
+    ASSERT_EQ(storedPicks(f, 1002), std::vector<double>(24, 55.5));
+    EXPECT_FLOAT_EQ(pickOf(picker.m_gather, 5), 77.5f);
+
+    // "W" kills the pick of one trace: the save finds the stored picks changed, shows them, asks.
+    window.show();
+    showAndGrab(&window, "PickerBeforeTheStaleSave");
+    const int killed = 5;
+    const int64_t killedCounter = headerOf(picker.m_gather, killed, "Trace", "Counter");
+    ModalDriver asked;
+    QString question;
+    asked.expect("Stored picks changed", [&](QWidget* dialog) {
+        for (auto* label : dialog->findChildren<QLabel*>())
+            question += label->text();
+        // The window shows the stored picks while it asks.
+        EXPECT_FLOAT_EQ(pickOf(picker.m_gather, 0), 55.5f);
+        ModalDriver::clickButton(dialog, "Yes");
+    });
+    pressOver(picker, Qt::Key_W, killed, 50);
+    asked.finish();
+    EXPECT_TRUE(question.contains("changed after this window read them")) << question.toStdString();
+    const auto after = storedPicks(f, 1001);
+    ASSERT_EQ(after.size(), 24u);
+    int hand = -1;
+    for (int i = 0; i < 24; ++i)
+        if (headerOf(picker.m_gather, i, "Trace", "Counter") == killedCounter)
+            hand = i;
+    ASSERT_GE(hand, 0);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(after[size_t(i)], i == hand ? -9999.0f : 55.5f) << i;
+    EXPECT_EQ(storedPicks(f, 1002), std::vector<double>(24, 55.5));
+    EXPECT_EQ(storedPicks(f, 1000), std::vector<double>(24, 55.5));
+    EXPECT_FLOAT_EQ(pickOf(picker.m_gather, hand), -9999.0f);
+    showAndGrab(&window, "PickerAfterTheStaleSave");
+
+    // A third batch, then "Reload all" of the navigation: the picker shows its picks.
+    ASSERT_TRUE(runBatch("33.25", 55.5));
+    QPushButton* reloadAll = nullptr;
+    for (auto* button : picker.m_navWidget->findChildren<QPushButton*>())
+        if (button->text() == "Reload all")
+            reloadAll = button;
+    ASSERT_NE(reloadAll, nullptr);
+    capture([&] { QTest::mouseClick(reloadAll, Qt::LeftButton); });
+    for (int i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(pickOf(picker.m_gather, i), 33.25f) << i;
+}
+#endif
