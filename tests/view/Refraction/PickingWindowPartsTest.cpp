@@ -19,6 +19,7 @@
 #include "Graphics/MouseMoveUIH.h"
 #include "Graphics/PR_GatherSpider.h"
 #include "Graphics/PR_Wiggles.h"
+#include "Graphics/PR_Wiggles_PickEntry.h"
 #include "Graphics/PickerHotKeyWidget.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -857,6 +858,25 @@ TEST(PickingWindowBatch, BatchPicksReachTheOpenWindowAndAStaleSaveKeepsThem)
     EXPECT_EQ(storedPicks(f, 1000), std::vector<double>(24, 55.5));
     EXPECT_FLOAT_EQ(pickOf(picker.m_gather, hand), -9999.0f);
     showAndGrab(&window, "PickerAfterTheStaleSave");
+    // The picture: the pick colour at 55.5 ms on the batch's traces, none on the killed one.
+    const QImage plot = showAndGrab(picker.m_gatherPlot, "PickedAfterTheStaleSave");
+    QColor pickColour;
+    for (const auto& entry : picker.m_wiggles->m_pickEntries)
+        if (entry->m_column == "Pick_User")
+            pickColour = entry->m_color;
+    ASSERT_TRUE(pickColour.isValid());
+    const QPoint inPlot = surface(picker)->mapTo(picker.m_gatherPlot, QPoint(0, 0));
+    auto markedAt = [&](int trace) {
+        const QPoint at = pixelOf(picker, picker.m_gather->getTrace(trace, false)->m_worldX, 55.5) + inPlot;
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -4; dy <= 4; ++dy)
+                if (plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(markedAt(hand));
+    EXPECT_TRUE(markedAt(hand == 0 ? 1 : 0));
+    EXPECT_TRUE(markedAt(hand == 12 ? 13 : 12));
 
     // A third batch, then "Reload all" of the navigation: the picker shows its picks.
     ASSERT_TRUE(runBatch("33.25", 55.5));
