@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,11 +22,129 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
 
 namespace QuandorTest {
+
+// ---- fonts ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+// The faces of fonts-dejavu-core: the same on every machine that has the package, whichever
+// other DejaVu faces (fonts-dejavu-extra) lie beside them.
+constexpr const char* kDejaVuFaces[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",  "DejaVuSansMono.ttf",
+                                        "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
+
+std::string xmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string preferRule(const QString& family, const QString& face)
+{
+    return "  <alias binding=\"strong\"><family>" + xmlText(family.toStdString()) + "</family><prefer><family>"
+           + xmlText(face.toStdString()) + "</family></prefer></alias>\n";
+}
+
+} // namespace
+
+const std::vector<std::pair<QString, QString>>& testFontFamilies()
+{
+    static const std::vector<std::pair<QString, QString>> families = {
+        {"Courier", "DejaVu Sans Mono"}, {"Helvetica", "DejaVu Sans"}, {"Arial", "DejaVu Sans"},
+        // Not families: fontconfig takes them for unknown ones, which fall back to sans-serif.
+        {"Courier Bold", "DejaVu Sans"}, {"Aries", "DejaVu Sans"},
+        // The generic families, Qt's own name among them.
+        {"Sans Serif", "DejaVu Sans"}, {"sans-serif", "DejaVu Sans"}, {"serif", "DejaVu Serif"},
+        {"monospace", "DejaVu Sans Mono"}};
+    return families;
+}
+
+bool fixTestFonts(const std::filesystem::path& privateFolder)
+{
+    const auto fonts = privateFolder / "fonts";
+    std::error_code ec;
+    std::filesystem::create_directories(fonts, ec);
+    for (const char* face : kDejaVuFaces) {
+        const auto from = std::filesystem::path(kDejaVuFolder) / face;
+        if (!std::filesystem::is_regular_file(from, ec)) {
+            std::fprintf(stderr, "window tests: %s is missing (package fonts-dejavu-core, see scripts/install-deps); "
+                                 "the machine's fonts are used, and text pixels may differ\n",
+                         from.c_str());
+            return false;
+        }
+        std::filesystem::create_symlink(from, fonts / face, ec);
+    }
+    std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                         "<fontconfig>\n  <dir>" + xmlText(fonts.string()) + "</dir>\n  <cachedir>"
+                         + xmlText((privateFolder / "fontconfig-cache").string()) + "</cachedir>\n";
+    const auto& families = testFontFamilies();
+    // Named families first, then any other family falls back to sans-serif, then the generic
+    // families, in the order the system configuration takes them.
+    for (const auto& [family, face] : families)
+        if (family != "sans-serif" && family != "serif" && family != "monospace")
+            config += preferRule(family, face);
+    config += "  <match target=\"pattern\">\n"
+              "    <test qual=\"all\" name=\"family\" compare=\"not_eq\"><string>sans-serif</string></test>\n"
+              "    <test qual=\"all\" name=\"family\" compare=\"not_eq\"><string>serif</string></test>\n"
+              "    <test qual=\"all\" name=\"family\" compare=\"not_eq\"><string>monospace</string></test>\n"
+              "    <edit name=\"family\" mode=\"append_last\"><string>sans-serif</string></edit>\n"
+              "  </match>\n";
+    for (const auto& [family, face] : families)
+        if (family == "sans-serif" || family == "serif" || family == "monospace")
+            config += preferRule(family, face);
+    // Rendering as Debian's defaults give it; a desktop's own choices never reach the tests.
+    config += "  <match target=\"pattern\">\n"
+              "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+              "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
+              "    <edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit>\n"
+              "    <edit name=\"autohint\" mode=\"assign\"><bool>false</bool></edit>\n"
+              "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
+              "    <edit name=\"lcdfilter\" mode=\"assign\"><const>lcddefault</const></edit>\n"
+              "  </match>\n";
+    // The package's own rule: DejaVu unhinted below 8 pixels.
+    for (const char* rule : {"20-unhint-small-dejavu-sans.conf", "20-unhint-small-dejavu-sans-mono.conf",
+                             "20-unhint-small-dejavu-serif.conf"})
+        config += std::string("  <include ignore_missing=\"yes\">/etc/fonts/conf.avail/") + rule + "</include>\n";
+    config += "</fontconfig>\n";
+    const auto file = privateFolder / "fonts.conf";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << config;
+        if (!out) {
+            std::fprintf(stderr, "window tests: cannot write %s; the machine's fonts are used\n", file.c_str());
+            return false;
+        }
+    }
+    setenv("FONTCONFIG_FILE", file.c_str(), 1);
+    unsetenv("FONTCONFIG_PATH");
+    unsetenv("FONTCONFIG_SYSROOT");
+    return true;
+}
+
+void setTestApplicationFont()
+{
+    // The platform's size (12 points offscreen, 9 on an X display), so that layouts stay as they are.
+    QFont font = QApplication::font();
+    font.setFamily("DejaVu Sans");
+    QApplication::setFont(font);
+}
 
 // ---- pictures ---------------------------------------------------------------------------------
 
@@ -89,16 +208,24 @@ void expectDrawn(const QImage& image, const QRect& rect, const QColor& backgroun
                   << area.height() << "): every pixel is " << background.name(QColor::HexArgb).toStdString();
 }
 
+namespace {
+
+bool isDark(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.red() < 160 && c.green() < 160 && c.blue() < 160;
+}
+
+} // namespace
+
 std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect, int join)
 {
     std::vector<std::pair<int, int>> runs;
     const QRect area = rect.intersected(image.rect());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         bool dark = false;
-        for (int x = area.left(); x <= area.right() && !dark; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            dark = c.red() < 160 && c.green() < 160 && c.blue() < 160;
-        }
+        for (int x = area.left(); x <= area.right() && !dark; ++x)
+            dark = isDark(image, x, y);
         if (!dark)
             continue;
         if (!runs.empty() && y - runs.back().second - 1 <= join)
@@ -107,6 +234,16 @@ std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect
             runs.emplace_back(y, y);
     }
     return runs;
+}
+
+int countDark(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += isDark(image, x, y);
+    return n;
 }
 
 void expectColor(const QImage& image, const QPoint& point, const QColor& colour)

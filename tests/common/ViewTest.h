@@ -27,6 +27,21 @@
 
 namespace QuandorTest {
 
+// ---- fonts ------------------------------------------------------------------------------------
+
+// The fonts every window test draws with, whatever the machine has installed: the six faces of
+// fonts-dejavu-core, linked into "<private folder>/fonts", are the only fonts fontconfig shows
+// the process (FONTCONFIG_FILE names a configuration written there), every family the windows
+// ask for ("Courier", "Helvetica", "Arial", …) resolves to one of them, and the rendering rules
+// (antialiasing, slight hinting, no sub-pixel order) are fixed as Debian sets them. Called by the
+// view test main before its application is made; false (with a line on the error output) when a
+// face is missing, the machine's fonts then stay in use.
+bool fixTestFonts(const std::filesystem::path& privateFolder);
+// The application's default font once the application exists: "DejaVu Sans" at the platform's size.
+void setTestApplicationFont();
+// The families the windows name, each with the face it must resolve to.
+const std::vector<std::pair<QString, QString>>& testFontFamilies();
+
 // ---- pictures ---------------------------------------------------------------------------------
 
 // "<build>/test-output/<test executable>/<Suite>.<Test>": made when missing; it lies outside the
@@ -45,6 +60,9 @@ void expectColor(const QImage& image, const QPoint& point, const QColor& colour)
 // 160, so anti-aliased strokes count), top to bottom; runs at most join blank rows apart count
 // as one (the glyphs of one rotated label). Labels that touch make one run.
 std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect, int join = 0);
+// Dark pixels of the rectangle (each channel below 160, as darkRows counts them): text drawn in
+// black, whose anti-aliased edges and thin strokes are grey in most fonts.
+int countDark(const QImage& image, const QRect& rect);
 
 // ---- events QTest does not give as the system does --------------------------------------------
 

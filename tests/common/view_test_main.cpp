@@ -4,7 +4,8 @@
 // against an early process end), and the rest of a window process's surroundings: the
 // configuration and runtime folders inside the private folder, Qt's own dialogs at a device pixel
 // ratio of 1, the application and organisation names of the main program, the offscreen platform
-// when nobody chose one, and one QApplication for all tests.
+// when nobody chose one, the same fonts whatever the machine has installed, and one QApplication
+// for all tests.
 
 #include "TestMain.h"
 #include "ViewTest.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // Before the application: fontconfig reads its configuration when the first font is made.
+    QuandorTest::fixTestFonts(root);
+
 #ifdef QUANDOR_TEST_XVFB
     // Before the application: the platform opens its display when it is created.
     unsetenv("DISPLAY");
@@ -46,6 +50,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quandor");
     QApplication::setOrganizationName("Ostrelka");
+    QuandorTest::setTestApplicationFont();
     QuandorTest::installUnansweredWindowGuard();
 
     return QuandorTest::runTestsGuarded(argc, argv);

@@ -72,15 +72,6 @@ int countColour(const QImage& image, const QRect& r, const QColor& c)
     return n;
 }
 
-int countDark(const QImage& image, const QRect& r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += image.pixelColor(x, y).lightness() < 100;
-    return n;
-}
-
 } // namespace
 
 TEST(Painter_CompositeWidget, LayoutWithAxesAndNoBar)

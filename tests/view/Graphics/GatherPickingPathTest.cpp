@@ -175,7 +175,7 @@ TEST(GatherPickingPath, ReloadStepPickMergeAndReadBack)
         }
     }
     EXPECT_GT(host.textBand.m_cover->row_count(), 3u);
-    EXPECT_GT(countColour(below, below.rect(), Qt::black), 20);
+    EXPECT_GT(countDark(below, below.rect()), 20);
 
     // Merged into the merge: no trace keeps the flag, and a fresh merge reads the picks back.
     capture([&] { fixture.merge->gather_merge_picks(host.shown, "Pick_User", true); });

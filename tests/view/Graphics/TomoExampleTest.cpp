@@ -117,7 +117,7 @@ TEST(TomoExample, DrawsTheSurfaceAndNodesInBothPanels)
     auto v = manualViewport(sx, -sx * bx->m_min, sy, -sy * by->m_max, w, h);
     const QImage image = paintDirect(r, v, nullptr, "tomo_example");
 
-    const QColor red(255, 0, 0), blue(0, 0, 255), black(0, 0, 0);
+    const QColor red(255, 0, 0), blue(0, 0, 255);
     const auto pixel = [&](double wx, double wy) { return QPoint(int(sx * wx + v->m_OffsetX), int(sy * wy + v->m_OffsetY)); };
     const double* s = r.m_surface->data();
     // The specified extent ends 1000 above the top layer, which the surface's crest exceeds:
@@ -137,20 +137,12 @@ TEST(TomoExample, DrawsTheSurfaceAndNodesInBothPanels)
         const auto& n = r.m_flatNodes[k];
         EXPECT_TRUE(near(image, pixel(n.first, n.second + r.m_panelOffset), blue, 4)) << "flat node " << k;
     }
-    // Titles above each panel and the word "Surface" left of the lower surface's start.
-    int titlePixels = 0, lowerTitlePixels = 0, surfacePixels = 0;
+    // Titles above each panel and the word "Surface" left of the lower surface's start, in dark
+    // text pixels (the edges of black glyphs are grey).
     const QPoint top = pixel(2000, r.m_topLayer + 200);
     const QPoint lowerTop = pixel(2000, r.m_topLayer + 200 + r.m_panelOffset);
     const QPoint word = pixel(0, s[0] + r.m_panelOffset);
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) {
-            if (image.pixelColor(x, y) != black)
-                continue;
-            titlePixels += (y < top.y() && y > top.y() - 30);
-            lowerTitlePixels += (y < lowerTop.y() && y > lowerTop.y() - 30);
-            surfacePixels += (x < word.x() - 3 && y < word.y() + 8 && y > word.y() - 20);
-        }
-    EXPECT_GT(titlePixels, 100);
-    EXPECT_GT(lowerTitlePixels, 50);
-    EXPECT_GT(surfacePixels, 20);
+    EXPECT_GT(countDark(image, QRect(0, top.y() - 29, w, 29)), 100);
+    EXPECT_GT(countDark(image, QRect(0, lowerTop.y() - 29, w, 29)), 50);
+    EXPECT_GT(countDark(image, QRect(0, word.y() - 19, word.x() - 3, 27)), 20);
 }

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
@@ -124,6 +127,38 @@ TEST(ViewHarness, TheSurroundingsOfAWindowProcess)
                               ":Images/Camera.png", ":Images/Help.png", ":Images/Open file.png",
                               ":Images/Open folder.png"})
         EXPECT_FALSE(QPixmap(image).isNull()) << image;
+}
+
+// Text is drawn in the same faces on every machine: whatever fonts it has installed (those of
+// ghostscript or ImageMagick make "Helvetica" and "Arial" Nimbus Sans), the process sees only the
+// DejaVu faces of fonts-dejavu-core, and each family the windows name resolves to one of them.
+TEST(ViewHarness, TheFontsAreTheSameOnEveryMachine)
+{
+    // Qt lists its generic names beside the faces.
+    QStringList families = QFontDatabase().families();
+    families.removeAll("Monospace");
+    families.removeAll("Sans Serif");
+    families.removeAll("Serif");
+    families.sort();
+    EXPECT_EQ(families.join(", ").toStdString(), "DejaVu Sans, DejaVu Sans Mono, DejaVu Serif");
+    for (const auto& [family, face] : testFontFamilies())
+        EXPECT_EQ(QFontInfo(QFont(family, 10)).family(), face) << family.toStdString();
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "DejaVu Sans");
+    // A black word drawn in a named family has dark pixels, most of them not exactly black.
+    QImage image(120, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont("Helvetica", 16));
+        painter.drawText(QRect(0, 0, 120, 30), Qt::AlignCenter, "Surface");
+    }
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            black += image.pixel(x, y) == qRgb(0, 0, 0);
+    EXPECT_GT(countDark(image, image.rect()), black);
+    EXPECT_GT(countDark(image, image.rect()), 40);
 }
 
 TEST(ViewHarness, TheDriverAnswersADialogAndAMenu)
