@@ -470,6 +470,77 @@ inline SweepCheck cutReportedCheck(const Bytes& record, const std::function<Byte
     };
 }
 
+// What reading one copy of a record gave: the record written from the object read, whether the
+// reader's own flag said the copy was damaged (false for kinds without one), and a fault found
+// while using the object ("" when none).
+struct ReadBack {
+    Bytes written;
+    bool flagged = false;
+    std::string fault;
+};
+
+// Where a kind's record lies: alone in a file, which it must fill (files written from a whole
+// buffer are padded with zeros after it), or inside a longer record, where bytes after it belong
+// to whatever follows.
+enum class RecordPlace { Embedded, File };
+
+// Whether the two hold the same bytes, in the same order or another.
+inline bool sameBytesInAnyOrder(const Bytes& a, size_t aLength, const Bytes& b)
+{
+    if (aLength != b.size() || aLength > a.size())
+        return false;
+    int64_t counts[256] = {};
+    for (size_t i = 0; i < aLength; ++i)
+        ++counts[a[i]];
+    for (unsigned char c : b)
+        if (--counts[c] < 0)
+            return false;
+    return true;
+}
+
+// The check of a kind whose every changed or cut copy either reads as damaged (a report, or the
+// reader's flag, which must then come with a report) or reads as exactly what it holds. The
+// formats carry no checksum, so a changed value reads as the value stored: what was read must
+// then write the copy's own bytes, in its order or another (readers order traces by offset,
+// picks by time and named entries by name), or the intact record (a byte the format ignores or
+// spells two ways, such as a bool). An embedded record may also read as a whole shorter record
+// of the copy's first bytes. Anything else is damage the reader took for a whole record. An
+// empty copy stands for a missing file, which readers take silently.
+inline SweepCheck damagedOrExactCheck(const Bytes& record, const std::function<ReadBack(const Bytes&)>& read,
+                                      RecordPlace place = RecordPlace::Embedded)
+{
+    return [record, read, place](const Bytes& input, int64_t before) {
+        const ReadBack r = read(input);
+        if (!r.fault.empty())
+            return r.fault;
+        const bool reported = Velmora::Errors::singleton().count() > before;
+        if (r.flagged && !reported)
+            return std::string("flagged as damaged without a report");
+        if (reported || r.flagged || input.empty() || r.written == record
+            || sameBytesInAnyOrder(input, input.size(), r.written))
+            return std::string();
+        if (place == RecordPlace::Embedded && r.written.size() < input.size()
+            && sameBytesInAnyOrder(input, r.written.size(), r.written))
+            return std::string();
+        size_t at = 0;
+        while (at < r.written.size() && at < input.size() && r.written[at] == input[at])
+            ++at;
+        return "read as whole, but what was read writes " + std::to_string(r.written.size()) + " bytes unlike the "
+               + std::to_string(input.size()) + " read, from byte " + std::to_string(at);
+    };
+}
+
+// The kind of a record checked by damagedOrExactCheck, its record as the reader leaves it once
+// read: readers that order traces by offset, or give short arrays their smallest length, write
+// that record from then on.
+inline RecordKind settledKind(const std::string& name, const Bytes& written,
+                              const std::function<ReadBack(const Bytes&)>& read,
+                              RecordPlace place = RecordPlace::Embedded)
+{
+    const Bytes record = read(written).written;
+    return {name, record, damagedOrExactCheck(record, read, place)};
+}
+
 // What reading a folder with one damaged file gives: a fault ("" when none), and whether the
 // reader itself said the file was refused (a null, invalid or empty result), which counts as
 // telling the user as much as a report does.

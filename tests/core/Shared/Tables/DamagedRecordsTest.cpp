@@ -20,6 +20,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Tables/Table.h"
@@ -698,4 +699,70 @@ TEST(DamageSweepRunner, DamagesEveryPositionOfSmallRecordsAndSamplesLargeOnes)
     EXPECT_EQ(damages.back().position, 4999u);
     EXPECT_EQ(Damage({Damage::Truncate, 3}).applyTo(small).size(), 3u);
     EXPECT_EQ(Damage({Damage::Invert, 3}).applyTo(small)[3], 0xEF);
+}
+
+// A toy record, a count and that many int32 values, read by readers of three habits: the check
+// of damaged copies tells a count taken silently from a value read as stored, in any order, and
+// a record that may end inside a longer one from a file that it must fill.
+TEST(DamageSweepRunner, DamagedOrExactTellsDamageTakenForWholeFromValuesReadAsStored)
+{
+    Bytes record;
+    put<int32_t>(record, 3);
+    for (int32_t v : {10, 20, 30})
+        put<int32_t>(record, v);
+    // Reads the count and the values, sorted as some readers keep them; a negative count is
+    // taken for none, as a lax reader does; with `report`, counts that do not fit are said.
+    const auto reader = [](bool report, bool sort) {
+        return [report, sort](const Bytes& input) {
+            auto b = bufferOf(input);
+            int32_t n = b->getInt32();
+            if (report && (n < 0 || static_cast<uint64_t>(n) * 4 > record_bytesLeft(*b))) {
+                Errors::handle("Bad count", __LINE__, "test");
+                return ReadBack{{}, true, {}};
+            }
+            std::vector<int32_t> values;
+            for (int32_t i = 0; i < n && record_bytesLeft(*b) >= 4; ++i)
+                values.push_back(b->getInt32());
+            if (sort)
+                std::sort(values.begin(), values.end());
+            ReadBack r;
+            put<int32_t>(r.written, static_cast<int32_t>(values.size()));
+            for (int32_t v : values)
+                put<int32_t>(r.written, v);
+            return r;
+        };
+    };
+    const auto judge = [&](const Bytes& input, bool report, bool sort, RecordPlace place) {
+        const SweepResult r = runSweep({input}, {"case"}, damagedOrExactCheck(record, reader(report, sort), place), {});
+        return r.faults.empty() ? std::string() : r.faults.front();
+    };
+    Bytes value = record;
+    value[8] = 0x7F; // 20 becomes 127: read as stored
+    Bytes fewer = record;
+    fewer[0] = 2; // the last value left unread
+    Bytes negative = record;
+    negative[3] = 0xFF;
+    Bytes swapped; // a changed value, and the values in another order than a sorting reader keeps
+    put<int32_t>(swapped, 3);
+    for (int32_t v : {30, 20, 11})
+        put<int32_t>(swapped, v);
+    const Bytes cut(record.begin(), record.begin() + 10);
+
+    EXPECT_EQ(judge(value, false, false, RecordPlace::File), "");
+    EXPECT_EQ(judge(swapped, false, true, RecordPlace::File), "") << "sorted on reading";
+    EXPECT_EQ(judge(fewer, false, false, RecordPlace::Embedded), "") << "a whole shorter record";
+    EXPECT_EQ(judge(fewer, false, false, RecordPlace::File),
+              "case: read as whole, but what was read writes 12 bytes unlike the 16 read, from byte 12");
+    EXPECT_EQ(judge(negative, false, false, RecordPlace::File),
+              "case: read as whole, but what was read writes 4 bytes unlike the 16 read, from byte 0");
+    EXPECT_EQ(judge(negative, true, false, RecordPlace::File), "") << "reported";
+    EXPECT_EQ(judge(cut, false, false, RecordPlace::Embedded),
+              "case: read as whole, but what was read writes 8 bytes unlike the 10 read, from byte 0");
+    EXPECT_EQ(judge(cut, true, false, RecordPlace::Embedded), "") << "reported";
+    // A flag without a report leaves the user untold.
+    const SweepResult silent = runSweep({value}, {"case"}, damagedOrExactCheck(record, [](const Bytes&) {
+                                            return ReadBack{{}, true, {}};
+                                        }), {});
+    ASSERT_EQ(silent.faults.size(), 1u);
+    EXPECT_EQ(silent.faults[0], "case: flagged as damaged without a report");
 }
