@@ -32,6 +32,8 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
     }
     m_labels.clear();
     const uint64_t position = buffer->m_position;
+    // Reading past the end grows the buffer with zeros, which would read as empty texts.
+    const uint64_t end = buffer->m_arrayLength;
     const int32_t version = buffer->getInt32();
     if (version != BaseVersion) {
         std::printf("       Array_Base::deserialize_base  version %d pos %llu buffer->length() %llu\n", version,
@@ -46,6 +48,14 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
     m_note = buffer->getStdString();
     m_tag = buffer->getInt32();
     const int32_t count = buffer->getInt32();
+    // The block ends every array record: one cut inside it is said, not read as defaults.
+    if (record_readPast(*buffer, end)) {
+        Errors::handle("record ends early", __LINE__, kSource);
+        m_name.clear();
+        m_note.clear();
+        m_tag = 1;
+        return false;
+    }
     if (count < 1)
         return true;
     // Each label is a string record of at least 8 bytes.

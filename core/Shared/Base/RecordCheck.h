@@ -112,4 +112,15 @@ inline bool record_readPast(const Buffer& buffer, uint64_t end)
     return buffer.m_position > end;
 }
 
+// Whether the bytes between the cursor and the end of the buffer are only the zeros that pad a
+// file written from a whole buffer: a file whose record stops before other bytes holds more than
+// its counts said (a damaged count, or a record that lost part of its length).
+inline bool record_onlyPaddingLeft(const Buffer& buffer)
+{
+    for (uint64_t at = buffer.m_position; at < buffer.m_arrayLength; ++at)
+        if (buffer.m_array[at] != 0)
+            return false;
+    return true;
+}
+
 } // namespace Velmora

@@ -252,9 +252,13 @@ bool readNumeric(const std::shared_ptr<Buffer>& buffer, int32_t magic, T missing
     capacity = static_cast<uint64_t>(cells);
     // The row count is outside input too: a negative one would wrap to near 2^64 and a wild one
     // would send every walk over the rows far beyond the cells, so it stays within the cells.
+    // Columns count only rows they have cells for, so one beyond them is a damaged record.
+    const bool rowsFit = rows >= 0 && static_cast<uint64_t>(rows) <= capacity;
     rowCount = rows < 0 ? 0 : std::min(static_cast<uint64_t>(rows), capacity);
     data = values;
-    return true;
+    if (!rowsFit)
+        Errors::handle("bad row count", __LINE__, kSource);
+    return rowsFit;
 }
 
 } // namespace

@@ -303,9 +303,10 @@ TEST(Column, NumericRecordsRoundTrip)
 
 TEST(Column, RecordRowCountsStayWithinTheCells)
 {
-    // A row count read from a record is held to 0 … the cells it brings.
+    // A row count read from a record is held to 0 … the cells it brings; one outside them comes
+    // from a damaged record (columns count only rows they hold cells for), which is said.
     for (const auto& [stored, expected] : std::vector<std::pair<int64_t, int64_t>>{
-             {-1, 0}, {INT64_MIN, 0}, {int64_t{1} << 62, 4}, {2, 2}}) {
+             {-1, 0}, {INT64_MIN, 0}, {int64_t{1} << 62, 4}, {5, 4}, {4, 4}, {2, 2}}) {
         SCOPED_TRACE(stored);
         auto b = Buffer::instance(0);
         b->putInt32(220940444);
@@ -318,8 +319,10 @@ TEST(Column, RecordRowCountsStayWithinTheCells)
         b->m_position = 0;
         std::shared_ptr<Column_Double> column;
         const Captured out = capture([&] { column = std::make_shared<Column_Double>(b); });
-        EXPECT_EQ(out.reports, 0);
-        EXPECT_TRUE(column->m_readOk);
+        const bool fits = stored >= 0 && stored <= 4;
+        EXPECT_EQ(out.reports, fits ? 0 : 1);
+        EXPECT_EQ(out.has("bad row count"), !fits);
+        EXPECT_EQ(column->m_readOk, fits);
         EXPECT_EQ(column->m_name, "x");
         EXPECT_EQ(column->rowCount(), expected);
         EXPECT_EQ(column->m_capacity, 4u);
