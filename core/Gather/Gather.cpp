@@ -362,8 +362,12 @@ void Gather::read(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("magic != 5436099", __LINE__, kSource);
         return;
     }
-    if (b.getInt32() != Version)
+    // Said as another magic is: a record of another version read silently as an empty gather
+    // would lose its traces without a word.
+    if (b.getInt32() != Version) {
+        Errors::handle("magic != 5436099", __LINE__, kSource);
         return;
+    }
 
     m_options = DataStore::instance(buffer, true);
     m_time0 = b.getFloatIEEE();

@@ -239,7 +239,7 @@ TEST(Gather, RecordsThatCannotBeReadGiveAUsableGather)
     const std::vector<Case> cases = {
         {"null buffer", [] { return std::shared_ptr<Buffer>(); }, {"Gather/gather: 0"}, 0},
         {"wrong magic", damaged(0, 123), {"Gather/gather: magic != 5436099"}, 0},
-        {"other version", damaged(4, 999), {}, 0},
+        {"other version", damaged(4, 999), {"Gather/gather: magic != 5436099"}, 0},
         {"huge trace count", damaged(countAt, 0x7fffffff), {"Gather/gather: bad trace count"}, 0},
         {"negative trace count", damaged(countAt, -1), {"Gather/gather: bad trace count"}, 0},
         {"second trace damaged", damaged(secondTraceAt, 1), {"Gather/gather: bad trace record"}, 1},
