@@ -33,8 +33,10 @@ Horizon_Old::Horizon_Old(std::shared_ptr<Buffer> buffer)
     }
     const int32_t event = b.getInt32();
     int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits
-        || record_bytesLeftAt(b, b.m_position + 8 + static_cast<uint64_t>(std::max<int64_t>(length, 0))) < 12) {
+    // Horizons are made with a name (the window asks for two characters or more): an empty or
+    // negative length is a damaged one, whose colours would be read from the name's bytes.
+    if (record_stringField(b, b.m_position, length) != RecordField::Fits || length <= 0
+        || record_bytesLeftAt(b, b.m_position + 8 + static_cast<uint64_t>(length)) < 12) {
         Errors::handle("Bad horizon", __LINE__, kSource);
         return;
     }

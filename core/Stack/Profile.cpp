@@ -44,10 +44,11 @@ bool readHeader(Buffer& b, int32_t magic, int32_t version, const char* badMagic,
     return head == RecordHead::Fits;
 }
 
-// An int32 count at the cursor that the rest of the buffer can hold at minBytes per item.
+// An int32 count at the cursor that the rest of the buffer can hold at minBytes per item; the
+// writers never store a negative one.
 bool readCount(Buffer& b, int32_t& count, uint64_t minBytes, int32_t line)
 {
-    if (record_count(b, count, minBytes))
+    if (record_count(b, count, minBytes) && count >= 0)
         return true;
     Errors::handle("Bad count", line, kSource);
     return false;
@@ -100,8 +101,10 @@ Profile_Trace::Profile_Trace(std::shared_ptr<Buffer> buffer)
     m_inverseScale = b.getFloatIEEE();
     m_shotID = b.getInt32();
     m_stationID = b.getInt32();
+    // Reading past the end grows the buffer with zeros: the end is taken before.
+    const uint64_t end = b.length();
     auto samples = std::make_shared<Array_I16_1D>(buffer);
-    if (b.m_position > b.length()) {
+    if (record_readPast(b, end)) {
         Errors::handle("Bd trace", __LINE__, kSource);
         return;
     }
@@ -487,6 +490,9 @@ void Profile::readBins()
             return;
         m_bins.push_back(bin);
     }
+    // Bins or traces beyond the counted ones: a count was damaged, and the file holds more.
+    if (!record_onlyPaddingLeft(b))
+        Errors::handle("Bad count", __LINE__, kSource);
 }
 
 void Profile::prepareBins_FixedX(std::shared_ptr<ModelGrid> grid, int indexX)

@@ -16,6 +16,7 @@
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -171,8 +172,25 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
             m_shotStacks = Array_Float_2D::instance(buffer);
         if (inside() && m_shotStacks)
             m_stationStacks = Array_Float_2D::instance(buffer);
-        if (inside() && m_stationStacks && DataStore::record_isStore(buffer))
-            m_options = DataStore::instance(buffer, true);
+        if (inside() && m_stationStacks) {
+            if (DataStore::record_isStore(buffer)) {
+                m_options = DataStore::instance(buffer, true);
+                // The file is padded with zeros after its last record; anything else there was
+                // left unread by a damaged count.
+                if (!record_onlyPaddingLeft(*buffer))
+                    Errors::handle("ShotStationStackManager: bytes after the stacks' record", __LINE__, kSource);
+            } else {
+                Errors::handle("ShotStationStackManager: no options after the stacks", __LINE__, kSource);
+            }
+        }
+        // The tables and their stacks are written together: stacks of other rows than their
+        // table (which the shapes below then fit quietly) come from a damaged file.
+        for (const auto& [stacks, table] : {std::make_pair(m_shotStacks, m_shotTable),
+                                            std::make_pair(m_stationStacks, m_stationTable)})
+            if (stacks && table
+                && static_cast<uint64_t>(stacks->m_length1) != std::max<uint64_t>(table->row_count(), 1))
+                Errors::handle("ShotStationStackManager: stored stacks differ from the table's rows", __LINE__,
+                               kSource);
     }
     if (!m_shotTable)
         m_shotTable = Table::instance("Shot");

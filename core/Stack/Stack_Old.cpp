@@ -503,7 +503,7 @@ void Stack_Old::horizon_read()
         return;
     }
     int32_t count = 0;
-    if (!record_count(b, count, 32)) {
+    if (!record_count(b, count, 32) || count < 0) {
         Errors::handle("Bad horizon count", __LINE__, kSource);
         return;
     }
@@ -517,6 +517,9 @@ void Stack_Old::horizon_read()
         horizon->m_sample = grid_get(horizon->m_name + "_horizonSample");
         m_horizons.push_back(horizon);
     }
+    // Horizons after the counted ones: the count was damaged, and the file holds more than was read.
+    if (!record_onlyPaddingLeft(b))
+        Errors::handle("Bad horizon count", __LINE__, kSource);
 }
 
 void Stack_Old::gather_SetHorizonPicks(std::shared_ptr<Gather> gather, std::shared_ptr<Horizon_Old> horizon)

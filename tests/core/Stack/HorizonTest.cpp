@@ -143,7 +143,7 @@ TEST(Horizon_Old, StoreAndEdits)
     EXPECT_EQ(g->headerDouble(2, "Trace", "Top"), 100);
 }
 
-TEST(Horizon_Old, DamagedHorizonFilesNeverCrashTheReader)
+TEST(Horizon_Old, DamagedHorizonFilesReadAsDamagedOrAsTheyAre)
 {
     TempDir dir;
     const std::string folder = (sweepScratch() / "horizons").string();
@@ -151,14 +151,23 @@ TEST(Horizon_Old, DamagedHorizonFilesNeverCrashTheReader)
     s->horizon_get("A");
     s->horizon_get("Bee");
     const Bytes file = readBytes(folder + "/horizons.data");
-    const Bytes record(file.begin(), file.begin() + 12 + 2 * 36 + 1 + 3);
-    RecordKind kind{"horizons.data", record, [folder](const Bytes& input, int64_t) {
+    // The file is padded after its record: the head and count, and 32 bytes and the name per horizon.
+    const Bytes record(file.begin(), file.begin() + 12 + 2 * 32 + 1 + 3);
+    RecordKind kind{"horizons.data", record, damagedOrExactCheck(record, [folder](const Bytes& input) {
                         writeBytes(folder + "/horizons.data", input);
                         Stack_Old back(folder, Table::instance("Shot"), Table::instance("Station"));
+                        ReadBack r;
+                        auto again = Buffer::instance(16);
+                        again->putInt32(Stack_Old::HorizonMagic);
+                        again->putInt32(Stack_Old::HorizonVersion);
+                        again->putInt32(static_cast<int32_t>(back.m_horizons.size()));
+                        for (const auto& h : back.m_horizons)
+                            h->serialize(again);
+                        r.written = written(again);
                         auto g = back.gather_IndexX(1, "Stack");
                         back.gather_SetAllHorizonPicks(g);
-                        return std::string();
-                    }};
+                        return r;
+                    }, RecordPlace::File)};
     sweepKind(kind, {});
 }
 

@@ -238,7 +238,7 @@ TEST(Profile, BinsFileRoundTripAndDamage)
     EXPECT_EQ(cut->m_bins.size(), 1u);
 }
 
-TEST(Profile, DamagedBinsFilesNeverCrashTheReader)
+TEST(Profile, DamagedBinsFilesReadAsDamagedOrAsTheyAre)
 {
     TempDir dir;
     Profile p("P", dir.str(), 10, 8, 0);
@@ -252,14 +252,23 @@ TEST(Profile, DamagedBinsFilesNeverCrashTheReader)
         bin->serialize(buffer);
     const std::string folder = (sweepScratch() / "profile").string();
     std::filesystem::create_directories(folder);
-    RecordKind kind{"bins.data", written(buffer), [folder](const Bytes& input, int64_t) {
+    const Bytes record = written(buffer);
+    RecordKind kind{"bins.data", record, damagedOrExactCheck(record, [folder](const Bytes& input) {
                         writeBytes(folder + "/bins.data", input);
                         Profile back("P", folder);
+                        ReadBack r;
+                        auto again = Buffer::instance(16);
+                        again->putInt32(Profile::Magic);
+                        again->putInt32(Profile::Version);
+                        again->putInt32(static_cast<int32_t>(back.m_bins.size()));
+                        for (auto& bin : back.m_bins)
+                            bin->serialize(again);
+                        r.written = written(again);
                         for (int b = 0; b < static_cast<int>(back.m_bins.size()); ++b)
                             back.bin_gather(b);
                         back.print_datarange();
-                        return std::string();
-                    }};
+                        return r;
+                    }, RecordPlace::File)};
     sweepKind(kind, {"Unrecognized version"});
 }
 

@@ -147,19 +147,22 @@ TEST(ShotStationStackManager, StorageOpeningAndTableFiles)
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }
 
-TEST(ShotStationStackManager, DamagedStacksNeverCrashTheReader)
+TEST(ShotStationStackManager, DamagedStacksReadAsDamagedOrAsTheyAre)
 {
     auto m = smallManager("");
     m->append(flatGather({{2, 12, 1, false, 1, 1, -100, 4, ramp(151, 1)}}), 1);
     auto buffer = Buffer::instance(16);
     m->serialize(buffer);
-    RecordKind kind{"stacks.data", written(buffer), [](const Bytes& input, int64_t) {
+    const Bytes record = written(buffer);
+    RecordKind kind{"stacks.data", record, damagedOrExactCheck(record, [](const Bytes& input) {
                         ShotStationStackManager back(bufferOf(input));
+                        ReadBack r;
+                        r.written = writtenBy(back);
                         back.computeCrossCorrelationPicks(10);
                         back.computeThresholdPicks(0.5, 0);
                         back.gather_shot_sort(back.sort_shot("ShotID", "Easting"), 0, 10);
-                        return std::string();
-                    }};
+                        return r;
+                    }, RecordPlace::File)};
     // No damage ends the process: foreign records, unknown versions and repeated IDs are refused.
     sweepKind(kind, {});
 }
