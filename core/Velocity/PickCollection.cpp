@@ -31,7 +31,8 @@ bool readHeader(Buffer& b, int32_t magic, int32_t version, int32_t line)
 bool readString(Buffer& b, std::string& text, int32_t line)
 {
     int64_t length = 0;
-    if (record_stringField(b, b.m_position, length) != RecordField::Fits) {
+    // The writers never store a negative length, which would read as an empty text.
+    if (record_stringField(b, b.m_position, length) != RecordField::Fits || length < 0) {
         Errors::handle("Bad string", line, kSource);
         return false;
     }
@@ -39,9 +40,10 @@ bool readString(Buffer& b, std::string& text, int32_t line)
     return true;
 }
 
+// A count at the cursor that the bytes left can hold; the writers never store a negative one.
 bool readCount(Buffer& b, int32_t& count, uint64_t minBytes, int32_t line)
 {
-    if (record_count(b, count, minBytes))
+    if (record_count(b, count, minBytes) && count >= 0)
         return true;
     Errors::handle("Bad count", line, kSource);
     return false;
@@ -254,7 +256,11 @@ bool PickLocation::deserialize(std::shared_ptr<Buffer> buffer)
         auto list = std::make_shared<PickList>(name, m_t0, m_dt, m_n);
         if (!list->deserialize(buffer))
             return false;
-        m_lists[name] = list;
+        // Lists are kept by name, so a location never writes one name twice.
+        if (!m_lists.emplace(name, list).second) {
+            Errors::handle("Repeated list " + name, __LINE__, kSource);
+            return false;
+        }
     }
     return true;
 }
@@ -345,7 +351,15 @@ bool PickCollection::read(const std::string& path)
     if (!buffer || buffer->length() == 0)
         return true;
     buffer->m_position = 0;
-    return deserialize(buffer);
+    if (!deserialize(buffer))
+        return false;
+    // The file is padded with zeros after its record: other bytes there were left unread by a
+    // damaged count.
+    if (!record_onlyPaddingLeft(*buffer)) {
+        Errors::handle("Bad count", __LINE__, kSource);
+        return false;
+    }
+    return true;
 }
 
 void PickCollection::save(const std::string& path)

@@ -208,19 +208,24 @@ TEST(PickCollection, RecordBytesAndRoundTrip)
     EXPECT_EQ(back.m_locations.size(), 1u);
 }
 
-TEST(PickCollection, DamagedRecordsNeverCrashTheReader)
+TEST(PickCollection, DamagedRecordsReadAsDamagedOrAsTheyAre)
 {
     auto c = twoLocations();
     auto buffer = Buffer::instance(16);
     c->serialize(buffer);
-    RecordKind kind{"PickCollection", written(buffer), [](const Bytes& input, int64_t) {
+    const Bytes record = written(buffer);
+    RecordKind kind{"PickCollection", record, damagedOrExactCheck(record, [](const Bytes& input) {
+                        const auto path = (sweepScratch() / ("picks" + std::to_string(getpid()))).string();
+                        writeBytes(path, input);
                         PickCollection back(0, 4, 100);
-                        back.deserialize(bufferOf(input));
+                        ReadBack r;
+                        r.flagged = !back.read(path);
+                        r.written = writtenBy(back);
                         for (auto& l : back.m_locations)
                             for (auto& entry : l->m_lists)
                                 entry.second->pickFunction(0);
-                        return std::string();
-                    }};
+                        return r;
+                    }, RecordPlace::File)};
     sweepKind(kind, {});
 }
 
