@@ -23,6 +23,8 @@ SWI_DispersionCurve::SWI_DispersionCurve(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer)
         return;
+    // Reading past the end grows the buffer with zeros: the end is taken first.
+    const uint64_t end = buffer->m_arrayLength;
     if (!swi_recordHead(*buffer, Magic, Version, Source))
         return;
     m_value1 = buffer->getDouble();
@@ -40,6 +42,9 @@ SWI_DispersionCurve::SWI_DispersionCurve(const std::shared_ptr<Buffer>& buffer)
             m_coords.push_back(c);
         }
     }
+    // A record cut inside its images reads zeros for the count: no coordinates, said as cut.
+    if (record_readPast(*buffer, end))
+        Errors::handle("record ends early", __LINE__, Source);
     compute();
 }
 

@@ -30,7 +30,7 @@ SWI_Gather::SWI_Gather(const std::shared_ptr<Buffer>& buffer)
     m_gather = Gather::instance(buffer);
     m_value1 = buffer->getInt32();
     m_value2 = buffer->getInt32();
-    prep_index();
+    m_slots.prepStored(m_gather, Source);
     m_gather->sort_double("Trace", "Offset", true);
 }
 

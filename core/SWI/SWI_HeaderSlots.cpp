@@ -5,19 +5,33 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
 
 namespace Velmora {
 
-void SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
+int32_t SWI_HeaderSlots::prep(const std::shared_ptr<Gather>& gather)
 {
     m_slot.fill(-9999);
     if (!gather || !gather->m_dictionary)
-        return;
+        return 0;
     static const char* const names[Count][2] = {
         {"Shot", "Easting"},    {"Shot", "Northing"},    {"Shot", "Elevation"}, {"Station", "Easting"},
         {"Station", "Northing"}, {"Station", "Elevation"}, {"Trace", "Offset"},   {"Trace", "Azimuth"}};
-    for (int32_t i = 0; i < Count; ++i)
+    int32_t created = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        created += gather->m_dictionary->exists(names[i][0], names[i][1]) ? 0 : 1;
         m_slot[static_cast<size_t>(i)] = gather->m_dictionary->index(names[i][0], names[i][1], DataType::Float64);
+    }
+    return created;
+}
+
+bool SWI_HeaderSlots::prepStored(const std::shared_ptr<Gather>& gather, const char* source)
+{
+    const int32_t created = prep(gather);
+    if (created == 0 || !gather || gather->traceCount() == 0)
+        return true;
+    Errors::handle("gather without its surface-wave headers", __LINE__, source);
+    return false;
 }
 
 void SWI_HeaderSlots::append(Gather& gather, const std::array<double, Count>& values,

@@ -28,8 +28,11 @@ public:
     };
 
     // The slots of the gather's dictionary, created as doubles where missing; a null gather
-    // leaves every slot at -9999.
-    void prep(const std::shared_ptr<Gather>& gather);
+    // leaves every slot at -9999. Returns how many had to be created.
+    int32_t prep(const std::shared_ptr<Gather>& gather);
+    // prep for a gather just read: a stored gather with traces carries all eight headers (its
+    // writer made them), so one that lacks any is reported as damaged. False then.
+    bool prepStored(const std::shared_ptr<Gather>& gather, const char* source);
     // Appends a trace to the gather with a copy of the samples and the eight values in slot order.
     void append(Gather& gather, const std::array<double, Count>& values,
                 const std::shared_ptr<Array_Float_1D>& samples) const;

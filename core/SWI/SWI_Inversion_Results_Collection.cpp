@@ -83,22 +83,47 @@ void SWI_Inversion_Results_Collection::read()
         return;
     }
     auto options = std::make_shared<DataStore>(buffer, true);
+    // The store has reported what it could not read; the shots after it cannot be found then.
+    if (!options->m_readOk) {
+        Errors::handle("bad options", __LINE__, Source);
+        return;
+    }
     const int32_t n = options->value_getInt32("N", 1);
-    const int32_t count = buffer->getInt32();
+    const bool counted = record_bytesLeft(*buffer) >= 4;
+    const int32_t count = counted ? buffer->getInt32() : 0;
     Options = options;
     N = n;
     int32_t fitting = count;
-    if (count < 0 || !record_fits(*buffer, count, MinimumShotBytes)) {
+    if (!counted || count < 0 || !record_fits(*buffer, count, MinimumShotBytes)) {
         Errors::handle("bad count", __LINE__, Source);
         fitting = count < 0 ? 0 : static_cast<int32_t>(record_bytesLeft(*buffer) / MinimumShotBytes);
     }
-    for (int32_t i = 0; i < fitting && record_bytesLeft(*buffer) >= MinimumShotBytes; ++i) {
-        auto shot = std::make_shared<SWI_Inversion_Results_Shot>(buffer);
-        if (!shot->Valid)
+    // One report at most: a shot that went wrong leaves the ones after it unfindable.
+    bool reported = !counted || fitting != count;
+    for (int32_t i = 0; i < fitting; ++i) {
+        if (record_bytesLeft(*buffer) < MinimumShotBytes) {
+            if (!reported)
+                Errors::handle("record ends early", __LINE__, Source);
+            reported = true;
             break;
+        }
+        auto shot = std::make_shared<SWI_Inversion_Results_Shot>(buffer);
+        // An invalid shot has reported itself.
+        if (!shot->Valid) {
+            reported = true;
+            break;
+        }
+        // Every model of a run has the run's layer count.
+        if (shot->N != N && !reported) {
+            Errors::handle("bad N", __LINE__, Source);
+            reported = true;
+        }
         Shots.push_back(shot);
         ShotMap[shot->ShotID] = shot;
     }
+    // The run writes the file to its last shot: bytes after the counted ones mean a damaged count.
+    if (!reported && !record_onlyPaddingLeft(*buffer))
+        Errors::handle("bytes after the counted shots", __LINE__, Source);
     ForwardModel = std::make_shared<swi_forward_computation_wrapper>(N);
 }
 

@@ -100,9 +100,18 @@ void SWI_Model::readGathers()
         auto g = std::make_shared<SWI_Shot_Gather>(buffer);
         // A record that failed leaves the cursor anywhere: the rest cannot be found.
         if (!g->m_gather)
-            break;
+            return;
+        // A later gather of a shot replaces the earlier one.
         Gathers[g->m_shotId] = g;
     }
+    reportUnread(*buffer, "/shot_seismic");
+}
+
+void SWI_Model::reportUnread(const Buffer& buffer, const std::string& name)
+{
+    // Bytes after the counted records: the count was damaged and the file holds more.
+    if (!record_onlyPaddingLeft(buffer))
+        Errors::handle("bytes after the counted records in " + name, __LINE__, Source);
 }
 
 std::shared_ptr<Buffer> SWI_Model::openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count)
@@ -115,11 +124,21 @@ std::shared_ptr<Buffer> SWI_Model::openCounted(const std::string& name, uint64_t
     if (!buffer)
         return nullptr;
     buffer->m_position = 0;
+    // An empty file is a project without any yet; a shorter head than the version and the
+    // count, or another version, is a damaged file, not an empty one.
+    if (buffer->length() == 0)
+        return nullptr;
+    if (record_bytesLeft(*buffer) < 8) {
+        Errors::handle("bad count in " + name, __LINE__, Source);
+        return nullptr;
+    }
     const int32_t version = buffer->getInt32();
     if (print)
         std::cout << "SWI_Model::SWI_Model read taper " << version << std::endl;
-    if (version != 1000)
+    if (version != 1000) {
+        Errors::handle("bad version in " + name, __LINE__, Source);
         return nullptr;
+    }
     count = buffer->getInt32();
     if (print)
         std::cout << "SWI_Model::SWI_Model read taper " << count << std::endl;
@@ -138,10 +157,12 @@ void SWI_Model::readTaperZones()
         auto zone = std::make_shared<SWI_SimpleTaperZone>(buffer);
         if (!zone->Valid) {
             Errors::handle("bad taper zone version", __LINE__, Source);
-            break;
+            return;
         }
         TaperZones[zone->ShotID] = zone;
     }
+    if (buffer)
+        reportUnread(*buffer, "/taper_zone");
 }
 
 void SWI_Model::readPickLists()
@@ -152,9 +173,11 @@ void SWI_Model::readPickLists()
     for (int32_t i = 0; buffer && i < count; ++i) {
         auto list = std::make_shared<SWI_PickList>();
         if (!list->read(buffer, damageReported))
-            break;
+            return;
         PickLists[list->m_shotId] = list;
     }
+    if (buffer)
+        reportUnread(*buffer, "/pick_shot");
 }
 
 std::shared_ptr<SWI_Shot_Gather> SWI_Model::shot_gather(int64_t id)

@@ -143,6 +143,8 @@ private:
     void readGathers();
     // The file's items after its version 1000 and a count that fits the bytes; null otherwise.
     std::shared_ptr<Buffer> openCounted(const std::string& name, uint64_t itemBytes, bool print, int32_t& count);
+    // Reports a file whose counted records end before its last bytes.
+    static void reportUnread(const Buffer& buffer, const std::string& name);
     void readTaperZones();
     void readPickLists();
     std::shared_ptr<Buffer> pickBuffer();

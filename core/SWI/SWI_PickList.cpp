@@ -125,6 +125,11 @@ bool SWI_PickList::read(const std::shared_ptr<Buffer>& buffer, bool& damageRepor
     m_picks.clear();
     if (!buffer)
         return false;
+    // The shot and the count must be there: read past the end they would be zeros, an empty list.
+    if (record_bytesLeft(*buffer) < 12) {
+        Errors::handle("bad count", __LINE__, "SWI/swi_analysis");
+        return false;
+    }
     m_shotId = buffer->getInt64();
     const int32_t count = buffer->getInt32();
     if (!record_fits(*buffer, count, SWI_Pick::RecordBytes)) {

@@ -33,7 +33,7 @@ SWI_Shot_Gather::SWI_Shot_Gather(const std::shared_ptr<Buffer>& buffer)
     m_shotEasting = buffer->getDouble();
     m_shotNorthing = buffer->getDouble();
     m_gather = Gather::instance(buffer);
-    prep_index();
+    m_slots.prepStored(m_gather, Source);
     m_gather->sort_double("Trace", "Offset", true);
 }
 

@@ -429,7 +429,7 @@ TEST(SwiModel, WorkersReadersAndSaves)
     EXPECT_EQ(results->ShotMap.size(), 40u);
 }
 
-TEST(SwiModel, DamagedProjectFiles)
+TEST(SwiModel, DamagedProjectFilesReadAsDamagedOrAsTheyAre)
 {
     Project p({{1, 0, 0}, {2, 100, 0}});
     auto m = p.open();
@@ -444,19 +444,32 @@ TEST(SwiModel, DamagedProjectFiles)
     const std::string base = p.path;
     for (const std::string name : {"shot_seismic", "pick_shot", "taper_zone"}) {
         const Bytes record = readBytes(fs::path(base) / name);
-        sweepKind({name, record,
-                   [base, name](const Bytes& input, int64_t) {
+        sweepKind({name, record, damagedOrExactCheck(record, [base, name](const Bytes& input) {
                        const fs::path folder = sweepScratch() / ("p" + std::to_string(getpid()));
                        fs::create_directories(folder);
                        for (const std::string other : {"shot_seismic", "pick_shot", "taper_zone", "Description.file"})
                            fs::copy_file(fs::path(base) / other, folder / other, fs::copy_options::overwrite_existing);
                        writeBytes(folder / name, input);
                        SWI_Model model("swi", folder.string());
+                       // The file read, written again as the model writes it (the gathers as
+                       // the project's creation does).
+                       ReadBack r;
+                       if (name == "pick_shot") {
+                           r.written = model.pick_bytes();
+                       } else if (name == "taper_zone") {
+                           r.written = model.taper_bytes();
+                       } else {
+                           auto b = Buffer::instance(1000);
+                           b->putInt32(static_cast<int32_t>(model.Gathers.size()));
+                           for (const auto& [id, g] : model.Gathers)
+                               g->serialize(b);
+                           r.written = written(b);
+                       }
                        if (!model.Gathers.empty())
                            model.select_active_using_midpoint_location(0, 0, false);
                        model.pick_save();
-                       return std::string();
-                   }},
+                       return r;
+                   }, RecordPlace::File)},
                   {"bad magic", "Bad magic", "Unrecognized version"});
     }
 }

@@ -592,19 +592,12 @@ template <class T> SweepCheck rewriteCheck()
     };
 }
 
-SweepCheck readOnly(const std::function<void(const Bytes&)>& read)
-{
-    return [read](const Bytes& input, int64_t) {
-        read(input);
-        return std::string();
-    };
-}
 
 class SwiDamagedRecords : public testing::TestWithParam<SweepRow> {};
 
 } // namespace
 
-TEST_P(SwiDamagedRecords, ReadWithoutCrashHangOrHugeAllocation)
+TEST_P(SwiDamagedRecords, ReadAsDamagedOrAsTheyAre)
 {
     sweepKind(GetParam().make(), kDesignedFatal);
 }
@@ -615,23 +608,26 @@ INSTANTIATE_TEST_SUITE_P(
         SweepRow{"SWI_Shot_Gather",
                  [] {
                      auto g = threeTraceGather();
-                     return RecordKind{"SWI_Shot_Gather", recordOf(*g),
-                                       readOnly([](const Bytes& b) {
-                                           SWI_Shot_Gather g(bufferOf(b));
-                                           if (g.m_gather)
-                                               g.clone();
-                                       })};
+                     return settledKind("SWI_Shot_Gather", recordOf(*g), [](const Bytes& b) {
+                         SWI_Shot_Gather g(bufferOf(b));
+                         ReadBack r{recordOf(g), !g.m_gather, {}};
+                         if (g.m_gather)
+                             g.clone();
+                         return r;
+                     });
                  }},
         SweepRow{"SWI_Gather",
                  [] {
                      SWI_Gather g(10, 1.0);
                      g.add_trace(0, 0, 0, 10, 0, 0, 10, 0, ramp(10, 1));
                      g.add_trace(5, 0, 0, 20, 0, 0, 20, 0, ramp(10, 2));
-                     return RecordKind{"SWI_Gather", recordOf(g), readOnly([](const Bytes& b) {
-                                           SWI_Gather g(bufferOf(b));
-                                           if (g.m_gather)
-                                               g.generate_shot_collections();
-                                       })};
+                     return settledKind("SWI_Gather", recordOf(g), [](const Bytes& b) {
+                         SWI_Gather g(bufferOf(b));
+                         ReadBack r{recordOf(g), !g.m_gather, {}};
+                         if (g.m_gather)
+                             g.generate_shot_collections();
+                         return r;
+                     });
                  }},
         SweepRow{"SWI_Shot_Gather_Info",
                  [] {
@@ -650,11 +646,14 @@ INSTANTIATE_TEST_SUITE_P(
                      list.add(0, 5, 100);
                      list.add(1, 6, 200);
                      list.add(0, 9, 150);
-                     return RecordKind{"SWI_PickList", recordOf(list), readOnly([](const Bytes& b) {
-                                           SWI_PickList l;
-                                           l.read(bufferOf(b));
-                                           l.interpolate(0, 7);
-                                       })};
+                     return settledKind("SWI_PickList", recordOf(list), [](const Bytes& b) {
+                         SWI_PickList l;
+                         ReadBack r;
+                         r.flagged = !l.read(bufferOf(b));
+                         r.written = recordOf(l);
+                         l.interpolate(0, 7);
+                         return r;
+                     });
                  }},
         SweepRow{"SWI_DispersionCurve",
                  [] {
@@ -662,21 +661,22 @@ INSTANTIATE_TEST_SUITE_P(
                      c.m_real = Array_Float_2D::instance(3, 4);
                      c.m_imag = Array_Float_2D::instance(3, 4);
                      c.m_coords.push_back(std::make_shared<SWI_Coord>());
-                     return RecordKind{"SWI_DispersionCurve", recordOf(c), readOnly([](const Bytes& b) {
-                                           SWI_DispersionCurve c(bufferOf(b));
-                                           auto buffer = Buffer::instance(16);
-                                           c.serialize(buffer);
-                                       })};
+                     return settledKind("SWI_DispersionCurve", recordOf(c), [](const Bytes& b) {
+                         SWI_DispersionCurve c(bufferOf(b));
+                         return ReadBack{recordOf(c), !c.m_real || !c.m_imag, {}};
+                     });
                  }},
         SweepRow{"SWI_Inversion_Results_Shot",
                  [] {
                      auto m = twoLayerModel();
-                     return RecordKind{"SWI_Inversion_Results_Shot", recordOf(*m), readOnly([](const Bytes& b) {
-                                           SWI_Inversion_Results_Shot m(bufferOf(b));
-                                           m.beta_at_depth(3);
-                                           m.depth();
-                                           m.clone();
-                                       })};
+                     return settledKind("SWI_Inversion_Results_Shot", recordOf(*m), [](const Bytes& b) {
+                         SWI_Inversion_Results_Shot m(bufferOf(b));
+                         ReadBack r{recordOf(m), !m.Valid, {}};
+                         m.beta_at_depth(3);
+                         m.depth();
+                         m.clone();
+                         return r;
+                     });
                  }}),
     sweepRowName);
 

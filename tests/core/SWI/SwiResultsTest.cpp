@@ -282,20 +282,30 @@ TEST(SwiResultsCollection, WorkersAddUnderTheMutex)
         EXPECT_EQ(c->ShotMap.count(id), 1u) << id;
 }
 
-TEST(SwiResultsCollection, DamagedResultsFiles)
+TEST(SwiResultsCollection, DamagedResultsFilesReadAsDamagedOrAsTheyAre)
 {
-    const Bytes record = resultsFile(2, {layered(3, 0, 0, 2, 200), layered(5, 10, 0, 2, 300)});
-    sweepKind({"results file", record,
-               [](const Bytes& input, int64_t) {
+    sweepKind(settledKind("results file", resultsFile(2, {layered(3, 0, 0, 2, 200), layered(5, 10, 0, 2, 300)}),
+                          [](const Bytes& input) {
                    const auto path = (sweepScratch() / ("r" + std::to_string(getpid()))).string();
                    auto b = std::make_shared<Buffer>(input.empty() ? nullptr : input.data(), input.size());
                    b->m_position = input.size();
                    QuandorFileSystem::singleton().buffer_save(path, b, true);
                    SWI_Inversion_Results_Collection c("x", path);
+                   // What was read, written as the file is.
+                   ReadBack r;
+                   auto again = Buffer::instance(64);
+                   again->putInt32(9283333);
+                   again->putInt32(1000);
+                   if (c.Options)
+                       c.Options->serialize(again);
+                   again->putInt32(static_cast<int32_t>(c.Shots.size()));
+                   for (const auto& s : c.Shots)
+                       s->serialize(again);
+                   r.written = written(again);
                    c.interpolate_alpha(1, 1, 3);
                    c.interpolate_bin(1, 1);
-                   return std::string();
-               }},
+                   return r;
+               }, RecordPlace::File),
               {"bad magic", "Bad magic", "Unrecognized version"});
 }
 
