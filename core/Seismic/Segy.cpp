@@ -805,10 +805,10 @@ void Segy::populateTraceData(const std::shared_ptr<Trace>& trace, bool)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!trace || m_samplesPerTrace <= 0 || !m_traceData || !m_sampleArray)
         return;
-    decodeTrace(*trace, m_traceData->m_array);
+    decodeTrace(*trace, m_traceData->m_array, nullptr);
 }
 
-void Segy::decodeTrace(Trace& trace, const unsigned char* bytes)
+void Segy::decodeTrace(Trace& trace, const unsigned char* bytes, const SegyDictionary* map)
 {
     const auto n = static_cast<uint64_t>(m_samplesPerTrace);
     if (trace.m_samples && trace.m_samples->m_length == n) {
@@ -820,7 +820,8 @@ void Segy::decodeTrace(Trace& trace, const unsigned char* bytes)
         decodeSamples(bytes, m_sampleArray->m_data);
         trace.insertArray(static_cast<unsigned long>(n), m_sampleArray->m_data, true);
     }
-    trace.m_initialTime0 = 0.0f;
+    // The header of this trace is in m_traceHeader on every path that decodes.
+    trace.m_initialTime0 = static_cast<float>(SegyDictionary::firstSampleTime(map, *m_traceHeader));
     trace.m_sampleInterval = m_sampleInterval;
 }
 
@@ -885,13 +886,16 @@ int Segy::sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::s
             trace->putHeader_Int64(traceNumberSlot, sliceFirst + j - first + 1);
             trace->putHeader_Int64(indexSlot, sliceFirst + j);
             if (decode)
-                decodeTrace(*trace, bytes + m_traceHeaderLength);
+                decodeTrace(*trace, bytes + m_traceHeaderLength, map.get());
         }
     });
     if (!ok) {
         gather->m_traceCount = 0;
         return 0;
     }
+    // A gather whose traces share one time zero has it as its own.
+    if (decode && gather->traceCount() > 0)
+        gather->m_time0 = gather->getTrace(0, false)->m_initialTime0;
     return gather->traceCount();
 }
 
@@ -912,9 +916,12 @@ void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, const std::sh
     }
     const int32_t indexSlot = gather->m_dictionary->index_if_exists(WG::Trace, WG::IndexInFile);
     readGatherTraces(gather, indexSlot, {}, [&](const std::shared_ptr<Trace>& trace) {
-        populateTraceData(trace, false);
+        if (m_sampleArray)
+            decodeTrace(*trace, m_traceData->m_array, map.get());
         map->populateHeaderData(trace, m_traceHeader, false);
     });
+    if (gather->traceCount() > 0)
+        gather->m_time0 = gather->getTrace(0, false)->m_initialTime0;
 }
 
 void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID)

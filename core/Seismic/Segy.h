@@ -73,7 +73,8 @@ public:
     void populateEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map);
     // Re-reads the samples of the traces whose ("Trace", "FileID") equals fileID.
     void populateEnsemble(const std::shared_ptr<Gather>& gather, int fileID);
-    // Decodes the current trace-data buffer into the trace. The flag has no effect.
+    // Decodes the current trace-data buffer into the trace, its time zero from the current trace
+    // header's delay word. The flag has no effect.
     void populateTraceData(const std::shared_ptr<Trace>& trace, bool flag);
     // Reads whole traces (headers and samples, bytes as in the file) into the caller's buffer.
     int fillBuffer(const std::shared_ptr<Buffer>& buffer, int first, int count);
@@ -249,8 +250,9 @@ private:
                           const std::function<void(const std::shared_ptr<Trace>&)>& use);
     // Decodes one trace's data bytes (in the file's byte order) into n = samples-per-trace floats.
     void decodeSamples(const unsigned char* bytes, float* out);
-    // Decodes one trace's data bytes into the trace and sets its time axis.
-    void decodeTrace(Trace& trace, const unsigned char* bytes);
+    // Decodes one trace's data bytes into the trace and sets its time axis: the interval of the
+    // file, and the time zero of the header in m_traceHeader through the map (none: the delay word).
+    void decodeTrace(Trace& trace, const unsigned char* bytes, const SegyDictionary* map);
     // The IBM float at a position of a buffer in the file's byte order.
     float ibmAt(const std::shared_ptr<Buffer>& buffer, uint64_t position);
     // Revision 2: counts the extended textual records up to the one that opens with the end stanza.

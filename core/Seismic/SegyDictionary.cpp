@@ -412,6 +412,63 @@ double SegyDictionary::getScalar(const std::shared_ptr<SegyDictionaryEntry>& ent
     return 1.0;
 }
 
+std::shared_ptr<SegyDictionaryEntry> SegyDictionary::timeZeroEntry() const
+{
+    for (const auto& e : m_entries)
+        if (e->m_tableName == WG::Trace && (e->m_columnName == WG::Time0 || e->m_columnName == WG::LagTimeA)
+            && e->fitsInHeader())
+            return e;
+    return nullptr;
+}
+
+double SegyDictionary::firstSampleTime(const SegyDictionary* map, const Buffer& header)
+{
+    const auto entry = map ? map->timeZeroEntry() : nullptr;
+    if (!entry)
+        return double(readInt16(header, DelayTimeByte));
+    const SegyDictionaryEntry& d = *entry;
+    double value = 0.0;
+    switch (d.m_headerType) {
+    case DataType::Int16:
+        value = readInt16(header, d.m_byte);
+        break;
+    case DataType::FloatIEEE:
+        value = readIEEE(header, d.m_byte);
+        break;
+    case DataType::FloatIBM:
+        value = readIBM(header, d.m_byte);
+        break;
+    default:
+        value = readInt32(header, d.m_byte);
+        break;
+    }
+    if (d.m_conversion == SegyTraceHeaderOperations::Time) {
+        for (const auto& e : map->m_entries)
+            if (e->m_tableName == WG::Scalar && e->m_columnName == WG::TimeScalar) {
+                int32_t s = e->m_headerType == DataType::Int32 ? readInt32(header, e->m_byte)
+                                                                : readInt16(header, e->m_byte);
+                value *= s > 0 ? double(s) : s < 0 ? 1.0 / -double(s) : 1.0;
+                break;
+            }
+    }
+    if (!std::isfinite(value))
+        return 0.0;
+    return d.m_columnName == WG::LagTimeA ? -value : value;
+}
+
+std::string SegyDictionary::firstSampleSource(const SegyDictionary* map)
+{
+    const auto entry = map ? map->timeZeroEntry() : nullptr;
+    if (!entry)
+        return "delay recording time, bytes 109-110";
+    const int32_t first = entry->m_byte + 1;
+    const std::string bytes =
+        "bytes " + std::to_string(first) + "-" + std::to_string(first + SegyDictionaryEntry::wordBytes(entry->m_headerType) - 1);
+    if (entry->m_columnName == WG::LagTimeA)
+        return "minus lag time A, " + bytes;
+    return "Time0, " + bytes;
+}
+
 void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Buffer>& header,
                                         bool verbose)
 {

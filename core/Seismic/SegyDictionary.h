@@ -112,6 +112,21 @@ public:
     // SEG-Y scalar factor of a scalar word: positive multiplies, negative divides, 0 is 1.
     double getScalar(const std::shared_ptr<SegyDictionaryEntry>& entry, const std::shared_ptr<Buffer>& header);
 
+    // ---- time of the first sample ---------------------------------------------------------------
+    // A trace's time zero (ms, negative for pre-trigger) comes from the delay recording time
+    // (bytes 109-110), as segyio and Seismic Unix take it, unless the map names another word: a
+    // ("Trace", "Time0") entry holds the first-sample time itself, a ("Trace", "LagTimeA") entry
+    // the time break after the first sample, so the first sample lies at minus its value. The
+    // first such entry of the map wins; a "Time" conversion applies the map's time scalar.
+    static constexpr int32_t DelayTimeByte = 108; // 0-based
+    static constexpr int32_t LagTimeAByte = 104;  // 0-based
+    std::shared_ptr<SegyDictionaryEntry> timeZeroEntry() const;
+    // The first-sample time of the trace whose 240 header bytes (in the buffer's byte order)
+    // the pointer shows, with the map's entry (or none: the delay word).
+    static double firstSampleTime(const SegyDictionary* map, const Buffer& header);
+    // What the first-sample time is read from, for the header map editor.
+    static std::string firstSampleSource(const SegyDictionary* map);
+
     std::vector<std::shared_ptr<SegyDictionaryEntry>> m_entries;
     std::shared_ptr<SegyDictionaryEntry> m_coordinateScalar;
     std::shared_ptr<SegyDictionaryEntry> m_elevationScalar;

@@ -414,6 +414,13 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& gather)
         }
         // The fixed words come last, so they win where a mapped word overlaps them.
         putInt16At(*buffer, start + 28, traceCodeSlot >= 0 ? trace->getHeader_Int32(traceCodeSlot) : 1);
+        // The delay recording time is the first-sample time in whole milliseconds, as the reader
+        // takes it back.
+        const float time0 = trace->getCurrentTime0();
+        const int32_t delay = std::isfinite(time0)
+            ? static_cast<int32_t>(std::clamp(std::lround(time0), -32768L, 32767L))
+            : 0;
+        putInt16At(*buffer, start + SegyDictionary::DelayTimeByte, delay);
         putInt16At(*buffer, start + 114, m_samplesPerTrace);
         putInt16At(*buffer, start + 116, traceInterval);
 

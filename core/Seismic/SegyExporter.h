@@ -16,7 +16,8 @@ class SegyDictionary;
 // appendEnsemble opens the file, appends the gather's traces and closes it again, so the file
 // is complete after each call. When the map has the coordinate (elevation) scalar word, each
 // trace's coordinates (elevations) are written at the finest of 1/100, 1/10 and 1 that fits and
-// the scalar word says which. No lock: one thread uses an exporter at a time.
+// the scalar word says which. Each trace's time zero goes into the delay recording time word
+// (bytes 109-110), rounded to whole milliseconds. No lock: one thread uses an exporter at a time.
 class SegyExporter {
 public:
     SegyExporter(std::shared_ptr<SegyDictionary> map, const std::string& path, int32_t samples, float interval,

@@ -368,6 +368,7 @@
     K(NodeZ) \
     K(Time) \
     K(Time0) \
+    K(LagTimeA) \
     K(Digi) \
     K(SumRatio) \
     K(DepthChange) \
