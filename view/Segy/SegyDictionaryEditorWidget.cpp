@@ -1,6 +1,9 @@
 #include "Segy/SegyDictionaryEditorWidget.h"
 
 #include "Segy/SegyMapWidgets.h"
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
+#include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/ColorLabel.h"
@@ -26,9 +29,12 @@ SegyDictionaryEditorWidget::SegyDictionaryEditorWidget(std::shared_ptr<Segy> seg
     row->addPushButton("Add time entries", 0, this, SLOT(add_time_entries()));
     m_fileLabel = row->addColorLabel("", 10, Qt::AlignCenter);
     Tools_Qt::fontResize(m_fileLabel, 2, false);
+    m_firstSampleLabel = row->addColorLabel("", 6, Qt::AlignCenter);
 
     m_form = new SegyMapWidgets(m_segy, m_dictionary);
     connect(m_form, &SegyMapWidgets::modified, this, &SegyDictionaryEditorWidget::save);
+    connect(m_form, &SegyMapWidgets::valuesShown, this, &SegyDictionaryEditorWidget::showFirstSample);
+    showFirstSample();
     auto* scroll = new QScrollArea;
     scroll->setWidget(m_form);
     addWidget(scroll, 10);
@@ -114,6 +120,23 @@ void SegyDictionaryEditorWidget::newMap()
     m_dictionary->addPrestack();
     write();
     m_form->updateWidgets();
+}
+
+void SegyDictionaryEditorWidget::showFirstSample()
+{
+    const QString source = QString::fromStdString(SegyDictionary::firstSampleSource(m_dictionary.get()));
+    if (!m_segy->fileOkay() || m_segy->traceCount() < 1) {
+        m_firstSampleLabel->setTextBlack("First sample time from " + source);
+        return;
+    }
+    // Samples are decoded but no header is mapped: the map's scalars stay as the editor wrote them.
+    auto gather = Gather::instance();
+    if (m_segy->sequentialEnsemble(gather, m_dictionary, true, false, 0, 1, false) < 1) {
+        m_firstSampleLabel->setTextRed("First sample time not readable");
+        return;
+    }
+    const float time0 = gather->getTrace(0, false)->getInitialTime0();
+    m_firstSampleLabel->setTextBlue(QString("First sample at %1 ms (%2)").arg(double(time0), 0, 'g', 6).arg(source));
 }
 
 void SegyDictionaryEditorWidget::add_time_entries()

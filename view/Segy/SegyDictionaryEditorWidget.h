@@ -27,6 +27,9 @@ public:
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::string m_fileName;
     ColorLabel* m_fileLabel = nullptr;
+    // The time of the first sample that the import will give the open file's first trace, and
+    // the header word it comes from.
+    ColorLabel* m_firstSampleLabel = nullptr;
     SegyMapWidgets* m_form = nullptr;
     // Set by a failed write: later form changes stay in memory, unwritten and unreported, until
     // a save, open or new succeeds.
@@ -41,6 +44,7 @@ public slots:
     void add_time_entries();
     // The "Save" button: without a file it asks for a name as "Save as" does.
     void saveButton();
+    void showFirstSample();
 
 private:
     // Writes the map to the current file; shows a failure in the label.

@@ -23,7 +23,7 @@ namespace {
 const QStringList kTables = {"Shot", "Station", "Trace", "None", "Scalar"};
 const QStringList kColumns = {"Easting", "Northing", "Elevation", "Depth", "Uphole", "LineNumber", "PointNumber",
                               "PointIndex", "Pick_User", "CdpX", "CdpY", "ElevationScalar", "CoordinateScalar",
-                              "Inline", "Crossline"};
+                              "Inline", "Crossline", "Time0", "LagTimeA"};
 const std::vector<int32_t> kHeaderTypes = {DataType::Int32, DataType::Int16, DataType::FloatIBM, DataType::FloatIEEE};
 const std::vector<int32_t> kDatabaseTypes = {DataType::Int32, DataType::Int64, DataType::Float64};
 
@@ -230,21 +230,30 @@ void SegyMapWidgets::updateWidgets()
     }
     m_status[static_cast<size_t>(n)]->setIcon(m_addIcon);
     m_updating = false;
+    showValues(n);
+    emit valuesShown();
+}
 
+void SegyMapWidgets::showValues(int n)
+{
     if (!m_segy->fileOkay() || m_segy->traceCount() <= 4)
         return;
+    // The values are read through a copy of the map: the decoder turns scalars of 0 into 1 as it
+    // reads, and showing values must not change the map the editor writes. In the copy the 16-bit
+    // slots (the scalar words), which an import does not store, are read as whole numbers, so
+    // that the row shows the word the file holds.
+    auto shown = SegyDictionary::instance();
+    for (int r = 0; r < n; ++r) {
+        auto copy = std::make_shared<SegyDictionaryEntry>(*m_dictionary->get(static_cast<unsigned>(r)));
+        if (copy->m_databaseType == DataType::Int16)
+            copy->m_databaseType = DataType::Int32;
+        shown->m_entries.push_back(copy);
+    }
     auto gather = Gather::instance();
-    // The decoder turns scalars of 0 into 1 as it reads; showing values must not change the map
-    // that the editor writes, so the scalars are put back.
-    std::vector<int32_t> scalars;
-    for (int r = 0; r < n; ++r)
-        scalars.push_back(m_dictionary->get(static_cast<unsigned>(r))->m_scalar);
-    m_segy->sequentialEnsemble(gather, m_dictionary, false, true, 0, 6, false);
-    for (int r = 0; r < n; ++r)
-        m_dictionary->get(static_cast<unsigned>(r))->m_scalar = scalars[static_cast<size_t>(r)];
+    m_segy->sequentialEnsemble(gather, shown, false, true, 0, 6, false);
     const int traces = std::min(5, gather->traceCount());
     for (int r = 0; r < n; ++r) {
-        const auto entry = m_dictionary->get(static_cast<unsigned>(r));
+        const auto entry = shown->get(static_cast<unsigned>(r));
         const int32_t slot = gather->m_dictionary->index(entry->m_tableName, entry->m_columnName, entry->m_databaseType);
         for (int t = 0; t < traces; ++t) {
             auto trace = gather->getTrace(t, false);

@@ -58,6 +58,8 @@ public:
 
 signals:
     void modified();
+    // After every refill of the form, so that what is shown beside it follows the map and file.
+    void valuesShown();
 
 public slots:
     void handleStatusButton(int index);
@@ -69,6 +71,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The values of the n entries for the file's first five traces.
+    void showValues(int n);
     void addRow();
     ComboStringList* addCombo(const QStringList& items, std::vector<ComboStringList*>& row, bool editable);
     QLineEdit* addLineEdit(std::vector<QLineEdit*>& row, const QString& text);

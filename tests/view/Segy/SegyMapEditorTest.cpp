@@ -358,3 +358,106 @@ TEST_F(MapEditor, UnwritableMapFileFailsOnce)
     EXPECT_EQ(more.reports, 0);
     EXPECT_EQ(window.m_dictionary->get(0)->m_byte + 1, 50);
 }
+
+namespace {
+
+// The 16-bit big-endian word at a 0-based header byte of every trace of a fixture file.
+std::vector<int> traceWords(const std::string& path, int byte0, int bytesPerTrace)
+{
+    const std::string bytes = readFile(path);
+    std::vector<int> words;
+    for (size_t at = 3600; at + static_cast<size_t>(bytesPerTrace) <= bytes.size(); at += static_cast<size_t>(bytesPerTrace)) {
+        const auto hi = static_cast<unsigned char>(bytes[at + static_cast<size_t>(byte0)]);
+        const auto lo = static_cast<unsigned char>(bytes[at + static_cast<size_t>(byte0) + 1]);
+        words.push_back(static_cast<int16_t>(static_cast<uint16_t>((hi << 8) | lo)));
+    }
+    return words;
+}
+
+void putTraceWord(const std::string& path, int byte0, int bytesPerTrace, int value)
+{
+    std::string bytes = readFile(path);
+    for (size_t at = 3600; at + static_cast<size_t>(bytesPerTrace) <= bytes.size(); at += static_cast<size_t>(bytesPerTrace)) {
+        bytes[at + static_cast<size_t>(byte0)] = static_cast<char>((value >> 8) & 0xFF);
+        bytes[at + static_cast<size_t>(byte0) + 1] = static_cast<char>(value & 0xFF);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+// The scalar rows show the word the file holds (-100 for coordinates at 1/100), not 0.
+TEST_F(MapEditor, ScalarRowsShowTheStoredWord)
+{
+    constexpr int bytesPerTrace = 240 + 50 * 4;
+    const auto coordinate = traceWords(fixture, 70, bytesPerTrace);
+    const auto elevation = traceWords(fixture, 68, bytesPerTrace);
+    ASSERT_EQ(coordinate.size(), 36u);
+    ASSERT_EQ(coordinate[0], -100);
+
+    SegyWidget window(false, false);
+    openSegy(window);
+    newMap(window.m_editor, (dir / "scalars").string());
+    auto* form = window.m_editor->m_form;
+    const int c = rowOfEntry(*window.m_dictionary, WG::Scalar, WG::CoordinateScalar);
+    const int e = rowOfEntry(*window.m_dictionary, WG::Scalar, WG::ElevationScalar);
+    ASSERT_GE(c, 0);
+    ASSERT_GE(e, 0);
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_EQ(form->m_values[c][t]->text(), QString::number(coordinate[t])) << t;
+        EXPECT_EQ(form->m_values[e][t]->text(), QString::number(elevation[t])) << t;
+    }
+    // Showing them changes nothing in the map the editor writes.
+    auto back = SegyDictionary::instance();
+    back->readCSV((dir / "scalars.segy_csv").string());
+    EXPECT_EQ(entryLines(*back), entryLines(*window.m_dictionary));
+}
+
+// The editor shows the first-sample time the import will give: the delay word by default, minus
+// lag time A once a row maps it, as the user adds that row.
+TEST_F(MapEditor, FirstSampleTimeFollowsTheMappedWord)
+{
+    constexpr int bytesPerTrace = 240 + 50 * 4;
+    putTraceWord(fixture, SegyDictionary::LagTimeAByte, bytesPerTrace, 100);
+    putTraceWord(fixture, SegyDictionary::DelayTimeByte, bytesPerTrace, 0);
+
+    SegyWidget window(false, false);
+    auto* editor = window.m_editor;
+    EXPECT_EQ(editor->m_firstSampleLabel->text().contains("First sample time from delay recording time, bytes 109-110"),
+              true)
+        << editor->m_firstSampleLabel->text().toStdString();
+    openSegy(window);
+    const std::string mapFile = (dir / "lag.segy_csv").string();
+    newMap(editor, (dir / "lag").string());
+    EXPECT_TRUE(editor->m_firstSampleLabel->text().contains("First sample at 0 ms (delay recording time, bytes 109-110)"))
+        << editor->m_firstSampleLabel->text().toStdString();
+
+    auto* form = editor->m_form;
+    const int n = static_cast<int>(window.m_dictionary->size());
+    form->m_status[static_cast<size_t>(n)]->pressed();
+    ASSERT_EQ(window.m_dictionary->size(), static_cast<size_t>(n + 1));
+    chooseItem(form->m_table[static_cast<size_t>(n)], form->m_table[static_cast<size_t>(n)]->findText("Trace"));
+    chooseItem(form->m_column[static_cast<size_t>(n)], form->m_column[static_cast<size_t>(n)]->findText("LagTimeA"));
+    chooseItem(form->m_headerType[static_cast<size_t>(n)], form->m_headerType[static_cast<size_t>(n)]->findText("Int16"));
+    enter(form->m_byte[static_cast<size_t>(n)], "105");
+    EXPECT_TRUE(editor->m_firstSampleLabel->text().contains("First sample at -100 ms (minus lag time A, bytes 105-106)"))
+        << editor->m_firstSampleLabel->text().toStdString();
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(form->m_values[static_cast<size_t>(n)][static_cast<size_t>(t)]->text(), "100");
+
+    window.resize(1400, 900);
+    const QImage image = showAndGrab(&window, "segy-map-first-sample");
+    EXPECT_TRUE(anyPixel(image, rectIn(editor->m_firstSampleLabel, &window), isBlue)) << "first-sample time not shown";
+
+    // The saved map gives the import that axis.
+    auto saved = SegyDictionary::instance();
+    saved->readCSV(mapFile);
+    ASSERT_TRUE(saved->timeZeroEntry());
+    EXPECT_EQ(saved->timeZeroEntry()->m_columnName, "LagTimeA");
+    auto segy = Segy::instance();
+    segy->setFileName(fixture);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy->sequentialEnsemble(gather, saved, true, true, 0, 36, false), 36);
+    for (int t = 0; t < 36; ++t)
+        EXPECT_FLOAT_EQ(gather->getTrace(t, false)->getInitialTime0(), -100.0f);
+}
