@@ -292,9 +292,17 @@ void SegyDictionary::clear()
 
 bool SegyDictionary::hasPreStackEntries() const
 {
-    return exists(WG::Shot, WG::PointNumber) && exists(WG::Shot, WG::Easting) && exists(WG::Shot, WG::Northing) &&
-           exists(WG::Station, WG::PointNumber) && exists(WG::Station, WG::Easting) &&
-           exists(WG::Station, WG::Northing);
+    return missingPreStackEntries().empty();
+}
+
+std::vector<std::string> SegyDictionary::missingPreStackEntries() const
+{
+    std::vector<std::string> missing;
+    for (const std::string* table : {&WG::Shot, &WG::Station})
+        for (const std::string* column : {&WG::PointNumber, &WG::Easting, &WG::Northing})
+            if (!exists(*table, *column))
+                missing.push_back(*table + " " + *column);
+    return missing;
 }
 
 bool SegyDictionary::hasPostStackEntries() const

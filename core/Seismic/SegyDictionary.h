@@ -92,6 +92,9 @@ public:
     size_t size() const { return m_entries.size(); }
 
     bool hasPreStackEntries() const;
+    // The pre-stack entries the map lacks, as "Shot PointNumber", in the order of the list:
+    // shot and station PointNumber, Easting and Northing.
+    std::vector<std::string> missingPreStackEntries() const;
     bool hasPostStackEntries() const;
     void addPrestack();
 

@@ -24,7 +24,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/Postgresql_BrenlowImportWidget.h"
-#include "Shared/PushButtonSegyDictionary.h"
+#include "Segy/SegyMapEditorButton.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
@@ -158,12 +158,12 @@ void BasicQuandorAppWidget::new_merge(const std::string& datasetMethod)
 void BasicQuandorAppWidget::new_import_segy()
 {
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    box->addWidget(new PushButtonSegyDictionary, 0);
     auto* mapGrid = new GridLayoutWidget(3, 3);
-    box->addWidget(mapGrid, 0);
     auto* headerMap = new FileSelectorWidget_Grid(mapGrid, 0, "Header map", true);
     headerMap->setParent(box);
     headerMap->m_filter = "SEGY dictionary files (*.segy_csv);; All files (*.*)";
+    box->addWidget(new SegyMapEditorButton(headerMap->m_edit), 0);
+    box->addWidget(mapGrid, 0);
     auto* files = new MultiFileSelectionWidget("Select SEG-Y files");
     files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
     box->addWidget(files, 50);
@@ -178,14 +178,18 @@ void BasicQuandorAppWidget::new_import_segy()
     QComboBox* generation = grid->addLabelCombo("Dataset generation", 5, nullptr, nullptr);
     generation->addItems({"Create one Project for each SEGY file", "Combine all segy data into one Project"});
 
-    std::unique_ptr<WidgetDialog> dialog;
-    if (!runDialog("SEGY import", box, dialog))
+    // A refusal leaves the dialog open with the files, name and units entered.
+    auto dialog = std::make_unique<WidgetDialog>(nullptr, "SEGY import", box, true);
+    dialog->m_acceptCheck = [&] {
+        return CreationForms::prestackMapAccepted(dialog.get(), text(headerMap->m_edit)) &&
+               CreationForms::segyFilesAccepted(dialog.get(), files->selected_std()) &&
+               projectNameAccepted(text(name), "Cannot import SEGY");
+    };
+    dialog->exec();
+    if (!dialog->m_accepted)
         return;
 
     const std::vector<std::string> list = files->selected_std();
-    if (!CreationForms::prestackMapAccepted(nullptr, text(headerMap->m_edit)) ||
-        !CreationForms::segyFilesAccepted(nullptr, list) || !projectNameAccepted(text(name), "Cannot import SEGY"))
-        return;
 
     auto store = DataStore::instance();
     store->list_put("Files", list);

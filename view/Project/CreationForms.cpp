@@ -164,9 +164,19 @@ bool prestackMapAccepted(QWidget* parent, const std::string& mapFile)
 {
     auto dictionary = SegyDictionary::instance();
     dictionary->readCSV(mapFile);
-    if (dictionary->hasPreStackEntries())
+    const std::vector<std::string> missing = dictionary->missingPreStackEntries();
+    if (missing.empty())
         return true;
-    QMessageBox::critical(parent, "Cannot import SEGY", "SEGY dictionary must have prestack entries");
+    QStringList names;
+    for (const std::string& name : missing)
+        names << QString::fromStdString(name);
+    const QString which = mapFile.empty() ? QString("No header map is selected.")
+        : !QuandorFileSystem::singleton().file_exists(mapFile)
+        ? QString("The header map %1 does not exist.").arg(QString::fromStdString(mapFile))
+        : QString("The header map %1 lacks entries.").arg(QString::fromStdString(mapFile));
+    QMessageBox::critical(parent, "Cannot import SEGY",
+                          which + "\nSEGY dictionary must have prestack entries: " + names.join(", ") +
+                              ".\nMake or open a map with \"Open SEG-Y dictionary editor\" (\"New\" gives them all).");
     return false;
 }
 

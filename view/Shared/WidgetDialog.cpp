@@ -50,6 +50,8 @@ void WidgetDialog::handleCancel()
 
 void WidgetDialog::handleAccept()
 {
+    if (m_acceptCheck && !m_acceptCheck())
+        return;
     m_accepted = true;
     accept();
 }

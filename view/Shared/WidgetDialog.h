@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -28,6 +29,9 @@ public:
     QPushButton* m_ok = nullptr;
     bool m_cancel = true;
     bool m_accepted = false;
+    // Runs on OK; when it refuses (it tells the user why), the dialog stays open with everything
+    // entered. Empty: OK always closes.
+    std::function<bool()> m_acceptCheck;
 
 public slots:
     void handleCancel();

@@ -17,6 +17,8 @@
 #include "Job/QtUDP_Sender.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyWidget.h"
 #include "Project/BasicQuandorAppWidget.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -58,6 +61,21 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Fills the window, then presses the button once the driver has returned: a press that opens
+// another modal window (a refusal box, the map editor) must not run inside the driver's own turn.
+ModalDriver::Action pressLater(const QString& button, ModalDriver::Action fill = {})
+{
+    return [button, fill](QWidget* window) {
+        if (fill)
+            fill(window);
+        QPointer<QWidget> guard(window);
+        QTimer::singleShot(0, window, [guard, button] {
+            if (guard)
+                ModalDriver::clickButton(guard, button);
+        });
+    };
+}
 
 void writeMerge(const std::string& root, const std::string& name, const std::string& method)
 {
@@ -267,16 +285,24 @@ TEST_F(ProjectCreation, SegyImportChecksTheHeaderMapThenTheFilesThenTheName)
                                      {prestack, true, "", "Project name not valid"}};
     JobRecorder recorder;
     for (const Case& c : cases) {
+        // Each refusal leaves the dialog open with what was entered; Cancel then closes it.
         ModalDriver driver;
         driver
-            .press("SEGY import", "OK",
-                   [&](QWidget* dialog) {
-                       field<QLineEdit>(dialog, "Header map")->setText(QString::fromStdString(c.map));
-                       if (c.file)
-                           dialog->findChild<MultiFileSelectionWidget*>()->addFile(QString::fromStdString(segy));
-                       field<QLineEdit>(dialog, "Project name")->setText(c.name);
-                   })
-            .press("Cannot import SEGY", "OK", says(c.message));
+            .expect("SEGY import", pressLater("OK",
+                                              [&](QWidget* dialog) {
+                                                  field<QLineEdit>(dialog, "Header map")
+                                                      ->setText(QString::fromStdString(c.map));
+                                                  if (c.file)
+                                                      dialog->findChild<MultiFileSelectionWidget*>()->addFile(
+                                                          QString::fromStdString(segy));
+                                                  field<QLineEdit>(dialog, "Project name")->setText(c.name);
+                                              }))
+            .press("Cannot import SEGY", "OK", says(c.message))
+            .press("SEGY import", "Cancel", [&](QWidget* dialog) {
+                EXPECT_EQ(field<QLineEdit>(dialog, "Header map")->text().toStdString(), c.map);
+                EXPECT_EQ(field<QLineEdit>(dialog, "Project name")->text(), c.name);
+                EXPECT_EQ(dialog->findChild<MultiFileSelectionWidget*>()->selected_std().size(), c.file ? 1u : 0u);
+            });
         window->new_import_segy();
         driver.finish();
     }
@@ -309,6 +335,76 @@ TEST_F(ProjectCreation, SegyImportChecksTheHeaderMapThenTheFilesThenTheName)
     EXPECT_EQ(s->value_getInt32("cmbDatasetMethod", -1), 1);
     EXPECT_EQ(s->value_get("chk_convert_to_meters"), "1");
     EXPECT_EQ(s->list_get("Files"), std::vector<std::string>{segy});
+}
+
+// A user without a header map: the refusal names the entries the map needs and keeps the files,
+// name and units; the map made in the editor opened from the dialog is selected when the editor
+// closes, and the import then starts with everything entered.
+TEST_F(ProjectCreation, SegyImportKeepsItsInputAndTakesTheMapMadeInTheEditor)
+{
+    const std::string segy = segyFile();
+    const std::string made = r1 + "/line5.segy_csv";
+    JobRecorder recorder;
+    ModalDriver driver;
+    QImage kept;
+    QRect filesRect;
+    driver
+        .expect("SEGY import", pressLater("OK",
+                                          [&](QWidget* dialog) {
+                                              dialog->findChild<MultiFileSelectionWidget*>()->addFile(
+                                                  QString::fromStdString(segy));
+                                              field<QLineEdit>(dialog, "Project name")->setText("Line5");
+                                              field<QComboBox>(dialog, "Units")->setCurrentIndex(1);
+                                          }))
+        .press("Cannot import SEGY", "OK",
+               [](QWidget* box) {
+                   const QString text = ModalDriver::titleOrText(box);
+                   EXPECT_TRUE(text.contains("No header map is selected")) << text.toStdString();
+                   EXPECT_TRUE(text.contains("prestack entries: Shot PointNumber, Shot Easting, Shot Northing, "
+                                             "Station PointNumber, Station Easting, Station Northing"))
+                       << text.toStdString();
+               })
+        .expect("SEGY import", pressLater("Open SEG-Y dictionary editor",
+                                          [&](QWidget* dialog) {
+                                              EXPECT_EQ(field<QLineEdit>(dialog, "Project name")->text(), "Line5");
+                                              EXPECT_EQ(field<QComboBox>(dialog, "Units")->currentText(), "Meters");
+                                              EXPECT_EQ(dialog->findChild<MultiFileSelectionWidget*>()->selected_std(),
+                                                        std::vector<std::string>{segy});
+                                              dialog->resize(700, 700);
+                                              auto* files = dialog->findChild<MultiFileSelectionWidget*>()->m_view;
+                                              filesRect = QRect(files->mapTo(dialog, QPoint(0, 0)), files->size());
+                                              kept = showAndGrab(dialog, "segy_import_after_refusal");
+                                          }))
+        .expect("SEG-Y dictionary editor", [](QWidget* editor) {
+            auto* tool = editor->findChild<SegyWidget*>();
+            ASSERT_NE(tool, nullptr);
+            QTimer::singleShot(0, tool, [tool] { tool->m_editor->newMap(); });
+        })
+        .expect("Name of new dictionary file", answerWith(QString::fromStdString(made), "Save"))
+        .press("SEG-Y dictionary editor", "Close")
+        .expect("SEGY import", pressLater("OK", [&](QWidget* dialog) {
+            EXPECT_EQ(field<QLineEdit>(dialog, "Header map")->text().toStdString(), made);
+        }));
+    window->new_import_segy();
+    driver.finish();
+
+    // The files list in the picture after the refusal shows the file's name as text.
+    ASSERT_FALSE(kept.isNull());
+    bool dark = false;
+    for (int x = filesRect.left(); x <= filesRect.right() && !dark; ++x)
+        for (int y = filesRect.top(); y <= filesRect.bottom() && !dark; ++y)
+            dark = kept.pixelColor(x, y).lightness() < 80;
+    EXPECT_TRUE(dark) << "the files list is blank after the refusal";
+
+    ASSERT_EQ(recorder.jobs.size(), 1u);
+    const auto& s = recorder.jobs[0].store;
+    EXPECT_EQ(s->value_get("Dictionary"), made);
+    EXPECT_EQ(s->list_get("Files"), std::vector<std::string>{segy});
+    EXPECT_EQ(s->value_get("leMergeName"), "Line5");
+    EXPECT_EQ(s->value_get("cmbUnits"), "Meters");
+    auto map = SegyDictionary::instance();
+    map->readCSV(made);
+    EXPECT_TRUE(map->hasPreStackEntries());
 }
 
 TEST_F(ProjectCreation, Gli3dAndBinaryPicksDialogsWriteTheirStores)
