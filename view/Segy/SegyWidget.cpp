@@ -193,7 +193,6 @@ void SegyWidget::open()
     const QString path = Tools_Path::instance()->getOpenFileName(this, "Select SEG-Y file", QString());
     if (path.isEmpty())
         return;
-    m_fileLabel->setTextBlue(path.toHtmlEscaped());
     m_segy->setFileName(Utf8::toStd(path));
     std::string name;
     {
@@ -201,8 +200,56 @@ void SegyWidget::open()
         name = m_segy->m_fileName;
     }
     m_prestackDatabasePath = prestackDatabasePath(name);
+    // A file the reader rejects leaves it without a name; the label still names what was chosen.
+    showFileState(Utf8::toStd(path));
     reloadAll();
     m_editor->handleFileNameChanged();
+}
+
+QString SegyWidget::fileState(const std::string& chosen)
+{
+    std::string name = chosen, error, cut;
+    int64_t traces = 0;
+    bool opened = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
+        if (name.empty())
+            name = m_segy->m_fileName;
+        error = m_segy->m_errorText;
+        cut = m_segy->cutTraceText();
+        traces = m_segy->m_traceCount;
+        opened = m_segy->m_opened;
+    }
+    const QString path = Utf8::toQt(name);
+    if (opened) {
+        if (!cut.empty())
+            return QString("%1 is cut short: %2; the %3 whole traces before it are read")
+                .arg(path, QString::fromStdString(cut))
+                .arg(traces);
+        return {};
+    }
+    // The reader leaves no text for a file it cannot open or that is shorter than the file headers.
+    QString reason = QString::fromStdString(error);
+    if (reason.isEmpty()) {
+        std::error_code code;
+        const auto size = std::filesystem::file_size(std::filesystem::u8path(name), code);
+        if (code)
+            reason = "the file cannot be opened";
+        else
+            reason = QString("only %1 bytes, not more than the %2 bytes of the SEG-Y file headers")
+                         .arg(static_cast<qulonglong>(size))
+                         .arg(Segy::FileHeaderBytes);
+    }
+    return QString("%1 is not a SEG-Y file that can be read: %2").arg(path, reason);
+}
+
+void SegyWidget::showFileState(const std::string& chosen)
+{
+    const QString state = fileState(chosen);
+    if (state.isEmpty())
+        m_fileLabel->setTextBlue(Utf8::toQt(chosen.empty() ? m_segy->m_fileName : chosen).toHtmlEscaped());
+    else
+        m_fileLabel->setTextRed(state.toHtmlEscaped());
 }
 
 void SegyWidget::reloadAll()
@@ -228,7 +275,7 @@ void SegyWidget::rawTypeCombo(int)
 
 void SegyWidget::handleFilesChanged()
 {
-    m_fileLabel->setText("<font color=blue>" + Utf8::toQt(m_segy->m_fileName).toHtmlEscaped() + "</font>");
+    showFileState({});
     m_editor->handleFileNameChanged();
     reloadAll();
 }

@@ -81,7 +81,13 @@ public slots:
     void reloadAll();
     void open();
 
+    // Why the open file cannot be read (not SEG-Y, too short, unreadable) or that it is cut short;
+    // empty for a whole, readable file. chosen names the file asked for (empty: the reader's).
+    QString fileState(const std::string& chosen);
+
 private:
+    // The file label says which file is open, or in red why it cannot be read as it is.
+    void showFileState(const std::string& chosen);
     QWidget* buildHeaderDisplay();
     bool exportReady(const QString& title);
     void showCopyResult(const QString& title, SegyFileCopy& copy, bool ok);

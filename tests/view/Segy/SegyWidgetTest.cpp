@@ -426,3 +426,54 @@ TEST_F(SegyWindow, ScanRunsOnAWorkerAndClosingTheWindowStopsIt)
     EXPECT_EQ(segy->m_rangeInt32->getInt32(72, 2), 0) << "the scan went on after the window closed";
     EXPECT_TRUE(segy->fileOkay());
 }
+
+// A file that is not SEG-Y, one too short for the file headers, and a cut copy: the window says
+// which and why in red, where it showed only blank panes and a count of 0 before.
+TEST_F(SegyWindow, SaysWhenAFileIsNotSegyOrCutShort)
+{
+    const std::string text = (dir / "notes.sgy").string();
+    {
+        std::ofstream out(text);
+        for (int i = 0; i < 200; ++i)
+            out << "This is a text file, line " << i << ", not seismic data at all.\n";
+    }
+    const std::string tiny = (dir / "tiny.sgy").string();
+    std::ofstream(tiny) << "short";
+    const std::string cut = (dir / "cut.sgy").string();
+    {
+        std::ifstream in(fixture, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() - 100);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    struct Case {
+        std::string path;
+        QString says;
+        QString count;
+    };
+    const std::vector<Case> cases = {
+        {text, "is not a SEG-Y file that can be read: Failed to correctly parse header bytes", "0"},
+        {tiny, "is not a SEG-Y file that can be read: only 5 bytes, not more than the 3600 bytes of the SEG-Y file headers", "0"},
+        {cut, "is cut short: file ends inside trace 36: 340 of 440 bytes; the 35 whole traces before it are read", "35"},
+        {fixture, "", "36"},
+    };
+    SegyWidget window(false, false);
+    window.resize(1400, 900);
+    for (const Case& c : cases) {
+        capture([&] { openThrough(window, c.path); });
+        const QString label = window.m_fileLabel->text();
+        EXPECT_EQ(window.m_traceCountLabel->text(), c.count) << c.path;
+        const QImage image = showAndGrab(&window, "segy-file-state");
+        const QRect rect = rectIn(window.m_fileLabel, &window);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(label.contains("blue")) << label.toStdString();
+            EXPECT_FALSE(label.contains("is not a SEG-Y file")) << label.toStdString();
+            EXPECT_TRUE(anyPixel(image, rect, isBlue));
+            EXPECT_FALSE(anyPixel(image, rect, isRed));
+            continue;
+        }
+        EXPECT_TRUE(label.contains(c.says)) << label.toStdString();
+        EXPECT_TRUE(label.contains(QString::fromStdString(c.path))) << label.toStdString();
+        EXPECT_TRUE(anyPixel(image, rect, isRed)) << c.path;
+    }
+}
