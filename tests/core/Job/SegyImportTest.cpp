@@ -649,3 +649,46 @@ TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
                                         "no readable SEG-Y file"}));
 }
 #endif
+
+// The recording delay of the file (set by segyio in bytes 109-110 after the writer made it) is
+// the time zero of every imported trace; a delay of 0 imports as before, at 0.
+TEST(SegyImport, TracesKeepTheRecordingDelayAsTheirTimeZero)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    for (int delay : {-100, 0, 40}) {
+        const fs::path file = dir / ("delay" + std::to_string(delay + 1000) + ".sgy");
+        writeSegy(file, 2, 12, 20);
+        const std::string script =
+            "import sys, segyio\n"
+            "with segyio.open(sys.argv[1], 'r+', ignore_geometry=True) as f:\n"
+            "    for i in range(f.tracecount):\n"
+            "        f.header[i] = {segyio.TraceField.DelayRecordingTime: int(sys.argv[2])}\n"
+            "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+            "    print(f.samples[0])\n";
+        int status = -1;
+        const std::string first =
+            runProgram({"/usr/bin/python3", "-c", script, file.string(), std::to_string(delay)}, &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_DOUBLE_EQ(std::stod(first), double(delay));
+
+        const std::string merge = "d" + std::to_string(delay + 1000);
+        const JobRun imported = runHere<SegyImportHDF5>(importOptions(dir.path(), {file.string()}, dictionary, merge));
+        ASSERT_EQ(imported.result, "") << imported.out.out;
+        auto m = Program_Merge::instance(merge, dir.str());
+        ASSERT_TRUE(m);
+        auto order = m->geometry_OrderTable();
+        const int32_t id = order->column_indexIfValid("ShotID", -1);
+        ASSERT_GE(id, 0);
+        ASSERT_EQ(order->row_count(), 2u);
+        for (size_t row = 0; row < order->row_count(); ++row) {
+            auto g = Gather::instance();
+            m->gather(g, static_cast<long>(order->getInt64(row, static_cast<size_t>(id))), true, "Shot");
+            ASSERT_EQ(g->traceCount(), 12);
+            for (int i = 0; i < g->traceCount(); ++i) {
+                EXPECT_FLOAT_EQ(g->getTrace(i, false)->getCurrentTime0(), float(delay)) << "delay " << delay;
+                EXPECT_FLOAT_EQ(g->getTrace(i, false)->m_sampleInterval, 2.0f);
+            }
+        }
+    }
+}
