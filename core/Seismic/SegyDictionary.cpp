@@ -423,7 +423,7 @@ double SegyDictionary::getScalar(const std::shared_ptr<SegyDictionaryEntry>& ent
 std::shared_ptr<SegyDictionaryEntry> SegyDictionary::timeZeroEntry() const
 {
     for (const auto& e : m_entries)
-        if (e->m_tableName == WG::Trace && (e->m_columnName == WG::Time0 || e->m_columnName == WG::LagTimeA)
+        if (e->m_tableName == WG::Trace && (e->m_columnName == WG::Time0 || e->m_columnName == LagTimeAColumn)
             && e->fitsInHeader())
             return e;
     return nullptr;
@@ -461,7 +461,7 @@ double SegyDictionary::firstSampleTime(const SegyDictionary* map, const Buffer& 
     }
     if (!std::isfinite(value))
         return 0.0;
-    return d.m_columnName == WG::LagTimeA ? -value : value;
+    return d.m_columnName == LagTimeAColumn ? -value : value;
 }
 
 std::string SegyDictionary::firstSampleSource(const SegyDictionary* map)
@@ -472,7 +472,7 @@ std::string SegyDictionary::firstSampleSource(const SegyDictionary* map)
     const int32_t first = entry->m_byte + 1;
     const std::string bytes =
         "bytes " + std::to_string(first) + "-" + std::to_string(first + SegyDictionaryEntry::wordBytes(entry->m_headerType) - 1);
-    if (entry->m_columnName == WG::LagTimeA)
+    if (entry->m_columnName == LagTimeAColumn)
         return "minus lag time A, " + bytes;
     return "Time0, " + bytes;
 }

@@ -123,6 +123,7 @@ public:
     // first such entry of the map wins; a "Time" conversion applies the map's time scalar.
     static constexpr int32_t DelayTimeByte = 108; // 0-based
     static constexpr int32_t LagTimeAByte = 104;  // 0-based
+    static constexpr const char* LagTimeAColumn = "LagTimeA";
     std::shared_ptr<SegyDictionaryEntry> timeZeroEntry() const;
     // The first-sample time of the trace whose 240 header bytes (in the buffer's byte order)
     // the pointer shows, with the map's entry (or none: the delay word).

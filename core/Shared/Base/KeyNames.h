@@ -368,7 +368,6 @@
     K(NodeZ) \
     K(Time) \
     K(Time0) \
-    K(LagTimeA) \
     K(Digi) \
     K(SumRatio) \
     K(DepthChange) \

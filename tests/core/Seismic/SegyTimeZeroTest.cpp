@@ -142,7 +142,7 @@ TEST(SegyTimeZero, HeaderMapNamesTheTimeWord)
     };
     const std::vector<Case> cases = {
         {"", 0, 7.0f, "delay recording time, bytes 109-110"},
-        {WG::LagTimeA, SegyDictionary::LagTimeAByte, -100.0f, "minus lag time A, bytes 105-106"},
+        {SegyDictionary::LagTimeAColumn, SegyDictionary::LagTimeAByte, -100.0f, "minus lag time A, bytes 105-106"},
         {WG::Time0, SegyDictionary::LagTimeAByte, 100.0f, "Time0, bytes 105-106"},
         {WG::Time0, SegyDictionary::DelayTimeByte, 7.0f, "Time0, bytes 109-110"},
     };
@@ -170,7 +170,7 @@ TEST(SegyTimeZero, ExportWritesTheTimeZeroBack)
     writeWithSegyio(in, 0, 100);
     auto segy = Segy::instance();
     segy->setFileName(in);
-    auto map = mapWithTimeWord(WG::LagTimeA, SegyDictionary::LagTimeAByte);
+    auto map = mapWithTimeWord(SegyDictionary::LagTimeAColumn, SegyDictionary::LagTimeAByte);
     auto gather = Gather::instance();
     ASSERT_EQ(segy->sequentialEnsemble(gather, map, true, true, 0, 4, false), 4);
     // A shifted trace exports its current time zero.
@@ -233,7 +233,7 @@ TEST(SegyTimeZero, ReferenceLinePicksFallOnTheArrivals)
     }
     ASSERT_EQ(picks.size(), 1858u);
 
-    auto map = mapWithTimeWord(WG::LagTimeA, SegyDictionary::LagTimeAByte);
+    auto map = mapWithTimeWord(SegyDictionary::LagTimeAColumn, SegyDictionary::LagTimeAByte);
     map->add(WG::Shot, "ShotPoint", 16, DataType::Int32, DataType::Int32, 1, SegyTraceHeaderOperations::None);
     map->add(WG::Station, "Receiver", 12, DataType::Int32, DataType::Int32, 1, SegyTraceHeaderOperations::None);
     int traces = 0, checked = 0, onsetShifted = 0, onsetZeroAxis = 0;
