@@ -5,6 +5,7 @@
 #include "Project/QuandorTreeWidget.h"
 
 #include "Project/CreationForms.h"
+#include "Segy/SegyMapEditorButton.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
@@ -16,7 +17,6 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/MultiPathSelectionWidget.h"
-#include "Shared/PushButtonSegyDictionary.h"
 #include "Shared/SparseGatherWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <iostream>
 
 namespace Velmora {
@@ -77,9 +79,26 @@ int childCount(const QString& typed)
 void QuandorTreeWidget::merge_new_segy_wizard() { segy_wizard(true); }
 void QuandorTreeWidget::dataset_newDataset_Segy_Wizard() { segy_wizard(false); }
 
+namespace {
+
+// A wizard whose pages may refuse Next (or Finish) with a check that tells the user why.
+class CheckedWizard : public QWizard {
+public:
+    std::map<int, std::function<bool()>> m_checks;
+    bool validateCurrentPage() override
+    {
+        const auto check = m_checks.find(currentId());
+        if (check != m_checks.end() && check->second && !check->second())
+            return false;
+        return QWizard::validateCurrentPage();
+    }
+};
+
+} // namespace
+
 void QuandorTreeWidget::segy_wizard(bool isMerge)
 {
-    QWizard wizard;
+    CheckedWizard wizard;
     MergeFields merge;
     QLineEdit* mergeBinSize = nullptr;
     if (isMerge) {
@@ -92,16 +111,24 @@ void QuandorTreeWidget::segy_wizard(bool isMerge)
     }
 
     auto* filesBox = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    filesBox->addWidget(new PushButtonSegyDictionary, 0);
-    filesBox->addSpacing(20);
-    GridLayoutWidget* mapGrid = filesBox->addGridLayoutWidget(0, 3, 3);
+    auto* mapGrid = new GridLayoutWidget(3, 3);
     auto* headerMap = new FileSelectorWidget_Grid(mapGrid, 0, "Header map", true);
     headerMap->setParent(mapGrid);
+    // The map saved in the editor comes back into the field when the editor closes.
+    filesBox->addWidget(new SegyMapEditorButton(headerMap->m_edit), 0);
+    filesBox->addSpacing(20);
+    filesBox->addWidget(mapGrid, 0);
     filesBox->addSpacing(20);
     auto* files = new MultiFileSelectionWidget("Select SEG-Y files");
     files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
     filesBox->addWidget(files, 50);
-    addPage(wizard, filesBox, "SEG-Y file selection");
+    const int filesPage = addPage(wizard, filesBox, "SEG-Y file selection");
+    // Next on the file page checks the map and the files there: a refusal keeps the page and
+    // everything entered on it.
+    wizard.m_checks[filesPage] = [&] {
+        return CreationForms::prestackMapAccepted(&wizard, text(headerMap->m_edit)) &&
+               CreationForms::segyFilesAccepted(&wizard, files->selected_std());
+    };
 
     auto* options = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = options->addGridLayoutWidget(0, 3, 3);

@@ -54,6 +54,8 @@
 #include <QTextDocument>
 #include <QTreeView>
 #include <QTest>
+#include <QPointer>
+#include <QTimer>
 #include <QWizard>
 
 #include <gtest/gtest.h>
@@ -1090,7 +1092,13 @@ struct WizardAnswers {
             for (QCheckBox* c : wizard->findChildren<QCheckBox*>())
                 if (c->text() == "Create Merge using new datasets")
                     c->setChecked(createMerge);
-            wizard->accept();
+            // Accepted once the driver has returned: the wizard checks the page it is on, and a
+            // refusal box must not open inside the driver's own turn.
+            QPointer<QWizard> guard(wizard);
+            QTimer::singleShot(0, wizard, [guard] {
+                if (guard)
+                    guard->accept();
+            });
         };
     }
 };
@@ -1182,8 +1190,10 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
         answers.roots = {};
         answers.files = false;
         ModalDriver driver;
+        // The file page refuses the map and stays; the user then cancels.
         driver.expect("", answers.action())
-            .press("Cannot import SEGY", "OK", says("SEGY dictionary must have prestack entries"));
+            .press("Cannot import SEGY", "OK", says("SEGY dictionary must have prestack entries"))
+            .expect("", [](QWidget* wizard) { qobject_cast<QDialog*>(wizard)->reject(); });
         window->dataset_newDataset_Segy_Wizard();
         driver.finish();
     }
@@ -1262,4 +1272,54 @@ TEST_F(DataTree, TheWizardRequestAndItsChecks)
     EXPECT_EQ(store->value_get("cmbMergePath"), A);
     EXPECT_EQ(store->list_get("QuandorDataPaths"), (std::vector<std::string>{B}));
     EXPECT_FALSE(fs::exists(fs::path(A) / "Merges/mNew"));
+}
+
+// Next on the wizard's file page without a usable map: the refusal names the entries the map
+// lacks, and the page stays with the files chosen; with the map typed in, Next moves on.
+TEST_F(DataTree, TheWizardFilePageRefusesAMapWithoutPrestackEntries)
+{
+    const std::string map = prestackMap(A);
+    JobRecorder launches;
+    auto nextLater = [](QWizard* wizard) {
+        QPointer<QWizard> guard(wizard);
+        QTimer::singleShot(0, wizard, [guard] {
+            if (guard)
+                guard->button(QWizard::NextButton)->click();
+        });
+    };
+    int pageAfterRefusal = -2, pageAfterMap = -2;
+    std::vector<std::string> filesAfterRefusal;
+    ModalDriver driver;
+    driver
+        .expect("",
+                [&](QWidget* window) {
+                    auto* wizard = qobject_cast<QWizard*>(window);
+                    ASSERT_NE(wizard, nullptr);
+                    wizard->findChild<MultiFileSelectionWidget*>()->insertList({"/data/a.sgy"});
+                    nextLater(wizard);
+                })
+        .press("Cannot import SEGY", "OK",
+               [](QWidget* box) {
+                   const QString text = ModalDriver::titleOrText(box);
+                   EXPECT_TRUE(text.contains("No header map is selected")) << text.toStdString();
+                   EXPECT_TRUE(text.contains("Shot PointNumber, Shot Easting, Shot Northing, Station PointNumber, "
+                                             "Station Easting, Station Northing"))
+                       << text.toStdString();
+               })
+        .expect("", [&](QWidget* window) {
+            auto* wizard = qobject_cast<QWizard*>(window);
+            ASSERT_NE(wizard, nullptr);
+            pageAfterRefusal = wizard->currentId();
+            filesAfterRefusal = wizard->findChild<MultiFileSelectionWidget*>()->selected_std();
+            field<QLineEdit>(wizard, "Header map")->setText(QString::fromStdString(map));
+            wizard->button(QWizard::NextButton)->click();
+            pageAfterMap = wizard->currentId();
+            wizard->reject();
+        });
+    window->dataset_newDataset_Segy_Wizard();
+    driver.finish();
+    EXPECT_EQ(pageAfterRefusal, 0);
+    EXPECT_EQ(filesAfterRefusal, std::vector<std::string>{"/data/a.sgy"});
+    EXPECT_EQ(pageAfterMap, 1);
+    EXPECT_TRUE(launches.jobs.empty());
 }
