@@ -167,13 +167,11 @@ bool prestackMapAccepted(QWidget* parent, const std::string& mapFile)
     const std::vector<std::string> missing = dictionary->missingPreStackEntries();
     if (missing.empty())
         return true;
-    QStringList names;
-    for (const std::string& name : missing)
-        names << QString::fromStdString(name);
+    const QStringList names = Utf8::toQt(missing);
     const QString which = mapFile.empty() ? QString("No header map is selected.")
         : !QuandorFileSystem::singleton().file_exists(mapFile)
-        ? QString("The header map %1 does not exist.").arg(QString::fromStdString(mapFile))
-        : QString("The header map %1 lacks entries.").arg(QString::fromStdString(mapFile));
+        ? QString("The header map %1 does not exist.").arg(Utf8::toQt(mapFile))
+        : QString("The header map %1 lacks entries.").arg(Utf8::toQt(mapFile));
     QMessageBox::critical(parent, "Cannot import SEGY",
                           which + "\nSEGY dictionary must have prestack entries: " + names.join(", ") +
                               ".\nMake or open a map with \"Open SEG-Y dictionary editor\" (\"New\" gives them all).");

@@ -124,7 +124,7 @@ void SegyDictionaryEditorWidget::newMap()
 
 void SegyDictionaryEditorWidget::showFirstSample()
 {
-    const QString source = QString::fromStdString(SegyDictionary::firstSampleSource(m_dictionary.get()));
+    const QString source = Utf8::toQt(SegyDictionary::firstSampleSource(m_dictionary.get()));
     if (!m_segy->fileOkay() || m_segy->traceCount() < 1) {
         m_firstSampleLabel->setTextBlack("First sample time from " + source);
         return;

@@ -3,6 +3,7 @@
 #include "Segy/SegyDictionaryEditorWidget.h"
 #include "Segy/SegyWidget.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
 #include <QLineEdit>
@@ -26,7 +27,7 @@ void SegyMapEditorButton::handleClick()
     dialog.exec();
     const std::string map = editor->m_editor->m_writeFailed ? std::string() : editor->m_editor->m_fileName;
     if (m_mapField && !map.empty() && QuandorFileSystem::singleton().file_exists(map))
-        m_mapField->setText(QString::fromStdString(map));
+        m_mapField->setText(Utf8::toQt(map));
     m_editor = nullptr;
 }
 

@@ -224,12 +224,12 @@ QString SegyWidget::fileState(const std::string& chosen)
     if (opened) {
         if (!cut.empty())
             return QString("%1 is cut short: %2; the %3 whole traces before it are read")
-                .arg(path, QString::fromStdString(cut))
+                .arg(path, Utf8::toQt(cut))
                 .arg(traces);
         return {};
     }
     // The reader leaves no text for a file it cannot open or that is shorter than the file headers.
-    QString reason = QString::fromStdString(error);
+    QString reason = Utf8::toQt(error);
     if (reason.isEmpty()) {
         std::error_code code;
         const auto size = std::filesystem::file_size(std::filesystem::u8path(name), code);
