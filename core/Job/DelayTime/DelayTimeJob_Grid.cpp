@@ -181,14 +181,29 @@ void DelayTimeJob_Grid::run()
     computeDT(12, false);
     const double maxRatios[3] = {1.07, 1.06, 1.06};
     const float weightScales[3] = {50, 25, 20};
+    double misfit = velocityGridSweep(weightScales[0]);
     for (int k = 0; k < 3; ++k) {
-        computeV_Grid(maxRatios[k], raypathFold, weightScales[k]);
+        const KeptPass before = keepPass();
+        velocityGridUpdate(maxRatios[k], raypathFold);
         if (k < 2)
             compressAndSyncVelocities(m_compressionMethod);
         // The halving may take a factor below 1, which widens the range; kept as the method has it.
         m_linearCompression *= 0.5;
         m_nonlinearCompression *= 0.5;
         computeDT(12, false);
+        // The update, its compression and the delay times solved for it can together leave the
+        // picks' misfit higher than before (the compression pulls a real gradient towards the
+        // mean): such a pass is taken back whole and the velocity passes end there.
+        const double after = velocityGridSweep(weightScales[std::min(k + 1, 2)]);
+        if (after > misfit) {
+            std::cout << "DelayTimeJob_Grid::run velocity-grid pass " << k + 1 << " raised the misfit from " << misfit
+                      << " to " << after << ": its velocities are taken back" << std::endl;
+            takeBackPass(before);
+            const double kept = velocityGridSweep(weightScales[2]);
+            std::cout << "DelayTimeJob_Grid::run misfit after the take-back " << kept << std::endl;
+            break;
+        }
+        misfit = after;
     }
     if (m_useAnisotropy) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -388,6 +403,12 @@ void DelayTimeJob_Grid::computeCrudeVelocities(int compressionMethod)
 
 void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float weightScale)
 {
+    velocityGridSweep(weightScale);
+    velocityGridUpdate(maxRatio, raypathFold);
+}
+
+double DelayTimeJob_Grid::velocityGridSweep(float weightScale)
+{
     const auto prepare = [&](DelayTimeJob_Grid_Thread& worker) {
         worker.m_waterVelocity = m_waterVelocity;
         worker.m_weightScale = weightScale;
@@ -409,8 +430,12 @@ void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float
             for (const char* array : {"SumW", "SumWF", "SumError", "Count"})
                 m_grid->array_get(b, array)->add(worker->m_grid->array_get(b, array), 1.0f);
     std::cout << "DelayTimeJob_Grid::computeV_Grid " << " error " << error << std::endl;
-    m_grid->velocity_update_finish(100 * maxRatio - 100, raypathFold);
+    return error;
+}
 
+void DelayTimeJob_Grid::velocityGridUpdate(double maxRatio, double raypathFold)
+{
+    m_grid->velocity_update_finish(100 * maxRatio - 100, raypathFold);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         auto velocity = m_grid->array_get(b, "Velocity");
         velocity->smooth(m_grid->array_get(b, "SumW"), 2, 0.5f);
@@ -422,6 +447,53 @@ void DelayTimeJob_Grid::computeV_Grid(double maxRatio, double raypathFold, float
         m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Velocity, b), 0, m_shotTable, false);
         m_model->grid_CopyToTable(delayTimeJob_name(DT_Key::Velocity, b), 0, m_stationTable, false);
     }
+}
+
+namespace {
+
+const char* const kPassArrays[] = {"Velocity", "Error", "SumW", "VelUpdateRatio"};
+
+std::vector<std::string> passModelGrids(int32_t branch)
+{
+    const std::string b = std::to_string(branch);
+    return {delayTimeJob_name(DT_Key::Velocity, branch), "GridAnalysis_Error_" + b, "GridAnalysis_SumW_" + b,
+            "GridAnalysis_VelUpdateRatio_" + b};
+}
+
+} // namespace
+
+DelayTimeJob_Grid::KeptPass DelayTimeJob_Grid::keepPass()
+{
+    KeptPass kept;
+    kept.columns = delayTimeJob_keepVelocities(*m_shotTable, *m_stationTable, m_branchCount);
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        for (const char* name : kPassArrays)
+            kept.arrays[{b, name}] = m_grid->array_get(b, name)->clone();
+        for (const std::string& name : passModelGrids(b))
+            kept.modelGrids[name] = m_model->grid_exists(name) ? m_model->grid_get(name)->clone() : nullptr;
+    }
+    return kept;
+}
+
+void DelayTimeJob_Grid::takeBackPass(const KeptPass& kept)
+{
+    m_model->history_add("Velocity pass taken back: it raised the misfit", false, false, false);
+    delayTimeJob_restoreVelocities(kept.columns, *m_shotTable, *m_stationTable);
+    for (const auto& [key, array] : kept.arrays)
+        m_grid->array_put(array, key.first, key.second);
+    for (const auto& [name, grid] : kept.modelGrids) {
+        if (grid)
+            m_model->grid_put(name, grid);
+        else
+            m_model->grid_remove(name);
+    }
+    // The velocity lives in three places that agree: the model grid is the job grid's array itself.
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        m_model->grid_put(delayTimeJob_name(DT_Key::Velocity, b), m_grid->array_get(b, "Velocity"));
+    // The wrappers' velocities give the next pass its corrections, so they are read back first.
+    m_stationWrapper->copyFromTableToData();
+    m_shotWrapper->copyFromTableToData();
+    computeDT(12, false);
 }
 
 void DelayTimeJob_Grid::compressAndSyncVelocities(int compressionMethod)

@@ -7,6 +7,7 @@
 // runs fork-join on the workers of DelayTimeJob_Grid_Thread. A run that cannot start (a merge,
 // model or pick version that is not there) ends "Failed" with the reason and writes nothing.
 
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -45,6 +47,11 @@ public:
     void computeCrudeVelocities(int compressionMethod);
     void compressAndSyncVelocities(int compressionMethod);
     void computeV_Grid(double maxRatio, double raypathFold, float weightScale);
+    // The two halves of a velocity-grid pass: the sweep over the picks, which gathers the update's
+    // sums and returns the picks' mean refractor-time misfit under the grids and delay times as they
+    // are, and the update made from the sums of the last sweep.
+    double velocityGridSweep(float weightScale);
+    void velocityGridUpdate(double maxRatio, double raypathFold);
     void computeDT(int iterations, bool useAnisotropy);
     void computeDelayTimeGrids();
     void compute_azimuth(bool firstPass);
@@ -83,6 +90,17 @@ public:
     std::shared_ptr<DelayTime_Grid> m_grid;
 
 private:
+    // What a velocity-grid pass changes, as it found it: the velocity, error and fold columns of
+    // the tables, the grid's velocity and update arrays, and the model grids the pass puts.
+    struct KeptPass {
+        DelayTimeJob_VelocityColumns columns;
+        std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array_Float_2D>> arrays;
+        std::map<std::string, std::shared_ptr<Array_Float_2D>> modelGrids;
+    };
+    KeptPass keepPass();
+    // The kept state written back; the delay times are then solved again for those velocities.
+    void takeBackPass(const KeptPass& kept);
+
     // Ends the run before anything is written: the reason as status comment, "Result" "Failed".
     void fail(const std::string& reason);
     void copySolutionToWorker(DelayTimeJob_Grid_Thread& worker);

@@ -28,6 +28,8 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -187,13 +189,15 @@ struct SolvedLine {
     // A new model solved by the window's standard analysis of the given job; the runner's output
     // when it failed.
     std::string solve(EventReader& reader, const std::string& name, const std::string& className,
-                      const std::string& percent, const std::string& compression) const
+                      const std::string& percent, const std::string& compression, std::string* output = nullptr) const
     {
         road.createModel(name);
         road.setWaterVelocity(name, 1501);
         auto options = road.standardOptions(name, className, percent);
         options->value_put("comboCompression", compression);
         const RunnerResult run = runRunner(options, reader);
+        if (output)
+            *output = run.out;
         if (run.status != 0 || finishedResult(run) != "Success")
             return run.out.substr(0, 20000);
         return "";
@@ -246,6 +250,47 @@ struct SolvedLine {
     }
 };
 
+// The misfits a gridded run reports: before its first velocity-grid pass and after each pass it
+// kept; when it took a pass back, the misfit that pass left and the one after the take-back (-1
+// when it took none back).
+struct GridPasses {
+    std::vector<double> misfits;
+    double raised = -1;
+    double afterTakeBack = -1;
+    std::string text() const
+    {
+        std::ostringstream t;
+        t.precision(4);
+        for (size_t i = 0; i < misfits.size(); ++i)
+            t << (i ? " -> " : "") << misfits[i];
+        if (afterTakeBack >= 0)
+            t << " (" << raised << " taken back to " << afterTakeBack << ")";
+        return t.str();
+    }
+};
+
+GridPasses gridPasses(const std::string& out)
+{
+    GridPasses p;
+    const std::string sweep = "DelayTimeJob_Grid::computeV_Grid  error ";
+    const std::string back = "DelayTimeJob_Grid::run misfit after the take-back ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(back, 0) == 0) {
+            p.afterTakeBack = std::atof(line.c_str() + back.size());
+        } else if (line.rfind(sweep, 0) == 0 && p.afterTakeBack < 0) {
+            p.misfits.push_back(std::atof(line.c_str() + sweep.size()));
+        }
+    }
+    // The take-back's own sweep is the last sweep line and the pass taken back the one before.
+    if (p.afterTakeBack >= 0 && p.misfits.size() >= 2) {
+        p.misfits.pop_back();
+        p.raised = p.misfits.back();
+        p.misfits.pop_back();
+    }
+    return p;
+}
+
 } // namespace
 
 // The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
@@ -277,12 +322,27 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         ASSERT_EQ(built, "") << "g " << g;
         const std::string prefix = "g " + std::to_string(static_cast<int>(g)) + ", ";
         for (const Solution& s : solutions) {
-            const std::string failed = l.solve(reader, s.name, s.className, s.percent, s.compression);
+            std::string out;
+            const std::string failed = l.solve(reader, s.name, s.className, s.percent, s.compression, &out);
             ASSERT_EQ(failed, "") << s.name << " g " << g;
             const Accuracy a = measure(l.line, l.model(s.name));
             ASSERT_TRUE(a.ok) << s.name << " g " << g;
             results[prefix + s.label] = a;
             table << row(prefix + s.label, a) << '\n';
+            if (s.className != "DelayTimeJob_Grid")
+                continue;
+            // The gridded job keeps no velocity-grid pass that raised its misfit: the misfits of
+            // the passes it kept never rise, and a pass it took back leaves the misfit where the
+            // pass found it.
+            const GridPasses passes = gridPasses(out);
+            table << "    misfit ms by velocity-grid pass: " << passes.text() << '\n';
+            ASSERT_GE(passes.misfits.size(), 1u) << s.name << " g " << g;
+            for (size_t i = 1; i < passes.misfits.size(); ++i)
+                EXPECT_LE(passes.misfits[i], passes.misfits[i - 1]) << s.name << " g " << g << " pass " << i;
+            if (passes.afterTakeBack >= 0) {
+                EXPECT_NEAR(passes.afterTakeBack, passes.misfits.back(), 1e-3 * passes.misfits.back())
+                    << s.name << " g " << g;
+            }
         }
         std::string out;
         ASSERT_TRUE(l.leastSquares("ref", out)) << out;

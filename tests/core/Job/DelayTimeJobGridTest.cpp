@@ -416,10 +416,12 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
     ASSERT_EQ(run.result, "Success") << run.out;
 
     // The schedule: four delay-time passes of 12 iterations; the crude pass and the first two
-    // velocity-grid passes compress and sync.
+    // velocity-grid passes compress and sync. The picks' misfit is measured before the first
+    // velocity-grid pass and after each; on this line no pass raises it, so none is taken back.
+    EXPECT_EQ(run.out.find("taken back"), std::string::npos) << run.out;
     EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 12 avg"), 4);
     EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 1 avg"), 4);
-    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeV_Grid  error"), 3);
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeV_Grid  error"), 4);
     EXPECT_EQ(countLines(run.out, "compressAndSyncVelocities  - before"), 3);
     EXPECT_NE(run.out.find("DelayTimeJob_Grid::run binSize 1  300"), std::string::npos) << run.out;
     EXPECT_TRUE(f.scratchLeft().empty());
