@@ -1001,12 +1001,8 @@ void Program_Merge::polygon_temp_put(const std::shared_ptr<Polygon>& polygon)
         return;
     // Jobs read the polygon while windows rewrite it: written beside it and renamed into place.
     const std::string target = m_path + "/polygon.csv";
-    const std::string temporary = QuandorFileSystem::file_temporaryName(target);
-    m_tempPolygon->saveCSV(temporary);
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!qfs().file_replace(target, [&](const std::string& temporary) { return m_tempPolygon->saveCSV(temporary); }))
         std::cout << "Program_Merge::polygon_temp_put cannot replace " << target << std::endl;
-        std::remove(temporary.c_str());
-    }
 }
 
 void Program_Merge::polygon_temp_reload()

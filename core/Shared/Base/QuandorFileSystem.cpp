@@ -1144,11 +1144,32 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
     return record_save_streamed(path, [&](RecordStream& out) { out.putBytes(buffer->m_array, length); });
 }
 
-bool QuandorFileSystem::record_save_streamed(const std::string& path,
-                                             const std::function<void(RecordStream&)>& write)
+bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what)
+{
+    const int flags = O_CLOEXEC | (what == ReplaceFlush::Folder ? O_DIRECTORY : O_NOFOLLOW);
+    int fd = ::open(path.c_str(), O_RDONLY | flags);
+    // A new file that keeps the mode of a write-only target is flushed through a write descriptor.
+    if (fd < 0 && errno == EACCES && what == ReplaceFlush::File)
+        fd = ::open(path.c_str(), O_WRONLY | flags);
+    if (fd < 0)
+        return false;
+    ElapsedTimer timer;
+    int result = m_replaceFlush ? m_replaceFlush(what, fd) : ::fsync(fd);
+    const int error = errno;
+    // A file system that cannot flush (EINVAL) gives what it gives; it is no failed write.
+    if (result != 0 && error == EINVAL)
+        result = 0;
+    ::close(fd);
+    map_add(what == ReplaceFlush::File ? "file_replace (flush file)" : "file_replace (flush folder)",
+            timer.time_micro(), 0);
+    errno = error;
+    return result == 0;
+}
+
+bool QuandorFileSystem::file_replace(const std::string& path,
+                                     const std::function<bool(const std::string& temporary)>& write)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ElapsedTimer whole;
 
     // A link keeps pointing at the replaced file: the new file goes where the link leads.
     std::string target = path;
@@ -1172,36 +1193,27 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
     const std::string temporary = file_temporaryName(target);
     struct stat before;
     const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
-    FILE* file = nullptr;
-    int32_t fd = -1;
-    if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, target, "w+b")) {
-        // Created but not locked: the name is this call's own, so what stands there is ours.
+    const auto discard = [&] {
+        // The name is this call's own: what stands there unless it stood before is ours.
         struct stat after;
         if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
             std::remove(temporary.c_str());
+    };
+    if (!write(temporary)) {
+        discard();
         return false; // the target is untouched
     }
+    if (keepMode)
+        ::chmod(temporary.c_str(), mode & 07777);
 
-    ElapsedTimer step;
-    RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr);
-    write(out);
-    out.flush();
-    map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
-    const uint64_t length = out.m_position;
-    bool ok = out.ok() && length > 0;
-    if (length == 0) {
-        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + target);
-        Errors::handle("no data", __LINE__, kSource);
-    } else if (!out.ok()) {
-        Errors::printLine("QuandorFileSystem::buffer_save  file " + target + " ERROR WRITING TO FILE "
-                          + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
-        Errors::ok(false, "num != numBytes", __LINE__, kSource);
-    }
-    if (ok && keepMode)
-        ::fchmod(fd, mode & 07777);
-    ok = unlockAndClose(file, fd) && ok;
-    if (!ok) {
-        std::remove(temporary.c_str());
+    // The rename reaches the disk before the new file's blocks can: without this flush, a crash of
+    // the machine soon after can leave an empty target and no old file.
+    if (!flushToDisk(temporary, ReplaceFlush::File)) {
+        const int error = errno;
+        Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + temporary + " errno "
+                          + std::to_string(error) + " " + std::strerror(error));
+        Errors::handle("could not replace " + path, __LINE__, kSource);
+        discard();
         return false;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -1209,11 +1221,55 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
         Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + path, __LINE__, kSource);
-        std::remove(temporary.c_str());
+        discard();
         return false;
     }
-    map_add("record_save_streamed", whole.time_micro(), static_cast<int64_t>(length));
+    // The new name itself lives in the folder: flushed, or a crash can bring the old file back.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    if (!flushToDisk(folder, ReplaceFlush::Folder)) {
+        const int error = errno;
+        Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING FOLDER " + folder + " errno "
+                          + std::to_string(error) + " " + std::strerror(error));
+        // A folder this user may write but not read cannot be opened to flush: a line, not a report
+        // each save (enough reports end the process). A failed flush is reported.
+        if (error != EACCES)
+            Errors::handle("could not flush the folder of " + path, __LINE__, kSource);
+    }
     return true;
+}
+
+bool QuandorFileSystem::record_save_streamed(const std::string& path,
+                                             const std::function<void(RecordStream&)>& write)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    uint64_t length = 0;
+    const bool saved = file_replace(path, [&](const std::string& temporary) {
+        FILE* file = nullptr;
+        int32_t fd = -1;
+        if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, path, "w+b"))
+            return false;
+        ElapsedTimer step;
+        RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr);
+        write(out);
+        out.flush();
+        map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
+        length = out.m_position;
+        bool ok = out.ok() && length > 0;
+        if (length == 0) {
+            Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
+            Errors::handle("no data", __LINE__, kSource);
+        } else if (!out.ok()) {
+            Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
+                              + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
+            Errors::ok(false, "num != numBytes", __LINE__, kSource);
+        }
+        return unlockAndClose(file, fd) && ok;
+    });
+    if (saved)
+        map_add("record_save_streamed", whole.time_micro(), static_cast<int64_t>(length));
+    return saved;
 }
 
 void QuandorFileSystem::dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store)

@@ -147,6 +147,20 @@ public:
     // Test seam: when set, asked after every block a streamed save writes, with the bytes written
     // so far; false makes that write fail there.
     std::function<bool(uint64_t)> m_streamedWriteCheck;
+    // The one way this layer replaces a file, and every replacement goes through it: write makes
+    // the new file at the hidden name it is given, beside the target; once it returns true the new
+    // file's bytes are flushed to the disk, it is renamed over the target, and the folder is
+    // flushed, so that after a crash of the machine the target holds the old file or the new one,
+    // whole, never an empty one. A link at path is followed; a replaced regular file keeps its
+    // mode. False, with the target untouched and no temporary file left, when write fails or the
+    // new file cannot be flushed or renamed; a folder that cannot be flushed after the rename is
+    // reported, but the file is replaced and the result is true.
+    bool file_replace(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+    // What a replacement flushes: the new file before the rename, its folder after it.
+    enum class ReplaceFlush { File, Folder };
+    // Test and benchmark seam: when set, called in place of fsync for each flush of a replacement,
+    // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set).
+    std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // Text that no other call, in this process or another, gives: for names of files that
@@ -213,6 +227,9 @@ private:
     // Releases the record lock (and the gate, when given) after the data has left the stream,
     // then closes.
     bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr);
+    // One flush of file_replace: the file or folder at path reaches the disk (a file system that
+    // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed.
+    bool flushToDisk(const std::string& path, ReplaceFlush what);
 };
 
 } // namespace Velmora

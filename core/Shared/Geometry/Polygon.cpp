@@ -243,13 +243,13 @@ void Polygon::readCSV(const std::string& path)
     }
 }
 
-void Polygon::saveCSV(const std::string& path)
+bool Polygon::saveCSV(const std::string& path)
 {
     std::vector<std::string> lines;
     lines.reserve(m_vertices.size());
     for (const auto& [vx, vy] : m_vertices)
         lines.push_back(Tools_Strings::toStr(vx, 6) + "," + Tools_Strings::toStr(vy, 6));
-    QuandorFileSystem::singleton().ascii_save(path, lines);
+    return QuandorFileSystem::singleton().ascii_save(path, lines);
 }
 
 void Polygon::read_brenlow_file(const std::string& path)

@@ -38,7 +38,8 @@ public:
 
     // One "x,y" line per vertex; files of fewer than 3 lines give an empty polygon.
     void readCSV(const std::string& path);
-    void saveCSV(const std::string& path);
+    // False when the file could not be written.
+    bool saveCSV(const std::string& path);
     // The binary polygon file of Brenlow projects, in either byte order.
     void read_brenlow_file(const std::string& path);
 

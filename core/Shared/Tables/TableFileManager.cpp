@@ -340,15 +340,8 @@ void TableFileManager::catalogue_write()
 {
     qfs().table_save(m_pathColumnsBin, m_columns);
 
-    const std::string temporary = QuandorFileSystem::file_temporaryName(m_pathColumnsCSV);
-    if (!Table::exportCSV(m_columns, temporary)) {
-        std::remove(temporary.c_str());
-        return;
-    }
-    if (std::rename(temporary.c_str(), m_pathColumnsCSV.c_str()) != 0) {
-        Errors::handle("could not replace " + m_pathColumnsCSV + ": " + std::strerror(errno), __LINE__, kSource);
-        std::remove(temporary.c_str());
-    }
+    qfs().file_replace(m_pathColumnsCSV,
+                       [&](const std::string& temporary) { return Table::exportCSV(m_columns, temporary); });
 }
 
 // ---- columns ------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "FlushSpy.h"
 #include "TestSupport.h"
 #include "TwoShotDataset.h"
 
@@ -549,6 +550,40 @@ TEST(Program_Merge, HistoryAndPickModificationHistory)
     // A reopened merge continues the same table.
     m.reset();
     EXPECT_EQ(p.open("M")->m_pickModHistory->row_count(), 2u);
+}
+
+// The selection polygon that jobs read while a window rewrites it: a new file flushed to the
+// disk, renamed over the old one, then the folder flushed.
+TEST(Program_Merge, PolygonReplacedWholeAndFlushed)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Seismic");
+    auto m = p.open("M");
+    ASSERT_TRUE(m->valid());
+    const std::string folder = fs::canonical(p.merge("M")).string();
+    const std::string path = folder + "/polygon.csv";
+    m->polygon_temp_put(nullptr);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const ino_t old = st.st_ino;
+
+    auto triangle = std::make_shared<Polygon>();
+    triangle->add(0, 0);
+    triangle->add(10, 0);
+    triangle->add(0, 10);
+    FlushSpy spy;
+    m->polygon_temp_put(triangle);
+    ASSERT_EQ(spy.m_flushes.size(), 2u);
+    const auto& file = spy.m_flushes[0];
+    const auto& dir = spy.m_flushes[1];
+    EXPECT_EQ(file.what, FlushSpy::What::File);
+    EXPECT_EQ(file.bytes, readBytes(path)) << "the whole new file was flushed";
+    EXPECT_EQ(file.folder.at("polygon.csv"), old) << "before the rename";
+    EXPECT_EQ(dir.what, FlushSpy::What::Folder);
+    EXPECT_EQ(dir.path, folder);
+    EXPECT_EQ(dir.folder.at("polygon.csv"), file.inode) << "after the rename";
+    m->polygon_temp_reload();
+    EXPECT_EQ(m->polygon_temp_get()->size(), 3);
 }
 
 TEST(Program_Merge, LocationsPolygonStaticsOptionsAndCoverage)

@@ -1,0 +1,268 @@
+// The file layer's one replacement: the new file is written beside the target, flushed to the
+// disk, renamed over the target, and the folder flushed after it, so that a crash of the machine
+// leaves the old file or the new one whole. Every caller that replaces a file goes through it.
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
+#include "Shared/Base/DataTypeTools.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "FlushSpy.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+using What = QuandorFileSystem::ReplaceFlush;
+
+QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
+
+Bytes pattern(size_t n, unsigned seed)
+{
+    Bytes v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>((i * 151 + seed) >> 2);
+    return v;
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct WriteCheckReset {
+    ~WriteCheckReset() { qfs().m_streamedWriteCheck = nullptr; }
+};
+
+// The flushes of one replacement of `target` (in `folder`, which held the old file of inode
+// `oldInode`, 0 for none) by `bytes`, in the order write, flush of the new file, rename, flush of
+// the folder: empty when they were, else what was wrong.
+std::string replacementOrder(const FlushSpy& spy, size_t first, const std::string& folder, const std::string& name,
+                             ino_t oldInode, const Bytes* bytes)
+{
+    if (spy.m_flushes.size() < first + 2)
+        return "fewer than two flushes";
+    const auto& file = spy.m_flushes[first];
+    const auto& dir = spy.m_flushes[first + 1];
+    if (file.what != What::File || dir.what != What::Folder)
+        return "not the file and then the folder";
+    const std::string temporary = file.path.substr(file.path.rfind('/') + 1);
+    if (file.path.substr(0, file.path.rfind('/')) != folder || temporary == name)
+        return "the flushed file " + file.path + " is not a new file beside the target";
+    if (bytes && file.bytes != *bytes)
+        return "the new file was not whole at its flush (" + std::to_string(file.bytes.size()) + " bytes)";
+    const auto before = file.folder.find(name);
+    if (oldInode ? before == file.folder.end() || before->second != oldInode : before != file.folder.end())
+        return "the target was replaced before the new file was flushed";
+    if (dir.path != folder)
+        return "the flushed folder " + dir.path + " is not the target's";
+    const auto after = dir.folder.find(name);
+    if (after == dir.folder.end() || after->second != file.inode)
+        return "the folder was flushed before the rename";
+    if (dir.folder.count(temporary))
+        return "the temporary name is still there at the folder's flush";
+    return {};
+}
+
+} // namespace
+
+TEST(FileReplace, WriteFlushFileRenameFlushFolder)
+{
+    TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    const std::string path = folder + "/record.bin";
+    writeBytes(path, pattern(1000, 3));
+    const ino_t oldInode = inodeOf(path);
+    const Bytes bytes = pattern(3 * RecordStream::BlockBytes + 11, 5);
+
+    FlushSpy spy;
+    WriteCheckReset reset;
+    size_t writes = 0, writesBeforeFlush = 0;
+    qfs().m_streamedWriteCheck = [&](uint64_t) {
+        ++writes;
+        writesBeforeFlush += spy.m_flushes.empty() ? 1 : 0;
+        return true;
+    };
+    auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
+    EXPECT_TRUE(qfs().buffer_save_replace(path, buffer, false));
+    // Every write of the record went out before the first flush.
+    EXPECT_GE(writes, 1u);
+    EXPECT_EQ(writesBeforeFlush, writes);
+    ASSERT_EQ(spy.m_flushes.size(), 2u);
+    EXPECT_EQ(replacementOrder(spy, 0, folder, "record.bin", oldInode, &bytes), "");
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"record.bin"});
+
+    // A first save, with no file to replace, flushes the same way.
+    const std::string fresh = folder + "/fresh.bin";
+    EXPECT_TRUE(qfs().buffer_save_replace(fresh, buffer, false));
+    EXPECT_EQ(replacementOrder(spy, 2, folder, "fresh.bin", 0, &bytes), "");
+    EXPECT_EQ(spy.m_flushes.size(), 4u);
+
+    // A writer of its own: the file it made at the hidden name is what gets flushed and renamed.
+    const std::string text = folder + "/notes.txt";
+    EXPECT_TRUE(qfs().ascii_save(text, {"old"}));
+    chmod(text.c_str(), 0640);
+    const ino_t oldText = inodeOf(text);
+    const std::string written = "a\nb\n";
+    const Bytes expected(written.begin(), written.end());
+    EXPECT_TRUE(qfs().file_replace(text, [](const std::string& temporary) {
+        return qfs().ascii_save(temporary, {"a", "b"});
+    }));
+    EXPECT_EQ(replacementOrder(spy, 4, folder, "notes.txt", oldText, &expected), "");
+    EXPECT_EQ(readBytes(text), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(text.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's mode stays";
+    EXPECT_EQ(spy.m_flushes.size(), 6u);
+}
+
+// A new file that cannot reach the disk never replaces the old one; a folder that cannot be
+// flushed after the rename is reported, the new file stays.
+TEST(FileReplace, FailedFlushes)
+{
+    TempDir dir;
+    const std::string path = (dir / "store.ds").string();
+    const Bytes old = pattern(500, 1);
+    writeBytes(path, old);
+    const Bytes newer = pattern(2000, 2);
+    auto buffer = std::make_shared<Buffer>(newer.data(), newer.size());
+
+    {
+        FlushSpy spy;
+        spy.failWith(What::File, EIO);
+        bool saved = true;
+        const Captured c = capture([&] { saved = qfs().buffer_save_replace(path, buffer, false); });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(c.reports, 1);
+        EXPECT_TRUE(c.has("could not replace " + path)) << c.out;
+        EXPECT_EQ(spy.count(What::File), 1);
+        EXPECT_EQ(spy.count(What::Folder), 0) << "no rename, so no folder to flush";
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"store.ds"});
+
+        // A writer of its own whose file cannot be flushed: the same.
+        const Captured own = capture([&] {
+            saved = qfs().file_replace(path, [](const std::string& t) { return qfs().ascii_save(t, {"x"}); });
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"store.ds"});
+
+        // A writer that fails is not flushed at all.
+        const int flushes = spy.count(What::File);
+        EXPECT_FALSE(qfs().file_replace(path, [](const std::string& t) {
+            qfs().ascii_save(t, {"half"});
+            return false;
+        }));
+        EXPECT_EQ(spy.count(What::File), flushes);
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"store.ds"});
+    }
+    {
+        FlushSpy spy;
+        spy.failWith(What::Folder, EIO);
+        bool saved = false;
+        const Captured c = capture([&] { saved = qfs().buffer_save_replace(path, buffer, false); });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(c.reports, 1);
+        EXPECT_TRUE(c.has("could not flush the folder of " + path)) << c.out;
+        EXPECT_EQ(readBytes(path), pattern(2000, 2));
+        EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"store.ds"});
+    }
+    {
+        // A file system that cannot flush at all (EINVAL) saves as before, without a report.
+        FlushSpy spy;
+        spy.failWith(What::File, EINVAL);
+        bool saved = false;
+        const Bytes third = pattern(300, 7);
+        auto other = std::make_shared<Buffer>(third.data(), third.size());
+        const Captured c = capture([&] { saved = qfs().buffer_save_replace(path, other, false); });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(readBytes(path), pattern(300, 7));
+    }
+}
+
+// The savers of stores, tables, records and catalogues all replace through the one place: two
+// flushes per file they replace, the new file first.
+TEST(FileReplace, EverySaverFlushesWhatItReplaces)
+{
+    TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    auto store = DataStore::instance();
+    store->value_put("Class", "Job");
+    auto table = Table::instance("Shot", 3);
+    const auto id = static_cast<size_t>(table->column_index("ShotID", DataType::Int64));
+    for (size_t r = 0; r < 3; ++r)
+        table->putInt64(r, id, static_cast<int64_t>(r + 1));
+
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        std::vector<std::string> replaced; // names in the folder, in the order they are replaced
+    };
+    std::filesystem::create_directory(folder + "/Shot");
+    const std::vector<Case> cases = {
+        {"store", [&] { qfs().dataStore_save(folder + "/execution.data", store); }, {"execution.data"}},
+        {"table", [&] { qfs().table_save(folder + "/table.bin", table); }, {"table.bin"}},
+        {"streamed record",
+         [&] { qfs().record_save_streamed(folder + "/grids.data", [](RecordStream& out) { out.putInt64(7); }); },
+         {"grids.data"}},
+        {"column and catalogue",
+         [&] {
+             auto files = TableFileManager::instance(folder + "/Shot", "Shot");
+             files->column_save(table, "ShotID", true);
+         },
+         {"Shot/ShotID_column.bin", "Shot/columns.bin", "Shot/columns.csv"}},
+    };
+    for (const Case& c : cases) {
+        FlushSpy spy;
+        capture(c.save);
+        std::vector<std::string> files;
+        for (size_t k = 0; k + 1 < spy.m_flushes.size(); k += 2) {
+            const auto& f = spy.m_flushes[k];
+            const std::string sub = f.path.substr(0, f.path.rfind('/'));
+            // The name the new file has once renamed: the one whose inode it took.
+            for (const auto& [name, inode] : spy.m_flushes[k + 1].folder)
+                if (inode == f.inode)
+                    files.push_back((sub == folder ? "" : sub.substr(folder.size() + 1) + "/") + name);
+            const std::string name = files.empty() ? "" : files.back().substr(files.back().rfind('/') + 1);
+            const auto before = f.folder.find(name);
+            EXPECT_EQ(replacementOrder(spy, k, sub, name, before == f.folder.end() ? 0 : before->second, nullptr), "")
+                << c.what << " " << name;
+        }
+        EXPECT_EQ(spy.m_flushes.size() % 2, 0u) << c.what;
+        std::vector<std::string> expected = c.replaced;
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected) << c.what;
+    }
+}
