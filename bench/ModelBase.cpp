@@ -1,18 +1,26 @@
 // The refraction model base on a survey of 100,000 stations and 20,000 shots with 30 numeric
 // columns on a 1000 × 1000-node model grid: creating a model (gridding and gap filling of
 // "Elevation" and "WaterDepth", the table folders) and saving it, opening it again, the grid
-// file beside plain POSIX writes and reads of the same bytes, and the column operations.
+// file beside plain POSIX writes and reads of the same bytes, and the column operations. The
+// saves of 10 MB or more (the grid file, a whole model) also run beside the same saves with the
+// file layer's flushes to the disk made no-ops, in one binary and in alternating order, for what
+// the flushes cost: flush_cost = flushed / unflushed time (target: at most 1.10).
 
 #include "Refraction/Model_Base.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include "BenchFiles.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -146,6 +154,66 @@ void BM_GridSave(benchmark::State& state)
         });
 }
 
+// The flushed save and the same save with the flushes made no-ops, in alternating order; the
+// iteration time is the flushed one's.
+void flushedBesideUnflushed(benchmark::State& state, const std::function<uint64_t()>& save)
+{
+    double loadStart[1] = {-1};
+    if (getloadavg(loadStart, 1) != 1)
+        loadStart[0] = -1;
+    auto& files = QuandorFileSystem::singleton();
+    double flushed = 0, unflushed = 0;
+    uint64_t bytes = 0;
+    bool flushedFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const bool flush = (k == 0) == flushedFirst;
+            if (!flush)
+                files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t) { return 0; };
+            const auto start = Clock::now();
+            bytes = save();
+            seconds[flush ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
+            files.m_replaceFlush = nullptr;
+        }
+        flushedFirst = !flushedFirst;
+        flushed += seconds[0];
+        unflushed += seconds[1];
+        state.SetIterationTime(seconds[0]);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["flushed_ms"] = 1000.0 * flushed / n;
+    state.counters["unflushed_ms"] = 1000.0 * unflushed / n;
+    state.counters["flush_cost"] = unflushed > 0 ? flushed / unflushed : 0;
+    state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["load1"] = loadStart[0];
+}
+
+// grids.data, 20 grids of a million nodes (80 MB).
+void BM_GridSaveFlushCost(benchmark::State& state)
+{
+    auto model = savedModel();
+    const std::string file = model->m_path + "/grids.data";
+    flushedBesideUnflushed(state, [&] {
+        model->grid_save();
+        return static_cast<uint64_t>(std::filesystem::file_size(file));
+    });
+}
+
+// A whole model's save: its records and grids, and its two table folders of 30 columns each,
+// every file replaced on its own.
+void BM_ModelSaveFlushCost(benchmark::State& state)
+{
+    auto model = savedModel();
+    flushedBesideUnflushed(state, [&] {
+        Quiet quiet;
+        model->save_base();
+        model->m_shotFiles->table_save(model->m_shotTable);
+        model->m_stationFiles->table_save(model->m_stationTable);
+        return folderBytes(model->m_path);
+    });
+}
+
 void BM_GridRead(benchmark::State& state)
 {
     auto model = savedModel();
@@ -200,6 +268,8 @@ void BM_SmoothRadius600(benchmark::State& state)
 BENCHMARK(BM_ModelCreateAndSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ModelOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_GridSaveFlushCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_ModelSaveFlushCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_GridRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_GridFromColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Profile200)->Unit(benchmark::kMillisecond)->Iterations(3);

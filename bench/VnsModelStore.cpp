@@ -1,6 +1,7 @@
 // The VNS model's store: threeD_save (beside a plain POSIX write of the same bytes, in
 // alternating order, wall and processor time, and the same write done the atomic way: a new file
-// renamed over the old),
+// renamed over the old; and beside the same save with the file layer's flushes to the disk made
+// no-ops, in the same rotation, for what the flushes cost: flush_cost = save / save unflushed),
 // its two halves (the record in memory, the replacement of the file), opening the model folder
 // and clone(true), on 300 × 300 and 600 × 600 covered nodes with 40 levels and 8 arrays. Each
 // step: median of three; its peak memory is the process's resident high-water mark above what
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -92,7 +94,7 @@ void VnsModelStore(benchmark::State& state)
 
     // The load average at the start, printed beside the figures.
     const double loadAtStart = load1();
-    std::vector<double> save, write, open, clone, serialize, replace, writeRename, saveCpu, writeCpu;
+    std::vector<double> save, write, open, clone, serialize, replace, writeRename, saveCpu, writeCpu, unflushed;
     double savePeak = 0, openPeak = 0, clonePeak = 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -112,13 +114,17 @@ void VnsModelStore(benchmark::State& state)
                 write.push_back(t.wall);
                 writeCpu.push_back(t.cpu);
             };
-            if (run % 2 == 0) {
-                timeSave();
-                timeWrite();
-            } else {
-                timeWrite();
-                timeSave();
-            }
+            // The save as it was before its flushes: the same binary, the flushes made no-ops.
+            const auto timeUnflushed = [&] {
+                auto& files = QuandorFileSystem::singleton();
+                files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t) { return 0; };
+                unflushed.push_back(secondsOf([&] { model->threeD_save(); }));
+                files.m_replaceFlush = nullptr;
+            };
+            // Rotated, so that each meets the others' dirty pages as often.
+            const std::function<void()> steps[3] = {timeSave, timeWrite, timeUnflushed};
+            for (int k = 0; k < 3; ++k)
+                steps[(run + k) % 3]();
         }
         // The plain write done the atomic way: a new file renamed over the old one.
         const std::string fresh = plain + ".new";
@@ -158,11 +164,14 @@ void VnsModelStore(benchmark::State& state)
     f["save_serialize_ms"] = 1000 * median(serialize);
     f["posix_write_rename_ms"] = 1000 * median(writeRename);
     f["save_replace_ms"] = 1000 * median(replace);
+    f["save_unflushed_ms"] = 1000 * median(unflushed);
     for (const auto& [name, value] : f)
         state.counters[name] = value;
     state.counters["save_to_posix"] = f["save_ms"] / f["posix_write_ms"];
     state.counters["save_to_posix_rename"] = f["save_ms"] / f["posix_write_rename_ms"];
     state.counters["save_to_posix_cpu"] = median(saveCpu) / median(writeCpu);
+    // The flushes' cost: at most 1.10 for saves of 10 MB or more.
+    state.counters["flush_cost"] = f["save_ms"] / f["save_unflushed_ms"];
     state.counters["file_MB"] = static_cast<double>(bytes) / MB;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["load1"] = loadAtStart;
