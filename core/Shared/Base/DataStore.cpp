@@ -162,9 +162,10 @@ private:
     bool m_report;
 };
 
-// Walks one store record without building anything, in the order read() takes it, but
-// stricter: every string and buffer marker must be right, so that read() meets nothing it
-// would report or end the process on. It reads the raw bytes (byte-reversed as the buffer's
+// Walks one store record without building anything, in the order read() takes it, and refuses
+// exactly what read() refuses or does not read whole (a wrong marker, a count or length past the
+// end, a wrong version, nesting too deep, an entry with an empty key), so that a record it
+// accepts is one read() reads whole, without a report. It reads the raw bytes (byte-reversed as the buffer's
 // getters would when Swap, the buffer's m_swap, is set) and never touches the buffer, so the
 // check is one quick pass and can never grow the array. Each step takes a position and gives
 // the one after its field, or Bad, so that the position stays in a register through the walk.
@@ -186,13 +187,13 @@ public:
         if ((at = count(at, n)) == Bad)
             return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if ((at = text(at)) == Bad || (at = text(at)) == Bad)
+            if ((at = key(at)) == Bad || (at = text(at)) == Bad)
                 return Bad;
         if ((at = count(at, n)) == Bad)
             return Bad;
         for (int32_t i = 0; i < n; ++i) {
             int32_t elements = 0;
-            if ((at = text(at)) == Bad || (at = count(at, elements)) == Bad)
+            if ((at = key(at)) == Bad || (at = count(at, elements)) == Bad)
                 return Bad;
             for (int32_t e = 0; e < elements; ++e)
                 if ((at = text(at)) == Bad)
@@ -201,12 +202,12 @@ public:
         if ((at = count(at, n)) == Bad)
             return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if ((at = text(at)) == Bad || (at = store(at, depth + 1)) == Bad)
+            if ((at = key(at)) == Bad || (at = store(at, depth + 1)) == Bad)
                 return Bad;
         if ((at = count(at, n)) == Bad)
             return Bad;
         for (int32_t i = 0; i < n; ++i)
-            if ((at = text(at)) == Bad || (at = nested(at)) == Bad)
+            if ((at = key(at)) == Bad || (at = nested(at)) == Bad)
                 return Bad;
         return at;
     }
@@ -250,6 +251,13 @@ private:
         const int32_t n = load<int32_t>(at + 4);
         const uint64_t length = n > 0 ? static_cast<uint64_t>(n) : 0;
         return length <= available - 8 ? at + 8 + length : Bad;
+    }
+
+    // A text that names an entry: read() drops an entry with an empty key and then does not call
+    // the record whole.
+    [[gnu::always_inline]] uint64_t key(uint64_t at) const
+    {
+        return left(at) >= 8 && load<int32_t>(at + 4) > 0 ? text(at) : Bad;
     }
 
     // As record_bufferField: marker, int64 length (negative is bad), the payload.

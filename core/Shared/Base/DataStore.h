@@ -43,7 +43,8 @@ public:
     std::shared_ptr<DataStore> clone() const;
 
     // Whether the bytes from the buffer's cursor on hold one complete store record: magic and
-    // version, every marker, and every count and length within the bytes left. Nothing is
+    // version, every marker, every count and length within the bytes left, and no entry with an
+    // empty key; true exactly when the reader would read the record whole (m_readOk). Nothing is
     // allocated and nothing reported, so a file that may be damaged can be tested before the
     // reader, which reports a foreign record and leaves the store empty and not m_readOk.
     static bool record_isStore(const std::shared_ptr<Buffer>& buffer);

@@ -3,10 +3,12 @@
 #include "Shared/Base/Errors.h"
 
 #include "Capture.h"
+#include "DamageSweep.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <clocale>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -624,4 +627,288 @@ TEST(DataStore, EntryRefusedWhileReadingLeavesTheReadNotOk)
     }
     auto whole = std::make_shared<Buffer>(record.data(), record.size());
     EXPECT_TRUE(DataStore::instance(whole, true)->m_readOk);
+}
+
+namespace {
+
+// The record's text s (its marker, length and characters) at or after `from`; npos when absent.
+size_t textAt(const std::vector<unsigned char>& record, const std::string& s, size_t from = 0)
+{
+    std::vector<unsigned char> field(8 + s.size());
+    const int32_t marker = Buffer::StringMagic, length = static_cast<int32_t>(s.size());
+    std::memcpy(field.data(), &marker, 4);
+    std::memcpy(field.data() + 4, &length, 4);
+    std::memcpy(field.data() + 8, s.data(), s.size());
+    const auto at = std::search(record.begin() + static_cast<std::ptrdiff_t>(from), record.end(), field.begin(),
+                                field.end());
+    return at == record.end() ? std::string::npos : static_cast<size_t>(at - record.begin());
+}
+
+// The text at `at` made empty: length 0, its characters gone.
+std::vector<unsigned char> emptiedText(std::vector<unsigned char> record, size_t at)
+{
+    int32_t n = 0;
+    std::memcpy(&n, record.data() + at + 4, 4);
+    patchInt32(record, at + 4, 0);
+    record.erase(record.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                 record.begin() + static_cast<std::ptrdiff_t>(at + 8 + static_cast<size_t>(std::max(n, 0))));
+    return record;
+}
+
+// Whether the reader reads the bytes whole, and what it reported.
+bool readsWhole(const std::vector<unsigned char>& bytes, Captured& reports, bool swap = false)
+{
+    auto buffer = bufferOf(bytes);
+    buffer->m_swap = swap;
+    std::shared_ptr<DataStore> store;
+    reports = capture([&] { store = DataStore::instance(buffer, true); });
+    return store->m_readOk;
+}
+
+bool walkerAccepts(const std::vector<unsigned char>& bytes, bool swap = false)
+{
+    auto buffer = bufferOf(bytes);
+    buffer->m_swap = swap;
+    return DataStore::record_isStore(buffer);
+}
+
+// A child c holding the value v = w and a child d; then the buffer k.
+std::vector<unsigned char> nestedRecord()
+{
+    DataStore s;
+    s.value_put("a", "b");
+    s.tree_get("c")->value_put("v", "w");
+    s.tree_get("c")->tree_get("d")->list_put("m", {"y"});
+    auto four = Buffer::instance(0);
+    four->putInt32(1);
+    s.buffer_put("k", four);
+    return recordOf(s);
+}
+
+} // namespace
+
+// The record check refuses what the reader refuses or reads as damaged, and accepts what it
+// reads whole: an entry with an empty key among the first.
+TEST(DataStore, RecordCheckRefusesWhatTheReaderDoesNotReadWhole)
+{
+    DataStore good;
+    good.value_put("a", "b");
+    good.list_put("l", {"x"});
+    good.tree_get("c");
+    auto four = Buffer::instance(0);
+    four->putInt32(1);
+    good.buffer_put("k", four);
+    const auto record = recordOf(good);
+    ASSERT_EQ(record.size(), 122u);
+    const auto nested = nestedRecord();
+    const auto patched = [](std::vector<unsigned char> b, size_t at, int32_t v) {
+        patchInt32(b, at, v);
+        return b;
+    };
+    const auto patched64 = [](std::vector<unsigned char> b, size_t at, int64_t v) {
+        patchInt64(b, at, v);
+        return b;
+    };
+    const auto deep = [](int levels) {
+        auto top = DataStore::instance();
+        auto at = top;
+        for (int i = 0; i < levels; ++i)
+            at = at->tree_get("c");
+        return recordOf(*top);
+    };
+    auto trailing = record;
+    trailing.insert(trailing.end(), {1, 2, 3});
+
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool whole;
+        const char* message; // the reader's report of a refusal
+    };
+    const Case cases[] = {
+        // Empty keys: dropped with a report, the read goes on, the record is not whole.
+        {"empty value key", emptiedText(record, 12), false, "bad key"},
+        {"empty list key", emptiedText(record, 34), false, "bad key"},
+        {"empty child key", emptiedText(record, 60), false, "bad key"},
+        {"empty buffer key", emptiedText(record, 97), false, "bad key"},
+        {"empty value key in a child", emptiedText(nested, textAt(nested, "v")), false, "bad key"},
+        {"empty list key in a grandchild", emptiedText(nested, textAt(nested, "m")), false, "bad key"},
+        {"empty grandchild key", emptiedText(nested, textAt(nested, "d")), false, "bad key"},
+        // The reader's other refusals.
+        {"wrong version", patched(record, 4, 999), false, "bad version"},
+        {"wrong child version", patched(record, 73, 999), false, "bad version"},
+        {"value count past the end", patched(record, 8, 0x7FFFFFFF), false, "bad count"},
+        {"child count past the end", patched(record, 56, 5), false, "bad count"},
+        {"text length past the end", patched(record, 25, 0x7FFFFFF0), false, "bad length"},
+        {"wrong text marker", patched(record, 21, 5), false, "magic != 837449"},
+        {"element count past the end", patched(record, 43, 0x40000000), false, "bad count"},
+        {"buffer length past the end", patched64(record, 110, int64_t(1) << 40), false, "bad length"},
+        {"negative buffer length", patched64(record, 110, -5), false, "bad length"},
+        {"wrong buffer marker", patched(record, 106, 5), false, "bad magic"},
+        {"cut in a text", std::vector<unsigned char>(record.begin(), record.begin() + 27), false, "bad count"},
+        {"cut in a count", std::vector<unsigned char>(record.begin(), record.begin() + 32), false, "record ends early"},
+        {"cut by one byte", std::vector<unsigned char>(record.begin(), record.end() - 1), false, "bad length"},
+        {"nested too deep", deep(1001), false, "stores nested too deep"},
+        // Read whole, so accepted.
+        {"as written", record, true, ""},
+        {"bytes after the record", trailing, true, ""},
+        {"negative count as none", patched(recordOf(DataStore()), 8, -3), true, ""},
+        {"empty value", emptiedText(record, 21), true, ""},
+        {"empty list element", emptiedText(record, 47), true, ""},
+        {"nested as deep as allowed", deep(1000), true, ""},
+        {"nested record", nested, true, ""},
+    };
+    for (const Case& c : cases) {
+        Captured reports;
+        const bool whole = readsWhole(c.bytes, reports);
+        EXPECT_EQ(whole, c.whole) << c.what << "\n" << reports.out;
+        EXPECT_EQ(walkerAccepts(c.bytes), whole) << c.what << ": the check and the reader disagree";
+        if (!c.whole && *c.message) {
+            EXPECT_TRUE(reports.has(c.message)) << c.what << "\n" << reports.out;
+        }
+        if (c.whole) {
+            EXPECT_EQ(reports.reports, 0) << c.what << "\n" << reports.out;
+        }
+    }
+
+    // The same in the other byte order: an empty key is refused by both.
+    auto swapped = Buffer::instance(0);
+    swapped->m_swap = true;
+    good.serialize(swapped);
+    auto bigEndian = written(swapped);
+    const int32_t zero = 0;
+    std::memcpy(bigEndian.data() + 16, &zero, 4);
+    bigEndian.erase(bigEndian.begin() + 20);
+    Captured reports;
+    EXPECT_FALSE(readsWhole(bigEndian, reports, true));
+    EXPECT_TRUE(reports.has("bad key"));
+    EXPECT_FALSE(walkerAccepts(bigEndian, true));
+    EXPECT_TRUE(walkerAccepts(written(swapped), true));
+}
+
+// Damaged copies of valid records, drawn with a fixed seed (cut, a byte or a word overwritten,
+// bytes taken out or put in, a text made empty), in both byte orders: the check accepts a copy
+// exactly when the reader reads it whole. Each copy is read in a sweep child, which a designed
+// fatal end of the reader (a foreign record: "bad magic") may end only where the check refused.
+TEST(DataStore, RecordCheckAndReaderAgreeOnDamagedRecords)
+{
+    DataStore small;
+    small.value_put("a", "b");
+    small.list_put("l", {"x", ""});
+    small.tree_get("c");
+    auto four = Buffer::instance(0);
+    four->putInt32(1);
+    small.buffer_put("k", four);
+
+    std::mt19937 random(93);
+    const auto below = [&](size_t n) { return static_cast<size_t>(random() % std::max<size_t>(n, 1)); };
+    std::vector<Bytes> accepted, refused;
+    std::vector<std::string> acceptedNames, refusedNames;
+    size_t index = 0;
+    const std::vector<std::shared_ptr<DataStore>> sources = {richStore(), small.clone(),
+                                                             DataStore::instance(bufferOf(nestedRecord()), true)};
+    for (bool swap : {false, true}) {
+        for (const auto& source : sources) {
+            auto buffer = Buffer::instance(0);
+            buffer->m_swap = swap;
+            source->serialize(buffer);
+            const Bytes record = written(buffer);
+            // Where the texts begin: the marker in this byte order.
+            std::vector<size_t> texts;
+            for (size_t p = 0; p + 8 <= record.size(); ++p) {
+                int32_t word = 0;
+                std::memcpy(&word, record.data() + p, 4);
+                if ((swap ? static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(word))) : word)
+                    == Buffer::StringMagic)
+                    texts.push_back(p);
+            }
+            for (int k = 0; k < 400; ++k) {
+                Bytes copy = record;
+                std::string what;
+                switch (k % 6) {
+                case 0:
+                    copy.resize(below(record.size()));
+                    what = "cut to " + std::to_string(copy.size());
+                    break;
+                case 1: {
+                    const size_t at = below(copy.size());
+                    copy[at] = static_cast<unsigned char>(random());
+                    what = "byte " + std::to_string(at) + " set";
+                    break;
+                }
+                case 2: {
+                    const size_t at = below(copy.size() - 3);
+                    const int32_t values[] = {0, -1, 1, 2, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)};
+                    int32_t v = values[below(6)];
+                    if (swap)
+                        v = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+                    std::memcpy(copy.data() + at, &v, 4);
+                    what = "word at " + std::to_string(at) + " set";
+                    break;
+                }
+                case 3: {
+                    const size_t at = below(copy.size());
+                    const size_t n = 1 + below(std::min<size_t>(8, copy.size() - at));
+                    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                               copy.begin() + static_cast<std::ptrdiff_t>(at + n));
+                    what = std::to_string(n) + " bytes out at " + std::to_string(at);
+                    break;
+                }
+                case 4: {
+                    const size_t at = below(copy.size() + 1);
+                    const size_t n = 1 + below(8);
+                    Bytes in(n);
+                    for (auto& b : in)
+                        b = static_cast<unsigned char>(random() % 3 == 0 ? 0 : random());
+                    copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), in.begin(), in.end());
+                    what = std::to_string(n) + " bytes in at " + std::to_string(at);
+                    break;
+                }
+                default: {
+                    const size_t at = texts[below(texts.size())];
+                    int32_t n = 0;
+                    std::memcpy(&n, copy.data() + at + 4, 4);
+                    if (swap)
+                        n = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(n)));
+                    std::memset(copy.data() + at + 4, 0, 4);
+                    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                               copy.begin() + static_cast<std::ptrdiff_t>(at + 8 + static_cast<size_t>(std::max(n, 0))));
+                    what = "text at " + std::to_string(at) + " emptied";
+                    break;
+                }
+                }
+                // The sweep child learns the byte order from the copy's first byte after the record.
+                const bool accepts = walkerAccepts(copy, swap);
+                copy.insert(copy.begin(), swap ? 1 : 0);
+                const std::string name = "copy " + std::to_string(index++) + (swap ? " swapped: " : ": ") + what;
+                (accepts ? accepted : refused).push_back(copy);
+                (accepts ? acceptedNames : refusedNames).push_back(name);
+            }
+        }
+    }
+    // Both sides are well represented, empty keys among the refused.
+    EXPECT_GT(accepted.size(), 300u);
+    EXPECT_GT(refused.size(), 1500u);
+
+    const auto read = [](const Bytes& input, bool& whole) {
+        auto buffer = bufferOf(Bytes(input.begin() + 1, input.end()));
+        buffer->m_swap = input[0] == 1;
+        whole = DataStore::instance(buffer, true)->m_readOk;
+    };
+    const SweepResult a = runSweep(accepted, acceptedNames, [&](const Bytes& input, int64_t before) {
+        bool whole = false;
+        read(input, whole);
+        const Captured c = sweepCaseOutput(before);
+        if (!whole || c.reports != 0)
+            return std::string("accepted by the check, but read ") + (whole ? "with reports" : "as damaged") + ": "
+                   + (c.messages().empty() ? "" : c.messages().front());
+        return std::string();
+    }, {});
+    EXPECT_TRUE(a.faults.empty()) << faultList(a);
+    const SweepResult r = runSweep(refused, refusedNames, [&](const Bytes& input, int64_t) {
+        bool whole = true;
+        read(input, whole);
+        return whole ? std::string("refused by the check, but read whole") : std::string();
+    }, {"bad magic"});
+    EXPECT_TRUE(r.faults.empty()) << faultList(r);
 }
