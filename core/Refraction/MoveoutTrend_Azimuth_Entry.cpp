@@ -4,6 +4,8 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
 
+#include <cmath>
+
 namespace Velmora {
 
 namespace {
@@ -29,9 +31,17 @@ MoveoutTrend_Azimuth_Entry::MoveoutTrend_Azimuth_Entry(const std::shared_ptr<Buf
         Errors::handle("Bad version", __LINE__, kFile);
         return;
     }
-    m_offset = buffer->getDouble();
-    m_time = buffer->getDouble();
-    m_azimuth = buffer->getDouble();
+    const double offset = buffer->getDouble();
+    const double time = buffer->getDouble();
+    const double azimuth = buffer->getDouble();
+    // An azimuth that is no number has no direction; the plots could not place it.
+    if (!std::isfinite(azimuth)) {
+        Errors::handle("bad azimuth", __LINE__, kFile);
+        return;
+    }
+    m_offset = offset;
+    m_time = time;
+    m_azimuth = azimuth;
     m_readOk = true;
 }
 

@@ -11,7 +11,8 @@ class Buffer;
 class MoveoutTrend_Azimuth_Entry {
 public:
     MoveoutTrend_Azimuth_Entry();
-    // Reads a record at the cursor; a bad one is reported and leaves the entry all zero.
+    // Reads a record at the cursor; a bad one (an azimuth that is not finite among them) is
+    // reported and leaves the entry all zero, m_readOk false.
     explicit MoveoutTrend_Azimuth_Entry(const std::shared_ptr<Buffer>& buffer);
 
     void serialize(const std::shared_ptr<Buffer>& buffer);

@@ -10,6 +10,7 @@
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Velmora {
 
@@ -58,10 +59,13 @@ void PR_MoveoutTrendAzimuthPicks::pri_RenderBase(QPainter& painter, std::shared_
     for (const auto& e : c->m_entries) {
         if (!e)
             continue;
-        double a = e->m_azimuth;
-        // Azimuths are drawn in [0, π): a direction and its opposite are one line.
-        while (a < 0)
-            a += Pi;
+        const double a = foldAzimuth(e->m_azimuth);
+        if (!std::isfinite(a)) {
+            // Not drawn, so not found under the mouse either.
+            e->m_pixelX = -999999;
+            e->m_pixelY = -999999;
+            continue;
+        }
         e->m_pixelX = PR_Pixels::x(v, e->m_offset);
         e->m_pixelY = PR_Pixels::y(v, a);
         bool drawn = false;

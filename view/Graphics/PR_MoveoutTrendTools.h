@@ -9,6 +9,8 @@
 #include <QBrush>
 #include <QPainter>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Velmora {
@@ -20,6 +22,20 @@ namespace PR_MoveoutTrendTools {
 
 inline const QColor Green(0, 255, 0), Yellow(255, 255, 0), Red(255, 0, 0), Blue(0, 0, 255), Magenta(255, 0, 255);
 constexpr double Pi = 3.1415926;
+
+// An azimuth as the plots draw it, in [0, π): a direction and its opposite are one line. A
+// negative azimuth is folded in one step at any size, as adding π until it is not negative did
+// where that ended (a negative too small to change π gives π); a non-negative one stays as it
+// is; one that is not finite has no place (NaN).
+inline double foldAzimuth(double a)
+{
+    if (!std::isfinite(a))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (!(a < 0))
+        return a;
+    const double r = std::fmod(a, Pi); // in (−π, 0], exactly
+    return r < 0 ? r + Pi : 0.0;
+}
 
 // The square from (px − k, py − k) to (px + k, py + k) inclusive.
 inline void square(QPainter& painter, const Viewport2D& v, double x, double y, int k, const QBrush& brush)

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Velmora;
 
@@ -216,4 +217,54 @@ TEST(MoveoutTrendAzimuth, FlatteningAndWindows)
     auto s = ramps(1, 0, 2000);
     single.applyShifts(s);
     EXPECT_NEAR(s->getTrace(0, false)->m_timeShift, -800, 1e-3);
+}
+
+// An entry whose azimuth is not a finite number is refused with a report (the plots could not
+// place it); a far but finite one reads as it was written. A trend file holding such an entry
+// reads as damaged: no locations, one report.
+TEST(MoveoutTrendAzimuth, NonFiniteAzimuthsAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double azimuth;
+        bool ok;
+    };
+    for (const Case& c : {Case{-inf, false}, Case{inf, false}, Case{nan, false}, Case{-nan, false}, Case{-1e18, true},
+                          Case{-0.5, true}, Case{1e300, true}}) {
+        MoveoutTrend_Azimuth_Entry e;
+        e.m_offset = 1000;
+        e.m_time = 400;
+        e.m_azimuth = c.azimuth;
+        auto b = Buffer::instance(10);
+        e.serialize(b);
+        b->m_position = 0;
+        std::shared_ptr<MoveoutTrend_Azimuth_Entry> read;
+        const auto r = QuandorTest::capture([&] { read = std::make_shared<MoveoutTrend_Azimuth_Entry>(b); });
+        EXPECT_EQ(read->m_readOk, c.ok) << c.azimuth;
+        EXPECT_EQ(r.reports, c.ok ? 0 : 1) << c.azimuth;
+        if (c.ok) {
+            EXPECT_EQ(read->m_azimuth, c.azimuth);
+            EXPECT_EQ(read->m_offset, 1000);
+        } else {
+            EXPECT_TRUE(r.reported("bad azimuth")) << r.out;
+            EXPECT_EQ(read->m_azimuth, 0) << "a refused entry stays all zero";
+            EXPECT_EQ(read->m_offset, 0);
+            EXPECT_EQ(read->m_time, 0);
+        }
+    }
+
+    // The whole trend: the entry is the second of its location, a second location follows.
+    auto trend = trendWith({{1000, 0.2, 400}, {2000, 1.0, 700}});
+    trend->add(500, 500, 10)->add(1500, 0.1, 600);
+    trend->m_locations[0]->m_entries[1]->m_azimuth = -inf; // as a damaged file holds it
+    auto tb = Buffer::instance(10);
+    trend->serialize(tb);
+    tb->m_position = 0;
+    std::shared_ptr<MoveoutTrend_Azimuth> read;
+    const auto r = QuandorTest::capture([&] { read = std::make_shared<MoveoutTrend_Azimuth>(tb); });
+    EXPECT_EQ(r.reports, 1) << r.out;
+    EXPECT_TRUE(r.reported("bad azimuth"));
+    EXPECT_TRUE(read->m_locations.empty());
+    EXPECT_FALSE(read->m_current);
 }
