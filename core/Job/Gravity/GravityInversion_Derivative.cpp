@@ -7,11 +7,13 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_2D.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <locale>
+#include <sstream>
 
 namespace Velmora {
 
@@ -141,10 +143,14 @@ void GravityInversion_Derivative::change()
                 lmin = std::min(lmin, static_cast<double>(v));
                 lmax = std::max(lmax, static_cast<double>(v));
             }
-        if (k <= 4)
-            std::cout << "GravityInversion_Derivative::change() " << " iz " << k << " average " << mean
-                      << " averaged " << lsum / (1e-10 + lcount) << " min " << lmin << " max " << lmax << " count "
-                      << lcount << std::endl;
+        if (k <= 4) {
+            // One whole line per layer: the workers print at the same time.
+            std::ostringstream line;
+            line.imbue(std::locale::classic());
+            line << "GravityInversion_Derivative::change() " << " iz " << k << " average " << mean << " averaged "
+                 << lsum / (1e-10 + lcount) << " min " << lmin << " max " << lmax << " count " << lcount;
+            Errors::printLine(line.str());
+        }
     }
 }
 

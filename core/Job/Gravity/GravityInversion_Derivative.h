@@ -3,7 +3,8 @@
 // One group of consecutive model layers of the gravity-gradient inversion: run computes the
 // tensor-misfit derivative of every prism below a valid measurement node; change turns them
 // into a density update of the worker's layers, regridded from the interior nodes and smoothed.
-// Each worker writes only its own arrays and, in change, only its own layers of the volumes.
+// Each worker writes only its own arrays and, in change, only its own layers of the shared
+// volumes (whose put marks the range through an atomic flag), and prints whole lines.
 
 #include <array>
 #include <cstdint>

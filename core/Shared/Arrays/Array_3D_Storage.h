@@ -7,6 +7,7 @@
 #include "Shared/Arrays/GridKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,8 @@ namespace Velmora {
 // contiguous; its record, checked access, range and the interpolation and plane reads.
 // Derived is the named array class, T its element type; Derived supplies Magic, Name (for
 // printed texts) and RangeStart (the starting minimum, negated for the maximum).
+// Threads may put to distinct cells of one array at once (workers that each own some layers):
+// put marks the range stale through an atomic, and the range is read after they are joined.
 template <typename Derived, typename T>
 class Array_3D_Storage : public Array_Base {
 public:
@@ -105,7 +108,7 @@ public:
             return;
         }
         m_data[i][j][k] = value;
-        m_rangeStale = true;
+        markRangeStale();
     }
 
     void clear(T value)
@@ -144,7 +147,9 @@ public:
     int32_t m_length1 = -9999;
     int32_t m_length2 = -9999;
     int32_t m_length3 = -9999;
-    bool m_rangeStale = true;
+    // Atomic so that concurrent puts to distinct cells do not race on it; relaxed is enough, as
+    // whoever reads the range has joined the writers first.
+    std::atomic<bool> m_rangeStale{true};
     T m_max = 0;
     T m_min = 0;
     int32_t m_index1 = 0;
@@ -162,6 +167,8 @@ protected:
 
     Array_3D_Storage() = default;
     ~Array_3D_Storage() { free(); }
+
+    void markRangeStale() { m_rangeStale.store(true, std::memory_order_relaxed); }
 
     // Storage of the asked sizes; each size below 1 is reported and taken as 1.
     void create(int32_t size1, int32_t size2, int32_t size3)

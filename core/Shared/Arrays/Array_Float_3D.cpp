@@ -35,7 +35,7 @@ void Array_Float_3D::add(int32_t i, int32_t j, int32_t k, float value)
         return;
     }
     m_data[i][j][k] += value;
-    m_rangeStale = true;
+    markRangeStale();
 }
 
 bool Array_Float_3D::interpolate(double x, double y, const std::shared_ptr<Array_Float_1D>& out)
