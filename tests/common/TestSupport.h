@@ -47,6 +47,14 @@ private:
 // succeeding on a large machine.
 void limitAddressSpace(uint64_t headroomMiB);
 
+// Whether an allocation beyond that limit throws std::bad_alloc. A sanitizer's allocator ends the
+// process instead, so tests of what a failed allocation leaves behind skip in a sanitizer build.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFailedAllocationThrows = false;
+#else
+inline constexpr bool kFailedAllocationThrows = true;
+#endif
+
 // Runs a command given as an argument list (no shell) and returns its standard output;
 // exitStatus receives the exit status, or -1 when the program could not be started.
 std::string runProgram(const std::vector<std::string>& argv, int* exitStatus = nullptr,

@@ -269,6 +269,10 @@ TEST(VnsSmoothing, ThousandLevelsRunOnBoundedThreads)
         peak = std::max(peak, seen.load());
     };
     capture([&] {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer starts a helper thread of its own with the process's first thread.
+        std::thread([] {}).join();
+#endif
         before = liveThreads();
         watched([&] { Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness"); });
         watched([&] { Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f); });

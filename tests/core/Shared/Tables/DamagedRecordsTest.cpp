@@ -648,6 +648,10 @@ TEST(DamagedRecordFixtures, Rejected3DArrayWrittenAndReadAgain)
 
 TEST(DamageSweepRunner, TellsCrashesHangsAllocationsAndFatalEndsApart)
 {
+    // A sanitizer ends the process where an allocation fails, and reports a crash at length
+    // before the child ends: neither end is what the sweep is there to tell apart.
+    if (!kFailedAllocationThrows)
+        GTEST_SKIP() << "a sanitizer build ends failed allocations and crashes its own way";
     const std::vector<Bytes> inputs = {{0}, {1}, {2}, {3}, {4}, {5}, {6}};
     const std::vector<std::string> names = {"good", "crash", "hang", "huge", "designed", "other", "fault"};
     const SweepResult r = runSweep(

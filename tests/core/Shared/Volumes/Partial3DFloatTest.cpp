@@ -304,6 +304,8 @@ TEST(Partial3DFloat, RecordCutInsideItsHeadIsRefused)
 // reading (a damaged record once made every later read of a sweep child fail).
 TEST(Partial3DFloatDeathTest, TableThatCannotBeHadLeavesNoMemoryBehind)
 {
+    if (!kFailedAllocationThrows)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process where an allocation fails";
     EXPECT_EXIT(
         {
             limitAddressSpace(256);
