@@ -21,10 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <latch>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -206,6 +212,107 @@ TEST(GravityInversionJob, DerivativeAndUpdateRules)
     EXPECT_GE(lo, 1.6f - 1e-5f);
     EXPECT_LE(hi, 3.0f + 1e-5f);
     EXPECT_GT(hi, lo);
+}
+
+// The job's layer workers share the model's density and derivative volumes, each writing only
+// its own layers. Started at the same moment they leave the bytes that one after another leave;
+// under ThreadSanitizer this also proves that nothing else they write is shared.
+TEST(GravityInversionJob, LayerWorkersAtOnceLeaveTheBytesOfOneAfterAnother)
+{
+    constexpr int kLayers = 6;
+    constexpr int kWorkers = 3;
+    const auto prepare = [&](ModelFixture& f) {
+        auto& m = *f.model;
+        auto derivativeVolume = m.volume_get("Derivative");
+        std::array<std::shared_ptr<GravityModel_Grid>, 6> measured, computed;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> value(-3, 3);
+        for (size_t n = 0; n < 6; ++n) {
+            measured[n] = m.grid_get(kT[n])->clone();
+            computed[n] = m.grid_get(kT[n])->clone();
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 16; ++j)
+                    computed[n]->m_values->put(i, j, value(random));
+        }
+        const auto distance = measured[0]->m_valid->distance_from_edge();
+        std::vector<std::shared_ptr<GravityInversion_Derivative>> workers;
+        for (const auto& [first, last] : GravityInversion_GaussSeidel::layerSplit(kLayers, kWorkers)) {
+            auto w = std::make_shared<GravityInversion_Derivative>();
+            w->m_firstLayer = first;
+            w->m_lastLayer = last;
+            w->m_maxLayer = kLayers - 1;
+            w->m_radius = 5;
+            w->m_nodeSpacing = m.m_size;
+            w->m_changeScalar = 0.05;
+            w->m_measured = measured;
+            w->m_computed = computed;
+            w->m_edgeDistance = distance;
+            w->m_density = m.volume_get("Density");
+            w->m_derivativeVolume = derivativeVolume;
+            w->m_prismCenterZ = m.volume_get("PrismCenterZ");
+            w->m_prismHeight = m.volume_get("PrismHeight");
+            w->m_acquisitionElevation = m.grid_get("AcquisitionElevation");
+            w->m_derivative = std::make_shared<Array_Double_3D>(16, 16, last - first + 1);
+            workers.push_back(w);
+        }
+        return workers;
+    };
+    const auto bytes = [](Array_Float_3D& v) {
+        std::vector<float> out;
+        for (int i = 0; i < v.m_length1; ++i)
+            for (int j = 0; j < v.m_length2; ++j)
+                out.insert(out.end(), v.m_data[i][j], v.m_data[i][j] + v.m_length3);
+        return out;
+    };
+
+    // Two invalid corners: nodes near them are not interior, so each layer is regridded.
+    const std::vector<std::pair<int, int>> corners = {{0, 0}, {15, 15}};
+    auto serial = gravityModel(16, kLayers, corners);
+    auto parallel = gravityModel(16, kLayers, corners);
+    const auto one = prepare(*serial);
+    const auto all = prepare(*parallel);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kWorkers));
+    const Captured serialRun = capture([&] {
+        for (const auto& w : one) {
+            w->run();
+            w->change();
+        }
+    });
+    const Captured parallelRun = capture([&] {
+        std::latch start(kWorkers);
+        std::vector<std::thread> threads;
+        for (const auto& w : all)
+            threads.emplace_back([&start, w] {
+                start.arrive_and_wait();
+                w->run();
+                w->change();
+            });
+        for (auto& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(serialRun.reports, 0) << serialRun.out;
+    EXPECT_EQ(parallelRun.reports, 0) << parallelRun.out;
+    auto& m1 = *serial->model;
+    auto& m2 = *parallel->model;
+    const auto density = bytes(*m1.volume_get("Density"));
+    ASSERT_EQ(density.size(), static_cast<size_t>(16 * 16 * kLayers));
+    EXPECT_EQ(std::memcmp(density.data(), bytes(*m2.volume_get("Density")).data(), density.size() * sizeof(float)), 0);
+    const auto derivative = bytes(*m1.volume_get("Derivative"));
+    EXPECT_EQ(std::memcmp(derivative.data(), bytes(*m2.volume_get("Derivative")).data(),
+                          derivative.size() * sizeof(float)),
+              0);
+    // The layers did change, and the line of each of the first five came out whole.
+    EXPECT_NE(density, bytes(*gravityModel(16, kLayers, corners)->model->volume_get("Density")));
+    const std::regex whole("GravityInversion_Derivative::change\\(\\)  iz [0-4] average \\S+ averaged \\S+ "
+                           "min \\S+ max \\S+ count 256");
+    std::istringstream lines(parallelRun.out);
+    int layerLines = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("change()") != std::string::npos) {
+            EXPECT_TRUE(std::regex_match(line, whole)) << line;
+            ++layerLines;
+        }
+    EXPECT_EQ(layerLines, 5) << parallelRun.out;
 }
 
 TEST(GravityInversionJob, IterationsSaveEveryStepAndRefusalsChangeNothing)

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -289,6 +291,44 @@ TEST(Array3D, IndexContracts)
     EXPECT_TRUE(floats.m_rangeStale);
     EXPECT_EQ(floats.maximum(), 3.5f);
     EXPECT_FALSE(floats.m_rangeStale);
+}
+
+// Threads that each own some layers put to one volume at the same moment (the inversion's layer
+// workers do): every cell holds its thread's value and the range, read after the join, covers
+// them all. A ThreadSanitizer build reports a race here if put writes shared state unguarded.
+TEST(Array3D, ThreadsPutToTheirOwnLayersAtOnce)
+{
+    constexpr int kThreads = 4;
+    Array_Float_3D floats(6, 5, kThreads * 2);
+    Array_Double_3D doubles(6, 5, kThreads * 2);
+    (void)floats.minimum();
+    (void)doubles.minimum();
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int k = 2 * t; k < 2 * t + 2; ++k)
+                for (int i = 0; i < 6; ++i)
+                    for (int j = 0; j < 5; ++j) {
+                        floats.put(i, j, k, static_cast<float>(100 * t + k));
+                        doubles.put(i, j, k, -(100.0 * t + k));
+                        floats.add(i, j, k, 0.5f);
+                    }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_TRUE(floats.m_rangeStale);
+    EXPECT_TRUE(doubles.m_rangeStale);
+    for (int k = 0; k < kThreads * 2; ++k) {
+        const int t = k / 2;
+        EXPECT_EQ(floats.get(5, 4, k), static_cast<float>(100 * t + k) + 0.5f) << k;
+        EXPECT_EQ(doubles.get(0, 0, k), -(100.0 * t + k)) << k;
+    }
+    EXPECT_EQ(floats.minimum(), 0.5f);
+    EXPECT_EQ(floats.maximum(), 307.5f);
+    EXPECT_EQ(doubles.minimum(), -307.0);
+    EXPECT_EQ(doubles.maximum(), 0.0);
 }
 
 TEST(Array3D, InterpolateAlongTheThirdAxis)
