@@ -226,8 +226,7 @@ void DelayTimeWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (ds->value_exists("Result") && ds->value_get("Result") == "Failed") {
         QStringList comments;
         if (ds->list_exists("Comments"))
-            for (const std::string& c : ds->list_get("Comments"))
-                comments << QString::fromUtf8(c.c_str());
+            comments = Utf8::toQt(ds->list_get("Comments"));
         if (comments.isEmpty())
             comments << "The job gave no reason.";
         m_analysisWidget->show_failedAnalysis(comments.join("\n"));
