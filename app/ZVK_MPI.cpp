@@ -20,6 +20,7 @@
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/ExceptionText.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -154,16 +155,7 @@ void onFatalEnd(const std::string& reason)
 
 [[noreturn]] void onTerminate()
 {
-    std::string reason = "terminate called";
-    if (std::exception_ptr error = std::current_exception()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reason = std::string("exception: ") + e.what();
-        } catch (...) {
-            reason = "unknown exception";
-        }
-    }
+    const std::string reason = currentExceptionText();
     failRank(reason);
 }
 

@@ -1,6 +1,7 @@
 #include "Job/Job_Launch.h"
 
 #include "Shared/Base/LocalTime.h"
+#include "Shared/Base/ExceptionText.h"
 #include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Grid.h"
@@ -224,16 +225,7 @@ void onFatalEnd(const std::string& reason)
 
 [[noreturn]] void onTerminate()
 {
-    std::string reason = "terminate called";
-    if (std::exception_ptr error = std::current_exception()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reason = std::string("exception: ") + e.what();
-        } catch (...) {
-            reason = "unknown exception";
-        }
-    }
+    const std::string reason = currentExceptionText();
     // Through the report and the fatal end, so that a second failing thread waits for this one.
     Errors::handle(reason, __LINE__, kFile);
     Errors::endProcess();
