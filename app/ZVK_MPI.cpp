@@ -8,7 +8,10 @@
 //
 // A rank that fails ends the whole run, so that no rank waits for ever in a reduction: its
 // reason goes to rank 0, which announces the job "Failed" with that reason and aborts every rank
-// with status 1; when rank 0 cannot hear it, the failing rank announces and aborts itself. A job
+// with status 1; when rank 0 cannot hear it, the failing rank announces and aborts itself. Rank 0
+// hears it while it waits for a reduction or a barrier: every collective of the run is started
+// non-blocking and waited on by the main thread, so that no two threads call MPI at once (OpenMPI's
+// TCP transport sets up its connections unsafely when they do). A job
 // that a rank refuses before anything runs ends every rank with status 1. Ends with status 0 only
 // when the job ran on every rank and did not fail.
 
@@ -51,13 +54,16 @@ using namespace Velmora;
 constexpr int kFailureTag = 23;
 // How long a failing rank waits for rank 0 to end the run before it ends it itself.
 constexpr std::chrono::seconds kRankZeroWait{30};
-// How often rank 0 looks for a failing rank's reason.
+// How often a failing rank looks whether its reason went out.
 constexpr std::chrono::milliseconds kListenStep{20};
+// Polls of a collective before its wait sleeps between them: most reductions end within these.
+constexpr int kSpinPolls = 200;
+constexpr std::chrono::microseconds kWaitStep{500};
 
 struct World {
     int rank = 0;
     int ranks = 1;
-    // MPI may be called from any thread: rank 0 listens for failures on a thread of its own.
+    // MPI may be called from any thread: a failure on a worker thread sends its own reason.
     bool threads = false;
     std::thread::id mainThread;
     // Rank 0's process id: the job's on every rank.
@@ -71,7 +77,6 @@ std::atomic<Job_Base*> g_job{nullptr};
 std::shared_ptr<DataStore> g_announceOptions;
 std::string g_className;
 std::atomic<bool> g_announced{false};
-std::atomic<bool> g_stopListening{false};
 
 // Plain writes for the failure path: no lock that a failing thread may hold.
 void writeOut(const std::string& line)
@@ -104,7 +109,8 @@ void announceFailed(const std::string& reason)
 }
 
 // This rank cannot go on. Rank 0 announces and aborts; another rank hands its reason to rank 0,
-// whose listener announces and aborts, and past a bounded wait announces and aborts itself.
+// which announces and aborts while it waits for this rank in a collective, and past a bounded wait
+// this rank announces and aborts itself.
 [[noreturn]] void failRank(const std::string& reason)
 {
     writeOut("ZVK_MPI: rank " + std::to_string(g_world.rank) + " failed: " + reason);
@@ -128,24 +134,46 @@ void announceFailed(const std::string& reason)
     abortRun();
 }
 
-// Rank 0's thread that hears a failing rank while the job runs.
-void listenForFailures()
+// Rank 0: a failing rank's reason, when one came, is announced and ends the run.
+void takeFailure()
 {
-    while (!g_stopListening.load()) {
-        int waiting = 0;
-        MPI_Status status;
-        MPI_Iprobe(MPI_ANY_SOURCE, kFailureTag, MPI_COMM_WORLD, &waiting, &status);
-        if (waiting) {
-            int length = 0;
-            MPI_Get_count(&status, MPI_CHAR, &length);
-            std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
-            MPI_Recv(text.data(), length, MPI_CHAR, status.MPI_SOURCE, kFailureTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            writeOut("ZVK_MPI: " + text);
-            announceFailed(text);
-            abortRun();
-        }
-        std::this_thread::sleep_for(kListenStep);
+    int waiting = 0;
+    MPI_Status status;
+    MPI_Iprobe(MPI_ANY_SOURCE, kFailureTag, MPI_COMM_WORLD, &waiting, &status);
+    if (!waiting)
+        return;
+    int length = 0;
+    MPI_Get_count(&status, MPI_CHAR, &length);
+    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+    MPI_Recv(text.data(), length, MPI_CHAR, status.MPI_SOURCE, kFailureTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    writeOut("ZVK_MPI: " + text);
+    announceFailed(text);
+    abortRun();
+}
+
+// Waits for a collective on the calling (main) thread; rank 0 meanwhile listens for a failing
+// rank, which would never join it.
+void waitFor(MPI_Request& request)
+{
+    for (int polls = 0;; ++polls) {
+        int done = 0;
+        MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+        if (done)
+            return;
+        if (g_world.rank == 0)
+            takeFailure();
+        if (polls < kSpinPolls)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(kWaitStep);
     }
+}
+
+void barrier()
+{
+    MPI_Request request;
+    MPI_Ibarrier(MPI_COMM_WORLD, &request);
+    waitFor(request);
 }
 
 void onFatalEnd(const std::string& reason)
@@ -227,7 +255,10 @@ void announceRefused(const std::shared_ptr<DataStore>& options, const std::strin
 
 void reduceSum(std::vector<double>& values)
 {
-    MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    MPI_Request request;
+    MPI_Iallreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD,
+                   &request);
+    waitFor(request);
 }
 
 // Each kind's share of the run: its block of the work, the sums or the wait over every rank,
@@ -246,7 +277,7 @@ void shareRun(ExecuteFlow_Shot& job)
     job.m_rank = g_world.rank;
     job.m_rankCount = g_world.ranks;
     job.m_writer = g_world.rank == 0;
-    job.m_rankBarrier = [] { MPI_Barrier(MPI_COMM_WORLD); };
+    job.m_rankBarrier = barrier;
 }
 
 std::string lastComment(Job_Base& job)
@@ -268,9 +299,6 @@ int runRanked(std::unique_ptr<Job> job, const std::string& className, const std:
     g_job.store(job.get());
     Errors::endProcess_setHook(onFatalEnd);
     const std::terminate_handler previousTerminate = std::set_terminate(onTerminate);
-    std::thread listener;
-    if (g_world.rank == 0 && g_world.threads && g_world.ranks > 1)
-        listener = std::thread(listenForFailures);
 
     try {
         if (g_world.rank == 0) {
@@ -287,11 +315,8 @@ int runRanked(std::unique_ptr<Job> job, const std::string& className, const std:
     if (job->status_IsFailed())
         failRank(lastComment(*job));
     // Past this no rank fails: every one of them finished its share.
-    MPI_Barrier(MPI_COMM_WORLD);
+    barrier();
 
-    g_stopListening.store(true);
-    if (listener.joinable())
-        listener.join();
     std::set_terminate(previousTerminate);
     Errors::endProcess_setHook(nullptr);
     g_job.store(nullptr);
