@@ -5,9 +5,11 @@
 #include <zlib.h>
 #include <zmq.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Velmora {
 
@@ -121,6 +123,34 @@ void replyFrames(zmq::socket_t& socket, const std::string& identity, std::vector
         socket.send(zmq::buffer(frames[k]), k + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
 }
 
+// The onset sample k that splits x[0, n) into two stretches of least AIC, each of 2 samples at
+// least (a single sample has no variance and would always win); n >= 5.
+size_t akaikeMinimum(const std::vector<double>& x)
+{
+    const size_t n = x.size();
+    std::vector<double> sum(n + 1, 0.0), squares(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        sum[i + 1] = sum[i] + x[i];
+        squares[i + 1] = squares[i] + x[i] * x[i];
+    }
+    // A flat stretch would give log 0; the floor keeps it finite.
+    auto logVariance = [](double s, double q, double count) {
+        const double mean = s / count;
+        return std::log(std::max(q / count - mean * mean, 1e-30));
+    };
+    size_t best = 2;
+    double bestValue = std::numeric_limits<double>::infinity();
+    for (size_t k = 2; k + 2 <= n; ++k) {
+        const double value = double(k) * logVariance(sum[k], squares[k], double(k)) +
+                             double(n - k - 1) * logVariance(sum[n] - sum[k], squares[n] - squares[k], double(n - k));
+        if (value < bestValue) {
+            bestValue = value;
+            best = k;
+        }
+    }
+    return best;
+}
+
 std::string boundAddress(zmq::socket_t& socket)
 {
     const std::string endpoint = socket.get(zmq::sockopt::last_endpoint);
@@ -143,6 +173,10 @@ SorvaneStandIn::SorvaneStandIn(const Options& options)
     m_worker->bind("tcp://127.0.0.1:" + port(options.workerPort));
     m_brokerAddress = boundAddress(*m_broker);
     m_workerAddress = boundAddress(*m_worker);
+    if (m_options.gpuFrames.empty())
+        for (const std::string& name : m_options.gpuNames)
+            m_options.gpuFrames.push_back(name + "\n127.0.0.1\n" + m_workerAddress +
+                                          "\nstand-in worker: Akaike onset picker, no neural network");
 }
 
 // The sockets go before their context (members in reverse order).
@@ -246,6 +280,23 @@ std::vector<std::vector<std::string>> SorvaneStandIn::workerRequests() const
     return m_workerRequests;
 }
 
+float SorvaneStandIn::akaikeOnset(const float* row, size_t samples)
+{
+    if (samples < 5)
+        return 0;
+    std::vector<double> x(row, row + samples);
+    double largest = 0;
+    for (double v : x)
+        largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0) || !std::isfinite(largest))
+        return 0;
+    size_t rise = 0;
+    while (rise < samples && std::fabs(x[rise]) < 0.5 * largest)
+        ++rise;
+    x.resize(std::min(samples, std::max<size_t>(rise + samples / 20, 5)));
+    return float(akaikeMinimum(x));
+}
+
 std::vector<char> SorvaneStandIn::predictionReply(const std::vector<char>& request, WorkerMode mode,
                                                   const Options& options)
 {
@@ -259,6 +310,10 @@ std::vector<char> SorvaneStandIn::predictionReply(const std::vector<char>& reque
     std::vector<float> predictions(rows, 0.0f);
     for (size_t r = 0; r < rows; ++r) {
         const float* row = trace.data<float>() + r * samples;
+        if (options.method == PickMethod::AkaikeOnset) {
+            predictions[r] = akaikeOnset(row, samples) + options.predictionShift;
+            continue;
+        }
         size_t best = 0;
         for (size_t s = 1; s < samples; ++s)
             if (std::fabs(row[s]) > std::fabs(row[best]))

@@ -15,10 +15,17 @@ namespace Velmora {
 
 // A stand-in for the outside neural picking service, for tests, benchmarks and trying the
 // picking item without the real service: a broker and one worker on 127.0.0.1 only, speaking
-// the service's frames. Its prediction for each row of "trace" is the index of the row's
-// largest absolute sample. Fault modes make it misbehave the ways a real service can.
+// the service's frames. It runs no neural network: its prediction for each row of "trace" is
+// either the row's first arrival by the Akaike information criterion (the shipped program) or
+// the index of the row's largest absolute sample (tests that need exact positions). Fault modes
+// make it misbehave the ways a real service can.
 class SorvaneStandIn {
 public:
+    enum class PickMethod {
+        LargestAmplitude, // the sample of the row's largest absolute value
+        AkaikeOnset, // the onset by the Akaike information criterion, see akaikeOnset
+    };
+
     enum class WorkerMode {
         Normal,
         Silent, // never answers
@@ -51,6 +58,10 @@ public:
         // (no frames: one empty frame).
         std::vector<std::string> modelFrames;
         std::vector<std::string> gpuFrames;
+        // GPU workers offered on this machine when gpuFrames is empty: each becomes the frame
+        // "name\n127.0.0.1\n<worker address>\n<description>" (the address is known once bound).
+        std::vector<std::string> gpuNames;
+        PickMethod method = PickMethod::LargestAmplitude;
     };
 
     explicit SorvaneStandIn(const Options& options);
@@ -69,6 +80,14 @@ public:
     // Frames of every request received so far.
     std::vector<std::vector<std::string>> brokerRequests() const;
     std::vector<std::vector<std::string>> workerRequests() const;
+
+    // The first arrival of one row: the first sample whose absolute value reaches half the row's
+    // largest marks the energy rise; the Akaike information criterion
+    //   AIC(k) = k log var(x[0, k)) + (n - k - 1) log var(x[k, n))
+    // over the samples from the row's start to n / 20 samples past that rise, both stretches of
+    // 2 samples at least, is least at the onset k. A row without energy or of fewer than 5
+    // samples gives 0.
+    static float akaikeOnset(const float* row, size_t samples);
 
     // The reply to one predict archive, as the stand-in makes it (for benchmarks and tests).
     static std::vector<char> predictionReply(const std::vector<char>& request, WorkerMode mode, const Options& options);
