@@ -125,8 +125,13 @@ bool Stream_Sorvane_Block::check_model_and_predictor()
     m_modelName = m_options->value_get("Model_Name", "");
     m_moveOut = m_options->value_getBool("Model_Moveout", true);
     m_probability = Tools_Strings::to_lower(m_modelName).find("probability") != std::string::npos;
-    if (m_modelName.size() < 2)
+    if (m_modelName.size() < 2) {
+        // Without a model nothing can be sent; say so, or the gather would pass on unpicked unseen.
+        Errors::printLine(std::string(kProcess) +
+                          "no model chosen: reload the models in the item's editor and choose one; the gather "
+                          "goes on without picks");
         return false;
+    }
     if (m_predictor && m_predictorModel != m_modelName)
         m_predictor.reset();
     return true;
@@ -177,7 +182,9 @@ bool Stream_Sorvane_Block::predict_no_moveout_picks()
             if (sampleSpan(*trace) < 0.0001f)
                 trace->putHeader_Double(pickSlot, Picker::NoPick);
             else
-                trace->putHeader_Double(pickSlot, double(prediction * trace->m_sampleInterval));
+                // Picks are times on the trace's own axis, which starts at its time zero.
+                trace->putHeader_Double(pickSlot, double(trace->m_initialTime0) +
+                                                      double(prediction * trace->m_sampleInterval));
             trace->flag_put("PickModified", true);
         }
     } catch (const std::exception& e) {
@@ -202,8 +209,11 @@ bool Stream_Sorvane_Block::predict_moveout_picks()
             const std::shared_ptr<Trace> windowed = window->getTrace(i, false);
             const float prediction = lookUp(predictions, windowed->getHeader_Int64(counterSlot));
             const double shift = shiftSlot >= 0 ? windowed->getHeader_Double(shiftSlot) : 0.0;
+            // The window's time is on the shifted axis (the slot holds the trace's current time
+            // zero); the pick goes back to the trace's own axis, which starts at its initial one.
             if (sampleSpan(*trace) > 0.000001f)
-                trace->putHeader_Double(pickSlot, double(4.0f * prediction - 300.0f) - shift);
+                trace->putHeader_Double(pickSlot, double(4.0f * prediction - 300.0f) - shift +
+                                                      double(trace->m_initialTime0));
             else
                 trace->putHeader_Double(pickSlot, Picker::NoPick);
             trace->flag_put("PickModified", true);

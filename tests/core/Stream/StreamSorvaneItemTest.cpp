@@ -41,11 +41,14 @@ TEST(StreamSorvaneItem, CasesThatSendNothing)
 {
     SorvaneSettingsGuard guard;
     RunningStandIn service;
+    // Without a model the gather passes unpicked, with one line that says why.
     for (const char* name : {"", "m"}) {
         auto item = makeItem<Stream_Sorvane_Block>(itemOptions(service, name, false));
         auto gather = gatherAt({10, 20}, 2);
         const Captured c = capture([&] { EXPECT_EQ(item->process(gather), gather); });
-        EXPECT_EQ(c.out, "");
+        EXPECT_EQ(c.out, "Stream_Sorvane_Block::process  no model chosen: reload the models in the item's editor "
+                         "and choose one; the gather goes on without picks\n")
+            << "model \"" << name << "\"";
         EXPECT_FALSE(gather->m_dictionary->exists("Trace", "Pick_NN"));
     }
 
@@ -104,14 +107,15 @@ TEST(StreamSorvaneItem, MoveoutWindowAndMissingCounters)
     options.dropLastRow = true;
     RunningStandIn service(options);
 
-    // Traces starting at 20 ms (the window's time shift): an arrival at sample 2 is window index
-    // 82, 4 x 82 - 300 - 20 = 8 ms. The last trace is left out of the reply: -300 - shift.
+    // Traces starting at 20 ms (the window's time shift): an arrival at sample 2 lies at 28 ms,
+    // window index 82, and the pick is that time on the trace's own axis, 4 x 82 - 300 = 28 ms.
+    // The last trace is left out of the reply: prediction 0 is -300 ms.
     auto moveout = makeItem<Stream_Sorvane_Block>(itemOptions(service, "model", true));
     auto gather = gatherAt({2, 2, 5, 2}, 4, 20);
     auto flat = gather->getTrace(1, false);
     flat->m_samples->clear(2.0f);
     const Captured c = capture([&] { moveout->process(gather); });
-    EXPECT_EQ(column(*gather, "Trace", "Pick_NN"), std::vector<double>({8, -9999, 20, -320}));
+    EXPECT_EQ(column(*gather, "Trace", "Pick_NN"), std::vector<double>({28, -9999, 40, -300}));
     EXPECT_TRUE(c.printed("counter not found 3")) << c.out;
 
     // Whole-gather path: a missing counter writes 0 ms.
