@@ -2,6 +2,8 @@
 
 #include "QuandorMain.h"
 
+#include "Job/Job_Launch.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +24,14 @@ std::string firstSection()
     const std::string text = all.str();
     const size_t end = text.find("\n## ");
     return text.substr(0, end);
+}
+
+std::string wholeText()
+{
+    std::ifstream in(QUANDOR_README);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 std::string flat(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
@@ -56,4 +66,18 @@ TEST(Readme, FirstSectionDescribesTheRunCommand)
             EXPECT_NE(text.find("`" + f.window + "`"), std::string::npos) << f.window;
         }
     }
+}
+
+// The figures the README gives that can be counted are the program's: every "registry of N job
+// classes" names the runner's registry size.
+TEST(Readme, CountedFiguresAreTheProgramsOwn)
+{
+    const std::string text = flat(wholeText());
+    const std::regex registry("registry of ([0-9]+) job classes");
+    int mentions = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), registry); it != std::sregex_iterator(); ++it) {
+        ++mentions;
+        EXPECT_EQ(std::stoul((*it)[1].str()), Job_Launch::registry().size()) << (*it)[0].str();
+    }
+    EXPECT_GE(mentions, 1);
 }
