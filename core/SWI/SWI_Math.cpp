@@ -110,7 +110,8 @@ void SWI_Math::loadRow(int32_t j, bool normalise, SWI_PhaseShift& velocityRow, S
 }
 
 void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double minWavelength, double maxWavelength,
-                                  int velocityCount, double maxFrequency, bool window, bool normalise)
+                                  int velocityCount, double maxFrequency, bool window, bool normalise,
+                                  double minFrequency)
 {
     m_ready = false;
     if (m_traceCount < 3)
@@ -125,14 +126,18 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
     m_minVelocity = minVelocity;
     m_maxVelocity = maxVelocity;
     m_velocityCount = velocityCount;
-    m_minFrequency = 0;
     m_velocityStep = (maxVelocity - minVelocity) / (velocityCount - 1);
     m_frequencyStep = 1.0 / (MilliSeconds * m_sampleInterval * N);
-    m_frequencyCount = static_cast<int32_t>(std::min<double>(N, std::trunc(maxFrequency / m_frequencyStep)));
-    m_frequencyCount = std::max(m_frequencyCount, 1);
-    m_maxFrequency = (m_frequencyCount + 1) * m_frequencyStep;
-    const int32_t nf = m_frequencyCount;
     const double df = m_frequencyStep;
+    // The band's rows on the spectrum's grid: from the first at or above the minimum (a hair of
+    // rounding allowed, so that 5 Hz on a 1 Hz grid is row 5) to the last below the maximum.
+    const auto end = static_cast<int32_t>(std::min<double>(N, std::trunc(maxFrequency / df)));
+    const auto first = static_cast<int32_t>(
+        std::clamp<double>(std::ceil(std::max(0.0, minFrequency) / df - 1e-6), 0, std::max(end - 1, 0)));
+    m_frequencyCount = std::max(end - first, 1);
+    m_minFrequency = first * df;
+    m_maxFrequency = m_minFrequency + (m_frequencyCount + 1) * df;
+    const int32_t nf = m_frequencyCount;
 
     if (window) {
         for (int32_t n = 0; n < m_traceCount; ++n) {
@@ -157,15 +162,16 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
     std::vector<double> w(static_cast<size_t>(velocityCount));
     std::vector<float> cells(static_cast<size_t>(velocityCount));
     for (int32_t j = 0; j < nf; ++j) {
-        loadRow(j, normalise, velocityRow, wavenumberRow);
+        // Row j holds spectrum index first + j.
+        loadRow(first + j, normalise, velocityRow, wavenumberRow);
+        const double f = (first + j) * df;
         for (int32_t i = 0; i < velocityCount; ++i) {
             const double v = minVelocity + i * m_velocityStep;
-            w[static_cast<size_t>(i)] = j * df * TwoPi / v;
+            w[static_cast<size_t>(i)] = f * TwoPi / v;
         }
         velocityRow.powers(w.data(), velocityCount, m_velocityImage->m_data[j]);
 
         // Cells whose phase velocity is not above 0.1 stay 0 (the zero-frequency row among them).
-        const double f = j * df;
         bool any = false;
         for (int32_t i = 0; i < velocityCount; ++i) {
             const double kappa = m_firstWavenumber + i * m_wavenumberStep;
@@ -190,14 +196,22 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
     m_ready = true;
 }
 
+int32_t SWI_Math::nearestRow(double frequency) const
+{
+    if (!(m_frequencyStep > 0))
+        return 0;
+    const double r = std::floor((frequency - m_minFrequency) / m_frequencyStep + 0.5);
+    return clampIndex(static_cast<int64_t>(std::clamp(r, -1.0, 1e9)), m_frequencyCount);
+}
+
 double SWI_Math::make_pick_fv(double frequency, double velocity)
 {
     if (!m_velocityImage || !(m_frequencyStep > 0) || !(m_velocityStep != 0))
         return Missing;
     const int32_t rows = m_velocityImage->m_length1;
     const int32_t cols = m_velocityImage->m_length2;
-    m_pickFrequencyRow = clampIndex(static_cast<int64_t>(frequency / m_frequencyStep + 0.5), rows);
-    m_pickFrequency = m_pickFrequencyRow * m_frequencyStep;
+    m_pickFrequencyRow = std::min(nearestRow(frequency), std::max(rows - 1, 0));
+    m_pickFrequency = rowFrequency(m_pickFrequencyRow);
     m_pickVelocityColumn = clampIndex(static_cast<int64_t>((velocity - m_minVelocity) / m_velocityStep + 0.5), cols);
     m_pickVelocity = m_minVelocity + m_pickVelocityColumn * m_velocityStep;
     if (m_velocityCount <= 2)
@@ -217,8 +231,8 @@ double SWI_Math::make_pick_fk(double frequency, double wavenumber, const std::sh
     if (!(m_frequencyStep > 0) || !(m_wavenumberStep != 0))
         return Missing;
     const int32_t rows = m_velocityImage ? m_velocityImage->m_length1 : image->m_length1;
-    m_pickFrequencyRow = clampIndex(static_cast<int64_t>(frequency / m_frequencyStep + 0.5), rows);
-    m_pickFrequency = m_pickFrequencyRow * m_frequencyStep;
+    m_pickFrequencyRow = std::min(nearestRow(frequency), std::max(rows - 1, 0));
+    m_pickFrequency = rowFrequency(m_pickFrequencyRow);
     const int32_t cols = m_wavenumberImage ? m_wavenumberImage->m_length2 : image->m_length2;
     m_pickWavenumberColumn =
         clampIndex(static_cast<int64_t>((wavenumber - m_firstWavenumber) / m_wavenumberStep + 0.5), cols);

@@ -29,9 +29,15 @@ public:
     // Loads one or both sides of the receiver nearest the source, in station order; true when
     // more than 4 traces were loaded.
     bool insert_receiver_line_gather(const std::shared_ptr<Gather>& gather, bool before, bool after);
-    // Builds both images; fewer than 3 traces keep the previous images with the ready flag false.
+    // Builds both images over the frequency band from minFrequency (the first grid frequency at
+    // or above it) to below maxFrequency; fewer than 3 traces keep the previous images with the
+    // ready flag false.
     void compute_dispersion(double minVelocity, double maxVelocity, double minWavelength, double maxWavelength,
-                            int velocityCount, double maxFrequency, bool window, bool normalise);
+                            int velocityCount, double maxFrequency, bool window, bool normalise,
+                            double minFrequency = 0);
+    // The frequency of image row i, and the row nearest a frequency (clamped to the rows).
+    double rowFrequency(int32_t row) const { return m_minFrequency + row * m_frequencyStep; }
+    int32_t nearestRow(double frequency) const;
     // The snapped phase velocity, or -9999 when no maximum lies within 50 columns.
     double make_pick_fv(double frequency, double velocity);
     // The phase velocity of the snapped wavenumber on the given image (the wavenumber image's
@@ -45,6 +51,8 @@ public:
     double m_sampleInterval = 4.0;
 
     // ---- image grids -------------------------------------------------------------------------
+    // Row i holds the frequency m_minFrequency + i · m_frequencyStep; m_minFrequency lies on the
+    // spectrum's grid.
     bool m_ready = false;
     double m_frequencyStep = 0;
     int32_t m_frequencyCount = 0;

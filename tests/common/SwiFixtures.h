@@ -1,17 +1,22 @@
 #pragma once
 
-// Layered models and the picks of a known model, for the surface-wave tests and benchmarks.
+// Layered models, the picks of a known model and a gather of a known dispersion curve, for the
+// surface-wave tests and benchmarks.
 // Header-only: the programs that include it link the data library.
 
 #include "SWI/SWI_Inversion.h"
 #include "SWI/SWI_Inversion_Results_Collection.h"
 #include "SWI/SWI_Inversion_Results_Shot.h"
+#include "SWI/SWI_Shot_Gather.h"
+#include "Gather/Gather.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "SWI/swi_forward_computation_wrapper.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +113,39 @@ inline std::vector<std::pair<double, double>> swiTwoLayerPicks5to20()
         picks.emplace_back(f, swiCurveAt(points, f));
     }
     return picks;
+}
+
+// A known dispersion curve: 500 m/s at 5 Hz falling toward 200 m/s.
+inline double swiKnownVelocity(double f)
+{
+    return 200 + 300 * std::exp(-(f - 5) / 15);
+}
+
+// A shot gather of traces at 2, 3, … m: a sum of plane waves, one for each whole number of
+// cycles k over the record whose frequency k / T lies in [3, 65] Hz, each travelling at
+// swiKnownVelocity of its frequency. Summed sample by sample, so that each spectral bin of the
+// record holds exactly one wave.
+inline std::shared_ptr<Velmora::Gather> swiDispersiveGather(int traces, int samples, double intervalMs)
+{
+    Velmora::SWI_Shot_Gather g(1, true, samples, intervalMs);
+    const double T = samples * intervalMs / 1000.0;
+    for (int n = 0; n < traces; ++n) {
+        const double x = 2.0 + n;
+        auto s = Velmora::Array_Float_1D::instance(static_cast<uint64_t>(samples));
+        for (int i = 0; i < samples; ++i) {
+            const double t = i * intervalMs / 1000.0;
+            double sum = 0;
+            for (int k = 1; k < samples / 2; ++k) {
+                const double f = k / T;
+                if (f < 3 || f > 65)
+                    continue;
+                sum += std::cos(2 * M_PI * f * (t - 0.05 - x / swiKnownVelocity(f)));
+            }
+            s->m_data[i] = static_cast<float>(sum);
+        }
+        g.add_trace(0, 0, 0, x, 0, 0, x, 90, s);
+    }
+    return g.m_gather;
 }
 
 } // namespace QuandorTest

@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 
 #include "Capture.h"
+#include "SwiFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,5 +286,48 @@ TEST(SwiLMO, ShearRowsAroundTheCentre)
             const float expected = p < 0 || p > 19 ? 0.0f : static_cast<float>(p * 10 + r);
             EXPECT_NEAR(image->m_data[r][c], expected, 1e-4) << r << " " << c;
         }
+    }
+}
+
+TEST(SwiMath, BandedImageFollowsAKnownDispersionCurveFrom5To60Hz)
+{
+    SWI_Math m;
+    // 1024 samples of 0.9765625 ms: a 1-s record, so the bins lie 1 Hz apart.
+    m.insert_gather(swiDispersiveGather(48, 1024, 0.9765625));
+    ASSERT_EQ(m.m_traceCount, 48);
+    const double vmin = 150, vmax = 700;
+    m.compute_dispersion(vmin, vmax, 2, 200, 200, 60, false, false, 5);
+    ASSERT_TRUE(m.m_ready);
+    const double df = m.m_frequencyStep;
+    ASSERT_NEAR(df, 1.0, 1e-6);
+    // The band's rows: from 5 Hz up to the last below 60 Hz.
+    EXPECT_NEAR(m.m_minFrequency, 5, 1e-6);
+    EXPECT_EQ(m.m_frequencyCount, 55);
+    EXPECT_EQ(m.m_velocityImage->m_length1, 55);
+    EXPECT_EQ(m.m_wavenumberImage->m_length1, 55);
+    EXPECT_NEAR(m.rowFrequency(54), 59, 1e-5);
+    for (int j = 0; j < m.m_frequencyCount; ++j) {
+        const double f = m.rowFrequency(j);
+        const float* row = m.m_velocityImage->m_data[j];
+        const int best = static_cast<int>(std::max_element(row, row + m.m_velocityCount) - row);
+        EXPECT_NEAR(vmin + best * m.m_velocityStep, swiKnownVelocity(f), m.m_velocityStep) << f;
+    }
+    // Picking addresses rows by their frequency: a click near 20 Hz snaps to the curve there.
+    EXPECT_NEAR(m.make_pick_fv(20.2, swiKnownVelocity(20) + 30), swiKnownVelocity(20), m.m_velocityStep);
+    EXPECT_NEAR(m.m_pickFrequency, 20, 1e-5);
+    EXPECT_EQ(m.m_pickFrequencyRow, 15);
+
+    // A band starting between bins begins at the next bin; one below 0 starts at 0; a minimum
+    // at or past the maximum leaves one row.
+    struct Band {
+        double low, high;
+        double first;
+        int rows;
+    };
+    for (const Band& b : {Band{4.5, 60, 5, 55}, Band{-3, 20, 0, 20}, Band{0, 20, 0, 20}, Band{30, 20, 19, 1}}) {
+        SCOPED_TRACE(b.low);
+        m.compute_dispersion(vmin, vmax, 2, 200, 200, b.high, false, false, b.low);
+        EXPECT_NEAR(m.m_minFrequency, b.first, 1e-5);
+        EXPECT_EQ(m.m_frequencyCount, b.rows);
     }
 }
