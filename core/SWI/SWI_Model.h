@@ -74,6 +74,9 @@ public:
     inline static const std::string PhaseVelocity = "PhaseVelocity";
     inline static const std::string Frequency = "Frequency";
     inline static const std::string Message = "Message";
+    // The frequency band the dispersion image is computed over, set by the picking windows.
+    inline static const std::string MinimumFrequency = "MinimumFrequency";
+    inline static const std::string MaximumFrequency = "MaximumFrequency";
 
     std::recursive_mutex Mutex;
     std::string Name;

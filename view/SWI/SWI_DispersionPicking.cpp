@@ -1,5 +1,6 @@
 #include "SWI/SWI_DispersionPicking.h"
 
+#include "SWI/SWI_PickModeBand.h"
 #include "SWI/SWI_PickMode_PR.h"
 #include "SWI/SWI_Picks_PR.h"
 #include "SWI/SWI_WindowTools.h"
@@ -10,10 +11,13 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/PolyLineUIH.h"
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 namespace Velmora {
 
@@ -33,6 +37,8 @@ BoxLayoutWidget* SWI_DispersionPicking::createPicking(QObject* window)
     m_minFrequency = controls.minFrequency;
     m_maxFrequency = controls.maxFrequency;
     m_plot = SWI_WindowTools::dispersionPlot();
+    m_modeBand = new SWI_PickModeBand();
+    m_plot->addHeaderWidget(m_modeBand);
     m_picks = std::make_shared<SWI_Picks_PR>();
     const auto handlers = SWI_WindowTools::pickingHandlers();
     m_clickUIH = handlers.click;
@@ -52,9 +58,28 @@ void SWI_DispersionPicking::addPickLayers(int picksLevel)
 {
     if (!m_modeLabel)
         m_modeLabel = std::make_shared<SWI_PickMode_PR>(m_pickMode);
-    m_plot->addRenderable_Overlay(m_modeLabel, 1000);
+    m_modeBand->m_label = m_modeLabel;
+    m_modeBand->update();
     m_picks->m_picks = m_project->ActivePickList;
     m_plot->addRenderable_Overlay(m_picks, picksLevel);
+}
+
+void SWI_DispersionPicking::applyBand()
+{
+    const auto [low, high] = SWI_WindowTools::frequencyBand(m_minFrequency, m_maxFrequency);
+    m_project->Messages->value_putDouble(SWI_Model::MinimumFrequency, low);
+    m_project->Messages->value_putDouble(SWI_Model::MaximumFrequency, high);
+    SWI_WindowTools::send(*m_project, 4);
+}
+
+void SWI_DispersionPicking::showBand()
+{
+    const double low = m_project->Messages->value_getDouble(SWI_Model::MinimumFrequency, -1);
+    const double high = m_project->Messages->value_getDouble(SWI_Model::MaximumFrequency, -1);
+    if (low < 0 || high < 0)
+        return;
+    m_minFrequency->setText(QString::number(low));
+    m_maxFrequency->setText(QString::number(high));
 }
 
 std::vector<std::pair<double, double>> SWI_DispersionPicking::overlaidSolution()

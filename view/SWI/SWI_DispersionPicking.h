@@ -28,6 +28,7 @@ class PolyLineUIH;
 class Program_Merge;
 class SWI_Math;
 class SWI_Model;
+class SWI_PickModeBand;
 class SWI_PickMode_PR;
 class SWI_Picks_PR;
 
@@ -46,6 +47,8 @@ public:
     QLineEdit* m_maxFrequency = nullptr;
     int32_t m_pickMode = 0;
     std::shared_ptr<SWI_PickMode_PR> m_modeLabel;
+    // Above the plot, so that the label covers no part of the image.
+    SWI_PickModeBand* m_modeBand = nullptr;
     std::shared_ptr<SWI_Picks_PR> m_picks;
     std::shared_ptr<MouseClickUIH> m_clickUIH;
     std::shared_ptr<MouseMoveUIH> m_moveUIH;
@@ -58,11 +61,17 @@ protected:
                           std::shared_ptr<SWI_Math> workspace);
     ~SWI_DispersionPicking();
 
-    // The left panel, whose controls drive the window's reload_plot() and reload_solutions(),
+    // The left panel, whose controls drive the window's reload_plot(), apply_band() and reload_solutions(),
     // the plot, the picks renderable and the handlers; the panel is the window's to lay out.
     BoxLayoutWidget* createPicking(QObject* window);
-    // Over the image: the mode label (made on first use) and the active pick list at that level.
+    // The mode label (made on first use) in its band above the plot, and the active pick list
+    // over the image at that level.
     void addPickLayers(int picksLevel);
+    // The frequency fields' band handed to the main window, which computes the image over it
+    // (message 4); the fields show the values used.
+    void applyBand();
+    // The band of the image last computed, shown in the frequency fields when one is known.
+    void showBand();
     // The stored solution's curve at the active shot when "Overlay MASW solution" is ticked and a
     // solution is listed; else none.
     std::vector<std::pair<double, double>> overlaidSolution();

@@ -671,7 +671,8 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot()
     const SWI_Math& w = *m_workspace;
     if (w.m_velocityImage)
         m_fvPlot->addRenderable_Base(
-            std::make_shared<PR_Array2D>(w.m_velocityImage, 0, w.m_minVelocity, w.m_frequencyStep, w.m_velocityStep),
+            std::make_shared<PR_Array2D>(w.m_velocityImage, w.m_minFrequency, w.m_minVelocity, w.m_frequencyStep,
+                                         w.m_velocityStep),
             1000);
     if (!m_observedPR)
         m_observedPR = std::make_shared<SWI_Picks_PR>();
@@ -695,9 +696,9 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot()
 double SWI_Elastic2DWidget::snapFrequency(double x)
 {
     SWI_Math& w = *m_workspace;
-    const int32_t i = std::clamp(int32_t(std::trunc(x / w.m_frequencyStep + 0.5)), 0, std::max(0, w.m_frequencyCount - 1));
+    const int32_t i = w.nearestRow(x);
     w.m_pickFrequencyRow = i;
-    w.m_pickFrequency = i * w.m_frequencyStep;
+    w.m_pickFrequency = w.rowFrequency(i);
     return w.m_pickFrequency;
 }
 
@@ -748,7 +749,7 @@ void SWI_Elastic2DWidget::handlePolyLine_Left_FV(UIH*)
     const bool shift = SWI_WindowTools::shiftHeld(*m_fvLineUIH);
     SWI_Math& w = *m_workspace;
     for (int32_t i = 0; i < w.m_frequencyCount; ++i) {
-        const double f = i * w.m_frequencyStep;
+        const double f = w.rowFrequency(i);
         bool found = false;
         double v = m_fvLineUIH->cut_Y(f, found);
         if (!found)

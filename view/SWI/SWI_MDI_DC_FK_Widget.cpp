@@ -1,5 +1,6 @@
 #include "SWI/SWI_MDI_DC_FK_Widget.h"
 
+#include "SWI/SWI_DispersionImage_PR.h"
 #include "SWI/SWI_PickMode_PR.h"
 #include "SWI/SWI_Picks_PR.h"
 #include "SWI/SWI_WindowTools.h"
@@ -59,6 +60,7 @@ SWI_MDI_DC_FK_Widget::SWI_MDI_DC_FK_Widget(std::shared_ptr<Program_Merge> merge,
     connect(m_keyLineUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FK_Widget::handlePolyLine_Key_FK);
     connect(m_project.get(), &SWI_Model::message, this, &SWI_MDI_DC_FK_Widget::handle_message);
     reload_solutions();
+    showBand();
     reload_plot();
 }
 
@@ -78,10 +80,16 @@ int32_t SWI_MDI_DC_FK_Widget::snapRow(double x)
 {
     SWI_Math& w = *m_workspace;
     const int32_t last = std::max(0, w.m_wavenumberImage->m_length1 - 1);
-    const int32_t i = std::clamp(int32_t(std::trunc(x / w.m_frequencyStep + 0.5)), 0, last);
+    const int32_t i = std::min(w.nearestRow(x), last);
     w.m_pickFrequencyRow = i;
-    w.m_pickFrequency = i * w.m_frequencyStep;
+    w.m_pickFrequency = w.rowFrequency(i);
     return i;
+}
+
+void SWI_MDI_DC_FK_Widget::apply_band()
+{
+    applyBand();
+    reload_plot();
 }
 
 void SWI_MDI_DC_FK_Widget::reload_solutions()
@@ -119,15 +127,18 @@ void SWI_MDI_DC_FK_Widget::reload_plot()
     const double angle = m_slope->value();
     if (angle > 0 && m_applyMoveout->isChecked()) {
         m_lmo->apply_lmo_center(angle, m_working, m_shifts);
-        m_moveoutIntercept = m_shifts->m_data[0] * w.m_wavenumberStep;
+        const double firstShift = m_shifts->m_data[0] * w.m_wavenumberStep;
         // One frequency row has no slope to measure.
         if (rows > 1)
-            m_moveoutSlope = (m_shifts->m_data[rows - 1] * w.m_wavenumberStep - m_moveoutIntercept)
+            m_moveoutSlope = (m_shifts->m_data[rows - 1] * w.m_wavenumberStep - firstShift)
                              / ((rows - 1) * w.m_frequencyStep);
+        // The line is stated in absolute frequency: the first row may lie above 0 Hz.
+        m_moveoutIntercept = firstShift - m_moveoutSlope * w.m_minFrequency;
     }
     m_picks->m_lmo_slope = m_moveoutSlope;
     m_picks->m_lmo_intercept = m_moveoutIntercept;
-    m_image = std::make_shared<PR_Array2D>(m_working, 0, w.m_firstWavenumber, w.m_frequencyStep, w.m_wavenumberStep);
+    m_image = std::make_shared<SWI_DispersionImage_PR>(m_working, w.m_minFrequency, w.m_firstWavenumber,
+                                                       w.m_frequencyStep, w.m_wavenumberStep);
     load_dispersion_curve_plot_fk();
 }
 
@@ -159,7 +170,7 @@ void SWI_MDI_DC_FK_Widget::handleMouseMove_FK(UIH*)
 {
     if (!hasImage())
         return;
-    const double f = snapRow(m_moveUIH->m_WorldX) * m_workspace->m_frequencyStep;
+    const double f = m_workspace->rowFrequency(snapRow(m_moveUIH->m_WorldX));
     const double k = m_moveUIH->m_WorldY + lmo(f);
     if (k < 1e-6)
         return;
@@ -176,7 +187,7 @@ void SWI_MDI_DC_FK_Widget::handleKeyClick_FK(UIH*)
         return;
     SWI_PickList& picks = *m_project->ActivePickList;
     const int32_t i = snapRow(m_keyUIH->m_WorldX);
-    const double f = i * m_workspace->m_frequencyStep;
+    const double f = m_workspace->rowFrequency(i);
     const double s = uint64_t(i) < m_shifts->m_length ? m_shifts->m_data[i] : 0;
     const double k = m_keyUIH->m_WorldY + lmo(f);
     if (k < 1e-6)
@@ -210,9 +221,8 @@ void SWI_MDI_DC_FK_Widget::handlePolyLine_FK(std::shared_ptr<PolyLineUIH> line)
     const bool shift = SWI_WindowTools::shiftHeld(*line);
     if (m_working && hasImage() && m_shifts) {
         line->print();
-        const double df = m_workspace->m_frequencyStep;
         for (int32_t i = 0; i < m_working->m_length1; ++i) {
-            const double f = i * df;
+            const double f = m_workspace->rowFrequency(i);
             bool found = false;
             const double y = line->cut_Y(f, found);
             if (!found)
@@ -233,7 +243,10 @@ void SWI_MDI_DC_FK_Widget::handle_message()
 {
     switch (SWI_WindowTools::code(*m_project)) {
     case 1:
+        reload_plot();
+        break;
     case 6:
+        showBand();
         reload_plot();
         break;
     case 3:

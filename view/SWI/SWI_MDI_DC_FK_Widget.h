@@ -45,6 +45,8 @@ public slots:
     void handleLMOSlider(QWidget*);
     void handle_message();
     void reload_plot();
+    // The frequency fields' band, computed by the main window and drawn here.
+    void apply_band();
     void load_dispersion_curve_plot_fk();
     void handlePolyLine_Left_FK(UIH*);
     void handlePolyLine_Key_FK(UIH*);

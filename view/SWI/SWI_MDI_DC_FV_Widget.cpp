@@ -1,5 +1,6 @@
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
 
+#include "SWI/SWI_DispersionImage_PR.h"
 #include "SWI/SWI_PickMode_PR.h"
 #include "SWI/SWI_Picks_PR.h"
 #include "SWI/SWI_WindowTools.h"
@@ -46,6 +47,7 @@ SWI_MDI_DC_FV_Widget::SWI_MDI_DC_FV_Widget(std::shared_ptr<Program_Merge> merge,
     connect(m_keyLineUIH.get(), &UIH::userEvent, this, &SWI_MDI_DC_FV_Widget::handlePolyLine_Key_FV);
     connect(m_project.get(), &SWI_Model::message, this, &SWI_MDI_DC_FV_Widget::handle_message);
     reload_solutions();
+    showBand();
     reload_plot();
 }
 
@@ -59,11 +61,16 @@ bool SWI_MDI_DC_FV_Widget::hasImage() const
 double SWI_MDI_DC_FV_Widget::snapFrequency(double x)
 {
     SWI_Math& w = *m_workspace;
-    const int32_t last = std::max(0, w.m_frequencyCount - 1);
-    const int32_t i = std::clamp(int32_t(std::trunc(x / w.m_frequencyStep + 0.5)), 0, last);
+    const int32_t i = w.nearestRow(x);
     w.m_pickFrequencyRow = i;
-    w.m_pickFrequency = i * w.m_frequencyStep;
+    w.m_pickFrequency = w.rowFrequency(i);
     return w.m_pickFrequency;
+}
+
+void SWI_MDI_DC_FV_Widget::apply_band()
+{
+    applyBand();
+    reload_plot();
 }
 
 void SWI_MDI_DC_FV_Widget::reload_solutions()
@@ -81,7 +88,8 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
     if (!hasImage())
         return;
     const SWI_Math& w = *m_workspace;
-    m_image = std::make_shared<PR_Array2D>(w.m_velocityImage, 0, w.m_minVelocity, w.m_frequencyStep, w.m_velocityStep);
+    m_image = std::make_shared<SWI_DispersionImage_PR>(w.m_velocityImage, w.m_minFrequency, w.m_minVelocity,
+                                                       w.m_frequencyStep, w.m_velocityStep);
     m_plot->addRenderable_Base(m_image, 1000);
     addPickLayers(1000);
     SWI_WindowTools::addPredictedCurves(*m_project, m_plot, false);
@@ -131,7 +139,7 @@ void SWI_MDI_DC_FV_Widget::handlePolyLine_Left_FV(UIH*)
     const bool shift = SWI_WindowTools::shiftHeld(*m_lineUIH);
     SWI_Math& w = *m_workspace;
     for (int32_t i = 0; i < w.m_frequencyCount; ++i) {
-        const double f = i * w.m_frequencyStep;
+        const double f = w.rowFrequency(i);
         bool found = false;
         double v = m_lineUIH->cut_Y(f, found);
         if (!found)
@@ -149,7 +157,10 @@ void SWI_MDI_DC_FV_Widget::handle_message()
 {
     switch (SWI_WindowTools::code(*m_project)) {
     case 1:
+        reload_plot();
+        break;
     case 6:
+        showBand();
         reload_plot();
         break;
     case 7:

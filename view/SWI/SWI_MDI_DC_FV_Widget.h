@@ -29,6 +29,8 @@ public slots:
     void reload_solutions();
     void handle_message();
     void reload_plot();
+    // The frequency fields' band, computed by the main window and drawn here.
+    void apply_band();
     void handlePolyLine_Left_FV(UIH* sender);
     void handlePolyLine_Key_FV(UIH* sender);
     void handleMouseClick_FV(UIH* sender);

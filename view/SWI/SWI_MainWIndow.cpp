@@ -284,6 +284,9 @@ void SWI_MainWIndow::handle_message()
         process_active_gather();
         break;
     case 4:
+        // A picking window's band: its maximum becomes this window's, its minimum is read below.
+        if (const double high = m_project->Messages->value_getDouble(SWI_Model::MaximumFrequency, -1); high > 0)
+            m_maxFrequency->setText(QString::number(high, 'g', 6));
         compute_dispersion_curve();
         saveChanged();
         break;
@@ -528,8 +531,14 @@ void SWI_MainWIndow::compute_dispersion_curve()
     const double minWavelength = Tools_Qt::getDoubleLimits(m_minWavelength, 222, 20, 100000);
     const double maxWavelength = Tools_Qt::getDoubleLimits(m_maxWavelength, 222, 20, 100000);
     const double maxFrequency = Tools_Qt::getDoubleLimits(m_maxFrequency, 20, 1, 200);
+    // The band's lower end comes from the picking windows; below the maximum, else from 0.
+    double minFrequency = std::max(0.0, m_project->Messages->value_getDouble(SWI_Model::MinimumFrequency, 0));
+    if (!(minFrequency < maxFrequency))
+        minFrequency = 0;
     m_workspace->compute_dispersion(minVelocity, maxVelocity, minWavelength, maxWavelength, 200, maxFrequency, false,
-                                    false);
+                                    false, minFrequency);
+    m_project->Messages->value_putDouble(SWI_Model::MinimumFrequency, minFrequency);
+    m_project->Messages->value_putDouble(SWI_Model::MaximumFrequency, maxFrequency);
     SWI_WindowTools::send(*m_project, 6);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The label box in the top left corner of a dispersion display that names the mode being picked,
-// on the mode's colour lightened (black for a negative mode).
+// The label box that names the mode being picked, on the mode's colour lightened (black for a
+// negative mode): in the top left corner of a display, or wherever paintBox is asked to put it.
 
 #include "Graphics/PRInterface.h"
+
+#include <QPoint>
 
 namespace Velmora {
 
@@ -19,6 +21,8 @@ public:
                            std::shared_ptr<Painter_ColorArray> colors, int level) override;
 
     QString text() const;
+    // The box with its text, its top left corner at the given point, the given height.
+    void paintBox(QPainter& painter, QPoint topLeft, int height) const;
 
     int m_mode = 0;
 };

@@ -53,6 +53,11 @@
 
 namespace Velmora::SWI_WindowTools {
 
+namespace {
+// The main window's limit for the frequency of the dispersion image.
+constexpr double MaxBandFrequency = 200;
+} // namespace
+
 void send(SWI_Model& project, int32_t code)
 {
     project.Messages->value_putInt32(SWI_Model::Message, code);
@@ -143,7 +148,7 @@ std::vector<std::string> frequencyTexts(const SWI_Math& workspace)
     std::vector<std::string> texts;
     texts.reserve(size_t(std::max(0, workspace.m_frequencyCount)));
     for (int32_t i = 0; i < workspace.m_frequencyCount; ++i) {
-        const double f = std::trunc(i * 100 * workspace.m_frequencyStep) * 0.01;
+        const double f = std::trunc(100 * workspace.rowFrequency(i)) * 0.01;
         char text[64];
         std::snprintf(text, sizeof text, "%f", f);
         texts.emplace_back(text);
@@ -229,13 +234,14 @@ std::vector<std::pair<double, double>> solutionCurve(SWI_Model& project, SWI_Mat
         return kept;
     model->X = x;
     model->Y = y;
-    const double fmin = Tools_Qt::getDoubleLimits(minFrequency, 5, 0, 20);
-    const double fmax = Tools_Qt::getDoubleLimits(maxFrequency, 5, 0, 20);
+    // The same band as the image's, so that the curve can reach the image's top.
+    const double fmin = Tools_Qt::getDoubleLimits(minFrequency, 5, 0, MaxBandFrequency);
+    const double fmax = Tools_Qt::getDoubleLimits(maxFrequency, 5, 0, MaxBandFrequency);
     swi_forward_computation_wrapper forward(model);
     // The solver works in metres: the workspace's range, in project units, is converted to it,
     // else a feet project would scan velocities 3.28 times too high and miss the curve.
     const double factor = project.Conversion > 0 ? project.Conversion : 1;
-    forward.compute(0, (workspace.m_frequencyCount + 1) * workspace.m_frequencyStep, workspace.m_minVelocity / factor,
+    forward.compute(0, workspace.m_maxFrequency, workspace.m_minVelocity / factor,
                     workspace.m_maxVelocity / factor);
     for (const auto& [f, v] : forward.get_points(0))
         if (fmin <= f && f < fmax)
@@ -251,11 +257,18 @@ SolutionPanel solutionPanel(QObject* receiver)
     GridLayoutWidget* grid = p.panel->addGridLayoutWidget(0, 3, 3);
     p.solutions = grid->addLabelComboStringList("Solution", 0, receiver, SLOT(reload_plot()));
     grid->addToolButton(QIcon(":Images/42a.png"), "Reload", 0, 2, receiver, SLOT(reload_solutions()));
-    p.minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, receiver, SLOT(reload_plot()));
-    p.maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, receiver, SLOT(reload_plot()));
+    p.minFrequency = grid->addLabelLineEdit("Minimum frequency", "5", 1, receiver, SLOT(apply_band()));
+    p.maxFrequency = grid->addLabelLineEdit("Maximum frequency", "18", 2, receiver, SLOT(apply_band()));
     p.panel->addStretch(10);
     Tools_Qt::fontResize(p.panel, -1, true);
     return p;
+}
+
+std::pair<double, double> frequencyBand(QLineEdit* minFrequency, QLineEdit* maxFrequency)
+{
+    const double low = Tools_Qt::getDoubleLimits(minFrequency, 5, 0, MaxBandFrequency - 1);
+    const double high = Tools_Qt::getDoubleLimits(maxFrequency, std::max(18.0, low + 1), low + 1, MaxBandFrequency);
+    return {low, high};
 }
 
 Painter_CompositeWidget* dispersionPlot()

@@ -107,6 +107,9 @@ struct SolutionPanel {
     QLineEdit* maxFrequency = nullptr;
 };
 SolutionPanel solutionPanel(QObject* receiver);
+// The band of a picking window's frequency fields: the minimum 0 to 200 (default 5), the maximum
+// above it up to 200 (default 18); the fields are set to the values used.
+std::pair<double, double> frequencyBand(QLineEdit* minFrequency, QLineEdit* maxFrequency);
 
 // A dispersion plot: no colour bar, 100 colours from white to grey (132).
 Painter_CompositeWidget* dispersionPlot();

@@ -6,6 +6,7 @@
 
 #include "SWI/SWI_MDI_DC_FK_Widget.h"
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
+#include "SWI/SWI_ModeColor.h"
 #include "SWI/SWI_Picks_PR.h"
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_Pick.h"
@@ -268,15 +269,16 @@ TEST(SwiFrequencyVelocity, SolutionOverlay)
     fv->m_minFrequency->setText("x");
     fv->m_maxFrequency->setText("30");
     capture([&] { fv->reload_plot(); });
+    // The fields reach as high as the image can (200 Hz).
     EXPECT_EQ(fv->m_minFrequency->text(), "5");
-    EXPECT_EQ(fv->m_maxFrequency->text(), "20");
+    EXPECT_EQ(fv->m_maxFrequency->text(), "30");
     auto found = curves();
     ASSERT_EQ(found.size(), 1u);
     ASSERT_FALSE(found[0]->m_points.empty());
     double metres = 0;
     for (const auto& [fq, v] : found[0]->m_points) {
         EXPECT_GE(fq, 5);
-        EXPECT_LT(fq, 20);
+        EXPECT_LT(fq, 30);
         EXPECT_GT(v, 150);
         EXPECT_LT(v, 400);
         metres = v;
@@ -428,4 +430,92 @@ TEST(SwiFrequencyWavenumber, AnImageOfOneRowHasNoSlope)
     EXPECT_EQ(fk->m_moveoutSlope, 0);
     EXPECT_TRUE(std::isfinite(fk->m_moveoutIntercept));
     EXPECT_EQ(fk->m_picks->m_lmo_slope, 0);
+}
+
+TEST(SwiFrequencyVelocity, TheFieldsBandIsTheImageDrawnWithItsAxisAndTheLabelAbove)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    SwiWindow win(f);
+    SWI_MainWIndow& w = *win.w;
+    win.select(3);
+    auto* fv = win.open<SWI_MDI_DC_FV_Widget>(&SWI_MainWIndow::open_dc_fv_display);
+    ASSERT_TRUE(fv);
+    // The shot's traces replaced by a gather of a known dispersion curve over 5-60 Hz, on a
+    // 1-s record (bins 1 Hz apart).
+    ASSERT_TRUE(w.m_project->ProcessedGather);
+    w.m_project->ProcessedGather->m_gather = swiDispersiveGather(48, 1024, 0.9765625);
+    w.m_minPhaseVelocity->setText("150");
+    w.m_maxPhaseVelocity->setText("700");
+    // The user types the band into the picking window's fields, Return in each.
+    fv->m_minFrequency->setText("5");
+    capture([&] { QTest::keyClick(fv->m_minFrequency, Qt::Key_Return); });
+    fv->m_maxFrequency->setText("60");
+    capture([&] { QTest::keyClick(fv->m_maxFrequency, Qt::Key_Return); });
+
+    const SWI_Math& m = *w.m_workspace;
+    ASSERT_TRUE(m.m_ready);
+    EXPECT_NEAR(m.m_minFrequency, 5, 1e-5);
+    EXPECT_EQ(m.m_frequencyCount, 55);
+    EXPECT_EQ(w.m_maxFrequency->text(), "60");
+    EXPECT_EQ(fv->m_minFrequency->text(), "5");
+    EXPECT_EQ(fv->m_maxFrequency->text(), "60");
+
+    auto* sub = w.m_mdi->subWindowList().back();
+    ready(sub, fv->m_plot);
+    const QImage image = showAndGrab(sub, "FrequencyVelocityBand5to60");
+    // The frequency axis spans the band, from its minimum to its last row, with no more than
+    // the plot frame's own margin (1.5 % of the span on either side).
+    const Viewport2D& view = *fv->m_plot->m_viewport;
+    const double span = m.rowFrequency(m.m_frequencyCount - 1) - 5;
+    EXPECT_NEAR(view.m_ViewXMin, 5 - 0.015 * span, 0.001 * span);
+    EXPECT_NEAR(view.m_ViewXMax, m.rowFrequency(m.m_frequencyCount - 1) + 0.015 * span, 0.001 * span);
+
+    // Over the whole band the darkest pixel of a frequency's column lies on the known curve,
+    // within one velocity step (or the pixel that step spans).
+    const auto toSub = [&](QPoint p) { return fv->m_plot->m_painter->mapTo(sub, p); };
+    const double pixelVelocity = (view.m_ViewYMax - view.m_ViewYMin) / view.m_Height;
+    int columns = 0;
+    for (double fq = 6; fq <= 58; fq += 4) {
+        SCOPED_TRACE(fq);
+        const int top = pixelOf(fv->m_plot, fq, 690).y(), bottom = pixelOf(fv->m_plot, fq, 160).y();
+        // The darkest grey may span several pixels: its middle.
+        int darkest = 256, first = 0, last = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const int red = image.pixelColor(toSub(QPoint(pixelOf(fv->m_plot, fq, 0).x(), y))).red();
+            if (red < darkest) {
+                darkest = red;
+                first = y;
+            }
+            if (red == darkest)
+                last = y;
+        }
+        const int darkestY = (first + last) / 2;
+        // The ridge is drawn: grey, the colour table's high end.
+        EXPECT_LT(darkest, 160);
+        const int expected = pixelOf(fv->m_plot, fq, swiKnownVelocity(fq)).y();
+        EXPECT_NEAR(darkestY, expected, m.m_velocityStep / pixelVelocity + 2);
+        ++columns;
+    }
+    EXPECT_EQ(columns, 14);
+
+    // The mode label sits in its band above the plot: its colour is found there, and not in the
+    // plot's top left corner where it used to cover the image.
+    const QColor label = swi_mode_color(0).lighter(150);
+    const QRect plotRect(toSub(QPoint(0, 0)), fv->m_plot->m_painter->size());
+    int inBand = 0, overPlot = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = plotRect.left(); x < plotRect.left() + 120 && x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - label.red()) > 2 || std::abs(c.green() - label.green()) > 2
+                || std::abs(c.blue() - label.blue()) > 2)
+                continue;
+            if (plotRect.contains(x, y))
+                ++overPlot;
+            else if (y < plotRect.top())
+                ++inBand;
+        }
+    EXPECT_GT(inBand, 100) << label.name().toStdString() << " "
+                           << image.pixelColor(plotRect.left() + 5, plotRect.top() - 10).name().toStdString();
+    EXPECT_EQ(overPlot, 0);
 }
