@@ -125,7 +125,9 @@ void SWI_Inversion::prepare_pick_data()
     if (PickList->m_picks.size() >= 3)
         prepare_pick_data_list(PickList);
     for (const auto& d : PickData)
-        d->prep(0.2 * FrequencyStep, FrequencyStep, EdgeWeight);
+        // The edges weigh over the edge range, not over one frequency step: a weighting that
+        // shrinks with the step made the fit, and its misfit, depend on the record's length.
+        d->prep(0.2 * FrequencyStep, EdgeRange, EdgeWeight);
 }
 
 void SWI_Inversion::prepare_pick_data_list(const std::shared_ptr<SWI_PickList>& list)

@@ -13,17 +13,23 @@ void SWI_Inversion_Pick_Data::prep(double step, double extension, double edgeWei
 {
     Prepared = false;
     SampleStep = step;
+    // D only sets how far the edge weights reach, in hertz: the caller's edge range, so that the
+    // band's ends weigh the same whatever the step (at least three samples).
     const double D = std::max(3 * step, extension);
     if (Frequencies.size() < 2 || !(step > 0))
         return;
     const double f0 = Frequencies.front();
     const double f1 = Frequencies.back();
-    FirstFrequency = f0 - D;
-    const double span = (D + f1 - FirstFrequency) / step;
+    // The curve is known only between its picks: extrapolating it past them (a parabola through
+    // the end picks) gives velocities the picks never said, and the misfit would chase them the
+    // more the larger the step. So the samples cover the picked band and no more, both ends
+    // included whatever the step.
+    FirstFrequency = f0;
+    const double span = (f1 - f0) / step;
     // A band that would need more samples than an int32 holds is not resampled.
     if (!(span >= 0) || span > 100000000)
         return;
-    const auto c = static_cast<int32_t>(span);
+    const auto c = static_cast<int32_t>(std::floor(span + 1e-9));
     SampleCount = c + 1;
     LastFrequency = FirstFrequency + c * step;
     SampleWeight = Array_Double_1D::instance(static_cast<uint64_t>(SampleCount));
@@ -36,6 +42,7 @@ void SWI_Inversion_Pick_Data::prep(double step, double extension, double edgeWei
         SampleVelocity->m_data[i] = v;
         SampleWeight->m_data[i] = 1 + edgeWeight * (std::exp(-std::fabs(f - f0) / D) + std::exp(-std::fabs(f - f1) / D));
     }
+    LastPick = f1;
     Prepared = true;
 }
 
@@ -94,10 +101,12 @@ void SWI_Inversion_Pick_Data::lookup(double frequency)
     Matched = false;
     if (!Prepared || !(SampleStep > 0))
         return;
-    const double k = std::trunc((frequency - FirstFrequency) / SampleStep);
-    if (!(k >= 0 && k < SampleCount))
+    // Inside the picked band, its ends included (a rounding hair allowed); nothing outside it.
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(LastPick));
+    if (!(frequency >= FirstFrequency - tolerance && frequency <= LastPick + tolerance))
         return;
-    const auto i = static_cast<int32_t>(k);
+    const double k = std::trunc(std::max(0.0, frequency - FirstFrequency) / SampleStep);
+    const auto i = static_cast<int32_t>(std::min<double>(k, SampleCount - 1));
     Matched = true;
     MatchedVelocity = SampleVelocity->m_data[i];
     MatchedWeight = SampleWeight->m_data[i];

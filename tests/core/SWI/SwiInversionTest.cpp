@@ -96,9 +96,10 @@ TEST(SwiInversion, PreparationResamplesThePicks)
     ASSERT_EQ(inv.PickData.size(), 1u);
     const auto& d = *inv.PickData[0];
     EXPECT_DOUBLE_EQ(d.SampleStep, 0.05);
-    EXPECT_DOUBLE_EQ(d.FirstFrequency, 4.75);
-    EXPECT_EQ(d.SampleCount, 311);
-    EXPECT_NEAR(d.LastFrequency, 20.25, 1e-9);
+    // The samples cover the picked band, both ends included, and no more.
+    EXPECT_DOUBLE_EQ(d.FirstFrequency, 5);
+    EXPECT_EQ(d.SampleCount, 301);
+    EXPECT_NEAR(d.LastFrequency, 20, 1e-9);
     for (int i = 0; i < d.SampleCount; ++i)
         EXPECT_EQ(d.SampleWeight->m_data[i], 1.0);
     EXPECT_EQ(inv.Vs->m_data[2], 0);
@@ -108,8 +109,15 @@ TEST(SwiInversion, PreparationResamplesThePicks)
 
     inv.EdgeWeight = 1;
     inv.prep(2, 0.25, 0.25);
-    EXPECT_NEAR(inv.PickData[0]->SampleWeight->m_data[0], 1 + std::exp(-1.0) + std::exp(-61.0), 1e-12);
-    EXPECT_NEAR(inv.PickData[0]->SampleWeight->m_data[0], 1.36788, 1e-5);
+    // The weights fall off over the edge range (1 Hz), whatever the step: the first pick weighs
+    // 1 + e^0 + e^-15, a quarter hertz inside 1 + e^-0.25 + e^-14.75.
+    EXPECT_NEAR(inv.PickData[0]->SampleWeight->m_data[0], 2 + std::exp(-15.0), 1e-12);
+    EXPECT_NEAR(inv.PickData[0]->SampleWeight->m_data[5], 1 + std::exp(-0.25) + std::exp(-14.75), 1e-12);
+    // A range below three samples is widened to them: 0.1 Hz gives 0.15 at a 0.05 sample step.
+    inv.EdgeRange = 0.1;
+    inv.prep(2, 0.25, 0.25);
+    EXPECT_NEAR(inv.PickData[0]->SampleWeight->m_data[3], 1 + std::exp(-1.0) + std::exp(-14.85 / 0.15), 1e-12);
+    inv.EdgeRange = 1;
 
     // Higher modes join when MaxMode allows them.
     inv.MaxMode = 1;
@@ -134,6 +142,58 @@ TEST(SwiInversion, PreparationResamplesThePicks)
     none.run();
     EXPECT_EQ(none.ComputeCount, 0);
     EXPECT_EQ(none.compute(none.H, none.Vs, none.Vp, 0), 0);
+}
+
+TEST(SwiInversion, PickDataCoverThePickedBandAtEveryStep)
+{
+    // Three picks: the curve is the parabola through them (Lagrange's form, not the fit).
+    const auto parabola = [](double f) {
+        return 300 * (f - 10) * (f - 20) / ((5 - 10) * (5 - 20)) + 250 * (f - 5) * (f - 20) / ((10 - 5) * (10 - 20))
+               + 200 * (f - 5) * (f - 10) / ((20 - 5) * (20 - 10));
+    };
+    struct Row {
+        double frequencyStep;
+        int samples;
+        double last;
+    };
+    // Sample step 0.2 of the frequency step: 1 Hz gives 0.2 (76 samples), 0.25 Hz 0.05 (301),
+    // 2 Hz 0.4, whose grid stops at 19.8 below the last pick.
+    for (const Row& r : {Row{1, 76, 20}, Row{0.25, 301, 20}, Row{2, 38, 19.8}}) {
+        SCOPED_TRACE(r.frequencyStep);
+        SWI_Inversion inv;
+        inv.Verbose = false;
+        inv.PickList->add(0, 5, 300);
+        inv.PickList->add(0, 10, 250);
+        inv.PickList->add(0, 20, 200);
+        inv.prep(2, 0.25, r.frequencyStep);
+        ASSERT_EQ(inv.PickData.size(), 1u);
+        SWI_Inversion_Pick_Data& d = *inv.PickData[0];
+        ASSERT_TRUE(d.Prepared);
+        EXPECT_DOUBLE_EQ(d.FirstFrequency, 5);
+        EXPECT_EQ(d.SampleCount, r.samples);
+        EXPECT_NEAR(d.LastFrequency, r.last, 1e-9);
+        // Every sample lies on the picked curve, none outside the band.
+        for (int i = 0; i < d.SampleCount; ++i) {
+            const double f = d.FirstFrequency + i * d.SampleStep;
+            EXPECT_GE(f, 5 - 1e-9);
+            EXPECT_LE(f, 20 + 1e-9);
+            EXPECT_NEAR(d.SampleVelocity->m_data[i], parabola(f), 1e-6) << f;
+        }
+        // Both ends match with the picks' own velocities; a hair outside matches nothing.
+        struct Look {
+            double f;
+            bool matched;
+        };
+        for (const Look& l : {Look{5, true}, Look{20, true}, Look{12.5, true}, Look{4.99, false}, Look{20.01, false},
+                              Look{5 - r.frequencyStep, false}, Look{20 + r.frequencyStep, false}}) {
+            d.lookup(l.f);
+            EXPECT_EQ(d.Matched, l.matched) << l.f;
+        }
+        d.lookup(5);
+        EXPECT_NEAR(d.MatchedVelocity, 300, 1e-6);
+        d.lookup(20);
+        EXPECT_NEAR(d.MatchedVelocity, parabola(d.LastFrequency), 1e-6);
+    }
 }
 
 TEST(SwiInversion, CurveVelocityFromZeroToFivePicks)
@@ -179,11 +239,12 @@ TEST(SwiInversion, MisfitMatchesRootsOnTheResampledCurve)
     EXPECT_EQ(inv->compute_error(), 20000);
     EXPECT_EQ(inv->Penalty, 20000);
     EXPECT_EQ(inv->AverageError, 0);
-    // Just below the first sample matches sample 0; First + Count·Step matches nothing.
+    // The first pick matches sample 0; just below it, or First + Count·Step, matches nothing.
     inv->CurveFound->clear(false);
-    setRoot(0, 0, d.FirstFrequency - 0.9 * d.SampleStep, d.SampleVelocity->m_data[0] + 10);
+    setRoot(0, 0, d.FirstFrequency, d.SampleVelocity->m_data[0] + 10);
     setRoot(1, 0, d.FirstFrequency + d.SampleCount * d.SampleStep, 0);
     setRoot(2, 1, 10, 0);
+    setRoot(3, 0, d.FirstFrequency - 0.9 * d.SampleStep, 0);
     const double e = inv->compute_error();
     EXPECT_EQ(inv->ComparedCount, 1);
     EXPECT_DOUBLE_EQ(e, 100 / 1.001);

@@ -9,6 +9,7 @@
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
 #include "SWI/SWI_MainWIndow.h"
 #include "SWI/SWI_Inversion.h"
+#include "SWI/SWI_Inversion_Pick_Data.h"
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_Pick.h"
 #include "SWI/SWI_PickList.h"
@@ -43,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -76,6 +78,16 @@ SWI_InversionWidget* openInversion(SwiWindow& win)
     return nullptr;
 }
 
+// The picks' model is 10 m of 200 m/s over 400 m/s. Picks from 5 Hz (wavelengths up to about
+// 75 m) resolve the top layer and the velocity under it down to some 20 m, not what lies below
+// the model's second layer: the fit is checked where the picks reach.
+void expectTwoLayerTop(const SWI_Inversion& inv)
+{
+    EXPECT_NEAR(inv.Vs->m_data[0], 200, 20);
+    EXPECT_NEAR(inv.H->m_data[0], 10, 2);
+    EXPECT_NEAR(inv.Vs->m_data[1], 400, 40);
+}
+
 // The inversion answers quickly: every trial model has the same misfit.
 void quick(SWI_InversionWidget& inv)
 {
@@ -100,10 +112,9 @@ TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishes
     auto* fv = win.open<SWI_MDI_DC_FV_Widget>(&SWI_MainWIndow::open_dc_fv_display);
     ASSERT_TRUE(fv);
     inv->m_inversion->SeedProvider = [] { return 12345u; };
-    // The inversion resamples the picks at the dispersion image's frequency step and weights one
-    // step beyond them: the fixture's 1-s records give 1 Hz, a field record of 4 s 0.25 Hz, the
-    // step at which the window's default settings are meant to work.
-    win.w->m_workspace->m_frequencyStep = 0.25;
+    // The inversion resamples the picks at the dispersion image's frequency step: the
+    // fixture's own, 1 Hz (1-s records).
+    ASSERT_NEAR(win.w->m_workspace->m_frequencyStep, 1, 0.03);
 
     MessageSpy spy(win.w->m_project);
     // The buttons are disabled while the run goes on: the window is.
@@ -119,7 +130,6 @@ TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishes
     EXPECT_TRUE(disabledDuringRun);
     EXPECT_TRUE(inv->m_run->isEnabled() && inv->isEnabled());
     ASSERT_TRUE(inv->m_solution);
-    win.w->m_workspace->m_frequencyStep = 1;
 
     QTableWidget* table = inv->m_table;
     ASSERT_EQ(table->columnCount(), 4);
@@ -132,8 +142,9 @@ TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishes
     double mean = 0;
     for (const auto& [fr, v] : swiTwoLayerPicks5to20())
         mean += v / 25;
+    std::cout << "misfit at 1 Hz " << inv->m_inversion->MaximumError << " m/s, bound " << 0.05 * mean << std::endl;
     EXPECT_LT(inv->m_inversion->MaximumError, 0.05 * mean);
-    EXPECT_NEAR(inv->m_inversion->Vs->m_data[2], 400, 40);
+    expectTwoLayerTop(*inv->m_inversion);
     EXPECT_EQ(inv->m_error->text(),
               "<font color=blue>" + QString::number(inv->m_inversion->MaximumError, 'g', 6) + " m/s</font>");
     EXPECT_FALSE(logLines(*inv).isEmpty());
@@ -174,6 +185,30 @@ TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishes
         red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
     }
     EXPECT_GT(red, 0);
+}
+
+// The misfit bound holds at the step of a long field record as at the fixture's own.
+TEST(SwiInversionWindow, MeetsItsMisfitBoundAtAQuarterHertzStepToo)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    SwiWindow win(f);
+    win.select(3);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    inv->m_inversion->SeedProvider = [] { return 12345u; };
+    // A 4-s record's step.
+    win.w->m_workspace->m_frequencyStep = 0.25;
+    capture([&] { inv->m_run->click(); });
+    ASSERT_TRUE(inv->m_solution);
+    EXPECT_EQ(inv->m_inversion->PickData.at(0)->SampleStep, 0.05);
+    double mean = 0;
+    for (const auto& [fr, v] : swiTwoLayerPicks5to20())
+        mean += v / 25;
+    std::cout << "misfit at 0.25 Hz " << inv->m_inversion->MaximumError << " m/s, bound " << 0.05 * mean << std::endl;
+    EXPECT_LT(inv->m_inversion->MaximumError, 0.05 * mean);
+    expectTwoLayerTop(*inv->m_inversion);
 }
 
 TEST(SwiInversionWindow, BatchDescriptionNameCheckAndTheJobOnIt)
