@@ -27,6 +27,25 @@ int32_t clampIndex(int32_t i, int32_t n)
 {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
+
+// The ratio of true to predicted refractor time at a node. The observed times come after delay
+// times solved for the velocities in use, and those delay times take up the part of a velocity
+// error that the mean offset explains: the mean ratio of observed to predicted time then stays
+// near 1 however wrong the velocity is, and the passes hardly move it. The slope of the misfit
+// against the predicted time is blind to that constant, as the gradient pass of the other
+// delay-time jobs is; the mean ratio stands in where the paths through the node are too alike in
+// length for a slope.
+float timeRatio(float sumW, float sumWF, float sumWP, float sumWPP, float sumWD, float sumWPD)
+{
+    const double w = sumW;
+    const double mean = sumWP / w;
+    const double variance = sumWPP / w - mean * mean;
+    if (!(mean > 0) || !(variance > 0.01 * mean * mean))
+        return static_cast<float>(sumWF / w);
+    const double covariance = sumWPD / w - mean * (sumWD / w);
+    const double r = 1.0 + covariance / variance;
+    return std::isfinite(r) ? static_cast<float>(r) : static_cast<float>(sumWF / w);
+}
 } // namespace
 
 DelayTime_Grid::DelayTime_Grid(std::shared_ptr<ModelGrid> grid, std::shared_ptr<Table> shots,
@@ -227,7 +246,16 @@ void DelayTime_Grid::velocity_update_prep()
         array_get(b, "SumWF")->clear(0.0f);
         array_get(b, "Count")->clear(0.0f);
         array_get(b, "SumError")->clear(0.0f);
+        for (const char* name : {"SumWP", "SumWPP", "SumWD", "SumWPD"})
+            array_get(b, name)->clear(0.0f);
     }
+}
+
+const std::vector<std::string>& DelayTime_Grid::accumulatorNames()
+{
+    static const std::vector<std::string> names = {"SumW", "SumWF", "SumError", "Count",
+                                                   "SumWP", "SumWPP", "SumWD", "SumWPD"};
+    return names;
 }
 
 float DelayTime_Grid::velocity_update_add_error(int32_t branch, double x1, double y1, double x2, double y2,
@@ -245,6 +273,13 @@ float DelayTime_Grid::velocity_update_add_error(int32_t branch, double x1, doubl
     auto sumWF = array_get(branch, "SumWF");
     auto sumError = array_get(branch, "SumError");
     auto count = array_get(branch, "Count");
+    // The weighted sums of a straight-line fit of the misfit against the predicted time (below).
+    auto sumWP = array_get(branch, "SumWP");
+    auto sumWPP = array_get(branch, "SumWPP");
+    auto sumWD = array_get(branch, "SumWD");
+    auto sumWPD = array_get(branch, "SumWPD");
+    const float misfit = observedTime - predicted;
+    const float wp = weight * predicted;
     for (int32_t k = 0; k < m_pathNodeCount; ++k) {
         const auto& node = *m_pathNodes[static_cast<size_t>(k)];
         if (node.m_ix < 0 || node.m_iy < 0 || node.m_ix >= sumW->m_length1 || node.m_iy >= sumW->m_length2)
@@ -253,11 +288,13 @@ float DelayTime_Grid::velocity_update_add_error(int32_t branch, double x1, doubl
         sumWF->m_data[node.m_ix][node.m_iy] += weight * ratio;
         sumError->m_data[node.m_ix][node.m_iy] += error;
         count->m_data[node.m_ix][node.m_iy] += 1.0f;
+        sumWP->m_data[node.m_ix][node.m_iy] += wp;
+        sumWPP->m_data[node.m_ix][node.m_iy] += wp * predicted;
+        sumWD->m_data[node.m_ix][node.m_iy] += weight * misfit;
+        sumWPD->m_data[node.m_ix][node.m_iy] += wp * misfit;
     }
-    sumW->m_rangeStale = true;
-    sumWF->m_rangeStale = true;
-    sumError->m_rangeStale = true;
-    count->m_rangeStale = true;
+    for (const auto& a : {sumW, sumWF, sumError, count, sumWP, sumWPP, sumWD, sumWPD})
+        a->m_rangeStale = true;
     return error;
 }
 
@@ -274,6 +311,10 @@ void DelayTime_Grid::velocity_update_finish(double maximumChangePercent, double 
         auto sumWF = array_get(b, "SumWF");
         auto sumError = array_get(b, "SumError");
         auto count = array_get(b, "Count");
+        auto sumWP = array_get(b, "SumWP");
+        auto sumWPP = array_get(b, "SumWPP");
+        auto sumWD = array_get(b, "SumWD");
+        auto sumWPD = array_get(b, "SumWPD");
         double sum = 0;
         double n = 0.01;
         for (int32_t i = 0; i < sumW->m_length1; ++i)
@@ -287,7 +328,10 @@ void DelayTime_Grid::velocity_update_finish(double maximumChangePercent, double 
             for (int32_t j = 0; j < sumW->m_length2; ++j) {
                 const float w = sumW->m_data[i][j];
                 if (w > threshold) {
-                    const float r = std::clamp(sumWF->m_data[i][j] / w, down, up);
+                    const float r = std::clamp(timeRatio(w, sumWF->m_data[i][j], sumWP->m_data[i][j],
+                                                         sumWPP->m_data[i][j], sumWD->m_data[i][j],
+                                                         sumWPD->m_data[i][j]),
+                                               down, up);
                     const float v = velocity->get(i, j);
                     newVelocity.add(i, j, v - 0.6f * (r * v - v), w);
                     ratios.add(i, j, r, w);

@@ -18,7 +18,7 @@ class Table;
 // The refractor velocity of every branch on the nodes of a model grid, refractor travel times
 // along straight paths through it, and the velocity update from pick misfits. Every call writes
 // the path fields, so one instance serves one thread: workers own their own instances and the
-// caller adds their "SumW", "SumWF", "SumError" and "Count" arrays together after the join.
+// caller adds their accumulators (accumulatorNames()) together after the join.
 // A path through a node without a usable velocity has no travel time (NoTime).
 class DelayTime_Grid {
 public:
@@ -48,6 +48,8 @@ public:
     float velocity_update_add_error(int32_t branch, double x1, double y1, double x2, double y2, float observedTime,
                                     float tolerance);
     void velocity_update_finish(double maximumChangePercent, double minimumWeightPercent);
+    // The per-node sums one update pass collects, which workers' instances add together.
+    static const std::vector<std::string>& accumulatorNames();
 
     static constexpr float NoTime = -9999.0f;
 

@@ -182,14 +182,21 @@ void DelayTimeJob_Grid::run()
     const double maxRatios[3] = {1.07, 1.06, 1.06};
     const float weightScales[3] = {50, 25, 20};
     double misfit = velocityGridSweep(weightScales[0]);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kMostVelocityPasses; ++k) {
+        // Past the three scheduled passes, further passes as the last one while they still lower
+        // the misfit by a noticeable part: each pass moves the velocities only part of the way,
+        // and three leave them short of what the picks say.
+        if (k >= 3 && m_lastPassGain < kPassGainToGoOn)
+            break;
         const KeptPass before = keepPass();
-        velocityGridUpdate(maxRatios[k], raypathFold);
+        velocityGridUpdate(maxRatios[std::min(k, 2)], raypathFold);
         if (k < 2)
             compressAndSyncVelocities(m_compressionMethod);
         // The halving may take a factor below 1, which widens the range; kept as the method has it.
-        m_linearCompression *= 0.5;
-        m_nonlinearCompression *= 0.5;
+        if (k < 3) {
+            m_linearCompression *= 0.5;
+            m_nonlinearCompression *= 0.5;
+        }
         computeDT(12, false);
         // The update, its compression and the delay times solved for it can together leave the
         // picks' misfit higher than before (the compression pulls a real gradient towards the
@@ -203,6 +210,7 @@ void DelayTimeJob_Grid::run()
             std::cout << "DelayTimeJob_Grid::run misfit after the take-back " << kept << std::endl;
             break;
         }
+        m_lastPassGain = misfit > 0 ? (misfit - after) / misfit : 0;
         misfit = after;
     }
     if (m_useAnisotropy) {
@@ -427,7 +435,7 @@ double DelayTimeJob_Grid::velocityGridSweep(float weightScale)
     const double error = sumError / (1e-4 + pickCount);
     for (int32_t b = 1; b <= m_branchCount; ++b)
         for (const auto& worker : m_threads)
-            for (const char* array : {"SumW", "SumWF", "SumError", "Count"})
+            for (const std::string& array : DelayTime_Grid::accumulatorNames())
                 m_grid->array_get(b, array)->add(worker->m_grid->array_get(b, array), 1.0f);
     std::cout << "DelayTimeJob_Grid::computeV_Grid " << " error " << error << std::endl;
     return error;

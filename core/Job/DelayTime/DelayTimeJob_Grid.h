@@ -82,6 +82,12 @@ public:
     int32_t m_smoothMethod = 0;
     double m_linearCompression = 2;
     double m_nonlinearCompression = 1;
+    // The part of the misfit the last kept velocity-grid pass took away.
+    double m_lastPassGain = 0;
+    // Velocity-grid passes: the three scheduled ones, then more while each still lowers the misfit
+    // by at least this part of it.
+    static constexpr int kMostVelocityPasses = 20;
+    static constexpr double kPassGainToGoOn = 0.01;
     int32_t m_compressionMethod = 0;
     bool m_compressAfterGradient = true;
     bool m_useAnisotropy = false;

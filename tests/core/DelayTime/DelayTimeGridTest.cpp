@@ -119,6 +119,40 @@ TEST(DelayTimeGrid, UpdateClampsFillsAndLeavesNoNaN)
         EXPECT_TRUE(allFinite(dt->array_get(1, name))) << name;
 }
 
+// The observed refractor times come after delay times that took up part of a velocity error: on
+// every path a constant is missing from the times the true velocity gives. The update still finds
+// the true ratio (the slope of the observed against the predicted times), and scales the
+// velocity by 1 - 0.6 (ratio - 1); without such a constant it is the plain mean ratio.
+TEST(DelayTimeGrid, UpdateFindsTheRatioPastWhatTheDelayTimesTookUp)
+{
+    struct Case {
+        float ratio;    // true over predicted time
+        float constant; // ms the delay times took up on every path
+    };
+    const Case cases[] = {{1.02f, 0.0f}, {1.02f, 3.0f}, {1.02f, -3.0f}, {0.97f, -2.0f}, {0.97f, 4.0f}, {1.0f, 2.5f}};
+    for (const Case& c : cases) {
+        auto dt = DelayTime_Grid::instance(grid(41, 3), nullptr, nullptr, 1);
+        dt->array_get(1, "Velocity")->clear(2000.0f);
+        dt->velocity_update_prep();
+        // Paths along j = 1 of 200 to 1600 in both directions; every one of them crosses x = 1000.
+        int crossing = 0;
+        for (double x1 = 0; x1 <= 2000; x1 += 50)
+            for (double offset = 200; offset <= 1600; offset += 200)
+                for (const double x2 : {x1 + offset, x1 - offset}) {
+                    if (x2 < 0 || x2 > 2000 || std::min(x1, x2) > 1000 || std::max(x1, x2) < 1000)
+                        continue;
+                    const float predicted = static_cast<float>(1000 * offset / 2000);
+                    dt->velocity_update_add_error(1, x1, 50, x2, 50, predicted * c.ratio - c.constant, 50);
+                    ++crossing;
+                }
+        ASSERT_GT(crossing, 50);
+        dt->velocity_update_finish(7, 5);
+        SCOPED_TRACE(std::to_string(c.ratio) + " " + std::to_string(c.constant));
+        EXPECT_NEAR(dt->array_get(1, "VelUpdateRatio")->get(20, 1), c.ratio, 2e-4);
+        EXPECT_NEAR(dt->array_get(1, "Velocity")->get(20, 1), 2000.0f * (1 - 0.6f * (c.ratio - 1)), 0.5f);
+    }
+}
+
 TEST(DelayTimeGrid, TablesGridAndCopyBack)
 {
     auto shots = table("Shot", {{0, 0, 1000}, {100, 0, 9000}}, {0, 1});
@@ -158,16 +192,16 @@ TEST(DelayTimeGrid, WorkerAccumulatorsMergeLikeOneInstance)
     auto merged = DelayTime_Grid::instance(g->clone_no_arrays(), nullptr, nullptr, 1);
     merged->array_get(1, "Velocity")->clear(2000.0f);
     merged->velocity_update_prep();
-    for (const char* name : {"SumW", "SumWF", "SumError", "Count"})
+    for (const std::string& name : DelayTime_Grid::accumulatorNames())
         for (const auto& w : workers)
             merged->array_get(1, name)->add(w->array_get(1, name), 1.0f);
-    for (const char* name : {"SumW", "SumWF", "SumError", "Count"}) {
+    for (const std::string& name : DelayTime_Grid::accumulatorNames()) {
         auto a = single->array_get(1, name);
         auto b = merged->array_get(1, name);
         for (int32_t i = 0; i < 21; ++i)
             for (int32_t j = 0; j < 21; ++j) {
                 // Each worker started "SumW" at 1e-6 too.
-                const float extra = std::string(name) == "SumW" ? 4e-6f : 0.0f;
+                const float extra = name == "SumW" ? 4e-6f : 0.0f;
                 EXPECT_NEAR(b->get(i, j), a->get(i, j) + extra, 1e-5f * std::max(1.0f, std::fabs(a->get(i, j))))
                     << name << " " << i << " " << j;
             }

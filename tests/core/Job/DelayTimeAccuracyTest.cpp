@@ -360,9 +360,10 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         EXPECT_LT(ref.delay.rms(), 0.2) << g;
         EXPECT_LT(ref.velocity.rms(), 0.2) << g;
     }
-    // A constant refractor velocity: the large-merge job at the window's options within 0.1 ms
-    // and 0.1 %.
-    for (const char* label : {"g 0, large-merge 100 %", "g 0, large-merge 10 %"}) {
+    // A constant refractor velocity: the large-merge and the gridded job at the window's options
+    // within 0.1 ms and 0.1 %.
+    for (const char* label :
+         {"g 0, large-merge 100 %", "g 0, large-merge 10 %", "g 0, gridded 100 %", "g 0, gridded 10 %"}) {
         EXPECT_LT(results[label].delay.rms(), 0.1) << label;
         EXPECT_LT(results[label].velocity.rms(), 0.1) << label;
     }

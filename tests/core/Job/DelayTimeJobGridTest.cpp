@@ -415,14 +415,34 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
     const RunResult run = runInProcess(gridOptions(f));
     ASSERT_EQ(run.result, "Success") << run.out;
 
-    // The schedule: four delay-time passes of 12 iterations; the crude pass and the first two
-    // velocity-grid passes compress and sync. The picks' misfit is measured before the first
-    // velocity-grid pass and after each; on this line no pass raises it, so none is taken back.
+    // The schedule: a delay-time pass of 12 iterations after the crude pass and after each
+    // velocity-grid pass; the crude pass and the first two velocity-grid passes compress and sync.
+    // Three velocity-grid passes, then more while each lowers the picks' misfit by 1 % of it or
+    // more, 20 at most. The misfit is measured before the first velocity-grid pass and after each;
+    // on this line no pass raises it, so none is taken back.
     EXPECT_EQ(run.out.find("taken back"), std::string::npos) << run.out;
-    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 12 avg"), 4);
-    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 1 avg"), 4);
-    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeV_Grid  error"), 4);
+    const int passes = countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 12 avg");
+    EXPECT_GE(passes, 4);
+    EXPECT_LE(passes, 21);
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeDT  iter 1 avg"), passes);
+    EXPECT_EQ(countLines(run.out, "DelayTimeJob_Grid::computeV_Grid  error"), passes);
     EXPECT_EQ(countLines(run.out, "compressAndSyncVelocities  - before"), 3);
+    std::vector<double> misfits;
+    const std::string sweep = "DelayTimeJob_Grid::computeV_Grid  error ";
+    for (const size_t at : positions(run.out, sweep))
+        misfits.push_back(std::atof(run.out.c_str() + at + sweep.size()));
+    ASSERT_EQ(static_cast<int>(misfits.size()), passes);
+    for (size_t k = 1; k < misfits.size(); ++k) {
+        EXPECT_LE(misfits[k], misfits[k - 1]) << "pass " << k;
+        // A pass past the third follows one that lowered the misfit by 1 % or more.
+        if (k >= 4) {
+            EXPECT_GE(misfits[k - 2] - misfits[k - 1], 0.01 * misfits[k - 2] - 1e-6) << "pass " << k;
+        }
+    }
+    // The passes end when one lowers it by less, or at the most.
+    if (passes < 21) {
+        EXPECT_LT(misfits[misfits.size() - 2] - misfits.back(), 0.01 * misfits[misfits.size() - 2] + 1e-6);
+    }
     EXPECT_NE(run.out.find("DelayTimeJob_Grid::run binSize 1  300"), std::string::npos) << run.out;
     EXPECT_TRUE(f.scratchLeft().empty());
 
@@ -451,7 +471,7 @@ TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
         EXPECT_NE(std::find(history.begin(), history.end(), line), history.end()) << line;
     EXPECT_EQ(std::count_if(history.begin(), history.end(),
                             [](const std::string& l) { return l.rfind("Delay time update: ", 0) == 0; }),
-              4);
+              passes);
 
     // The solution: the refractor velocity of the line where five picks or more reach a point.
     expectLineSolved(f.line, model->m_shotTable, model->m_stationTable, {12, 1.0, -1, 5});
