@@ -166,6 +166,16 @@ void DelayTimeJob::run()
         m_velocityGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
     }
 
+    // A partial update of a model that holds no solution yet would end with nothing done.
+    if (mode == "DTA_Analysis_JustV" || mode == "DTA_Analysis_JustDT") {
+        const std::string refusal = delayTimeJob_partialUpdateRefusal(*m_shotTable, *m_stationTable, m_branchCount,
+                                                                      mode == "DTA_Analysis_JustV", modelName);
+        if (!refusal.empty()) {
+            fail(refusal);
+            return;
+        }
+    }
+
     const int method = m_compressionMethod;
     if (mode == "DTA_Analysis_JustV") {
         velocityOnlyAnalysis(method);
@@ -212,7 +222,7 @@ void DelayTimeJob::run()
 
     // The sequence starts from crude velocities: a solution still empty after it means no row
     // reached the minimum fold.
-    if (mode == "DTA_Analysis_Sequence") {
+    if (mode == "DTA_Analysis_Sequence" || mode == "DTA_Analysis_JustDT") {
         const std::string empty = delayTimeJob_solutionRefusal(*m_shotTable, *m_stationTable, m_branchCount, m_usablePicks);
         if (!empty.empty()) {
             fail(empty);

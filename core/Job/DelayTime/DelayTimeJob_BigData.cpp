@@ -182,6 +182,16 @@ void DelayTimeJob_BigData::run()
             worker->m_crudeGrids[b] = VelocityGrid_DT::instance(m_shotTable, m_stationTable, binSize, b, 0);
     }
 
+    // A partial update of a model that holds no solution yet would end with nothing done.
+    if (m_analysis != kSequence) {
+        const std::string refusal = delayTimeJob_partialUpdateRefusal(*m_shotTable, *m_stationTable, m_branchCount,
+                                                                      m_analysis == kJustV, modelName);
+        if (!refusal.empty()) {
+            fail(refusal);
+            return;
+        }
+    }
+
     // 12. The analysis.
     if (m_analysis == kJustV) {
         reloadWrappers();
@@ -210,9 +220,9 @@ void DelayTimeJob_BigData::run()
         return;
     }
 
-    // The sequence starts from crude velocities: a solution still empty after it means no row
-    // reached the minimum fold.
-    if (m_analysis == kSequence) {
+    // The sequence starts from crude velocities, a delay-time update from the model's: a solution
+    // still empty after it means no row reached the minimum fold.
+    if (m_analysis != kJustV) {
         const std::string empty = delayTimeJob_solutionRefusal(*m_shotTable, *m_stationTable, m_branchCount, m_usablePicks);
         if (!empty.empty()) {
             fail(empty);

@@ -297,20 +297,48 @@ std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<Ve
           " or too few per area.";
 }
 
-std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks)
+namespace {
+
+// Whether some shot or station of some branch holds a value of the column: not the no-value
+// marker (nor what single precision makes of it), and above 0 where `positive` asks for it.
+bool delayTimeJob_anyValue(Table& shots, Table& stations, int32_t branchCount, int32_t key, bool positive)
 {
     for (Table* table : {&shots, &stations})
         for (int32_t b = 1; b <= branchCount; ++b) {
-            const int32_t c = table->column_indexIfValid(delayTimeJob_name(DT_Key::DelayTime, b), -1);
+            const int32_t c = table->column_indexIfValid(delayTimeJob_name(key, b), -1);
             if (c < 0)
                 continue;
             for (size_t r = 0; r < table->row_count(); ++r) {
-                // The no-value marker, and what single precision makes of it, is no delay time.
                 const double v = table->getDouble(r, static_cast<size_t>(c));
-                if (std::isfinite(v) && v > -9990)
-                    return "";
+                if (std::isfinite(v) && v > -9990 && (!positive || v > 0))
+                    return true;
             }
         }
+    return false;
+}
+
+} // namespace
+
+std::string delayTimeJob_partialUpdateRefusal(Table& shots, Table& stations, int32_t branchCount, bool velocityUpdate,
+                                              const std::string& modelName)
+{
+    const bool velocities = delayTimeJob_anyValue(shots, stations, branchCount, DT_Key::Velocity, true);
+    const bool delayTimes = delayTimeJob_anyValue(shots, stations, branchCount, DT_Key::DelayTime, false);
+    // A delay-time update starts from the velocities, a velocity update from both.
+    if (velocities && (delayTimes || !velocityUpdate))
+        return "";
+    const std::string missing = !velocities && velocityUpdate && !delayTimes ? "no refractor velocities and no delay times"
+        : !velocities                                                        ? "no refractor velocities"
+                                                                             : "no delay times";
+    return std::string(velocityUpdate ? "Cannot update velocities only" : "Cannot update delay times only")
+        + ": the delay time model \"" + modelName + "\" has " + missing
+        + " yet, and this update starts from them. Run \"Perform standard delay time analysis\" first.";
+}
+
+std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks)
+{
+    if (delayTimeJob_anyValue(shots, stations, branchCount, DT_Key::DelayTime, false))
+        return "";
     return "The analysis solved no delay time from " + std::to_string(usablePicks)
         + " usable picks: every shot and station is below the minimum fold. Likely cause: too few picks per"
           " shot/station, or picks late or early.";

@@ -138,6 +138,12 @@ std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<Ve
 // the last guard before a run writes its columns over the model.
 std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks);
 
+// Why a delay-time-only update (velocityUpdate false) or a velocity-only update cannot start on
+// the model, or "": the first needs a refractor velocity on some shot or station, the second a
+// velocity and a delay time. The model's name goes into the reason.
+std::string delayTimeJob_partialUpdateRefusal(Table& shots, Table& stations, int32_t branchCount, bool velocityUpdate,
+                                              const std::string& modelName);
+
 // A worker's lock-free reader of its pick slice, made for `picks` when it has none for it yet and
 // refreshed, so that it sees the slice as it stands now (it is read without the table's lock);
 // a window it makes holds `rows` rows at a time.

@@ -66,6 +66,23 @@ std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr
     return holder->delayTime(f.modelName, true);
 }
 
+// A starting solution saved into the fixture's new model, which holds none: every shot and station
+// at 2300 m/s (the line's refractor is at 2400) with the line's own delay times, as a partial
+// update needs to start from.
+void saveStartingSolution(SyntheticMergeFixture& f)
+{
+    for (const auto& t : {f.model->m_shotTable, f.model->m_stationTable})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            t->putDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64)), 2300);
+            t->putDouble(r, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64)),
+                         SyntheticRefractionLine::delay(lineCell(t, r, "Easting")));
+        }
+    capture([&] {
+        f.model->geom_columnSave("Velocity_1");
+        f.model->geom_columnSave("DelayTime_1");
+    });
+}
+
 } // namespace
 
 namespace {
@@ -128,6 +145,7 @@ TEST(DelayTimeJobBigData, OptionsAndHistory)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    saveStartingSolution(f);
     auto o = f.options("DTA_Analysis_JustDT");
     o->value_put("leMinFold", "0");
     o->value_put("leSmoothPercent", "5");
@@ -170,6 +188,7 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    saveStartingSolution(f);
     auto o = f.options("DTA_Analysis_JustV");
     RunResult run = runJob(o);
     ASSERT_EQ(run.result, "Success");
@@ -344,6 +363,7 @@ TEST(DelayTimeJobBigData, WorkerCountsAgree)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    saveStartingSolution(f);
     std::vector<std::vector<double>> results;
     for (int threads : {0, 1, 3, 15, 64}) {
         SCOPED_TRACE(threads);
@@ -422,6 +442,62 @@ TEST(DelayTimeJobBigData, AnalysisThatCanSolveNothingFailsAndLeavesTheModel)
         EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
         EXPECT_NE(reason.find(" usable picks of \"Pick_User\""), std::string::npos) << reason;
         EXPECT_NE(reason.find("Likely cause: "), std::string::npos) << reason;
+        EXPECT_TRUE(folderFiles(f.modelPath()) == before);
+        EXPECT_TRUE(f.scratchLeft().empty());
+    }
+}
+
+// "Update velocities only" and "Update delay times only" start from the model's solution: on a
+// model that holds none yet, or with too few usable picks, they end "Failed" with a reason that
+// names what is missing, and leave the model folder byte for byte as it was.
+TEST(DelayTimeJobBigData, PartialUpdatesWithoutTheirStartFailAndLeaveTheModel)
+{
+    struct Case {
+        const char* analysis;
+        bool solvedFirst;    // a standard analysis first, then the merge keeps only two picks
+        std::string reasonStart;
+        std::string reasonHolds;
+    };
+    const Case cases[] = {
+        {"DTA_Analysis_JustDT", false, "Cannot update delay times only: the delay time model \"",
+         "\" has no refractor velocities yet"},
+        {"DTA_Analysis_JustV", false, "Cannot update velocities only: the delay time model \"",
+         "\" has no refractor velocities and no delay times yet"},
+        {"DTA_Analysis_JustDT", true, "Not enough usable picks: 2 usable picks", "at most 2 on a shot"},
+        {"DTA_Analysis_JustV", true, "Not enough usable picks: 2 usable picks", "at most 2 on a shot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.analysis) + (c.solvedFirst ? " solved, two picks" : " new model"));
+        EventReader events;
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+        if (c.solvedFirst) {
+            const RunResult solved = runJob(f.options());
+            ASSERT_EQ(solved.result, "Success") << solved.cap.out.substr(0, 3000);
+            int kept = 0;
+            int64_t left = 0;
+            capture([&] {
+                left = rewriteMergePicks(f, [&kept](size_t, double p) {
+                    if (p > 0 && kept < 2) {
+                        ++kept;
+                        return p;
+                    }
+                    return -9999.0;
+                });
+            });
+            ASSERT_EQ(left, 2);
+        }
+        const auto before = folderFiles(f.modelPath());
+        const RunResult run = runJob(f.options(c.analysis));
+        EXPECT_EQ(run.result, "Failed") << run.cap.out.substr(0, 3000);
+        ASSERT_FALSE(run.comments.empty());
+        const std::string& reason = run.comments.back();
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
+        EXPECT_NE(reason.find(c.reasonHolds), std::string::npos) << reason;
+        if (!c.solvedFirst) {
+            EXPECT_NE(reason.find(f.modelName), std::string::npos) << reason;
+            EXPECT_NE(reason.find("Perform standard delay time analysis"), std::string::npos) << reason;
+        }
         EXPECT_TRUE(folderFiles(f.modelPath()) == before);
         EXPECT_TRUE(f.scratchLeft().empty());
     }

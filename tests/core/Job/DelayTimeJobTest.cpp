@@ -630,3 +630,33 @@ TEST(DelayTimeJob, AnalysisThatCanSolveNothingFailsAndLeavesTheModel)
         EXPECT_TRUE(folderFiles(f.modelPath()) == before);
     }
 }
+
+// The single-table job keeps the same rule for its partial updates: on a model without a
+// solution yet they end "Failed" naming what is missing and change nothing.
+TEST(DelayTimeJob, PartialUpdatesOfAModelWithoutASolutionFail)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"DTA_Analysis_JustDT", "Cannot update delay times only: the delay time model \"line\" has no refractor "
+                                "velocities yet"},
+        {"DTA_Analysis_JustV", "Cannot update velocities only: the delay time model \"line\" has no refractor "
+                               "velocities and no delay times yet"},
+    };
+    for (const auto& [analysis, reasonStart] : cases) {
+        SCOPED_TRACE(analysis);
+        EventReader events;
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+        ASSERT_EQ(f.modelName, "line");
+        f.model.reset();
+        auto o = f.options(analysis);
+        o->value_put("ClassName", "DelayTimeJob");
+        const auto before = folderFiles(f.modelPath());
+        TestJob job;
+        const Captured out = capture([&] { job.execute(o); });
+        EXPECT_EQ(job.status_Get("Result"), "Failed") << out.out.substr(0, 3000);
+        const auto comments = job.comments();
+        ASSERT_FALSE(comments.empty());
+        EXPECT_EQ(comments.back().rfind(reasonStart, 0), 0u) << comments.back();
+        EXPECT_TRUE(folderFiles(f.modelPath()) == before);
+    }
+}
