@@ -151,13 +151,17 @@ void QuandorTreeWidget::dataset_newDataset_Segy()
     auto* sparse = new SparseGatherWidget;
     box->addWidget(sparse, 0);
 
-    auto dialog = WidgetDialog::runModal("Create new project using SEG-Y files", box);
-    if (!dialog)
+    // A refusal leaves the dialog open with the files, name and map entered.
+    auto dialog = std::make_unique<WidgetDialog>(nullptr, "Create new project using SEG-Y files", box, true);
+    dialog->m_acceptCheck = [&] {
+        return CreationForms::prestackMapAccepted(dialog.get(), text(headerMap->m_edit)) &&
+               CreationForms::segyFilesAccepted(dialog.get(), files->selected_std()) &&
+               folderNameAccepted(dialog.get(), text(name), "Cannot import SEGY");
+    };
+    dialog->exec();
+    if (!dialog->m_accepted)
         return;
     const std::vector<std::string> list = files->selected_std();
-    if (!CreationForms::prestackMapAccepted(this, text(headerMap->m_edit)) ||
-        !CreationForms::segyFilesAccepted(this, list) || !folderNameAccepted(this, text(name), "Cannot import SEGY"))
-        return;
     auto store = DataStore::instance();
     sparse->prepTree(store);
     store->value_put("DatasetName", text(name));

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the tests of the creation dialogs share: fields found by their labels, the box that refuses
-// an entry, sorted key lists, and a recorder of each start with the execution data it would read.
+// an entry, a press that opens another window, sorted key lists, and a recorder of each start with
+// the execution data it would read.
 
 #include "GridFields.h"
 #include "ViewTest.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,5 +65,20 @@ inline std::vector<std::string> sorted(std::vector<std::string> v)
 inline ModalDriver::Action says(const QString& text)
 {
     return [text](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains(text)) << text.toStdString(); };
+}
+
+// Fills the window, then presses the button once the driver has returned: a press that opens
+// another modal window (a refusal box, the map editor) must not run inside the driver's own turn.
+inline ModalDriver::Action pressLater(const QString& button, ModalDriver::Action fill = {})
+{
+    return [button, fill](QWidget* window) {
+        if (fill)
+            fill(window);
+        QPointer<QWidget> guard(window);
+        QTimer::singleShot(0, window, [guard, button] {
+            if (guard)
+                ModalDriver::clickButton(guard, button);
+        });
+    };
 }
 } // namespace QuandorTest

@@ -768,15 +768,19 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     map->saveCSV(prestack);
 
     JobRecorder launches;
+    // Each refusal leaves the dialog open; Cancel then closes it.
     ModalDriver refused;
+    const QString title = "Create new project using SEG-Y files";
     refused
-        .press("Create new project using SEG-Y files", "OK",
-               [&](QWidget* d) { field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(poststack)); })
+        .expect(title, pressLater("OK", [&](QWidget* d) {
+                    field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(poststack));
+                }))
         .press("Cannot import SEGY", "OK", says("SEGY dictionary must have prestack entries"))
-        .press("Create new project using SEG-Y files", "OK",
-               [&](QWidget* d) { field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack)); })
-        .press("Cannot import SEGY", "OK", says("Must select at least one SEGY file"));
-    window->dataset_newDataset_Segy();
+        .expect(title, pressLater("OK", [&](QWidget* d) {
+                    field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack));
+                }))
+        .press("Cannot import SEGY", "OK", says("Must select at least one SEGY file"))
+        .press(title, "Cancel");
     window->dataset_newDataset_Segy();
     refused.finish();
     EXPECT_TRUE(launches.jobs.empty());
@@ -851,6 +855,70 @@ TEST_F(DataTree, ImportDialogsWriteTheirJobsKeys)
     }
 }
 
+// A user who picks the files and names the dataset before choosing a usable header map: the
+// refusal names the entries the map lacks, and the dialog stays open with the files, the name and
+// the map as entered (the files list in the picture still shows the file), so that choosing
+// another map and OK start the import with everything.
+TEST_F(DataTree, SegyDialogKeepsItsInputAfterARefusal)
+{
+    const std::string poststack = ImagingTest::writeMap(A + "/post.segy_csv");
+    const std::string prestack = A + "/pre.segy_csv";
+    auto map = SegyDictionary::instance();
+    map->addPrestack();
+    map->saveCSV(prestack);
+    const QString title = "Create new project using SEG-Y files";
+    const std::string file = A + "/line5_shot1.sgy";
+
+    JobRecorder launches;
+    ModalDriver driver;
+    QImage kept;
+    QRect filesRect;
+    driver
+        .expect(title, pressLater("OK",
+                                  [&](QWidget* d) {
+                                      d->findChild<MultiFileSelectionWidget*>()->addFile(QString::fromStdString(file));
+                                      field<QLineEdit>(d, "New dataset name")->setText("line5");
+                                      field<QLineEdit>(d, "Bin size")->setText("50");
+                                      field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(poststack));
+                                  }))
+        .press("Cannot import SEGY", "OK",
+               [](QWidget* box) {
+                   const QString text = ModalDriver::titleOrText(box);
+                   EXPECT_TRUE(text.contains("lacks entries")) << text.toStdString();
+                   EXPECT_TRUE(text.contains("prestack entries: Shot PointNumber, Shot Easting, Shot Northing, "
+                                             "Station PointNumber, Station Easting, Station Northing"))
+                       << text.toStdString();
+               })
+        .expect(title, pressLater("OK", [&](QWidget* d) {
+            EXPECT_EQ(field<QLineEdit>(d, "New dataset name")->text(), "line5");
+            EXPECT_EQ(field<QLineEdit>(d, "Bin size")->text(), "50");
+            EXPECT_EQ(field<QLineEdit>(d, "Header map")->text().toStdString(), poststack);
+            EXPECT_EQ(d->findChild<MultiFileSelectionWidget*>()->selected_std(), std::vector<std::string>{file});
+            d->resize(700, 700);
+            auto* files = d->findChild<MultiFileSelectionWidget*>()->m_view;
+            filesRect = QRect(files->mapTo(d, QPoint(0, 0)), files->size());
+            kept = showAndGrab(d, "segy_dataset_after_refusal");
+            field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack));
+        }));
+    window->dataset_newDataset_Segy();
+    driver.finish();
+
+    ASSERT_FALSE(kept.isNull());
+    bool dark = false;
+    for (int x = filesRect.left(); x <= filesRect.right() && !dark; ++x)
+        for (int y = filesRect.top(); y <= filesRect.bottom() && !dark; ++y)
+            dark = kept.pixelColor(x, y).lightness() < 80;
+    EXPECT_TRUE(dark) << "the files list is blank after the refusal";
+
+    ASSERT_EQ(launches.jobs.size(), 1u);
+    const auto& s = launches.jobs[0].store;
+    EXPECT_EQ(s->value_get(WG::ClassName), "SegyImportJob");
+    EXPECT_EQ(s->value_get("Dictionary"), prestack);
+    EXPECT_EQ(s->list_get("Files"), std::vector<std::string>{file});
+    EXPECT_EQ(s->value_get("DatasetName"), "line5");
+    EXPECT_EQ(s->value_get("leSize"), "50");
+}
+
 TEST_F(DataTree, NamesThatAreNotOneFolderNameAreRefusedEverywhere)
 {
     const std::string prestack = A + "/pre.segy_csv";
@@ -869,13 +937,15 @@ TEST_F(DataTree, NamesThatAreNotOneFolderNameAreRefusedEverywhere)
         QString title;
         QString nameLabel;
         std::function<void(QWidget*)> more;
+        bool staysOpen = false; // the dialog stays open after the refusal
     };
     const std::vector<Case> cases = {
         {&QuandorTreeWidget::dataset_newDataset_Segy, "Create new project using SEG-Y files", "New dataset name",
          [&](QWidget* d) {
              field<QLineEdit>(d, "Header map")->setText(QString::fromStdString(prestack));
              d->findChild<MultiFileSelectionWidget*>()->insertList({"/data/a.sgy"});
-         }},
+         },
+         true},
         {&QuandorTreeWidget::merge_new_gli3d, "Import GLI3D file", "New merge name", {}},
         {&QuandorTreeWidget::dataset_newDataset_Binary, "New dataset using binary picks", "Dataset name", {}},
         {&QuandorTreeWidget::merge_new_multiple_binary_pick_format, "Multiple binary pick data import",
@@ -891,14 +961,17 @@ TEST_F(DataTree, NamesThatAreNotOneFolderNameAreRefusedEverywhere)
     for (const Case& c : cases) {
         JobRecorder launches;
         ModalDriver driver;
-        driver
-            .press(c.title, "OK",
-                   [&](QWidget* d) {
-                       field<QLineEdit>(d, c.nameLabel)->setText(bad);
-                       if (c.more)
-                           c.more(d);
-                   })
-            .press("Name must be a single folder name", "OK");
+        const ModalDriver::Action fill = [&](QWidget* d) {
+            field<QLineEdit>(d, c.nameLabel)->setText(bad);
+            if (c.more)
+                c.more(d);
+        };
+        if (c.staysOpen)
+            driver.expect(c.title, pressLater("OK", fill))
+                .press("Name must be a single folder name", "OK")
+                .press(c.title, "Cancel", [&](QWidget* d) { EXPECT_EQ(field<QLineEdit>(d, c.nameLabel)->text(), bad); });
+        else
+            driver.press(c.title, "OK", fill).press("Name must be a single folder name", "OK");
         (window.get()->*c.slot)();
         driver.finish();
         EXPECT_TRUE(launches.jobs.empty()) << c.title.toStdString();

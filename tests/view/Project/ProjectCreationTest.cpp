@@ -62,21 +62,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Fills the window, then presses the button once the driver has returned: a press that opens
-// another modal window (a refusal box, the map editor) must not run inside the driver's own turn.
-ModalDriver::Action pressLater(const QString& button, ModalDriver::Action fill = {})
-{
-    return [button, fill](QWidget* window) {
-        if (fill)
-            fill(window);
-        QPointer<QWidget> guard(window);
-        QTimer::singleShot(0, window, [guard, button] {
-            if (guard)
-                ModalDriver::clickButton(guard, button);
-        });
-    };
-}
-
 void writeMerge(const std::string& root, const std::string& name, const std::string& method)
 {
     auto store = DataStore::instance();
