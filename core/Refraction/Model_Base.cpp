@@ -1580,8 +1580,10 @@ bool Model_Base::anisotropy_compute_interpolate(int32_t layer, int32_t, int32_t 
             for (int32_t j = 0; j < n2; ++j)
                 to->m_data[i][j] = from->m_data[i][j] * factor;
     };
+    // The magnitude as fitted: the nodes' fits already give the per cent of the medium (a gain
+    // here would report a 6 % medium as 9 %).
     copyInto(smoother.m_angle, azimuthPlane, 1.0f);
-    copyInto(smoother.m_magnitude, magnitudePlane, 1.5f);
+    copyInto(smoother.m_magnitude, magnitudePlane, 1.0f);
     return true;
 }
 

@@ -197,7 +197,8 @@ public:
     // ascending order. The argument does not change the result: every layer uses a 10 % maximum.
     void anisotropy_compute_update_finish(double limit);
     // Spreads the solved nodes of a layer over the model grid: false (both planes 0) when fewer
-    // than 100 solved nodes with coverage above 0.1 lie inside the planes. The flag has no effect.
+    // than 100 solved nodes with coverage above 0.1 lie inside the planes; the magnitude plane
+    // holds the fitted per cent, unscaled. The flag has no effect.
     bool anisotropy_compute_interpolate(int32_t layer, int32_t flag, int32_t smoothRadius,
                                         const std::shared_ptr<Array_Float_2D>& azimuthPlane,
                                         const std::shared_ptr<Array_Float_2D>& magnitudePlane);

@@ -18,6 +18,7 @@ namespace Velmora {
 class DiskTable;
 class Table;
 class TomoVNS;
+class TomoVNSJob_CPU_Table;
 class VNS_Profile_Base;
 
 class TomoVNSJob_CPU_Model {
@@ -27,7 +28,9 @@ public:
 
     // One pass over the worker's picks; m_finished tells that it went through all of them.
     void run_VNS();
-    // The per-worker step of the anisotropy pass: nothing to do.
+    // The per-worker step of the anisotropy pass: every pick of the share traced through the
+    // copy, its time ratio filed by azimuth into the anisotropy layers of a copy (the first
+    // found free). Slowness sums, error statistics and the tables are left alone.
     void run_HTI();
     void addTempSums(int, int, int, int, float, float, float, float, float, float, float);
 
@@ -76,6 +79,11 @@ public:
     // copy's lock (for the benchmarks; off in the job).
     bool m_timeLockWaits = false;
     int64_t m_lockWaitNs = 0;
+
+private:
+    // The worker's picks past the offset tests, traced on the copies: into the slowness sums and
+    // the accumulators, or (anisotropySums) into the anisotropy layers only.
+    void walkPicks(bool anisotropySums, TomoVNSJob_CPU_Table* shots, TomoVNSJob_CPU_Table* stations);
 };
 
 } // namespace Velmora

@@ -4,7 +4,9 @@
 // surface at 100, every pick the exact first break of the gradient medium v = v0 + g·depth
 // (v0 = 1500, g = 0.8 s⁻¹), and a VNS model "m1" in the merge's "VNS" folder: 41 × 41 covered
 // nodes of spacing 65 from (−100, −100), 24 levels down to 480 below the surface, its slowness a
-// factor times the true one. Header-only.
+// factor times the true one. Optionally the medium is azimuthally anisotropic (HTI): along a
+// vertical plane of azimuth θ every velocity is scaled by 1 + p/100·cos 2(θ − φ), so the picks are
+// the isotropic times divided by that factor. Header-only.
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -43,15 +45,32 @@ struct GradientMedium {
     static float slowness(double depth) { return static_cast<float>(1000 / (V0 + G * depth)); }
 };
 
+// Azimuthal anisotropy of the whole medium: p per cent, fast direction φ (degrees from east).
+struct HtiMedium {
+    double percent = 0;
+    double fastAzimuthDegrees = 0;
+    // The velocity factor along the direction theta (radians from east).
+    double factor(double theta) const
+    {
+        return 1 + 0.01 * percent * std::cos(2 * (theta - fastAzimuthDegrees * std::acos(-1.0) / 180));
+    }
+};
+
 class VnsJobFixture {
 public:
     ArealRefractionSurvey areal;
     std::unique_ptr<SyntheticMergeFixture> merge;
     std::string modelName = "m1";
     std::vector<std::shared_ptr<Velmora::Gather>> m_shotGathers;
+    HtiMedium m_hti;
+    double m_spacing = 65;
 
     // With stationOrder the merge's one dataset holds station gathers.
-    explicit VnsJobFixture(double startFactor = 1.1, int nx = 41, int levels = 24, bool stationOrder = false)
+    // The model's nodes are `spacing` apart.
+    explicit VnsJobFixture(double startFactor = 1.1, int nx = 41, int levels = 24, bool stationOrder = false,
+                           HtiMedium hti = {}, double spacing = 65)
+        : m_hti(hti)
+        , m_spacing(spacing)
     {
         SyntheticSurvey s = areal.survey();
         const auto shotGather = [this](int shot) {
@@ -59,9 +78,16 @@ public:
             auto& d = *g->m_dictionary;
             const int32_t offset = d.index("Trace", "Offset", Velmora::DataType::Float64);
             const int32_t pick = d.index("Trace", "Pick_User", Velmora::DataType::Float64);
+            const int32_t shotX = d.index("Shot", "Easting", Velmora::DataType::Float64);
+            const int32_t shotY = d.index("Shot", "Northing", Velmora::DataType::Float64);
+            const int32_t stationX = d.index("Station", "Easting", Velmora::DataType::Float64);
+            const int32_t stationY = d.index("Station", "Northing", Velmora::DataType::Float64);
             for (int32_t t = 0; t < g->traceCount(); ++t) {
                 auto trace = g->getTrace(t, false);
-                trace->putHeader_Double(pick, GradientMedium::time(trace->getHeader_Double(offset)));
+                const double theta = std::atan2(trace->getHeader_Double(stationY) - trace->getHeader_Double(shotY),
+                                                trace->getHeader_Double(stationX) - trace->getHeader_Double(shotX));
+                trace->putHeader_Double(pick, GradientMedium::time(trace->getHeader_Double(offset)) /
+                                                  m_hti.factor(theta));
             }
             return g;
         };
@@ -96,7 +122,7 @@ public:
     std::string root() const { return merge->root; }
     std::string modelPath(const std::string& name) const { return merge->merge->path_sub("VNS") + "/" + name; }
 
-    // A model of the merge whose slowness is factor × the true one, saved.
+    // A model of the merge whose slowness is factor × the true (isotropic) one, saved.
     // Tables other than the merge's may stand in for its shots or stations.
     void createModel(const std::string& name, double factor, int nx, int levels,
                      std::shared_ptr<Velmora::Table> shots = nullptr, std::shared_ptr<Velmora::Table> stations = nullptr)
@@ -106,7 +132,7 @@ public:
         if (!stations)
             stations = merge->merge->geometry_Station();
         auto grid = std::make_shared<Velmora::ModelGrid>();
-        grid->set(-100, -100, 65, 0, nx, nx);
+        grid->set(-100, -100, m_spacing, 0, nx, nx);
         auto cover = grid->arrayBool2D_get("RayPath_Coverage", false);
         for (int i = 0; i < nx; ++i)
             for (int j = 0; j < nx; ++j)

@@ -216,7 +216,8 @@ TEST(ModelAnisotropy, InterpolatesSolvedNodesOntoTheModelGrid)
     auto magnitude = Array_Float_2D::instance(46, 46);
     QuandorTest::Captured c = capture([&] { EXPECT_TRUE(model->anisotropy_compute_interpolate(4, 1, 5, azimuth, magnitude)); });
     EXPECT_EQ(c.reports, 0);
-    const double top = 1.5 * 12.0 * 10 / 29;
+    // The nodes' fitted magnitude (12 steps of 10/29 %), spread unscaled.
+    const double top = 12.0 * 10 / 29;
     for (int32_t i = 0; i < 46; ++i)
         for (int32_t j = 0; j < 46; ++j) {
             ASSERT_NEAR(azimuth->m_data[i][j], 15.0 * kPi / 90.0, 1e-4) << i << " " << j;
