@@ -26,6 +26,7 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/PR_HTIVectors.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -233,6 +234,35 @@ void VNSMapWidget::enableVolumeControls()
 }
 
 void VNSMapWidget::reloadControls() { m_vectorLength->setEnabled(m_showHTI->isChecked()); }
+
+void VNSMapWidget::addMapOverlays()
+{
+    if (!m_model || !m_showHTI->isChecked())
+        return;
+    // Only arrays the model holds: looking them up by threeD_Get would add empty ones to it.
+    const auto azimuthAt = m_model->m_threeD.find("Anisotropy_Azimuth");
+    const auto percentAt = m_model->m_threeD.find("Anisotropy_Percent");
+    if (azimuthAt == m_model->m_threeD.end() || percentAt == m_model->m_threeD.end())
+        return;
+    const auto& azimuth = azimuthAt->second;
+    const auto& percent = percentAt->second;
+    const auto& grid = m_model->m_modelGrid;
+    if (!azimuth || !percent || !grid)
+        return;
+    const int32_t levels = std::min(azimuth->size3(), percent->size3());
+    const int32_t k = m_comboDepth->currentIndex();
+    if (k < 0 || k >= levels)
+        return;
+    auto vectors = std::make_shared<PR_HTIVectors>();
+    vectors->m_length = Tools_Qt::getIntLimits(m_vectorLength, 21, 3, 200);
+    const int32_t n1 = std::min({azimuth->size1(), percent->size1(), grid->m_nodeCountX});
+    const int32_t n2 = std::min({azimuth->size2(), percent->size2(), grid->m_nodeCountY});
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j)
+            if (azimuth->valid(i, j) && percent->valid(i, j))
+                vectors->add(grid->nodeX(i, j), grid->nodeY(i, j), azimuth->get(i, j, k), percent->get(i, j, k));
+    m_plot->addRenderable_Overlay(vectors, 0);
+}
 
 std::string VNSMapWidget::mapCaptureFolder() { return m_model->path_sub("ScreenCaps"); }
 

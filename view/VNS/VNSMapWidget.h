@@ -66,6 +66,8 @@ private:
     TomoPickQCWidget* pickWindow() const override;
     void enableVolumeControls() override;
     void reloadControls() override;
+    // With "Show HTI vectors": the fast directions of the depth level chosen for volumes.
+    void addMapOverlays() override;
     std::shared_ptr<Array_Float_2D> volumeValues(std::string& captureName) override;
     std::string mapCaptureFolder() override;
     void segmentEdited(double x1, double y1, double x2, double y2) override;

@@ -29,6 +29,7 @@
 #include "VNS/VNSProfileWidget.h"
 
 #include <QCheckBox>
+#include <QPointF>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -37,6 +38,8 @@
 #include <QtTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -410,4 +413,77 @@ TEST(VNSMapWidget, HandlersFollowTheMouseMode)
     EXPECT_EQ(lines.count(), 0);
     EXPECT_EQ(window->m_reloads, reloads);
     EXPECT_FALSE(window->m_line);
+}
+
+TEST(VNSMapWidget, HtiVectorsLieAlongTheFastDirectionsOfTheChosenLevel)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.w.f.built.out << o.opened.out;
+    VNSMapWidget* window = o.window;
+    const double pi = std::acos(-1.0);
+    const int level = 3;
+    struct Node {
+        int i;
+        int j;
+        double degrees; // from east
+        double percent;
+    };
+    // Two directions, the second at half the strength (so half the length); the row away from the
+    // cursor line at y = 0.
+    const Node nodes[] = {{30, 3, 30, 6}, {12, 3, 120, 3}};
+    const Node otherLevel{50, 3, 0, 6};
+    // The anisotropy a finished run saves with the model; the window takes it in as after a run.
+    capture([&] {
+        auto model = o.w.f.merge->vns_get("Line1", true);
+        auto azimuth = model->threeD_Get("Anisotropy_Azimuth");
+        auto percent = model->threeD_Get("Anisotropy_Percent");
+        azimuth->clear(0);
+        percent->clear(0);
+        for (const Node& n : nodes) {
+            azimuth->put(n.i, n.j, level, float(n.degrees * pi / 180));
+            percent->put(n.i, n.j, level, float(n.percent));
+        }
+        azimuth->put(otherLevel.i, otherLevel.j, level + 1, 0.0f);
+        percent->put(otherLevel.i, otherLevel.j, level + 1, float(otherLevel.percent));
+        model->threeD_save();
+        window->handleDataModified();
+    });
+    window->m_comboDepth->setCurrentIndex(level);
+    capture([&] { window->reload(); });
+    EXPECT_FALSE(window->m_vectorLength->isEnabled());
+    const QImage without = showAndGrab(&o.host.tabs, "HtiVectorsOff");
+    const int reloads = window->m_reloads;
+    capture([&] { window->m_showHTI->click(); });
+    EXPECT_GT(window->m_reloads, reloads);
+    EXPECT_TRUE(window->m_vectorLength->isEnabled());
+    const QImage with = showAndGrab(&o.host.tabs, "HtiVectors");
+
+    const Viewport2D& v = *window->m_plot->m_viewport;
+    const auto changed = [&](QPointF p) {
+        const QPoint at = p.toPoint();
+        return with.pixelColor(at) != without.pixelColor(at);
+    };
+    const double length = window->m_vectorLength->text().toDouble();
+    ASSERT_EQ(length, 21);
+    for (const Node& n : nodes) {
+        SCOPED_TRACE(n.degrees);
+        const QPointF centre = o.pixelOf(-100 + 50.0 * n.i, -100 + 50.0 * n.j);
+        // The bar's direction on the screen, whatever the map's scales.
+        const double a = n.degrees * pi / 180;
+        QPointF along(v.m_ScaleX * std::cos(a), v.m_ScaleY * std::sin(a));
+        along /= std::hypot(along.x(), along.y());
+        const QPointF across(-along.y(), along.x());
+        const double half = 0.5 * length * n.percent / 6;
+        for (const double sign : {-1.0, 1.0}) {
+            for (const double r : {0.3, 0.6, 0.85})
+                EXPECT_TRUE(changed(centre + sign * r * half * along)) << sign << " " << r;
+            EXPECT_FALSE(changed(centre + sign * (half + 4) * along)) << "beyond the end " << sign;
+            for (const double r : {4.0, 7.0})
+                EXPECT_FALSE(changed(centre + sign * r * across)) << "across " << sign << " " << r;
+        }
+    }
+    // A node whose anisotropy lies on another level draws nothing on this one.
+    const QPointF other = o.pixelOf(-100 + 50.0 * otherLevel.i, -100 + 50.0 * otherLevel.j);
+    for (const double r : {0.0, 3.0, 6.0})
+        EXPECT_FALSE(changed(other + QPointF(r, 0))) << r;
 }
