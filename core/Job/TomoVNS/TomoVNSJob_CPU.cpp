@@ -4,7 +4,11 @@
 #include "Job/TomoVNS/TomoJob_Settings.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/AnisotropyNode.h"
+#include "Refraction/AnisotropyNode_Layer.h"
 #include "Refraction/Anisotropy_Interpolator_Thread.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -12,6 +16,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/Tools_System.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -446,9 +451,11 @@ void TomoVNSJob_CPU::hti_compute(int /*passCount*/)
                             [](TomoVNSJob_CPU_Model& w) { w.m_useAnisotropy = true; });
     std::cout << "TomoVNSJob_CPU::hti_compute threads done " << std::endl;
 
-    // 4.–5. The layers of every copy into the model's.
+    // 4.–5. The layers of every copy into the model's (and over the ranks), then solved.
     for (const auto& copy : m_models)
         m_tomo->anisotropy_compute_add_other_layers(copy);
+    if (m_reduceSum)
+        reduceAnisotropyOverRanks();
     m_tomo->anisotropy_compute_update_finish(7.0);
 
     // 6.–7. Interpolation into the nodes, one block of depth layers per thread.
@@ -475,6 +482,89 @@ void TomoVNSJob_CPU::hti_compute(int /*passCount*/)
 
     // 8. The result to every copy.
     toCopies();
+}
+
+void TomoVNSJob_CPU::reduceAnisotropyOverRanks()
+{
+    // The ranks hold different lattice nodes, so the layout is fixed first: every level of the
+    // model and the lattice nodes over the model grid's extent (one node wider on every side).
+    // One sum tells which nodes hold observations on any rank, a second their bins. Every rank
+    // then holds exactly the summed nodes.
+    const ModelGrid& grid = *m_tomo->m_modelGrid;
+    const int32_t levels = m_tomo->m_nodeCountZ;
+    const double spacing = m_tomo->anisotropy_compute_layer(0)->m_nodeSpacing;
+    if (levels <= 0 || !(spacing > 0))
+        return;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const double i : {0.0, static_cast<double>(grid.m_nodeCountX - 1)})
+        for (const double j : {0.0, static_cast<double>(grid.m_nodeCountY - 1)}) {
+            x0 = std::min(x0, grid.nodeX(i, j));
+            x1 = std::max(x1, grid.nodeX(i, j));
+            y0 = std::min(y0, grid.nodeY(i, j));
+            y1 = std::max(y1, grid.nodeY(i, j));
+        }
+    const int32_t i0 = AnisotropyNode::lattice_index(x0, spacing) - 1;
+    const int32_t j0 = AnisotropyNode::lattice_index(y0, spacing) - 1;
+    const int64_t ni = AnisotropyNode::lattice_index(x1, spacing) + 1 - i0 + 1;
+    const int64_t nj = AnisotropyNode::lattice_index(y1, spacing) + 1 - j0 + 1;
+    const int64_t perLevel = ni * nj;
+
+    std::vector<double> filled(static_cast<size_t>(levels * perLevel), 0.0);
+    const auto slot = [&](int32_t z, int32_t i, int32_t j) -> int64_t {
+        const int64_t a = static_cast<int64_t>(i) - i0;
+        const int64_t b = static_cast<int64_t>(j) - j0;
+        return a < 0 || b < 0 || a >= ni || b >= nj ? -1 : z * perLevel + a * nj + b;
+    };
+    for (int32_t z = 0; z < levels; ++z)
+        for (const auto& [key, node] : m_tomo->anisotropy_compute_layer(z)->m_nodes) {
+            const int64_t at = slot(z, key.first, key.second);
+            if (at >= 0 && node)
+                for (int32_t k = 0; k < AnisotropyNode::BinCount; ++k)
+                    if (node->m_binUsed->get(k))
+                        filled[static_cast<size_t>(at)] += 1;
+        }
+    m_reduceSum(filled);
+
+    constexpr int32_t B = AnisotropyNode::BinCount;
+    std::vector<int64_t> active;
+    for (int64_t at = 0; at < static_cast<int64_t>(filled.size()); ++at)
+        if (filled[static_cast<size_t>(at)] > 0)
+            active.push_back(at);
+    std::vector<double> bins(active.size() * 3 * B, 0.0);
+    for (size_t n = 0; n < active.size(); ++n) {
+        const int32_t z = static_cast<int32_t>(active[n] / perLevel);
+        const int32_t i = static_cast<int32_t>(active[n] % perLevel / nj) + i0;
+        const int32_t j = static_cast<int32_t>(active[n] % nj) + j0;
+        auto& nodes = m_tomo->anisotropy_compute_layer(z)->m_nodes;
+        const auto found = nodes.find({i, j});
+        if (found == nodes.end() || !found->second)
+            continue;
+        const AnisotropyNode& node = *found->second;
+        double* out = bins.data() + n * 3 * B;
+        for (int32_t k = 0; k < B; ++k) {
+            out[k] = node.m_binSums->data()[k];
+            out[B + k] = node.m_binWeights->data()[k];
+            out[2 * B + k] = node.m_binUsed->get(k) ? 1.0 : 0.0;
+        }
+    }
+    m_reduceSum(bins);
+
+    for (int32_t z = 0; z < levels; ++z)
+        m_tomo->anisotropy_compute_layer(z)->m_nodes.clear();
+    for (size_t n = 0; n < active.size(); ++n) {
+        const int32_t z = static_cast<int32_t>(active[n] / perLevel);
+        const int32_t i = static_cast<int32_t>(active[n] % perLevel / nj) + i0;
+        const int32_t j = static_cast<int32_t>(active[n] % nj) + j0;
+        const auto node = m_tomo->anisotropy_compute_layer(z)->node_index(i, j);
+        if (!node)
+            continue;
+        const double* in = bins.data() + n * 3 * B;
+        for (int32_t k = 0; k < B; ++k) {
+            node->m_binSums->data()[k] = in[k];
+            node->m_binWeights->data()[k] = in[B + k];
+            node->m_binUsed->put(k, in[2 * B + k] > 0);
+        }
+    }
 }
 
 // ---- merge-only loop ---------------------------------------------------------------------------

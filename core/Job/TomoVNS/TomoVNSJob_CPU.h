@@ -114,6 +114,8 @@ private:
     bool workersFinished();
     // The model's sums, statistics and statistic columns summed over the ranks.
     void reduceOverRanks();
+    // The anisotropy layers' bins summed over the ranks, so that every rank solves the same.
+    void reduceAnisotropyOverRanks();
 };
 
 } // namespace Velmora

@@ -19,9 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -196,4 +200,89 @@ TEST(TomoVNSAnisotropy, TheJobSavesTheAnisotropyAndTracesWithIt)
     }
     ASSERT_GT(lastError[1], 0);
     EXPECT_LT(lastError[0], 0.85 * lastError[1]);
+}
+
+// Two ranks of a distributed run, each with its block of the picks, summing through the ranks'
+// reduction: both solve the same layers, so both models hold the same anisotropy, and it is the
+// medium's.
+TEST(TomoVNSAnisotropy, RanksOfADistributedRunFindTheSameAnisotropy)
+{
+    const HtiMedium medium{6, 30};
+    const auto f = htiFixture(medium);
+    ASSERT_TRUE(f->ok());
+    EventReader reader;
+
+    // The sum over the two ranks, each rank's thread calling it in the same order.
+    std::barrier<> meet(2);
+    std::mutex lock;
+    std::vector<double> total;
+    size_t sizes[2] = {0, 0};
+    int calls[2] = {0, 0};
+    const auto reduceFor = [&](int rank) {
+        return [&, rank](std::vector<double>& values) {
+            ++calls[rank];
+            sizes[rank] = values.size();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (total.size() < values.size())
+                    total.resize(values.size(), 0.0);
+                for (size_t n = 0; n < values.size(); ++n)
+                    total[n] += values[n];
+            }
+            meet.arrive_and_wait();
+            std::copy_n(total.begin(), values.size(), values.begin());
+            meet.arrive_and_wait();
+            if (rank == 0)
+                total.clear();
+            meet.arrive_and_wait();
+        };
+    };
+
+    std::unique_ptr<TomoVNSJob_CPU> jobs[2];
+    for (int rank = 0; rank < 2; ++rank) {
+        SCOPED_TRACE(rank);
+        jobs[rank] = std::make_unique<TomoVNSJob_CPU>(true);
+        TomoVNSJob_CPU& job = *jobs[rank];
+        job.m_rank = rank;
+        job.m_rankCount = 2;
+        job.m_writer = rank == 0;
+        job.m_reduceSum = reduceFor(rank);
+        job.prep_thread(htiOptions(*f));
+        bool ok = false;
+        std::string refused;
+        const Captured prepared = capture([&] {
+            ok = job.prep(job.m_options, [&](const std::string& r) { refused = r; }) && job.prepModels();
+            if (ok)
+                job.refreshCopies();
+        });
+        ASSERT_TRUE(ok) << refused << prepared.out;
+    }
+    capture([&] {
+        std::thread second([&] { jobs[1]->hti_compute(0); });
+        jobs[0]->hti_compute(0);
+        second.join();
+    });
+    EXPECT_EQ(calls[0], calls[1]);
+    EXPECT_GT(calls[0], 0);
+    EXPECT_EQ(sizes[0], sizes[1]);
+
+    for (const char* name : {"Anisotropy_Percent", "Anisotropy_Azimuth"}) {
+        SCOPED_TRACE(name);
+        const auto a = jobs[0]->m_tomo->threeD_Get(name);
+        const auto b = jobs[1]->m_tomo->threeD_Get(name);
+        ASSERT_EQ(a->size3(), b->size3());
+        int64_t differing = 0;
+        for (int32_t i = 0; i < a->size1(); ++i)
+            for (int32_t j = 0; j < a->size2(); ++j)
+                if (a->valid(i, j))
+                    for (int32_t k = 0; k < a->size3(); ++k)
+                        differing += a->get(i, j, k) != b->get(i, j, k);
+        EXPECT_EQ(differing, 0);
+    }
+    const Recovered r = recovered(*jobs[0]->m_tomo, medium.fastAzimuthDegrees);
+    std::cout << "two ranks: " << r.percent.size() << " nodes, median percent " << median(r.percent)
+              << ", median azimuth " << median(r.azimuthDegrees) << std::endl;
+    ASSERT_GE(r.percent.size(), 5000u);
+    EXPECT_NEAR(median(r.percent), medium.percent, 1.0);
+    EXPECT_NEAR(median(r.azimuthDegrees), medium.fastAzimuthDegrees, 5.0);
 }
