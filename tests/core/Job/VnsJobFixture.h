@@ -3,10 +3,11 @@
 // A merge for the VNS tomography job tests: the areal geometry of ArealRefractionSurvey on a flat
 // surface at 100, every pick the exact first break of the gradient medium v = v0 + g·depth
 // (v0 = 1500, g = 0.8 s⁻¹), and a VNS model "m1" in the merge's "VNS" folder: 41 × 41 covered
-// nodes of spacing 65 from (−100, −100), 24 levels down to 480 below the surface, its slowness a
-// factor times the true one. Optionally the medium is azimuthally anisotropic (HTI): along a
-// vertical plane of azimuth θ every velocity is scaled by 1 + p/100·cos 2(θ − φ), so the picks are
-// the isotropic times divided by that factor. Header-only.
+// nodes of spacing 65 (or the one given) from (−100, −100), 24 levels down to 480 below the
+// surface, its slowness a factor times the true one. Optionally the medium is azimuthally
+// anisotropic (HTI): along a vertical plane of azimuth θ every velocity is scaled by
+// 1 + p/100·cos 2(θ − φ), so the picks are the isotropic times divided by that factor.
+// Header-only.
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
