@@ -1,5 +1,7 @@
 #include "Segy/SegyMapWidgets.h"
 
+#include "Segy/SegyEntryEdit.h"
+
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
@@ -143,7 +145,7 @@ ComboStringList* SegyMapWidgets::addCombo(const QStringList& items, std::vector<
 
 QLineEdit* SegyMapWidgets::addLineEdit(std::vector<QLineEdit*>& row, const QString& text)
 {
-    auto* edit = new QLineEdit(text, this);
+    auto* edit = new SegyEntryEdit(text, this);
     connect(edit, &QLineEdit::returnPressed, this, &SegyMapWidgets::handleEdits);
     row.push_back(edit);
     return edit;

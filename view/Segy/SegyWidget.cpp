@@ -1,6 +1,7 @@
 #include "Segy/SegyWidget.h"
 
 #include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyEntryEdit.h"
 #include "Segy/SegyFileCopy.h"
 #include "Segy/SegyWidget_GatherView.h"
 #include "Segy/SegyWidget_GeometryParser.h"
@@ -161,7 +162,7 @@ QWidget* SegyWidget::buildHeaderDisplay()
     auto* firstLabel = new QLabel("First:");
     firstLabel->setAlignment(Qt::AlignCenter);
     row->addWidget(firstLabel);
-    m_firstTraceEdit = new QLineEdit("1");
+    m_firstTraceEdit = new SegyEntryEdit("1");
     connect(m_firstTraceEdit, &QLineEdit::returnPressed, this, &SegyWidget::reloadAll);
     row->addWidget(m_firstTraceEdit, 2);
     auto* countLabel = new QLabel("Count");

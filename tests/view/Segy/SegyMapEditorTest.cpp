@@ -18,9 +18,12 @@
 #include "Seismic/SegyDictionary.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/WidgetDialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -460,4 +463,46 @@ TEST_F(MapEditor, FirstSampleTimeFollowsTheMappedWord)
     ASSERT_EQ(segy->sequentialEnsemble(gather, saved, true, true, 0, 36, false), 36);
     for (int t = 0; t < 36; ++t)
         EXPECT_FLOAT_EQ(gather->getTrace(t, false)->getInitialTime0(), -100.0f);
+}
+
+// The editor in the dialog an import window opens it in: Return commits a byte position and the
+// first trace number, and presses no button of the editor or the dialog (the editor's first one
+// opens "Select SEG-Y file", whose answer would replace the file being mapped).
+TEST_F(MapEditor, ReturnInTheDialogCommitsTheEntryAndPressesNoButton)
+{
+    auto* window = new SegyWidget(false, false);
+    WidgetDialog dialog(nullptr, "SEG-Y dictionary editor", window, 1200, 800);
+    dialog.m_ok->setText("Close");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    openSegy(*window);
+    newMap(window->m_editor, (dir / "in-dialog").string());
+    auto* form = window->m_editor->m_form;
+    const int point = rowOfEntry(*window->m_dictionary, WG::Shot, WG::PointNumber);
+    ASSERT_GE(point, 0);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QPushButton* select = nullptr;
+    for (auto* b : window->findChildren<QPushButton*>())
+        if (b->text() == "Select SEG-Y file")
+            select = b;
+    ASSERT_NE(select, nullptr);
+    QSignalSpy clicked(select, &QPushButton::clicked);
+
+    // Typed and committed as a user does, the field focused.
+    for (QLineEdit* edit : {form->m_byte[size_t(point)], window->m_firstTraceEdit}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, edit == window->m_firstTraceEdit ? "3" : "17");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << edit->text().toStdString();
+    }
+    EXPECT_EQ(window->m_dictionary->get(unsigned(point))->m_byte + 1, 17);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(clicked.count(), 0);
+    auto back = SegyDictionary::instance();
+    back->readCSV((dir / "in-dialog.segy_csv").string());
+    EXPECT_EQ(entryLines(*back), entryLines(*window->m_dictionary));
 }
