@@ -1,0 +1,796 @@
+// The refraction road through the windows on a real line (the reference data's pyrefra-profile5:
+// 31 shot files of 60 traces, 100 ms of pre-trigger, a person's first-break picks), as a new user
+// takes it: the SEG-Y import dialog with a header map made in the editor it opens (lag time A for
+// the first-sample time), the person's picks drawn trace by trace in the picking window, a
+// delay-time model with one branch drawn in the branch editor, the standard analysis through the
+// built runner, a model with a weathering velocity, statics and their export. Each step is checked
+// where its user sees it (pictures, dialog texts) and in what it stored; no dialog or window shows
+// the null marker -9999 as a number.
+
+#include "JobTestSupport.h"
+#include "ModalSteps.h"
+#include "Mouse.h"
+#include "FileDialogAnswers.h"
+#include "GridFields.h"
+#include "RefractionTestSupport.h"
+
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/BranchWidget.h"
+#include "DelayTime/DTPickQCWidget.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "DelayTime/DelayTimeMapWidget.h"
+#include "DelayTime/DelayTimeWidget.h"
+#include "DelayTime/Model_DT.h"
+#include "DelayTime/NewDTModelWidget.h"
+#include "DelayTime/NewModelDialogs.h"
+#include "Graphics/KeyClickUIH.h"
+#include "Graphics/LineDragUIH.h"
+#include "Graphics/PR_Wiggles.h"
+#include "Graphics/PR_Wiggles_PickEntry.h"
+#include "Graphics/PickerHotKeyWidget.h"
+#include "Project/BasicQuandorAppWidget.h"
+#include "Project/IPC_Controller.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/Program_Merge_Collection.h"
+#include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyMapWidgets.h"
+#include "Segy/SegyWidget.h"
+#include "Seismic/SegyDictionary.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/MultiFileSelectionWidget.h"
+#include "Shared/StaticsButton.h"
+#include "Shared/StaticsComputationWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/ViewKeyNames.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+#ifdef QUANDOR_RUNNER
+namespace {
+
+// The reference line beside the project (the main tree or a work tree one level deeper).
+std::string referenceLine()
+{
+    for (const char* up : {"/../shared/reference-data/pyrefra-profile5", "/../../shared/reference-data/pyrefra-profile5"}) {
+        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up;
+        if (fs::exists(path + "/picks.csv") && fs::exists(path + "/sp31.sgy"))
+            return fs::canonical(path).string();
+    }
+    return {};
+}
+
+struct PersonPick {
+    double pick = 0;   // ms after the shot instant
+    double offset = 0; // receiver x - shot x, m
+};
+
+// picks.csv: shot_point, seg2_file, receiver, source_x_m, receiver_x_m, offset_m, pick_ms, ...
+std::map<std::pair<int, int>, PersonPick> readPicks(const std::string& folder)
+{
+    std::map<std::pair<int, int>, PersonPick> picks;
+    std::ifstream csv(folder + "/picks.csv");
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        for (std::string field; std::getline(s, field, ',');)
+            f.push_back(field);
+        if (f.size() >= 8)
+            picks[{std::stoi(f[0]), std::stoi(f[2])}] = {std::stod(f[6]), std::stod(f[5])};
+    }
+    return picks;
+}
+
+// Every text the widget tree shows a person: labels, line edits, buttons, combo entries, item
+// views. Null markers appear as "-9999" (with or without decimals).
+QStringList shownTexts(QWidget* root)
+{
+    QStringList texts;
+    auto visible = [root](QWidget* w) { return w->isVisibleTo(root) || w == root; };
+    for (auto* w : root->findChildren<QLabel*>())
+        if (visible(w))
+            texts << w->text();
+    for (auto* w : root->findChildren<QLineEdit*>())
+        if (visible(w))
+            texts << w->text();
+    for (auto* w : root->findChildren<QComboBox*>())
+        if (visible(w))
+            texts << w->currentText();
+    for (auto* w : root->findChildren<QAbstractItemView*>()) {
+        if (!visible(w) || !w->model())
+            continue;
+        auto* m = w->model();
+        for (int r = 0; r < std::min(m->rowCount(), 500); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                texts << m->data(m->index(r, c)).toString();
+    }
+    return texts;
+}
+
+void expectNoNullShown(QWidget* root, const std::string& step)
+{
+    for (const QString& t : shownTexts(root))
+        EXPECT_FALSE(t.contains("-9999")) << step << ": shows \"" << t.toStdString() << "\"";
+}
+
+// Failures met inside a captured step are in its output: shown when the test has failed.
+void printOnFailure(const Captured& c)
+{
+    if (testing::Test::HasFailure())
+        std::cout << c.out.substr(0, 30000) << std::endl;
+}
+
+double cell(const std::shared_ptr<Table>& t, uint64_t row, const char* column)
+{
+    return t->getDouble(row, static_cast<size_t>(t->column_indexIfValid(column, -1)));
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+// Least-squares line through (x, t): slope and intercept.
+std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& xt)
+{
+    double sx = 0, st = 0, sxx = 0, sxt = 0;
+    for (const auto& [x, t] : xt)
+        sx += x, st += t, sxx += x * x, sxt += x * t;
+    const double n = double(xt.size());
+    const double slope = (n * sxt - sx * st) / (n * sxx - sx * sx);
+    return {slope, (st - slope * sx) / n};
+}
+
+// Mean absolute amplitude of the samples in [from, to) ms of a trace on its own time axis.
+double meanAmplitude(const std::shared_ptr<Trace>& trace, double t0, double interval, double from, double to)
+{
+    const auto n = static_cast<long>(trace->m_samples->m_length);
+    long a = std::max(0L, std::lround((from - t0) / interval));
+    long b = std::min(n, std::lround((to - t0) / interval));
+    double sum = 0;
+    for (long k = a; k < b; ++k)
+        sum += std::fabs(trace->m_samples->get(uint64_t(k)));
+    return b > a ? sum / double(b - a) : 0;
+}
+
+QPoint mapPixel(RefractionMapWidget* map, double x, double y)
+{
+    const Viewport2D& v = *map->m_plot->m_viewport;
+    return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
+}
+
+QStringList buttonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        texts << button->text();
+    return texts;
+}
+
+// The job the window saved, run through the built runner; the data of its finished update.
+// Jobs that end with a result (the analyses) must give "Success"; the import ends without one.
+std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& reader, const std::string& step,
+                                       bool withResult = true)
+{
+    const HomeAt home(root);
+    const RunnerResult run = runRunner(nullptr, reader);
+    EXPECT_EQ(run.status, 0) << step << "\n" << run.out.substr(0, 20000);
+    if (withResult) {
+        EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
+    }
+    return finishedUpdate(run);
+}
+
+} // namespace
+
+TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
+{
+    const std::string line = referenceLine();
+    if (line.empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    const auto person = readPicks(line);
+    ASSERT_EQ(person.size(), 1858u);
+    const std::string root = QuandorAppData::singleton().m_quandorPath;
+    QuandorAppData::singleton().path_SetQuandorData(root);
+    QuandorAppData::singleton().quandorPathList_set({root});
+    QuandorAppData::singleton().suggestions_set(false);
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    RecordingStarter starter;
+
+    // ---- 1. the import dialog, the map made in the editor it opens ---------------------------
+    std::vector<std::string> files;
+    for (int s = 1; s <= 31; ++s) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
+        files.push_back(line + name);
+    }
+    const std::string mapBase = root + "/profil5";
+    const std::string made = mapBase + ".segy_csv";
+    QString firstSample;
+    bool opened = false, mapMade = false;
+    std::map<std::string, QStringList> mapValues;
+    {
+        BasicQuandorAppWidget project;
+        project.resize(1100, 700);
+        ModalDriver driver;
+        driver
+            .expect("SEGY import", pressLater("Open SEG-Y dictionary editor",
+                                              [&](QWidget* dialog) {
+                                                  auto* list = dialog->findChild<MultiFileSelectionWidget*>();
+                                                  for (const auto& f : files)
+                                                      list->addFile(QString::fromStdString(f));
+                                                  field<QLineEdit>(dialog, "Project name")->setText("Profil5");
+                                                  auto* units = field<QComboBox>(dialog, "Units");
+                                                  units->setCurrentIndex(units->findText("Meters"));
+                                                  auto* generation = field<QComboBox>(dialog, "Dataset generation");
+                                                  generation->setCurrentIndex(1);
+                                              }))
+            .expect("SEG-Y dictionary editor", later([&](QWidget* editor) {
+                editor->findChild<SegyWidget*>()->open();
+                opened = true;
+            }))
+            .expect("Select SEG-Y file", answerWith(QString::fromStdString(files[0]), "Open"))
+            .expect("SEG-Y dictionary editor",
+                    later(
+                        [&](QWidget* editor) {
+                            editor->findChild<SegyWidget*>()->m_editor->newMap();
+                            mapMade = true;
+                        },
+                        [&] { return opened; }))
+            .expect("Name of new dictionary file", answerWith(QString::fromStdString(mapBase), "Save"))
+            .expect("SEG-Y dictionary editor", later([&](QWidget* editor) {
+                auto* tool = editor->findChild<SegyWidget*>();
+                auto* form = tool->m_editor->m_form;
+                auto& map = *tool->m_dictionary;
+                auto row = [&](const std::string& table, const std::string& column) {
+                    for (unsigned i = 0; i < map.size(); ++i)
+                        if (map.get(i)->m_tableName == table && map.get(i)->m_columnName == column)
+                            return size_t(i);
+                    ADD_FAILURE() << "no map row " << table << " " << column;
+                    return size_t(0);
+                };
+                auto enter = [](QLineEdit* edit, const QString& text) {
+                    edit->setText(text);
+                    QTest::keyClick(edit, Qt::Key_Return);
+                };
+                // The line's shot point and receiver number words (bytes 17 and 13).
+                enter(form->m_byte[row(WG::Shot, WG::PointNumber)], "17");
+                enter(form->m_byte[row(WG::Station, WG::PointNumber)], "13");
+                // Lag time A gives the first-sample time.
+                const size_t n = map.size();
+                form->m_status[n]->pressed();
+                form->m_table[n]->setCurrentIndex(form->m_table[n]->findText("Trace"));
+                form->m_column[n]->setCurrentIndex(form->m_column[n]->findText("LagTimeA"));
+                form->m_headerType[n]->setCurrentIndex(form->m_headerType[n]->findText("Int16"));
+                enter(form->m_byte[n], "105");
+                firstSample = tool->m_editor->m_firstSampleLabel->text();
+                for (const auto& [key, r] : std::map<std::string, size_t>{{"shot", row(WG::Shot, WG::PointNumber)},
+                                                                         {"station", row(WG::Station, WG::PointNumber)},
+                                                                         {"shotX", row(WG::Shot, WG::Easting)},
+                                                                         {"stationX", row(WG::Station, WG::Easting)},
+                                                                         {"scalar", row(WG::Scalar, WG::CoordinateScalar)}})
+                    for (int t = 0; t < 5; ++t)
+                        mapValues[key] << form->m_values[r][size_t(t)]->text();
+                editor->resize(1400, 900);
+                showAndGrab(editor, "1_HeaderMapEditor");
+                expectNoNullShown(editor, "header map editor");
+                ModalDriver::clickButton(editor, "Close");
+            }, [&] { return mapMade; }))
+            .expect("SEGY import", pressLater("OK", [&](QWidget* dialog) {
+                EXPECT_EQ(field<QLineEdit>(dialog, "Header map")->text().toStdString(), made);
+                EXPECT_EQ(dialog->findChild<MultiFileSelectionWidget*>()->selected_std(), files);
+                EXPECT_EQ(field<QLineEdit>(dialog, "Project name")->text(), "Profil5");
+                dialog->resize(800, 700);
+                showAndGrab(dialog, "1_ImportDialog");
+            }));
+        const Captured shown = capture([&] { project.new_import_segy(); });
+        driver.finish();
+        printOnFailure(shown);
+    }
+    EXPECT_TRUE(firstSample.contains("First sample at -100 ms (minus lag time A, bytes 105-106)"))
+        << firstSample.toStdString();
+    // sp01: shot point 1, receivers 1..5 at 0, 0.94, 1.92 ... m in cm under scalar -100.
+    EXPECT_EQ(mapValues["shot"], QStringList({"1", "1", "1", "1", "1"}));
+    EXPECT_EQ(mapValues["station"], QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(mapValues["scalar"], QStringList({"-100", "-100", "-100", "-100", "-100"}));
+    ASSERT_EQ(starter.starts().size(), 1u);
+    {
+        auto job = lastJobRequest();
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->value_get("ClassName", ""), "SegyImportHDF5");
+        EXPECT_EQ(job->value_get("Dictionary", ""), made);
+    }
+    auto imported = runSavedJob(root, reader, "import", false);
+    ASSERT_TRUE(imported);
+
+    // What the import stored: 31 shots, 60 stations at the line's positions, every trace's first
+    // sample 100 ms before the shot instant.
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge_Collection::singleton().merge("Profil5", root); });
+    ASSERT_TRUE(merge && merge->valid());
+    auto shots = merge->geometry_Shot();
+    auto stations = merge->geometry_Station();
+    ASSERT_EQ(shots->row_count(), 31u);
+    ASSERT_EQ(stations->row_count(), 60u);
+    std::map<int, int64_t> shotID; // shot point -> ID
+    std::map<int, double> shotX;
+    for (uint64_t r = 0; r < shots->row_count(); ++r) {
+        const int point = int(std::lround(cell(shots, r, "PointNumber")));
+        shotID[point] = std::llround(cell(shots, r, "ShotID"));
+        shotX[point] = cell(shots, r, "Easting");
+    }
+    ASSERT_EQ(shotID.size(), 31u);
+    EXPECT_NEAR(shotX[1], 0.0, 1e-6);
+    EXPECT_NEAR(shotX[31], 60.13, 1e-6);
+
+    // ---- 2. the person's picks drawn in the picking window, trace by trace --------------------
+    TabbedWindow window([&] {
+        auto o = DataStore::instance();
+        o->value_put("Merge_Name", "Profil5");
+        o->value_put("QuandorPath", root);
+        return o;
+    }(), false);
+    window.resize(1300, 900);
+    window.show();
+    RefractionSeismicWidget* picker = nullptr;
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { window.add_picker(nullptr); });
+        driver.finish();
+        auto pickers = window.findChildren<RefractionSeismicWidget*>();
+        ASSERT_EQ(pickers.size(), 1);
+        picker = pickers[0];
+    }
+    RefractionSeismicWidget& p = *picker;
+    window.m_tabsMain->setCurrentWidget(&p);
+    auto* leftButton = p.m_hotKeys->m_leftButtonCombo;
+    leftButton->setCurrentIndex(leftButton->findText(QString::fromStdString(PickerMouseStrings::PolyLine_Add_Picks_No_Snap)));
+    ASSERT_EQ(leftButton->currentText().toStdString(), PickerMouseStrings::PolyLine_Add_Picks_No_Snap);
+    double msPerPixel = 0;
+    int onArrival = 0, compared = 0, zeroAtMinus100 = 0, tracesSeen = 0;
+    for (const auto& [point, id] : shotID) {
+        capture([&] { loadID(p, QString::number(id)); });
+        ASSERT_TRUE(p.m_gather) << point;
+        auto& g = p.m_gather;
+        ASSERT_EQ(g->traceCount(), 60) << point;
+        // Drawn once the window has painted the new gather.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(g).size() == 60; }, 10000)) << point;
+        const std::vector<int> order = drawnOrder(g);
+        ASSERT_EQ(order.size(), 60u) << point;
+        msPerPixel = std::max(msPerPixel, 1.0 / std::fabs(p.m_gatherPlot->m_viewport->m_ScaleY));
+        std::vector<std::pair<int, double>> picked; // (trace, person pick)
+        std::vector<int> unpicked;
+        for (int t : order) {
+            const int receiver = int(headerOf(g, t, "Station", "PointNumber"));
+            const auto it = person.find({point, receiver});
+            if (it == person.end())
+                unpicked.push_back(t);
+            else
+                picked.push_back({t, it->second.pick});
+        }
+        // One multiline through the picks, left to right, ended by a double click; it starts and
+        // ends a third of a trace beyond the outer traces, as a user's line does, so that a pixel's
+        // rounding cannot leave them outside.
+        const double spacing = (g->getTrace(order.back(), false)->m_worldX - g->getTrace(order.front(), false)->m_worldX) / 59;
+        std::vector<std::pair<double, double>> vertices;
+        for (const auto& [t, pick] : picked)
+            vertices.push_back({g->getTrace(t, false)->m_worldX, pick});
+        vertices.insert(vertices.begin(), {vertices.front().first - spacing / 3, vertices.front().second});
+        vertices.push_back({vertices.back().first + spacing / 3, vertices.back().second});
+        capture([&] {
+            for (size_t k = 0; k < vertices.size(); ++k) {
+                const QPoint at = pixelOf(p, vertices[k].first, vertices[k].second);
+                mouseTo(surface(p), at);
+                if (k + 1 < vertices.size())
+                    QTest::mouseClick(surface(p), Qt::LeftButton, Qt::NoModifier, at);
+                else
+                    doubleClick(surface(p), at);
+            }
+            // The traces the person left unpicked: "W" kills what the line gave them.
+            for (int t : unpicked)
+                pressOver(p, Qt::Key_W, t, 10);
+        });
+        if (point == 8) {
+            // The picture: the pick colour where the person's picks lie.
+            const QImage plot = showAndGrab(p.m_gatherPlot, "2_PickedShot8");
+            showAndGrab(&window, "2_PickerWindow");
+            QColor pickColour;
+            for (const auto& entry : p.m_wiggles->m_pickEntries)
+                if (entry->m_column == "Pick_User")
+                    pickColour = entry->m_color;
+            ASSERT_TRUE(pickColour.isValid());
+            const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
+            int marked = 0;
+            for (const auto& [t, pick] : picked) {
+                const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
+                bool found = false;
+                for (int dx = -3; dx <= 3 && !found; ++dx)
+                    for (int dy = -3; dy <= 3 && !found; ++dy)
+                        found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
+                marked += found ? 1 : 0;
+            }
+            EXPECT_EQ(marked, int(picked.size()));
+            expectNoNullShown(&p, "picking window");
+        }
+        // The picks lie on the first onsets the trace shows: quiet before, energy after.
+        for (const auto& [t, pick] : picked) {
+            auto trace = g->getTrace(t, false);
+            ++tracesSeen;
+            zeroAtMinus100 += trace->getInitialTime0() == -100.0f ? 1 : 0;
+            if (std::fabs(g->headerDouble(t, "Trace", "Offset")) < 3)
+                continue;
+            const double before = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick - 20, pick - 3);
+            const double after = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick, pick + 10);
+            ++compared;
+            onArrival += after > 2 * before ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(zeroAtMinus100, tracesSeen);
+    EXPECT_GT(onArrival, compared * 8 / 10) << onArrival << " of " << compared;
+    ASSERT_GT(msPerPixel, 0);
+    std::cout << "picking resolution " << msPerPixel << " ms per pixel" << std::endl;
+
+    // Stored: read by a merge of its own, every person's pick as drawn, the two unpicked traces
+    // unpicked.
+    {
+        int matched = 0, killed = 0;
+        std::vector<std::string> off;
+        capture([&] {
+            auto other = std::make_shared<Program_Merge>("Profil5", root);
+            for (const auto& [point, id] : shotID) {
+                auto g = Gather::instance();
+                other->gather(g, static_cast<long>(id), true, "Shot");
+                for (int i = 0; i < g->traceCount(); ++i) {
+                    const int receiver = int(headerOf(g, i, "Station", "PointNumber"));
+                    const auto it = person.find({point, receiver});
+                    const double stored = pickOf(g, i);
+                    if (it == person.end()) {
+                        killed += stored == -9999 ? 1 : 0;
+                        continue;
+                    }
+                    // A pixel's rounding in time, and in place where the picks climb fast
+                    // near the shot: within the person's median uncertainty of 1 ms.
+                    if (std::fabs(stored - it->second.pick) <= 1.0)
+                        ++matched;
+                    else
+                        off.push_back("shot " + std::to_string(point) + " receiver " + std::to_string(receiver) +
+                                      ": stored " + std::to_string(stored) + ", person " +
+                                      std::to_string(it->second.pick));
+                }
+            }
+        });
+        EXPECT_EQ(matched, 1858);
+        for (const auto& o : off)
+            ADD_FAILURE() << o;
+        EXPECT_EQ(killed, 2);
+    }
+
+    // ---- 3. a delay-time model with one branch --------------------------------------------------
+    // The person's eye on the picks: the refractor's straight run from 10 to 55 m offset.
+    std::vector<std::pair<double, double>> refracted, direct;
+    for (const auto& [key, pk] : person) {
+        const double x = std::fabs(pk.offset);
+        if (x >= 10 && x <= 55)
+            refracted.push_back({x, pk.pick});
+        if (x > 0.5 && x <= 6)
+            direct.push_back({x, pk.pick});
+    }
+    const auto [slope, intercept] = fitLine(refracted);
+    const double apparentV1 = 1000 / slope;
+    // The first arrivals before the crossover (about 8 m): the weathering velocity a user reads
+    // off the picks.
+    const double v0 = std::round(1000 / fitLine(direct).first / 10) * 10;
+    std::cout << "picks: refractor line " << apparentV1 << " m/s, intercept " << intercept << " ms; direct wave "
+              << v0 << " m/s" << std::endl;
+
+    std::string model;
+    {
+        ModalDriver driver;
+        driver.expect("Create new delay time model", [](QWidget* dialog) {
+            auto* form = dialog->findChild<NewDTModelWidget*>();
+            form->m_name->setText("Road");
+            form->m_spacing->setText("2");
+            QTest::keyClick(form->m_spacing, Qt::Key_Return);
+            expectNoNullShown(dialog, "new model dialog");
+            showAndGrab(dialog, "3_NewModel");
+            ModalDriver::clickButton(dialog, "OK");
+        });
+        capture([&] { model = NewModelDialogs::create_delaytime(nullptr, merge); });
+        driver.finish();
+    }
+    ASSERT_EQ(model, "Road");
+
+    QuandorAppData::singleton().suggestions_set(true);
+    DelayTimeWidget* dt = nullptr;
+    double branchVelocity = 0;
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        driver.press("Suggested next step", "No branches assigned - open branch assignment dialog");
+        driver.expect("Branch Assignment", [&](QWidget* dialog) {
+            auto* editor = dialog->findChild<BranchWidget*>();
+            RefractionMapWidget* map = editor->m_map;
+            // The user sees the map before clicking on it.
+            dialog->resize(1400, 900);
+            showAndGrab(dialog, "3_BranchAssignmentOpened");
+            click(map->m_plot->m_painter, mapPixel(map, 30, 0));
+            EXPECT_TRUE(editor->m_location);
+            editor->m_plotKeyUIH->m_Key = Qt::Key_1;
+            editor->handlePlotKey(editor->m_plotKeyUIH.get());
+            auto& drag = *editor->m_plotLineUIH;
+            drag.m_StartX = 10, drag.m_StartY = intercept + 10 * slope;
+            drag.m_EndX = 55, drag.m_EndY = intercept + 55 * slope;
+            drag.m_Dragging = false;
+            editor->handlePlotLine(&drag);
+            if (editor->m_location)
+                branchVelocity = editor->m_location->m_velocities->get(uint64_t{1});
+            const QImage shown = showAndGrab(dialog, "3_BranchAssignment");
+            // The branch is drawn as a band over its offsets, the picks over it.
+            QWidget* plot = editor->m_plot->m_painter;
+            const QRect r(plot->mapTo(dialog, QPoint(0, 0)), plot->size());
+            int band = 0;
+            for (int y = r.top(); y <= r.bottom(); y += 2)
+                for (int x = r.left(); x <= r.right(); x += 2) {
+                    const QColor c = shown.pixelColor(x, y);
+                    band += c.red() > 200 && c.green() < 160 && c.blue() < 160 ? 1 : 0;
+                }
+            EXPECT_GT(band, r.width() * r.height() / 4 / 10) << "no branch band drawn";
+            expectNoNullShown(dialog, "branch assignment");
+            ModalDriver::clickButton(dialog, "OK");
+        });
+        driver.press("Interpolate delay times/velocities to shots/stations?", "Yes");
+        driver.press("Suggested next step", "Perform standard delay time analysis");
+        driver.expect("Delay time analysis", [](QWidget* dialog) {
+            expectNoNullShown(dialog, "analysis dialog");
+            showAndGrab(dialog, "4_AnalysisDialog");
+            ModalDriver::clickButton(dialog, "OK");
+        });
+        capture([&] { window.add_delaytime(model); });
+        auto found = window.findChildren<DelayTimeWidget*>();
+        ASSERT_EQ(found.size(), 1);
+        dt = found[0];
+        window.m_tabsMain->setCurrentWidget(dt);
+        const Captured dialogs =
+            capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return starter.starts().size() >= 2; }, 30000)); });
+        driver.finish();
+        printOnFailure(dialogs);
+    }
+    EXPECT_NEAR(branchVelocity, apparentV1, 1);
+    EXPECT_EQ(dt->m_analysisWidget->m_statusLabel->text(), "<font color=blue>Single refractor assigned</font>");
+    ASSERT_EQ(starter.starts().size(), 2u);
+    EXPECT_EQ(lastJobRequest()->value_get("ClassName", ""), "DelayTimeJob_BigData");
+
+    // ---- 4. the standard analysis through the runner; 5. the weathering velocity --------------
+    auto solved = runSavedJob(root, reader, "delay-time analysis");
+    ASSERT_TRUE(solved);
+    QStringList offered;
+    {
+        ModalDriver driver;
+        driver.expect("Suggested next step", [&](QWidget* dialog) {
+            offered = buttonTexts(dialog);
+            ModalDriver::clickButton(dialog, "Compute model by selecting weathering velocity");
+        });
+        driver.expect("Set weathering velocity", [&](QWidget* dialog) {
+            expectNoNullShown(dialog, "weathering velocity dialog");
+            field<QLineEdit>(dialog, "Weathering velocity")->setText(QString::number(v0));
+            field<QLineEdit>(dialog, "Refractor surface smoothing radius")->setText("100");
+            showAndGrab(dialog, "5_WeatheringVelocity");
+            ModalDriver::clickButton(dialog, "OK");
+        });
+        capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(solved); });
+        driver.finish();
+    }
+    EXPECT_TRUE(offered.contains("Compute model by selecting weathering velocity")) << offered.join("|").toStdString();
+    auto& m = *dt->m_dt;
+    for (const auto& t : {m.m_shotTable, m.m_stationTable})
+        for (const char* column : {"DelayTime_1", "Velocity_1", "Velocity_0", "Elevation_1"})
+            ASSERT_TRUE(t->column_exists(column)) << t->name() << " " << column;
+    // The weathering velocity typed, kept within the model's bounds of 0.1 to 0.9 of the
+    // refractor velocity after the refractor surface is smoothed.
+    for (const auto& t : {m.m_shotTable, m.m_stationTable})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double w = cell(t, r, "Velocity_0"), v = cell(t, r, "Velocity_1");
+            EXPECT_GE(w, std::max(0.9 * v0, 0.1 * v - 0.01)) << t->name() << " " << r;
+            EXPECT_LE(w, 0.9 * v + 0.01) << t->name() << " " << r;
+        }
+    // The map of the refractor elevation: the shots and stations coloured along the line.
+    {
+        auto* mapView = dt->m_mapWidget;
+        dt->m_tabs->setCurrentWidget(mapView);
+        auto* attribute = mapView->m_attributeCombo;
+        ASSERT_GE(attribute->findText("Elevation_1"), 0);
+        capture([&] { attribute->setCurrentIndex(attribute->findText("Elevation_1")); });
+        const QImage image = showAndGrab(&window, "5_ModelMap");
+        QWidget* plot = mapView->m_plot->m_painter;
+        const QPoint origin = plot->mapTo(&window, QPoint(0, 0));
+        int coloured = 0;
+        for (double x = 1; x < 59; x += 0.25) {
+            const QPoint at = pixelAt(mapView->m_plot, x, 0) + origin;
+            for (int dy = -4; dy <= 4; ++dy) {
+                const QColor c = image.pixelColor(at + QPoint(0, dy));
+                coloured += c.saturation() > 120 && c.value() > 80 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, 50) << "the map shows no coloured shots or stations";
+    }
+    expectNoNullShown(dt, "delay-time window after the model");
+
+    // The pick check of shot point 16: the person's picks and the model's predictions drawn.
+    window.show();
+    dt->m_tabs->setCurrentWidget(dt->m_pickQCWidget);
+    capture([&] { emit merge->ipc_selectShot("Profil5", shotID[16]); });
+    ASSERT_TRUE(dt->m_pickQCWidget->m_filteredGather);
+    {
+        auto& g = dt->m_pickQCWidget->m_filteredGather;
+        int near = 0, valid = 0;
+        for (int i = 0; i < g->traceCount(); ++i) {
+            const double predicted = g->headerDouble(i, "Trace", "Predicted");
+            const double pick = g->headerDouble(i, "Trace", "Pick_User");
+            if (pick == -9999 || predicted == -9999 || std::fabs(g->headerDouble(i, "Trace", "Offset")) < 10)
+                continue;
+            ++valid;
+            near += std::fabs(predicted - pick) < 3 ? 1 : 0;
+        }
+        EXPECT_GT(valid, 30);
+        EXPECT_GT(near, valid * 8 / 10) << near << " of " << valid;
+        const QImage image = showAndGrab(&window, "5_PickQC");
+        QWidget* plot = dt->m_pickQCWidget->m_gatherPlot->m_painter;
+        const QRect r(plot->mapTo(&window, QPoint(0, 0)), plot->size());
+        EXPECT_GT(pixelsOf(image, r, QColor(255, 0, 0)), 30) << "no picks drawn";
+        EXPECT_GT(pixelsOf(image, r, QColor(0, 0, 255)), 30) << "no predictions drawn";
+        expectNoNullShown(dt, "pick check");
+    }
+
+    // ---- 6. statics and their export --------------------------------------------------------
+    StaticsButton* statics = dt->m_analysisWidget->m_staticsButton;
+    ASSERT_TRUE(statics);
+    auto trigger = [&](const QString& text) {
+        QAction* found = nullptr;
+        for (QAction* a : statics->menu()->actions())
+            if (a->text() == text)
+                found = a;
+        ASSERT_TRUE(found) << text.toStdString();
+        capture([&] { found->trigger(); });
+    };
+    {
+        ModalDriver driver;
+        driver.expect("Compute statics", [](QWidget* w) {
+            auto* form = w->findChild<StaticsComputationWidget*>();
+            ASSERT_NE(form, nullptr);
+            form->m_name->setText("Road");
+            form->m_repVel->setText("3500");
+            form->m_intermediate->setText("-10");
+            form->m_final->setText("0");
+            form->m_tieOptions->setCurrentIndex(form->m_tieOptions->findText("Do not tie"));
+            expectNoNullShown(w, "statics form");
+            showAndGrab(w, "6_ComputeStatics");
+            ModalDriver::clickButton(w, "OK");
+        });
+        trigger("Shortcut");
+        driver.finish();
+    }
+    // Each row's static, worked from its layers as the textbook does: the time from the surface
+    // down to the intermediate datum through the cover and the refractor taken away, the time from
+    // there up to the final datum at the replacement velocity added.
+    std::map<std::string, std::map<int64_t, double>> staticOf; // table -> ID -> static
+    for (const auto& t : {m.m_shotTable, m.m_stationTable}) {
+        ASSERT_TRUE(t->column_exists("Statics_Road")) << t->name();
+        const std::string idColumn = t == m.m_shotTable ? "ShotID" : "StationID";
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double surfaceZ = cell(t, r, "Elevation") - std::max(0.0, cell(t, r, "Depth"));
+            const double z1 = cell(t, r, "Elevation_1");
+            const double down = (surfaceZ - z1) / cell(t, r, "Velocity_0") + (z1 - -10.0) / cell(t, r, "Velocity_1");
+            const double expected = -1000 * down + 1000 * (0.0 - -10.0) / 3500;
+            EXPECT_NEAR(cell(t, r, "Statics_Road"), expected, 0.01) << t->name() << " " << r;
+            staticOf[t == m.m_shotTable ? "shot" : "station"][std::llround(cell(t, r, idColumn.c_str()))] =
+                cell(t, r, "Statics_Road");
+        }
+    }
+    Program_Merge::s_staticsStampHook = [] { return std::string("Road_export"); };
+    UrlRecorder urls;
+    const std::string folder = merge->path_sub("StaticsExport") + "/Road_export";
+    {
+        ModalDriver driver;
+        driver.press(QString::fromStdString(folder), "OK");
+        trigger("Export statics - one statics field per file");
+        driver.finish();
+    }
+    Program_Merge::s_staticsStampHook = nullptr;
+    // A value for every shot and station, none of them the null marker.
+    for (const auto& [kind, count] : {std::pair<std::string, size_t>{"shot", 31}, {"station", 60}}) {
+        const std::string file = folder + "/DelayTime___Road___Road___" + kind + ".csv";
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        std::string header;
+        std::getline(in, header);
+        std::vector<std::string> names;
+        {
+            std::stringstream s(header);
+            for (std::string f; std::getline(s, f, ',');)
+                names.push_back(f);
+        }
+        const auto column = std::find(names.begin(), names.end(), "Statics_Road") - names.begin();
+        ASSERT_LT(size_t(column), names.size()) << header;
+        const auto idColumn = std::find(names.begin(), names.end(), kind == "shot" ? "ShotID" : "StationID") - names.begin();
+        ASSERT_LT(size_t(idColumn), names.size()) << header;
+        std::set<int64_t> ids;
+        size_t rows = 0;
+        for (std::string l; std::getline(in, l);) {
+            if (l.empty())
+                continue;
+            std::vector<std::string> f;
+            std::stringstream s(l);
+            for (std::string x; std::getline(s, x, ',');)
+                f.push_back(x);
+            ASSERT_GT(f.size(), size_t(column)) << l;
+            const double v = std::stod(f[size_t(column)]);
+            EXPECT_TRUE(std::isfinite(v) && v != -9999) << kind << ": " << l;
+            const int64_t id = std::stoll(f[size_t(idColumn)]);
+            ids.insert(id);
+            ASSERT_TRUE(staticOf[kind].count(id)) << kind << ": " << l;
+            EXPECT_NEAR(v, staticOf[kind][id], 0.001) << kind << ": " << l;
+            ++rows;
+        }
+        EXPECT_EQ(rows, count) << file;
+        EXPECT_EQ(ids.size(), count) << file;
+    }
+
+    // ---- the closing note: what the model found beside the line's published model ------------
+    std::vector<double> v1, v0s, thickness, delay;
+    for (const auto& t : {m.m_shotTable, m.m_stationTable})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            v1.push_back(cell(t, r, "Velocity_1"));
+            v0s.push_back(cell(t, r, "Velocity_0"));
+            delay.push_back(cell(t, r, "DelayTime_1"));
+            thickness.push_back(cell(t, r, "Elevation") - cell(t, r, "Elevation_1"));
+        }
+    const auto [v1min, v1max] = std::minmax_element(v1.begin(), v1.end());
+    const auto [hmin, hmax] = std::minmax_element(thickness.begin(), thickness.end());
+    std::cout << "ROAD NOTE refractor velocity median " << median(v1) << " m/s (" << *v1min << " to " << *v1max
+              << "), weathering velocity " << median(v0s) << " m/s, delay time median " << median(delay)
+              << " ms, cover thickness median " << median(thickness) << " m (" << *hmin << " to " << *hmax
+              << "); published: refractor 3000-4500 m/s under 3-4 m of cover at 200-1000 m/s" << std::endl;
+    RecordProperty("RefractorVelocity", std::to_string(median(v1)));
+    RecordProperty("CoverThickness", std::to_string(median(thickness)));
+    EXPECT_GT(median(v1), 2500);
+    EXPECT_LT(median(v1), 5000);
+    EXPECT_GT(median(thickness), 1.5);
+    EXPECT_LT(median(thickness), 6.0);
+    showAndGrab(&window, "6_AfterStatics");
+    QuandorAppData::singleton().suggestions_set(false);
+}
+#endif
