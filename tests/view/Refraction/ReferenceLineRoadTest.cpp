@@ -786,10 +786,16 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
               << "); published: refractor 3000-4500 m/s under 3-4 m of cover at 200-1000 m/s" << std::endl;
     RecordProperty("RefractorVelocity", std::to_string(median(v1)));
     RecordProperty("CoverThickness", std::to_string(median(thickness)));
-    EXPECT_GT(median(v1), 2500);
-    EXPECT_LT(median(v1), 5000);
-    EXPECT_GT(median(thickness), 1.5);
-    EXPECT_LT(median(thickness), 6.0);
+    // Beside the textbook intercept-time reading of the same picks: the refractor's apparent
+    // velocity over 10-55 m, half its intercept as the delay time, and the cover that the
+    // model's own weathering velocity gives that delay time.
+    const double w = median(v0s), v = median(v1);
+    const double coverFromIntercept = 0.5 * intercept / 1000 * w * v / std::sqrt(v * v - w * w);
+    std::cout << "ROAD NOTE intercept-time reading: refractor " << apparentV1 << " m/s, delay time " << intercept / 2
+              << " ms, cover " << coverFromIntercept << " m at " << w << " m/s" << std::endl;
+    EXPECT_NEAR(median(v1), apparentV1, 0.1 * apparentV1);
+    EXPECT_NEAR(median(delay), intercept / 2, 1.0);
+    EXPECT_NEAR(median(thickness), coverFromIntercept, 0.15 * coverFromIntercept);
     showAndGrab(&window, "6_AfterStatics");
     QuandorAppData::singleton().suggestions_set(false);
 }
