@@ -115,7 +115,7 @@ void ExecuteFlow_Shot::run()
         worker->m_merge = merges[static_cast<size_t>(t % p.merges)];
         worker->m_threadIndex = t;
         // Workers of a quiet job (another rank's) stay quiet too.
-        worker->m_thread = m_thread;
+        worker->m_thread = m_thread.load();
         worker->m_flowOptions = m_flowOptions->clone();
         worker->m_sharedData = std::make_shared<StreamSharedData>();
         worker->m_sharedData->m_merge = worker->m_merge;

@@ -7,6 +7,7 @@
 
 #include "Shared/Base/ElapsedTimer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,7 +83,9 @@ public:
     void log_flush();
 
     std::shared_ptr<DataStore> m_options;
-    bool m_thread = false;
+    // Quiet: no status datagrams. Atomic, as a failure path on another thread (the distributed
+    // worker's listener, a fatal end) sets it while the job's own thread reads it.
+    std::atomic<bool> m_thread{false};
     ElapsedTimer m_jobTimer;
 
     // Set by the runner; a few jobs set them and append to the lines themselves.

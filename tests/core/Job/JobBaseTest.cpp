@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <regex>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -212,4 +215,48 @@ TEST(JobBase, FinishedFailedIsTheLastWord)
     EXPECT_EQ(data->value_get("Result"), "Failed");
     EXPECT_EQ(data->value_get("Current"), "disk full");
     EXPECT_EQ(data->value_get("Percent"), "100");
+}
+
+// The failure path may end a job from another thread (the distributed worker's listener, a
+// fatal end on a worker) while the job's own thread goes on setting its status: the job is
+// quiet from then on, and under ThreadSanitizer the two threads share nothing unguarded.
+TEST(JobBase, FinishedFailedFromAnotherThreadIsTheLastWord)
+{
+    EventReader reader;
+    {
+        TestJob job;
+        std::latch start(2);
+        std::atomic<bool> ended{false};
+        std::thread failure([&] {
+            start.arrive_and_wait();
+            job.status_FinishedFailed("rank 1: cannot read the model");
+            ended.store(true);
+        });
+        start.arrive_and_wait();
+        // Status while the other thread ends the job; a bounded number, so that no datagram is
+        // dropped for want of room.
+        for (int k = 0; k < 200 && !ended.load(); ++k)
+            job.status_Current("working");
+        while (!ended.load())
+            std::this_thread::yield();
+        job.status_Current("after the end");
+        job.status_Percent(70);
+        failure.join();
+    }
+    // One end with the reason. An update that was on its way while the end was made may still
+    // go out, and carries the failed result; nothing set after the end does.
+    const auto events = decodeEvents(reader.drain());
+    int ends = 0;
+    for (const auto& e : events) {
+        auto data = e->tree_get("JobData");
+        ASSERT_TRUE(data);
+        EXPECT_NE(data->value_get("Current"), "after the end");
+        if (data->value_get("Current") == "rank 1: cannot read the model") {
+            ++ends;
+            EXPECT_EQ(data->value_get("Result"), "Failed");
+            EXPECT_EQ(data->value_get("Status"), "Finished");
+            EXPECT_EQ(data->value_get("Percent"), "100");
+        }
+    }
+    EXPECT_EQ(ends, 1);
 }
