@@ -239,6 +239,7 @@ inline SweepResult runSweep(const std::vector<Bytes>& inputs, const std::vector<
                             const SweepCheck& check, const std::vector<std::string>& fatalMessages,
                             unsigned timeoutSeconds = 10, uint64_t limitMiB = 256)
 {
+    timeoutSeconds *= kSanitizerSlowdown;
     SweepResult result;
     result.cases = inputs.size();
     TempDir dir;

@@ -49,10 +49,14 @@ void limitAddressSpace(uint64_t headroomMiB);
 
 // Whether an allocation beyond that limit throws std::bad_alloc. A sanitizer's allocator ends the
 // process instead, so tests of what a failed allocation leaves behind skip in a sanitizer build.
+// How many times a per-case time limit is stretched in a sanitizer build, which runs the same
+// work several times slower.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kFailedAllocationThrows = false;
+inline constexpr unsigned kSanitizerSlowdown = 10;
 #else
 inline constexpr bool kFailedAllocationThrows = true;
+inline constexpr unsigned kSanitizerSlowdown = 1;
 #endif
 
 // Runs a command given as an argument list (no shell) and returns its standard output;
