@@ -57,16 +57,19 @@ std::string ElapsedTimer::time()
     const int64_t r2 = r - hours * 3600;
     const int64_t minutes = r2 / 60;
     const int64_t seconds = r2 - minutes * 60;
+    // A buffer of this call's own: the job's failure path reads the job's timer from another
+    // thread while the job's thread reads it too.
+    char text[96];
     if (days > 0)
-        std::snprintf(m_text, sizeof m_text, "%d d %d h %d m %d s", static_cast<int>(days),
+        std::snprintf(text, sizeof text, "%d d %d h %d m %d s", static_cast<int>(days),
                       static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds));
     else if (hours > 0)
-        std::snprintf(m_text, sizeof m_text, "%d h %d m %d s", static_cast<int>(hours),
+        std::snprintf(text, sizeof text, "%d h %d m %d s", static_cast<int>(hours),
                       static_cast<int>(minutes), static_cast<int>(seconds));
     else
-        std::snprintf(m_text, sizeof m_text, "%d min %d sec", static_cast<int>(minutes),
+        std::snprintf(text, sizeof text, "%d min %d sec", static_cast<int>(minutes),
                       static_cast<int>(seconds));
-    return std::string(m_text);
+    return std::string(text);
 }
 
 } // namespace Velmora

@@ -21,7 +21,8 @@ public:
     int64_t time_milli(bool reset = false);
     int64_t time_micro(bool reset = false);
 
-    // Elapsed time in days, hours, minutes and seconds; never restarts.
+    // Elapsed time in days, hours, minutes and seconds; never restarts, and several threads may
+    // ask at once.
     std::string time();
 
     static int64_t now();
@@ -31,8 +32,6 @@ public:
 private:
     void print(const std::string& label, const char* unit, int64_t divisor, bool reset);
     int64_t elapsed(int64_t divisor, bool reset);
-
-    char m_text[1000] = {};
 };
 
 } // namespace Velmora

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -164,6 +165,30 @@ TEST(ElapsedTimer, TimeText)
         }
         EXPECT_EQ(text, c.text);
     }
+}
+
+// Threads that read one timer's text at the same moment each get a whole text (a job's thread
+// and its failure path do); under ThreadSanitizer they share no scratch space.
+TEST(ElapsedTimer, TimeTextFromThreadsAtOnce)
+{
+    ElapsedTimer t;
+    t.m_start = ElapsedTimer::now() - 3725 * 1000000000LL;
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::vector<std::string>> texts(kThreads);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            start.arrive_and_wait();
+            for (int n = 0; n < 200; ++n)
+                texts[static_cast<size_t>(k)].push_back(t.time());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    const std::regex whole("1 h 2 m [0-9]+ s");
+    for (const auto& list : texts)
+        for (const auto& text : list)
+            EXPECT_TRUE(std::regex_match(text, whole)) << text;
 }
 
 TEST(ElapsedTimer, PrintsAndResets)
