@@ -344,6 +344,7 @@ bool AANS_Job_CPU::prepModels()
         Errors::ok(c < size.copies, "modelIndex", __LINE__, "AANS_Job_CPU.cpp");
         worker->m_model = m_models[static_cast<size_t>(std::min(c, size.copies - 1))];
         worker->m_copies = m_models;
+        worker->m_homeAlone = size.threadsPerCopy == 1;
         worker->m_shotTable = shotGeometry->clone();
         worker->m_stationTable = stationGeometry->clone();
         worker->m_directMaxOffset = m_shallowMaxOffset;

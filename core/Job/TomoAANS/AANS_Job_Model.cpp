@@ -99,6 +99,7 @@ void AANS_Job_Model::run_AANS()
         copies.add(c.get(), c == m_model);
     if (copies.models.empty() || copies.models[copies.home] != m_model.get())
         copies.add(m_model.get(), true);
+    copies.homeAlone = m_homeAlone;
     AANS_Model::PickFill fill;
     copies.models[0]->pickFill_prepare(fill);
 

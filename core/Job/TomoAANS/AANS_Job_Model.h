@@ -4,7 +4,8 @@
 // statistic tables and one of the job's model copies, which up to four workers share. run_AANS
 // traces every pick of the share through the copy on a private profile and back-projects its
 // misfit into the sums of a copy; the copy's own lock serialises the additions of its workers.
-// The copies are the same model, so a pick's sums go to the first copy found free.
+// The copies are the same model, so a pick's sums go to the first copy found free; a worker alone
+// on its copy sums into that one.
 
 #include "AANS/AANS_Model.h"
 #include "Job/TomoVNS/TomoVNSJob_PickCopies.h"
@@ -54,6 +55,8 @@ public:
     std::shared_ptr<AANS_Model> m_model;
     // Every copy of the job (m_model among them); empty stands for m_model alone.
     std::vector<std::shared_ptr<AANS_Model>> m_copies;
+    // No other worker shares m_model: every pick's sums go to it, whatever locks it a moment.
+    bool m_homeAlone = false;
     std::string m_pickName = "Pick_User";
     int32_t m_flags = 0;
     std::shared_ptr<Table> m_shotTable;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -243,4 +245,55 @@ TEST(LockFirstFree, TakesAFreeOneAndWaitsWhenAllAreTaken)
     waiter.join();
     EXPECT_TRUE(done.load());
     EXPECT_EQ(taken, 0u);
+}
+
+// Another thread holds the home copy a moment (a worker preparing its fill from the first copy)
+// while a worker asks for a copy to sum into. A worker that shares its home copy takes the other,
+// free one at once; a worker alone on its copy waits for it, so that its sums never land in
+// another worker's copy and a run's additions keep one order whatever the threads' timing.
+TEST(PickCopies, AWorkerAloneOnItsCopyWaitsForIt)
+{
+    struct Copy {
+        std::recursive_mutex m_mutex;
+    };
+    struct Case {
+        bool homeAlone;
+        size_t taken;
+        bool returnsWhileHeld;
+    };
+    for (const Case c : {Case{false, 1, true}, Case{true, 0, false}}) {
+        SCOPED_TRACE(c.homeAlone ? "alone" : "shared");
+        Copy home, other;
+        TomoVNSJob_PickCopies<Copy> copies;
+        copies.add(&home, true);
+        copies.add(&other, false);
+        copies.homeAlone = c.homeAlone;
+
+        std::unique_lock<std::recursive_mutex> held(home.m_mutex);
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        size_t taken = 9;
+        std::thread worker([&] {
+            size_t t = 9;
+            const auto lock = copies.lockFree(t, nullptr);
+            EXPECT_TRUE(lock.owns_lock());
+            std::lock_guard<std::mutex> g(m);
+            taken = t;
+            done = true;
+            cv.notify_all();
+        });
+        // A bound on a wait, not a timing: the shared worker returns at once, the alone one
+        // never while the copy is held.
+        bool returned = false;
+        {
+            std::unique_lock<std::mutex> g(m);
+            returned = cv.wait_for(g, std::chrono::milliseconds(c.returnsWhileHeld ? 20000 : 300),
+                                   [&] { return done; });
+        }
+        EXPECT_EQ(returned, c.returnsWhileHeld);
+        held.unlock();
+        worker.join();
+        EXPECT_EQ(taken, c.taken);
+    }
 }
