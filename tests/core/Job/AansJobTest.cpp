@@ -14,6 +14,7 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include "Capture.h"
+#include "JobRunHere.h"
 #include "JobTestSupport.h"
 #include "VnsJobFixture.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -464,6 +466,49 @@ TEST(AansJobRoad, AnUpdateThroughTheRunnerApproachesThePicks)
     EXPECT_NE(std::find(steps.begin(), steps.end(), "Prep models and picks"), steps.end());
     for (int i = 1; i <= 7; ++i)
         EXPECT_NE(std::find(steps.begin(), steps.end(), "Iteration " + std::to_string(i) + " of 6"), steps.end()) << i;
+}
+
+// The picks' sums of a pass go into the workers' copies and are merged in the copies' order; with
+// every worker alone on its copy, that order is fixed, so runs of one job make one model byte for
+// byte, the sums of the last pass too, whatever the threads' timing (a helper preparing its fill
+// holds another worker's copy a moment).
+TEST(AansJobRoad, RunsOfOneJobMakeTheSameModelByteForByte)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok()) << f.merge->built.out;
+    f.createAansModel("a1", 41, 1.1);
+    const auto values = [](const std::shared_ptr<Partial3D_Float>& a) {
+        std::vector<float> all;
+        for (int i = 0; i < a->size1(); ++i)
+            for (int j = 0; j < a->size2(); ++j)
+                if (a->valid(i, j))
+                    for (int k = 0; k < a->size3(); ++k)
+                        all.push_back(a->get(i, j, k));
+        return all;
+    };
+    const char* const arrays[] = {"Slowness", "Weight", "Change", "Count", "Error"};
+    std::vector<std::vector<float>> first;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        const std::string name = "run" + std::to_string(run);
+        auto options = aansOptions(f, 3);
+        options->value_put("leName", name);
+        const JobRun r = runHere<AANS_Job_CPU>(options);
+        ASSERT_NE(r.result, "Failed") << r.out.out;
+        auto m = openAans(f, name);
+        ASSERT_TRUE(m);
+        for (size_t n = 0; n < std::size(arrays); ++n) {
+            ASSERT_TRUE(m->threeD_Exists(arrays[n])) << arrays[n];
+            const auto got = values(m->threeD_Get(arrays[n]));
+            if (run == 0) {
+                ASSERT_FALSE(got.empty()) << arrays[n];
+                first.push_back(got);
+                continue;
+            }
+            ASSERT_EQ(got.size(), first[n].size()) << arrays[n];
+            EXPECT_EQ(std::memcmp(got.data(), first[n].data(), got.size() * sizeof(float)), 0) << arrays[n];
+        }
+    }
 }
 
 TEST(AansJobRoad, JustComputeErrorWritesIntoTheSourceModel)
