@@ -173,6 +173,9 @@ std::shared_ptr<DataStore> Job_Base::statusStore()
 
 void Job_Base::status_SendIPC()
 {
+    // Sent under the status lock: an end made on another thread (status_FinishedFailed) then
+    // goes out after every update composed before it, and none composed after it goes out.
+    Lock lock(m_statusLock);
     if (m_thread)
         return;
     QtUDP_Sender::singleton().send_jobupdate(statusStore());
@@ -180,33 +183,33 @@ void Job_Base::status_SendIPC()
 
 void Job_Base::status_FinishedFailed(const std::string& reason, const std::string& className)
 {
-    std::shared_ptr<DataStore> store;
+    IPC_Sender::BoundedWaits bounded;
     {
         Lock lock(m_statusLock, std::defer_lock);
         if (lockWithin(lock, kBoundedWait)) {
             finishedKeys();
             m_status[Job_Strings::Result] = Job_Strings::Failed;
             m_status[Job_Strings::Current] = reason;
-            store = statusStore();
+            // The last word: sent and the job made quiet before the status is let go.
+            if (!m_thread)
+                QtUDP_Sender::singleton().send_jobupdate(statusStore());
+            m_thread = true;
+            return;
         }
     }
-    if (!store) {
-        // The status is held by a thread that will not let go: the last word without it.
-        store = DataStore::instance();
-        store->value_put(Job_Strings::Status, Job_Strings::Finished);
-        store->value_put(Job_Strings::Percent, "100");
-        store->value_put(Job_Strings::EndDate, date_time_update());
-        store->value_put(Job_Strings::PID, std::to_string(static_cast<long>(::getpid())));
-        store->value_put(Job_Strings::Result, Job_Strings::Failed);
-        store->value_put(Job_Strings::Current, reason);
-        if (!className.empty())
-            store->value_put(WG::ClassName, className);
-        store->list_put(Job_Strings::Comments, {});
-    }
-    if (!m_thread) {
-        IPC_Sender::BoundedWaits bounded;
+    // The status is held by a thread that will not let go: the last word without it.
+    auto store = DataStore::instance();
+    store->value_put(Job_Strings::Status, Job_Strings::Finished);
+    store->value_put(Job_Strings::Percent, "100");
+    store->value_put(Job_Strings::EndDate, date_time_update());
+    store->value_put(Job_Strings::PID, std::to_string(static_cast<long>(::getpid())));
+    store->value_put(Job_Strings::Result, Job_Strings::Failed);
+    store->value_put(Job_Strings::Current, reason);
+    if (!className.empty())
+        store->value_put(WG::ClassName, className);
+    store->list_put(Job_Strings::Comments, {});
+    if (!m_thread)
         QtUDP_Sender::singleton().send_jobupdate(store);
-    }
     m_thread = true;
 }
 

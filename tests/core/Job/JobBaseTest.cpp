@@ -243,9 +243,12 @@ TEST(JobBase, FinishedFailedFromAnotherThreadIsTheLastWord)
         job.status_Percent(70);
         failure.join();
     }
-    // One end with the reason. An update that was on its way while the end was made may still
-    // go out, and carries the failed result; nothing set after the end does.
+    // One end with the reason, and it is the last word: an update composed before it went out
+    // before it, none set after it goes out.
     const auto events = decodeEvents(reader.drain());
+    ASSERT_FALSE(events.empty());
+    ASSERT_TRUE(events.back() && events.back()->tree_get("JobData"));
+    EXPECT_EQ(events.back()->tree_get("JobData")->value_get("Current"), "rank 1: cannot read the model");
     int ends = 0;
     for (const auto& e : events) {
         auto data = e->tree_get("JobData");
