@@ -6,6 +6,7 @@
 #include "Capture.h"
 #include "SegyTestFiles.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "ReferenceLine.h"
 #include "TestSupport.h"
 
 #include "Gather/Gather.h"
@@ -405,14 +406,7 @@ namespace {
 // The public test files beside the project; empty when they are not there.
 std::string referenceSegy(const std::string& name)
 {
-    for (const char* up : {"/../shared/reference-data/segy/", "/../../shared/reference-data/segy/"}) {
-        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up + name;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-            return path;
-        }
-    }
-    return {};
+    return QuandorTest::referenceData("segy/" + name);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 
+#include "ReferenceLine.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,17 +76,6 @@ std::vector<float> timeZeros(Gather& gather)
     return t;
 }
 
-std::string referenceLine()
-{
-    for (const char* up : {"/../shared/reference-data/pyrefra-profile5", "/../../shared/reference-data/pyrefra-profile5"}) {
-        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up;
-        if (std::FILE* f = std::fopen((path + "/picks.csv").c_str(), "rb")) {
-            std::fclose(f);
-            return path;
-        }
-    }
-    return {};
-}
 
 } // namespace
 
@@ -214,23 +204,11 @@ TEST(SegyTimeZero, ExportWritesTheTimeZeroBack)
 // the trace's energy rises at the pick, where on a zero-based axis it would still be noise.
 TEST(SegyTimeZero, ReferenceLinePicksFallOnTheArrivals)
 {
-    const std::string folder = referenceLine();
+    const std::string folder = QuandorTest::referenceLine();
     if (folder.empty())
         GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
 
-    // picks.csv: shot_point, seg2_file, receiver, source_x_m, receiver_x_m, offset_m, pick_ms, ...
-    std::map<std::pair<int, int>, std::pair<double, double>> picks; // (shot, receiver) -> (pick_ms, offset)
-    std::ifstream csv(folder + "/picks.csv");
-    std::string line;
-    std::getline(csv, line);
-    while (std::getline(csv, line)) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, ',');)
-            f.push_back(field);
-        ASSERT_GE(f.size(), 8u);
-        picks[{std::stoi(f[0]), std::stoi(f[2])}] = {std::stod(f[6]), std::stod(f[5])};
-    }
+    const auto picks = QuandorTest::referenceLinePicks(folder);
     ASSERT_EQ(picks.size(), 1858u);
 
     auto map = mapWithTimeWord(SegyDictionary::LagTimeAColumn, SegyDictionary::LagTimeAByte);
@@ -253,7 +231,7 @@ TEST(SegyTimeZero, ReferenceLinePicksFallOnTheArrivals)
             EXPECT_FLOAT_EQ(trace->getInitialTime0(), -100.0f);
             const auto at = picks.find({trace->getHeader_Int32(shotSlot), trace->getHeader_Int32(receiverSlot)});
             // Near traces clip and the first motion there is hard to see in a window ratio.
-            if (at == picks.end() || std::fabs(at->second.second) < 5.0)
+            if (at == picks.end() || std::fabs(at->second.offset) < 5.0)
                 continue;
             ++checked;
             const float* x = trace->m_samples->m_data;
@@ -270,7 +248,7 @@ TEST(SegyTimeZero, ReferenceLinePicksFallOnTheArrivals)
                 }
                 return count ? e / count : 0.0;
             };
-            const double pick = at->second.first;
+            const double pick = at->second.pick;
             // The 10 ms after the pick against the 10 ms before it.
             auto rises = [&](float time0) {
                 return energy(pick, pick + 10, time0) > 4.0 * energy(pick - 10, pick, time0);

@@ -6,6 +6,7 @@
 
 #include "GridFields.h"
 #include "ViewTest.h"
+#include "ModalSteps.h"
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -67,18 +68,4 @@ inline ModalDriver::Action says(const QString& text)
     return [text](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains(text)) << text.toStdString(); };
 }
 
-// Fills the window, then presses the button once the driver has returned: a press that opens
-// another modal window (a refusal box, the map editor) must not run inside the driver's own turn.
-inline ModalDriver::Action pressLater(const QString& button, ModalDriver::Action fill = {})
-{
-    return [button, fill](QWidget* window) {
-        if (fill)
-            fill(window);
-        QPointer<QWidget> guard(window);
-        QTimer::singleShot(0, window, [guard, button] {
-            if (guard)
-                ModalDriver::clickButton(guard, button);
-        });
-    };
-}
 } // namespace QuandorTest

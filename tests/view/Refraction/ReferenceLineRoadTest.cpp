@@ -9,6 +9,7 @@
 
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
+#include "ReferenceLine.h"
 #include "Mouse.h"
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
@@ -76,39 +77,6 @@ namespace fs = std::filesystem;
 #ifdef QUANDOR_RUNNER
 namespace {
 
-// The reference line beside the project (the main tree or a work tree one level deeper).
-std::string referenceLine()
-{
-    for (const char* up : {"/../shared/reference-data/pyrefra-profile5", "/../../shared/reference-data/pyrefra-profile5"}) {
-        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up;
-        if (fs::exists(path + "/picks.csv") && fs::exists(path + "/sp31.sgy"))
-            return fs::canonical(path).string();
-    }
-    return {};
-}
-
-struct PersonPick {
-    double pick = 0;   // ms after the shot instant
-    double offset = 0; // receiver x - shot x, m
-};
-
-// picks.csv: shot_point, seg2_file, receiver, source_x_m, receiver_x_m, offset_m, pick_ms, ...
-std::map<std::pair<int, int>, PersonPick> readPicks(const std::string& folder)
-{
-    std::map<std::pair<int, int>, PersonPick> picks;
-    std::ifstream csv(folder + "/picks.csv");
-    std::string line;
-    std::getline(csv, line);
-    while (std::getline(csv, line)) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, ',');)
-            f.push_back(field);
-        if (f.size() >= 8)
-            picks[{std::stoi(f[0]), std::stoi(f[2])}] = {std::stod(f[6]), std::stod(f[5])};
-    }
-    return picks;
-}
 
 // Every text the widget tree shows a person: labels, line edits, buttons, combo entries, item
 // views. Null markers appear as "-9999" (with or without decimals).
@@ -220,7 +188,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     const std::string line = referenceLine();
     if (line.empty())
         GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
-    const auto person = readPicks(line);
+    const auto person = referenceLinePicks(line);
     ASSERT_EQ(person.size(), 1858u);
     const std::string root = QuandorAppData::singleton().m_quandorPath;
     QuandorAppData::singleton().path_SetQuandorData(root);

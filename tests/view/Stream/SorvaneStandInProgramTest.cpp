@@ -19,6 +19,7 @@
 #include "Stream/StreamSharedData.h"
 
 #include "Capture.h"
+#include "ReferenceLine.h"
 #include "TestSupport.h"
 
 #include <QLineEdit>
@@ -116,17 +117,6 @@ struct Noise {
     }
 };
 
-std::string referenceLine()
-{
-    for (const char* up : {"/../shared/reference-data/pyrefra-profile5", "/../../shared/reference-data/pyrefra-profile5"}) {
-        const std::string path = std::string(QUANDOR_SOURCE_DIR) + up;
-        if (std::FILE* f = std::fopen((path + "/picks.csv").c_str(), "rb")) {
-            std::fclose(f);
-            return path;
-        }
-    }
-    return {};
-}
 
 } // namespace
 
@@ -229,19 +219,9 @@ TEST(SorvaneStandInProgram, ReferenceLinePicksLieNearThePersonsPicks)
     if (folder.empty())
         GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
 
-    std::map<std::pair<int, int>, double> picks; // (shot point, receiver) -> pick_ms
-    std::ifstream csv(folder + "/picks.csv");
-    std::string line;
-    std::getline(csv, line);
-    ASSERT_EQ(line.rfind("shot_point,seg2_file,receiver,source_x_m,receiver_x_m,offset_m,pick_ms", 0), 0u) << line;
-    while (std::getline(csv, line)) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, ',');)
-            f.push_back(field);
-        ASSERT_GE(f.size(), 7u);
-        picks[{std::stoi(f[0]), std::stoi(f[2])}] = std::stod(f[6]);
-    }
+    std::string header;
+    const auto picks = referenceLinePicks(folder, &header);
+    ASSERT_EQ(header.rfind("shot_point,seg2_file,receiver,source_x_m,receiver_x_m,offset_m,pick_ms", 0), 0u) << header;
     ASSERT_EQ(picks.size(), 1858u);
 
     ShippedStandIn program;
@@ -281,7 +261,7 @@ TEST(SorvaneStandInProgram, ReferenceLinePicksLieNearThePersonsPicks)
             if (at == picks.end())
                 continue;
             ++compared;
-            near += std::fabs(trace->getHeader_Double(pickSlot) - at->second) <= 4.0;
+            near += std::fabs(trace->getHeader_Double(pickSlot) - at->second.pick) <= 4.0;
         }
     }
     ASSERT_EQ(compared, 1858);
