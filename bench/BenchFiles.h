@@ -4,6 +4,8 @@
 // whole-file writes and reads, and the side-by-side timing of a library step against its
 // plain counterpart in the same run.
 
+#include "Shared/Base/QuandorFileSystem.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,47 +121,74 @@ inline double cpuSecondsUsed()
         + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-// Runs the file layer's step and the plain step in alternating order each iteration and
-// reports both times and their ratio, the same for the processor time each took (steadier than
-// the wall time on a shared machine, for guidance), and the load average at the start; the
-// iteration time is the file layer's.
-inline void sideBySide(benchmark::State& state, uint64_t bytes, const std::function<void()>& layer,
-                const std::function<void()>& plain)
+// Sums over the iterations of two steps timed side by side, and the load average at the start.
+struct Alternated {
+    double firstSeconds = 0;
+    double secondSeconds = 0;
+    double firstCpu = 0;
+    double secondCpu = 0;
+    double load = -1;
+};
+
+// Runs two steps in alternating order each iteration, so that each meets the other's dirty pages
+// as often; the iteration time is the first step's.
+inline Alternated alternate(benchmark::State& state, const std::function<void()>& first,
+                            const std::function<void()>& second)
 {
+    Alternated sums;
     double loadStart[1] = {-1};
-    if (getloadavg(loadStart, 1) != 1)
-        loadStart[0] = -1;
-    double layerSeconds = 0;
-    double plainSeconds = 0;
-    double layerCpu = 0;
-    double plainCpu = 0;
-    bool layerFirst = true;
+    if (getloadavg(loadStart, 1) == 1)
+        sums.load = loadStart[0];
+    bool firstFirst = true;
     for (auto _ : state) {
         double seconds[2] = {0, 0};
         double cpu[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
-            const bool runLayer = (k == 0) == layerFirst;
+            const bool runFirst = (k == 0) == firstFirst;
             const double cpuStart = cpuSecondsUsed();
             const auto start = Clock::now();
-            (runLayer ? layer : plain)();
-            seconds[runLayer ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
-            cpu[runLayer ? 0 : 1] = cpuSecondsUsed() - cpuStart;
+            (runFirst ? first : second)();
+            seconds[runFirst ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
+            cpu[runFirst ? 0 : 1] = cpuSecondsUsed() - cpuStart;
         }
-        layerFirst = !layerFirst;
-        layerSeconds += seconds[0];
-        plainSeconds += seconds[1];
-        layerCpu += cpu[0];
-        plainCpu += cpu[1];
+        firstFirst = !firstFirst;
+        sums.firstSeconds += seconds[0];
+        sums.secondSeconds += seconds[1];
+        sums.firstCpu += cpu[0];
+        sums.secondCpu += cpu[1];
         state.SetIterationTime(seconds[0]);
     }
+    return sums;
+}
+
+// Runs the file layer's step and the plain step side by side and reports both times and their
+// ratio, the same for the processor time each took (steadier than the wall time on a shared
+// machine, for guidance), and the load average at the start; the iteration time is the file
+// layer's.
+inline void sideBySide(benchmark::State& state, uint64_t bytes, const std::function<void()>& layer,
+                const std::function<void()>& plain)
+{
+    const Alternated t = alternate(state, layer, plain);
     const double n = static_cast<double>(state.iterations());
-    state.counters["layer_ms"] = 1000.0 * layerSeconds / n;
-    state.counters["posix_ms"] = 1000.0 * plainSeconds / n;
-    state.counters["ratio"] = plainSeconds > 0 ? layerSeconds / plainSeconds : 0;
-    state.counters["cpu_ratio"] = plainCpu > 0 ? layerCpu / plainCpu : 0;
-    state.counters["load1"] = loadStart[0];
+    state.counters["layer_ms"] = 1000.0 * t.firstSeconds / n;
+    state.counters["posix_ms"] = 1000.0 * t.secondSeconds / n;
+    state.counters["ratio"] = t.secondSeconds > 0 ? t.firstSeconds / t.secondSeconds : 0;
+    state.counters["cpu_ratio"] = t.secondCpu > 0 ? t.firstCpu / t.secondCpu : 0;
+    state.counters["load1"] = t.load;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
+
+// While it lives, the file layer's replacements skip their disk flushes: the saves as they were
+// before them, in the same binary.
+struct FlushesOff {
+    FlushesOff()
+    {
+        Velmora::QuandorFileSystem::singleton().m_replaceFlush = [](Velmora::QuandorFileSystem::ReplaceFlush, int32_t) { return 0; };
+    }
+    ~FlushesOff() { Velmora::QuandorFileSystem::singleton().m_replaceFlush = nullptr; }
+    FlushesOff(const FlushesOff&) = delete;
+    FlushesOff& operator=(const FlushesOff&) = delete;
+};
 
 constexpr int64_t MB = 1024 * 1024;
 

@@ -158,35 +158,18 @@ void BM_GridSave(benchmark::State& state)
 // iteration time is the flushed one's.
 void flushedBesideUnflushed(benchmark::State& state, const std::function<uint64_t()>& save)
 {
-    double loadStart[1] = {-1};
-    if (getloadavg(loadStart, 1) != 1)
-        loadStart[0] = -1;
-    auto& files = QuandorFileSystem::singleton();
-    double flushed = 0, unflushed = 0;
     uint64_t bytes = 0;
-    bool flushedFirst = true;
-    for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int k = 0; k < 2; ++k) {
-            const bool flush = (k == 0) == flushedFirst;
-            if (!flush)
-                files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t) { return 0; };
-            const auto start = Clock::now();
-            bytes = save();
-            seconds[flush ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
-            files.m_replaceFlush = nullptr;
-        }
-        flushedFirst = !flushedFirst;
-        flushed += seconds[0];
-        unflushed += seconds[1];
-        state.SetIterationTime(seconds[0]);
-    }
+    const Alternated t = alternate(state, [&] { bytes = save(); },
+                                   [&] {
+                                       const FlushesOff off;
+                                       bytes = save();
+                                   });
     const double n = static_cast<double>(state.iterations());
-    state.counters["flushed_ms"] = 1000.0 * flushed / n;
-    state.counters["unflushed_ms"] = 1000.0 * unflushed / n;
-    state.counters["flush_cost"] = unflushed > 0 ? flushed / unflushed : 0;
+    state.counters["flushed_ms"] = 1000.0 * t.firstSeconds / n;
+    state.counters["unflushed_ms"] = 1000.0 * t.secondSeconds / n;
+    state.counters["flush_cost"] = t.secondSeconds > 0 ? t.firstSeconds / t.secondSeconds : 0;
     state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    state.counters["load1"] = loadStart[0];
+    state.counters["load1"] = t.load;
 }
 
 // grids.data, 20 grids of a million nodes (80 MB).

@@ -116,10 +116,8 @@ void VnsModelStore(benchmark::State& state)
             };
             // The save as it was before its flushes: the same binary, the flushes made no-ops.
             const auto timeUnflushed = [&] {
-                auto& files = QuandorFileSystem::singleton();
-                files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t) { return 0; };
+                const FlushesOff off;
                 unflushed.push_back(secondsOf([&] { model->threeD_save(); }));
-                files.m_replaceFlush = nullptr;
             };
             // Rotated, so that each meets the others' dirty pages as often.
             const std::function<void()> steps[3] = {timeSave, timeWrite, timeUnflushed};
