@@ -57,6 +57,10 @@ void BM_ImageGatherImport(benchmark::State& state)
         options->value_put("VolumeType", "Depth");
         const double seconds = runJob<Image_Gather_Import_Segy>(options);
         const double peer = in.peerSeconds();
+        if (seconds < 0 || peer <= 0) {
+            state.SkipWithError(seconds < 0 ? "the import failed" : "the segyio peer gave no time");
+            return;
+        }
         state.SetIterationTime(seconds);
         state.counters["segyio_s"] = peer;
         state.counters["ratio"] = peer > 0 ? seconds / peer : 0;

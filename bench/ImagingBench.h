@@ -50,16 +50,26 @@ inline bool gatherFile(const std::string& path, const std::string& dictionary, i
                        const char* who)
 {
     std::string out;
+    std::error_code gone;
+    std::filesystem::remove(path, gone);
     runForOutput({"/usr/bin/python3", peerScript("imagegatherimport_peer.py"), "make", path, std::to_string(bins),
                   std::to_string(fold), std::to_string(samples)},
                  who, out);
+    // A maker that stopped part way leaves a short file: only a whole one counts.
+    const auto whole = 3600 + uint64_t(bins) * uint64_t(fold) * (240 + 4 * uint64_t(samples));
     auto map = Velmora::SegyDictionary::instance();
     map->add("Trace", "Inline", 188, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
     map->add("Trace", "Crossline", 192, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
     map->add("Trace", "Angle", 40, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
     map->add("Trace", "Azimuth", 44, Velmora::DataType::Int32, Velmora::DataType::Int32, 0, 0);
     map->saveCSV(dictionary);
-    return std::filesystem::exists(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != whole) {
+        std::fprintf(stderr, "%s: %s is not the whole file segyio should have made\n", who, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // A stack folder as the new-stack job writes it around the volume.
@@ -105,7 +115,9 @@ double runJob(const std::shared_ptr<Velmora::DataStore>& options)
     JobType job(true);
     QuietStdout quiet;
     job.prep_thread(options);
-    return secondsOf([&] { job.run(); });
+    const double seconds = secondsOf([&] { job.run(); });
+    // A failed job's time is no figure.
+    return job.status_IsFailed() ? -1 : seconds;
 }
 
 } // namespace QuandorBench

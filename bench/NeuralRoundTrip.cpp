@@ -65,6 +65,8 @@ static void BM_NeuralRoundTrip(benchmark::State& state)
         double packing = 0, unpacking = 0, total = 0;
         for (auto _ : state) {
             auto gather = benchGather()->clone();
+            // predict() orders a gather by shot first; packing alone needs the same order.
+            predict.sortOrderPrep_Shot(gather);
             std::vector<char> npz;
             packing += secondsOf([&] { npz = predict.gatherToNpz(gather, "Pick_User", false); });
             const std::vector<char> reply =

@@ -40,7 +40,7 @@ struct Input {
         o->value_put("Sample0", "0");
         o->value_put("SampleInterval", "4");
         if (made)
-            runJob<Image_Gather_Import_Segy>(o);
+            made = runJob<Image_Gather_Import_Segy>(o) >= 0;
         auto shared = std::make_shared<StreamSharedData>();
         auto selector = DataStore::instance();
         selector->value_put("Table", "Trace");
@@ -61,7 +61,7 @@ void BM_NewImageStack(benchmark::State& state)
 {
     static Input in;
     if (!in.made) {
-        state.SkipWithError("no test file (python3-segyio missing?)");
+        state.SkipWithError("no imported gathers (python3-segyio missing, or the import failed)");
         return;
     }
     int run = 0;
@@ -74,6 +74,10 @@ void BM_NewImageStack(benchmark::State& state)
         o->buffer_put("Stream", in.stream);
         resetResidentPeak();
         const double seconds = runJob<CreateNewImageStack>(o);
+        if (seconds < 0) {
+            state.SkipWithError("the stack job failed");
+            return;
+        }
         state.SetIterationTime(seconds);
         state.counters["gathers_per_s"] = 1e4 / seconds;
         state.counters["peak_MB"] = statusMegabytes("VmHWM");

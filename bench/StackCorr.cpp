@@ -94,6 +94,10 @@ void BM_StackCorr(benchmark::State& state)
             Tools_System::override_maxThreads(workers + 1);
             seconds = runJob<StackCorrAnalysis>(in.options());
             Tools_System::override_reset();
+            if (seconds < 0) {
+                state.SkipWithError("the job failed");
+                return;
+            }
         }
         state.SetIterationTime(seconds);
         const double blobs = 4; // 2 × 2 blobs of 200 indices with the remainder of 100

@@ -27,7 +27,7 @@ def make(path, bins, fold, samples):
             il, xl = b // side + 1, b % side + 1
             for a in range(fold):
                 f.header[t] = {F.INLINE_3D: il, F.CROSSLINE_3D: xl, F.ReceiverGroupElevation: a,
-                               F.SurfaceElevationAtSource: (7 * a) % 360, F.TRACE_SAMPLE_COUNT: samples,
+                               F.SourceSurfaceElevation: (7 * a) % 360, F.TRACE_SAMPLE_COUNT: samples,
                                F.TRACE_SAMPLE_INTERVAL: 4000}
                 f.trace[t] = np.sin(0.05 * (1 + (il + xl + a) % 9) * k)
                 t += 1

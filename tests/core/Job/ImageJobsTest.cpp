@@ -147,6 +147,10 @@ TEST(ImageGatherImport, RefusalsWriteNothing)
     writeSegy(segy, 4, traces);
     const std::string junk = f.root.str() + "/junk.sgy";
     std::ofstream(junk) << "not a seg-y file";
+    const std::string headersOnly = f.root.str() + "/headers.sgy";
+    // A file cut short after its text and binary headers (segyio makes none without traces).
+    std::filesystem::copy_file(segy, headersOnly);
+    std::filesystem::resize_file(headersOnly, 3600);
     struct Case {
         std::string what, name, segy, map;
     };
@@ -154,6 +158,7 @@ TEST(ImageGatherImport, RefusalsWriteNothing)
     for (const char* missing : {"Inline", "Crossline", "Angle", "Azimuth"})
         cases.push_back({std::string("map without ") + missing, "G", segy, f.writeImportMap(missing)});
     cases.push_back({"unusable file", "G", junk, f.mapPath});
+    cases.push_back({"file without traces", "G", headersOnly, f.mapPath});
     cases.push_back({"missing file", "G", f.root.str() + "/none.sgy", f.mapPath});
     for (const char* name : {"", "..", "a/b"})
         cases.push_back({std::string("name ") + name, name, segy, f.mapPath});
