@@ -1,0 +1,759 @@
+// The windows of the main road as their user meets them: the project window over 3 data roots of
+// 1,000 merges, the first-break picking window on shots of 2,000 traces x 4,000 samples, the
+// delay-time window and the VNS map on the 500-shot merge of 10^5 traces with a delay-time model
+// of 100 branch locations and a VNS model of 300 x 300 nodes and 40 levels. Each window is opened
+// through its real path (the start window as the program shows it; the others from the menus and
+// tools of the refraction project window, the placement question answered "in tab"), then driven
+// by a script of user actions (keys, clicks, tab and map changes, reloads).
+// Counters:
+// - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
+//   which the window (or a widget inside it) was first painted;
+// - longest_stall_ms: the largest gap between two ticks of a 1 ms timer on the interface thread
+//   while the script runs (target: at most 200 ms); the label names the action that caused it
+//   and the standard error lists the largest gap of every action.
+// QUANDOR_WINDOW_STALLS_QUICK=1 shrinks every fixture, to check that the program runs (figures
+// meaningless). Its own main: the windows need a QApplication (offscreen platform).
+
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "DelayTime/DelayTimeMapWidget.h"
+#include "DelayTime/DelayTimeWidget.h"
+#include "DelayTime/Model_DT.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Graphics/ColorScaleManager.h"
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "Project/BasicQuandorAppWidget.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/Program_Merge_Collection.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Refraction/RefractionSeismicWidget.h"
+#include "Refraction/TabbedWindow.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Project/QuandorAppData.h"
+#include "Shared/SimpleTableWidget.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "VNS/TomoVNS.h"
+#include "VNS/VNSMapWidget.h"
+
+#include "BenchFiles.h"
+#include "BenchMerge.h"
+#include "BenchSupport.h"
+#include "BenchWindowHome.h"
+#include "DelayTimeCommon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorBench;
+
+namespace {
+
+bool quick()
+{
+    const char* env = std::getenv("QUANDOR_WINDOW_STALLS_QUICK");
+    return env && *env && std::string(env) != "0";
+}
+
+// ---- sizes: the largest the landed window benchmarks use, or tiny ones for a quick check -------
+
+// ProjectWindow: 3 data roots of 1,000 merges.
+int projectRoots() { return 3; }
+int projectMerges() { return quick() ? 20 : 1000; }
+// GatherRender's largest gather of 2,000 traces (4,000 samples) and PickingItems' 2,000 traces,
+// a few shots of it to page through.
+int pickingShots() { return quick() ? 3 : 5; }
+int pickingTraces() { return quick() ? 100 : 2000; }
+int pickingSamples() { return quick() ? 400 : 4000; }
+constexpr float kPickingInterval = 1.0f;
+constexpr double kStationSpacing = 2.5;
+// DelayTimeSyntheticGLI's merge of 500 shots of 200 traces; DelayTimeBranchMaps' 100 branch
+// locations on its 51 x 51 grid; VnsIteration's and VnsProducts' 300 x 300 nodes, 40 levels.
+int lineShots() { return quick() ? 20 : 500; }
+int lineTraces() { return quick() ? 20 : 200; }
+constexpr int kLineSamples = 4;
+int branchLocations() { return quick() ? 10 : 100; }
+int vnsNodes() { return quick() ? 30 : 300; }
+int vnsLevels() { return quick() ? 10 : 40; }
+
+// After each action the loop runs this long, so that what the action queued (repaints, timers,
+// queued signals) runs inside the measured time; after an opening long enough for the windows'
+// delayed work (the delay-time window's 1 s and 2 s timers).
+constexpr int kSettleMs = 250;
+constexpr int kOpenSettleMs = 2500;
+constexpr double kPaintBoundMs = 120000;
+
+// ---- the event loop and its stalls -------------------------------------------------------------
+
+// Runs the interface thread's event loop for that long.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A 1 ms timer on the interface thread: every tick ends a gap, charged to the action that runs;
+// the largest gap is the longest stall (wall time: the lead measures on a quiet machine).
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_last = now();
+        m_timer.start();
+    }
+    double now() const { return 1e-6 * static_cast<double>(m_clock.nsecsElapsed()); }
+
+    // The gap up to here belongs to the action before; from here on gaps are this action's.
+    void begin(const std::string& action)
+    {
+        tick();
+        m_action = action;
+        if (std::none_of(m_worst.begin(), m_worst.end(), [&](const auto& w) { return w.first == action; }))
+            m_worst.emplace_back(action, 0.0);
+    }
+    void finish()
+    {
+        tick();
+        m_timer.stop();
+    }
+
+    double largest() const { return m_largest; }
+    const std::string& cause() const { return m_cause; }
+    // Each action's largest gap, in the order the script ran them.
+    std::string listing() const
+    {
+        std::ostringstream out;
+        out.precision(1);
+        out << std::fixed;
+        for (const auto& [action, gap] : m_worst)
+            out << "  " << action << ": " << gap << " ms\n";
+        return out.str();
+    }
+
+private:
+    void tick()
+    {
+        const double t = now();
+        const double gap = t - m_last;
+        m_last = t;
+        for (auto& w : m_worst)
+            if (w.first == m_action)
+                w.second = std::max(w.second, gap);
+        if (gap > m_largest) {
+            m_largest = gap;
+            m_cause = m_action;
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_largest = 0;
+    std::string m_action = "(before the script)";
+    std::string m_cause;
+    std::vector<std::pair<std::string, double>> m_worst;
+};
+
+// Notes the first paint event of a widget inside a window of class W.
+template <class W>
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType())
+            for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+                if (qobject_cast<W*>(w)) {
+                    m_painted = true;
+                    break;
+                }
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Answers every modal window the script meets: "OK" where it has one (the tab-or-window
+// question keeps its default, "in tab"), otherwise it is rejected; each is named on the error
+// output, so that a dialog nobody expected shows.
+class ModalAnswerer {
+public:
+    ModalAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(2);
+    }
+    int answered() const { return m_answered; }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last.data())
+            return;
+        m_last = modal;
+        ++m_answered;
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->text().remove('&') == "OK" && button->isVisible()) {
+                button->click();
+                return;
+            }
+        std::cerr << "WindowStalls: dialog \"" << modal->windowTitle().toStdString() << "\" rejected" << std::endl;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    int m_answered = 0;
+};
+
+// The script of one window: its opening, then each action with the loop settling after it.
+class Script {
+public:
+    // Opens the window of class W and waits for its first paint; the first paint in ms, or -1 when
+    // none came within the bound.
+    template <class W>
+    double open(const std::string& name, const std::function<void()>& opening)
+    {
+        PaintWatch<W> watch;
+        m_meter.begin(name);
+        const double start = m_meter.now();
+        opening();
+        while (!watch.painted() && m_meter.now() - start < kPaintBoundMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double paint = watch.painted() ? m_meter.now() - start : -1;
+        settle(kOpenSettleMs);
+        return paint;
+    }
+    void step(const std::string& name, const std::function<void()>& action)
+    {
+        m_meter.begin(name);
+        action();
+        settle(kSettleMs);
+    }
+
+    // The counters and the label of the run; false (the run skipped) when the window never painted.
+    bool report(benchmark::State& state, const std::string& window, double firstPaint)
+    {
+        m_meter.finish();
+        state.counters["first_paint_ms"] = firstPaint;
+        state.counters["longest_stall_ms"] = m_meter.largest();
+        state.counters["dialogs_answered"] = m_answers.answered();
+        state.counters["load1"] = load1();
+        state.SetLabel("longest stall: " + m_meter.cause());
+        std::cerr << "WindowStalls " << window << ": first paint " << firstPaint << " ms, longest stall "
+                  << m_meter.largest() << " ms (" << m_meter.cause() << "); largest gap per action:\n"
+                  << m_meter.listing() << std::flush;
+        if (firstPaint < 0) {
+            state.SkipWithError("the window was not painted");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    ModalAnswerer m_answers;
+    StallMeter m_meter;
+};
+
+// ---- synthetic input ---------------------------------------------------------------------------
+
+void mouseMoveTo(QWidget* target, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
+
+void click(QWidget* target, const QPoint& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void key(QWidget* target, int code, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// The pixel of the plot's drawing surface at a world position.
+QPoint pixelOf(Painter_CompositeWidget* plot, double x, double y)
+{
+    const Viewport2D& v = *plot->m_viewport;
+    return {PR_Pixels::x(v, x), PR_Pixels::y(v, y)};
+}
+
+template <class B>
+B* childWithText(QWidget* parent, const QString& text)
+{
+    for (B* b : parent->findChildren<B*>())
+        if (b->text().remove('&') == text || b->toolTip() == text)
+            return b;
+    return nullptr;
+}
+
+QAction* actionWithText(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* a : actions)
+        if (a->text().remove('&') == text)
+            return a;
+    return nullptr;
+}
+
+// ---- fixtures ----------------------------------------------------------------------------------
+
+// The data roots of the project window: picks-only merges with their descriptions, made once.
+const std::vector<std::string>& projectRootList()
+{
+    static const std::vector<std::string> made = [] {
+        std::vector<std::string> list;
+        auto store = DataStore::instance();
+        store->value_put(WG::DatasetMethod, "DatasetMethod_PDS");
+        store->value_putInt64(WG::ShotCount, 120);
+        store->value_putInt64(WG::StationCount, 2400);
+        store->value_putInt64(WG::TraceCount, 288000);
+        store->value_put(WG::Time, "2026-12-01 10:00:00");
+        for (int r = 0; r < projectRoots(); ++r) {
+            const std::string root = folder().file("projects" + std::to_string(r));
+            for (int m = 0; m < projectMerges(); ++m) {
+                const std::string merge = root + "/Merges/M" + std::to_string(m);
+                std::filesystem::create_directories(merge);
+                QuandorFileSystem::singleton().dataStore_save(merge + "/Description.file", store);
+            }
+            list.push_back(root);
+        }
+        return list;
+    }();
+    return made;
+}
+
+// First arrival (ms) at an offset: 3,000 m/s after 20 ms.
+double arrivalMs(double offset) { return 20.0 + std::abs(offset) / 3.0; }
+
+// Merge "Picking" of shot gathers along one line: station i at i x 2.5 m, the shots spread along
+// it, a Ricker wavelet at each trace's first arrival in weak noise, picks unset.
+bool buildPickingMerge(const std::string& root)
+{
+    const int shots = pickingShots(), traces = pickingTraces(), samples = pickingSamples();
+    const std::string dataset = root + "/Datasets/P";
+    std::filesystem::create_directories(root + "/Datasets");
+    const auto noise = randomValues(static_cast<size_t>(samples), 11);
+    {
+        SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+        std::vector<float> values(static_cast<size_t>(samples));
+        for (int s = 0; s < shots; ++s) {
+            auto g = Gather::instance(nullptr, nullptr, 0.0f, kPickingInterval, samples);
+            auto& d = *g->m_dictionary;
+            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+            const int32_t sz = d.index("Shot", "Elevation", DataType::Float64);
+            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+            const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
+            const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
+            const double shotX = kStationSpacing * traces * (s + 0.5) / shots;
+            for (int i = 0; i < traces; ++i) {
+                const double stationX = kStationSpacing * i;
+                const double arrival = arrivalMs(stationX - shotX);
+                for (int k = 0; k < samples; ++k)
+                    values[size_t(k)] = 0.05f * noise[size_t((k + 7 * i) % samples)];
+                const int centre = static_cast<int>(arrival / kPickingInterval);
+                for (int k = std::max(0, centre - 40); k < std::min(samples, centre + 40); ++k) {
+                    const double a = M_PI * 30 * (k * kPickingInterval - arrival) / 1000.0;
+                    values[size_t(k)] += float((1 - 2 * a * a) * std::exp(-a * a));
+                }
+                auto t = g->appendTrace();
+                t->putHeader_Double(sl, 1);
+                t->putHeader_Double(sp, 10 + s);
+                t->putHeader_Double(sx, shotX);
+                t->putHeader_Double(sy, 0);
+                t->putHeader_Double(sz, 100);
+                t->putHeader_Double(rl, 2);
+                t->putHeader_Double(rp, 1 + i);
+                t->putHeader_Double(rx, stationX);
+                t->putHeader_Double(ry, 10);
+                t->putHeader_Double(rz, 100);
+                t->putHeader_Double(pick, -9999);
+                t->insertArray(static_cast<unsigned long>(samples), values.data(), true);
+                t->m_sampleInterval = kPickingInterval;
+            }
+            b.add_gather(g);
+        }
+        b.finish();
+    }
+    MergeBuilder_SeismicDataset builder;
+    builder.datasets = {dataset};
+    return builder.build("Picking", root);
+}
+
+// The root of merge "Picking", built once ("" when it could not be built).
+const std::string& pickingRoot()
+{
+    static const std::string root = [] {
+        const std::string r = folder().file("picking");
+        QuietStdout quiet;
+        if (r.empty())
+            return std::string();
+        QuandorAppData::singleton().path_SetQuandorData(r);
+        return buildPickingMerge(r) ? r : std::string();
+    }();
+    return root;
+}
+
+// A delay-time model "DT" of the merge: the benchmarks' 100 branch locations on a 51 x 51 grid.
+void createDelayTimeModel(const std::shared_ptr<Program_Merge>& merge)
+{
+    const std::string folder = merge->path_sub("DelayTime") + "/DT";
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 250, 0, 51, 51);
+    auto model = std::make_shared<Model_DT>(folder, "DT", merge->geometry_Shot(), merge->geometry_Station(), grid);
+    model->branch_set(delayTimeBranches(branchLocations()));
+    model->geom_columnInit("Velocity_0", 800);
+    model->save_all();
+}
+
+// A VNS model "V" of the merge on nodes every 25 with every node covered, levels every 25,
+// v = 1000 + depth.
+void createVnsModel(const std::shared_ptr<Program_Merge>& merge)
+{
+    const int nodes = vnsNodes(), levels = vnsLevels();
+    const std::string folder = merge->path_sub("VNS") + "/V";
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 25, 0, nodes, nodes);
+    grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
+    auto depths = Array_Float_1D::instance(static_cast<uint64_t>(levels));
+    depths->confirm_length(static_cast<uint64_t>(levels));
+    for (int k = 0; k < levels; ++k)
+        depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
+    auto model = std::make_shared<TomoVNS>(folder, "V", merge->geometry_Shot(), merge->geometry_Station(), grid, depths);
+    auto slowness = model->threeD_Get("Slowness");
+    for (int i = 0; i < nodes; ++i)
+        for (int j = 0; j < nodes; ++j)
+            for (int k = 0; k < model->m_nodeCountZ; ++k)
+                slowness->put(i, j, k, float(1000.0 / (1000.0 + 25.0 * k)));
+    model->threeD_save();
+}
+
+// The root of merge "M" (bench/BenchMerge.h) with its models "DT" and "V", built once.
+const std::string& lineRoot()
+{
+    static const std::string root = [] {
+        const std::string r = folder().file("line");
+        QuietStdout quiet;
+        if (r.empty())
+            return std::string();
+        QuandorAppData::singleton().path_SetQuandorData(r);
+        if (!buildMerge(r, lineShots(), lineTraces(), kLineSamples))
+            return std::string();
+        auto merge = Program_Merge_Collection::singleton().merge("M", r);
+        if (!merge)
+            return std::string();
+        createDelayTimeModel(merge);
+        createVnsModel(merge);
+        return r;
+    }();
+    return root;
+}
+
+// The refraction project window of a merge, shown as the program shows it, settled.
+std::unique_ptr<TabbedWindow> projectWindowOf(const std::string& merge, const std::string& root)
+{
+    QuandorAppData::singleton().path_SetQuandorData(root);
+    auto options = DataStore::instance();
+    options->value_put("Merge_Name", merge);
+    options->value_put("QuandorPath", root);
+    auto window = std::make_unique<TabbedWindow>(options, false);
+    window->resize(1100, 700);
+    window->show();
+    settle(kSettleMs);
+    return window;
+}
+
+// ---- the windows -------------------------------------------------------------------------------
+
+void BM_WindowStalls_project(benchmark::State& state)
+{
+    windowHome();
+    const std::vector<std::string>& roots = projectRootList();
+    QuandorAppData::singleton().path_SetQuandorData(roots[0]);
+    QuandorAppData::singleton().quandorPathList_set(roots);
+    QuietStdout quiet;
+    for (auto _ : state) {
+        Script script;
+        std::unique_ptr<BasicQuandorAppWidget> window;
+        // As the program opens it without a launch code.
+        const double paint = script.open<BasicQuandorAppWidget>("open", [&] {
+            window = std::make_unique<BasicQuandorAppWidget>();
+            window->resize(1100, 700);
+            window->show();
+            window->setWindowTitle("Quandor");
+        });
+        SimpleTableWidget* table = window->mergeTableWidget();
+        const int rows = table->rowCount();
+        script.step("reload table", [&] {
+            if (auto* reload = childWithText<QToolButton>(window.get(), "Reload table"))
+                reload->click();
+        });
+        auto clickRow = [&](int row) {
+            if (row < 0 || row >= table->rowCount() || !table->item(row, 0))
+                return;
+            table->scrollToItem(table->item(row, 0));
+            click(table->viewport(), table->visualItemRect(table->item(row, 0)).center());
+        };
+        script.step("select the first merge", [&] { clickRow(0); });
+        for (int page = 1; page <= 3; ++page)
+            script.step("page down " + std::to_string(page), [&] { key(table, Qt::Key_PageDown); });
+        script.step("select a merge of the last root", [&] { clickRow(rows - 1); });
+        for (int tab = 1; tab < window->tabs()->count(); ++tab)
+            script.step("tab " + window->tabs()->tabText(tab).toStdString(), [&] { window->tabs()->setCurrentIndex(tab); });
+        script.step("resize", [&] { window->resize(1400, 900); });
+        if (!script.report(state, "project window", paint))
+            return;
+        if (rows != projectRoots() * projectMerges())
+            state.SkipWithError("not every merge was listed");
+    }
+}
+
+void BM_WindowStalls_picking(benchmark::State& state)
+{
+    windowHome();
+    const std::string& root = pickingRoot();
+    if (root.empty()) {
+        state.SkipWithError("merge not built");
+        return;
+    }
+    QuietStdout quiet;
+    for (auto _ : state) {
+        auto project = projectWindowOf("Picking", root);
+        Script script;
+        RefractionSeismicWidget* picker = nullptr;
+        const double paint = script.open<RefractionSeismicWidget>("open the picker", [&] {
+            if (QAction* tool = actionWithText(project->m_toolBar->actions(), "Picker"))
+                tool->trigger();
+            picker = qobject_cast<RefractionSeismicWidget*>(project->m_tabsMain->currentWidget());
+        });
+        if (!picker) {
+            script.report(state, "picking", paint);
+            state.SkipWithError("no picking window opened");
+            return;
+        }
+        QWidget* surface = picker->m_gatherPlot->m_painter;
+        auto traceX = [&](double share) {
+            const auto& g = picker->m_gather;
+            if (!g || g->traceCount() == 0)
+                return 0.0;
+            return g->getTrace(std::min(g->traceCount() - 1, static_cast<int>(share * g->traceCount())), false)->m_worldX;
+        };
+        // The pointer over the gather at a share of its traces and a time, then the key.
+        auto keyOver = [&](int code, const QString& text, double share, double time) {
+            mouseMoveTo(surface, pixelOf(picker->m_gatherPlot, traceX(share), time));
+            key(surface, code, text);
+        };
+        const double time = arrivalMs(0.25 * kStationSpacing * pickingTraces());
+        script.step("load gather 1000", [&] {
+            picker->m_idEdit->setText("1000");
+            key(picker->m_idEdit, Qt::Key_Return, "\r");
+        });
+        for (int next = 1; next < pickingShots(); ++next)
+            script.step("next gather " + std::to_string(next), [&] { keyOver(Qt::Key_Up, QString(), 0.5, time); });
+        script.step("prior gather", [&] { keyOver(Qt::Key_Down, QString(), 0.5, time); });
+        script.step("pick A at a quarter", [&] { keyOver(Qt::Key_A, "a", 0.25, time); });
+        script.step("pick A at three quarters", [&] { keyOver(Qt::Key_A, "a", 0.75, time); });
+        script.step("kill a pick", [&] { keyOver(Qt::Key_W, "w", 0.5, time); });
+        script.step("zoom", [&] {
+            picker->m_gatherPlot->handleZoom(true, traceX(0.2), traceX(0.4), 0, 2 * time);
+        });
+        script.step("unzoom", [&] { picker->m_gatherPlot->unzoom(); });
+        script.step("next gather after picking", [&] { keyOver(Qt::Key_Up, QString(), 0.5, time); });
+        const bool loaded = picker->m_gather && picker->m_gather->traceCount() == pickingTraces();
+        if (!script.report(state, "picking", paint))
+            return;
+        if (!loaded)
+            state.SkipWithError("the picker shows no gather of every trace");
+    }
+}
+
+void BM_WindowStalls_delay_time(benchmark::State& state)
+{
+    windowHome();
+    const std::string& root = lineRoot();
+    if (root.empty()) {
+        state.SkipWithError("merge not built");
+        return;
+    }
+    QuietStdout quiet;
+    for (auto _ : state) {
+        auto project = projectWindowOf("M", root);
+        Script script;
+        DelayTimeWidget* window = nullptr;
+        const double paint = script.open<DelayTimeWidget>("open the model", [&] {
+            QAction* open = actionWithText(project->m_menuDelayTime->actions(), "Open model");
+            if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), "DT") : nullptr)
+                model->trigger();
+            window = qobject_cast<DelayTimeWidget*>(project->m_tabsMain->currentWidget());
+        });
+        if (!window || !window->m_tabs) {
+            script.report(state, "delay time", paint);
+            state.SkipWithError("no delay-time window opened on the model");
+            return;
+        }
+        DelayTimeMapWidget* map = window->m_mapWidget;
+        for (int attribute = 1; attribute < std::min(4, map->m_attributeCombo->count()); ++attribute)
+            script.step("map attribute " + map->m_attributeCombo->itemText(attribute).toStdString(),
+                        [&] { map->m_attributeCombo->setCurrentIndex(attribute); });
+        script.step("cursor over the map", [&] {
+            for (int k = 0; k < 5; ++k)
+                mouseMoveTo(map->m_plot->m_painter, pixelOf(map->m_plot, 2500.0 * k, 2500.0 * k));
+        });
+        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
+            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
+        script.step("tab Map view again", [&] { window->m_tabs->setCurrentIndex(0); });
+        script.step("refresh all data", [&] {
+            if (auto* refresh = childWithText<QPushButton>(window, "Refresh all data"))
+                refresh->click();
+        });
+        script.report(state, "delay time", paint);
+    }
+}
+
+void BM_WindowStalls_vns_map(benchmark::State& state)
+{
+    windowHome();
+    const std::string& root = lineRoot();
+    if (root.empty()) {
+        state.SkipWithError("merge not built");
+        return;
+    }
+    QuietStdout quiet;
+    for (auto _ : state) {
+        auto project = projectWindowOf("M", root);
+        Script script;
+        VNSMapWidget* window = nullptr;
+        const double paint = script.open<VNSMapWidget>("open the model", [&] {
+            if (QAction* model = actionWithText(project->m_menuVNS->actions(), "V"))
+                model->trigger();
+            window = qobject_cast<VNSMapWidget*>(project->m_tabsMain->currentWidget());
+        });
+        if (!window || !window->model()) {
+            script.report(state, "VNS map", paint);
+            state.SkipWithError("no VNS map opened on the model");
+            return;
+        }
+        script.step("layer from the 3-D volume", [&] { window->m_rad3D->click(); });
+        // The other volumes the model holds, then back to the first ("Velocity").
+        for (int volume = 1; volume < std::min(3, window->m_combo3D->count()); ++volume)
+            script.step("volume " + window->m_combo3D->itemText(volume).toStdString(),
+                        [&] { window->m_combo3D->setCurrentIndex(volume); });
+        script.step("volume " + window->m_combo3D->itemText(0).toStdString(),
+                    [&] { window->m_combo3D->setCurrentIndex(0); });
+        const int depths = window->m_comboDepth->count();
+        for (int depth : {1, depths / 2, depths - 1})
+            if (depth > 0 && depth < depths)
+                script.step("depth " + window->m_comboDepth->itemText(depth).toStdString(),
+                            [&] { window->m_comboDepth->setCurrentIndex(depth); });
+        const double extent = 25.0 * (vnsNodes() - 1);
+        script.step("cursor over the map", [&] {
+            for (int k = 1; k <= 5; ++k)
+                mouseMoveTo(window->m_plot->m_painter, pixelOf(window->m_plot, extent * k / 6, extent * k / 6));
+        });
+        script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
+        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
+            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
+        script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
+        script.step("reload all data", [&] {
+            if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                reload->click();
+        });
+        script.report(state, "VNS map", paint);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_delay_time)->Name("BM_WindowStalls/delay_time")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quandor");
+    QApplication::setOrganizationName("Ostrelka");
+    // The windows keep the program's sizes: the offscreen screen is smaller than a user's, so the
+    // placement filter that fits windows into the screen stays off, as in the window tests.
+    // Deleting a window between the runs must not end anything.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // As the program starts: the home and the default colour scales; the "Suggested next step"
+    // questions stay off, as in the window tests, since they would only add a dialog to answer.
+    windowHome();
+    QuandorAppData::singleton().suggestions_set(false);
+    ColorScaleManager::singleton().generate_defaults();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
