@@ -10,7 +10,9 @@
 //   which the window (or a widget inside it) was first painted;
 // - longest_stall_ms: the largest gap between two ticks of a 1 ms timer on the interface thread
 //   while the script runs (target: at most 200 ms); the label names the action that caused it
-//   and the standard error lists the largest gap of every action.
+//   and the standard error lists the largest gap of every action;
+// - longest_stall_cpu_ms: the same gaps in the interface thread's processor time (for guidance on
+//   a loaded machine; the target is the wall figure).
 // QUANDOR_WINDOW_STALLS_QUICK=1 shrinks every fixture, to check that the program runs (figures
 // meaningless). Its own main: the windows need a QApplication (offscreen platform).
 
@@ -75,6 +77,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -135,7 +138,9 @@ void settle(int ms)
 }
 
 // A 1 ms timer on the interface thread: every tick ends a gap, charged to the action that runs;
-// the largest gap is the longest stall (wall time: the lead measures on a quiet machine).
+// the largest gap is the longest stall (wall time: the lead measures on a quiet machine). The
+// same gaps in the thread's own processor time are kept beside it: on a loaded machine they do
+// not count the waits for a processor, so they point at the cause when the wall figure cannot.
 class StallMeter {
 public:
     StallMeter()
@@ -145,9 +150,16 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_clock.start();
         m_last = now();
+        m_lastCpu = cpuNow();
         m_timer.start();
     }
     double now() const { return 1e-6 * static_cast<double>(m_clock.nsecsElapsed()); }
+    static double cpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    }
 
     // The gap up to here belongs to the action before; from here on gaps are this action's.
     void begin(const std::string& action)
@@ -155,7 +167,7 @@ public:
         tick();
         m_action = action;
         if (std::none_of(m_worst.begin(), m_worst.end(), [&](const auto& w) { return w.first == action; }))
-            m_worst.emplace_back(action, 0.0);
+            m_worst.emplace_back(action, std::make_pair(0.0, 0.0));
     }
     void finish()
     {
@@ -165,6 +177,8 @@ public:
 
     double largest() const { return m_largest; }
     const std::string& cause() const { return m_cause; }
+    double largestCpu() const { return m_largestCpu; }
+    const std::string& causeCpu() const { return m_causeCpu; }
     // Each action's largest gap, in the order the script ran them.
     std::string listing() const
     {
@@ -172,7 +186,7 @@ public:
         out.precision(1);
         out << std::fixed;
         for (const auto& [action, gap] : m_worst)
-            out << "  " << action << ": " << gap << " ms\n";
+            out << "  " << action << ": " << gap.first << " ms (processor " << gap.second << " ms)\n";
         return out.str();
     }
 
@@ -182,22 +196,35 @@ private:
         const double t = now();
         const double gap = t - m_last;
         m_last = t;
+        const double c = cpuNow();
+        const double cpuGap = c - m_lastCpu;
+        m_lastCpu = c;
         for (auto& w : m_worst)
-            if (w.first == m_action)
-                w.second = std::max(w.second, gap);
+            if (w.first == m_action) {
+                w.second.first = std::max(w.second.first, gap);
+                w.second.second = std::max(w.second.second, cpuGap);
+            }
         if (gap > m_largest) {
             m_largest = gap;
             m_cause = m_action;
+        }
+        if (cpuGap > m_largestCpu) {
+            m_largestCpu = cpuGap;
+            m_causeCpu = m_action;
         }
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_last = 0;
+    double m_lastCpu = 0;
     double m_largest = 0;
+    double m_largestCpu = 0;
     std::string m_action = "(before the script)";
     std::string m_cause;
-    std::vector<std::pair<std::string, double>> m_worst;
+    std::string m_causeCpu;
+    // Per action: its largest gap in wall and in processor time.
+    std::vector<std::pair<std::string, std::pair<double, double>>> m_worst;
 };
 
 // Notes the first paint event of a widget inside a window of class W.
@@ -292,11 +319,13 @@ public:
         m_meter.finish();
         state.counters["first_paint_ms"] = firstPaint;
         state.counters["longest_stall_ms"] = m_meter.largest();
+        state.counters["longest_stall_cpu_ms"] = m_meter.largestCpu();
         state.counters["dialogs_answered"] = m_answers.answered();
         state.counters["load1"] = load1();
-        state.SetLabel("longest stall: " + m_meter.cause());
+        state.SetLabel("longest stall: " + m_meter.cause() + " (in processor time: " + m_meter.causeCpu() + ")");
         std::cerr << "WindowStalls " << window << ": first paint " << firstPaint << " ms, longest stall "
-                  << m_meter.largest() << " ms (" << m_meter.cause() << "); largest gap per action:\n"
+                  << m_meter.largest() << " ms (" << m_meter.cause() << "), in processor time "
+                  << m_meter.largestCpu() << " ms (" << m_meter.causeCpu() << "); largest gap per action:\n"
                   << m_meter.listing() << std::flush;
         if (firstPaint < 0) {
             state.SkipWithError("the window was not painted");
@@ -567,6 +596,7 @@ void BM_WindowStalls_project(benchmark::State& state)
         for (int tab = 1; tab < window->tabs()->count(); ++tab)
             script.step("tab " + window->tabs()->tabText(tab).toStdString(), [&] { window->tabs()->setCurrentIndex(tab); });
         script.step("resize", [&] { window->resize(1400, 900); });
+        state.counters["merge_selected"] = window->selectedName().empty() ? 0 : 1;
         if (!script.report(state, "project window", paint))
             return;
         if (rows != projectRoots() * projectMerges())
@@ -620,6 +650,14 @@ void BM_WindowStalls_picking(benchmark::State& state)
         script.step("pick A at a quarter", [&] { keyOver(Qt::Key_A, "a", 0.25, time); });
         script.step("pick A at three quarters", [&] { keyOver(Qt::Key_A, "a", 0.75, time); });
         script.step("kill a pick", [&] { keyOver(Qt::Key_W, "w", 0.5, time); });
+        // The keys reached the window: the shown gather holds picks.
+        int picked = 0;
+        if (picker->m_gather) {
+            const int32_t slot = picker->m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+            for (int i = 0; i < picker->m_gather->traceCount(); ++i)
+                picked += picker->m_gather->getTrace(i, false)->getHeader_Double(slot) > 0 ? 1 : 0;
+        }
+        state.counters["picked_traces"] = picked;
         script.step("zoom", [&] {
             picker->m_gatherPlot->handleZoom(true, traceX(0.2), traceX(0.4), 0, 2 * time);
         });
@@ -724,6 +762,7 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
             if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
                 reload->click();
         });
+        state.counters["map_reloads"] = window->m_reloads;
         script.report(state, "VNS map", paint);
     }
 }
