@@ -8,8 +8,10 @@
 
 namespace Velmora {
 
+class Array_Float_1D;
 class Buffer;
 class CrudeRayCoverage;
+class CubicArrayInterpolator1D;
 class Gather;
 class ModelGrid;
 class Polygon;
@@ -115,7 +117,19 @@ public:
     static void pick_add_time(std::shared_ptr<Gather> gather, double ms, const std::string& pickColumn);
 
     // ---- re-sampling and statics --------------------------------------------------------------
+    // The work memory of shiftTraces, for a caller that shifts gather after gather (one thread's):
+    // once it holds the traces' length, a shift allocates nothing. Every cell is written before it
+    // is read, so an earlier gather leaves nothing behind.
+    struct ShiftScratch {
+        ShiftScratch();
+        ~ShiftScratch();
+        std::unique_ptr<CubicArrayInterpolator1D> interpolator;
+        std::shared_ptr<Array_Float_1D> output;
+    };
+
     static void shiftTraces(std::shared_ptr<Gather> gather);
+    // The same, on the caller's work memory.
+    static void shiftTraces(const std::shared_ptr<Gather>& gather, ShiftScratch& scratch);
     static void resample(std::shared_ptr<Gather> gather, float interval);
     static void resetTimes(std::shared_ptr<Gather> gather, bool zeroTime0, float interval);
     static void elevation_statics(std::shared_ptr<Gather> gather, double velocity, bool meanDatum);

@@ -143,12 +143,26 @@ void Tools_Gather::pick_add_time(std::shared_ptr<Gather> gather, double ms, cons
 
 // ---- re-sampling and statics ------------------------------------------------------------------
 
+Tools_Gather::ShiftScratch::ShiftScratch() = default;
+
+Tools_Gather::ShiftScratch::~ShiftScratch() = default;
+
 void Tools_Gather::shiftTraces(std::shared_ptr<Gather> gather)
 {
     if (!gather)
         return;
-    CubicArrayInterpolator1D interpolator;
-    auto output = Array_Float_1D::instance(10);
+    ShiftScratch scratch;
+    shiftTraces(gather, scratch);
+}
+
+void Tools_Gather::shiftTraces(const std::shared_ptr<Gather>& gather, ShiftScratch& scratch)
+{
+    if (!gather)
+        return;
+    if (!scratch.interpolator)
+        scratch.interpolator = std::make_unique<CubicArrayInterpolator1D>();
+    // Every preparation starts afresh, so the kept interpolator gives a new one's values.
+    CubicArrayInterpolator1D& interpolator = *scratch.interpolator;
     SkipReport skips;
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         if (!(t->m_sampleInterval > 0)) {
@@ -158,10 +172,12 @@ void Tools_Gather::shiftTraces(std::shared_ptr<Gather> gather)
         const uint64_t n = sampleCount(t);
         if (n == 0)
             return;
-        if (output->m_length != n)
-            output = Array_Float_1D::instance(n);
-        resampleInto(interpolator, t, t->getCurrentTime0(), output, t->m_initialTime0, t->m_sampleInterval, skips);
-        t->insertArray(output);
+        if (!scratch.output || scratch.output->m_length != n)
+            scratch.output = Array_Float_1D::instance(n);
+        resampleInto(interpolator, t, t->getCurrentTime0(), scratch.output, t->m_initialTime0, t->m_sampleInterval,
+                     skips);
+        // The trace takes a copy: the output array stays the scratch's.
+        t->insertArray(scratch.output);
         t->m_timeShift = 0;
     });
 }

@@ -125,6 +125,36 @@ TEST(ToolsGatherTime, Resampling)
     EXPECT_EQ(samplesOf(s->getTrace(0, false)), expected);
 }
 
+// One scratch serving gathers of other lengths and shifts in turn gives each the samples and
+// headers the plain form gives it: nothing of an earlier gather stays in the work arrays.
+TEST(ToolsGatherTime, ShiftScratchLeavesNothingBetweenGathers)
+{
+    struct Case {
+        int samples;
+        float shift0, shift1;
+    };
+    const std::vector<Case> cases = {{40, 6, -3}, {20, 0, 2.5f}, {40, -1, 8}, {7, 4, 0}, {40, 1.25f, 0}};
+    Tools_Gather::ShiftScratch scratch;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        auto plain = twoTraces(cases[c].samples, 4);
+        auto kept = twoTraces(cases[c].samples, 4);
+        for (const auto& g : {plain, kept}) {
+            g->getTrace(0, false)->m_timeShift = cases[c].shift0;
+            g->getTrace(1, false)->m_timeShift = cases[c].shift1;
+        }
+        Tools_Gather::shiftTraces(plain);
+        Tools_Gather::shiftTraces(kept, scratch);
+        EXPECT_EQ(record(kept), record(plain)) << c;
+        EXPECT_EQ(samplesOf(kept->getTrace(1, false)), samplesOf(plain->getTrace(1, false))) << c;
+        EXPECT_FLOAT_EQ(kept->getTrace(0, false)->m_timeShift, 0.0f) << c;
+    }
+    // A shift moves the samples: the case table is not a string of no-ops.
+    auto shifted = twoTraces(40, 4);
+    shifted->getTrace(0, false)->m_timeShift = 6;
+    Tools_Gather::shiftTraces(shifted, scratch);
+    EXPECT_NE(samplesOf(shifted->getTrace(0, false)), samplesOf(twoTraces(40, 4)->getTrace(0, false)));
+}
+
 TEST(ToolsGatherTime, ElevationStatics)
 {
     auto one = twoTraces();
