@@ -29,7 +29,32 @@ int32_t clampIndex(int64_t i, int32_t count)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(i, 0, std::max(count - 1, 0)));
 }
+
+// Makes image a rows-by-columns grid whose cells the caller writes in full. The grid held is
+// kept when it differs from a new one in nothing the caller leaves unwritten: no one else holds
+// it (a window keeps the image it was given unchanged), it has the sizes, and its own fields are
+// a new grid's.
+void reuseOrMake(std::shared_ptr<Array_Float_2D>& image, int32_t rows, int32_t columns)
+{
+    if (image && image.use_count() == 1 && image->m_length1 == rows && image->m_length2 == columns
+        && image->m_name.empty() && image->m_tag == 1 && image->m_note.empty() && image->m_labels.empty()
+        && image->m_indexErrors == 0) {
+        image->m_rangeStale = true;
+        return;
+    }
+    image = Array_Float_2D::instance(rows, columns);
+}
 } // namespace
+
+struct SWI_Math::Work {
+    Tools_Gather::ShiftScratch shift;
+    SWI_PhaseShift velocityRow;
+    SWI_PhaseShift wavenumberRow;
+    std::vector<double> w;
+    std::vector<float> cells;
+};
+
+SWI_Math::SWI_Math() : m_work(std::make_unique<Work>()) {}
 
 SWI_Math::~SWI_Math() = default;
 
@@ -39,7 +64,7 @@ int32_t SWI_Math::prepareLoad(const std::shared_ptr<Gather>& gather)
     m_sampleInterval = 4.0;
     if (!gather)
         return -1;
-    Tools_Gather::shiftTraces(gather);
+    Tools_Gather::shiftTraces(gather, m_work->shift);
     const int n = gather->traceCount();
     while (m_pool.size() <= static_cast<size_t>(n))
         m_pool.push_back(std::make_shared<SWI_Trace>());
@@ -147,20 +172,24 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
         }
     }
 
-    m_velocityImage = Array_Float_2D::instance(nf, velocityCount);
+    // Every cell of the velocity image is written below.
+    reuseOrMake(m_velocityImage, nf, velocityCount);
     m_firstWavenumber = 1.0 / maxWavelength;
     m_lastWavenumber = 1.0 / minWavelength;
     m_wavenumberStep = (m_lastWavenumber - m_firstWavenumber) / (velocityCount - 1);
     m_wavenumberCount = velocityCount;
-    m_wavenumberImage = Array_Float_2D::instance(nf, velocityCount);
+    reuseOrMake(m_wavenumberImage, nf, velocityCount);
     m_wavenumberImage->clear(0.0f);
 
     // Row by row: the traces of a frequency are gathered once and the row's cells summed side
-    // by side, each cell over the traces in their order.
-    SWI_PhaseShift velocityRow;
-    SWI_PhaseShift wavenumberRow;
-    std::vector<double> w(static_cast<size_t>(velocityCount));
-    std::vector<float> cells(static_cast<size_t>(velocityCount));
+    // by side, each cell over the traces in their order. Every value of w and cells is written
+    // before it is read.
+    SWI_PhaseShift& velocityRow = m_work->velocityRow;
+    SWI_PhaseShift& wavenumberRow = m_work->wavenumberRow;
+    std::vector<double>& w = m_work->w;
+    std::vector<float>& cells = m_work->cells;
+    w.resize(static_cast<size_t>(velocityCount));
+    cells.resize(static_cast<size_t>(velocityCount));
     for (int32_t j = 0; j < nf; ++j) {
         // Row j holds spectrum index first + j.
         loadRow(first + j, normalise, velocityRow, wavenumberRow);
@@ -192,7 +221,8 @@ void SWI_Math::compute_dispersion(double minVelocity, double maxVelocity, double
     }
     m_velocityImage->m_rangeStale = true;
     m_wavenumberImage->m_rangeStale = true;
-    m_wavenumberDisplay = m_wavenumberImage->clone();
+    reuseOrMake(m_wavenumberDisplay, nf, velocityCount);
+    m_wavenumberDisplay->copy_from(m_wavenumberImage);
     m_ready = true;
 }
 

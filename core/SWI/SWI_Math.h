@@ -14,11 +14,12 @@ class SWI_Trace;
 // The dispersion-analysis workspace of one window: loads the traces of a shot gather, builds
 // the phase-shift dispersion images over frequency and phase velocity and over frequency and
 // wavenumber, and snaps clicked points to the nearest energy maximum. Rows are frequencies,
-// columns velocities or wavenumbers. The trace pool only grows, so that reloading allocates
-// nothing once it is large enough. One thread at a time.
+// columns velocities or wavenumbers. The trace pool only grows, and the work arrays and the
+// images no one else holds are kept, so that loading and computing again at the same sizes
+// allocate nothing. One thread at a time.
 class SWI_Math {
 public:
-    SWI_Math() = default;
+    SWI_Math();
     ~SWI_Math();
 
     SWI_Math(const SWI_Math&) = delete;
@@ -82,6 +83,10 @@ public:
     static constexpr double Missing = -9999.0;
 
 private:
+    // The arrays reused from one load and one image to the next.
+    struct Work;
+    std::unique_ptr<Work> m_work;
+
     // Steps 1 to 5 of both loaders: the pool grown and the offset slot found; -1 when there is
     // nothing to load.
     int32_t prepareLoad(const std::shared_ptr<Gather>& gather);
