@@ -503,7 +503,7 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
         history_add("Integration radius in nodes: " + std::to_string(r), false, false);
     }
     auto mask = grid_get(WG::Txx)->m_valid;
-    auto shares = GravityComputation::shares(this, r, densityName, mask, threads);
+    auto shares = GravityComputation::shares(this, r, densityName, mask, threads * GravityComputation::SharesPerThread);
     ElapsedTimer& timer = ElapsedTimer::singleton();
     if (derivatives)
         timer.time_milli(true);
