@@ -607,10 +607,11 @@ bool outsideSelection(TomoVNS* model, bool insidePolygon, const std::shared_ptr<
 }
 
 // The threads of a per-level operation come from its work, the grid's nodes times the levels:
-// each gets at least this much (about one and a half levels of 300 × 300 nodes, a few
-// milliseconds of smoothing). On less, a thread's start, its own grids and the cache lines it
-// shares with the others' levels cost more than the work it takes over.
-constexpr int64_t kNodeLevelsPerThread = int64_t(1) << 17;
+// each gets at least this much, about three quarters of a level of 300 × 300 nodes, a few
+// milliseconds of the cheapest of them. On less, a thread's start, its own grids and the cache
+// lines it shares with the others' levels cost more than the work it takes over; and where
+// levels are what the threads share out, a thread with less than a level has nothing to do.
+constexpr int64_t kNodeLevelsPerThread = int64_t(1) << 16;
 
 int32_t levelThreads(const TomoVNS* model)
 {
