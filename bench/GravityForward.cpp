@@ -1,13 +1,15 @@
 // The forward gravity computation of a first-generation model: 200 × 200 valid nodes, 20 layers,
 // radius 20 and 40, on T = 1, 2, 4, 8 and 15 threads (the thread count the computation sees is
 // set with Tools_System::override_maxThreads). Reports point-mass terms per second,
-// E(T) = T(1) / (T · T(T)) with E_cpu = CPU(1) / CPU(T) and the load average beside it, and the
-// memory of the shares (twelve full-size double arrays each). The peer is NumPy, run by
+// E(T) = T(1) / (T · T(T)) with E_cpu = CPU(1) / CPU(T) and the load average beside it, the
+// share count, and the memory of the result arrays all shares write into (twelve full-size
+// double arrays). The peer is NumPy, run by
 // bench/gravity_forward_peer.py in this process's run: the same formulas over the same windows,
 // vectorised per node, for 2500 nodes against the library on one thread (target: the library at
 // least twice as fast); and, for the 9 × 9 × 3 prism block of the tests, Nagy's closed form beside
 // the computed Tz.
 
+#include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -112,12 +114,13 @@ void BM_GravityForward(benchmark::State& state)
     gravityScaling(
         state, oneThread, radius, threads, terms(m, *m.grid_get("Txx")->m_valid, radius),
         [&] { m.computeForward_Integration("bench", radius, "Density", false); }, [] {});
-    // Shares of valid / T + 5 nodes, each with twelve arrays of the model's size.
+    // Shares of valid / (T × SharesPerThread) + 5 nodes, all writing into one set of twelve
+    // arrays of the model's size.
     const double valid = static_cast<double>(kNodes) * kNodes;
-    const double shareSize = std::floor(valid / threads) + 5;
+    const double shareSize = std::floor(valid / (threads * GravityComputation::SharesPerThread)) + 5;
     const double shares = std::floor(valid / shareSize) + 1;
     state.counters["shares"] = shares;
-    state.counters["shares_MB"] = shares * 12 * valid * sizeof(double) / (1024.0 * 1024.0);
+    state.counters["shares_MB"] = 12 * valid * sizeof(double) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_GravityForward)
     ->ArgsProduct({{20, 40}, {1, 2, 4, 8, 15}})

@@ -2,7 +2,7 @@
 // levels: the job's weighted horizontal smoothing ("Slowness" by "Count", radii 5 and 2), the
 // three-dimensional smoothing ("Slowness", radii 1 and 1, strength 0.2) and the grid-guided
 // interpolation ("Slowness" by "InterpolationLevel"), each with the bounded runner capped at 1
-// and at 15 threads in the same run. Per case: the wall time (manual time), E(15) = T(1) /
+// and at 15 threads in the same run (and at 2, 4 and 8 for 10 and 100 levels). Per case: the wall time (manual time), E(15) = T(1) /
 // (15 · T(15)) on the cap-15 case, whether the result bytes equal those of cap 1, and the peak
 // resident memory the call added beyond the model's arrays (extra_MB): with cap 1 that is one
 // level's grids (plus the source copy of SmoothV), and it must grow with the cap, not the levels.
@@ -129,7 +129,7 @@ void BM_VnsLevels(benchmark::State& state)
     BoundedRunner::setCap(0);
     const uint64_t hash = hashOf(p.model->threeD_Get("Slowness"), levels);
     results[{op, levels, cap}] = {elapsed, hash};
-    state.SetLabel(std::string(kOperations[op]) + " threads " + std::to_string(BoundedRunner::cap() < cap ? BoundedRunner::cap() : cap));
+    state.SetLabel(std::string(kOperations[op]) + " cap " + std::to_string(BoundedRunner::cap() < cap ? BoundedRunner::cap() : cap));
     state.counters["extra_MB"] = extra;
     const auto one = results.find({op, levels, 1});
     if (cap != 1 && one != results.end()) {
@@ -139,12 +139,15 @@ void BM_VnsLevels(benchmark::State& state)
     }
 }
 
+// Caps between 1 and 15 where the work is small, to show that 15 is never slower than the best
+// smaller cap (the operations take their thread count from the work, at most the cap).
 void arguments(benchmark::internal::Benchmark* b)
 {
     for (int levels : {10, 100, 1000})
         for (int op = 0; op < 3; ++op)
-            for (int cap : {1, 15})
-                b->Args({op, levels, cap});
+            for (int cap : {1, 2, 4, 8, 15})
+                if (levels < 1000 || cap == 1 || cap == 15)
+                    b->Args({op, levels, cap});
 }
 
 } // namespace

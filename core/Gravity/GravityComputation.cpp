@@ -27,6 +27,17 @@ GravityComputation::GravityComputation(GravityModel* model, int radius, const st
         *array = Array_Double_2D::instance(n1, n2);
 }
 
+GravityComputation::GravityComputation(const GravityComputation& first, SameComputation)
+    : m_phiArray(first.m_phiArray), m_phiXArray(first.m_phiXArray), m_phiYArray(first.m_phiYArray),
+      m_txArray(first.m_txArray), m_tyArray(first.m_tyArray), m_tzArray(first.m_tzArray),
+      m_txzArray(first.m_txzArray), m_tyzArray(first.m_tyzArray), m_txyArray(first.m_txyArray),
+      m_txxArray(first.m_txxArray), m_tyyArray(first.m_tyyArray), m_tzzArray(first.m_tzzArray),
+      m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density),
+      m_prismCenterZ(first.m_prismCenterZ), m_prismHeight(first.m_prismHeight), m_surface(first.m_surface),
+      m_acquisition(first.m_acquisition)
+{
+}
+
 std::shared_ptr<GravityComputation> GravityComputation::instance(GravityModel* model, int radius,
                                                                  const std::string& densityName)
 {
@@ -52,29 +63,39 @@ int64_t GravityComputation::validCount(const Array_Bool_2D* mask, int nx, int ny
 std::vector<std::shared_ptr<GravityComputation>> GravityComputation::shares(GravityModel* model, int radius,
                                                                             const std::string& densityName,
                                                                             const std::shared_ptr<Array_Bool_2D>& mask,
-                                                                            int threads)
+                                                                            int parts)
 {
     const int64_t valid = validCount(mask.get(), model->m_numX, model->m_numY);
-    const int64_t size = model->m_numX < 1 ? 5 : valid / std::max(threads, 1) + 5;
-    return share_out<GravityComputation>(mask.get(), model->m_numX, model->m_numY, size,
-                                         [&] { return instance(model, radius, densityName); });
+    const int64_t size = model->m_numX < 1 ? 5 : valid / std::max(parts, 1) + 5;
+    // One set of result arrays for all: a share per thread each with twelve arrays of the
+    // model's size cost more to make and free than many small shares take to run.
+    std::shared_ptr<GravityComputation> first;
+    return share_out<GravityComputation>(mask.get(), model->m_numX, model->m_numY, size, [&] {
+        if (!first)
+            return first = instance(model, radius, densityName);
+        return std::make_shared<GravityComputation>(*first, SameComputation{});
+    });
 }
 
 void GravityComputation::run()
 {
+    Array_Double_2D* const arrays[9] = {m_txArray.get(),  m_tyArray.get(),  m_tzArray.get(),
+                                        m_txzArray.get(), m_tyzArray.get(), m_txyArray.get(),
+                                        m_txxArray.get(), m_tyyArray.get(), m_tzzArray.get()};
     for (const auto& [row, col] : m_nodes) {
         m_row = row;
         m_col = col;
         forward_compute_at_location();
-        m_txArray->put(row, col, m_tx);
-        m_tyArray->put(row, col, m_ty);
-        m_tzArray->put(row, col, m_tz);
-        m_txzArray->put(row, col, m_txz);
-        m_tyzArray->put(row, col, m_tyz);
-        m_txyArray->put(row, col, m_txy);
-        m_txxArray->put(row, col, m_txx);
-        m_tyyArray->put(row, col, m_tyy);
-        m_tzzArray->put(row, col, m_tzz);
+        const double values[9] = {m_tx, m_ty, m_tz, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz};
+        for (size_t c = 0; c < 9; ++c) {
+            Array_Double_2D& a = *arrays[c];
+            // The cell itself: put() would also mark the array's range stale from every share's
+            // thread at once (a fresh array is marked already). Outside, put() reports it.
+            if (row >= 0 && col >= 0 && row < a.m_length1 && col < a.m_length2)
+                a.m_data[row][col] = values[c];
+            else
+                a.put(row, col, values[c]);
+        }
     }
 }
 

@@ -23,20 +23,29 @@ class GravityModel_Grid;
 // of every prism within a square window of the integration radius, giving the three gravity
 // components (mGal) and the six tensor components (Eötvös) into full-size result arrays. A share
 // reads the model's volumes and acquisition grid, written by nobody while shares run, and writes
-// only its own accumulators and arrays, so shares run on threads of their own without a lock.
+// only its own accumulators and, in the result arrays, only the cells of its own nodes, so
+// shares run on threads of their own without a lock, whether or not they share the arrays.
 class GravityComputation {
 public:
     GravityComputation(GravityModel* model, int radius, const std::string& densityName);
+    // A further share of the same computation: the inputs, radius, spacing and the twelve result
+    // arrays of first, an empty node list and accumulators of its own.
+    struct SameComputation {};
+    GravityComputation(const GravityComputation& first, SameComputation);
     static std::shared_ptr<GravityComputation> instance(GravityModel* model, int radius,
                                                         const std::string& densityName);
 
     // The valid nodes of the mask (inside the model's node counts) in shares of
-    // valid / threads + 5 nodes, x outer and y inner; a share that fills with the last node is
-    // followed by an empty one.
+    // valid / parts + 5 nodes, x outer and y inner; a share that fills with the last node is
+    // followed by an empty one. Every share writes into the result arrays of the first.
     static std::vector<std::shared_ptr<GravityComputation>> shares(GravityModel* model, int radius,
                                                                    const std::string& densityName,
                                                                    const std::shared_ptr<Array_Bool_2D>& mask,
-                                                                   int threads);
+                                                                   int parts);
+    // Shares per thread of a forward computation: nodes near the model's edges sum smaller
+    // windows than those inside, and a thread may be slowed by others on the machine, so the
+    // runner's threads take many small shares in turn rather than one large one each.
+    static constexpr int SharesPerThread = 32;
 
     // The valid nodes of the mask inside nx × ny (x outer, y inner) handed out in turn to shares
     // made by make: a share takes nodes until it holds per, then the next one is made, so every
@@ -44,12 +53,13 @@ public:
     template <class Share>
     static std::vector<std::shared_ptr<Share>> share_out(const Array_Bool_2D* mask, int nx, int ny, int64_t per,
                                                          const std::function<std::shared_ptr<Share>()>& make);
-    // Runs every share's run() on threads of their own (BoundedRunner): each writes only its own
-    // arrays, the inputs are read by all and written by none.
+    // Runs every share's run() on the bounded runner's threads, each taking the next share in
+    // turn: each writes only its own nodes' cells, the inputs are read by all and written by none.
     template <class Share>
     static void runAll(const std::vector<std::shared_ptr<Share>>& shares);
     // The shares' results at their nodes, one interpolator of nx × ny per component in the order
     // of componentNames (weight 1 each); arraysOf(share) gives its nine arrays in that order.
+    // The components are gathered side by side, each in share and node order.
     template <class Share, class Arrays>
     static std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>>
     gather(const std::vector<std::shared_ptr<Share>>& shares, int nx, int ny, Arrays arraysOf);
@@ -146,15 +156,29 @@ template <class Share, class Arrays>
 std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>>
 GravityComputation::gather(const std::vector<std::shared_ptr<Share>>& shares, int nx, int ny, Arrays arraysOf)
 {
-    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered;
-    for (int c = 0; c < 9; ++c)
-        gathered.push_back(Interpolator_EmptyGrid_Double::instance(nx, ny));
+    // Every share's arrays looked up here, once: the components' threads then only read them
+    // (copies of the handles on every thread would all count on the shares' one set of arrays).
+    std::vector<std::array<Array_Double_2D*, 9>> arrays;
+    arrays.reserve(shares.size());
     for (const auto& share : shares) {
-        const std::array<std::shared_ptr<Array_Double_2D>, 9> arrays = arraysOf(*share);
-        for (const auto& [x, y] : share->m_nodes)
-            for (size_t c = 0; c < 9; ++c)
-                gathered[c]->add(x, y, arrays[c]->get(x, y), 1.0);
+        const std::array<std::shared_ptr<Array_Double_2D>, 9> held = arraysOf(*share);
+        std::array<Array_Double_2D*, 9> raw{};
+        for (size_t c = 0; c < 9; ++c)
+            raw[c] = held[c].get();
+        arrays.push_back(raw);
     }
+    std::vector<std::shared_ptr<Interpolator_EmptyGrid_Double>> gathered(9);
+    // Each component on its own interpolator: the same adds in the same order on any thread.
+    BoundedRunner::run(9, [&](int32_t k) {
+        const auto c = static_cast<size_t>(k);
+        auto into = Interpolator_EmptyGrid_Double::instance(nx, ny);
+        for (size_t s = 0; s < shares.size(); ++s) {
+            Array_Double_2D& from = *arrays[s][c];
+            for (const auto& [x, y] : shares[s]->m_nodes)
+                into->add(x, y, from.get(x, y), 1.0);
+        }
+        gathered[c] = into;
+    });
     return gathered;
 }
 

@@ -503,7 +503,7 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
         history_add("Integration radius in nodes: " + std::to_string(r), false, false);
     }
     auto mask = grid_get(WG::Txx)->m_valid;
-    auto shares = GravityComputation::shares(this, r, densityName, mask, threads);
+    auto shares = GravityComputation::shares(this, r, densityName, mask, threads * GravityComputation::SharesPerThread);
     ElapsedTimer& timer = ElapsedTimer::singleton();
     if (derivatives)
         timer.time_milli(true);
@@ -524,8 +524,14 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
     } else {
         std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
     }
+    // The nine gap fills side by side (each interpolator its own), then the grids in order.
+    std::vector<std::shared_ptr<Array_Double_2D>> finished(gathered.size());
+    BoundedRunner::run(static_cast<int32_t>(gathered.size()), [&](int32_t k) {
+        const auto c = static_cast<size_t>(k);
+        finished[c] = gathered[c]->finish(10, false);
+    });
     for (size_t c = 0; c < 9; ++c)
-        finishForward(GravityComputation::componentNames()[c], suffix, gathered[c], record, 5, mask);
+        finishForwardValues(GravityComputation::componentNames()[c], suffix, finished[c], record, 5, mask);
     if (!derivatives)
         std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
     if (!record)
@@ -545,10 +551,17 @@ void GravityModel::finishForward(const std::string& name, const std::string& suf
                                  std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
                                  std::shared_ptr<Array_Bool_2D> mask)
 {
+    finishForwardValues(name, suffix, values->finish(10, false), compare, window, std::move(mask));
+}
+
+void GravityModel::finishForwardValues(const std::string& name, const std::string& suffix,
+                                       std::shared_ptr<Array_Double_2D> finished, bool compare, int window,
+                                       std::shared_ptr<Array_Bool_2D> mask)
+{
     const std::string output = suffix.empty() ? name : name + "_" + suffix;
     auto grid = grid_get(output);
-    grid->m_values = values->finish(10, false);
-    grid->m_valid = mask ? mask->clone() : Array_Bool_2D::instance(values->m_numX, values->m_numY);
+    grid->m_values = finished;
+    grid->m_valid = mask ? mask->clone() : Array_Bool_2D::instance(finished->m_length1, finished->m_length2);
     if (!compare || !m_grids.count(name))
         return;
     auto xc = GravityModel_Grid::crossCorr(grid_get(name), grid, window);

@@ -9,6 +9,7 @@
 namespace Velmora {
 
 class Array_Bool_2D;
+class Array_Double_2D;
 class Array_Float_3D;
 class Buffer;
 class DataStore;
@@ -124,6 +125,10 @@ private:
     void options_put();
     void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
                  bool derivatives);
+    // finishForward from the interpolator's finished values.
+    void finishForwardValues(const std::string& name, const std::string& suffix,
+                             std::shared_ptr<Array_Double_2D> finished, bool compare, int window,
+                             std::shared_ptr<Array_Bool_2D> mask);
 };
 
 } // namespace Velmora

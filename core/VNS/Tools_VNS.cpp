@@ -606,17 +606,61 @@ bool outsideSelection(TomoVNS* model, bool insidePolygon, const std::shared_ptr<
     return !polygon->contains(grid->nodeX(i, j), grid->nodeY(i, j));
 }
 
-// One worker per level through the bounded runner, on the weighted or the plain body.
-template <class Worker>
-void runLevels(const std::vector<std::unique_ptr<Worker>>& workers, bool weighted)
+// The threads of a per-level operation come from its work, the grid's nodes times the levels:
+// each gets at least this much, about three quarters of a level of 300 × 300 nodes, a few
+// milliseconds of the cheapest of them. On less, a thread's start, its own grids and the cache
+// lines it shares with the others' levels cost more than the work it takes over; and where
+// levels are what the threads share out, a thread with less than a level has nothing to do.
+constexpr int64_t kNodeLevelsPerThread = int64_t(1) << 16;
+
+int32_t levelThreads(const TomoVNS* model)
 {
-    BoundedRunner::run(static_cast<int32_t>(workers.size()), [&](int32_t k) {
-        if (weighted)
-            workers[static_cast<size_t>(k)]->run_weight();
-        else
-            workers[static_cast<size_t>(k)]->run();
-    });
+    const auto& grid = model->m_modelGrid;
+    const int64_t nodes = grid ? int64_t(std::max(grid->m_nodeCountX, 0)) * std::max(grid->m_nodeCountY, 0) : 0;
+    return BoundedRunner::capFor(nodes * std::max(model->m_nodeCountZ, 0), kNodeLevelsPerThread);
 }
+
+// A copy of a volume's columns as they are, in one block, copied row by row on the runner's
+// threads: the source of a smoothing that writes the volume in place. table() has the volume's
+// layout, a column where the volume has one and nullptr elsewhere (nullptr without rows).
+class ColumnSnapshot {
+public:
+    ColumnSnapshot(const Partial3D_Float& volume, int32_t threads)
+    {
+        const int32_t n1 = volume.m_pData ? std::max(volume.m_length1, 0) : 0;
+        const int32_t n2 = std::max(volume.m_length2, 0);
+        const auto n3 = static_cast<size_t>(std::max(volume.m_length3, 0));
+        // Where each row's columns start in the block: only the columns there are take room.
+        std::vector<size_t> start(static_cast<size_t>(n1) + 1, 0);
+        for (int32_t i = 0; i < n1; ++i) {
+            size_t held = 0;
+            for (int32_t j = 0; j < n2; ++j)
+                held += volume.m_pData[i][j] ? 1 : 0;
+            start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + held;
+        }
+        m_cells.reset(new float[std::max<size_t>(start.back() * n3, 1)]);
+        m_columns.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2), nullptr);
+        m_rows.resize(static_cast<size_t>(n1));
+        for (int32_t i = 0; i < n1; ++i)
+            m_rows[static_cast<size_t>(i)] = m_columns.data() + static_cast<size_t>(i) * static_cast<size_t>(n2);
+        BoundedRunner::run(n1, threads, [&](int32_t i) {
+            float* at = m_cells.get() + start[static_cast<size_t>(i)] * n3;
+            float** row = m_rows[static_cast<size_t>(i)];
+            for (int32_t j = 0; j < n2; ++j)
+                if (const float* c = volume.m_pData[i][j]) {
+                    std::copy_n(c, n3, at);
+                    row[j] = at;
+                    at += n3;
+                }
+        });
+    }
+    float*** table() { return m_rows.empty() ? nullptr : m_rows.data(); }
+
+private:
+    std::unique_ptr<float[]> m_cells;
+    std::vector<float*> m_columns;
+    std::vector<float**> m_rows;
+};
 
 void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::string& name,
                 const std::string* weightName)
@@ -641,7 +685,7 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
     // One lane per thread, each taking the next level until none is left and smoothing it on
     // grids the lane keeps, so that a thread makes them once, not once per level.
     const int32_t count = static_cast<int32_t>(workers.size());
-    const int32_t lanes = std::min(count, BoundedRunner::cap());
+    const int32_t lanes = std::min(count, levelThreads(model));
     const bool weighted = weight != nullptr;
     std::atomic<int32_t> next{0};
     BoundedRunner::run(lanes, lanes, [&](int32_t) {
@@ -670,20 +714,40 @@ void smoothVert(TomoVNS* model, const std::string& name, const std::string* weig
     if (weightName)
         Tools_VNS::checkCoverageArrayConsistency(model);
     const auto array = model->threeD_Get(name);
-    const auto source = array->clone();
+    const int32_t threads = levelThreads(model);
+    ColumnSnapshot source(*array, threads);
     std::shared_ptr<Partial3D_Float> weight;
     if (weightName)
         weight = model->threeD_Get(*weightName);
+    const auto coverage = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
     const int32_t nz = model->m_nodeCountZ;
     std::vector<std::unique_ptr<VNS_SmoothVert_Thread>> workers;
     workers.reserve(static_cast<size_t>(std::max(nz, 0)));
     for (int32_t k = 0; k < nz; ++k) {
         workers.push_back(std::make_unique<VNS_SmoothVert_Thread>(k, model, name, radiusV, radiusH, strength,
-                                                                  source->m_pData, array->m_pData));
+                                                                  source.table(), array->m_pData));
+        workers.back()->m_coverage = coverage;
         if (weight)
             workers.back()->m_weight = weight->m_pData;
     }
-    runLevels(workers, weight != nullptr);
+    // Every node reads only the source, so the threads take bands of rows, each band through
+    // every level, rather than one level each: a level's nodes lie in every column, so threads
+    // on neighbouring levels would write the same cache lines, and a few levels would leave
+    // threads idle. Several bands per thread even out the bands' coverage.
+    const int32_t rows = std::max(array->m_length1, 0);
+    const int32_t band = std::max(1, rows / (threads * 8));
+    const int32_t bands = (rows + band - 1) / band;
+    const bool weighted = weight != nullptr;
+    BoundedRunner::run(bands, threads, [&](int32_t b) {
+        const int32_t first = b * band;
+        const int32_t end = std::min(rows, first + band);
+        for (const auto& worker : workers) {
+            if (weighted)
+                worker->run_weight(first, end);
+            else
+                worker->run(first, end);
+        }
+    });
 }
 
 } // namespace
@@ -1026,7 +1090,7 @@ void Tools_VNS::update_InterpolateUsingGrid(TomoVNS* model, const std::string& n
     std::vector<std::unique_ptr<VNS_InterpolateUsingGrid_Thread>> workers;
     for (int32_t L = 0; L < nz; ++L)
         workers.push_back(std::make_unique<VNS_InterpolateUsingGrid_Thread>(L, model, name, gridName, flatten));
-    BoundedRunner::run(nz, [&](int32_t L) { workers[static_cast<size_t>(L)]->run(); });
+    BoundedRunner::run(nz, levelThreads(model), [&](int32_t L) { workers[static_cast<size_t>(L)]->run(); });
 }
 
 void Tools_VNS::computeAverage(TomoVNS* model, const std::string& name, const std::string& weightName, int topLevel,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -27,22 +28,36 @@ VNS_SmoothVert_Thread::VNS_SmoothVert_Thread(int32_t level, TomoVNS* model, cons
 
 void VNS_SmoothVert_Thread::run()
 {
-    smooth(false);
+    smooth(false, 0, std::numeric_limits<int32_t>::max());
 }
 
 void VNS_SmoothVert_Thread::run_weight()
 {
-    smooth(true);
+    smooth(true, 0, std::numeric_limits<int32_t>::max());
 }
 
-void VNS_SmoothVert_Thread::smooth(bool weighted)
+void VNS_SmoothVert_Thread::run(int32_t firstRow, int32_t endRow)
+{
+    smooth(false, firstRow, endRow);
+}
+
+void VNS_SmoothVert_Thread::run_weight(int32_t firstRow, int32_t endRow)
+{
+    smooth(true, firstRow, endRow);
+}
+
+void VNS_SmoothVert_Thread::smooth(bool weighted, int32_t firstRow, int32_t endRow)
 {
     if (!m_model || !m_model->m_modelGrid || !m_source || !m_target || (weighted && !m_weight))
         return;
-    std::shared_ptr<Array_Bool_2D> mask;
-    {
+    // The caller's mask is not copied: parts of many levels on many threads would all count
+    // references on one shared block.
+    const Array_Bool_2D* mask = m_coverage.get();
+    std::shared_ptr<Array_Bool_2D> looked;
+    if (!mask) {
         std::lock_guard<std::recursive_mutex> lock(m_model->m_mutex);
-        mask = m_model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        looked = m_model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        mask = looked.get();
     }
     if (!mask)
         return;
@@ -63,7 +78,7 @@ void VNS_SmoothVert_Thread::smooth(bool weighted)
     std::vector<double> vertical(static_cast<size_t>(kmax - kmin + 1));
     for (int32_t k = kmin; k <= kmax; ++k)
         vertical[static_cast<size_t>(k - kmin)] = s / (s + std::abs(k - L));
-    for (int32_t i = 0; i < nx; ++i)
+    for (int32_t i = std::max(firstRow, 0); i < std::min(endRow, nx); ++i)
         for (int32_t j = 0; j < ny; ++j) {
             float* out = m_target[i][j];
             if (!mask->get(i, j) || !out)

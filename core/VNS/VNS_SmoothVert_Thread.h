@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Velmora {
 
+class Array_Bool_2D;
 class TomoVNS;
 
 // The three-dimensional smoothing of one node level of a VNS model array: every covered node of
 // the level takes a weighted mean of the source (a copy taken before any level was written) over
-// a small window of columns and levels. Writes only its own level of the target.
+// a small window of columns and levels. Writes only its own level of the target, each node from
+// the source alone, so the rows of a level may be smoothed in parts, on any threads.
 class VNS_SmoothVert_Thread {
 public:
     VNS_SmoothVert_Thread(int32_t level, TomoVNS* model, const std::string& name, int32_t radiusV, int32_t radiusH,
@@ -18,6 +21,9 @@ public:
     void run();
     // Each window value also weighted by the weight array (at least 0.001); the table must be set.
     void run_weight();
+    // Only the nodes of rows firstRow … endRow − 1.
+    void run(int32_t firstRow, int32_t endRow);
+    void run_weight(int32_t firstRow, int32_t endRow);
 
     TomoVNS* m_model = nullptr;
     std::string m_name;
@@ -28,9 +34,11 @@ public:
     float*** m_source = nullptr;
     float*** m_target = nullptr;
     float*** m_weight = nullptr;
+    // The coverage mask, when the caller fetched it for all levels; else each run looks it up.
+    std::shared_ptr<Array_Bool_2D> m_coverage;
 
 private:
-    void smooth(bool weighted);
+    void smooth(bool weighted, int32_t firstRow, int32_t endRow);
 };
 
 } // namespace Velmora

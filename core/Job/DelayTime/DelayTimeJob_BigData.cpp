@@ -12,6 +12,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
 namespace Velmora {
@@ -333,7 +335,7 @@ void DelayTimeJob_BigData::tallyFold(Table& part, DelayTimeJob_PickFold& fold)
 void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
                                     const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                                     void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
-                                    DelayTimeJob_BigData_Rows& stationRows)
+                                    DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread)
 {
     // The crude pass reads positions: one packed copy for all workers, whose views all show the
     // job's wrappers (a worker whose views differ packs its own). The other passes pack their own
@@ -357,8 +359,32 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
             stations.forget();
         }
     } forget{workers, shotRows, stationRows};
-    delayTimeJob_runWorkers(pool, workers, pass, [&](DelayTimeJob_BigData_Thread& worker) {
-        worker.useRows(shared ? &shotRows : nullptr, shared ? &stationRows : nullptr);
+    // The threads come from the work: each worker's picks, and its shot and station rows, which
+    // a pass walks whole to start and to end. A small merge runs its workers on fewer threads
+    // than workers, each taking whole workers in turn, so that each worker's sums, and the
+    // job's adding of them, stay as they are.
+    int64_t work = 0;
+    for (const auto& worker : workers) {
+        worker->useRows(shared ? &shotRows : nullptr, shared ? &stationRows : nullptr);
+        work += std::max<int64_t>(worker->m_rowCount, 0);
+        work += worker->m_shotData ? std::max(worker->m_shotData->m_rowCount, 0) : 0;
+        work += worker->m_stationData ? std::max(worker->m_stationData->m_rowCount, 0) : 0;
+    }
+    const auto count = static_cast<int32_t>(workers.size());
+    const int32_t threads = std::min(count, BoundedRunner::capFor(work, unitsPerThread));
+    pool.run(threads, [&](int32_t t) {
+        // As the pool does for its tasks: every worker runs, the first exception goes on after.
+        std::exception_ptr failure;
+        for (int32_t k = t; k < count; k += threads) {
+            try {
+                ((*workers[static_cast<size_t>(k)]).*pass)();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 

@@ -65,11 +65,17 @@ public:
 
     // The worker count for a processor count: at least one, at most 16.
     static int32_t workerCount(int processors);
+    // The least work a sweep gives a thread, in picks and shot and station rows: about a
+    // millisecond of a pass; less would not pay for waking a thread and joining it.
+    static constexpr int64_t SweepUnitsPerThread = int64_t(1) << 15;
     // One pass of every worker on the pool's threads; for the crude pass the shot and station
-    // positions are packed into the given copies first.
+    // positions are packed into the given copies first. The threads are as many as the work
+    // gives (BoundedRunner::capFor), counted in picks and shot and station rows of all workers,
+    // with at least unitsPerThread each, and at most one per worker; thread t runs workers
+    // t, t + threads, … Whatever the thread count, each worker's sums are the same.
     static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                          void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
-                         DelayTimeJob_BigData_Rows& stationRows);
+                         DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread = SweepUnitsPerThread);
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);

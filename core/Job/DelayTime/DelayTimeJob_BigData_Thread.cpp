@@ -217,7 +217,11 @@ void DelayTimeJob_BigData_Thread::startCells(int32_t width)
                           std::vector<uint64_t>& killed) -> float* {
         const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
         const auto stride = static_cast<size_t>(m_stride);
-        store.assign(static_cast<size_t>(m_branches) * rows * stride + 16, 0.0f);
+        // Every record is written whole below, its sums and padding at zero: the store is
+        // cleared only when it is made or changes size, not on every pass.
+        const size_t size = static_cast<size_t>(m_branches) * rows * stride + 16;
+        if (store.size() != size)
+            store.assign(size, 0.0f);
         const auto address = reinterpret_cast<uintptr_t>(store.data());
         float* cells = store.data() + ((64 - address % 64) % 64) / sizeof(float);
         for (int32_t b = 1; b <= m_branches; ++b) {
@@ -229,6 +233,7 @@ void DelayTimeJob_BigData_Thread::startCells(int32_t width)
                 record[1] = velocity[r];
                 record[2] = view.m_upholeCorr[r];
                 record[3] = view.m_waterBottomCorr[r];
+                std::fill(record + 4, record + stride, 0.0f);
             }
         }
         killed.assign((rows + 63) / 64, 0);

@@ -28,6 +28,14 @@ int32_t BoundedRunner::cap()
     return set > 0 ? std::min(set, machine) : machine;
 }
 
+int32_t BoundedRunner::capFor(int64_t work, int64_t perThread)
+{
+    const int32_t limit = cap();
+    if (perThread < 1)
+        return limit;
+    return static_cast<int32_t>(std::clamp<int64_t>(work / perThread, 1, limit));
+}
+
 void BoundedRunner::setCap(int32_t n)
 {
     capOverride().store(std::max(0, n));

@@ -21,6 +21,11 @@ public:
     static void run(int32_t count, int32_t cap, const std::function<void(int32_t)>& task);
     // The machine's thread count (at least 1), or the lower limit set by setCap.
     static int32_t cap();
+    // The thread count for work of `work` units when each thread should get at least perThread
+    // of them: work / perThread, at least 1 and at most cap(). Work too small to share runs on
+    // few threads, where starting and joining more would cost more than they take over; a
+    // perThread below 1 gives cap().
+    static int32_t capFor(int64_t work, int64_t perThread);
     // Lowers (or restores, with 0) the thread limit: for tests and benchmarks.
     static void setCap(int32_t n);
 };

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -192,6 +194,66 @@ TEST(GravityForward, SharesAndThreads)
     capture([&] { m.computeForward_Integration("zero", 4, "Density", false); });
     for (const char* c : kComponents)
         EXPECT_TRUE(std::isfinite(at(m, std::string(c) + "_zero", 5, 5))) << c;
+}
+
+// A forward computation is cut into many small shares, which the runner's threads take in turn,
+// all writing into one set of result arrays, each share at its own nodes only: every valid node
+// is in exactly one share, and the grids are the same bytes on any thread count.
+TEST(GravityForward, SmallSharesOfOneSetOfArrays)
+{
+    ModelFixture f(layered(12, 4));
+    auto& m = *f.model;
+    std::vector<std::pair<int, int>> nodes; // rows of different lengths
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            if ((i * 5 + j * 3) % 7 != 0)
+                nodes.emplace_back(i, j);
+    prepare(m, nodes);
+    auto density = m.volume_get("Density");
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            for (int k = 0; k < 10; ++k)
+                density->put(i, j, k, static_cast<float>(1.7 + 0.013 * ((i * 11 + j * 5 + k * 3) % 29)));
+
+    auto mask = m.grid_get("Txx")->m_valid;
+    const auto shares = GravityComputation::shares(&m, 4, "Density", mask, 3 * GravityComputation::SharesPerThread);
+    ASSERT_GT(shares.size(), 3u);
+    std::vector<int> seen(144, 0);
+    for (const auto& share : shares) {
+        for (auto array : {&GravityComputation::m_tzArray, &GravityComputation::m_txArray,
+                           &GravityComputation::m_tzzArray, &GravityComputation::m_phiArray})
+            EXPECT_EQ((share.get()->*array).get(), (shares.front().get()->*array).get());
+        for (const auto& [i, j] : share->m_nodes)
+            ++seen[static_cast<size_t>(i * 12 + j)];
+    }
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            EXPECT_EQ(seen[static_cast<size_t>(i * 12 + j)], mask->get(i, j) ? 1 : 0) << i << " " << j;
+
+    const auto bits = [&](const std::string& suffix) {
+        std::vector<uint64_t> out;
+        for (const char* c : kComponents) {
+            auto values = m.grid_get(std::string(c) + "_" + suffix)->m_values;
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 12; ++j) {
+                    const double v = values->get(i, j);
+                    uint64_t b = 0;
+                    std::memcpy(&b, &v, sizeof b);
+                    out.push_back(b);
+                }
+        }
+        return out;
+    };
+    std::vector<std::vector<uint64_t>> results;
+    for (int threads : {1, 2, 3, 15}) {
+        ThreadOverride override(threads);
+        const std::string suffix = "t" + std::to_string(threads);
+        capture([&] { m.computeForward_Integration(suffix, 4, "Density", false); });
+        results.push_back(bits(suffix));
+    }
+    EXPECT_NE(results[0][static_cast<size_t>(2 * 144 + 5 * 12 + 5)], 0u); // Tz at a computed node
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << "thread count #" << k;
 }
 
 TEST(GravityForward, RecordingWritesHistoryAndGrids)

@@ -19,6 +19,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,8 @@ void checkPass(Sweeps& f, Pass pass, bool pool)
         if (pool) {
             DelayTimeJob_Pool threads;
             DelayTimeJob_BigData_Rows shots, stations;
-            DelayTimeJob_BigData::runSweep(threads, f.workers, body, shots, stations);
+            // Every worker on a thread of its own, however small its slice.
+            DelayTimeJob_BigData::runSweep(threads, f.workers, body, shots, stations, 1);
         } else {
             for (auto& w : f.workers)
                 ((*w).*body)();
@@ -443,4 +445,82 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
         ref.computeCrude(grids);
         expectSameGrids(*w, grids);
     }
+}
+
+// A sweep takes its threads from the work, each whole workers in turn: a small merge's sweep
+// starts no thread beside the caller's, and on 1, 2, 3 or 15 threads every worker's sums,
+// counters and coarse grids are the same bits.
+TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    {
+        Sweeps f(5200, 3, false);
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations); });
+        EXPECT_EQ(threads.threads(), 0);
+        for (auto& w : f.workers) {
+            DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+            Reference ref(*w, sh, st);
+            ref.computeDT(w->m_weightScale, false);
+            expectSameSums(*w->m_shotData, sh, "shots");
+            expectSameSums(*w->m_stationData, st, "stations");
+        }
+    }
+
+    // Everything a worker leaves after each pass, as bits.
+    const auto state = [](Sweeps& f) {
+        std::vector<uint32_t> out;
+        for (auto& w : f.workers) {
+            for (const DT_TableWrapper_Dataset* view : {w->m_shotData.get(), w->m_stationData.get()})
+                for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
+                    for (int32_t b = 1; b <= kBranches; ++b) {
+                        const auto v = bits(view->m_sumData[slot][b], view->m_rowCount);
+                        out.insert(out.end(), v.begin(), v.end());
+                    }
+            for (const double d : {w->m_sumError, w->m_sumWeight, w->m_pickCount}) {
+                uint64_t u = 0;
+                std::memcpy(&u, &d, sizeof u);
+                out.push_back(static_cast<uint32_t>(u));
+                out.push_back(static_cast<uint32_t>(u >> 32));
+            }
+            out.push_back(static_cast<uint32_t>(w->m_noVelocity));
+            for (int32_t b = 1; b <= kBranches; ++b) {
+                auto grid = w->m_crudeGrids[b]->get("CrudeSumXT");
+                for (int32_t i = 0; i < grid->m_length1; ++i)
+                    for (int32_t j = 0; j < grid->m_length2; ++j) {
+                        uint64_t u = 0;
+                        std::memcpy(&u, &grid->m_data[i][j], sizeof u);
+                        out.push_back(static_cast<uint32_t>(u));
+                        out.push_back(static_cast<uint32_t>(u >> 32));
+                    }
+            }
+        }
+        return out;
+    };
+    std::vector<std::vector<uint32_t>> results;
+    for (const int cap : {1, 2, 3, 15}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        Sweeps f(5200, 15, false);
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        std::vector<uint32_t> all;
+        capture([&] {
+            for (auto& w : f.workers) {
+                w->m_weightScale = 66.7;
+                w->m_lastIteration = true;
+            }
+            for (void (W::*pass)() : {&W::computeDT, &W::computeV_UseShtStation, &W::computeV_Gradient,
+                                      &W::computeCrudeVelocities}) {
+                DelayTimeJob_BigData::runSweep(threads, f.workers, pass, shots, stations, 1);
+                const auto now = state(f);
+                all.insert(all.end(), now.begin(), now.end());
+            }
+        });
+        EXPECT_EQ(threads.threads(), std::min(cap, BoundedRunner::cap()) - 1);
+        results.push_back(all);
+    }
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << "cap #" << k;
 }

@@ -372,3 +372,98 @@ TEST(VnsSmoothing, KeptGridsFromAnotherSizeGiveTheBytesOfFreshOnes)
         }
     }
 }
+
+// The per-level operations on a model large enough that the thread rule gives every cap its
+// threads (128 × 128 nodes × 120 levels): the same bytes on 1, 2, 3 and 15 threads, with
+// uncovered nodes and columns missing from the smoothed array.
+TEST(VnsSmoothing, SameBytesOnOneTwoThreeAndFifteenThreads)
+{
+    const auto made = [] {
+        auto m = vnsModel("", 128, 128, levelDepths(120));
+        fillArray(*m, "Slowness", [](int i, int j, int k) {
+            return 0.3f + 0.01f * static_cast<float>((i * 7 + j * 3 + k * 5) % 13) + 0.0001f * static_cast<float>(k);
+        });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j * 5 + k) % 11); });
+        auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < 128; ++i)
+            for (int j = 0; j < 128; ++j)
+                if ((i * 5 + j * 3) % 17 == 0 || (i > 100 && j < 20)) {
+                    coverage->put(i, j, false);
+                    if (i > 100)
+                        m->threeD_Get("Slowness")->remove(i, j);
+                }
+        auto selection = m->grid_get("InterpolationLevel");
+        for (int i = 40; i < 60; ++i)
+            for (int j = 30; j < 90; ++j)
+                selection->m_data[i][j] = 1;
+        return m;
+    };
+    const Bytes unsmoothed = bytesOf(made()->threeD_Get("Slowness"));
+    std::vector<Bytes> results;
+    CapOverride override;
+    for (int cap : {1, 2, 3, 15}) {
+        override.set(cap);
+        auto m = made();
+        capture([&] {
+            Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+            Tools_VNS::update_smooth_horz(m.get(), 4, 1, "Slowness");
+            Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+            Tools_VNS::update_SmoothV_Weight(m.get(), "Slowness", "Count", 2, 1.0f);
+            Tools_VNS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false);
+        });
+        results.push_back(bytesOf(m->threeD_Get("Slowness")));
+    }
+    EXPECT_NE(results[0], unsmoothed);
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << "cap #" << k;
+}
+
+// A small model (10 × 10 nodes × 100 levels) is not worth sharing: under a cap of 15 the
+// per-level operations run on the calling thread alone.
+TEST(VnsSmoothing, SmallWorkRunsOnTheCallingThread)
+{
+    auto m = vnsModel("", 10, 10, levelDepths(100));
+    fillArray(*m, "Slowness", [](int i, int j, int k) { return 0.3f + 0.01f * static_cast<float>((i * 3 + j + k) % 7); });
+    fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i + j * 3 + k) % 40); });
+    m->grid_get("InterpolationLevel")->m_data[4][4] = 1;
+    const auto liveThreads = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0)
+                return std::atoi(line.c_str() + 8);
+        return 0;
+    };
+    const CapOverride cap(15);
+    const Bytes before = bytesOf(m->threeD_Get("Slowness"));
+    int threadsBefore = 0;
+    int peak = 0;
+    capture([&] {
+#if defined(__SANITIZE_THREAD__)
+        std::thread([] {}).join();
+#endif
+        threadsBefore = liveThreads();
+        std::atomic<bool> done{false};
+        std::atomic<int> seen{0};
+        // The watcher says it runs before the operations start.
+        std::atomic<bool> watching{false};
+        std::thread watcher([&] {
+            watching.store(true);
+            while (!done.load())
+                seen.store(std::max(seen.load(), liveThreads()));
+        });
+        while (!watching.load())
+            std::this_thread::yield();
+        for (int round = 0; round < 3; ++round) {
+            Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+            Tools_VNS::update_SmoothV(m.get(), "Slowness", 1, 1, 0.2f);
+            Tools_VNS::update_InterpolateUsingGrid(m.get(), "Slowness", "InterpolationLevel", true, false);
+        }
+        done.store(true);
+        watcher.join();
+        peak = seen.load();
+    });
+    ASSERT_GT(threadsBefore, 0);
+    // The watcher alone beside the threads there were.
+    EXPECT_LE(peak, threadsBefore + 1) << "peak " << peak << " before " << threadsBefore;
+    EXPECT_NE(bytesOf(m->threeD_Get("Slowness")), before);
+}

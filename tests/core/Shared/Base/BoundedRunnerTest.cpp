@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,4 +128,30 @@ TEST(BoundedRunner, AGivenCapHoldsWhateverTheMachineLimit)
     });
     EXPECT_TRUE(onCaller);
     EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
+// Work too small to share runs on fewer threads: one per whole perThread, between 1 and the cap.
+TEST(BoundedRunner, CapForGivesEachThreadAtLeastItsShare)
+{
+    CapOverride guard(8);
+    const int32_t limit = BoundedRunner::cap();
+    struct Case {
+        int64_t work, perThread;
+        int32_t threads; // before the cap
+    };
+    const Case cases[] = {
+        {0, 10, 1},       // nothing to do still gets a thread
+        {-4, 10, 1},      // nor does a negative amount go below one
+        {9, 10, 1},       // less than one share
+        {10, 10, 1},      // exactly one
+        {29, 10, 2},      // whole shares only
+        {30, 10, 3},
+        {1000, 10, 100},  // more than the cap: the cap
+        {1 << 20, 0, 100}, // no minimum: the cap
+        {5, -1, 100},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(BoundedRunner::capFor(k.work, k.perThread), std::min(k.threads, limit)) << k.work << " " << k.perThread;
+    CapOverride one(1);
+    EXPECT_EQ(BoundedRunner::capFor(1000, 10), 1);
 }
