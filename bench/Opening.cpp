@@ -1,6 +1,7 @@
 // Opening a merge of 1, 4 and 16 datasets of 100000 trace rows and 10000 shots each: the
-// connections load side by side, one thread each, so the opening time should stay close to that
-// of one dataset while there are cores for them.
+// connections load side by side, one thread each (each dataset's geometry is worth a thread), so
+// the opening time should stay close to that of one dataset while there are cores for them.
+// BM_OpeningCap opens 4 and 16 with the threads held to 1 … 15.
 
 #include "../tests/common/ShotLineGather.h"
 #include "BenchFiles.h"
@@ -11,6 +12,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -18,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -129,6 +133,35 @@ void BM_Opening(benchmark::State& state)
         state.counters["ratio_to_one"] = g_seconds[n] / g_seconds[1];
 }
 
+// The same openings with the loading threads held to at most cap (BoundedRunner::setCap): the
+// thread count the opening picks from the work should be no slower than any smaller one.
+void BM_OpeningCap(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto cap = static_cast<int32_t>(state.range(1));
+    QuandorBench::QuietStdout quiet;
+    const std::string project = setup().m_project;
+    BoundedRunner::setCap(cap);
+    for (auto _ : state) {
+        const auto start = QuandorBench::Clock::now();
+        Program_Merge merge(mergeName(n), project);
+        benchmark::DoNotOptimize(merge.connector_count());
+        state.SetIterationTime(std::chrono::duration<double>(QuandorBench::Clock::now() - start).count());
+        if (merge.connector_count() != n)
+            state.SkipWithError("connections missing");
+    }
+    BoundedRunner::setCap(0);
+    state.counters["datasets"] = n;
+    state.counters["cap"] = cap;
+    state.counters["threads"] = std::min(cap, BoundedRunner::cap());
+}
+
 } // namespace
 
+BENCHMARK(BM_OpeningCap)
+    ->ArgsProduct({{4, 16}, {1, 2, 4, 8, 15}})
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Opening)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->MeasureProcessCPUTime()->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -79,9 +79,33 @@ void register_metatypes()
     });
 }
 
+// The bytes of a dataset's geometry files, which its load reads and joins: the measure of that
+// load's work (0 for files that cannot be looked at).
+int64_t geometryBytes(const std::string& dataset)
+{
+    int64_t sum = 0;
+    for (const char* name : {"/shot.bin", "/station.bin"}) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(dataset + name, error);
+        if (!error)
+            sum += static_cast<int64_t>(size);
+    }
+    return sum;
+}
+
 } // namespace
 
 std::function<void()> Program_Merge::s_connectionLoadHook;
+int64_t Program_Merge::s_loadBytesPerThread = Program_Merge::LoadBytesPerThread;
+
+int32_t Program_Merge::loadThreads(int32_t loads, int64_t bytes)
+{
+    if (loads <= 1)
+        return 1;
+    const int64_t share = std::max<int64_t>(1, s_loadBytesPerThread);
+    const int64_t byWork = std::max<int64_t>(1, bytes / share);
+    return static_cast<int32_t>(std::min<int64_t>({byWork, loads, BoundedRunner::cap()}));
+}
 
 // ---- construction -------------------------------------------------------------------------------
 
@@ -539,6 +563,7 @@ void Program_Merge::connector_read()
     const size_t first = m_connections.size();
     m_connections.resize(first + stores.size());
     std::vector<std::function<void()>> loads;
+    int64_t work = 0;
     for (size_t k = 0; k < stores.size(); ++k) {
         const auto [store, load] = stores[k];
         std::shared_ptr<Base_Connection>* place = &m_connections[first + k];
@@ -551,6 +576,7 @@ void Program_Merge::connector_read()
                 *place = std::make_shared<PDS_Connection>(shots, stations, store);
         };
         if (load) {
+            work += geometryBytes(store->value_get(WG::Path, ""));
             loads.emplace_back([place, make] {
                 make();
                 if (s_connectionLoadHook)
@@ -562,9 +588,10 @@ void Program_Merge::connector_read()
         }
         m_connected = true;
     }
-    // Each load on a thread of its own.
+    // The loads share as many threads as their work is worth (see loadThreads): small datasets
+    // load one after another on this thread, large ones each on a thread of its own.
     const auto count = static_cast<int32_t>(loads.size());
-    BoundedRunner::run(count, count, [&](int32_t k) { loads[static_cast<size_t>(k)](); });
+    BoundedRunner::run(count, loadThreads(count, work), [&](int32_t k) { loads[static_cast<size_t>(k)](); });
 }
 
 int Program_Merge::connector_count()

@@ -261,6 +261,14 @@ public:
 
     // Test seam: when set, every connection's loading thread calls it before loading.
     static std::function<void()> s_connectionLoadHook;
+    // The threads that loads of that many bytes of dataset geometry (shot.bin and station.bin)
+    // share: one per s_loadBytesPerThread of them, at least one, at most one per load and no
+    // more than BoundedRunner::cap(). Below about a millisecond of work a thread of its own
+    // costs a load more (the start, the allocator's and the memory map's locks) than it gives.
+    static int32_t loadThreads(int32_t loads, int64_t bytes);
+    static constexpr int64_t LoadBytesPerThread = 256 * 1024;
+    // The bytes per loading thread in use (tests set another).
+    static int64_t s_loadBytesPerThread;
     // Test seam: when set, gives the statics export's time stamp in place of the clock's.
     static std::function<std::string()> s_staticsStampHook;
 

@@ -11,6 +11,7 @@
 #include "Refraction/MoveoutTrendData.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -43,9 +44,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -328,7 +331,8 @@ TEST(Program_Merge, ConnectionsLoadOnThreadsOfTheirOwn)
         p.connection("M", "Seismic_DatasetConnections", "id_" + std::to_string(n) + ".connection", ds, "Shot", n);
 
     // Every loading thread waits until all four have started: only loads that run side by side
-    // all get through.
+    // all get through. The datasets are small: each load is made worth a thread of its own.
+    Program_Merge::s_loadBytesPerThread = 1;
     std::mutex mutex;
     std::condition_variable cv;
     int arrived = 0;
@@ -342,10 +346,76 @@ TEST(Program_Merge, ConnectionsLoadOnThreadsOfTheirOwn)
     };
     auto m = p.open("M");
     Program_Merge::s_connectionLoadHook = nullptr;
+    Program_Merge::s_loadBytesPerThread = Program_Merge::LoadBytesPerThread;
     EXPECT_EQ(arrived, 4);
     EXPECT_TRUE(allMet);
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(m->connector_get(k)->m_loaded);
+}
+
+TEST(Program_Merge, LoadingThreadsFollowTheDatasetsWork)
+{
+    // The rule: one thread per share of geometry bytes, at least one, at most one per load and
+    // the machine's cap.
+    struct Rule {
+        int32_t loads;
+        int64_t bytes;
+        int32_t threads;
+    };
+    const int64_t share = Program_Merge::LoadBytesPerThread;
+    const int32_t cap = BoundedRunner::cap();
+    for (const Rule r : {Rule{0, 0, 1}, Rule{1, 100 * share, 1}, Rule{4, 0, 1}, Rule{4, share - 1, 1},
+                         Rule{4, 2 * share, std::min(2, cap)}, Rule{4, 3 * share - 1, std::min(2, cap)},
+                         Rule{4, 40 * share, std::min(4, cap)}, Rule{1000, 100000 * share, cap}})
+        EXPECT_EQ(Program_Merge::loadThreads(r.loads, r.bytes), r.threads) << r.loads << " loads, " << r.bytes;
+
+    Project p;
+    const std::string ds = p.dataset("ds", "Shot", true);
+    p.create("M", "DatasetMethod_Seismic");
+    p.tablesFrom("M", ds);
+    for (int n = 1; n <= 4; ++n)
+        p.connection("M", "Seismic_DatasetConnections", "id_" + std::to_string(n) + ".connection", ds, "Shot", n);
+    const auto bytes = static_cast<int64_t>(fs::file_size(ds + "/shot.bin") + fs::file_size(ds + "/station.bin"));
+
+    // Each load notes its thread and how many loads run beside it. Where two threads are
+    // expected, a load waits for a second one to start, so that both are seen; one thread is
+    // told by its identity (the opening thread's), which needs no wait.
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::set<std::thread::id> threads;
+    int running = 0, most = 0, arrived = 0;
+    bool waitForTwo = false;
+    Program_Merge::s_connectionLoadHook = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++arrived;
+        most = std::max(most, ++running);
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return !waitForTwo || arrived >= 2; });
+        --running;
+    };
+    struct Case {
+        int64_t perThread;
+        int threads;
+    };
+    // Four small datasets at the built-in share: one after another on the opening thread. At a
+    // share of two datasets' geometry: two threads.
+    for (const Case c : {Case{Program_Merge::LoadBytesPerThread, 1}, Case{2 * bytes, std::min(2, cap)}}) {
+        Program_Merge::s_loadBytesPerThread = c.perThread;
+        threads.clear();
+        running = most = arrived = 0;
+        waitForTwo = c.threads > 1;
+        auto m = p.open("M");
+        EXPECT_EQ(arrived, 4) << c.perThread;
+        EXPECT_EQ(most, c.threads) << c.perThread;
+        EXPECT_EQ(static_cast<int>(threads.size()), c.threads) << c.perThread;
+        if (c.threads == 1)
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(m->connector_get(k)->m_loaded) << k;
+    }
+    Program_Merge::s_connectionLoadHook = nullptr;
+    Program_Merge::s_loadBytesPerThread = Program_Merge::LoadBytesPerThread;
 }
 
 // ---- description, grid, range and geometry ---------------------------------------------------------
