@@ -2,7 +2,7 @@
 // SeismicDatasetBuilder (add_gather per gather, then finish) into a scratch folder: gathers/s,
 // MB/s written, and the share of the time that starting and joining the eight coverage threads
 // of every add_gather costs, and (timed again on their own, each record whole on one thread) the shares of the compressed records
-// and of the coverage workers. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
+// and of the coverage workers, and the share of finish and of the disk flushes of its durable saves. Beside it, in the same run, numpy (bench/datasetbuild_peer.py)
 // scales the same float32 traces to int16 with one factor per trace and writes them with tofile.
 // Making the synthetic gathers is not timed on either side. QUANDOR_BENCH_DATASET_SHOTS sets
 // another shot count; QUANDOR_BENCH_DATASET_PARTS the most parts a record is compressed in (1:
@@ -25,6 +25,7 @@
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/CrudeRayCoverage.h"
 
 #include "../tests/common/ShotLineGather.h"
@@ -41,6 +42,7 @@
 #include <string>
 #include <unistd.h>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -135,6 +137,21 @@ void warmPageCache(const std::string& path, uint64_t bytes)
     std::filesystem::remove(path);
 }
 
+// Seconds the file layer has spent so far flushing replaced files and their folders to the disk
+// (the durable saves of the trace-table info, the geometry tables and the "information" store).
+double flushSeconds()
+{
+    auto& files = QuandorFileSystem::singleton();
+    std::lock_guard<std::mutex> lock(files.m_statisticsMutex);
+    int64_t micro = 0;
+    for (const char* label : {"file_replace (flush file)", "file_replace (flush folder)"}) {
+        const auto found = files.m_statistics.find(label);
+        if (found != files.m_statistics.end() && found->second)
+            micro += found->second->m_totalTime;
+    }
+    return 1e-6 * static_cast<double>(micro);
+}
+
 // The peer's "<name> <value>" lines.
 std::map<std::string, double> runPeer(const std::string& out)
 {
@@ -161,6 +178,7 @@ void BM_DatasetBuild(benchmark::State& state)
             warmPageCache(folder().file("warm"), 2 * (uint64_t(n) * kTraces * (2 * kSamples + 20)) + (uint64_t(8) << 20));
         double build = 0, compress = 0, cover = 0, finish = 0;
         int64_t parted = 0;
+        const double flushedBefore = flushSeconds();
         {
             SeismicDatasetBuilder builder(path, "Shot", "Meters", true);
             builder.m_compressParts = recordParts();
@@ -175,6 +193,7 @@ void BM_DatasetBuild(benchmark::State& state)
             build += finish;
             parted = builder.m_partedRecords;
         }
+        const double flushed = flushSeconds() - flushedBefore;
         const uint64_t bytes = folderBytes(path);
         for (const auto& g : gathers)
             partsOf(g, compress, cover);
@@ -200,6 +219,7 @@ void BM_DatasetBuild(benchmark::State& state)
         state.counters["MB_per_s"] = double(bytes) / MB / build;
         state.counters["thread_start_share"] = threadSeconds / build;
         state.counters["finish_share"] = finish / build;
+        state.counters["disk_flush_share"] = flushed / build;
         state.counters["compress_share"] = compress / build;
         state.counters["records_in_parts"] = double(parted);
         state.counters["coverage_share"] = cover / build;

@@ -393,6 +393,39 @@ void SeismicDatasetBuilder::joinRays()
     for (auto& t : m_rayThreads)
         t.join();
     m_rayThreads.clear();
+    // The batch before the last, where a thread of the last one could not start to wait for it:
+    // joined only now, when no thread of the last batch is left to join it.
+    for (auto& t : m_earlierRayThreads)
+        if (t.joinable())
+            t.join();
+    m_earlierRayThreads.clear();
+}
+
+void SeismicDatasetBuilder::startLastRays()
+{
+    m_bufferedRays = 0;
+    m_earlierRayThreads = std::move(m_rayThreads);
+    m_rayThreads.clear();
+    m_rayThreads.reserve(m_workers.size());
+    for (size_t k = 0; k < m_workers.size(); ++k) {
+        const auto task = [this, k] {
+            if (k < m_earlierRayThreads.size() && m_earlierRayThreads[k].joinable())
+                m_earlierRayThreads[k].join();
+            auto& w = *m_workers[k];
+            auto& b = m_rayBuffers[k];
+            w.m_shotX.swap(b.shotX);
+            w.m_shotY.swap(b.shotY);
+            w.m_stationX.swap(b.stationX);
+            w.m_stationY.swap(b.stationY);
+            w.update();
+        };
+        try {
+            m_rayThreads.emplace_back(task);
+        } catch (const std::system_error&) {
+            // No thread to be had: this worker's rays are added here, after its running batch.
+            task();
+        }
+    }
 }
 
 void SeismicDatasetBuilder::startBufferedRays()
@@ -419,6 +452,9 @@ void SeismicDatasetBuilder::finish()
         return;
     m_ready = false;
     m_partTeam.reset();
+    // The last rays are added while the files are written; each worker's thread first waits for
+    // the batch that worker is still adding.
+    startLastRays();
     auto& files = QuandorFileSystem::singleton();
 
     if (m_seismic) {
@@ -440,7 +476,6 @@ void SeismicDatasetBuilder::finish()
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 
-    startBufferedRays();
     joinRays();
     for (auto& w : m_workers)
         m_coverage->merge(w->m_coverage);

@@ -22,7 +22,8 @@ class GeometryExtraction;
 // the data file once per 51 gathers; everything else is written by finish().
 // The coverage workers run beside the caller: once a batch of rays is buffered, each worker
 // adds its share on a thread of its own while add_gather goes on with the next gathers; the next
-// batch (and finish, and the destructor) first waits for them. Each worker still adds its rays
+// batch (and the destructor) first waits for them. finish hands over the last batch without
+// waiting and writes the other files while the workers add it, the coverage file last but one. Each worker still adds its rays
 // in the order they came, so the coverage is the one of adding them all on one thread.
 // A large gather's record is compressed in parts of consecutive traces on threads of their own
 // and joined in trace order: each trace's block depends only on that trace and the record's
@@ -70,6 +71,9 @@ public:
     };
     std::vector<RayBuffer> m_rayBuffers;
     std::vector<std::thread> m_rayThreads;
+    // After startLastRays: the threads of the batch before, each joined by the worker's last
+    // thread (joinRays joins one whose successor could not start).
+    std::vector<std::thread> m_earlierRayThreads;
     std::shared_ptr<CrudeRayCoverage> m_coverage;
     std::shared_ptr<Buffer> m_staging;
     std::map<int64_t, int64_t> m_offsets;
@@ -97,6 +101,10 @@ private:
     // Waits for the running batch, then hands the buffered rays to the workers, which add them
     // on threads of their own.
     void startBufferedRays();
+    // finish's hand-over of the rays still buffered: without waiting here, each worker's next
+    // thread first joins the one adding its running batch, then adds them.
+    void startLastRays();
+    // Joins the workers' threads (and, after them, any earlier one they did not join).
     void joinRays();
 
     bool m_ready = false;

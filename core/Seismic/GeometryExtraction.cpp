@@ -87,6 +87,10 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
             extras.push_back(entry);
     }
 
+    // The key of the trace before and its ID: the traces of a gather share their shot (or
+    // station), so most keys are the last one again and need no lookup.
+    bool haveLast = false;
+    int64_t lastLine = 0, lastPoint = 0, lastIndex = 0, lastID = 0;
     const int count = gather->traceCount();
     for (int i = 0; i < count; ++i) {
         auto trace = gather->getTrace(i, false);
@@ -95,8 +99,11 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
         const int64_t index = slotIndex >= 0 ? trace->getHeader_Int64(slotIndex) : 1;
 
         int64_t id = 0;
-        if (m_keyMap->contains(line, point, index)) {
-            id = m_keyMap->get(line, point, index);
+        const int64_t* known = nullptr;
+        if (haveLast && line == lastLine && point == lastPoint && index == lastIndex) {
+            id = lastID;
+        } else if ((known = m_keyMap->find(line, point, index)) != nullptr) {
+            id = *known;
             if (m_idIndex.find(static_cast<int32_t>(id)) == m_idIndex.end())
                 Errors::handle("Map id bad???", __LINE__, kSource);
         } else {
@@ -130,6 +137,11 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
                             static_cast<long long>(index));
             ++m_nextID;
         }
+        haveLast = true;
+        lastLine = line;
+        lastPoint = point;
+        lastIndex = index;
+        lastID = id;
 
         trace->putHeader_Int64(slotTraceID, id);
         trace->putHeader_Int64(slotTableID, id);

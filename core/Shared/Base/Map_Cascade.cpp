@@ -87,10 +87,15 @@ bool Map_Cascade_3::contains(int64_t a, int64_t b, int64_t c) const
     return it != m_map.end() && it->second->contains(b, c);
 }
 
-int64_t Map_Cascade_3::get(int64_t a, int64_t b, int64_t c) const
+const int64_t* Map_Cascade_3::find(int64_t a, int64_t b, int64_t c) const
 {
     const auto it = m_map.find(a);
-    const int64_t* value = it == m_map.end() ? nullptr : it->second->find(b, c);
+    return it == m_map.end() ? nullptr : it->second->find(b, c);
+}
+
+int64_t Map_Cascade_3::get(int64_t a, int64_t b, int64_t c) const
+{
+    const int64_t* value = find(a, b, c);
     if (!value) {
         Errors::handle("bad key", __LINE__, kSource);
         return kMissing;

@@ -52,6 +52,8 @@ public:
     bool contains(int64_t a, int64_t b, int64_t c) const;
     int64_t get(int64_t a, int64_t b, int64_t c) const;
     int64_t count() const;
+    // The stored value, or null: contains and get in one lookup per level, no report.
+    const int64_t* find(int64_t a, int64_t b, int64_t c) const;
 
 private:
     std::map<int64_t, std::shared_ptr<Map_Cascade_2>> m_map;

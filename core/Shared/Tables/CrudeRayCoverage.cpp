@@ -5,6 +5,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -269,10 +270,37 @@ int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
     return row;
 }
 
-void CrudeRayCoverage::addSamples(int64_t row, double L, int64_t count)
+CrudeRayCoverage::RunCells CrudeRayCoverage::runCells() const
+{
+    RunCells cells;
+    const auto column = [&](int64_t index) {
+        return index >= 0 && static_cast<size_t>(index) < m_table->column_count()
+                   ? m_table->column_get(static_cast<size_t>(index)).get()
+                   : nullptr;
+    };
+    cells.minOffset = dynamic_cast<Column_Double*>(column(m_colMinOffset));
+    cells.maxOffset = dynamic_cast<Column_Double*>(column(m_colMaxOffset));
+    cells.count = dynamic_cast<Column_Int64*>(column(m_colCount));
+    if (!cells.minOffset || !cells.maxOffset || !cells.count)
+        cells = RunCells{};
+    return cells;
+}
+
+void CrudeRayCoverage::addSamples(int64_t row, double L, int64_t count, const RunCells& cells)
 {
     // The shortest and longest ray change once for the run as for each sample (L is the same
     // finite length); the count grows by the run's samples.
+    const auto r = static_cast<uint64_t>(row);
+    if (cells.minOffset && r < m_table->row_count() && r < cells.minOffset->m_rowCount
+        && r < cells.maxOffset->m_rowCount && r < cells.count->m_rowCount) {
+        // A row every column holds: the cells the table's getters and setters would reach.
+        double& shortest = cells.minOffset->m_data[r];
+        shortest = std::min(shortest, L);
+        double& longest = cells.maxOffset->m_data[r];
+        longest = std::max(longest, L);
+        cells.count->m_data[r] += count;
+        return;
+    }
     m_table->putDouble(row, m_colMinOffset, std::min(m_table->getDouble(row, m_colMinOffset), L));
     m_table->putDouble(row, m_colMaxOffset, std::max(m_table->getDouble(row, m_colMaxOffset), L));
     m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + count);
@@ -296,6 +324,8 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
     int64_t lastQ = 0;
     int64_t row = -1;
     int64_t run = 0;
+    // Read through the columns at each run: a row added may move their cells.
+    RunCells cells = runCells();
     for (int64_t k = -2; k <= m + 12; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(m + 10);
         const double x = x1 + dx * t;
@@ -308,7 +338,7 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
         const int64_t q = static_cast<int64_t>(py);
         if (row < 0 || p != lastP || q != lastQ) {
             if (run > 0)
-                addSamples(row, L, run);
+                addSamples(row, L, run, cells);
             row = bin(p, q);
             lastP = p;
             lastQ = q;
@@ -317,7 +347,7 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
         ++run;
     }
     if (run > 0)
-        addSamples(row, L, run);
+        addSamples(row, L, run, cells);
 }
 
 bool CrudeRayCoverage::check(double x, double y, int32_t radius)

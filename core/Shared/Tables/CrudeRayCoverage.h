@@ -10,6 +10,8 @@ namespace Velmora {
 
 class Bounds;
 class Buffer;
+class Column_Double;
+class Column_Int64;
 class Table;
 
 // Where straight source-to-receiver rays run, before a model grid exists: each ray is sampled
@@ -139,8 +141,16 @@ private:
     int64_t binIndex(double c) const;
     // The row of bin (p, q), made when new; the ranges grow by its centre.
     int64_t bin(int64_t p, int64_t q);
+    // The cells a run of samples changes, where the columns are of the kinds the coverage makes
+    // (null otherwise): reached without a call per cell.
+    struct RunCells {
+        Column_Double* minOffset = nullptr;
+        Column_Double* maxOffset = nullptr;
+        Column_Int64* count = nullptr;
+    };
+    RunCells runCells() const;
     // A run of `count` samples of one ray of length L in the bin of that row.
-    void addSamples(int64_t row, double L, int64_t count);
+    void addSamples(int64_t row, double L, int64_t count, const RunCells& cells);
 
     int64_t m_colEasting = 0;
     int64_t m_colNorthing = 0;
