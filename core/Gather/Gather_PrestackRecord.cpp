@@ -29,6 +29,11 @@ float scaleOf(float maximum, float minimum)
 
 constexpr uint64_t TraceBlockHeaderBytes = 20;
 
+// Where a sample array's cached range starts (Array_Float_1D's StartMax and StartMin): the
+// maximum and minimum of a trace without a number.
+constexpr float RangeStartMax = -1e20f;
+constexpr float RangeStartMin = 1e20f;
+
 } // namespace
 
 void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const std::string& kind)
@@ -65,11 +70,15 @@ void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const s
         uint64_t length = 0;
         const float* in = nullptr;
         if (trace->m_samples) {
-            trace->m_samples->m_rangeStale = true;
-            maximum = trace->m_samples->max();
-            minimum = trace->m_samples->min();
-            length = trace->m_samples->m_length;
-            in = trace->m_samples->m_data;
+            // The range found afresh, as max() and min() of a stale range find it, and kept
+            // as theirs: one pass of independent lanes instead of their chain.
+            auto& samples = *trace->m_samples;
+            length = samples.m_length;
+            in = samples.m_data;
+            trace_range(in, length, RangeStartMax, RangeStartMin, maximum, minimum);
+            samples.m_max = maximum;
+            samples.m_min = minimum;
+            samples.m_rangeStale = false;
         }
         const float a = scaleOf(maximum, minimum);
         const float scale = 32000.0f / a;
@@ -79,12 +88,11 @@ void Gather::prestack_gather_compression(std::shared_ptr<Buffer> buffer, const s
         buffer->putInt32(trace->getHeader_Int32(shotSlot));
         buffer->putInt32(trace->getHeader_Int32(stationSlot));
         // Samples a shorter trace lacks are 0; a value without a number, or beyond the int16
-        // range (an infinite sample), is stored as 0.
+        // range (an infinite sample), is stored as 0. The scale keeps every finite sample's
+        // code within ±32000 (no finite sample lies beyond the range), and an infinite one
+        // makes it 0: the shared coding loop gives those codes, and 0 for the rest.
         const uint64_t m = std::min<uint64_t>(length, static_cast<uint64_t>(S));
-        for (uint64_t i = 0; i < m; ++i) {
-            const float v = in[i] * scale;
-            stored[i] = (v > -32768.5f && v < 32767.5f) ? static_cast<int16_t>(v) : 0;
-        }
+        trace_encodeInt16(in, m, scale, stored.data());
         std::fill(stored.begin() + static_cast<std::ptrdiff_t>(m), stored.end(), 0);
         if (!buffer->m_swap) {
             buffer->putBytes(stored.data(), stored.size() * sizeof(int16_t));

@@ -45,6 +45,50 @@ QUANDOR_CODING_BODY float peakBody(const float* samples, uint64_t n)
     return peak;
 }
 
+// The range as one comparison chain in sample order: the reference, and the answer wherever the
+// lanes could differ from it.
+inline void rangeInOrder(const float* samples, uint64_t n, float& max, float& min)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        const float v = samples[i];
+        max = v > max ? v : max;
+        min = v < min ? v : min;
+    }
+}
+
+QUANDOR_CODING_BODY void rangeBody(const float* samples, uint64_t n, float startMax, float startMin, float& max,
+                                   float& min)
+{
+    // Independent running maxima and minima: each lane compares as the chain does, so a lane
+    // holds a sample of the largest (smallest) value or the start. Of two samples of one value
+    // only the zeros differ in their bits; a zero result is taken from the chain instead.
+    float high[kPeakLanes], low[kPeakLanes];
+    for (uint64_t k = 0; k < kPeakLanes; ++k) {
+        high[k] = startMax;
+        low[k] = startMin;
+    }
+    uint64_t i = 0;
+    for (; i + kPeakLanes <= n; i += kPeakLanes)
+        for (uint64_t k = 0; k < kPeakLanes; ++k) {
+            const float v = samples[i + k];
+            high[k] = v > high[k] ? v : high[k];
+            low[k] = v < low[k] ? v : low[k];
+        }
+    float largest = startMax, smallest = startMin;
+    for (uint64_t k = 0; k < kPeakLanes; ++k) {
+        largest = high[k] > largest ? high[k] : largest;
+        smallest = low[k] < smallest ? low[k] : smallest;
+    }
+    rangeInOrder(samples + i, n - i, largest, smallest);
+    if (largest == 0.0f || smallest == 0.0f) {
+        largest = startMax;
+        smallest = startMin;
+        rangeInOrder(samples, n, largest, smallest);
+    }
+    max = largest;
+    min = smallest;
+}
+
 QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scale, void* codes)
 {
     auto* out = static_cast<unsigned char*>(codes);
@@ -88,6 +132,14 @@ QUANDOR_CODING_BODY void decodeDividedBody(const void* codes, uint64_t n, float 
 
 QUANDOR_AVX512 float peak512(const float* s, uint64_t n) { return peakBody(s, n); }
 QUANDOR_AVX2 float peak256(const float* s, uint64_t n) { return peakBody(s, n); }
+QUANDOR_AVX512 void range512(const float* s, uint64_t n, float a, float b, float& max, float& min)
+{
+    rangeBody(s, n, a, b, max, min);
+}
+QUANDOR_AVX2 void range256(const float* s, uint64_t n, float a, float b, float& max, float& min)
+{
+    rangeBody(s, n, a, b, max, min);
+}
 QUANDOR_AVX512 void encode512(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
 QUANDOR_AVX2 void encode256(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
 QUANDOR_AVX512 void decode512(const void* c, uint64_t n, float f, float* s) { decodeBody(c, n, f, s); }
@@ -165,6 +217,18 @@ float trace_finitePeak(const float* samples, uint64_t n)
     }
 #endif
     return peakBody(samples, n);
+}
+
+void trace_range(const float* samples, uint64_t n, float startMax, float startMin, float& max, float& min)
+{
+#if defined(QUANDOR_CODING_WIDE)
+    switch (width()) {
+    case Width::Avx512: return range512(samples, n, startMax, startMin, max, min);
+    case Width::Avx2: return range256(samples, n, startMax, startMin, max, min);
+    case Width::Narrow: break;
+    }
+#endif
+    rangeBody(samples, n, startMax, startMin, max, min);
 }
 
 void trace_encodeInt16(const float* samples, uint64_t n, float scale, void* codes)

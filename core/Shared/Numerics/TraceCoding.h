@@ -17,6 +17,11 @@ int trace_useCodingBits(int bits);
 // The largest absolute value among the finite samples (0 for none): NaN and infinity count as 0.
 float trace_finitePeak(const float* samples, uint64_t n);
 
+// The largest and the smallest sample, starting from startMax and startMin: the values (and,
+// for zeros, the bits) that comparing the samples one by one in order gives (a NaN changes
+// neither, an equal value never replaces the one held).
+void trace_range(const float* samples, uint64_t n, float startMax, float startMin, float& max, float& min);
+
 // Codes of sample x scale, truncated toward zero, as little-endian int16 at codes (any alignment);
 // non-finite samples give 0. The scale must keep every finite product within the int16 range.
 void trace_encodeInt16(const float* samples, uint64_t n, float scale, void* codes);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,6 +130,84 @@ TEST(PrestackRecord, WritesNothingWithoutAnID)
         const auto quiet = capture([&, &gather = gather, &kind = kind] { gather->prestack_gather_compression(buffer, kind); });
         EXPECT_TRUE(quiet.out.empty());
         EXPECT_EQ(buffer->m_position, 0u);
+    }
+}
+
+// Each trace's block as the record was written sample by sample: the range as one chain of
+// comparisons from the array's start values, codes of each sample times the scale in the int16
+// range, else 0. Kept as the reference for the lanes and the shared coding loop.
+Bytes referenceBlock(const std::vector<float>& x, size_t S, float time0, int32_t shot, int32_t station)
+{
+    float maximum = -1e20f, minimum = 1e20f;
+    for (const float v : x) {
+        if (v > maximum)
+            maximum = v;
+        if (v < minimum)
+            minimum = v;
+    }
+    float a = std::max(std::fabs(maximum), std::fabs(minimum));
+    a = a < 1e-6f ? 1e-6f : a;
+    const float scale = 32000.0f / a;
+    Bytes block;
+    for (auto part : {lef(time0), lef(maximum), lef(minimum), le32(shot), le32(station)})
+        append(block, part);
+    for (size_t i = 0; i < S; ++i) {
+        const float v = i < x.size() ? x[i] * scale : 0.0f;
+        append(block, le16((v > -32768.5f && v < 32767.5f) ? static_cast<int16_t>(v) : 0));
+    }
+    return block;
+}
+
+TEST(PrestackRecord, RangesAndCodesAsSampleBySample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> traces;
+    std::vector<float> wave(1000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 250.0f * std::sin(0.037f * float(i)) * std::exp(-0.002f * float(i));
+    traces.push_back(wave);
+    // Signed zeros as the largest or smallest value, in either order, in the lanes or the tail.
+    for (const float first : {0.0f, -0.0f}) {
+        std::vector<float> zeros(70, -1.0f);
+        zeros[3] = first;
+        zeros[40] = -first;
+        zeros[69] = first;
+        traces.push_back(zeros);
+        std::vector<float> positive(70, 2.0f);
+        positive[5] = -first;
+        positive[66] = first;
+        traces.push_back(positive);
+    }
+    traces.push_back(std::vector<float>(1000, nan));                  // no number: the start values
+    traces.push_back({1e30f, -3e25f, 5, nan, 7});                     // beyond the start values
+    traces.push_back(std::vector<float>(40, -1e30f));                 // all below the start maximum
+    traces.push_back({1, inf, -2, -inf, 0.5f});                       // infinite: everything 0
+    traces.push_back({3e-7f, -2e-7f, 1e-45f, 0});                     // below the least scale
+    std::vector<float> longer(1200, 0.25f);
+    longer[1100] = 900.0f; // beyond the record's sample count: in the range, not in the codes
+    traces.push_back(longer);
+
+    auto g = idGather(traces);
+    auto buffer = Buffer::instance(8);
+    g->prestack_gather_compression(buffer, "Shot");
+    const Bytes bytes = written(buffer);
+    const size_t S = wave.size();
+    Bytes expected(bytes.begin(), bytes.begin() + std::min<size_t>(20, bytes.size()));
+    for (size_t t = 0; t < traces.size(); ++t)
+        append(expected, referenceBlock(traces[t], S, g->getTrace(int(t), false)->getCurrentTime0(), int32_t(11 + t),
+                                        int32_t(100 + t)));
+    ASSERT_EQ(bytes.size(), expected.size());
+    for (size_t t = 0; t < traces.size(); ++t) {
+        const size_t at = 20 + t * (20 + 2 * S);
+        EXPECT_TRUE(std::equal(bytes.begin() + at, bytes.begin() + at + 20 + 2 * S, expected.begin() + at)) << t;
+        // The trace keeps the range found, as its own max() and min() would have left it.
+        auto& samples = *g->getTrace(int(t), false)->m_samples;
+        EXPECT_FALSE(samples.m_rangeStale) << t;
+        const float keptMax = samples.m_max, keptMin = samples.m_min;
+        samples.m_rangeStale = true;
+        const float freshMax = samples.max(), freshMin = samples.min();
+        EXPECT_EQ(std::memcmp(&keptMax, &freshMax, 4), 0) << t;
+        EXPECT_EQ(std::memcmp(&keptMin, &freshMin, 4), 0) << t;
     }
 }
 

@@ -108,6 +108,46 @@ TEST(TraceCoding, PeakAndCodesAreThoseOfThePlainLoops)
     });
 }
 
+TEST(TraceCoding, RangeIsThatOfTheComparisonChain)
+{
+    // The chain in sample order, kept as the reference.
+    const auto chain = [](const float* x, uint64_t n, float startMax, float startMin, float& max, float& min) {
+        max = startMax;
+        min = startMin;
+        for (uint64_t i = 0; i < n; ++i) {
+            if (x[i] > max)
+                max = x[i];
+            if (x[i] < min)
+                min = x[i];
+        }
+    };
+    atEveryWidth([&](int bits) {
+        for (const uint64_t n : kLengths)
+            for (const size_t offset : {0, 1, 3})
+                for (int kind = 0; kind < 4; ++kind) {
+                    auto values = mixedSamples(n + offset, static_cast<unsigned>(n * 5 + offset + 101 * kind));
+                    float* x = values.data() + offset;
+                    if (kind == 1) // zeros the largest values, their signs mixed, some in the tail
+                        for (uint64_t i = 0; i < n; ++i)
+                            x[i] = std::isnan(x[i]) ? x[i] : (i % 3 == 0 ? -0.0f : i % 3 == 1 ? 0.0f : -std::fabs(x[i]) - 1);
+                    if (kind == 2) // zeros the smallest values
+                        for (uint64_t i = 0; i < n; ++i)
+                            x[i] = std::isnan(x[i]) ? x[i] : (i % 5 == 2 ? 0.0f : i % 5 == 4 ? -0.0f : std::fabs(x[i]) + 1);
+                    if (kind == 3) // nothing beyond the start values
+                        for (uint64_t i = 0; i < n; ++i)
+                            x[i] = i % 2 ? std::nanf("") : 0.5f;
+                    for (const auto& [startMax, startMin] : {std::pair{-1e20f, 1e20f}, std::pair{0.0f, 0.0f},
+                                                             std::pair{-0.0f, 0.75f}}) {
+                        float max = 1, min = 1, wantMax = 2, wantMin = 2;
+                        trace_range(x, n, startMax, startMin, max, min);
+                        chain(x, n, startMax, startMin, wantMax, wantMin);
+                        ASSERT_EQ(bitsOf(&max, 1), bitsOf(&wantMax, 1)) << bits << " " << n << " " << offset << " " << kind;
+                        ASSERT_EQ(bitsOf(&min, 1), bitsOf(&wantMin, 1)) << bits << " " << n << " " << offset << " " << kind;
+                    }
+                }
+    });
+}
+
 TEST(TraceCoding, DecodedSamplesAreThoseOfThePlainLoops)
 {
     // Factors of every kind, including ones that give subnormal, infinite and NaN samples.
