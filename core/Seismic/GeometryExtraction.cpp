@@ -100,12 +100,16 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
 
         int64_t id = 0;
         const int64_t* known = nullptr;
+        bool sound = true;
         if (haveLast && line == lastLine && point == lastPoint && index == lastIndex) {
             id = lastID;
         } else if ((known = m_keyMap->find(line, point, index)) != nullptr) {
             id = *known;
-            if (m_idIndex.find(static_cast<int32_t>(id)) == m_idIndex.end())
+            if (m_idIndex.find(static_cast<int32_t>(id)) == m_idIndex.end()) {
+                // Reported for every trace of that key, as before: not taken as the last key.
                 Errors::handle("Map id bad???", __LINE__, kSource);
+                sound = false;
+            }
         } else {
             if (verbose)
                 std::printf("GeometryExtraction::addGather NEW ROW\n");
@@ -137,7 +141,7 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool v
                             static_cast<long long>(index));
             ++m_nextID;
         }
-        haveLast = true;
+        haveLast = sound;
         lastLine = line;
         lastPoint = point;
         lastIndex = index;
