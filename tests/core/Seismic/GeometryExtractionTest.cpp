@@ -221,6 +221,27 @@ TEST(GeometryExtraction, KnownKeyWithoutRowIsReportedAndKeepsItsId)
     EXPECT_EQ(geometry.m_table->row_count(), 0u);
 }
 
+TEST(GeometryExtraction, RunsOfOneKeyTakeItsIdAndKeepReportingABadOne)
+{
+    GeometryExtraction geometry("Shot");
+    // Runs of one key, a key that differs in one part only, and a key met again after others.
+    auto gather = makeGather(kShotLPI, {{10, 5, 1, 1, 1}, {10, 5, 1, 2, 1}, {10, 5, 2, 3, 1}, {10, 5, 2, 4, 1},
+                                        {11, 5, 2, 5, 1}, {10, 5, 1, 6, 1}, {10, 6, 1, 7, 1}, {10, 6, 1, 8, 1}});
+    geometry.addGather(gather, false);
+    EXPECT_EQ(headerColumn(gather, "Trace", "ShotID"), (std::vector<int64_t>{1000, 1000, 1001, 1001, 1002, 1000, 1003, 1003}));
+    EXPECT_EQ(tableInt64(geometry, "PointIndex"), (std::vector<int64_t>{1, 2, 2, 1}));
+    // The first trace of each new key gives its row's extra values.
+    EXPECT_EQ(tableFloat(geometry, "Easting"), (std::vector<float>{1, 3, 5, 7}));
+
+    // A known key without a row is reported for every trace that has it, in a run or not.
+    GeometryExtraction broken("Shot");
+    broken.m_keyMap->put(1, 5, 1, 4242);
+    auto bad = makeGather({{"Shot", "PointNumber", 3}}, {{5}, {5}, {5}, {6}, {5}});
+    const auto got = capture([&] { broken.addGather(bad, false); });
+    EXPECT_EQ(got.reports, 4);
+    EXPECT_EQ(headerColumn(bad, "Trace", "ShotID"), (std::vector<int64_t>{4242, 4242, 4242, 1000, 4242}));
+}
+
 TEST(GeometryExtraction, ClearStartsAgainAtThousand)
 {
     GeometryExtraction geometry("Shot");
