@@ -171,6 +171,8 @@ CrudeRayCoverage::CrudeRayCoverage(const std::shared_ptr<Buffer>& buffer)
     prepColumns();
     // Of two rows of one bin the later one is the bin's.
     m_map.defer(m_table, m_colIndexX, m_colIndexY, m_table->row_count());
+    // Bins of a record, whose centres the ranges read with them need not hold.
+    m_binsMadeHere = false;
 }
 
 CrudeRayCoverage::~CrudeRayCoverage() = default;
@@ -181,6 +183,7 @@ void CrudeRayCoverage::makeEmpty()
     m_yBounds = Bounds::instance();
     m_table = Table::instance("Crude");
     m_map.clear();
+    m_binsMadeHere = true;
     m_iterRow = -1;
     prepColumns();
 }
@@ -252,6 +255,12 @@ int64_t CrudeRayCoverage::bin(int64_t p, int64_t q)
 {
     const double cx = p * m_binSize;
     const double cy = q * m_binSize;
+    if (m_binsMadeHere) {
+        // Every bin held was made below, after its centre went into the ranges, which have only
+        // grown since: for a known bin, taking its centre in again changes nothing.
+        if (const int64_t* known = m_map.find(p, q))
+            return *known;
+    }
     m_xBounds->expand(cx);
     m_yBounds->expand(cy);
     bool made = false;

@@ -152,6 +152,8 @@ private:
     // A run of `count` samples of one ray of length L in the bin of that row.
     void addSamples(int64_t row, double L, int64_t count, const RunCells& cells);
 
+    // Whether every bin of the map was made by bin() (not read from a record).
+    bool m_binsMadeHere = true;
     int64_t m_colEasting = 0;
     int64_t m_colNorthing = 0;
     int64_t m_colMinOffset = 0;
