@@ -409,8 +409,9 @@ TEST(Program_Merge, LoadingThreadsFollowTheDatasetsWork)
         EXPECT_EQ(arrived, 4) << c.perThread;
         EXPECT_EQ(most, c.threads) << c.perThread;
         EXPECT_EQ(static_cast<int>(threads.size()), c.threads) << c.perThread;
-        if (c.threads == 1)
+        if (c.threads == 1) {
             EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+        }
         for (int k = 0; k < 4; ++k)
             EXPECT_TRUE(m->connector_get(k)->m_loaded) << k;
     }
