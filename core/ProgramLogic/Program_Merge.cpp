@@ -102,9 +102,7 @@ int32_t Program_Merge::loadThreads(int32_t loads, int64_t bytes)
 {
     if (loads <= 1)
         return 1;
-    const int64_t share = std::max<int64_t>(1, s_loadBytesPerThread);
-    const int64_t byWork = std::max<int64_t>(1, bytes / share);
-    return static_cast<int32_t>(std::min<int64_t>({byWork, loads, BoundedRunner::cap()}));
+    return std::min(loads, BoundedRunner::capFor(bytes, std::max<int64_t>(1, s_loadBytesPerThread)));
 }
 
 // ---- construction -------------------------------------------------------------------------------
