@@ -950,6 +950,19 @@ std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_file(const std::string& p
     return readWhole(path, length, ok);
 }
 
+bool QuandorFileSystem::file_read_with(const std::string& path,
+                                      const std::function<bool(int32_t fd, uint64_t length)>& read)
+{
+    // Without m_mutex, under the file's gate, as readWhole's first read.
+    ElapsedTimer whole;
+    FileRead r;
+    bool done = false;
+    gatedRead(path, r, [&](int fd, ElapsedTimer&) { done = read(fd, r.fileLength); });
+    if (done)
+        map_add("file_read_with", whole.time_micro(), static_cast<int64_t>(r.fileLength));
+    return done;
+}
+
 std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, uint64_t& length, bool& ok)
 {
     // Without m_mutex, under the file's gate (see the class comment); an empty or short read is
@@ -1169,74 +1182,150 @@ bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what)
 bool QuandorFileSystem::file_replace(const std::string& path,
                                      const std::function<bool(const std::string& temporary)>& write)
 {
+    return files_replace({path}, [&](size_t, const std::string& temporary) { return write(temporary); }).front();
+}
+
+std::vector<bool> QuandorFileSystem::files_replace(
+    const std::vector<std::string>& paths, const std::function<bool(size_t index, const std::string& temporary)>& write)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
 
-    // A link keeps pointing at the replaced file: the new file goes where the link leads.
-    std::string target = path;
-    struct stat st {};
-    const bool present = ::lstat(path.c_str(), &st) == 0;
-    // The replaced file's mode stays; a path that is no link was looked at just now.
-    bool keepMode = present && S_ISREG(st.st_mode);
-    mode_t mode = st.st_mode;
-    if (present && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-        struct stat old {};
-        keepMode = isRegularFile(target, old);
-        mode = old.st_mode;
-    }
-
-    // Written beside the target and renamed over it, so a reader in another process sees the
-    // old file or the new one, never a part of either.
-    const std::string temporary = file_temporaryName(target);
-    struct stat before;
-    const bool temporaryExisted = ::lstat(temporary.c_str(), &before) == 0;
-    const auto discard = [&] {
+    struct Replacement {
+        std::string target;
+        std::string temporary;
+        bool temporaryExisted = false;
+        bool pending = false; // written and not yet renamed
+    };
+    std::vector<Replacement> all(paths.size());
+    std::vector<bool> replaced(paths.size(), false);
+    const auto discard = [](const Replacement& r) {
         // The name is this call's own: what stands there unless it stood before is ours.
         struct stat after;
-        if (!temporaryExisted && ::lstat(temporary.c_str(), &after) == 0)
-            std::remove(temporary.c_str());
+        if (!r.temporaryExisted && ::lstat(r.temporary.c_str(), &after) == 0)
+            std::remove(r.temporary.c_str());
     };
-    if (!write(temporary)) {
-        discard();
-        return false; // the target is untouched
+
+    // Every new file is written first, so that the disk can take all of their bytes before the
+    // first flush waits for them.
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Replacement& r = all[i];
+        // A link keeps pointing at the replaced file: the new file goes where the link leads.
+        r.target = paths[i];
+        struct stat st {};
+        const bool present = ::lstat(paths[i].c_str(), &st) == 0;
+        // The replaced file's mode stays; a path that is no link was looked at just now.
+        bool keepMode = present && S_ISREG(st.st_mode);
+        mode_t mode = st.st_mode;
+        if (present && S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(paths[i].c_str(), nullptr)) {
+                r.target = real;
+                std::free(real);
+            }
+            struct stat old {};
+            keepMode = isRegularFile(r.target, old);
+            mode = old.st_mode;
+        }
+
+        // Written beside the target and renamed over it, so a reader in another process sees the
+        // old file or the new one, never a part of either.
+        r.temporary = file_temporaryName(r.target);
+        struct stat before;
+        r.temporaryExisted = ::lstat(r.temporary.c_str(), &before) == 0;
+        if (!write(i, r.temporary)) {
+            discard(r);
+            continue; // the target is untouched
+        }
+        if (keepMode)
+            ::chmod(r.temporary.c_str(), mode & 07777);
+        r.pending = true;
     }
-    if (keepMode)
-        ::chmod(temporary.c_str(), mode & 07777);
 
     // The rename reaches the disk before the new file's blocks can: without this flush, a crash of
     // the machine soon after can leave an empty target and no old file.
-    if (!flushToDisk(temporary, ReplaceFlush::File)) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Replacement& r = all[i];
+        if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File))
+            continue;
         const int error = errno;
-        Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + temporary + " errno "
+        Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + r.temporary + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
-        Errors::handle("could not replace " + path, __LINE__, kSource);
-        discard();
-        return false;
+        Errors::handle("could not replace " + paths[i], __LINE__, kSource);
+        discard(r);
+        r.pending = false;
     }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + temporary + " TO " + target + " errno "
-                          + std::to_string(error) + " " + std::strerror(error));
-        Errors::handle("could not replace " + path, __LINE__, kSource);
-        discard();
-        return false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Replacement& r = all[i];
+        if (!r.pending)
+            continue;
+        r.pending = false;
+        if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
+            const int error = errno;
+            Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + r.temporary + " TO " + r.target
+                              + " errno " + std::to_string(error) + " " + std::strerror(error));
+            Errors::handle("could not replace " + paths[i], __LINE__, kSource);
+            discard(r);
+            continue;
+        }
+        replaced[i] = true;
     }
-    // The new name itself lives in the folder: flushed, or a crash can bring the old file back.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    if (!flushToDisk(folder, ReplaceFlush::Folder)) {
+
+    // The new names themselves live in their folders: each flushed once, after every rename into
+    // it, or a crash can bring the old files back.
+    std::vector<std::pair<std::string, size_t>> folders; // folder, the first path replaced in it
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!replaced[i])
+            continue;
+        const std::string& target = all[i].target;
+        const size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; }))
+            folders.emplace_back(folder, i);
+    }
+    for (const auto& [folder, first] : folders) {
+        if (flushToDisk(folder, ReplaceFlush::Folder))
+            continue;
         const int error = errno;
         Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING FOLDER " + folder + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
         // A folder this user may write but not read cannot be opened to flush: a line, not a report
-        // each save (enough reports end the process). A failed flush is reported.
+        // each save (enough reports end the process). A failed flush is reported; the files stay
+        // replaced.
         if (error != EACCES)
-            Errors::handle("could not flush the folder of " + path, __LINE__, kSource);
+            Errors::handle("could not flush the folder of " + paths[first], __LINE__, kSource);
     }
-    return true;
+    return replaced;
+}
+
+bool QuandorFileSystem::writeStreamed(const std::string& path, const std::string& temporary,
+                                      const std::function<void(RecordStream&)>& write, uint64_t& length)
+{
+    length = 0;
+    FILE* file = nullptr;
+    int32_t fd = -1;
+    if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, path, "w+b"))
+        return false;
+    ElapsedTimer step;
+    // The new file is flushed once written: its disk writes may start as it is written. The flush
+    // seam stands in for every flush to the disk, so a save under it keeps them for the end.
+    const bool writeBehind = !m_replaceFlush;
+    RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr, writeBehind);
+    write(out);
+    out.flush();
+    // The rest starts too: a save of several files flushes each only once all are written.
+    if (writeBehind && out.ok())
+        out.startDiskWrites();
+    map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
+    length = out.m_position;
+    bool ok = out.ok() && length > 0;
+    if (length == 0) {
+        Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
+        Errors::handle("no data", __LINE__, kSource);
+    } else if (!out.ok()) {
+        Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
+                          + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
+        Errors::ok(false, "num != numBytes", __LINE__, kSource);
+    }
+    return unlockAndClose(file, fd) && ok;
 }
 
 bool QuandorFileSystem::record_save_streamed(const std::string& path,
@@ -1245,30 +1334,26 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     uint64_t length = 0;
-    const bool saved = file_replace(path, [&](const std::string& temporary) {
-        FILE* file = nullptr;
-        int32_t fd = -1;
-        if (!init_file_and_lock(temporary, "w+bx", "buffer_save", __LINE__, file, fd, path, "w+b"))
-            return false;
-        ElapsedTimer step;
-        RecordStream out(fd, m_streamedWriteCheck ? &m_streamedWriteCheck : nullptr);
-        write(out);
-        out.flush();
-        map_add("record_save_streamed (write)", step.time_micro(), static_cast<int64_t>(out.m_written));
-        length = out.m_position;
-        bool ok = out.ok() && length > 0;
-        if (length == 0) {
-            Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
-            Errors::handle("no data", __LINE__, kSource);
-        } else if (!out.ok()) {
-            Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
-                              + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
-            Errors::ok(false, "num != numBytes", __LINE__, kSource);
-        }
-        return unlockAndClose(file, fd) && ok;
-    });
+    const bool saved = file_replace(
+        path, [&](const std::string& temporary) { return writeStreamed(path, temporary, write, length); });
     if (saved)
         map_add("record_save_streamed", whole.time_micro(), static_cast<int64_t>(length));
+    return saved;
+}
+
+std::vector<bool> QuandorFileSystem::records_save_streamed(const std::vector<std::string>& paths,
+                                                           const std::function<void(size_t index, RecordStream&)>& write)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ElapsedTimer whole;
+    std::vector<uint64_t> lengths(paths.size(), 0);
+    const auto saved = files_replace(paths, [&](size_t i, const std::string& temporary) {
+        return writeStreamed(paths[i], temporary, [&](RecordStream& out) { write(i, out); }, lengths[i]);
+    });
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < paths.size(); ++i)
+        bytes += saved[i] ? lengths[i] : 0;
+    map_add("records_save_streamed", whole.time_micro(), static_cast<int64_t>(bytes));
     return saved;
 }
 

@@ -124,6 +124,11 @@ public:
                      const std::shared_ptr<Buffer>& buffer, bool unused);
     void buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
     std::shared_ptr<Buffer> buffer_read_file(const std::string& path);
+    // Runs read with a descriptor open on the regular file at path and the file's length, under the
+    // file's gate, shared, as buffer_read_file reads: for a reader that puts the parts of a large
+    // record straight where they belong instead of into one buffer first. Gives read's result;
+    // false, without a report, when the file cannot be opened (the caller decides what to say).
+    bool file_read_with(const std::string& path, const std::function<bool(int32_t fd, uint64_t length)>& read);
     bool buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer, bool unused);
     // Reads count bytes at position into the buffer, lets change edit them and writes them back
@@ -144,6 +149,11 @@ public:
     // made and a failed write are reported and give false, with the target untouched and no
     // temporary file left.
     bool record_save_streamed(const std::string& path, const std::function<void(RecordStream&)>& write);
+    // Several records saved as one save, each as record_save_streamed saves it (write is asked for
+    // record index into its stream), the files replaced together as files_replace replaces them:
+    // whether each was saved.
+    std::vector<bool> records_save_streamed(const std::vector<std::string>& paths,
+                                            const std::function<void(size_t index, RecordStream&)>& write);
     // Test seam: when set, asked after every block a streamed save writes, with the bytes written
     // so far; false makes that write fail there.
     std::function<bool(uint64_t)> m_streamedWriteCheck;
@@ -156,10 +166,18 @@ public:
     // new file cannot be flushed or renamed; a folder that cannot be flushed after the rename is
     // reported, but the file is replaced and the result is true.
     bool file_replace(const std::string& path, const std::function<bool(const std::string& temporary)>& write);
+    // Several replacements made as one save, each as file_replace makes it, with fewer flushes:
+    // every new file is written first (write is asked for path index at its hidden name), then
+    // each is flushed to the disk, then each is renamed over its target, then each folder is
+    // flushed once. A failure (reported as file_replace reports it) touches only its own file:
+    // whether each target was replaced.
+    std::vector<bool> files_replace(const std::vector<std::string>& paths,
+                                    const std::function<bool(size_t index, const std::string& temporary)>& write);
     // What a replacement flushes: the new file before the rename, its folder after it.
     enum class ReplaceFlush { File, Folder };
     // Test and benchmark seam: when set, called in place of fsync for each flush of a replacement,
-    // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set).
+    // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set). While it
+    // is set, a streamed save also leaves the disk writes of its new file to the flush.
     std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
@@ -174,6 +192,8 @@ public:
     // null with damaged set when it is not a complete store record (no report here).
     std::shared_ptr<DataStore> dataStore_readChecked(const std::string& path, bool& damaged);
     void table_save(const std::string& path, const std::shared_ptr<Table>& table);
+    // The record table_save writes: the file holds the buffer's whole array.
+    static std::shared_ptr<Buffer> table_record(const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> table_read(const std::string& path);
     void polygon_save(const std::string& path, const std::shared_ptr<Polygon>& polygon);
     std::shared_ptr<Polygon> polygon_read(const std::string& path);
@@ -227,6 +247,10 @@ private:
     // Releases the record lock (and the gate, when given) after the data has left the stream,
     // then closes.
     bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr);
+    // A streamed save's new file at temporary, its target path: false, reported, when it cannot be
+    // made or a write fails; length receives the record's length.
+    bool writeStreamed(const std::string& path, const std::string& temporary,
+                       const std::function<void(RecordStream&)>& write, uint64_t& length);
     // One flush of file_replace: the file or folder at path reaches the disk (a file system that
     // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed.
     bool flushToDisk(const std::string& path, ReplaceFlush what);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Velmora {
@@ -23,7 +24,8 @@ const char* const kSource = "Shared/recordstream";
 std::atomic<unsigned char*> g_spareBlock{nullptr};
 } // namespace
 
-RecordStream::RecordStream(int fd, const std::function<bool(uint64_t)>* after) : m_fd(fd), m_after(after)
+RecordStream::RecordStream(int fd, const std::function<bool(uint64_t)>* after, bool writeBehind)
+    : m_fd(fd), m_after(after), m_writeBehind(writeBehind)
 {
     unsigned char* spare = g_spareBlock.exchange(nullptr);
     m_block.reset(spare ? spare : new unsigned char[BlockBytes]);
@@ -39,9 +41,12 @@ RecordStream::~RecordStream()
 
 void RecordStream::writeOut(const unsigned char* bytes, uint64_t n)
 {
+    // With write-behind a long span leaves in pieces, so that the disk starts on the first while
+    // the next is copied.
+    const uint64_t piece = m_writeBehind ? WriteBehindBytes : uint64_t(1) << 30;
     while (n > 0 && m_ok) {
         // One call per block; the kernel may take less, and a signal may interrupt it.
-        const ssize_t done = ::write(m_fd, bytes, std::min<uint64_t>(n, uint64_t(1) << 30));
+        const ssize_t done = ::write(m_fd, bytes, std::min<uint64_t>(n, piece));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0) {
@@ -52,11 +57,24 @@ void RecordStream::writeOut(const unsigned char* bytes, uint64_t n)
         bytes += done;
         n -= static_cast<uint64_t>(done);
         m_written += static_cast<uint64_t>(done);
+        if (m_writeBehind && m_written - m_started >= WriteBehindBytes)
+            startDiskWrites();
     }
     if (m_ok && m_after && *m_after && !(*m_after)(m_written)) {
         m_error = EIO;
         m_ok = false;
     }
+}
+
+void RecordStream::startDiskWrites()
+{
+    // Only a start: the save's flush still waits for every byte and meets any failed write, so
+    // the result is not looked at here. A length of 0 would mean the whole file.
+    if (m_written == m_started)
+        return;
+    (void)::sync_file_range(m_fd, static_cast<off_t>(m_started), static_cast<off_t>(m_written - m_started),
+                            SYNC_FILE_RANGE_WRITE);
+    m_started = m_written;
 }
 
 void RecordStream::flush()

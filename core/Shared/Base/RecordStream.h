@@ -13,9 +13,11 @@ class Buffer;
 // A record on its way from the caller's arrays to a file, with the put calls of Buffer and the
 // same bytes (little-endian, strings as marker, length and characters). Small values gather in
 // one block that goes to the file when it is full; a span at least a block long goes to the file
-// from where it lies. No whole record is ever held in memory. Made only by
-// QuandorFileSystem::record_save_streamed, which owns the file; after the first failed write the
-// stream writes nothing more and the save fails.
+// from where it lies. No whole record is ever held in memory. Made only by the streamed saves of
+// QuandorFileSystem, which own the file; after the first failed write the
+// stream writes nothing more and the save fails. For a save that is flushed to the disk at its
+// end, the stream starts the disk writes of every WriteBehindBytes as soon as they are written,
+// so that the disk works while the rest is put and the flush finds little left to write.
 class RecordStream {
 public:
     RecordStream(const RecordStream&) = delete;
@@ -41,13 +43,17 @@ public:
     // The block's size: small enough to stay in the processor's cache between the copy into it and
     // the copy into the file.
     static constexpr uint64_t BlockBytes = uint64_t(1) << 20;
+    // How much is written before its disk writes are started, when they are; a span longer than
+    // this also leaves in pieces of it.
+    static constexpr uint64_t WriteBehindBytes = uint64_t(8) << 20;
 
 private:
     friend class QuandorFileSystem;
 
     // after, when set, is asked after each write with the bytes written so far; false fails the
-    // write there (the file layer's test seam).
-    RecordStream(int fd, const std::function<bool(uint64_t)>* after);
+    // write there (the file layer's test seam). writeBehind: the save is flushed to the disk at its
+    // end, so its disk writes may start now.
+    RecordStream(int fd, const std::function<bool(uint64_t)>* after, bool writeBehind = false);
 
     template <typename T> void putValue(T v)
     {
@@ -63,6 +69,8 @@ private:
     // Writes the block's bytes and empties it.
     void flush();
     void writeOut(const unsigned char* bytes, uint64_t n);
+    // Starts the disk writes of what was written since the last start, without waiting for them.
+    void startDiskWrites();
 
     int m_fd = -1;
     std::unique_ptr<unsigned char[]> m_block;
@@ -71,6 +79,8 @@ private:
     bool m_ok = true;
     int m_error = 0; // errno of the failed write, 0 for a short one
     const std::function<bool(uint64_t)>* m_after = nullptr;
+    bool m_writeBehind = false;
+    uint64_t m_started = 0; // bytes whose disk writes were started
 };
 
 // What a Buffer's array would have grown to under the same put calls, without holding a byte:

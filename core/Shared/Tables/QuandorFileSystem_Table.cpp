@@ -47,9 +47,15 @@ void QuandorFileSystem::table_save(const std::string& path, const std::shared_pt
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!table)
         return;
+    buffer_save_replace(path, table_record(table), false);
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::table_record(const std::shared_ptr<Table>& table)
+{
     auto buffer = Buffer::instance(kRecordStart);
-    table->serialize(buffer);
-    buffer_save_replace(path, buffer, false);
+    if (table)
+        table->serialize(buffer);
+    return buffer;
 }
 
 std::shared_ptr<Table> QuandorFileSystem::table_read(const std::string& path)

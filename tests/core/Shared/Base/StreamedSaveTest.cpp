@@ -147,6 +147,56 @@ TEST(StreamedSave, WriteFailingHalfWayLeavesTheOldFileAndNoTemporary)
     EXPECT_TRUE(missing.printed("           file name: " + (dir / "no" / "r.bin").string())) << missing.out;
 }
 
+// A save flushed at its end starts the disk writes of its new file as it goes, and sends spans
+// longer than that step in pieces: the bytes are the same, and a save that fails after those
+// writes began still leaves the old file and nothing else.
+TEST(StreamedSave, DiskWritesStartedEarlyKeepTheBytesAndTheOldFileOnFailure)
+{
+    TempDir dir;
+    const std::string path = (dir / "r.bin").string();
+    const auto before = pattern(7000, 5);
+    writeBytes(path, before);
+    constexpr uint64_t step = RecordStream::WriteBehindBytes;
+    // A span of more than two steps, after small values and spans that fill blocks.
+    const auto large = pattern(2 * step + kBlock / 3, 7);
+    ASSERT_FALSE(qfs().m_replaceFlush) << "the flush seam keeps the disk writes for the end";
+    EXPECT_TRUE(qfs().record_save_streamed(path, [&](RecordStream& out) {
+        putRecord(out, large);
+        out.putZeros(step + 3);
+        putRecord(out, large);
+    }));
+    auto buffer = Buffer::instance(16);
+    putRecord(*buffer, large);
+    buffer->setMinimumLength(buffer->m_position + step + 3);
+    buffer->m_position += step + 3;
+    putRecord(*buffer, large);
+    const std::vector<unsigned char> expected(buffer->m_array, buffer->m_array + buffer->m_position);
+    ASSERT_GT(expected.size(), 5 * step);
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"r.bin"});
+
+    // Failing once more than two steps are written: the disk writes of the new file have begun.
+    writeBytes(path, before);
+    CheckReset reset;
+    bool failed = false;
+    qfs().m_streamedWriteCheck = [&](uint64_t written) {
+        failed = failed || written >= 2 * step + 1;
+        return !failed;
+    };
+    bool saved = true;
+    const auto c = capture([&] {
+        saved = qfs().record_save_streamed(path, [&](RecordStream& out) {
+            putRecord(out, large);
+            putRecord(out, large);
+        });
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(c.has("num != numBytes")) << c.out;
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(namesIn(dir.str()), std::vector<std::string>{"r.bin"});
+}
+
 TEST(StreamedSave, AReaderInAnotherProcessSeesTheOldFileOrTheNew)
 {
     TempDir dir;
