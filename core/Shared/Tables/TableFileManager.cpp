@@ -11,6 +11,7 @@
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -386,9 +387,16 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
 bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
                                    const std::string& column, int32_t type)
 {
+    auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
+    record_build(path, table, column, type, buffer);
+    return record_write(path, buffer);
+}
+
+void TableFileManager::record_build(const std::string& path, const std::shared_ptr<Table>& table,
+                                    const std::string& column, int32_t type, const std::shared_ptr<Buffer>& buffer)
+{
     // The values are taken from the cells as they are now, not from arrays cached earlier.
     const uint64_t rows = table->row_count();
-    auto buffer = m_recordBuffer ? m_recordBuffer : Buffer::instance(400);
     IColumn& cells = *table->column_get(static_cast<size_t>(table->column_index(column, type)));
     switch (type) {
     case DataType::Int64:
@@ -411,7 +419,6 @@ bool TableFileManager::record_save(const std::string& path, const std::shared_pt
         writeRecord<int32_t>(cells, {Array_I32_1D::Magic, false, sizeof(int32_t)}, rows, buffer);
         break;
     }
-    return record_write(path, buffer);
 }
 
 bool TableFileManager::record_write(const std::string& path, const std::shared_ptr<Buffer>& buffer)
@@ -569,7 +576,6 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
         return;
     if (!usable(__LINE__))
         return;
-    qfs().table_save(m_pathFullTable, table);
     m_recordBuffer = Buffer::instance(400);
     struct Release {
         std::shared_ptr<Buffer>& buffer;
@@ -580,6 +586,8 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
     m_columns->rows_clear();
     m_due.clear();
     std::vector<std::string> refused;
+    std::vector<std::string> paths{m_pathFullTable};
+    std::vector<Entry> columns; // the column of each path after the first
     for (size_t c = 0; c < table->column_count(); ++c) {
         const std::string name = table->column_name(c);
         if (table->column_datatype(c) == DataType::Text)
@@ -588,7 +596,41 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
             refused.push_back(name);
             continue;
         }
-        column_save(table, name, false);
+        if (name == "AANS_Residual" && table->name() == "Station")
+            Table::range_print(table, table, "AANS_Residual", "TableFileManager::column_save");
+        const int32_t type = table->column_datatype(name);
+        if (type != DataType::Int32 && type != DataType::Int64 && type != DataType::FloatIEEE
+            && type != DataType::Float64) {
+            Errors::handle("Bad type??", __LINE__, kSource);
+            continue;
+        }
+        paths.push_back(fileName_Col(name));
+        columns.emplace_back(name, type);
+    }
+    // The full copy and every column as one save: all written, then each flushed once, renamed,
+    // and the folder flushed once, where a save of its own per file would flush the folder for
+    // each. Each file is still replaced on its own, old or new.
+    std::shared_ptr<Buffer> whole = QuandorFileSystem::table_record(table);
+    const std::vector<bool> saved = qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
+        if (i == 0) {
+            out.putBytes(whole->m_array, whole->m_arrayLength);
+            whole.reset();
+            return;
+        }
+        const auto& [name, type] = columns[i - 1];
+        record_build(paths[i], table, name, type, m_recordBuffer);
+        out.putBytes(m_recordBuffer->m_array, std::min(m_recordBuffer->m_position, m_recordBuffer->m_arrayLength));
+    });
+    for (size_t i = 1; i < paths.size(); ++i) {
+        const std::string& name = columns[i - 1].first;
+        const int32_t type = columns[i - 1].second;
+        if (!saved[i]) {
+            Errors::handle("could not write the column file " + paths[i], __LINE__, kSource);
+            continue;
+        }
+        catalogue_put(name, type);
+        std::erase_if(m_due, [&name](const Entry& entry) { return entry.first == name; });
+        m_due.emplace_back(name, type);
     }
     if (!refused.empty())
         Errors::handle("bad column name \"" + refused.front() + "\": " + std::to_string(refused.size())

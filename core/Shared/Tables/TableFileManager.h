@@ -89,6 +89,9 @@ private:
 
     bool record_save(const std::string& path, const std::shared_ptr<Table>& table,
                      const std::string& column, int32_t type);
+    // The column's record at the start of the buffer, its cursor at the record's end.
+    void record_build(const std::string& path, const std::shared_ptr<Table>& table, const std::string& column,
+                      int32_t type, const std::shared_ptr<Buffer>& buffer);
     bool record_write(const std::string& path, const std::shared_ptr<Buffer>& buffer);
     void record_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type,
                      const std::string& path);

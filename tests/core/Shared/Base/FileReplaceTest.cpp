@@ -266,3 +266,121 @@ TEST(FileReplace, EverySaverFlushesWhatItReplaces)
         EXPECT_EQ(files, expected) << c.what;
     }
 }
+
+// Several files replaced as one save: every new file written, then each flushed once, whole, with
+// every target still the old file; then all renamed; then each folder flushed once, after every
+// rename into it. A writer that fails leaves its own target alone and no temporary file.
+TEST(FileReplace, SeveralFilesOneSaveFlushEachFileThenEachFolderOnce)
+{
+    TempDir dir;
+    const std::string a = std::filesystem::canonical(dir.path()).string() + "/a";
+    const std::string b = std::filesystem::canonical(dir.path()).string() + "/b";
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    const std::vector<std::string> paths = {a + "/one.bin", a + "/two.bin", b + "/three.bin", a + "/four.bin",
+                                            a + "/five.bin"};
+    std::vector<ino_t> old;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i != 3) // four.bin is new
+            writeBytes(paths[i], pattern(100 + i, static_cast<unsigned>(i)));
+        old.push_back(inodeOf(paths[i]));
+    }
+    std::vector<Bytes> fresh;
+    for (size_t i = 0; i < paths.size(); ++i)
+        fresh.push_back(pattern(i == 1 ? 2 * RecordStream::BlockBytes + 9 : 3000 + i, static_cast<unsigned>(50 + i)));
+
+    FlushSpy spy;
+    std::vector<bool> saved;
+    const Captured c = capture([&] {
+        saved = qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
+            // five.bin writes nothing: refused, its old file kept.
+            if (i != 4)
+                out.putBytes(fresh[i].data(), fresh[i].size());
+        });
+    });
+    EXPECT_EQ(saved, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(c.reports, 1) << c.out; // "no data", once
+    ASSERT_EQ(spy.m_flushes.size(), 6u);
+    for (size_t k = 0; k < 4; ++k) {
+        const auto& f = spy.m_flushes[k];
+        ASSERT_EQ(f.what, What::File) << k;
+        EXPECT_EQ(f.bytes, fresh[k]) << "the new file of " << paths[k] << " was not whole at its flush";
+        // No target was replaced before the last new file was flushed.
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string folder = paths[i].substr(0, paths[i].rfind('/'));
+            if (f.path.substr(0, f.path.rfind('/')) != folder)
+                continue;
+            const std::string name = paths[i].substr(paths[i].rfind('/') + 1);
+            const auto at = f.folder.find(name);
+            if (old[i])
+                EXPECT_TRUE(at != f.folder.end() && at->second == old[i]) << name << " replaced too early";
+            else
+                EXPECT_TRUE(at == f.folder.end()) << name << " made too early";
+        }
+    }
+    // Each folder once, after every rename into it: a first, then b.
+    EXPECT_EQ(spy.m_flushes[4].what, What::Folder);
+    EXPECT_EQ(spy.m_flushes[4].path, a);
+    EXPECT_EQ(spy.m_flushes[5].what, What::Folder);
+    EXPECT_EQ(spy.m_flushes[5].path, b);
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& folderFlush = spy.m_flushes[i == 2 ? 5 : 4];
+        const std::string name = paths[i].substr(paths[i].rfind('/') + 1);
+        EXPECT_EQ(folderFlush.folder.at(name), spy.m_flushes[i].inode) << name << " renamed after its folder's flush";
+        EXPECT_EQ(readBytes(paths[i]), fresh[i]);
+    }
+    EXPECT_EQ(spy.m_flushes[4].folder.size(), 4u) << "one.bin, two.bin, four.bin, five.bin and no temporary";
+    EXPECT_EQ(readBytes(paths[4]), pattern(104, 4));
+    EXPECT_EQ(namesIn(b), std::vector<std::string>{"three.bin"});
+}
+
+// A whole table saved into its folder is one save: its full copy and every column file flushed
+// once each, the folder once after all of them are renamed, then the catalogue as before.
+TEST(FileReplace, ATableSaveFlushesItsFolderOnceForAllItsFiles)
+{
+    TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string() + "/Shot";
+    auto table = Table::instance("Shot", 4);
+    for (const char* name : {"ShotID", "Easting", "Northing"}) {
+        const auto c = static_cast<size_t>(table->column_index(name, DataType::Float64));
+        for (size_t r = 0; r < 4; ++r)
+            table->putDouble(r, c, static_cast<double>(r) + 0.5);
+    }
+    table->column_index("Note", DataType::Text);
+    auto files = TableFileManager::instance(folder, "Shot");
+    capture([&] { files->table_save(table); }); // the first save, of files not there before
+
+    FlushSpy spy;
+    const Captured c = capture([&] { files->table_save(table); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    std::vector<What> kinds;
+    for (const auto& f : spy.m_flushes)
+        kinds.push_back(f.what);
+    EXPECT_EQ(kinds, (std::vector<What>{What::File, What::File, What::File, What::File, What::Folder, What::File,
+                                        What::Folder, What::File, What::Folder}));
+    ASSERT_EQ(spy.m_flushes.size(), 9u);
+    // The four new files, each flushed whole while the old ones still stood; after the folder's
+    // one flush each target is the file that was flushed.
+    std::vector<std::string> replaced;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto& f = spy.m_flushes[k];
+        for (const auto& [name, inode] : spy.m_flushes[4].folder)
+            if (inode == f.inode)
+                replaced.push_back(name);
+    }
+    std::sort(replaced.begin(), replaced.end());
+    EXPECT_EQ(replaced, (std::vector<std::string>{"Easting_column.bin", "Northing_column.bin", "ShotID_column.bin",
+                                                  "fulltable.bin"}));
+    for (size_t k = 0; k < 4; ++k)
+        for (const std::string& name : replaced)
+            EXPECT_NE(spy.m_flushes[k].folder.at(name), spy.m_flushes[4].folder.at(name))
+                << name << " was replaced before all the new files were flushed";
+    EXPECT_EQ(readBytes(folder + "/fulltable.bin"), spy.m_flushes[0].bytes);
+    // The catalogue, each file on its own, still after the columns it names.
+    EXPECT_EQ(replacementOrder(spy, 5, folder, "columns.bin", spy.m_flushes[4].folder.at("columns.bin"), nullptr), "");
+    EXPECT_EQ(replacementOrder(spy, 7, folder, "columns.csv", spy.m_flushes[6].folder.at("columns.csv"), nullptr), "");
+
+    const auto back = TableFileManager::table_read(folder, "Shot");
+    EXPECT_EQ(back->row_count(), 4u);
+    EXPECT_EQ(back->getDouble(3, static_cast<size_t>(back->column_index("Northing", DataType::Float64))), 3.5);
+}
