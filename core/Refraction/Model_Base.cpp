@@ -29,9 +29,11 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sys/uio.h>
 
 namespace Velmora {
 
@@ -1001,12 +1003,170 @@ std::vector<std::string> Model_Base::grid_list()
     return names;
 }
 
+namespace {
+
+// Reads the grids of a grids file from an open descriptor: the names, sizes and labels through a
+// small window, each grid's rows straight from the file into the grid's own rows, with no copy of
+// the whole file in between. It takes only what the buffer reader would read whole and without a
+// report; anything else (grids of the older cell-by-cell form, a cut or damaged file) gives false,
+// and the buffer reader reads the file and reports what is wrong with it.
+class DirectGridReader {
+public:
+    DirectGridReader(int fd, uint64_t length) : m_fd(fd), m_length(length) {}
+
+    bool read(int32_t magic, std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+    {
+        if (!load(0, 8) || m_window->getInt32(0) != magic)
+            return false;
+        const int32_t count = m_window->getInt32(4);
+        if (count < 0)
+            return false;
+        uint64_t at = 8;
+        for (int32_t n = 0; n < count; ++n) {
+            // The name, then the array's head: magic and both sizes.
+            if (!load(at, 20))
+                return false;
+            Buffer& w = *m_window;
+            int64_t nameLength = 0;
+            if (record_stringField(w, 0, nameLength) != RecordField::Fits || nameLength < 0)
+                return false;
+            const uint64_t head = 8 + static_cast<uint64_t>(nameLength);
+            if (record_bytesLeftAt(w, head) < 12 || w.getInt32(head) != Array_Float_2D::Magic)
+                return false;
+            const int32_t n1 = w.getInt32(head + 4);
+            const int32_t n2 = w.getInt32(head + 8);
+            if (n1 < 1 || n2 < 1)
+                return false;
+            const uint64_t rowBytes = sizeof(float) * static_cast<uint64_t>(n2);
+            const uint64_t rowsAt = at + head + 12;
+            if (static_cast<uint64_t>(n1) > (m_length - rowsAt) / rowBytes)
+                return false;
+            const std::string name = w.getStdString(0);
+            auto grid = Array_Float_2D::instance(n1, n2);
+            if (!readRows(grid->m_data, n1, rowBytes, rowsAt))
+                return false;
+            // The labels after the rows: the window once more, longer if they need it.
+            const uint64_t base = rowsAt + rowBytes * static_cast<uint64_t>(n1);
+            if (!load(base, 4))
+                return false;
+            if (!baseFits(*m_window)) {
+                if (m_window->m_arrayLength == m_length - base || !load(base, m_length - base) || !baseFits(*m_window))
+                    return false;
+            }
+            m_window->m_position = 0;
+            if (!grid->deserialize_base(m_window))
+                return false;
+            at = base + m_window->m_position;
+            grids[name] = grid;
+        }
+        return true;
+    }
+
+private:
+    static constexpr uint64_t WindowBytes = 64 * 1024;
+
+    // The window holds the file's bytes from position on, at least need of them: false when the
+    // file holds fewer or they cannot be read.
+    bool load(uint64_t position, uint64_t need)
+    {
+        if (position > m_length || need > m_length - position)
+            return false;
+        const uint64_t size = std::min(std::max(need, WindowBytes), m_length - position);
+        m_window = Buffer::instance(size);
+        return readSpan(m_window->m_array, size, position);
+    }
+
+    bool readSpan(unsigned char* into, uint64_t count, uint64_t position)
+    {
+        iovec span{into, count};
+        return readSpans(&span, 1, position);
+    }
+
+    // count rows of rowBytes each, one after another in the file from position on, straight into
+    // the rows, as many rows to a call as the system takes.
+    bool readRows(float* const* rows, int32_t count, uint64_t rowBytes, uint64_t position)
+    {
+        std::vector<iovec> spans(static_cast<size_t>(count));
+        for (size_t i = 0; i < spans.size(); ++i)
+            spans[i] = iovec{rows[i], rowBytes};
+        return readSpans(spans.data(), spans.size(), position);
+    }
+
+    // Fills the spans with the file's bytes from position on; the spans are used up on the way.
+    bool readSpans(iovec* spans, size_t count, uint64_t position)
+    {
+        constexpr size_t MostSpans = 1024; // what every Linux takes in one call
+        size_t first = 0;
+        while (first < count) {
+            const ssize_t got = ::preadv(m_fd, spans + first, static_cast<int>(std::min(count - first, MostSpans)),
+                                         static_cast<off_t>(position));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            position += static_cast<uint64_t>(got);
+            uint64_t left = static_cast<uint64_t>(got);
+            while (left > 0 && first < count) {
+                if (left >= spans[first].iov_len) {
+                    left -= spans[first].iov_len;
+                    ++first;
+                } else {
+                    spans[first].iov_base = static_cast<unsigned char*>(spans[first].iov_base) + left;
+                    spans[first].iov_len -= left;
+                    left = 0;
+                }
+            }
+            while (first < count && spans[first].iov_len == 0)
+                ++first;
+        }
+        return true;
+    }
+
+    // Whether the window begins with a whole, sound label block (version, name, note, tag and
+    // the labels), so that reading it can neither report nor run past the window.
+    static bool baseFits(Buffer& w)
+    {
+        if (record_bytesLeftAt(w, 0) < 4 || w.getInt32(0) != Array_Base::BaseVersion)
+            return false;
+        uint64_t at = 4;
+        const auto text = [&] {
+            int64_t length = 0;
+            if (record_stringField(w, at, length) != RecordField::Fits || length < 0)
+                return false;
+            at += 8 + static_cast<uint64_t>(length);
+            return true;
+        };
+        if (!text() || !text() || record_bytesLeftAt(w, at) < 8)
+            return false;
+        const int32_t labels = w.getInt32(at + 4);
+        at += 8;
+        for (int32_t k = 0; k < labels; ++k)
+            if (!text())
+                return false;
+        return true;
+    }
+
+    int m_fd;
+    uint64_t m_length;
+    std::shared_ptr<Buffer> m_window;
+};
+
+} // namespace
+
 void Model_Base::grid_read()
 {
     m_grids.clear();
     if (!m_hasFolder)
         return;
-    auto buffer = qfs().buffer_read_file(file_path("grids.data"));
+    const std::string path = file_path("grids.data");
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> grids;
+    if (qfs().file_read_with(path, [&](int32_t fd, uint64_t length) {
+            return DirectGridReader(fd, length).read(GridsMagic, grids);
+        })) {
+        m_grids = std::move(grids);
+        return;
+    }
+    auto buffer = qfs().buffer_read_file(path);
     if (!buffer || record_bytesLeftAt(*buffer, 0) < 8)
         return;
     buffer->m_position = 0;
