@@ -333,6 +333,7 @@ struct MpiRun {
     }
 };
 
+#if defined(QUANDOR_ZVK_MPI) && defined(QUANDOR_MPIEXEC)
 // A line of mpirun --tag-output, "[job,rank]<stdout>:text": the rank and the text (-1 and the
 // line itself when it carries no tag).
 std::pair<int, std::string> untag(const std::string& line)
@@ -371,7 +372,6 @@ double childrenCpu()
            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-#if defined(QUANDOR_ZVK_MPI) && defined(QUANDOR_MPIEXEC)
 // The worker on `ranks` loopback ranks reading the job saved in the data root; what it printed is
 // read as it comes, each line stamped with its arrival.
 MpiRun mpiRun(int ranks, const std::string& root)
