@@ -4,7 +4,8 @@
 // quick check), shots every 200, a pick at every offset 100 … 1500 of the medium
 // v = 1500 + 0.8 depth, models of nodes every 50 from 100 outside the square, starting 10 % slow.
 // - Scaling/<job>/ranks:N, N = 1, 2, 4: four pick threads per rank (the least either job takes,
-//   so the 4-rank run has 16 pick threads on this machine's 15 cores), 6 iterations. The time
+//   so the 4-rank run has 16 pick threads on this machine's 15 cores; the model steps between
+//   the passes take every core on each rank, as the jobs do), 6 iterations. The time
 //   per iteration is the steady-clock interval between rank 0's successive "Iter" lines as they
 //   arrive (the start-up and the picks' extraction left out); E = T(1 rank) / (N · T(N)) against
 //   the 1-rank run of the same job; E_cpu = CPU(1) / CPU(N) over the whole runs (every process
