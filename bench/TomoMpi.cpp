@@ -12,8 +12,8 @@
 //   of mpirun); bytes_per_rank_per_iteration from the worker's traffic line (the job's sums a rank
 //   posts per pass; the largest rank's). Target: E(4) at least 0.7.
 // - Traffic/<job>/model:M/picks:P on 2 ranks: the bytes per rank per iteration at two model sizes
-//   (M = 2: twice the levels) and two pick counts (P = 1: every other trace picked, P = 2: every
-//   trace) over the same geometry; "ratio" is the bytes against model:1/picks:1 of the same job:
+//   (M = 2: twice the levels) and two pick counts (P = 2: every pick, P = 1: the jobs' pick
+//   decimation 2, about half of them) over the same geometry; "ratio" is the bytes against model:1/picks:1 of the same job:
 //   the traffic grows with the model, not with the picks.
 // Every run is started as the worker is started on this machine (Open MPI over TCP on loopback),
 // with --bind-to none so that the threads of a rank are not held to one core.
@@ -76,6 +76,8 @@ constexpr double kStationStep = 50;
 constexpr double kShotStep = 200;
 constexpr double kMinOffset = 100;
 constexpr double kMaxOffset = 1500;
+// The jobs' largest offset: every pick lies below it.
+constexpr double kLargestOffset = kMaxOffset + 1;
 constexpr double kNodeSpacing = 50;
 constexpr double kMargin = 100;
 constexpr double kSurface = 100;
@@ -111,8 +113,8 @@ struct Fixture {
     std::string vnsFolder;
     std::string aansFolder;
     int nodesX = 0;
-    int64_t picks = 0;     // "Pick_User": every trace
-    int64_t halfPicks = 0; // "Pick_Half": every other trace
+    int64_t picks = 0;     // every trace
+    int64_t halfPicks = 0; // the picks the jobs take at decimation 2 (kHalf)
     int64_t shots = 0;
     int64_t stations = 0;
 
@@ -130,8 +132,9 @@ struct Point {
     int point;
 };
 
-// Shot gather s: a trace at every station 100 … 1500 away, "Pick_User" on each, "Pick_Half" on
-// every other trace of the dataset (0 elsewhere, which the extraction skips).
+// Shot gather s: a trace at every station 100 … 1500 away with its "Pick_User". At decimation 2
+// the extraction takes every trace nearer than a quarter of the largest offset and every other
+// trace of the dataset beyond: about half of them.
 std::shared_ptr<Gather> shotGather(const Point& shot, int s, const std::vector<Point>& stations, int64_t& trace,
                                    Fixture& f)
 {
@@ -140,18 +143,17 @@ std::shared_ptr<Gather> shotGather(const Point& shot, int s, const std::vector<P
     struct Slots {
         int32_t id, line, point, index, x, y, z;
     };
-    Slots slots[2];
+    Slots slot[2];
     const char* planes[2] = {"Shot", "Station"};
     for (int p = 0; p < 2; ++p) {
         const std::string plane = planes[p];
-        slots[p] = {d.index(plane, plane + "ID", DataType::Int64),      d.index(plane, "LineNumber", DataType::Int64),
+        slot[p] = {d.index(plane, plane + "ID", DataType::Int64),      d.index(plane, "LineNumber", DataType::Int64),
                     d.index(plane, "PointNumber", DataType::Int64),     d.index(plane, "PointIndex", DataType::Int64),
                     d.index(plane, "Easting", DataType::Float64),       d.index(plane, "Northing", DataType::Float64),
                     d.index(plane, "Elevation", DataType::Float64)};
     }
     const int32_t offsetSlot = d.index("Trace", "Offset", DataType::Float64);
     const int32_t pickSlot = d.index("Trace", "Pick_User", DataType::Float64);
-    const int32_t halfSlot = d.index("Trace", "Pick_Half", DataType::Float64);
     for (size_t r = 0; r < stations.size(); ++r) {
         const Point& station = stations[r];
         const double offset = std::hypot(station.x - shot.x, station.y - shot.y);
@@ -160,20 +162,19 @@ std::shared_ptr<Gather> shotGather(const Point& shot, int s, const std::vector<P
         auto t = g->appendTrace();
         for (int p = 0; p < 2; ++p) {
             const Point& at = p == 0 ? shot : station;
-            t->putHeader_Int64(slots[p].id, p == 0 ? s + 1 : static_cast<int64_t>(r) + 1);
-            t->putHeader_Int64(slots[p].line, at.line);
-            t->putHeader_Int64(slots[p].point, at.point);
-            t->putHeader_Int64(slots[p].index, 1);
-            t->putHeader_Double(slots[p].x, at.x);
-            t->putHeader_Double(slots[p].y, at.y);
-            t->putHeader_Double(slots[p].z, kSurface);
+            t->putHeader_Int64(slot[p].id, p == 0 ? s + 1 : static_cast<int64_t>(r) + 1);
+            t->putHeader_Int64(slot[p].line, at.line);
+            t->putHeader_Int64(slot[p].point, at.point);
+            t->putHeader_Int64(slot[p].index, 1);
+            t->putHeader_Double(slot[p].x, at.x);
+            t->putHeader_Double(slot[p].y, at.y);
+            t->putHeader_Double(slot[p].z, kSurface);
         }
         const double time = pickTime(offset);
         t->putHeader_Double(offsetSlot, offset);
         t->putHeader_Double(pickSlot, time);
-        t->putHeader_Double(halfSlot, trace % 2 == 0 ? time : 0.0);
         ++f.picks;
-        f.halfPicks += trace % 2 == 0;
+        f.halfPicks += trace % 2 == 0 || offset < 0.25 * kLargestOffset;
         ++trace;
     }
     return g;
@@ -441,7 +442,7 @@ MpiRun mpiRun(int ranks, const std::string& root)
 #endif
 
 // The job as its window stores it for a run on the cluster, into a fresh output model.
-MpiRun runJob(Job job, int ranks, const std::string& model, const std::string& pick)
+MpiRun runJob(Job job, int ranks, const std::string& model, int decimation)
 {
     const Fixture& f = fixture();
     const std::string out = "out_" + model;
@@ -460,7 +461,9 @@ MpiRun runJob(Job job, int ranks, const std::string& model, const std::string& p
     o->value_put("QuandorPath", f.root);
     o->value_put("leName", out);
     o->value_put("leIterations", std::to_string(kIterations));
-    o->value_put("Pick_Name", pick);
+    o->value_put("Pick_Name", "Pick_User");
+    o->value_put("leMaxOff", std::to_string(static_cast<int>(kLargestOffset)));
+    o->value_put("leDecimation", std::to_string(decimation));
     o->value_put("leMaxThreads", std::to_string(kThreadsPerRank));
     // The medium starts at 1500, below the jobs' default lowest velocity.
     o->value_put("leMinVel", "1000");
@@ -518,7 +521,7 @@ void Scaling(benchmark::State& state, Job job)
     MpiRun run;
     bool ok = true;
     for (auto _ : state) {
-        run = runJob(job, ranks, f.model(job, 1), "Pick_User");
+        run = runJob(job, ranks, f.model(job, 1), 1);
         if (!(ok = measurable(state, run, ranks)))
             break;
         state.SetIterationTime(run.perIteration());
@@ -556,7 +559,7 @@ void Traffic(benchmark::State& state, Job job)
     MpiRun run;
     bool ok = true;
     for (auto _ : state) {
-        run = runJob(job, kRanks, f.model(job, size), everyTrace ? "Pick_User" : "Pick_Half");
+        run = runJob(job, kRanks, f.model(job, size), everyTrace ? 1 : 2);
         if (!(ok = measurable(state, run, kRanks)))
             break;
         state.SetIterationTime(run.perIteration());
