@@ -13,7 +13,8 @@
 // non-blocking and waited on by the main thread, so that no two threads call MPI at once (OpenMPI's
 // TCP transport sets up its connections unsafely when they do). A job
 // that a rank refuses before anything runs ends every rank with status 1. Ends with status 0 only
-// when the job ran on every rank and did not fail.
+// when the job ran on every rank and did not fail; each rank then writes one line of the bytes it
+// sent ("ZVK_MPI traffic: rank …"), so that a run's log shows what its model costs the network.
 
 #include "Job/ExecuteFlow_Shot.h"
 #include "Job/IPC_Sender.h"
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -71,6 +73,23 @@ struct World {
 };
 World g_world;
 
+// What this rank posted to the others: the payload bytes of every send and collective it started
+// (a reduction counts at every rank, a broadcast at its root only, a barrier as a call of no
+// bytes), and among them the job's own sums. Atomic: a failing worker thread may send its reason.
+struct Traffic {
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int64_t> calls{0};
+    std::atomic<int64_t> sumBytes{0};
+    std::atomic<int64_t> sums{0};
+};
+Traffic g_traffic;
+
+void posted(int64_t bytes)
+{
+    g_traffic.bytes.fetch_add(bytes, std::memory_order_relaxed);
+    g_traffic.calls.fetch_add(1, std::memory_order_relaxed);
+}
+
 // What the failure path needs of the job in progress; no job: nothing to announce.
 std::atomic<Job_Base*> g_job{nullptr};
 // A copy taken before the job runs: the failure path may run while the job reads its own.
@@ -84,6 +103,15 @@ void writeOut(const std::string& line)
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// One line per rank at the end of a run that ran, for the run's log and the benchmarks.
+void writeTraffic()
+{
+    writeOut("ZVK_MPI traffic: rank " + std::to_string(g_world.rank) + " of " + std::to_string(g_world.ranks) +
+             " sent " + std::to_string(g_traffic.bytes.load()) + " bytes in " + std::to_string(g_traffic.calls.load()) +
+             " calls, the job's sums " + std::to_string(g_traffic.sumBytes.load()) + " bytes in " +
+             std::to_string(g_traffic.sums.load()) + " reductions");
 }
 
 // The job's end as "Failed", once per process, as the job runner ends a failed job: the finished
@@ -121,6 +149,7 @@ void announceFailed(const std::string& reason)
     const std::string text = "rank " + std::to_string(g_world.rank) + ": " + reason;
     if (g_world.threads || std::this_thread::get_id() == g_world.mainThread) {
         MPI_Request request;
+        posted(static_cast<int64_t>(text.size()));
         MPI_Isend(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, kFailureTag, MPI_COMM_WORLD, &request);
         const auto until = std::chrono::steady_clock::now() + kRankZeroWait;
         while (std::chrono::steady_clock::now() < until) {
@@ -172,6 +201,7 @@ void waitFor(MPI_Request& request)
 void barrier()
 {
     MPI_Request request;
+    posted(0);
     MPI_Ibarrier(MPI_COMM_WORLD, &request);
     waitFor(request);
 }
@@ -224,12 +254,16 @@ std::shared_ptr<DataStore> readJob(std::string& refused)
 std::string agreeOnRefusal(const std::string& refused)
 {
     int first = refused.empty() ? g_world.ranks : g_world.rank;
+    posted(static_cast<int64_t>(sizeof first));
     MPI_Allreduce(MPI_IN_PLACE, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
     if (first >= g_world.ranks)
         return "";
-    int length = first == g_world.rank ? static_cast<int>(refused.size()) : 0;
+    const bool root = first == g_world.rank;
+    int length = root ? static_cast<int>(refused.size()) : 0;
+    posted(root ? static_cast<int64_t>(sizeof length) : 0);
     MPI_Bcast(&length, 1, MPI_INT, first, MPI_COMM_WORLD);
-    std::string text = first == g_world.rank ? refused : std::string(static_cast<size_t>(length), '\0');
+    std::string text = root ? refused : std::string(static_cast<size_t>(length), '\0');
+    posted(root ? length : 0);
     MPI_Bcast(text.data(), length, MPI_CHAR, first, MPI_COMM_WORLD);
     return first == 0 ? text : "rank " + std::to_string(first) + ": " + text;
 }
@@ -255,6 +289,10 @@ void announceRefused(const std::shared_ptr<DataStore>& options, const std::strin
 
 void reduceSum(std::vector<double>& values)
 {
+    const auto bytes = static_cast<int64_t>(values.size() * sizeof(double));
+    posted(bytes);
+    g_traffic.sumBytes.fetch_add(bytes, std::memory_order_relaxed);
+    g_traffic.sums.fetch_add(1, std::memory_order_relaxed);
     MPI_Request request;
     MPI_Iallreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD,
                    &request);
@@ -351,6 +389,7 @@ int main(int argc, char** argv)
     g_world.threads = provided >= MPI_THREAD_MULTIPLE;
     g_world.mainThread = std::this_thread::get_id();
     long pid = static_cast<long>(::getpid());
+    posted(g_world.rank == 0 ? static_cast<int64_t>(sizeof pid) : 0);
     MPI_Bcast(&pid, 1, MPI_LONG, 0, MPI_COMM_WORLD);
     g_world.jobPid = std::to_string(pid);
 
@@ -371,6 +410,8 @@ int main(int argc, char** argv)
             }
         } else {
             status = runJob(options);
+            if (status == 0)
+                writeTraffic();
         }
     }
     MPI_Finalize();
