@@ -45,9 +45,10 @@ QUANDOR_CODING_BODY float peakBody(const float* samples, uint64_t n)
     return peak;
 }
 
-QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scale, void* codes)
+// The samples and the codes never overlap (said with restrict, so that no overlap test is run).
+QUANDOR_CODING_BODY void encodeBody(const float* __restrict samples, uint64_t n, float scale, void* __restrict codes)
 {
-    auto* out = static_cast<unsigned char*>(codes);
+    auto* __restrict out = static_cast<unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         // Non-finite samples become 0 on their bit patterns, before anything is converted.
         uint32_t bits;
@@ -60,9 +61,9 @@ QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scal
     }
 }
 
-QUANDOR_CODING_BODY void decodeBody(const void* codes, uint64_t n, float factor, float* samples)
+QUANDOR_CODING_BODY void decodeBody(const void* __restrict codes, uint64_t n, float factor, float* __restrict samples)
 {
-    const auto* in = static_cast<const unsigned char*>(codes);
+    const auto* __restrict in = static_cast<const unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         int16_t code;
         std::memcpy(&code, in + 2 * i, 2);
@@ -70,10 +71,10 @@ QUANDOR_CODING_BODY void decodeBody(const void* codes, uint64_t n, float factor,
     }
 }
 
-QUANDOR_CODING_BODY void decodeDividedBody(const void* codes, uint64_t n, float multiplier, float divisor,
-                                           float* samples)
+QUANDOR_CODING_BODY void decodeDividedBody(const void* __restrict codes, uint64_t n, float multiplier, float divisor,
+                                           float* __restrict samples)
 {
-    const auto* in = static_cast<const unsigned char*>(codes);
+    const auto* __restrict in = static_cast<const unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         int16_t code;
         std::memcpy(&code, in + 2 * i, 2);
