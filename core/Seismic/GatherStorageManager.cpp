@@ -300,15 +300,14 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
             std::shared_ptr<Array_Float_2D> matrix;
             if (m_bytesPerSample == 4)
                 matrix = Array_Float_2D::instance(m_scratch);
-            // Each trace is decoded into a work row and handed over by one copy into storage of
-            // exactly C samples that is not zero-filled first.
-            if (m_workSamples.size() < static_cast<size_t>(C))
-                m_workSamples.resize(static_cast<size_t>(C));
-            float* row = m_workSamples.data();
+            // Each trace is decoded straight into storage of exactly C samples that is not
+            // zero-filled first: every sample is written.
             const uint64_t stride = 8 + 2 * static_cast<uint64_t>(C);
             bool badMagic = false;
+            result->m_traceList.reserve(static_cast<size_t>(R));
             for (int32_t r = 0; r < R; ++r) {
-                auto trace = result->appendTrace();
+                Trace& trace = *result->appendTrace();
+                float* row = C > 0 ? trace.m_samples->storageForOverwrite(static_cast<uint64_t>(C)) : nullptr;
                 if (m_bytesPerSample == 2) {
                     const unsigned char* in = s.m_array + s.m_position + stride * static_cast<uint64_t>(r);
                     float A;
@@ -318,18 +317,16 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
                     if (marker != TraceMarker)
                         badMagic = true;
                     trace_decodeInt16Divided(in + 8, static_cast<uint64_t>(C), A, 32000.0f, row);
-                } else {
+                } else if (C > 0) {
                     // Rows the matrix lacks, and samples past its rows, stay 0.
                     const int32_t have = matrix && r < matrix->m_length1 ? std::min(C, matrix->m_length2) : 0;
                     if (have > 0)
                         std::copy_n(matrix->m_data[r], have, row);
                     std::fill(row + std::max(have, 0), row + C, 0.0f);
                 }
-                if (C > 0)
-                    trace->insertArray(static_cast<uint64_t>(C), row, true);
-                trace->m_sampleInterval = intervals->m_data[r];
-                trace->m_initialTime0 = times->m_data[r];
-                trace->m_timeShift = 0;
+                trace.m_sampleInterval = intervals->m_data[r];
+                trace.m_initialTime0 = times->m_data[r];
+                trace.m_timeShift = 0;
             }
             Errors::ok(!badMagic, "bad magic", __LINE__, kSource);
         }
@@ -347,12 +344,15 @@ std::shared_ptr<Gather> GatherStorageManager::gather(int64_t id, bool withSample
             badMarker = true;
         const int64_t width = type == DataType::Int64 ? 8 : 4;
         const int64_t values = std::min<int64_t>(entry->m_traceCount, (entry->m_headerSizes[k] - 2) / width);
+        // The new gather is this call's alone: its list is walked without taking its lock.
         for (int64_t i = 0; i < values; ++i) {
-            auto trace = i < result->traceCount() ? result->getTrace(static_cast<int>(i), false) : result->appendTrace();
+            if (i >= result->traceCount())
+                result->appendTrace();
+            Trace& trace = *result->m_traceList[static_cast<size_t>(i)];
             if (type == DataType::Int64)
-                trace->putHeader_Int64(slot, s.getInt64(at + static_cast<uint64_t>(2 + 8 * i)));
+                trace.putHeader_Int64(slot, s.getInt64(at + static_cast<uint64_t>(2 + 8 * i)));
             else
-                trace->putHeader_Double(slot, s.getFloatIEEE(at + static_cast<uint64_t>(2 + 4 * i)));
+                trace.putHeader_Double(slot, s.getFloatIEEE(at + static_cast<uint64_t>(2 + 4 * i)));
         }
     }
     Errors::ok(!badMarker, "Bad marker", __LINE__, kSource);

@@ -67,7 +67,6 @@ public:
     int64_t m_largestTraces = 0;
     std::vector<float> m_workFloat;
     std::vector<int64_t> m_workInt64;
-    std::vector<float> m_workSamples;
     std::shared_ptr<Buffer> m_scratch;
     int64_t m_cachedID = -9999;
     std::map<int64_t, int32_t> m_keyPositions;

@@ -317,7 +317,7 @@ bool TensorSeismic::consective_read(int64_t first, int64_t count)
 }
 
 bool TensorSeismic::decodeRecord(const unsigned char* record, int32_t samplesPerTrace, float sampleInterval,
-                                 Array_Float_1D& work, const std::shared_ptr<Trace>& trace)
+                                 const std::shared_ptr<Trace>& trace)
 {
     if (!trace)
         return false;
@@ -326,16 +326,13 @@ bool TensorSeismic::decodeRecord(const unsigned char* record, int32_t samplesPer
     std::memcpy(&scale, record + 8, 4);
     const float inverse = scale > 1e-7f ? 1.0f / scale : 10000000.0f;
     const uint64_t n = static_cast<uint64_t>(std::max(samplesPerTrace, 0));
-    // Decoded straight into the trace when its array has the length already.
-    const bool inPlace = trace->m_samples && trace->m_samples->m_length == n;
-    if (!inPlace && work.m_length < n)
-        work.confirm_length(n);
-    float* out = inPlace ? trace->m_samples->m_data : work.m_data;
-    trace_decodeInt16(record + kSampleOffset, n, inverse, out);
-    if (inPlace)
-        trace->m_samples->m_rangeStale = true;
-    else if (n > 0)
-        trace->insertArray(n, work.m_data, true);
+    if (n > 0) {
+        // Decoded straight into the trace: an array of that length is kept, any other gets
+        // storage of exactly n samples that the decode fills, with no copy in between.
+        if (!trace->m_samples)
+            trace->m_samples = Array_Float_1D::instance(n);
+        trace_decodeInt16(record + kSampleOffset, n, inverse, trace->m_samples->storageForOverwrite(n));
+    }
     trace->m_sampleInterval = sampleInterval;
     trace->m_initialTime0 = start;
     return true;
@@ -360,9 +357,7 @@ bool TensorSeismic::populateFrom(const unsigned char* record, uint64_t length, c
         }
         return false;
     }
-    if (!m_samples)
-        m_samples = Array_Float_1D::instance(static_cast<uint64_t>(m_samplesPerTrace));
-    return decodeRecord(record, m_samplesPerTrace, m_sampleInterval, *m_samples, trace);
+    return decodeRecord(record, m_samplesPerTrace, m_sampleInterval, trace);
 }
 
 bool TensorSeismic::readTrace_populate(const std::shared_ptr<Trace>& trace)
@@ -437,18 +432,22 @@ void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
         return;
     }
     const int32_t slot = gather->m_dictionary->index("Trace", "Counter", DataType::Int64);
+    // The trace list is walked under the gather's lock, taken once rather than once per trace.
+    std::lock_guard<std::recursive_mutex> listLock(gather->m_mutex);
+    const auto& traces = gather->m_traceList;
     // Gathers read back in store order are already sorted; sorting them again costs as much as
     // reading them.
     bool ascending = true;
     for (int i = 1; i < count && ascending; ++i)
-        ascending = gather->getTrace(i - 1, false)->getHeader_Int64(slot) < gather->getTrace(i, false)->getHeader_Int64(slot);
+        ascending = traces[static_cast<size_t>(i - 1)]->getHeader_Int64(slot)
+            < traces[static_cast<size_t>(i)]->getHeader_Int64(slot);
     if (!ascending)
         gather->sort_int64("Trace", "Counter", true);
     std::vector<int64_t> indices(static_cast<size_t>(count));
     int64_t smallest = 0, largest = 0, bad = 0;
     bool consecutive = true;
     for (int i = 0; i < count; ++i) {
-        const int64_t index = gather->getTrace(i, false)->getHeader_Int64(slot);
+        const int64_t index = traces[static_cast<size_t>(i)]->getHeader_Int64(slot);
         indices[static_cast<size_t>(i)] = index;
         if (i == 0 || index < smallest)
             smallest = index;
@@ -469,8 +468,12 @@ void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
             consective_read(smallest, largest - smallest + 1);
         if (m_consective_startIndex >= 0 && smallest >= m_consective_startIndex
             && largest <= m_consective_lastIndex) {
-            for (int i = 0; i < count; ++i)
-                if (!readTrace_consecutive(indices[static_cast<size_t>(i)], gather->getTrace(i, false)))
+            // Trace i holds record smallest + i, all of them inside the block.
+            const uint64_t R = static_cast<uint64_t>(m_totalBytesPerTrace);
+            const unsigned char* record =
+                m_consecutive_buffer->m_array + static_cast<uint64_t>(smallest - m_consective_startIndex) * R;
+            for (int i = 0; i < count; ++i, record += R)
+                if (!populateFrom(record, R, traces[static_cast<size_t>(i)]))
                     m_reportBadMagic = false;
         }
     } else {
@@ -483,7 +486,7 @@ void TensorSeismic::addSeismic(const std::shared_ptr<Gather>& gather)
                 // Traces with indices outside the store keep their samples.
                 if (index < 0 || index >= m_traceCount)
                     continue;
-                if (!readTrace(index, file, gather->getTrace(i, false)))
+                if (!readTrace(index, file, traces[static_cast<size_t>(i)]))
                     m_reportBadMagic = false;
             }
         }

@@ -48,10 +48,11 @@ public:
 
     bool creating() const { return m_interpolator != nullptr; }
 
-    // Decodes a record whose magic has been checked: start time, scale and n codes from byte 100.
-    // The record must hold 100 + 2n bytes.
+    // Decodes a record whose magic has been checked: start time, scale and n codes from byte 100,
+    // the samples straight into the trace's array (replaced by one of n samples if its length
+    // differs). The record must hold 100 + 2n bytes.
     static bool decodeRecord(const unsigned char* record, int32_t samplesPerTrace, float sampleInterval,
-                             Array_Float_1D& work, const std::shared_ptr<Trace>& trace);
+                             const std::shared_ptr<Trace>& trace);
 
     static constexpr int32_t Magic = 42;
     static constexpr int32_t RecordMagic = 5638299;

@@ -35,7 +35,7 @@ bool TensorSeismic_Trace::populateTrace(const std::shared_ptr<Trace>& trace)
         return false;
     }
     m_buffer->setMinimumLength(100 + 2 * static_cast<uint64_t>(m_samplesPerTrace));
-    return TensorSeismic::decodeRecord(m_buffer->m_array, m_samplesPerTrace, m_sampleInterval, *m_samples, trace);
+    return TensorSeismic::decodeRecord(m_buffer->m_array, m_samplesPerTrace, m_sampleInterval, trace);
 }
 
 } // namespace Velmora

@@ -89,9 +89,10 @@ QUANDOR_CODING_BODY void rangeBody(const float* samples, uint64_t n, float start
     min = smallest;
 }
 
-QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scale, void* codes)
+// The samples and the codes never overlap (said with restrict, so that no overlap test is run).
+QUANDOR_CODING_BODY void encodeBody(const float* __restrict samples, uint64_t n, float scale, void* __restrict codes)
 {
-    auto* out = static_cast<unsigned char*>(codes);
+    auto* __restrict out = static_cast<unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         // Non-finite samples become 0 on their bit patterns, before anything is converted.
         uint32_t bits;
@@ -104,9 +105,9 @@ QUANDOR_CODING_BODY void encodeBody(const float* samples, uint64_t n, float scal
     }
 }
 
-QUANDOR_CODING_BODY void decodeBody(const void* codes, uint64_t n, float factor, float* samples)
+QUANDOR_CODING_BODY void decodeBody(const void* __restrict codes, uint64_t n, float factor, float* __restrict samples)
 {
-    const auto* in = static_cast<const unsigned char*>(codes);
+    const auto* __restrict in = static_cast<const unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         int16_t code;
         std::memcpy(&code, in + 2 * i, 2);
@@ -114,10 +115,10 @@ QUANDOR_CODING_BODY void decodeBody(const void* codes, uint64_t n, float factor,
     }
 }
 
-QUANDOR_CODING_BODY void decodeDividedBody(const void* codes, uint64_t n, float multiplier, float divisor,
-                                           float* samples)
+QUANDOR_CODING_BODY void decodeDividedBody(const void* __restrict codes, uint64_t n, float multiplier, float divisor,
+                                           float* __restrict samples)
 {
-    const auto* in = static_cast<const unsigned char*>(codes);
+    const auto* __restrict in = static_cast<const unsigned char*>(codes);
     for (uint64_t i = 0; i < n; ++i) {
         int16_t code;
         std::memcpy(&code, in + 2 * i, 2);

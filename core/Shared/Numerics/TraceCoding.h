@@ -3,6 +3,7 @@
 // The loops every trace store runs over a trace's samples to pack them as 16-bit codes and to
 // unpack them again. Each runs as wide as the processor allows (picked once per process); every
 // width gives the same bits, since each sample goes through the same single IEEE operations.
+// The samples and the codes of one call never overlap.
 
 #include <cstdint>
 
