@@ -52,6 +52,7 @@
 
 #include "BenchFiles.h"
 #include "BenchMerge.h"
+#include "BenchQtMain.h"
 #include "BenchSupport.h"
 #include "BenchWindowHome.h"
 #include "DelayTimeCommon.h"
@@ -776,23 +777,17 @@ BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->Iterations(
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Quandor");
-    QApplication::setOrganizationName("Ostrelka");
-    // The windows keep the program's sizes: the offscreen screen is smaller than a user's, so the
-    // placement filter that fits windows into the screen stays off, as in the window tests.
-    // Deleting a window between the runs must not end anything.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // As the program starts: the home and the default colour scales; the "Suggested next step"
-    // questions stay off, as in the window tests, since they would only add a dialog to answer.
-    windowHome();
-    QuandorAppData::singleton().suggestions_set(false);
-    ColorScaleManager::singleton().generate_defaults();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuandorBench::runWithQApplication(argc, argv, [] {
+        QApplication::setApplicationName("Quandor");
+        QApplication::setOrganizationName("Ostrelka");
+        // The windows keep the program's sizes: the offscreen screen is smaller than a user's, so the
+        // placement filter that fits windows into the screen stays off, as in the window tests.
+        // Deleting a window between the runs must not end anything.
+        QApplication::setQuitOnLastWindowClosed(false);
+        // As the program starts: the home and the default colour scales; the "Suggested next step"
+        // questions stay off, as in the window tests, since they would only add a dialog to answer.
+        windowHome();
+        QuandorAppData::singleton().suggestions_set(false);
+        ColorScaleManager::singleton().generate_defaults();
+    });
 }
