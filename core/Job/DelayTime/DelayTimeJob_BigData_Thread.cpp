@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -208,6 +209,31 @@ inline float* DelayTimeJob_BigData_Thread::stationCell(int32_t b, int32_t r) con
     return m_stationCells + (static_cast<int64_t>(b - 1) * m_stationData->m_rowCount + r) * m_stride;
 }
 
+namespace {
+
+// The arrays a record's four values come from.
+struct RecordSources {
+    const float *delay, *velocity, *uphole, *water;
+};
+
+// Records of Stride floats, each its row's four values and its sums at zero, written whole with
+// stores of a fixed size: a fill of a length known only at run time costs a library call per
+// record.
+template <size_t Stride>
+void writeRecords(float* record, size_t rows, const RecordSources& from)
+{
+    for (size_t r = 0; r < rows; ++r, record += Stride) {
+        float whole[Stride] = {};
+        whole[0] = from.delay[r];
+        whole[1] = from.velocity[r];
+        whole[2] = from.uphole[r];
+        whole[3] = from.water[r];
+        std::memcpy(record, whole, sizeof whole);
+    }
+}
+
+} // namespace
+
 void DelayTimeJob_BigData_Thread::startCells(int32_t width)
 {
     m_width = width;
@@ -228,12 +254,22 @@ void DelayTimeJob_BigData_Thread::startCells(int32_t width)
             const float* delay = view.m_values[DT_Key::DelayTime][b];
             const float* velocity = view.m_values[DT_Key::Velocity][b];
             float* record = cells + static_cast<size_t>(b - 1) * rows * stride;
-            for (size_t r = 0; r < rows; ++r, record += stride) {
-                record[0] = delay[r];
-                record[1] = velocity[r];
-                record[2] = view.m_upholeCorr[r];
-                record[3] = view.m_waterBottomCorr[r];
-                std::fill(record + 4, record + stride, 0.0f);
+            const RecordSources from{delay, velocity, view.m_upholeCorr, view.m_waterBottomCorr};
+            switch (stride) {
+            case 8:
+                writeRecords<8>(record, rows, from);
+                break;
+            case 12:
+                writeRecords<12>(record, rows, from);
+                break;
+            default:
+                for (size_t r = 0; r < rows; ++r, record += stride) {
+                    record[0] = delay[r];
+                    record[1] = velocity[r];
+                    record[2] = view.m_upholeCorr[r];
+                    record[3] = view.m_waterBottomCorr[r];
+                    std::fill(record + 4, record + stride, 0.0f);
+                }
             }
         }
         killed.assign((rows + 63) / 64, 0);
