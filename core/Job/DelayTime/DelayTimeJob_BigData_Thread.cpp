@@ -17,9 +17,12 @@ namespace Velmora {
 
 namespace {
 
-// Picks decoded at a time, and how many picks ahead a pick's packed values and sums are hinted.
+// Picks decoded at a time, and how many picks ahead the crude pass hints a pick's positions.
 constexpr int32_t ChunkPicks = 512;
 constexpr int32_t PrefetchAhead = 12;
+// Rows of a narrow kept slice widened beyond a chunk, for those hints: at least PrefetchAhead,
+// and making the whole a multiple of 16, which the compiler widens many at a time.
+constexpr int32_t WidenAhead = 16;
 
 } // namespace
 
@@ -36,9 +39,9 @@ struct DelayTimeJob_BigData_Thread::PickRow {
 };
 
 // The pick columns of up to ChunkPicks rows, as the window gives them (the branch as
-// branchCode gives it).
+// branchCode gives it); or the rows of a narrow kept slice widened, with the next picks'.
 struct DelayTimeJob_BigData_Thread::Chunk {
-    int32_t s[ChunkPicks], r[ChunkPicks];
+    int32_t s[ChunkPicks + WidenAhead], r[ChunkPicks + WidenAhead];
     int8_t b[ChunkPicks];
     float x[ChunkPicks], az[ChunkPicks], t[ChunkPicks];
 };
@@ -50,6 +53,37 @@ namespace {
 inline int8_t branchCode(int32_t b)
 {
     return b >= -1 && b <= 127 ? static_cast<int8_t>(b) : static_cast<int8_t>(-1);
+}
+
+// The rows as 16-bit offsets from their least value; false, leaving `narrow` empty, when they
+// span more than that holds.
+bool narrowRows(const std::vector<int32_t>& rows, std::vector<uint16_t>& narrow, int32_t& base)
+{
+    narrow.clear();
+    if (rows.empty())
+        return false;
+    const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+    if (static_cast<int64_t>(*high) - *low > 65535)
+        return false;
+    base = *low;
+    narrow.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        narrow[i] = static_cast<uint16_t>(rows[i] - base);
+    return true;
+}
+
+// The first Count (or count) narrow rows widened: base plus each offset.
+template <int64_t Count>
+inline void widenRows(const uint16_t* narrow, int32_t base, int32_t* wide)
+{
+    for (int64_t j = 0; j < Count; ++j)
+        wide[j] = base + static_cast<int32_t>(narrow[j]);
+}
+
+inline void widenRows(const uint16_t* narrow, int32_t base, int32_t* wide, int64_t count)
+{
+    for (int64_t j = 0; j < count; ++j)
+        wide[j] = base + static_cast<int32_t>(narrow[j]);
 }
 
 } // namespace
@@ -137,22 +171,49 @@ void DelayTimeJob_BigData_Thread::prepPicks()
     c.az.resize(n);
     c.t.resize(n);
     decodeRows(0, m_rowCount, c.s.data(), c.r.data(), c.b.data(), c.x.data(), c.az.data(), c.t.data());
+    c.narrow = narrowRows(c.s, c.s16, c.sBase) && narrowRows(c.r, c.r16, c.rBase);
+    if (c.narrow) {
+        std::vector<int32_t>().swap(c.s);
+        std::vector<int32_t>().swap(c.r);
+    } else {
+        std::vector<uint16_t>().swap(c.s16);
+        std::vector<uint16_t>().swap(c.r16);
+    }
     m_pickCached = true;
 }
 
 DelayTimeJob_BigData_Thread::Picks DelayTimeJob_BigData_Thread::readPicks(int64_t first)
 {
-    if (m_pickCached) {
+    const int64_t rest = m_rowCount - first;
+    if (m_pickCached && !m_pickCache.narrow) {
         const PickCache& c = m_pickCache;
         return {c.s.data() + first, c.r.data() + first, c.b.data() + first, c.x.data() + first,
-                c.az.data() + first, c.t.data() + first, m_rowCount - first};
+                c.az.data() + first, c.t.data() + first, rest, rest};
     }
     if (!m_chunk)
         m_chunk = std::make_unique<Chunk>();
-    Chunk& c = *m_chunk;
-    const int64_t n = std::min<int64_t>(ChunkPicks, m_rowCount - first);
-    decodeRows(first, n, c.s, c.r, c.b, c.x, c.az, c.t);
-    return {c.s, c.r, c.b, c.x, c.az, c.t, n};
+    Chunk& k = *m_chunk;
+    if (m_pickCached) {
+        // The rows widened a chunk at a time, the other columns read where they are kept.
+        const PickCache& c = m_pickCache;
+        const uint16_t* s = c.s16.data() + first;
+        const uint16_t* r = c.r16.data() + first;
+        constexpr int64_t Whole = ChunkPicks + WidenAhead;
+        int64_t ahead = Whole;
+        if (rest >= Whole) {
+            widenRows<Whole>(s, c.sBase, k.s);
+            widenRows<Whole>(r, c.rBase, k.r);
+        } else {
+            ahead = rest;
+            widenRows(s, c.sBase, k.s, rest);
+            widenRows(r, c.rBase, k.r, rest);
+        }
+        return {k.s, k.r, c.b.data() + first, c.x.data() + first, c.az.data() + first, c.t.data() + first,
+                std::min<int64_t>(ChunkPicks, rest), ahead};
+    }
+    const int64_t n = std::min<int64_t>(ChunkPicks, rest);
+    decodeRows(first, n, k.s, k.r, k.b, k.x, k.az, k.t);
+    return {k.s, k.r, k.b, k.x, k.az, k.t, n, n};
 }
 
 // The pick and its ends; false for a pick no solver pass uses (bad rows or branch, killed
@@ -183,20 +244,6 @@ inline bool DelayTimeJob_BigData_Thread::readPick(const Picks& c, int64_t j, Pic
     p.time = static_cast<float>(static_cast<double>(p.t) + static_cast<double>(uphole) + static_cast<double>(water));
     p.meanV = 0.5f * (p.vs + p.vr);
     return true;
-}
-
-inline void DelayTimeJob_BigData_Thread::prefetchPick(const Picks& c, int64_t j) const
-{
-    const int32_t s = c.s[j], r = c.r[j], b = c.b[j];
-    if (s < 0 || s >= m_shotData->m_rowCount || r < 0 || r >= m_stationData->m_rowCount || b <= 0 || b > m_branches)
-        return;
-    const float* shot = shotCell(b, s);
-    const float* station = stationCell(b, r);
-    // A record of 48 bytes may end on the next line.
-    __builtin_prefetch(shot, 1);
-    __builtin_prefetch(shot + m_stride - 1, 1);
-    __builtin_prefetch(station, 1);
-    __builtin_prefetch(station + m_stride - 1, 1);
 }
 
 inline float* DelayTimeJob_BigData_Thread::shotCell(int32_t b, int32_t s) const
@@ -308,12 +355,12 @@ void DelayTimeJob_BigData_Thread::finishSums()
 template <class Body>
 void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
 {
+    // No hints ahead: those this walk once had were calls without effect, which the compiler
+    // dropped, and the passes run as fast as they do without them.
     PickRow p;
     for (int64_t first = 0; first < m_rowCount;) {
         const Picks c = readPicks(first);
         for (int64_t j = 0; j < c.n; ++j) {
-            if (j + PrefetchAhead < c.n)
-                prefetchPick(c, j + PrefetchAhead);
             if (!readPick(c, j, p))
                 continue;
             body(p, shotCell(p.b, p.s) + 4, stationCell(p.b, p.r) + 4);
@@ -497,7 +544,7 @@ void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
         const Picks c = readPicks(first);
         for (int64_t j = 0; j < c.n; ++j) {
             const int64_t i = first + j;
-            if (j + PrefetchAhead < c.n) {
+            if (j + PrefetchAhead < c.ahead) {
                 const int32_t s = c.s[j + PrefetchAhead], r = c.r[j + PrefetchAhead];
                 if (s >= 0 && s < shotRows && r >= 0 && r < stationRows) {
                     __builtin_prefetch(shots + s);

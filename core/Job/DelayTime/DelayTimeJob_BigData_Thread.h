@@ -88,19 +88,31 @@ public:
     // This worker's budget (0: always stream); read at the first pass after prepColumns().
     int64_t m_pickCacheBytes = PickCacheBytes;
     bool picksInMemory() const { return m_pickCached; }
+    // The kept slice holds its shot and station rows as 16-bit offsets (see PickCache).
+    bool picksNarrow() const { return m_pickCached && m_pickCache.narrow; }
 
 private:
     struct PickRow;
     struct Chunk;
-    // The columns of picks first … first + n − 1, in the cache or in m_chunk.
+    // The columns of picks first … first + n − 1, in the cache or in m_chunk; the rows can be
+    // read up to index `ahead` − 1 (ahead ≥ n), for hints.
     struct Picks {
         const int32_t *s, *r;
         const int8_t* b;
         const float *x, *az, *t;
         int64_t n;
+        int64_t ahead;
     };
+    // A slice kept in memory. When its shot rows span at most 65536 values, and so do its
+    // station rows (as in any merge of no more shots and stations), both are kept as 16-bit
+    // offsets from their least value and widened a chunk at a time: a pass then reads 13 bytes
+    // a pick from memory instead of 17, and every worker's slice leaves more of the shared
+    // cache to the others. The rows read the same either way.
     struct PickCache {
         std::vector<int32_t> s, r;
+        std::vector<uint16_t> s16, r16;
+        int32_t sBase = 0, rBase = 0;
+        bool narrow = false;
         std::vector<int8_t> b;
         std::vector<float> x, az, t;
     };
@@ -139,8 +151,6 @@ private:
     Picks readPicks(int64_t first);
     // Pick j with its ends' values from their records; false for a pick no solving pass uses.
     bool readPick(const Picks& c, int64_t j, PickRow& p);
-    // Hints the records of pick j's ends into the cache.
-    void prefetchPick(const Picks& c, int64_t j) const;
     // The records of both views with compact sums of `width` (at most 8) floats at zero.
     void startCells(int32_t width);
     // The compact sums into the views' slots: the pass's slot k takes sum k of each record.

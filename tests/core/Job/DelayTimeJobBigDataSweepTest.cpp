@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace Velmora;
@@ -523,4 +524,27 @@ TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
     }
     for (size_t k = 1; k < results.size(); ++k)
         EXPECT_TRUE(results[k] == results[0]) << "cap #" << k;
+}
+
+// A kept slice holds its rows as 16-bit offsets when they span at most 65536 values and as
+// they are when they span more (here a few rows far out of range, which every pass leaves out):
+// either way each pass gives the reference's sums, alone and on the pool.
+TEST(DelayTimeJobBigDataSweep, KeptRowsNarrowOrWideGiveTheReferenceSums)
+{
+    Sweeps f(5200, 3, false);
+    // Worker 0 stays narrow, from row −2 on; worker 1's station rows reach 70000, worker 2's
+    // shot rows go down to −2^31 and its station rows up to 2^31 − 1.
+    auto& narrow = *f.workers[0];
+    auto& wide = *f.workers[1];
+    auto& widest = *f.workers[2];
+    for (int64_t row = 5; row < wide.m_rowCount; row += 97)
+        wide.m_picks->putInt32(row, wide.m_stationRowColumn, 70000);
+    widest.m_picks->putInt32(3, widest.m_shotRowColumn, std::numeric_limits<int32_t>::min());
+    widest.m_picks->putInt32(widest.m_rowCount - 1, widest.m_stationRowColumn, std::numeric_limits<int32_t>::max());
+    for (const bool pool : {false, true})
+        for (const Pass pass : {Pass::DT, Pass::V, Pass::Gradient, Pass::DTLast, Pass::Crude})
+            checkPass(f, pass, pool);
+    EXPECT_TRUE(narrow.picksInMemory() && narrow.picksNarrow());
+    EXPECT_TRUE(wide.picksInMemory() && !wide.picksNarrow());
+    EXPECT_TRUE(widest.picksInMemory() && !widest.picksNarrow());
 }
