@@ -62,16 +62,21 @@ void DT_TableWrapper_Dataset::clearSums(uint32_t slots)
 
 void DT_TableWrapper_Dataset::addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent)
 {
+    addDataToParent(slot, parent, 0, m_rowCount);
+}
+
+void DT_TableWrapper_Dataset::addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent, int64_t first, int64_t end)
+{
     if (!parent || slot < 0 || slot >= DT_TableWrapper_Merge::SumCount) {
         Errors::handle("bad parent or slot", __LINE__, kSource);
         return;
     }
     const int32_t branches = std::min(m_branchCount, parent->m_branchCount);
-    const int32_t rows = std::min(m_rowCount, parent->m_rowCount);
+    const int64_t rows = std::min<int64_t>({m_rowCount, parent->m_rowCount, end});
     for (int32_t b = 1; b <= branches; ++b) {
         const float* mine = m_sumData[slot][b];
         double* theirs = parent->m_sumData[slot][b];
-        for (int32_t r = 0; r < rows; ++r)
+        for (int64_t r = std::max<int64_t>(first, 0); r < rows; ++r)
             theirs[r] += static_cast<double>(mine[r]);
     }
 }

@@ -23,6 +23,9 @@ public:
     // For each branch 1..n and every row: the parent's double sum of the slot (a DT_Sum) += this
     // view's.
     void addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent);
+    // The same for rows first … end − 1 only (within both row counts): threads that add
+    // disjoint row ranges, each in the same order of views, give the sums of one add in that order.
+    void addDataToParent(int32_t slot, DT_TableWrapper_Merge* parent, int64_t first, int64_t end);
     // One regression sample of value v against abscissa x with weight w and error e.
     void addGrad(int64_t row, int32_t branch, double v, double e, double w, double x);
 

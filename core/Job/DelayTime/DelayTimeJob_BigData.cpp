@@ -454,14 +454,33 @@ void DelayTimeJob_BigData::computeDT(int iterations)
                          false, false, false);
 }
 
-// Adds the workers' sums in the given slots to the job's wrappers, worker by worker.
 void DelayTimeJob_BigData::addWorkerSums(std::initializer_list<int32_t> sumSlots)
 {
-    for (const auto& worker : m_threads)
-        for (int32_t slot : sumSlots) {
-            worker->m_shotData->addDataToParent(slot, m_shotWrapper.get());
-            worker->m_stationData->addDataToParent(slot, m_stationWrapper.get());
-        }
+    addWorkerSums(m_pool, m_threads, sumSlots, *m_shotWrapper, *m_stationWrapper);
+}
+
+void DelayTimeJob_BigData::addWorkerSums(DelayTimeJob_Pool& pool,
+                                         const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                                         std::initializer_list<int32_t> sumSlots, DT_TableWrapper_Merge& shots,
+                                         DT_TableWrapper_Merge& stations, int64_t unitsPerThread)
+{
+    // Each row's sum takes the workers' in worker order whichever thread adds it: between
+    // sweeps, with every worker's sums on every row, one thread alone would keep the others
+    // idle for a good part of a pass.
+    const int64_t shotRows = std::max(shots.m_rowCount, 0), stationRows = std::max(stations.m_rowCount, 0);
+    const int64_t work = (shotRows + stationRows) * std::max(shots.m_branchCount, 1)
+        * static_cast<int64_t>(sumSlots.size()) * static_cast<int64_t>(workers.size());
+    const int64_t most = std::max<int64_t>(1, std::max(shotRows, stationRows));
+    const auto threads = static_cast<int32_t>(std::min<int64_t>(BoundedRunner::capFor(work, unitsPerThread), most));
+    pool.run(threads, [&](int32_t t) {
+        const int64_t shotFirst = shotRows * t / threads, shotEnd = shotRows * (t + 1) / threads;
+        const int64_t stationFirst = stationRows * t / threads, stationEnd = stationRows * (t + 1) / threads;
+        for (const auto& worker : workers)
+            for (const int32_t slot : sumSlots) {
+                worker->m_shotData->addDataToParent(slot, &shots, shotFirst, shotEnd);
+                worker->m_stationData->addDataToParent(slot, &stations, stationFirst, stationEnd);
+            }
+    });
 }
 
 // The average pick error of the pass just swept; says how many picks had no velocity.

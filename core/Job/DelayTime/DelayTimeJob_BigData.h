@@ -76,6 +76,13 @@ public:
     static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                          void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                          DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread = SweepUnitsPerThread);
+    // Adds the workers' sums in the given slots to the wrappers, every row taking its workers'
+    // sums in worker order; the rows are shared out in blocks on the pool's threads, as many as
+    // the work gives with at least unitsPerThread row adds each, so the sums are the same bits
+    // on any thread count.
+    static void addWorkerSums(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                              std::initializer_list<int32_t> sumSlots, DT_TableWrapper_Merge& shots,
+                              DT_TableWrapper_Merge& stations, int64_t unitsPerThread = SweepUnitsPerThread);
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);

@@ -548,3 +548,74 @@ TEST(DelayTimeJobBigDataSweep, KeptRowsNarrowOrWideGiveTheReferenceSums)
     EXPECT_TRUE(wide.picksInMemory() && !wide.picksNarrow());
     EXPECT_TRUE(widest.picksInMemory() && !widest.picksNarrow());
 }
+
+// The job adds its workers' sums row by row in worker order, on 1, 2, 3 or 15 threads: each
+// slot of the wrappers is the double sum of the workers' single-precision sums, added one
+// worker after the other, bit for bit.
+TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    Sweeps f(5200, 7, false);
+    DelayTimeJob_BigData_Rows shots, stations;
+    {
+        DelayTimeJob_Pool threads;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+    }
+    const std::initializer_list<int32_t> slots = {DT_Sum::SumDT, DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count};
+    // The wrappers' sums start from values of their own, which the adds go on from: large and
+    // of full precision, so that every add rounds and another order of workers shows.
+    const auto origin = [](int32_t slot, int32_t r) { return 1e6 * std::sqrt(r + 2.0) + slot; };
+    const auto start = [&](DT_TableWrapper_Merge& w) {
+        for (const int32_t slot : slots)
+            for (int32_t b = 1; b <= kBranches; ++b)
+                for (int32_t r = 0; r < w.m_rowCount; ++r)
+                    w.sum(slot, b, r) = origin(slot, r);
+    };
+    const auto expected = [&](DT_TableWrapper_Merge& w, bool shot) {
+        std::vector<uint64_t> out;
+        for (const int32_t slot : slots)
+            for (int32_t b = 1; b <= kBranches; ++b)
+                for (int32_t r = 0; r < w.m_rowCount; ++r) {
+                    double sum = origin(slot, r);
+                    for (auto& worker : f.workers)
+                        sum += (shot ? worker->m_shotData : worker->m_stationData)->m_sumData[slot][b][r];
+                    uint64_t u = 0;
+                    std::memcpy(&u, &sum, sizeof u);
+                    out.push_back(u);
+                }
+        return out;
+    };
+    const auto got = [&](DT_TableWrapper_Merge& w) {
+        std::vector<uint64_t> out;
+        for (const int32_t slot : slots)
+            for (int32_t b = 1; b <= kBranches; ++b)
+                for (int32_t r = 0; r < w.m_rowCount; ++r) {
+                    uint64_t u = 0;
+                    std::memcpy(&u, &w.m_sumData[slot][b][r], sizeof u);
+                    out.push_back(u);
+                }
+        return out;
+    };
+    const auto wantShots = expected(*f.ws, true), wantStations = expected(*f.wr, false);
+    // The workers' sums reach every slot, so that a lost or repeated worker shows.
+    int64_t nonZero = 0;
+    for (auto& worker : f.workers)
+        for (int32_t r = 0; r < kStations; ++r)
+            nonZero += worker->m_stationData->m_sumData[DT_Sum::SumDT][1][r] != 0 ? 1 : 0;
+    EXPECT_GT(nonZero, kStations);
+    for (const int cap : {1, 2, 3, 15}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        start(*f.ws);
+        start(*f.wr);
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData::addWorkerSums(threads, f.workers, slots, *f.ws, *f.wr, 1);
+        EXPECT_EQ(threads.threads(), std::min(cap, BoundedRunner::cap()) - 1);
+        EXPECT_TRUE(got(*f.ws) == wantShots);
+        EXPECT_TRUE(got(*f.wr) == wantStations);
+    }
+    // A small merge's adds start no thread beside the caller's.
+    DelayTimeJob_Pool threads;
+    DelayTimeJob_BigData::addWorkerSums(threads, f.workers, {DT_Sum::Count}, *f.ws, *f.wr);
+    EXPECT_EQ(threads.threads(), 0);
+}
