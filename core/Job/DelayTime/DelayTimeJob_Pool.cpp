@@ -56,7 +56,7 @@ void DelayTimeJob_Pool::loop(int32_t index, uint64_t seen)
             }
         }
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_pending == 0)
+        if (m_pending.fetch_sub(1) == 1)
             m_done.notify_one();
     }
 }
@@ -75,7 +75,7 @@ void DelayTimeJob_Pool::run(int32_t count, const std::function<void(int32_t)>& t
         std::lock_guard<std::mutex> lock(m_mutex);
         m_task = &task;
         m_count = count;
-        m_pending = static_cast<int32_t>(m_threads.size());
+        m_pending.store(static_cast<int32_t>(m_threads.size()));
         m_failure = nullptr;
         m_generation.fetch_add(1, std::memory_order_release);
     }
@@ -85,10 +85,15 @@ void DelayTimeJob_Pool::run(int32_t count, const std::function<void(int32_t)>& t
     } catch (...) {
         fail();
     }
+    // The kept threads' tasks end close to the caller's: it watches for them before it sleeps,
+    // as they watch for the next pass, since a wake-up through the kernel costs tens of
+    // microseconds on a virtual machine.
+    for (int i = 0; i < kWatches && m_pending.load(std::memory_order_acquire) != 0; ++i)
+        cpuRelax();
     std::exception_ptr failure;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_pending == 0; });
+        m_done.wait(lock, [&] { return m_pending.load() == 0; });
         m_task = nullptr;
         failure = m_failure;
         m_failure = nullptr;

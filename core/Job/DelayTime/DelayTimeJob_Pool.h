@@ -39,7 +39,8 @@ private:
     std::vector<std::thread> m_threads;
     const std::function<void(int32_t)>* m_task = nullptr;
     int32_t m_count = 0;
-    int32_t m_pending = 0;
+    // Kept threads still in the pass: set and lowered under the lock, watched by the caller.
+    std::atomic<int32_t> m_pending{0};
     std::atomic<uint64_t> m_generation{0};
     std::atomic<bool> m_stop{false};
     std::exception_ptr m_failure;
