@@ -1,5 +1,6 @@
 #include "Elastic/Elastic2D.h"
 
+#include "Elastic/Elastic2D_Barrier.h"
 #include "Elastic/Elastic2D_Node.h"
 #include "Elastic/Elastic2D_NodeDefinition.h"
 #include "Elastic/Elastic2D_Thread.h"
@@ -8,13 +9,12 @@
 #include "Gather/Trace.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/ThreadPool.h"
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iostream>
 
@@ -22,6 +22,11 @@ namespace Velmora {
 
 namespace {
 constexpr const char* Source = "Elastic/elastic2d";
+// About the instructions per row of a column's passes in a step, and what the taper of the
+// five fields adds on a row where it is not exactly 1: blocks are dealt by them, so that the
+// side zones' columns, tapered on every row, do not keep one block's thread longer.
+constexpr int64_t kRowCost = 83;
+constexpr int64_t kTaperRowCost = 36;
 const char* const RecordedFields[] = {"e2d_vx", "e2d_vz", "e2d_txx", "e2d_tzz", "e2d_txz", "e2d_sum_vx", "e2d_sum_vz"};
 }
 
@@ -249,7 +254,12 @@ bool Elastic2D::densityIsPositive()
 
 double Elastic2D::wavelet() const
 {
-    const double t = m_step_count * m_dt - m_time0;
+    return waveletAt(m_step_count);
+}
+
+double Elastic2D::waveletAt(int32_t step) const
+{
+    const double t = step * m_dt - m_time0;
     return 10000.0 * (1.0 - m_wavelet_beta * t * t) * std::exp(-m_wavelet_alpha * t * t);
 }
 
@@ -416,21 +426,51 @@ std::vector<char> Elastic2D::zeroStableColumns()
 
 int32_t Elastic2D::dealColumns(int32_t first, int32_t end, int32_t blocks)
 {
+    blocks = std::clamp(blocks, 1, std::max(m_thread_count, 1));
+    for (int32_t k = 0; k < m_thread_count; ++k)
+        dealBlock(*m_workers[size_t(k)], k, first, end, blocks);
+    return std::min(blocks, m_thread_count);
+}
+
+void Elastic2D::dealBlock(Elastic2D_Thread& w, int32_t k, int32_t first, int32_t end, int32_t blocks,
+                          const int64_t* cost)
+{
     // Blocks of neighbouring columns: a column's passes then run while its rows and its
     // neighbours' are in cache, and only the columns at a block's ends wait for the others.
     // There are no more blocks than threads to run them at once: each block adds the passes at
     // its ends, and the workers past them have nothing to do.
-    blocks = std::clamp(blocks, 1, std::max(m_thread_count, 1));
-    const int64_t count = std::max(end - first, 0);
-    const auto edge = [&](int32_t k) { return first + int32_t(count * std::min(k, blocks) / blocks); };
-    for (int32_t k = 0; k < m_thread_count; ++k) {
-        auto& w = *m_workers[size_t(k)];
-        w.m_first = edge(k);
-        w.m_end = edge(k + 1);
-        w.m_left_edge = k == 0;
-        w.m_right_edge = k == blocks - 1;
+    end = std::max(end, first);
+    const int64_t count = end - first;
+    const auto edge = [&](int32_t j) {
+        j = std::min(j, blocks);
+        if (!cost)
+            return first + int32_t(count * j / blocks);
+        // The first column whose summed cost reaches the block's share: the costs grow with
+        // every column, so the last edge is `end`.
+        const int64_t share = (cost[end] - cost[first]) * j / blocks;
+        return int32_t(std::lower_bound(cost + first, cost + end, cost[first] + share) - cost);
+    };
+    w.m_first = edge(k);
+    w.m_end = edge(k + 1);
+    w.m_left_edge = k == 0;
+    w.m_right_edge = k == blocks - 1;
+}
+
+std::vector<int64_t> Elastic2D::columnCosts(const std::vector<std::pair<int32_t, int32_t>>& ones) const
+{
+    std::vector<int64_t> sum(size_t(m_nx) + 1, 0);
+    for (int32_t i = 0; i < m_nx; ++i) {
+        const int64_t tapered = m_nz - (ones[size_t(i)].second - ones[size_t(i)].first);
+        sum[size_t(i) + 1] = sum[size_t(i)] + kRowCost * m_nz + kTaperRowCost * tapered;
     }
-    return std::min(blocks, m_thread_count);
+    return sum;
+}
+
+int32_t Elastic2D::poolSize() const
+{
+    if (m_test_pool_size > 0)
+        return m_test_pool_size;
+    return std::max(1, Tools_System::maxThreads());
 }
 
 void Elastic2D::step_all()
@@ -440,30 +480,13 @@ void Elastic2D::step_all()
     create_thread_workers();
     if (!densityIsPositive())
         return;
-    const int32_t poolSize = m_test_pool_size > 0 ? m_test_pool_size : std::max(1, Tools_System::maxThreads());
-    auto tzz = array_2d(m_name_tzz);
-    const bool sourceInside = m_source_column >= 0 && m_source_column < m_nx;
-    // The threads live for the whole run: each step waits three times, and starting threads
-    // for every phase would cost more than the phase on small grids.
-    ThreadPool pool(std::min(poolSize, std::max(1, m_thread_count)));
-    // Only the workers with columns (or an edge column) get tasks. A task takes the worker of
-    // its pool thread's number when no other task has, so that a block is updated by the same
-    // thread step after step, with its rows still in that processor's caches; else the first
-    // worker left.
-    int32_t busy = 0;
-    std::vector<std::atomic<bool>> taken(size_t(std::max(m_thread_count, 1)));
-    const auto submit = [this, &pool, &busy, &taken](void (Elastic2D_Thread::*op)()) {
-        for (int32_t k = 0; k < busy; ++k)
-            taken[size_t(k)].store(false, std::memory_order_relaxed);
-        for (int32_t k = 0; k < busy; ++k)
-            pool.submit([this, &pool, &busy, &taken, op] {
-                int32_t w = pool.threadIndex();
-                if (w < 0 || w >= busy || taken[size_t(w)].exchange(true))
-                    for (w = 0; w < busy && taken[size_t(w)].exchange(true); ++w) {
-                    }
-                (m_workers[size_t(w)].get()->*op)();
-            });
-    };
+    // One thread per block, each with the worker of its number from step to step, so that a
+    // block's rows stay in the caches of the processor that updates them.
+    const int32_t team = std::clamp(poolSize(), 1, std::max(m_thread_count, 1));
+    m_run_threads = team;
+    double** tzz = array_2d(m_name_tzz)->m_data;
+    const int32_t source = m_source_column;
+    const bool sourceInside = source >= 0 && source < m_nx;
 
     // A column that the wave has not reached holds zeros, +0 and on the surface row of tzz −0,
     // which a step leaves exactly as they are while the columns two either side hold them too
@@ -472,91 +495,102 @@ void Elastic2D::step_all()
     // columns and two more on either side, and its workers look which of those the wave has
     // reached. The first step, from the cleared fields, updates and looks at every column.
     const std::vector<char> stable = zeroStableColumns();
-    for (auto& w : m_workers)
-        w->m_stable = stable.data();
-    int32_t lo = m_nx; // the reached interior columns [lo, hi]
-    int32_t hi = 0;
     // The gathers' columns and traces are looked up once; a bad one is reported once per run.
-    // Only the columns at the blocks' ends and the edge columns change after step1: the
-    // others' traces are recorded in step2 by the worker of the block, while the columns are
-    // in its cache; the rest after step3.
+    // Each worker records the traces of its block's columns, in step2 those that step1
+    // finished, while they are in its cache, the rest after step3; the traces of the columns
+    // outside the blocks are shared out, those of the edge columns left to their workers.
     const Recording targets = recording(2);
     const std::vector<Elastic2D_RecordEntry>& entries = targets.entries;
-    bool badRecording = false;
-    std::vector<char> late(size_t(m_nx), 0);
     for (auto& w : m_workers) {
+        w->m_stable = stable.data();
         w->m_record = entries.data();
-        w->m_late = late.data();
+        w->m_record_count = int32_t(entries.size());
     }
-    const auto markLate = [&](char mark) {
-        late[0] = late[size_t(m_nx - 1)] = mark;
-        for (int32_t k = 0; k < busy; ++k) {
-            const Elastic2D_Thread& w = *m_workers[size_t(k)];
-            for (int32_t i : {w.m_first, w.m_first + 1, w.m_end - 2, w.m_end - 1})
-                if (i >= w.m_first && i < w.m_end)
-                    late[size_t(i)] = mark;
-        }
+    const auto byColumn = [](const Elastic2D_RecordEntry& e, int32_t column) { return e.column < column; };
+    // Blocks of about equal work: the side zones' columns take more than the others.
+    const std::vector<int64_t> costs = columnCosts(*m_workers.front()->m_taper_ones);
+    const auto entryAt = [&](int32_t column) {
+        return int32_t(std::lower_bound(entries.begin(), entries.end(), column, byColumn) - entries.begin());
     };
+
+    // The threads live for the whole run and meet three times per step, after each phase.
+    // Each takes the same decisions between the phases from the same shared values (the
+    // reached columns that every worker's look left before the last meeting), so that no
+    // thread works alone while the others wait. Nothing in a step throws or allocates: a
+    // thread that left the loop early would leave the others waiting.
+    Elastic2D_Barrier barrier(team);
+    std::vector<char> bad(size_t(team), 0);
+    int32_t samples = 0;
     m_step_count = 0;
-    for (int32_t n = 0; n < steps; ++n) {
-        int32_t first = 1;
-        int32_t end = std::max(m_nx - 1, 1);
-        if (n > 0) {
-            first = lo <= hi ? std::max(1, lo - 2) : 1;
-            end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
-        }
-        busy = dealColumns(first, end, pool.size());
-        // The workers look at the columns of this step that were not reached before.
-        for (int32_t k = 0; k < busy; ++k) {
-            Elastic2D_Thread& w = *m_workers[size_t(k)];
+    BoundedRunner::run(team, team, [&](int32_t k) {
+        Elastic2D_Thread& w = *m_workers[size_t(k)];
+        int32_t lo = m_nx; // the reached interior columns [lo, hi]
+        int32_t hi = 0;
+        int32_t sample = m_sample_index;
+        for (int32_t n = 0; n < steps; ++n) {
+            int32_t first = 1;
+            int32_t end = std::max(m_nx - 1, 1);
+            if (n > 0) {
+                first = lo <= hi ? std::max(1, lo - 2) : 1;
+                end = lo <= hi ? std::min(m_nx - 1, hi + 3) : 1;
+            }
+            dealBlock(w, k, first, end, team, costs.data());
+            // The worker looks at the columns of this step that were not reached before.
             w.m_look_before = n == 0 ? end : std::min(lo, end);
             w.m_look_after = n == 0 ? end : std::max(hi + 1, first);
+            // The source's column is read in this step by its block's worker only; columns
+            // outside the blocks by the edge workers.
+            if (sourceInside && ((source >= w.m_first && source < w.m_end) || (k == 0 && source < w.m_first) ||
+                                 (k == team - 1 && source >= w.m_end)))
+                tzz[source][2] += waveletAt(n);
+            w.step1();
+            barrier.arriveAndWait();
+
+            const bool due = n % m_steps_per_recording_sample == 0 && sample < m_samples_per_trace;
+            w.m_record_sample = due ? sample : -1;
+            w.m_record_begin = entryAt(w.m_first);
+            w.m_record_end = entryAt(w.m_end);
+            if (due) {
+                // The entries left and right of the blocks, one after the other, in equal shares.
+                const int32_t left = entryAt(first);
+                const int32_t right = entryAt(end);
+                const int64_t spare = left + int64_t(entries.size()) - right;
+                const int32_t from = int32_t(spare * k / team);
+                const int32_t to = int32_t(spare * (k + 1) / team);
+                w.m_record_spare[0] = {std::min(from, left), std::min(to, left)};
+                w.m_record_spare[1] = {right + std::max(from - left, 0), right + std::max(to - left, 0)};
+            }
+            w.step2();
+            barrier.arriveAndWait();
+            w.step3();
+            if (w.m_record_bad)
+                bad[size_t(k)] = 1;
+            barrier.arriveAndWait();
+
+            if (due)
+                ++sample;
+            for (int32_t j = 0; j < team; ++j) {
+                lo = std::min(lo, m_workers[size_t(j)]->m_reached_first);
+                hi = std::max(hi, m_workers[size_t(j)]->m_reached_last);
+            }
+            // The source changes its column before every step.
+            if (n == 0 && sourceInside && source >= 1 && source < m_nx - 1) {
+                lo = std::min(lo, source);
+                hi = std::max(hi, source);
+            }
         }
-        if (sourceInside)
-            tzz->m_data[m_source_column][2] += wavelet();
-        submit(&Elastic2D_Thread::step1);
-        pool.wait_for_tasks();
-        const bool due = recordDue();
-        if (due)
-            markLate(1);
-        const auto byColumn = [](const Elastic2D_RecordEntry& e, int32_t column) { return e.column < column; };
-        for (int32_t k = 0; k < busy; ++k) {
-            Elastic2D_Thread& w = *m_workers[size_t(k)];
-            w.m_record_sample = due ? m_sample_index : -1;
-            w.m_record_begin = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_first, byColumn) - entries.begin());
-            w.m_record_end = int32_t(std::lower_bound(entries.begin(), entries.end(), w.m_end, byColumn) - entries.begin());
-        }
-        submit(&Elastic2D_Thread::step2);
-        pool.wait_for_tasks();
-        submit(&Elastic2D_Thread::step3);
-        pool.wait_for_tasks();
-        if (due) {
-            for (const auto& e : entries)
-                if (!e.value || e.column < first || e.column >= end || late[size_t(e.column)])
-                    badRecording = !e.write(uint64_t(m_sample_index)) || badRecording;
-            for (int32_t k = 0; k < busy; ++k)
-                badRecording = m_workers[size_t(k)]->m_record_bad || badRecording;
-            markLate(0);
-            ++m_sample_index;
-        }
-        m_step_count = n + 1;
-        for (int32_t k = 0; k < busy; ++k) {
-            lo = std::min(lo, m_workers[size_t(k)]->m_reached_first);
-            hi = std::max(hi, m_workers[size_t(k)]->m_reached_last);
-        }
-        // The source changes its column before every step.
-        if (n == 0 && sourceInside && m_source_column >= 1 && m_source_column < m_nx - 1) {
-            lo = std::min(lo, m_source_column);
-            hi = std::max(hi, m_source_column);
-        }
-    }
+        if (k == 0)
+            samples = sample;
+    });
+    m_step_count = std::max(steps, 0);
+    m_sample_index = samples;
     for (auto& w : m_workers) {
         w->m_stable = nullptr;
         w->m_record = nullptr;
-        w->m_late = nullptr;
+        w->m_record_count = 0;
         w->m_record_sample = -1;
     }
-    if (badRecording)
+    if (std::find(bad.begin(), bad.end(), 1) != bad.end())
         Errors::handle("Bad index", __LINE__, Source);
 }
 

@@ -7,7 +7,7 @@
 // "e2d_vs", …) are m_nx × m_nz Array_Double_2D, [column][row], made all zero on first use. The
 // shot sits in column 2·m_taper, receiver k in column 2·m_taper + k·m_nodes_per_station; seven
 // gathers record the fields of their names. One thread at a time calls it; step_all spreads each
-// time step over workers itself.
+// time step over threads of its own, as many as poolSize() says.
 
 #include <cstdint>
 #include <map>
@@ -65,6 +65,12 @@ public:
     int32_t m_test_worker_count = 0;
     int32_t m_test_pool_size = 0;
 
+    // The threads step_all runs on: m_test_pool_size when the caller set one, else the
+    // machine's; no more than the workers either way.
+    int32_t poolSize() const;
+    // The threads the last step_all ran on.
+    int32_t m_run_threads = 0;
+
     std::string m_name_vx = "e2d_vx";
     std::string m_name_vz = "e2d_vz";
     std::string m_name_txx = "e2d_txx";
@@ -112,6 +118,7 @@ private:
     bool densityIsPositive();
     void chooseTimeStep(double velocity);
     double wavelet() const;
+    double waveletAt(int32_t step) const;
     void computeInvRho();
     // Where each trace of the recorded gathers takes its samples from: the cell of its
     // column ("IndexX") on the recording row of the array of the gather's name, by column.
@@ -131,6 +138,14 @@ private:
     // The workers' blocks of this step's columns [first, end) and the edge columns: the first
     // `blocks` workers share them, the others get none. Gives the number of workers with work.
     int32_t dealColumns(int32_t first, int32_t end, int32_t blocks);
+    // Worker k's block of [first, end) split into `blocks` (at least 1) blocks: of equal column
+    // counts, or with `cost` (the column costs summed from column 0 on, m_nx + 1 of them) of
+    // about equal costs.
+    static void dealBlock(Elastic2D_Thread& worker, int32_t k, int32_t first, int32_t end, int32_t blocks,
+                          const int64_t* cost = nullptr);
+    // The summed column costs for dealBlock, from the taper's rows of exactly 1 per column: a
+    // column's passes take a cost per row, and the taper more on the rows where it is not 1.
+    std::vector<int64_t> columnCosts(const std::vector<std::pair<int32_t, int32_t>>& taperOnes) const;
 };
 
 } // namespace Velmora

@@ -80,10 +80,15 @@ void Elastic2D_Thread::step1()
 void Elastic2D_Thread::step2()
 {
     m_record_bad = false;
-    if (m_record_sample >= 0)
-        for (int32_t k = m_record_begin; k < m_record_end; ++k)
-            if (!m_late[m_record[k].column])
-                m_record_bad = !m_record[k].write(uint64_t(m_record_sample)) || m_record_bad;
+    if (m_record_sample >= 0) {
+        record(m_record_begin, m_record_end, false);
+        for (const auto& [from, to] : m_record_spare)
+            for (int32_t k = from; k < to; ++k) {
+                const Elastic2D_RecordEntry& e = m_record[k];
+                if (e.column != 0 && e.column != m_nx - 1)
+                    m_record_bad = !e.write(uint64_t(m_record_sample)) || m_record_bad;
+            }
+    }
     edgePhase(Ends);
 }
 
@@ -95,6 +100,38 @@ void Elastic2D_Thread::step3()
     if (m_right_edge && m_nx > 1)
         taperEdge(m_nx - 1);
     look();
+    if (m_record_sample < 0)
+        return;
+    // Every pass of this step on these columns is done: this worker made the last of them.
+    record(m_record_begin, m_record_end, true);
+    if (m_left_edge)
+        recordColumn(0);
+    if (m_right_edge && m_nx > 1)
+        recordColumn(m_nx - 1);
+}
+
+void Elastic2D_Thread::recordColumn(int32_t column)
+{
+    const auto byColumn = [](const Elastic2D_RecordEntry& e, int32_t c) { return e.column < c; };
+    const Elastic2D_RecordEntry* end = m_record + m_record_count;
+    for (const Elastic2D_RecordEntry* e = std::lower_bound(m_record, end, column, byColumn); e < end && e->column == column; ++e)
+        m_record_bad = !e->write(uint64_t(m_record_sample)) || m_record_bad;
+}
+
+bool Elastic2D_Thread::changesAfterSweep(int32_t i) const
+{
+    // The phases of the passes name only these columns for step2 and step3.
+    return i == m_first || i == m_first + 1 || i == m_end - 2 || i == m_end - 1;
+}
+
+void Elastic2D_Thread::record(int32_t from, int32_t to, bool afterSweep)
+{
+    for (int32_t k = from; k < to; ++k) {
+        const Elastic2D_RecordEntry& e = m_record[k];
+        const bool late = changesAfterSweep(e.column);
+        if (late == afterSweep)
+            m_record_bad = !e.write(uint64_t(m_record_sample)) || m_record_bad;
+    }
 }
 
 bool Elastic2D_Thread::resting(int32_t i) const

@@ -73,14 +73,19 @@ public:
     int32_t m_look_after = 0;
     int32_t m_reached_first = 0;
     int32_t m_reached_last = 0;
-    // In step2, when m_record_sample is not negative: that sample of the entries
-    // [m_record_begin, m_record_end) whose column m_late does not mark, which step1 finished;
-    // m_record_bad tells whether one was out of range.
+    // When m_record_sample is not negative: that sample of the entries of the block's columns,
+    // [m_record_begin, m_record_end) of the m_record_count entries sorted by column, in step2
+    // where step1 finished the column and at the end of step3 for the columns next to the
+    // block's ends. In step2 too the worker's share of the entries of columns outside every
+    // block (m_record_spare), which no pass changes, but for the edge columns, whose entries
+    // the edge workers record at the end of step3, after their taper.
+    // m_record_bad tells whether one of this step's was out of range.
     const Elastic2D_RecordEntry* m_record = nullptr;
+    int32_t m_record_count = 0;
     int32_t m_record_begin = 0;
     int32_t m_record_end = 0;
+    std::pair<int32_t, int32_t> m_record_spare[2] = {{0, 0}, {0, 0}};
     int64_t m_record_sample = -1;
-    const char* m_late = nullptr;
     bool m_record_bad = false;
 
 private:
@@ -106,6 +111,10 @@ private:
     void edgePhase(int32_t phase);
     bool resting(int32_t i) const;
     void look();
+    // Whether a pass of the later phases still changes column i of the block.
+    bool changesAfterSweep(int32_t i) const;
+    void record(int32_t from, int32_t to, bool afterSweep);
+    void recordColumn(int32_t column);
 };
 
 } // namespace Velmora
