@@ -470,7 +470,7 @@ int32_t Elastic2D::poolSize() const
 {
     if (m_test_pool_size > 0)
         return m_test_pool_size;
-    return std::max(1, Tools_System::maxThreads());
+    return BoundedRunner::capFor(int64_t(m_nx) * m_nz, MinNodesPerThread);
 }
 
 void Elastic2D::step_all()

@@ -61,12 +61,17 @@ public:
     void step_all();
 
     // Test seams: the worker count (0: the machine's, clamped to 4 … 64) and the thread count
-    // of step_all (0: the machine's).
+    // of step_all (0: poolSize's own choice).
     int32_t m_test_worker_count = 0;
     int32_t m_test_pool_size = 0;
 
-    // The threads step_all runs on: m_test_pool_size when the caller set one, else the
-    // machine's; no more than the workers either way.
+    // The least grid nodes step_all gives each of the threads it chooses itself: every time
+    // step meets its threads three times, and below about this many nodes per thread the
+    // meetings and the waits for the last thread take more than a tenth of a step.
+    static constexpr int64_t MinNodesPerThread = 16384;
+    // The threads step_all runs on: m_test_pool_size when the caller set one, else one per
+    // MinNodesPerThread nodes of the grid, at least one and never more than the machine's
+    // (BoundedRunner::cap()); no more than the workers either way.
     int32_t poolSize() const;
     // The threads the last step_all ran on.
     int32_t m_run_threads = 0;

@@ -468,3 +468,82 @@ TEST(Elastic2DModel, HomogeneousHalfSpaceArrivals)
     EXPECT_NEAR(slopeVelocity(offsets, pTimes), vp, 0.03 * vp);
     EXPECT_NEAR(slopeVelocity(offsets, rTimes), vr, 0.02 * vr);
 }
+
+TEST(Elastic2DModel, ThreadCountFromTheGridUnlessTheCallerGivesOne)
+{
+    // The grid's nodes against the least nodes per thread, within the machine's threads (or a
+    // lower cap); a count the caller gives holds whatever the grid and the machine.
+    const int per = int(Elastic2D::MinNodesPerThread);
+    ASSERT_GT(per, 1);
+    struct Case { int nx; int nz; int machine; int cap; int given; int threads; };
+    const Case cases[] = {
+        {10, 10, 15, 0, 0, 1},          // far too small to share
+        {1, per - 1, 15, 0, 0, 1},      // just below one thread's share
+        {2, per, 15, 0, 0, 2},          // two shares exactly
+        {3, per - 1, 15, 0, 0, 2},      // just below three
+        {7, per, 15, 0, 0, 7},
+        {40, per, 15, 0, 0, 15},        // more shares than the machine has threads
+        {40, per, 4, 0, 0, 4},
+        {40, per, 15, 3, 0, 3},         // a lower cap
+        {40, per, 1, 0, 0, 1},
+        {10, 10, 15, 0, 6, 6},          // given: more threads than the grid would get
+        {40, per, 15, 0, 2, 2},         // given: fewer
+        {40, per, 4, 0, 20, 20},        // given: more than the machine has
+    };
+    for (const auto& c : cases) {
+        ThreadOverride machine(c.machine);
+        CapOverride cap(c.cap);
+        Elastic2D m(c.nx, c.nz, 1.0);
+        m.m_test_pool_size = c.given;
+        EXPECT_EQ(m.poolSize(), c.threads) << c.nx << " x " << c.nz << " machine " << c.machine << " cap " << c.cap
+                                           << " given " << c.given;
+    }
+}
+
+TEST(Elastic2DModel, PropagationRunsOnTheThreadsOfItsGrid)
+{
+    // A run takes the count of its grid, or the caller's, and never more threads than workers;
+    // the fields come out the same on each.
+    ThreadOverride machine(15);
+    const int per = int(Elastic2D::MinNodesPerThread);
+    // 341 × 211 nodes: some threads' shares, fewer than the machine's threads.
+    auto large = makeModel(300, 200, 10, 1, 3, 1200, 0.001);
+    ASSERT_EQ(large->m_nx, 341);
+    ASSERT_EQ(large->m_nz, 211);
+    const int shares = 341 * 211 / per;
+    ASSERT_GE(shares, 2);
+    ASSERT_LT(shares, 15);
+    auto small = makeModel(40, 30, 8, 1, 2, 1000, 0.002, 0.03);
+    ASSERT_LT(small->m_nx * small->m_nz, per);
+    struct Case { std::shared_ptr<Elastic2D> model; int given; int workers; int threads; };
+    const Case cases[] = {
+        {small, 0, 0, 1}, {small, 3, 0, 3}, {small, 3, 2, 2}, {large, 0, 0, shares}, {large, 0, 1, 1},
+        {large, shares + 1, 0, shares + 1},
+    };
+    for (const auto& c : cases) {
+        c.model->update_velocity_using_node_definition(twoLayers(60), 1);
+        c.model->m_propagation_time = 12.5 * c.model->m_dt - c.model->m_time0;
+        c.model->m_test_pool_size = c.given;
+        c.model->m_test_worker_count = c.workers;
+        c.model->step_all();
+        EXPECT_EQ(c.model->m_step_count, 12);
+        EXPECT_EQ(c.model->m_run_threads, c.threads) << c.model->m_nx << " given " << c.given << " workers " << c.workers;
+    }
+    // The same grid on one thread and on five gives the same bits.
+    large->m_test_pool_size = 1;
+    large->m_test_worker_count = 0;
+    large->step_all();
+    const auto one = large->array_2d("e2d_vz")->clone();
+    int moved = 0;
+    for (int i = 0; i < large->m_nx; ++i)
+        for (int j = 0; j < large->m_nz; ++j)
+            moved += one->m_data[i][j] != 0;
+    EXPECT_GT(moved, 50);
+    large->m_test_pool_size = 5;
+    large->step_all();
+    auto five = large->array_2d("e2d_vz");
+    int differ = 0;
+    for (int i = 0; i < large->m_nx; ++i)
+        differ += std::memcmp(five->m_data[i], one->m_data[i], sizeof(double) * size_t(large->m_nz)) != 0;
+    EXPECT_EQ(differ, 0);
+}
