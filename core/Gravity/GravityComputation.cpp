@@ -6,6 +6,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,17 +61,20 @@ int64_t GravityComputation::validCount(const Array_Bool_2D* mask, int nx, int ny
     return valid;
 }
 
+int GravityComputation::forwardParts()
+{
+    return std::max(1, Tools_System::maxThreads()) * SharesPerThread;
+}
+
 std::vector<std::shared_ptr<GravityComputation>> GravityComputation::shares(GravityModel* model, int radius,
                                                                             const std::string& densityName,
                                                                             const std::shared_ptr<Array_Bool_2D>& mask,
                                                                             int parts)
 {
-    const int64_t valid = validCount(mask.get(), model->m_numX, model->m_numY);
-    const int64_t size = model->m_numX < 1 ? 5 : valid / std::max(parts, 1) + 5;
     // One set of result arrays for all: a share per thread each with twelve arrays of the
     // model's size cost more to make and free than many small shares take to run.
     std::shared_ptr<GravityComputation> first;
-    return share_out<GravityComputation>(mask.get(), model->m_numX, model->m_numY, size, [&] {
+    return share_parts<GravityComputation>(mask.get(), model->m_numX, model->m_numY, parts, [&] {
         if (!first)
             return first = instance(model, radius, densityName);
         return std::make_shared<GravityComputation>(*first, SameComputation{});
@@ -79,24 +83,15 @@ std::vector<std::shared_ptr<GravityComputation>> GravityComputation::shares(Grav
 
 void GravityComputation::run()
 {
-    Array_Double_2D* const arrays[9] = {m_txArray.get(),  m_tyArray.get(),  m_tzArray.get(),
-                                        m_txzArray.get(), m_tyzArray.get(), m_txyArray.get(),
-                                        m_txxArray.get(), m_tyyArray.get(), m_tzzArray.get()};
-    for (const auto& [row, col] : m_nodes) {
-        m_row = row;
-        m_col = col;
-        forward_compute_at_location();
-        const double values[9] = {m_tx, m_ty, m_tz, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz};
-        for (size_t c = 0; c < 9; ++c) {
-            Array_Double_2D& a = *arrays[c];
-            // The cell itself: put() would also mark the array's range stale from every share's
-            // thread at once (a fresh array is marked already). Outside, put() reports it.
-            if (row >= 0 && col >= 0 && row < a.m_length1 && col < a.m_length2)
-                a.m_data[row][col] = values[c];
-            else
-                a.put(row, col, values[c]);
-        }
-    }
+    store_nodes(m_nodes,
+                {m_txArray.get(), m_tyArray.get(), m_tzArray.get(), m_txzArray.get(), m_tyzArray.get(),
+                 m_txyArray.get(), m_txxArray.get(), m_tyyArray.get(), m_tzzArray.get()},
+                [this](int32_t row, int32_t col, std::array<double, 9>& out) {
+                    m_row = row;
+                    m_col = col;
+                    forward_compute_at_location();
+                    out = {m_tx, m_ty, m_tz, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz};
+                });
 }
 
 void GravityComputation::forward_compute_at_location()

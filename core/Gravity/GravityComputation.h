@@ -5,6 +5,7 @@
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,15 @@ public:
     // windows than those inside, and a thread may be slowed by others on the machine, so the
     // runner's threads take many small shares in turn rather than one large one each.
     static constexpr int SharesPerThread = 32;
+    // The share count of a forward computation on this machine: SharesPerThread for each of
+    // its threads (at least one thread).
+    static int forwardParts();
+
+    // The valid nodes of the mask inside nx × ny in shares of valid / parts + 5 nodes (5 when nx
+    // is below 1), handed out by share_out: the one split of both model generations.
+    template <class Share>
+    static std::vector<std::shared_ptr<Share>> share_parts(const Array_Bool_2D* mask, int nx, int ny, int parts,
+                                                           const std::function<std::shared_ptr<Share>()>& make);
 
     // The valid nodes of the mask inside nx × ny (x outer, y inner) handed out in turn to shares
     // made by make: a share takes nodes until it holds per, then the next one is made, so every
@@ -53,6 +63,14 @@ public:
     template <class Share>
     static std::vector<std::shared_ptr<Share>> share_out(const Array_Bool_2D* mask, int nx, int ny, int64_t per,
                                                          const std::function<std::shared_ptr<Share>()>& make);
+    // The body of a share's run(), for both generations: for every node (x, y) of nodes in order,
+    // values(x, y, out) gives its nine results in the order of arrays, which go to cell (x, y) of
+    // each. Only that cell is written, not the array's range mark (a fresh array is marked
+    // already), so shares of one set of arrays run side by side; a node outside an array is
+    // reported by put().
+    template <class Values>
+    static void store_nodes(const std::vector<std::pair<int32_t, int32_t>>& nodes,
+                            const std::array<Array_Double_2D*, 9>& arrays, Values values);
     // Runs every share's run() on the bounded runner's threads, each taking the next share in
     // turn: each writes only its own nodes' cells, the inputs are read by all and written by none.
     template <class Share>
@@ -143,6 +161,33 @@ std::vector<std::shared_ptr<Share>> GravityComputation::share_out(const Array_Bo
                 list.push_back(make());
         }
     return list;
+}
+
+template <class Share>
+std::vector<std::shared_ptr<Share>> GravityComputation::share_parts(const Array_Bool_2D* mask, int nx, int ny,
+                                                                    int parts,
+                                                                    const std::function<std::shared_ptr<Share>()>& make)
+{
+    const int64_t per = nx < 1 ? 5 : validCount(mask, nx, ny) / std::max(parts, 1) + 5;
+    return share_out<Share>(mask, nx, ny, per, make);
+}
+
+template <class Values>
+void GravityComputation::store_nodes(const std::vector<std::pair<int32_t, int32_t>>& nodes,
+                                     const std::array<Array_Double_2D*, 9>& arrays, Values values)
+{
+    std::array<double, 9> out{};
+    for (const auto& [x, y] : nodes) {
+        values(x, y, out);
+        for (size_t c = 0; c < 9; ++c) {
+            Array_Double_2D& a = *arrays[c];
+            // put() would also mark the range stale from every share's thread at once.
+            if (x >= 0 && y >= 0 && x < a.m_length1 && y < a.m_length2)
+                a.m_data[x][y] = out[c];
+            else
+                a.put(x, y, out[c]);
+        }
+    }
 }
 
 template <class Share>

@@ -19,7 +19,6 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
-#include "Shared/Base/Tools_System.h"
 #include "VNS/Tools_VNS.h"
 
 #include <algorithm>
@@ -490,7 +489,6 @@ bool GravityModel::forward_inputsFit(const std::string& densityName)
 void GravityModel::forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
                            bool derivatives)
 {
-    const int threads = std::max(1, Tools_System::maxThreads());
     const auto start = std::chrono::steady_clock::now();
     const int r = std::min(radius, m_numBuffer);
     if (!forward_inputsFit(densityName))
@@ -503,7 +501,7 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
         history_add("Integration radius in nodes: " + std::to_string(r), false, false);
     }
     auto mask = grid_get(WG::Txx)->m_valid;
-    auto shares = GravityComputation::shares(this, r, densityName, mask, threads * GravityComputation::SharesPerThread);
+    auto shares = GravityComputation::shares(this, r, densityName, mask, GravityComputation::forwardParts());
     ElapsedTimer& timer = ElapsedTimer::singleton();
     if (derivatives)
         timer.time_milli(true);
