@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace Velmora {
 
@@ -472,10 +474,9 @@ std::shared_ptr<Array_Float_3D> GravityModelV2::forward_nodeView(const std::stri
     return view;
 }
 
-std::vector<std::shared_ptr<GravityModelV2Computer>> GravityModelV2::forward_workers(int radius,
-                                                                                     const std::string& densityName)
+std::vector<std::shared_ptr<GravityModelV2Computer>>
+GravityModelV2::forward_shares(int radius, const std::string& densityName, int parts)
 {
-    const int threads = Tools_System::maxThreads();
     auto first = std::make_shared<GravityModelV2Computer>(this, radius, densityName);
     // Once, before any thread starts, instead of a "Bad index" report per cell.
     if (!first->inputsFit()) {
@@ -484,11 +485,8 @@ std::vector<std::shared_ptr<GravityModelV2Computer>> GravityModelV2::forward_wor
         return {};
     }
     auto mask = grid_get(WG::Txx)->m_valid;
-    const int64_t n = GravityComputation::validCount(mask.get(), m_numX, m_numY);
-    // T − 1 workers leave the calling thread its core; one thread or none gives one worker.
-    const int64_t per = m_numX < 1 ? 5 : n / std::max(threads - 1, 1) + 5;
     bool firstTaken = false;
-    return GravityComputation::share_out<GravityModelV2Computer>(mask.get(), m_numX, m_numY, per, [&] {
+    return GravityComputation::share_parts<GravityModelV2Computer>(mask.get(), m_numX, m_numY, parts, [&] {
         if (!firstTaken) {
             firstTaken = true;
             return first;
@@ -497,11 +495,20 @@ std::vector<std::shared_ptr<GravityModelV2Computer>> GravityModelV2::forward_wor
     });
 }
 
+std::vector<std::shared_ptr<GravityModelV2Computer>> GravityModelV2::forward_workers(int radius,
+                                                                                     const std::string& densityName)
+{
+    // T − 1 workers leave the calling thread its core; one thread or none gives one worker.
+    return forward_shares(radius, densityName, std::max(Tools_System::maxThreads() - 1, 1));
+}
+
 void GravityModelV2::computeForward(const std::string& suffix, int radius, const std::string& densityName)
 {
     const auto start = std::chrono::steady_clock::now();
     const int r = std::min(radius, m_numBuffer);
-    auto workers = forward_workers(r, densityName);
+    // Many small shares taken in turn by the runner's threads, as in the first generation: the
+    // windows of nodes near the edges are smaller, and a thread may be slowed by others.
+    auto workers = forward_shares(r, densityName, GravityComputation::forwardParts());
     if (workers.empty())
         return;
     history_add("Forward computation", true, true);
@@ -521,8 +528,15 @@ void GravityModelV2::computeForward(const std::string& suffix, int radius, const
     timer.milli("array copy", false);
     timer.time_milli(true);
 
+    // The nine gap fills side by side (each interpolator its own), then the grids in order.
+    std::vector<std::shared_ptr<Array_Double_2D>> finished(gathered.size());
+    BoundedRunner::run(static_cast<int32_t>(gathered.size()), [&](int32_t k) {
+        const auto c = static_cast<size_t>(k);
+        finished[c] = gathered[c]->finish(10, false);
+    });
     for (size_t c = 0; c < 9; ++c)
-        finishForward(GravityComputation::componentNames()[c], suffix, gathered[c], true, 5);
+        finishForwardValues(GravityComputation::componentNames()[c], suffix, finished[c],
+                            gravity_dataMask(*gathered[c]), true, 5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto milli = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
     history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);
@@ -535,11 +549,19 @@ void GravityModelV2::computeForward(const std::string& suffix, int radius, const
 void GravityModelV2::finishForward(const std::string& component, const std::string& suffix,
                                    std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window)
 {
+    auto finished = values->finish(10, false);
+    finishForwardValues(component, suffix, finished, gravity_dataMask(*values), compare, window);
+}
+
+void GravityModelV2::finishForwardValues(const std::string& component, const std::string& suffix,
+                                         std::shared_ptr<Array_Double_2D> finished,
+                                         std::shared_ptr<Array_Bool_2D> computed, bool compare, int window)
+{
     const std::string base = Tools_Strings::to_lower(component);
     const std::string name = suffix.empty() ? base : Tools_Strings::to_lower(base + "_" + suffix);
     auto grid = grid_get(name);
-    grid->m_values = values->finish(10, false);
-    grid->m_valid = gravity_dataMask(*values);
+    grid->m_values = std::move(finished);
+    grid->m_valid = std::move(computed);
     if (!compare || !m_grids.count(base))
         return;
     auto c = GravityModelV2_Grid::crossCorr(m_grids[base], grid, window);

@@ -8,6 +8,8 @@
 
 namespace Velmora {
 
+class Array_Bool_2D;
+class Array_Double_2D;
 class Array_Float_3D;
 class Array_I32_1D;
 class Buffer;
@@ -81,9 +83,14 @@ public:
                        std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window);
     // Has no effect.
     void synthetic_create();
-    // The workers of a computation: the nodes valid in "txx" in shares of
-    // n / max(T − 1, 1) + 5 for T machine threads, all sharing one per-node view of the volumes;
-    // empty (after one report) when the volumes or the acquisition elevation do not fit.
+    // The shares of a computation: the nodes valid in "txx" in shares of n / parts + 5, all
+    // sharing one per-node view of the volumes and one set of result arrays; empty (after one
+    // report) when the volumes or the acquisition elevation do not fit. computeForward takes
+    // GravityComputation::forwardParts() of them, the first generation's split.
+    std::vector<std::shared_ptr<GravityModelV2Computer>> forward_shares(int radius, const std::string& densityName,
+                                                                        int parts);
+    // forward_shares in max(T − 1, 1) parts for T machine threads: one worker for each thread
+    // but the caller's.
     std::vector<std::shared_ptr<GravityModelV2Computer>> forward_workers(int radius, const std::string& densityName);
     // The per-node view (NX × NY × NZ) of a layered volume: node (i, j) of layer k takes the cell
     // (i / s(k), j / s(k)). Null when a layer does not cover the nodes (not reported).
@@ -125,6 +132,10 @@ private:
     // Whether m_blockSize holds 1, 2 or 4 for every layer.
     bool blockSize_fits() const;
     void layers_fill(const GravityModelV2_Grid& surface);
+    // finishForward from the interpolator's finished values and data mask.
+    void finishForwardValues(const std::string& component, const std::string& suffix,
+                             std::shared_ptr<Array_Double_2D> finished, std::shared_ptr<Array_Bool_2D> computed,
+                             bool compare, int window);
 };
 
 } // namespace Velmora

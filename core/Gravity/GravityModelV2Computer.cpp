@@ -8,6 +8,7 @@
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Velmora {
 
@@ -22,11 +23,12 @@ GravityModelV2Computer::GravityModelV2Computer(GravityModelV2* model, int radius
 }
 
 GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation)
-    : m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density), m_centerZ(first.m_centerZ),
-      m_height(first.m_height), m_elevation(first.m_elevation), m_numX(first.m_numX), m_numY(first.m_numY),
-      m_numZ(first.m_numZ)
+    : m_outTx(first.m_outTx), m_outTy(first.m_outTy), m_outTz(first.m_outTz), m_outTxz(first.m_outTxz),
+      m_outTyz(first.m_outTyz), m_outTxy(first.m_outTxy), m_outTxx(first.m_outTxx), m_outTyy(first.m_outTyy),
+      m_outTzz(first.m_outTzz), m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density),
+      m_centerZ(first.m_centerZ), m_height(first.m_height), m_elevation(first.m_elevation), m_numX(first.m_numX),
+      m_numY(first.m_numY), m_numZ(first.m_numZ)
 {
-    results_make(m_numX, m_numY);
 }
 
 void GravityModelV2Computer::results_make(int nx, int ny)
@@ -60,19 +62,14 @@ void GravityModelV2Computer::compute()
 
 void GravityModelV2Computer::run()
 {
-    for (const auto& [x, y] : m_nodes) {
-        prep(x, y, m_radius);
-        compute();
-        m_outTx->put(x, y, m_gx);
-        m_outTy->put(x, y, m_gy);
-        m_outTz->put(x, y, m_gz);
-        m_outTxz->put(x, y, m_txz);
-        m_outTyz->put(x, y, m_tyz);
-        m_outTxy->put(x, y, m_txy);
-        m_outTxx->put(x, y, m_txx);
-        m_outTyy->put(x, y, m_tyy);
-        m_outTzz->put(x, y, m_tzz);
-    }
+    GravityComputation::store_nodes(m_nodes,
+                                    {m_outTx.get(), m_outTy.get(), m_outTz.get(), m_outTxz.get(), m_outTyz.get(),
+                                     m_outTxy.get(), m_outTxx.get(), m_outTyy.get(), m_outTzz.get()},
+                                    [this](int32_t x, int32_t y, std::array<double, 9>& out) {
+                                        prep(x, y, m_radius);
+                                        compute();
+                                        out = {m_gx, m_gy, m_gz, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz};
+                                    });
 }
 
 } // namespace Velmora

@@ -13,17 +13,18 @@ class Array_Float_3D;
 class GravityModelV2;
 class GravityModelV2_Grid;
 
-// One worker of a layered model's forward computation: a list of nodes, and for each the
+// One share of a layered model's forward computation: a list of nodes, and for each the
 // point-mass sum of the cells within a square radius (the kernel of the first-generation
 // computation) over per-node views of the density, prism centre and prism height volumes, into
-// full-size result arrays. Workers share the views and the elevation grid, written by nobody
-// while they run, and write only their own accumulators and arrays: no lock.
+// full-size result arrays. Shares hold the views, the elevation grid and the result arrays in
+// common; the inputs are written by nobody while they run, and each share writes only its own
+// accumulators and, in the result arrays, only the cells of its own nodes: no lock.
 class GravityModelV2Computer {
 public:
     // Builds its own per-node views of the model's volumes.
     GravityModelV2Computer(GravityModelV2* model, int radius, const std::string& densityName);
-    // A further worker of the same computation: the views, elevation, radius and spacing of
-    // first, and result arrays of its own.
+    // A further share of the same computation: the views, elevation, radius, spacing and the
+    // nine result arrays of first, an empty node list and accumulators of its own.
     struct SameComputation {};
     GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation);
 

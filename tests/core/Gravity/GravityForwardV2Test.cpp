@@ -1,3 +1,4 @@
+#include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
 #include "Gravity/GravityModelV2Computer.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -363,4 +366,162 @@ TEST(GravityForwardV2, NoMeasuredNodes)
         EXPECT_EQ(g->m_values->get(3, 3), 0.0);
     }
     EXPECT_TRUE(startsWith(m.m_history.back(), "Forward computation time (millisec): "));
+}
+
+// The layered computation in many small shares, as the first generation cuts it: every share
+// holds the one per-node view and the one set of result arrays, the shares hold the valid nodes
+// once each in node order, and the grids are the same bytes on 1, 2, 3 and 8 threads.
+TEST(GravityForwardV2, SmallSharesGiveTheSameBytesOnAnyThreadCount)
+{
+    constexpr int n = 16;
+    LayeredSetup s = small(n);
+    s.surface = [](int i, int j) { return 950.0 + 4 * i + 3 * j; };
+    LayeredFixture f(s);
+    auto& m = *f.model;
+    std::vector<std::pair<int, int>> nodes; // rows of different lengths, so shares end mid-row
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if ((i * 5 + j * 3) % 7 != 0)
+                nodes.emplace_back(i, j);
+    measureAt(m, nodes);
+    auto elevation = m.grid_get("AcquisitionElevation")->m_values;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            elevation->put(i, j, 1100 + 2 * i - j);
+    varyDensity(m);
+
+    const auto valid = static_cast<int64_t>(nodes.size());
+    for (int parts : {1, 4, 3 * GravityComputation::SharesPerThread}) {
+        const auto shares = m.forward_shares(4, "Density", parts);
+        ASSERT_FALSE(shares.empty()) << parts;
+        const auto per = static_cast<size_t>(valid / parts + 5);
+        std::vector<std::pair<int, int>> seen;
+        for (size_t k = 0; k < shares.size(); ++k) {
+            const auto& share = *shares[k];
+            if (k + 1 < shares.size())
+                EXPECT_EQ(share.m_nodes.size(), per) << parts << " share " << k;
+            else
+                EXPECT_LT(share.m_nodes.size(), per) << parts;
+            for (auto array : {&GravityModelV2Computer::m_outTx, &GravityModelV2Computer::m_outTz,
+                               &GravityModelV2Computer::m_outTxy, &GravityModelV2Computer::m_outTzz})
+                EXPECT_EQ((share.*array).get(), (shares.front().get()->*array).get()) << parts << " share " << k;
+            for (auto view : {&GravityModelV2Computer::m_density, &GravityModelV2Computer::m_centerZ,
+                              &GravityModelV2Computer::m_height})
+                EXPECT_EQ((share.*view).get(), (shares.front().get()->*view).get()) << parts << " share " << k;
+            for (const auto& [i, j] : share.m_nodes)
+                seen.emplace_back(i, j);
+        }
+        EXPECT_EQ(seen, nodes) << parts;
+        EXPECT_EQ(shares.size(), nodes.size() / per + 1) << parts;
+    }
+
+    const auto bits = [&](const std::string& suffix) {
+        std::vector<uint64_t> out;
+        for (const char* c : kComponents) {
+            auto grid = m.grid_get(std::string(c) + "_" + suffix);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const double v = grid->m_values->get(i, j);
+                    uint64_t b = 0;
+                    std::memcpy(&b, &v, sizeof b);
+                    out.push_back(b);
+                    out.push_back(grid->m_valid->get(i, j) ? 1 : 0);
+                }
+        }
+        return out;
+    };
+    std::vector<std::vector<uint64_t>> results;
+    for (int threads : {1, 2, 3, 8}) {
+        ThreadOverride override(threads);
+        const std::string suffix = "t" + std::to_string(threads);
+        const auto c = capture([&] { m.computeForward(suffix, 4, "Density"); });
+        EXPECT_EQ(c.reports, 0) << threads << " threads: " << c.out;
+        results.push_back(bits(suffix));
+    }
+    // Tz at a computed node and its mark: the grids hold results, not zeros.
+    EXPECT_NE(results[0][2 * (5 * n + 6)], 0u);
+    EXPECT_EQ(results[0][2 * (5 * n + 6) + 1], 1u);
+    EXPECT_EQ(results[0][2 * (0 * n + 0) + 1], 0u); // (0, 0) is not measured: filled, not computed
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << "thread count #" << k;
+}
+
+// A few cells of density in a layer of each block size: at every measured node and on any
+// thread count, the grids are the closed-form field of the point masses those cells put under
+// each node of their block, T_ab = G m (3 a b − r² δ_ab) / r⁵ over the offset a = observation
+// node minus mass (vertical: the mass's centre minus the observation elevation).
+TEST(GravityForwardV2, PointMassesOnAnyThreadCount)
+{
+    constexpr int n = 16, radius = 5;
+    LayeredFixture f(small(n));
+    auto& m = *f.model;
+    measureAt(m);
+    for (auto& layer : m.volume_get("Density")->m_layers)
+        layer->clear(0.0);
+    struct Cell {
+        int layer, bi, bj;
+        double rho;
+    };
+    const std::vector<Cell> cells = {{0, 3, 4, 1.0}, {1, 12, 2, 0.7}, {2, 4, 4, 0.5}, {4, 1, 2, 0.8}, {5, 3, 0, 1.3}};
+    for (const Cell& c : cells)
+        m.volume_get("Density")->m_layers[static_cast<size_t>(c.layer)]->put(c.bi, c.bj, c.rho);
+
+    // The point masses: one per node of each cell's block, at the cell's centre elevation.
+    struct Mass {
+        int i, j;
+        double z, gm;
+    };
+    const double d = 100 * kFeet;
+    std::vector<Mass> masses;
+    for (const Cell& c : cells) {
+        const int b = m.blockSize(c.layer);
+        const double centre = m.volume_get("PrismCenterZ")->m_layers[static_cast<size_t>(c.layer)]->get(c.bi, c.bj);
+        const double height = m.volume_get("PrismHeight")->m_layers[static_cast<size_t>(c.layer)]->get(c.bi, c.bj);
+        // The per-node cells are single precision.
+        const double z = static_cast<float>(centre);
+        const double h = static_cast<float>(height);
+        const double rho = static_cast<float>(c.rho);
+        for (int i = c.bi * b; i < (c.bi + 1) * b; ++i)
+            for (int j = c.bj * b; j < (c.bj + 1) * b; ++j)
+                masses.push_back({i, j, z, kG * rho * 1000.0 * h * kFeet * d * d});
+    }
+    ASSERT_EQ(masses.size(), 1u + 1 + 4 + 16 + 16);
+
+    const char* vector3[3] = {"tx", "ty", "tz"};
+    const char* tensor[3][3] = {{"txx", "txy", "txz"}, {"txy", "tyy", "tyz"}, {"txz", "tyz", "tzz"}};
+    for (int threads : {1, 2, 3, 8}) {
+        ThreadOverride override(threads);
+        const std::string suffix = "t" + std::to_string(threads);
+        capture([&] { m.computeForward(suffix, radius, "Density"); });
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y) {
+                double g[3] = {0, 0, 0};
+                double t[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+                for (const Mass& p : masses) {
+                    if (std::abs(p.i - x) > radius || std::abs(p.j - y) > radius)
+                        continue;
+                    const double a[3] = {(x - p.i) * d, (y - p.j) * d, (p.z - 1100.0) * kFeet};
+                    const double r = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+                    for (int u = 0; u < 3; ++u) {
+                        g[u] += p.gm * a[u] / (r * r * r) * 1e5;
+                        for (int v = 0; v < 3; ++v)
+                            t[u][v] += p.gm * (3 * a[u] * a[v] - (u == v ? r * r : 0.0)) / std::pow(r, 5) * 1e9;
+                    }
+                }
+                double gLargest = 0, tLargest = 0;
+                for (int u = 0; u < 3; ++u) {
+                    gLargest = std::max(gLargest, std::fabs(g[u]));
+                    for (int v = 0; v < 3; ++v)
+                        tLargest = std::max(tLargest, std::fabs(t[u][v]));
+                }
+                for (int u = 0; u < 3; ++u) {
+                    EXPECT_NEAR(at(m, std::string(vector3[u]) + "_" + suffix, x, y), g[u], 1e-10 * gLargest)
+                        << threads << " threads " << vector3[u] << " " << x << " " << y;
+                    for (int v = u; v < 3; ++v)
+                        EXPECT_NEAR(at(m, std::string(tensor[u][v]) + "_" + suffix, x, y), t[u][v], 1e-10 * tLargest)
+                            << threads << " threads " << tensor[u][v] << " " << x << " " << y;
+                }
+            }
+    }
+    EXPECT_LT(at(m, "tz_t1", 4, 5), 0.0); // the masses lie below the observation elevation
 }
