@@ -2,12 +2,14 @@
 // 20 layers (3 of block size 1, 5 of 2, 12 of 4), radius 20 and 40, on T = 1, 2, 4, 8 and 15
 // threads (set with Tools_System::override_maxThreads). Reports point-mass terms per second,
 // E(T) = T(1) / (T · T(T)) with E_cpu = CPU(1) / CPU(T) and the load average beside it, the
+// share count (the first generation's split, all shares on one set of nine result arrays), the
 // memory (3 × 4 · NX · NY · NZ bytes) and build time of the per-node view, and the ratio to the
 // first-generation computation on the same per-node cells, nodes, radius and threads, run in the
 // same process (target: within 10 %). The peer is NumPy, bench/gravity_forward_peer.py's sum over
 // the per-node view for 2500 nodes against the library on one thread (target: at least twice as
 // fast). Model creation of 400 × 400 nodes and 20 layers from 10^5 surface points is timed too.
 
+#include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
 #include "Gravity/GravityModelV2_Grid.h"
@@ -130,6 +132,10 @@ void BM_GravityForwardV2(benchmark::State& state)
                 secondsOf([&] { s.first->computeForward_Integration("bench", radius, "Density", false); }));
         });
     state.counters["ratio_to_first_generation"] = t / median(firstWall);
+    // Shares of valid / (T × SharesPerThread) + 5 nodes, taken in turn by the runner's threads.
+    const double valid = static_cast<double>(kNodes) * kNodes;
+    const double shareSize = std::floor(valid / (threads * GravityComputation::SharesPerThread)) + 5;
+    state.counters["shares"] = std::floor(valid / shareSize) + 1;
 }
 BENCHMARK(BM_GravityForwardV2)
     ->ArgsProduct({{20, 40}, {1, 2, 4, 8, 15}})

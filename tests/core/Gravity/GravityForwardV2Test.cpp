@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -492,7 +493,8 @@ TEST(GravityForwardV2, PointMassesOnAnyThreadCount)
     for (int threads : {1, 2, 3, 8}) {
         ThreadOverride override(threads);
         const std::string suffix = "t" + std::to_string(threads);
-        capture([&] { m.computeForward(suffix, radius, "Density"); });
+        const auto c = capture([&] { m.computeForward(suffix, radius, "Density"); });
+        EXPECT_EQ(c.reports, 0) << threads << " threads: " << c.out;
         for (int x = 0; x < n; ++x)
             for (int y = 0; y < n; ++y) {
                 double g[3] = {0, 0, 0};
