@@ -5,6 +5,9 @@
 // anything reads them. Returns the port.
 
 #include "Project/IPC_Controller.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 
 #include "BenchFiles.h"
 
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace QuandorBench {
 
@@ -35,6 +39,30 @@ inline uint16_t windowHome()
         return p;
     }();
     return port;
+}
+
+// The project window's data roots: `roots` folders "<prefix>0", "<prefix>1", ... in the benchmark's
+// folder, each of `merges` picks-only merges with their descriptions. Made on every call: a caller
+// keeps the list.
+inline std::vector<std::string> mergeRoots(const std::string& prefix, int roots, int merges)
+{
+    std::vector<std::string> list;
+    auto store = Velmora::DataStore::instance();
+    store->value_put(Velmora::WG::DatasetMethod, "DatasetMethod_PDS");
+    store->value_putInt64(Velmora::WG::ShotCount, 120);
+    store->value_putInt64(Velmora::WG::StationCount, 2400);
+    store->value_putInt64(Velmora::WG::TraceCount, 288000);
+    store->value_put(Velmora::WG::Time, "2026-12-01 10:00:00");
+    for (int r = 0; r < roots; ++r) {
+        const std::string root = folder().file(prefix + std::to_string(r));
+        for (int m = 0; m < merges; ++m) {
+            const std::string merge = root + "/Merges/M" + std::to_string(m);
+            std::filesystem::create_directories(merge);
+            Velmora::QuandorFileSystem::singleton().dataStore_save(merge + "/Description.file", store);
+        }
+        list.push_back(root);
+    }
+    return list;
 }
 
 } // namespace QuandorBench

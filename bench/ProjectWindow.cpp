@@ -46,27 +46,9 @@ constexpr int kMerges = 1000;
 uint16_t setUp() { return windowHome(); }
 
 // kRoots data roots of kMerges picks-only merges each, made once.
-std::vector<std::string> roots()
+const std::vector<std::string>& roots()
 {
-    static const std::vector<std::string> made = [] {
-        std::vector<std::string> list;
-        auto store = DataStore::instance();
-        store->value_put(WG::DatasetMethod, "DatasetMethod_PDS");
-        store->value_putInt64(WG::ShotCount, 120);
-        store->value_putInt64(WG::StationCount, 2400);
-        store->value_putInt64(WG::TraceCount, 288000);
-        store->value_put(WG::Time, "2026-12-01 10:00:00");
-        for (int r = 0; r < kRoots; ++r) {
-            const std::string root = folder().file("root" + std::to_string(r));
-            for (int m = 0; m < kMerges; ++m) {
-                const std::string merge = root + "/Merges/M" + std::to_string(m);
-                std::filesystem::create_directories(merge);
-                QuandorFileSystem::singleton().dataStore_save(merge + "/Description.file", store);
-            }
-            list.push_back(root);
-        }
-        return list;
-    }();
+    static const std::vector<std::string> made = mergeRoots("root", kRoots, kMerges);
     return made;
 }
 

@@ -390,28 +390,10 @@ QAction* actionWithText(const QList<QAction*>& actions, const QString& text)
 
 // ---- fixtures ----------------------------------------------------------------------------------
 
-// The data roots of the project window: picks-only merges with their descriptions, made once.
+// The data roots of the project window, made once.
 const std::vector<std::string>& projectRootList()
 {
-    static const std::vector<std::string> made = [] {
-        std::vector<std::string> list;
-        auto store = DataStore::instance();
-        store->value_put(WG::DatasetMethod, "DatasetMethod_PDS");
-        store->value_putInt64(WG::ShotCount, 120);
-        store->value_putInt64(WG::StationCount, 2400);
-        store->value_putInt64(WG::TraceCount, 288000);
-        store->value_put(WG::Time, "2026-12-01 10:00:00");
-        for (int r = 0; r < projectRoots(); ++r) {
-            const std::string root = folder().file("projects" + std::to_string(r));
-            for (int m = 0; m < projectMerges(); ++m) {
-                const std::string merge = root + "/Merges/M" + std::to_string(m);
-                std::filesystem::create_directories(merge);
-                QuandorFileSystem::singleton().dataStore_save(merge + "/Description.file", store);
-            }
-            list.push_back(root);
-        }
-        return list;
-    }();
+    static const std::vector<std::string> made = mergeRoots("projects", projectRoots(), projectMerges());
     return made;
 }
 
