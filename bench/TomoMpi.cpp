@@ -583,37 +583,26 @@ void Traffic(benchmark::State& state, Job job)
 
 } // namespace
 
-BENCHMARK_CAPTURE(Scaling, Vns, Job::Vns)
-    ->ArgName("ranks")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Scaling, Aans, Job::Aans)
-    ->ArgName("ranks")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Traffic, Vns, Job::Vns)
-    ->ArgNames({"model", "picks"})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({2, 1})
-    ->Args({2, 2})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Traffic, Aans, Job::Aans)
-    ->ArgNames({"model", "picks"})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({2, 1})
-    ->Args({2, 2})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// 1, 2 and 4 ranks; for the traffic, two model sizes by two pick counts. One run each: a run
+// is a whole job under mpirun.
+static void rankCounts(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("ranks")->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+static void modelsAndPicks(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"model", "picks"})
+        ->Args({1, 1})
+        ->Args({1, 2})
+        ->Args({2, 1})
+        ->Args({2, 2})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Scaling, Vns, Job::Vns)->Apply(rankCounts);
+BENCHMARK_CAPTURE(Scaling, Aans, Job::Aans)->Apply(rankCounts);
+BENCHMARK_CAPTURE(Traffic, Vns, Job::Vns)->Apply(modelsAndPicks);
+BENCHMARK_CAPTURE(Traffic, Aans, Job::Aans)->Apply(modelsAndPicks);

@@ -43,6 +43,17 @@ uint64_t samplesOf(Trace& trace)
     return trace.m_samples ? trace.m_samples->m_length : 0;
 }
 
+// A worker's rays and its buffer change places: the buffered batch goes to the worker, the
+// worker's emptied vectors come back to be filled again.
+template <class RayBuffer>
+void exchangeRays(CrudeRayCoverage_Builder& worker, RayBuffer& buffer)
+{
+    worker.m_shotX.swap(buffer.shotX);
+    worker.m_shotY.swap(buffer.shotY);
+    worker.m_stationX.swap(buffer.stationX);
+    worker.m_stationY.swap(buffer.stationY);
+}
+
 } // namespace
 
 // Threads 1 … of a record's parts, each taking its own part number, while the thread calling
@@ -411,13 +422,8 @@ void SeismicDatasetBuilder::startLastRays()
         const auto task = [this, k] {
             if (k < m_earlierRayThreads.size() && m_earlierRayThreads[k].joinable())
                 m_earlierRayThreads[k].join();
-            auto& w = *m_workers[k];
-            auto& b = m_rayBuffers[k];
-            w.m_shotX.swap(b.shotX);
-            w.m_shotY.swap(b.shotY);
-            w.m_stationX.swap(b.stationX);
-            w.m_stationY.swap(b.stationY);
-            w.update();
+            exchangeRays(*m_workers[k], m_rayBuffers[k]);
+            m_workers[k]->update();
         };
         try {
             m_rayThreads.emplace_back(task);
@@ -432,15 +438,9 @@ void SeismicDatasetBuilder::startBufferedRays()
 {
     joinRays();
     m_bufferedRays = 0;
-    for (size_t k = 0; k < m_workers.size(); ++k) {
-        // The worker's buffers were emptied by its last update: they come back for the next batch.
-        auto& w = *m_workers[k];
-        auto& b = m_rayBuffers[k];
-        w.m_shotX.swap(b.shotX);
-        w.m_shotY.swap(b.shotY);
-        w.m_stationX.swap(b.stationX);
-        w.m_stationY.swap(b.stationY);
-    }
+    // The workers' buffers were emptied by their last update: they come back for the next batch.
+    for (size_t k = 0; k < m_workers.size(); ++k)
+        exchangeRays(*m_workers[k], m_rayBuffers[k]);
     m_rayThreads.reserve(m_workers.size());
     for (auto& w : m_workers)
         m_rayThreads.emplace_back([worker = w.get()] { worker->update(); });
