@@ -427,10 +427,14 @@ void SqliteWrapper::appendTable(std::shared_ptr<Table> table, bool includeKilled
         return;
     const size_t columnCount = table->column_count();
     std::vector<int32_t> types(columnCount);
+    // The stored columns are read once; only an added column makes them read again.
+    std::vector<std::string> stored = columns(table->name());
     for (size_t c = 0; c < columnCount; ++c) {
         types[c] = table->column_datatype(c);
-        if (!hasColumn(table->name(), table->column_name(c)))
+        if (!sqlite_contains_ignore_case(stored, table->column_name(c))) {
             addColumn(table->name(), table->column_name(c), types[c]);
+            stored = columns(table->name());
+        }
     }
     const std::string sql = sqlite_insert_sql(*table);
     if (!begin("BEGIN TRANSACTION", "Failed to execute query BEGIN TRANSACTION error = ", __LINE__))
@@ -512,6 +516,17 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
         return table;
     }
     const int count = sqlite3_column_count(stmt);
+    // A result column's table column is made by its first text, real or integer value and found
+    // by name from then on; columns are only ever appended, so the index found first holds.
+    std::vector<int64_t> indices(static_cast<size_t>(std::max(count, 0)), -1);
+    const auto indexOf = [&](int c, int32_t type) {
+        int64_t& index = indices[static_cast<size_t>(c)];
+        if (index < 0) {
+            const char* columnName = sqlite3_column_name(stmt, c);
+            index = table->column_index(columnName ? columnName : "", type);
+        }
+        return static_cast<size_t>(index);
+    };
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         if (count < 1) {
             report("columnCount < 1", __LINE__);
@@ -519,24 +534,20 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& name, const
         }
         const uint64_t row = static_cast<uint64_t>(table->row_add());
         for (int c = 0; c < count; ++c) {
-            const char* columnName = sqlite3_column_name(stmt, c);
-            const std::string columnText = columnName ? columnName : "";
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_TEXT: {
                 const unsigned char* text = sqlite3_column_text(stmt, c);
-                const size_t index = static_cast<size_t>(table->column_index(columnText, DataType::Text));
+                const size_t index = indexOf(c, DataType::Text);
                 table->putString(row, index,
                                  std::string(reinterpret_cast<const char*>(text),
                                              static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
                 break;
             }
             case SQLITE_FLOAT:
-                table->putDouble(row, static_cast<size_t>(table->column_index(columnText, DataType::Float64)),
-                                 sqlite3_column_double(stmt, c));
+                table->putDouble(row, indexOf(c, DataType::Float64), sqlite3_column_double(stmt, c));
                 break;
             case SQLITE_INTEGER:
-                table->putInt32(row, static_cast<size_t>(table->column_index(columnText, DataType::Int32)),
-                                sqlite3_column_int(stmt, c));
+                table->putInt32(row, indexOf(c, DataType::Int32), sqlite3_column_int(stmt, c));
                 break;
             default:
                 break;

@@ -11,6 +11,7 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Sqlite/SqliteWrapper.h"
 
+#include <string_view>
 #include <utility>
 
 namespace Velmora {
@@ -40,6 +41,34 @@ std::string updatedColumn(const std::string& sql)
     return words[3];
 }
 
+// Whether the text holds word, ASCII letters compared without case (as SQLite compares names).
+bool mentions(const std::string& text, const char* word)
+{
+    const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; };
+    const std::string_view w(word);
+    if (w.empty() || text.size() < w.size())
+        return false;
+    for (size_t i = 0; i + w.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < w.size() && lower(static_cast<unsigned char>(text[i + k])) == static_cast<unsigned char>(w[k]))
+            ++k;
+        if (k == w.size())
+            return true;
+    }
+    return false;
+}
+
+// Whether the statement can see the Shot and Station copies. A table is only reached by its
+// name, and the schema and the row counters only through these words; a statement without any
+// of them runs alike with or without the copies, which then need not be made.
+bool readsGeometry(const std::string& sql)
+{
+    for (const char* word : {"shot", "station", "sqlite", "pragma", "dbstat", "changes", "last_insert_rowid"})
+        if (mentions(sql, word))
+            return true;
+    return false;
+}
+
 } // namespace
 
 Stream_TraceSQL::Stream_TraceSQL(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options)
@@ -62,9 +91,7 @@ void Stream_TraceSQL::appendDescription(std::vector<std::string>&)
 
 void Stream_TraceSQL::dropTables()
 {
-    m_db->runUpdate("DROP TABLE IF EXISTS Trace");
-    m_db->runUpdate("DROP TABLE IF EXISTS Shot");
-    m_db->runUpdate("DROP TABLE IF EXISTS Station");
+    m_db->runUpdate("DROP TABLE IF EXISTS Trace; DROP TABLE IF EXISTS Shot; DROP TABLE IF EXISTS Station");
 }
 
 std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
@@ -100,8 +127,10 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
     for (size_t row = 0; row < traces->row_count(); ++row)
         traces->putInt32(row, connection, static_cast<int32_t>(row));
     m_db->createTable(traces, true);
-    m_db->createTable(gather->header_geom_table("Shot"), true);
-    m_db->createTable(gather->header_geom_table("Station"), true);
+    if (readsGeometry(sql)) {
+        m_db->createTable(gather->header_geom_table("Shot"), true);
+        m_db->createTable(gather->header_geom_table("Station"), true);
+    }
 
     // The statement sees only this gather's copies; on failure the gather is handed on as it was.
     if (!m_db->runUpdate(sql)) {

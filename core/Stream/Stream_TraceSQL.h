@@ -8,8 +8,9 @@ class SqliteWrapper;
 
 // Sets one trace header column of each gather with the user's SQL update ("update trace set
 // column = ..."), run on copies of the gather's Trace, Shot and Station tables in the item's own
-// in-memory database, which cannot attach or write other database files. The column is then
-// treated as a pick column (flagged modified, recorded as a temporary pick).
+// in-memory database, which cannot attach or write other database files (Shot and Station are
+// copied only for a statement that can read them). The column is then treated as a pick column
+// (flagged modified, recorded as a temporary pick).
 class Stream_TraceSQL : public StreamItem {
 public:
     Stream_TraceSQL(std::shared_ptr<StreamSharedData> shared, std::shared_ptr<DataStore> options);

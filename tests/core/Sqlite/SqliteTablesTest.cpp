@@ -119,6 +119,35 @@ TEST(SqliteTables, ExtractDataTypesDifferByClass)
     EXPECT_FALSE(std::filesystem::exists(dir / "no.db"));
 }
 
+// A result column's table column is made at its first value, in the order values arrive, and
+// a name given twice (in any case) fills one column.
+TEST(SqliteTables, ExtractDataMakesColumnsAtTheirFirstValue)
+{
+    TempDir dir;
+    const std::string path = (dir / "c.db").string();
+    pyExec(path, "CREATE TABLE t (k INTEGER, a, b); INSERT INTO t VALUES (1, NULL, 4); INSERT INTO t VALUES (2, 2.5, 5);"
+                 "INSERT INTO t VALUES (3, NULL, NULL);");
+    SqliteWrapper w(path);
+    auto t = w.extractData("t", "SELECT a, b FROM t ORDER BY k");
+    ASSERT_EQ(t->row_count(), 3u);
+    ASSERT_EQ(t->column_count(), 2u);
+    EXPECT_EQ(t->column_name(0), "b");
+    EXPECT_EQ(t->column_datatype(size_t(0)), DataType::Int32);
+    EXPECT_EQ(t->column_name(1), "a");
+    EXPECT_EQ(t->column_datatype(size_t(1)), DataType::Float64);
+    EXPECT_EQ(t->getInt32(0, 0), 4);
+    EXPECT_EQ(t->getInt32(1, 0), 5);
+    EXPECT_EQ(t->getDouble(0, 1), 0.0);
+    EXPECT_EQ(t->getDouble(1, 1), 2.5);
+
+    auto twice = w.extractData("t", "SELECT k AS x, b AS X FROM t ORDER BY k");
+    ASSERT_EQ(twice->column_count(), 1u);
+    // Each row's later value of the shared name stands: b where there is one, else k.
+    EXPECT_EQ(twice->getInt32(0, 0), 4);
+    EXPECT_EQ(twice->getInt32(1, 0), 5);
+    EXPECT_EQ(twice->getInt32(2, 0), 3);
+}
+
 TEST(SqliteTables, UpdateColumnKeepsDigitsAndOtherRows)
 {
     TempDir dir;

@@ -91,6 +91,33 @@ TEST(StreamTraceSQL, UpdatesOneTraceColumn)
     EXPECT_EQ(column(*gather, "Trace", "Pick_User"), (std::vector<double>{700, 700, 700}));
 }
 
+// The shot and station copies are there for every statement that can reach them, however it
+// spells them, and the schema shows the same three tables to a statement that names none of
+// them: two shots, three stations (100, 101, 102 at no easting), three tables in all.
+TEST(StreamTraceSQL, ShotAndStationTablesReachedByAnySpelling)
+{
+    const struct {
+        const char* sql;
+        std::vector<double> picks;
+    } cases[] = {
+        {"update trace set Pick_User = (select count(*) from SHOT)", {2, 2, 2}},
+        {"update trace set Pick_User = (select count(*) from \"sHoT\")", {2, 2, 2}},
+        {"update trace set Pick_User = (select max(StationID) from [Station])", {102, 102, 102}},
+        {"update trace set Pick_User = (select count(*) from main.STATION) + 1", {4, 4, 4}},
+        {"update trace set Pick_User = (select count(*) from sqlite_master)", {3, 3, 3}},
+        {"update trace set Pick_User = (select count(*) from SQLITE_SCHEMA where type = 'table')", {3, 3, 3}},
+        {"update trace set Pick_User = (select count(*) from pragma_table_list where schema = 'main' and name not like 'sqlite%')", {3, 3, 3}},
+        {"update trace set Pick_User = Offset * 2", {100, 300, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto gather = sqlGather();
+        const Captured out = capture([&] { sqlItem(c.sql)->process(gather); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(column(*gather, "Trace", "Pick_User"), c.picks);
+    }
+}
+
 TEST(StreamTraceSQL, OtherStatementsAreIgnored)
 {
     for (const char* sql : {"update trace set ShotID = 1", "UPDATE trace SET stationid=3", "update trace set SHOTID = 2",
