@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <set>
 
 namespace Velmora {
@@ -231,17 +232,6 @@ int64_t Brenlow_Project::rowInt32(long row, int64_t offset)
     return m_row_buffer->getInt32(static_cast<uint64_t>((r - m_window_first) * m_bytes_per_row + offset));
 }
 
-double Brenlow_Project::rowPick(long row)
-{
-    if (!trace_table_check_row(row))
-        return Unavailable;
-    const int64_t r = std::max<long>(row, 0);
-    const auto at = static_cast<uint64_t>((r - m_window_first) * m_bytes_per_row + m_pick_offset);
-    if (m_pick_is_int)
-        return static_cast<float>(m_row_buffer->getInt32(at));
-    return m_row_buffer->getFloatIEEE(at);
-}
-
 void Brenlow_Project::generate_sort_information()
 {
     m_shot_starts.clear();
@@ -297,9 +287,10 @@ std::shared_ptr<Gather> Brenlow_Project::gather(long start, long count, bool wit
 {
     auto gather = Gather::instance();
     auto& d = *gather->m_dictionary;
-    const int32_t shotSlot = d.index("Trace", "ShotID", DataType::Int64);
-    const int32_t stationSlot = d.index("Trace", "StationID", DataType::Int64);
-    const int32_t pickSlot = d.index("Trace", "Pick_User", DataType::Float64);
+    // The trace's IDs and pick, then the copies of the IDs the shot and station tables match on.
+    const int32_t slots[] = {d.index("Trace", "ShotID", DataType::Int64), d.index("Trace", "StationID", DataType::Int64),
+                             d.index("Trace", "Pick_User", DataType::Float64),
+                             d.index("Shot", "ShotID", DataType::Int64), d.index("Station", "StationID", DataType::Int64)};
     const bool samples = withSamples && m_compressed && m_compressed->m_opened;
     if (samples) {
         gather->m_time0 = 0;
@@ -307,19 +298,24 @@ std::shared_ptr<Gather> Brenlow_Project::gather(long start, long count, bool wit
         gather->m_sampleCount = m_compressed->m_samplesPerTrace;
     }
     for (long row = start; row < start + count; ++row) {
-        const int64_t shot = rowInt32(row, m_shot_offset);
-        const int64_t receiver = rowInt32(row, m_rec_offset);
-        if (shot == Unavailable || receiver == Unavailable || shot < 0 || receiver < 0)
+        // One window check per row: a row it cannot make available has neither ID.
+        if (!trace_table_check_row(row))
             continue;
+        const auto at = static_cast<uint64_t>((std::max<long>(row, 0) - m_window_first) * m_bytes_per_row);
+        Buffer& rows = *m_row_buffer;
+        const int64_t shot = rows.getInt32(at + static_cast<uint64_t>(m_shot_offset));
+        const int64_t receiver = rows.getInt32(at + static_cast<uint64_t>(m_rec_offset));
+        if (shot < 0 || receiver < 0)
+            continue;
+        const uint64_t pickAt = at + static_cast<uint64_t>(m_pick_offset);
+        const double pick = m_pick_is_int ? static_cast<float>(rows.getInt32(pickAt)) : rows.getFloatIEEE(pickAt);
+        const double values[] = {static_cast<double>(shot), static_cast<double>(receiver), pick,
+                                 static_cast<double>(shot), static_cast<double>(receiver)};
         auto trace = gather->appendTrace();
-        trace->putHeader_Int64(shotSlot, shot);
-        trace->putHeader_Int64(stationSlot, receiver);
-        trace->putHeader_Double(pickSlot, rowPick(row));
+        trace->putHeader_Doubles(slots, values, std::size(slots));
         if (samples && m_compressed->load_data(row))
             trace->insertArray(m_compressed->m_samples);
     }
-    gather->copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather->copyHeader_Int64("Trace", "StationID", "Station", "StationID");
     if (m_shot_table)
         m_shot_table->updateGather(gather, true, true, false);
     if (m_station_table)

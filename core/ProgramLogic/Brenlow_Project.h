@@ -85,7 +85,6 @@ private:
     bool checkLayout();
     // The int32 at the byte offset of a row, or Unavailable.
     int64_t rowInt32(long row, int64_t offset);
-    double rowPick(long row);
 };
 
 } // namespace Velmora

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -140,6 +142,81 @@ TEST(Brenlow_Project, GathersWithGeometryAndSamples)
     capture([&] { g = p->gather(0, 2, true); });
     EXPECT_EQ(g->headerDouble(0, "Trace", "Pick_User"), 7.25);
     EXPECT_EQ(g->headerDouble(1, "Trace", "Pick_User"), 8.5);
+}
+
+// Rows of two layouts written and read back by numpy (big-endian fields at their offsets): every
+// gather request, across window edges and past the last row, gives numpy's rows with a valid shot
+// and receiver ID, in order, with the pick and the ID copies the geometry tables match on.
+TEST(Brenlow_Project, GatherRowsMatchNumpy)
+{
+    static const char* const script = R"PY(
+import sys
+import numpy as np
+path, rows, width, so, ro, po, kind = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+rng = np.random.default_rng(int(sys.argv[8]))
+raw = rng.integers(0, 256, size=(rows, width), dtype=np.uint8)
+shot = rng.integers(-3, 60, rows).astype('>i4')
+recv = rng.integers(-2, 2000, rows).astype('>i4')
+pick = (rng.normal(0, 300, rows).astype('>f4') if kind == 'float' else rng.integers(-20000, 20000, rows).astype('>i4'))
+raw[:, so:so + 4] = shot.view(np.uint8).reshape(rows, 4)
+raw[:, ro:ro + 4] = recv.view(np.uint8).reshape(rows, 4)
+raw[:, po:po + 4] = pick.view(np.uint8).reshape(rows, 4)
+raw.tofile(path)
+dt = np.dtype({'names': ['s', 'r', 'p'], 'formats': ['>i4', '>i4', '>f4' if kind == 'float' else '>i4'], 'offsets': [so, ro, po], 'itemsize': width})
+a = np.fromfile(path, dtype=dt)
+for start, count in [(0, 10000), (10000, 10000), (9995, 7000), (20000, rows - 20000), (rows - 7, 20)]:
+    part = a[start:min(start + count, rows)]
+    part = part[(part['s'] >= 0) & (part['r'] >= 0)]
+    print('gather', start, count, len(part))
+    for row in part:
+        print(int(row['s']), int(row['r']), repr(float(np.float32(row['p']))))
+)PY";
+    struct Layout {
+        int width, shot, receiver, pick;
+        const char* kind;
+    };
+    for (const Layout& layout : {Layout{20, 4, 12, 16, "float"}, Layout{12, 8, 0, 4, "int"}}) {
+        SCOPED_TRACE(layout.kind);
+        const int rows = 23457;
+        BrenlowFolder f;
+        f.traceCsv("header,ReceiverID,int," + std::to_string(layout.receiver) + "\nheader,FBP_User," + layout.kind +
+                   "," + std::to_string(layout.pick) + "\nheader,ShotID,int," + std::to_string(layout.shot) +
+                   "\ninfo,Trace," + std::to_string(layout.width) + "," + std::to_string(rows) + "\n");
+        int status = -1;
+        const std::string out =
+            runProgram({"/usr/bin/python3", "-c", script, f.P + "/TraceTable/Trace.data", std::to_string(rows),
+                        std::to_string(layout.width), std::to_string(layout.shot), std::to_string(layout.receiver),
+                        std::to_string(layout.pick), layout.kind, std::to_string(layout.width)},
+                       &status);
+        ASSERT_EQ(status, 0) << out;
+        auto r = f.open();
+        ASSERT_TRUE(r->m_valid);
+        std::istringstream in(out);
+        std::string word;
+        int requests = 0;
+        while (in >> word) {
+            ASSERT_EQ(word, "gather");
+            long start = 0, count = 0;
+            int kept = 0;
+            in >> start >> count >> kept;
+            SCOPED_TRACE(start);
+            std::shared_ptr<Gather> g;
+            capture([&] { g = r->gather(start, count, false); });
+            ASSERT_EQ(g->traceCount(), kept);
+            for (int i = 0; i < kept; ++i) {
+                int64_t shot = 0, receiver = 0;
+                std::string pick;
+                in >> shot >> receiver >> pick;
+                ASSERT_EQ(g->headerInt64(i, "Trace", "ShotID"), shot) << i;
+                ASSERT_EQ(g->headerInt64(i, "Trace", "StationID"), receiver) << i;
+                ASSERT_EQ(g->headerDouble(i, "Trace", "Pick_User"), std::strtod(pick.c_str(), nullptr)) << i;
+                ASSERT_EQ(g->headerInt64(i, "Shot", "ShotID"), shot) << i;
+                ASSERT_EQ(g->headerInt64(i, "Station", "StationID"), receiver) << i;
+            }
+            ++requests;
+        }
+        EXPECT_EQ(requests, 5);
+    }
 }
 
 TEST(Brenlow_Project, Failures)
