@@ -37,7 +37,10 @@ SqliteWrapper::SqliteWrapper(const std::string& path)
     : m_path(path), m_tempChar(new char[1000]()), m_tempCharCapacity(1000)
 {
     prepTempChar(path);
-    if (sqlite3_open(m_tempChar.get(), &m_db) != SQLITE_OK) {
+    // Every operation holds m_mutex, so the connection can go without SQLite's own lock, which
+    // would otherwise be taken again for every bound value and every column read.
+    if (sqlite3_open_v2(m_tempChar.get(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         report("Cannot open database: " + sqlite_message(m_db), __LINE__);
         sqlite3_close(m_db);
         m_db = nullptr;

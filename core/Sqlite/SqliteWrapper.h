@@ -88,6 +88,7 @@ public:
     // ---- state --------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
     std::string m_path;
+    // Opened without SQLite's own lock: used only under m_mutex, as every operation here does.
     sqlite3* m_db = nullptr;
     std::unique_ptr<char[]> m_tempChar;
     uint64_t m_tempCharCapacity = 0;
