@@ -21,6 +21,8 @@
 #include <new>
 #include <sstream>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -494,9 +496,15 @@ void Partial3D_Float::insertColumn(int32_t i, int32_t j, const T* values)
     }
     if (!values)
         return;
-    float* c = column(i, j);
-    for (int32_t k = 0; k < m_length3; ++k)
-        c[k] = static_cast<float>(values[k]);
+    // A new column is filled whole here: no need to clear it first.
+    float* c = m_pData[i][j];
+    if (!c)
+        c = m_pData[i][j] = new float[static_cast<size_t>(m_length3)];
+    if constexpr (std::is_same_v<T, float>)
+        std::copy_n(values, m_length3, c);
+    else
+        for (int32_t k = 0; k < m_length3; ++k)
+            c[k] = static_cast<float>(values[k]);
 }
 
 void Partial3D_Float::insert(int32_t i, int32_t j, const float* values)
@@ -1421,87 +1429,120 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     files.path_create(folder);
     if (!files.path_exists(folder))
         return;
+    // The folder shows one state of the volume: no column changes while its files are made.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer timer;
 
     auto validity = Array_Bool_2D::instance(m_length1, m_length2);
     for (int32_t i = 0; i < m_length1; ++i)
         for (int32_t j = 0; j < m_length2; ++j)
-            validity->m_data[i][j] = valid(i, j);
+            validity->m_data[i][j] = m_pData[i][j] != nullptr;
 
-    auto buffer = Buffer::instance(2000);
-    buffer->putInt32(ExportMagic);
-    buffer->putInt32(ExportVersion);
-    buffer->putInt32(chunk);
-    buffer->putInt32(m_length1);
-    buffer->putInt32(m_length2);
-    buffer->putInt32(m_length3);
-    validity->serialize(buffer);
-    // Each file is written beside its old one and renamed over it, so that a viewer reading the
-    // folder meanwhile meets whole files; the records go straight from the volume to the file.
-    files.buffer_save_replace(folder + "/Description.file", buffer, true);
+    auto description = Buffer::instance(2000);
+    description->putInt32(ExportMagic);
+    description->putInt32(ExportVersion);
+    description->putInt32(chunk);
+    description->putInt32(m_length1);
+    description->putInt32(m_length2);
+    description->putInt32(m_length3);
+    validity->serialize(description);
 
+    // Every file of the folder, in this order: the description, the chunks, the planes at each
+    // i, at each j, then at each k.
+    std::vector<std::string> paths{folder + "/Description.file"};
+    std::vector<std::pair<int32_t, int32_t>> chunkCorners;
     for (int32_t a = 0; a <= m_length1 / chunk; ++a) {
         for (int32_t b = 0; b <= m_length2 / chunk; ++b) {
             const int64_t i0 = static_cast<int64_t>(a) * chunk;
             const int64_t j0 = static_cast<int64_t>(b) * chunk;
             if (i0 >= m_length1 || j0 >= m_length2)
                 continue;
-            files.record_save_streamed(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b),
-                                       [&](RecordStream& out) {
-                                           serializeWindow(out, static_cast<int32_t>(i0), static_cast<int32_t>(j0),
-                                                           chunk, chunk);
-                                       });
+            paths.push_back(folder + "/chunk_" + std::to_string(a) + "_" + std::to_string(b));
+            chunkCorners.emplace_back(static_cast<int32_t>(i0), static_cast<int32_t>(j0));
         }
     }
-    timer.milli("Partial3D_Float::export_to_disk chunk", true);
+    const size_t firstPlane1 = paths.size();
+    for (int32_t n = 0; n < m_length1; ++n)
+        paths.push_back(folder + "/index1_" + std::to_string(n));
+    const size_t firstPlane2 = paths.size();
+    for (int32_t n = 0; n < m_length2; ++n)
+        paths.push_back(folder + "/index2_" + std::to_string(n));
+    const size_t firstPlane3 = paths.size();
+    for (int32_t k = 0; k < m_length3; ++k)
+        paths.push_back(folder + "/index3_" + std::to_string(k));
 
-    // The planes at each i, then those at each j, a file each.
-    for (const bool alongJ : {true, false}) {
-        const int32_t count = alongJ ? m_length1 : m_length2;
-        const int32_t rows = alongJ ? m_length2 : m_length1;
-        auto plane = Array_Float_2D::instance(rows, m_length3);
-        auto flags = Array_Bool_1D::instance(static_cast<uint64_t>(rows));
-        const std::string prefix = folder + (alongJ ? "/index1_" : "/index2_");
-        for (int32_t n = 0; n < count; ++n) {
-            if (alongJ)
-                extractPlane1(n, plane, flags, 0);
-            else
-                extractPlane2(n, plane, flags, 0);
-            files.record_save_streamed(prefix + std::to_string(n), [&](RecordStream& out) { plane->serializeTo(out); });
-        }
-        timer.milli(alongJ ? "Partial3D_Float::export_to_disk 1" : "Partial3D_Float::export_to_disk 2", true);
-    }
+    // The time of each kind of file, as the save reaches the next kind.
+    static const char* const stageLabels[] = {"Partial3D_Float::export_to_disk chunk", "Partial3D_Float::export_to_disk 1",
+                                              "Partial3D_Float::export_to_disk 2"};
+    int32_t stagesShown = 0;
+    const auto reach = [&](int32_t stage) {
+        for (; stagesShown < stage; ++stagesShown)
+            timer.milli(stageLabels[stagesShown], true);
+    };
 
+    std::shared_ptr<Array_Float_2D> plane1, plane2;
+    std::shared_ptr<Array_Bool_1D> flags1, flags2;
     // Sample k of every column, for a run of k at a time: the columns of one row stay in cache
     // while the run's planes take their samples, so each column is fetched once per run instead
     // of once per plane. The planes are those extractPlane3 gives (0 where a column is absent).
     constexpr int32_t run = 32;
     std::vector<std::shared_ptr<Array_Float_2D>> planes3;
-    for (int32_t r = 0; r < std::min(run, m_length3); ++r)
-        planes3.push_back(Array_Float_2D::instance(m_length1, m_length2));
+    int32_t run0 = -1;
     const std::vector<float> absent(static_cast<size_t>(m_length3), 0.0f);
     std::vector<const float*> row(static_cast<size_t>(m_length2));
-    for (int32_t k0 = 0; k0 < m_length3; k0 += run) {
+    const auto fillRun = [&](int32_t k0) {
         const int32_t n = std::min(run, m_length3 - k0);
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_mutex);
-            for (int32_t i = 0; i < m_length1; ++i) {
-                // An absent column reads as a column of zeros: no branch per sample.
+        while (static_cast<int32_t>(planes3.size()) < n)
+            planes3.push_back(Array_Float_2D::instance(m_length1, m_length2));
+        for (int32_t i = 0; i < m_length1; ++i) {
+            // An absent column reads as a column of zeros: no branch per sample.
+            for (int32_t j = 0; j < m_length2; ++j)
+                row[static_cast<size_t>(j)] = m_pData[i][j] ? m_pData[i][j] : absent.data();
+            for (int32_t r = 0; r < n; ++r) {
+                float* out = planes3[static_cast<size_t>(r)]->m_data[i];
+                const int32_t k = k0 + r;
                 for (int32_t j = 0; j < m_length2; ++j)
-                    row[static_cast<size_t>(j)] = m_pData[i][j] ? m_pData[i][j] : absent.data();
-                for (int32_t r = 0; r < n; ++r) {
-                    float* out = planes3[static_cast<size_t>(r)]->m_data[i];
-                    const int32_t k = k0 + r;
-                    for (int32_t j = 0; j < m_length2; ++j)
-                        out[j] = row[static_cast<size_t>(j)][k];
-                }
+                    out[j] = row[static_cast<size_t>(j)][k];
             }
         }
-        for (int32_t r = 0; r < n; ++r)
-            files.record_save_streamed(folder + "/index3_" + std::to_string(k0 + r), [&](RecordStream& out) {
-                planes3[static_cast<size_t>(r)]->serializeTo(out);
-            });
-    }
+        run0 = k0;
+    };
+
+    // One save of all of them: each new file is flushed once all are written and the folder once
+    // after the renames, instead of a flush of the folder for every file. Each file is still
+    // written beside its old one and renamed over it, so that a viewer reading the folder meanwhile
+    // meets whole files; the records go straight from the volume to the file.
+    files.records_save_streamed(paths, [&](size_t index, RecordStream& out) {
+        if (index == 0) {
+            out.putBytes(description->m_array, description->m_position);
+        } else if (index < firstPlane1) {
+            const auto& [i0, j0] = chunkCorners[index - 1];
+            serializeWindow(out, i0, j0, chunk, chunk);
+        } else if (index < firstPlane2) {
+            reach(1);
+            if (!plane1) {
+                plane1 = Array_Float_2D::instance(m_length2, m_length3);
+                flags1 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length2));
+            }
+            extractPlane1(static_cast<int32_t>(index - firstPlane1), plane1, flags1, 0);
+            plane1->serializeTo(out);
+        } else if (index < firstPlane3) {
+            reach(2);
+            if (!plane2) {
+                plane2 = Array_Float_2D::instance(m_length1, m_length3);
+                flags2 = Array_Bool_1D::instance(static_cast<uint64_t>(m_length1));
+            }
+            extractPlane2(static_cast<int32_t>(index - firstPlane2), plane2, flags2, 0);
+            plane2->serializeTo(out);
+        } else {
+            reach(3);
+            const auto k = static_cast<int32_t>(index - firstPlane3);
+            if (run0 < 0 || k < run0 || k >= run0 + run)
+                fillRun(k - k % run);
+            planes3[static_cast<size_t>(k - run0)]->serializeTo(out);
+        }
+    });
+    reach(3);
     timer.milli("Partial3D_Float::export_to_disk 3");
 }
 
