@@ -787,8 +787,18 @@ void Segy::decodeSamples(const unsigned char* bytes, float* out)
             out[k] = static_cast<float>(data.getInt16(uint64_t(2) * k));
         break;
     case 5:
-        for (int32_t k = 0; k < n; ++k)
-            out[k] = data.getFloatIEEE(uint64_t(4) * k);
+        // The words as the buffer would give them, without a bounds check per word: the trace's
+        // bytes hold n of them.
+        if (data.m_swap) {
+            for (int32_t k = 0; k < n; ++k) {
+                uint32_t word;
+                std::memcpy(&word, bytes + uint64_t(4) * k, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(out + k, &word, 4);
+            }
+        } else {
+            std::memcpy(out, bytes, uint64_t(4) * static_cast<uint64_t>(std::max(n, 0)));
+        }
         break;
     case 8:
         for (int32_t k = 0; k < n; ++k)
