@@ -39,6 +39,45 @@ QuandorFileSystem& fs()
     return QuandorFileSystem::singleton();
 }
 
+// The least and greatest of the samples, folded into smallest and largest as one pass of std::min
+// and std::max would fold them (NaN passed over), on eight lanes at once. Lanes may pick another
+// of two equal values, which differ only as +0 and -0: a zero result is taken again in order.
+void sampleRange(const float* samples, int32_t count, float& smallest, float& largest)
+{
+    constexpr int32_t lanes = 8;
+    float low[lanes];
+    float high[lanes];
+    std::fill_n(low, lanes, smallest);
+    std::fill_n(high, lanes, largest);
+    int32_t k = 0;
+    for (; k + lanes <= count; k += lanes) {
+        for (int32_t l = 0; l < lanes; ++l) {
+            low[l] = samples[k + l] < low[l] ? samples[k + l] : low[l];
+            high[l] = high[l] < samples[k + l] ? samples[k + l] : high[l];
+        }
+    }
+    float a = smallest;
+    float b = largest;
+    for (int32_t l = 0; l < lanes; ++l) {
+        a = std::min(a, low[l]);
+        b = std::max(b, high[l]);
+    }
+    for (; k < count; ++k) {
+        a = std::min(a, samples[k]);
+        b = std::max(b, samples[k]);
+    }
+    if (a == 0.0f || b == 0.0f) {
+        a = smallest;
+        b = largest;
+        for (k = 0; k < count; ++k) {
+            a = std::min(a, samples[k]);
+            b = std::max(b, samples[k]);
+        }
+    }
+    smallest = a;
+    largest = b;
+}
+
 bool checkName(const std::string& name, const char* what)
 {
     if (QuandorFileSystem::name_valid(name))
@@ -318,7 +357,9 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
                       " numRead ", numRead);
     };
 
-    const int64_t chunk = velocity ? 20000 : 10000;
+    // A velocity import reports each chunk; a stack reports once, so its chunk is only how many
+    // traces are held at once: few, so that their allocation and samples stay small.
+    const int64_t chunk = velocity ? 20000 : 1000;
     std::vector<float> stored(static_cast<size_t>(nz));
     auto work = Gather::instance();
     for (int64_t first = 0;; first += chunk) {
@@ -345,10 +386,7 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
             const int32_t have = static_cast<int32_t>(std::min<uint64_t>(trace->m_samples->m_length, uint64_t(ns)));
             float smallest = 1e20f;
             float largest = -1e20f;
-            for (int32_t k = 0; k < have; ++k) {
-                smallest = std::min(smallest, samples[k]);
-                largest = std::max(largest, samples[k]);
-            }
+            sampleRange(samples, have, smallest, largest);
             const float range = largest - smallest;
             const bool inGrid = ii >= 0 && ii < ni && ic >= 0 && ic < nc;
 
@@ -366,7 +404,7 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
             if (inGrid && code == 1) {
                 if (range > 1e-5f && have == ns) {
                     if (n == 1) {
-                        std::copy_n(samples, nz, stored.begin());
+                        volume->insert(static_cast<int32_t>(ii), static_cast<int32_t>(ic), samples);
                     } else {
                         // Triangle-weighted average of the input samples around each kept one.
                         for (int32_t k = 0; k < nz; ++k) {
@@ -380,8 +418,8 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
                             }
                             stored[static_cast<size_t>(k)] = static_cast<float>(sum / (1e-20 + weights));
                         }
+                        volume->insert(static_cast<int32_t>(ii), static_cast<int32_t>(ic), stored.data());
                     }
-                    volume->insert(static_cast<int32_t>(ii), static_cast<int32_t>(ic), stored.data());
                     valid->m_data[ii][ic] = true;
                     ++numRead;
                     maxMap->m_data[ii][ic] = largest;
