@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -367,4 +369,124 @@ TEST(ProjectImage, VelocityClone)
     });
     EXPECT_EQ(out.reports, 3);
     EXPECT_FALSE(std::filesystem::exists(project->m_folder + "/Velocities/D"));
+}
+
+// A post-stack file written by segyio, big- and little-endian, its traces in shuffled order,
+// imported: every stored sample has the bits segyio reads for its bin, through the inline,
+// crossline and time planes alike, and the amplitude maps hold the least and greatest sample as
+// a fold in file order gives them (NaN passed over; of +0 and -0, the first met).
+TEST(ProjectImage, StackImportEqualsWhatSegyioReads)
+{
+    TempDir root;
+    GridSpec g;
+    auto project = makeProject(root.str(), "P", g);
+    const int ns = 37; // four runs of eight samples and five more
+    const char* script =
+        "import sys, struct, numpy, segyio\n"
+        "folder, i0, ni, c0, nc, ns = sys.argv[1], *map(int, sys.argv[2:])\n"
+        "rng = numpy.random.RandomState(11)\n"
+        "bins = [(i0 + a, c0 + b) for a in range(ni) for b in range(nc)]\n"
+        "order = rng.permutation(len(bins))\n"
+        "data = rng.normal(0, 100, (len(bins), ns)).astype(numpy.float32)\n"
+        "data[0] = numpy.abs(data[0]) + 1; data[0][1] = -0.0; data[0][8] = 0.0\n"
+        "data[1] = -numpy.abs(data[1]) - 1; data[1][0] = -0.0; data[1][19] = 0.0\n"
+        "data[2][[3, 17, 36]] = numpy.nan\n"
+        "data[3] = numpy.abs(data[3]) + 1; data[3][9] = 0.0; data[3][14] = -0.0; data[3][2] = 0.0\n"
+        "F = segyio.TraceField\n"
+        "for endian in ('big', 'little'):\n"
+        "    spec = segyio.spec(); spec.format = 5; spec.samples = range(ns)\n"
+        "    spec.tracecount = len(bins); spec.endian = endian\n"
+        "    with segyio.create(folder + '/' + endian + '.sgy', spec) as f:\n"
+        "        f.bin.update({segyio.BinField.Interval: 4000, segyio.BinField.Samples: ns, segyio.BinField.Format: 5})\n"
+        "        for t, n in enumerate(order):\n"
+        "            il, xl = bins[n]\n"
+        "            f.header[t] = {F.INLINE_3D: il, F.CROSSLINE_3D: xl, F.TraceIdentificationCode: 1,\n"
+        "                           F.TRACE_SAMPLE_COUNT: ns, F.TRACE_SAMPLE_INTERVAL: 4000}\n"
+        "            f.trace[t] = data[n]\n"
+        "with open(folder + '/expected.bin', 'wb') as out:\n"
+        "    with segyio.open(folder + '/big.sgy', ignore_geometry=True) as f:\n"
+        "        raw = f.trace.raw[:]\n"
+        "        for t in range(f.tracecount):\n"
+        "            small, large = numpy.float32(1e20), numpy.float32(-1e20)\n"
+        "            for x in raw[t]:\n"
+        "                small = x if x < small else small\n"
+        "                large = x if large < x else large\n"
+        "            out.write(struct.pack('<ii', f.header[t][F.INLINE_3D], f.header[t][F.CROSSLINE_3D]))\n"
+        "            out.write(raw[t].astype('<f4').tobytes())\n"
+        "            out.write(numpy.array([small, large], dtype='<f4').tobytes())\n";
+    int status = -1;
+    QuandorTest::runProgram({"/usr/bin/python3", "-c", script, root.str(), std::to_string(g.i0), std::to_string(g.ni),
+                             std::to_string(g.c0), std::to_string(g.nc), std::to_string(ns)},
+                            &status);
+    ASSERT_EQ(status, 0);
+
+    // Per bin: segyio's samples, then the fold's least and greatest.
+    std::vector<std::vector<float>> expected(static_cast<size_t>(g.ni * g.nc));
+    std::set<int> binsSeen;
+    {
+        std::ifstream in(root.str() + "/expected.bin", std::ios::binary);
+        for (int t = 0; t < g.ni * g.nc; ++t) {
+            int32_t line[2] = {0, 0};
+            std::vector<float> values(static_cast<size_t>(ns + 2));
+            in.read(reinterpret_cast<char*>(line), sizeof line);
+            in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * 4));
+            ASSERT_TRUE(in.good()) << t;
+            const int bin = (line[0] - g.i0) * g.nc + (line[1] - g.c0);
+            ASSERT_TRUE(bin >= 0 && bin < g.ni * g.nc && binsSeen.insert(bin).second) << t;
+            expected[static_cast<size_t>(bin)] = values;
+        }
+    }
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    // The cases the fixture means to hold: signed zeros at the fold's ends, NaN samples.
+    ASSERT_EQ(bits(expected[0][ns]), 0x80000000u);
+    ASSERT_EQ(bits(expected[1][ns + 1]), 0x80000000u);
+    ASSERT_EQ(bits(expected[3][ns]), 0x00000000u);
+    ASSERT_TRUE(std::isnan(expected[2][3]));
+
+    for (const std::string endian : {"big", "little"}) {
+        SCOPED_TRACE(endian);
+        const std::string map = writeMap(root.str() + "/map_" + endian + ".csv", false);
+        auto out = capture([&] { project->stack_import_segy(root.str() + "/" + endian + ".sgy", map, "Time", endian, 0, 4); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_TRUE(out.printed("Project_Image::stack_import_segy  numBadIndex 0 numBadCode 0 numBins 120 numRead 120"))
+            << out.out;
+        auto stack = project->stack(endian);
+        ASSERT_TRUE(stack);
+        auto maxMap = stack->m_grid->arrayFloat2D_get("MaxAmplitude", -1);
+        auto minMap = stack->m_grid->arrayFloat2D_get("MinAmplitude", -1);
+        auto maskC = Array_Bool_1D::instance(static_cast<uint64_t>(g.nc));
+        auto maskI = Array_Bool_1D::instance(static_cast<uint64_t>(g.ni));
+        auto mask2 = Array_Bool_2D::instance(g.ni, g.nc);
+        for (int a = 0; a < g.ni; ++a) {
+            auto section = stack->plane_i("Stack", g.i0 + a, maskC);
+            ASSERT_TRUE(section);
+            for (int b = 0; b < g.nc; ++b) {
+                const auto& want = expected[static_cast<size_t>(a * g.nc + b)];
+                ASSERT_TRUE(maskC->get(b));
+                for (int k = 0; k < ns; ++k)
+                    ASSERT_EQ(bits(section->get(b, k)), bits(want[static_cast<size_t>(k)])) << a << " " << b << " " << k;
+                EXPECT_EQ(bits(minMap->get(a, b)), bits(want[static_cast<size_t>(ns)])) << a << " " << b;
+                EXPECT_EQ(bits(maxMap->get(a, b)), bits(want[static_cast<size_t>(ns + 1)])) << a << " " << b;
+            }
+        }
+        for (int b = 0; b < g.nc; b += 5) {
+            auto section = stack->plane_c("Stack", g.c0 + b, maskI);
+            ASSERT_TRUE(section);
+            for (int a = 0; a < g.ni; ++a)
+                for (int k = 0; k < ns; ++k)
+                    ASSERT_EQ(bits(section->get(a, k)), bits(expected[static_cast<size_t>(a * g.nc + b)][static_cast<size_t>(k)]));
+        }
+        for (int k : {0, 17, ns - 1}) {
+            auto slice = stack->plane_z("Stack", k, mask2);
+            ASSERT_TRUE(slice);
+            for (int a = 0; a < g.ni; ++a)
+                for (int b = 0; b < g.nc; ++b)
+                    ASSERT_EQ(bits(slice->get(a, b)), bits(expected[static_cast<size_t>(a * g.nc + b)][static_cast<size_t>(k)]))
+                        << a << " " << b << " " << k;
+        }
+    }
 }

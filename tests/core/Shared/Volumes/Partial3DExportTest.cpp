@@ -6,16 +6,20 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Capture.h"
 #include "FileContents.h"
+#include "FlushSpy.h"
 #include "RecordBytes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -48,6 +52,12 @@ Volume patterned(int n1, int n2, int n3)
             v->insert(i, j, c.data());
         }
     return v;
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 std::set<std::string> namesIn(const std::filesystem::path& folder)
@@ -251,3 +261,60 @@ TEST(Partial3DBase, PlaneCachesAreMadeOnceAndRefilled)
 }
 
 } // namespace
+
+// The folder is one save: every new file reaches the disk whole before any of them takes its
+// name, and the folder is flushed once, after the last rename, holding every name and no
+// temporary file. Re-exporting over an old folder replaces each of its files the same way.
+TEST(Partial3DExport, EveryFileFlushedBeforeTheRenamesAndTheFolderOnce)
+{
+    TempDir dir;
+    const std::string folder = (dir / "vol").string();
+    for (int round = 0; round < 2; ++round) {
+        auto v = patterned(7, 9, 5);
+        if (round == 1)
+            v->insert(0, 0, std::vector<float>(5, -3.5f).data());
+        std::map<std::string, ino_t> before;
+        if (round == 1)
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                before[e.path().filename().string()] = inodeOf(e.path().string());
+        FlushSpy spy;
+        EXPECT_EQ(capture([&] { v->export_to_disk(folder, 3); }).reports, 0);
+        const std::set<std::string> names = namesIn(folder);
+        // Description, 3 × 3 chunks, 7 + 9 + 5 planes.
+        ASSERT_EQ(names.size(), 1u + 9u + 7u + 9u + 5u);
+
+        ASSERT_EQ(spy.count(FlushSpy::What::Folder), 1);
+        ASSERT_EQ(spy.count(FlushSpy::What::File), static_cast<int>(names.size()));
+        const auto& last = spy.m_flushes.back();
+        EXPECT_EQ(last.what, FlushSpy::What::Folder);
+        EXPECT_EQ(last.path, folder);
+        std::set<std::string> atFolderFlush;
+        for (const auto& [name, inode] : last.folder)
+            atFolderFlush.insert(name);
+        EXPECT_EQ(atFolderFlush, names);
+
+        std::set<std::string> flushedContents;
+        for (size_t f = 0; f + 1 < spy.m_flushes.size(); ++f) {
+            const auto& flush = spy.m_flushes[f];
+            const std::string temporary = flush.path.substr(flush.path.rfind('/') + 1);
+            EXPECT_EQ(names.count(temporary), 0u) << temporary;
+            // No target has its new file yet: each name still holds the old inode, or none.
+            for (const auto& [name, inode] : flush.folder) {
+                if (!names.count(name))
+                    continue;
+                ASSERT_TRUE(before.count(name)) << name << " renamed before flush " << f;
+                EXPECT_EQ(inode, before.at(name)) << name << " replaced before flush " << f;
+            }
+            // The file flushed is whole: its bytes are those some target ends with.
+            flushedContents.insert(std::string(flush.bytes.begin(), flush.bytes.end()));
+        }
+        for (const auto& name : names) {
+            const auto bytes = readBytes(folder + "/" + name);
+            EXPECT_EQ(flushedContents.count(std::string(bytes.begin(), bytes.end())), 1u) << name;
+            EXPECT_EQ(last.folder.at(name), inodeOf(folder + "/" + name));
+        }
+    }
+    // The second export's column (0, 0) is in its chunk and its planes.
+    Array_Float_2D plane(fileBuffer(std::filesystem::path(folder) / "index3_4"));
+    EXPECT_EQ(plane.m_data[0][0], -3.5f);
+}
