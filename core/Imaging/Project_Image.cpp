@@ -362,8 +362,8 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     const int64_t chunk = velocity ? 20000 : 1000;
     std::vector<float> stored(static_cast<size_t>(nz));
     auto work = Gather::instance();
+    // The gather keeps its traces from chunk to chunk: the reader refills them in place.
     for (int64_t first = 0;; first += chunk) {
-        work->clearTraces();
         const int count = segy->sequentialEnsemble(work, dictionary, true, true, first, chunk, false);
         GatherDictionary& headers = *work->m_dictionary;
         const int32_t slotInline = headers.index("Trace", "Inline", DataType::Int32);
