@@ -484,6 +484,8 @@ GravityModelV2::forward_shares(int radius, const std::string& densityName, int p
                        kSource);
         return {};
     }
+    first->m_cells =
+        GravityComputation::pointMassCells(*first->m_density, *first->m_centerZ, *first->m_height, first->m_size);
     auto mask = grid_get(WG::Txx)->m_valid;
     bool firstTaken = false;
     return GravityComputation::share_parts<GravityModelV2Computer>(mask.get(), m_numX, m_numY, parts, [&] {
