@@ -28,6 +28,13 @@ struct Window {
     }
 };
 
+// Whether the view's values and mask both hold every node of the window.
+bool coversWindow(const GravityGridView& v, const Window& win)
+{
+    return v.values && v.valid && win.i0 >= 0 && win.j0 >= 0 && win.i1 < v.values->m_length1 &&
+           win.j1 < v.values->m_length2 && win.i1 < v.valid->m_length1 && win.j1 < v.valid->m_length2;
+}
+
 } // namespace
 
 bool GravityGridView::holds(int i, int j) const
@@ -111,10 +118,16 @@ bool gravity_crossCorrAt(const GravityGridView& a, const GravityGridView& b, int
     if (!gravity_joint(a, b, i, j))
         return false;
     const Window win(i, j, w, nx, ny);
+    // Where both grids hold the whole window, their masks are read directly: the same nodes as
+    // gravity_joint gives, without its checks at every node of every window.
+    const bool direct = coversWindow(a, win) && coversWindow(b, win);
+    const auto joint = [&](int p, int q) {
+        return direct ? a.valid->m_data[p][q] && b.valid->m_data[p][q] : gravity_joint(a, b, p, q);
+    };
     double k = 0, sa = 0, sb = 0;
     for (int p = win.i0; p <= win.i1; ++p)
         for (int q = win.j0; q <= win.j1; ++q)
-            if (gravity_joint(a, b, p, q)) {
+            if (joint(p, q)) {
                 k += 1;
                 sa += a.at(p, q);
                 sb += b.at(p, q);
@@ -126,7 +139,7 @@ bool gravity_crossCorrAt(const GravityGridView& a, const GravityGridView& b, int
     double saa = 1e-12, sbb = 1e-12, sab = 0;
     for (int p = win.i0; p <= win.i1; ++p)
         for (int q = win.j0; q <= win.j1; ++q)
-            if (gravity_joint(a, b, p, q)) {
+            if (joint(p, q)) {
                 const double da = a.at(p, q) - ma;
                 const double db = b.at(p, q) - mb;
                 saa += da * da;
