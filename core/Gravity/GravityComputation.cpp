@@ -194,8 +194,9 @@ GravityComputation::pointMassCells(const Array_Float_3D& density, const Array_Fl
     laid->d = FeetToMetres * size;
     const double area = laid->d * laid->d;
     laid->cells.resize(static_cast<size_t>(nx) * static_cast<size_t>(ny) * 2 * static_cast<size_t>(nz));
-    double* to = laid->cells.data();
-    for (int32_t i = 0; i < nx; ++i)
+    // Rows of nodes shared among threads, each writing only its own rows' blocks.
+    BoundedRunner::run(nx, BoundedRunner::capFor(nx, 8), [&](int32_t i) {
+        double* to = laid->cells.data() + static_cast<size_t>(i) * static_cast<size_t>(ny) * 2 * static_cast<size_t>(nz);
         for (int32_t j = 0; j < ny; ++j, to += 2 * nz) {
             const float* rho = density.m_data[i][j];
             const float* mid = centre.m_data[i][j];
@@ -207,6 +208,7 @@ GravityComputation::pointMassCells(const Array_Float_3D& density, const Array_Fl
                 to[nz + k] = mid[k];
             }
         }
+    });
     return laid;
 }
 
