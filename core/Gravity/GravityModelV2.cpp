@@ -47,13 +47,6 @@ int raisedToFour(int n)
     return n % 4 == 0 ? n : n + (4 - n % 4);
 }
 
-// The name of a forward result grid: the component's, lower case, with the suffix after "_".
-std::string forwardGridName(const std::string& component, const std::string& suffix)
-{
-    const std::string base = Tools_Strings::to_lower(component);
-    return suffix.empty() ? base : Tools_Strings::to_lower(base + "_" + suffix);
-}
-
 std::string formatted(const char* format, const std::string& a, const std::string& b, double v)
 {
     char text[600];
@@ -556,26 +549,9 @@ void GravityModelV2::computeForward(const std::string& suffix, int radius, const
         const auto c = static_cast<size_t>(k);
         finished[c] = gathered[c]->finish(10, false);
     });
-    // The grids stored in order, then their windowed cross-correlations with the measured grids
-    // side by side (each reads its two grids and fills its own), the lines in the same order.
-    const auto& names = GravityComputation::componentNames();
-    std::vector<std::pair<std::shared_ptr<GravityModelV2_Grid>, std::shared_ptr<GravityModelV2_Grid>>> compared(9);
-    for (size_t c = 0; c < 9; ++c) {
-        auto measured = forward_store(names[c], suffix, finished[c], gravity_dataMask(*gathered[c]), true);
-        if (measured)
-            compared[c] = {measured, grid_get(forwardGridName(names[c], suffix))};
-    }
-    std::vector<std::shared_ptr<GravityModelV2_Grid>> correlations(9);
-    BoundedRunner::run(9, [&](int32_t k) {
-        const auto c = static_cast<size_t>(k);
-        if (!compared[c].first)
-            return;
-        correlations[c] = GravityModelV2_Grid::crossCorr(compared[c].first, compared[c].second, 5);
-        correlations[c]->computeStatistics();
-    });
     for (size_t c = 0; c < 9; ++c)
-        if (correlations[c])
-            forward_compareLine(names[c], suffix, *correlations[c]);
+        finishForwardValues(GravityComputation::componentNames()[c], suffix, finished[c],
+                            gravity_dataMask(*gathered[c]), true, 5);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const auto milli = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
     history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);
@@ -596,35 +572,17 @@ void GravityModelV2::finishForwardValues(const std::string& component, const std
                                          std::shared_ptr<Array_Double_2D> finished,
                                          std::shared_ptr<Array_Bool_2D> computed, bool compare, int window)
 {
-    auto measured = forward_store(component, suffix, std::move(finished), std::move(computed), compare);
-    if (!measured)
-        return;
-    auto c = GravityModelV2_Grid::crossCorr(measured, grid_get(forwardGridName(component, suffix)), window);
-    c->computeStatistics();
-    forward_compareLine(component, suffix, *c);
-}
-
-std::shared_ptr<GravityModelV2_Grid> GravityModelV2::forward_store(const std::string& component,
-                                                                   const std::string& suffix,
-                                                                   std::shared_ptr<Array_Double_2D> finished,
-                                                                   std::shared_ptr<Array_Bool_2D> computed,
-                                                                   bool compare)
-{
     const std::string base = Tools_Strings::to_lower(component);
-    auto grid = grid_get(forwardGridName(component, suffix));
+    const std::string name = suffix.empty() ? base : Tools_Strings::to_lower(base + "_" + suffix);
+    auto grid = grid_get(name);
     grid->m_values = std::move(finished);
     grid->m_valid = std::move(computed);
     if (!compare || !m_grids.count(base))
-        return nullptr;
-    return m_grids[base];
-}
-
-void GravityModelV2::forward_compareLine(const std::string& component, const std::string& suffix,
-                                         const GravityModelV2_Grid& correlation)
-{
-    history_add(formatted("Average windowed cross-correlation of %s and %s = %f", Tools_Strings::to_lower(component),
-                          forwardGridName(component, suffix),
-                          static_cast<double>(static_cast<float>(correlation.m_average))),
+        return;
+    auto c = GravityModelV2_Grid::crossCorr(m_grids[base], grid, window);
+    c->computeStatistics();
+    history_add(formatted("Average windowed cross-correlation of %s and %s = %f", base, name,
+                          static_cast<double>(static_cast<float>(c->m_average))),
                 false, false);
 }
 

@@ -136,14 +136,6 @@ private:
     void finishForwardValues(const std::string& component, const std::string& suffix,
                              std::shared_ptr<Array_Double_2D> finished, std::shared_ptr<Array_Bool_2D> computed,
                              bool compare, int window);
-    // The two halves of finishForwardValues: the result grid stored under its name, giving the
-    // measured grid it is compared with (null when there is none or no comparison is asked);
-    // then the comparison's history line.
-    std::shared_ptr<GravityModelV2_Grid> forward_store(const std::string& component, const std::string& suffix,
-                                                       std::shared_ptr<Array_Double_2D> finished,
-                                                       std::shared_ptr<Array_Bool_2D> computed, bool compare);
-    void forward_compareLine(const std::string& component, const std::string& suffix,
-                             const GravityModelV2_Grid& correlation);
 };
 
 } // namespace Velmora

@@ -4,6 +4,7 @@
 #include "Gravity/gravity_mask.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Velmora {
 
@@ -99,6 +101,31 @@ void gravity_collect(int nx, int ny, const std::function<bool(int, int, double&)
             if (nodeResult(i, j, r))
                 collect.add(i, j, r, 1.0);
         }
+    values = collect.finish(6, false);
+    valid = gravity_dataMask(collect);
+}
+
+void gravity_collectSideBySide(int nx, int ny, const std::function<bool(int, int, double&)>& nodeResult,
+                               std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid)
+{
+    const size_t rows = static_cast<size_t>(std::max(nx, 0));
+    const size_t cols = static_cast<size_t>(std::max(ny, 0));
+    std::vector<double> results(rows * cols, 0.0);
+    std::vector<char> has(rows * cols, 0);
+    BoundedRunner::run(static_cast<int32_t>(rows), BoundedRunner::capFor(static_cast<int64_t>(rows * cols), 4096),
+                       [&](int32_t i) {
+                           for (size_t j = 0; j < cols; ++j) {
+                               const size_t at = static_cast<size_t>(i) * cols + j;
+                               double r = 0;
+                               has[at] = nodeResult(i, static_cast<int>(j), r) ? 1 : 0;
+                               results[at] = r;
+                           }
+                       });
+    Interpolator_EmptyGrid_Double collect(nx, ny);
+    for (size_t i = 0; i < rows; ++i)
+        for (size_t j = 0; j < cols; ++j)
+            if (has[i * cols + j])
+                collect.add(static_cast<int>(i), static_cast<int>(j), results[i * cols + j], 1.0);
     values = collect.finish(6, false);
     valid = gravity_dataMask(collect);
 }
