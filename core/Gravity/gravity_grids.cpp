@@ -49,11 +49,6 @@ bool GravityGridView::isValid(int i, int j) const
     return valid && holds(i, j) && valid->get(i, j);
 }
 
-double GravityGridView::at(int i, int j) const
-{
-    return values->m_data[i][j];
-}
-
 bool gravity_joint(const GravityGridView& a, const GravityGridView& b, int i, int j)
 {
     return a.isValid(i, j) && b.isValid(i, j);

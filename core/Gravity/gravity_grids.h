@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Arrays/Array_Double_2D.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@ struct GravityGridView {
 
     bool holds(int i, int j) const;
     bool isValid(int i, int j) const;
-    double at(int i, int j) const;
+    // Unchecked: the callers check the node first. Inline, being read at every node of every window.
+    double at(int i, int j) const { return values->m_data[i][j]; }
 };
 
 // A grid record's values and mask at the cursor; false (after "bad values" or "bad mask" with the
