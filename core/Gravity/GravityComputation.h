@@ -98,6 +98,33 @@ public:
     static void pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre, const Array_Float_3D& height,
                              double size, int x, int y, int radius, double e, const Components& out);
 
+    // The per-node volumes laid out for the sums over many nodes: for node (i, j) its layers'
+    // G × mass (as pointMassSum forms it) and centre elevation, side by side in one block, so
+    // that a node's cells are read once for every nearby observation point. Built once per
+    // computation and read by every share.
+    struct PointMassCells {
+        int32_t nx = 0, ny = 0, nz = 0;
+        double d = 0; // node spacing in metres
+        std::vector<double> cells; // node (i, j): nz values G × mass, then nz centre elevations
+    };
+    // Null when the volumes do not share their sizes.
+    static std::shared_ptr<const PointMassCells> pointMassCells(const Array_Float_3D& density,
+                                                                const Array_Float_3D& centre,
+                                                                const Array_Float_3D& height, double size);
+    // The sums of pointMassSum at the n ≤ RunNodes nodes (x, y0 + p), each observed at e[p], into
+    // out[p] in the order Tx, Ty, Tz, Txz, Tyz, Txy, Txx, Tyy, Tzz: bit for bit the same values,
+    // each node adding its own terms in the same order, while every cell is read once for the run
+    // and two nodes are computed side by side in one vector register.
+    static constexpr int RunNodes = 16;
+    static void pointMassRun(const PointMassCells& cells, int x, int y0, int n, int radius, const double* e,
+                             std::array<double, 9>* out);
+    // A share's nodes into the nine arrays (in the order of pointMassRun's results), in runs of
+    // nodes of one x and consecutive y, each observed at its cell of elevation; the rest as
+    // store_nodes.
+    static void store_runs(const std::vector<std::pair<int32_t, int32_t>>& nodes,
+                           const std::array<Array_Double_2D*, 9>& arrays, const PointMassCells& cells, int radius,
+                           Array_Double_2D& elevation, std::array<double, 9>& last);
+
     // Thread body: every node of the share into the nine result arrays.
     void run();
     void forward_compute_at_location();
@@ -140,6 +167,8 @@ public:
     std::shared_ptr<GravityModel_Grid> m_surface;
     std::shared_ptr<GravityModel_Grid> m_acquisition;
     std::vector<std::pair<int32_t, int32_t>> m_nodes;
+    // The volumes laid out for run(), shared by every share of the computation.
+    std::shared_ptr<const PointMassCells> m_cells;
 
     // Feet to metres: 1 / 3.2808, kept because stored models rely on it.
     static constexpr double FeetToMetres = 0.30480370641307;

@@ -463,13 +463,26 @@ std::shared_ptr<Array_Float_3D> GravityModelV2::forward_nodeView(const std::stri
             return nullptr;
     }
     auto view = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+    std::vector<int> sizes(static_cast<size_t>(m_numZ));
+    std::vector<double**> layers(static_cast<size_t>(m_numZ));
     for (int k = 0; k < m_numZ; ++k) {
-        const int s = blockSize(k);
-        double** cells = volume->m_layers[static_cast<size_t>(k)]->m_data;
-        for (int i = 0; i < m_numX; ++i)
-            for (int j = 0; j < m_numY; ++j)
-                view->m_data[i][j][k] = static_cast<float>(cells[i / s][j / s]);
+        sizes[static_cast<size_t>(k)] = blockSize(k);
+        layers[static_cast<size_t>(k)] = volume->m_layers[static_cast<size_t>(k)]->m_data;
     }
+    // Each node's layers written side by side, rows of nodes shared among threads (each writes
+    // only its own rows).
+    constexpr int RowsPerTask = 8;
+    const int tasks = (m_numX + RowsPerTask - 1) / RowsPerTask;
+    BoundedRunner::run(tasks, BoundedRunner::capFor(tasks, 2), [&](int32_t t) {
+        for (int i = t * RowsPerTask; i < std::min(m_numX, (t + 1) * RowsPerTask); ++i)
+            for (int j = 0; j < m_numY; ++j) {
+                float* to = view->m_data[i][j];
+                for (int k = 0; k < m_numZ; ++k) {
+                    const int s = sizes[static_cast<size_t>(k)];
+                    to[k] = static_cast<float>(layers[static_cast<size_t>(k)][i / s][j / s]);
+                }
+            }
+    });
     view->m_rangeStale = true;
     return view;
 }
@@ -484,6 +497,8 @@ GravityModelV2::forward_shares(int radius, const std::string& densityName, int p
                        kSource);
         return {};
     }
+    first->m_cells =
+        GravityComputation::pointMassCells(*first->m_density, *first->m_centerZ, *first->m_height, first->m_size);
     auto mask = grid_get(WG::Txx)->m_valid;
     bool firstTaken = false;
     return GravityComputation::share_parts<GravityModelV2Computer>(mask.get(), m_numX, m_numY, parts, [&] {

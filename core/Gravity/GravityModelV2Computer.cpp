@@ -26,8 +26,8 @@ GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& fir
     : m_outTx(first.m_outTx), m_outTy(first.m_outTy), m_outTz(first.m_outTz), m_outTxz(first.m_outTxz),
       m_outTyz(first.m_outTyz), m_outTxy(first.m_outTxy), m_outTxx(first.m_outTxx), m_outTyy(first.m_outTyy),
       m_outTzz(first.m_outTzz), m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density),
-      m_centerZ(first.m_centerZ), m_height(first.m_height), m_elevation(first.m_elevation), m_numX(first.m_numX),
-      m_numY(first.m_numY), m_numZ(first.m_numZ)
+      m_centerZ(first.m_centerZ), m_height(first.m_height), m_elevation(first.m_elevation), m_cells(first.m_cells),
+      m_numX(first.m_numX), m_numY(first.m_numY), m_numZ(first.m_numZ)
 {
 }
 
@@ -62,6 +62,19 @@ void GravityModelV2Computer::compute()
 
 void GravityModelV2Computer::run()
 {
+    if (m_cells) {
+        std::array<double, 9> last{};
+        GravityComputation::store_runs(m_nodes,
+                                       {m_outTx.get(), m_outTy.get(), m_outTz.get(), m_outTxz.get(), m_outTyz.get(),
+                                        m_outTxy.get(), m_outTxx.get(), m_outTyy.get(), m_outTzz.get()},
+                                       *m_cells, m_radius, *m_elevation->m_values, last);
+        if (!m_nodes.empty()) {
+            prep(m_nodes.back().first, m_nodes.back().second, m_radius);
+            m_gx = last[0], m_gy = last[1], m_gz = last[2], m_txz = last[3], m_tyz = last[4];
+            m_txy = last[5], m_txx = last[6], m_tyy = last[7], m_tzz = last[8];
+        }
+        return;
+    }
     GravityComputation::store_nodes(m_nodes,
                                     {m_outTx.get(), m_outTy.get(), m_outTz.get(), m_outTxz.get(), m_outTyz.get(),
                                      m_outTxy.get(), m_outTxx.get(), m_outTyy.get(), m_outTzz.get()},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gravity/GravityComputation.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +66,8 @@ public:
     std::shared_ptr<Array_Float_3D> m_height;
     std::shared_ptr<GravityModelV2_Grid> m_elevation;
     std::vector<std::pair<int32_t, int32_t>> m_nodes;
+    // The views laid out for run(), shared by every share; null leaves run() on compute().
+    std::shared_ptr<const GravityComputation::PointMassCells> m_cells;
 
 private:
     void results_make(int nx, int ny);

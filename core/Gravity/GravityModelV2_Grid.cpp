@@ -36,7 +36,7 @@ GridPtr fallback()
 // gap-filled and counted. Grids that failed a check give the fallback: b cannot be read at a's
 // nodes.
 GridPtr compare(const GridPtr& a, const GridPtr& b, const std::string& name, const int lines[3],
-                const std::function<bool(int, int, double&)>& nodeResult)
+                const std::function<bool(int, int, double&)>& nodeResult, bool readsOnly = false)
 {
     if (!a || !b || !a->readOk() || !b->readOk())
         return fallback();
@@ -51,7 +51,10 @@ GridPtr compare(const GridPtr& a, const GridPtr& b, const std::string& name, con
     const int nx = a->m_values->m_length1;
     const int ny = a->m_values->m_length2;
     auto result = GravityModelV2_Grid::instance(a->m_originX, a->m_originY, a->m_size, a->m_blockFactor, nx, ny, name);
-    gravity_collect(nx, ny, nodeResult, result->m_values, result->m_valid);
+    if (readsOnly)
+        gravity_collectSideBySide(nx, ny, nodeResult, result->m_values, result->m_valid);
+    else
+        gravity_collect(nx, ny, nodeResult, result->m_values, result->m_valid);
     result->computeStatistics();
     return result;
 }
@@ -157,10 +160,14 @@ std::shared_ptr<GravityModelV2_Grid> GravityModelV2_Grid::weightedDifference(con
 std::shared_ptr<GravityModelV2_Grid> GravityModelV2_Grid::crossCorr(const GridPtr& a, const GridPtr& b, int window)
 {
     static const int lines[3] = {273, 274, 275};
-    return compare(a, b, "XCORR", lines, [&](int i, int j, double& r) {
-        return gravity_crossCorrAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j, window,
-                                   r);
-    });
+    // Each node's window only reads the two grids: the nodes are shared among threads.
+    return compare(
+        a, b, "XCORR", lines,
+        [&](int i, int j, double& r) {
+            return gravity_crossCorrAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j,
+                                       window, r);
+        },
+        true);
 }
 
 std::shared_ptr<GravityModelV2_Grid> GravityModelV2_Grid::linear(const GridPtr& a, const GridPtr& b, int window)

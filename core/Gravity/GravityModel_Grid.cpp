@@ -48,14 +48,17 @@ GravityGridView view(const GravityModel_Grid& g)
 // The frame every comparison shares: the node results collected over a's nodes, the nodes without
 // one filled from those with one, the mask telling them apart, then the statistics.
 GridPtr compare(const GridPtr& a, const GridPtr& b, const std::string& name,
-                const std::function<bool(int, int, double&)>& nodeResult)
+                const std::function<bool(int, int, double&)>& nodeResult, bool readsOnly = false)
 {
     if (!a || !b || !a->readOk() || !b->readOk())
         return GravityModel_Grid::instance(10, 1, "");
     const int nx = a->m_values->m_length1;
     const int ny = a->m_values->m_length2;
     auto result = GravityModel_Grid::instance(nx, ny, name);
-    gravity_collect(nx, ny, nodeResult, result->m_values, result->m_valid);
+    if (readsOnly)
+        gravity_collectSideBySide(nx, ny, nodeResult, result->m_values, result->m_valid);
+    else
+        gravity_collect(nx, ny, nodeResult, result->m_values, result->m_valid);
     result->computeStatistics();
     return result;
 }
@@ -209,10 +212,14 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::weightedDifference(const s
 std::shared_ptr<GravityModel_Grid> GravityModel_Grid::crossCorr(const std::shared_ptr<GravityModel_Grid>& a,
                                                                 const std::shared_ptr<GravityModel_Grid>& b, int window)
 {
-    return compare(a, b, "XCORR", [&](int i, int j, double& r) {
-        return gravity_crossCorrAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j, window,
-                                   r);
-    });
+    // Each node's window only reads the two grids: the nodes are shared among threads.
+    return compare(
+        a, b, "XCORR",
+        [&](int i, int j, double& r) {
+            return gravity_crossCorrAt(view(*a), view(*b), a->m_values->m_length1, a->m_values->m_length2, i, j,
+                                       window, r);
+        },
+        true);
 }
 
 std::shared_ptr<GravityModel_Grid> GravityModel_Grid::linear(const std::shared_ptr<GravityModel_Grid>& a,

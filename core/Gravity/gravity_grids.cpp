@@ -4,6 +4,7 @@
 #include "Gravity/gravity_mask.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Velmora {
 
@@ -28,6 +30,13 @@ struct Window {
     }
 };
 
+// Whether the view's values and mask both hold every node of the window.
+bool coversWindow(const GravityGridView& v, const Window& win)
+{
+    return v.values && v.valid && win.i0 >= 0 && win.j0 >= 0 && win.i1 < v.values->m_length1 &&
+           win.j1 < v.values->m_length2 && win.i1 < v.valid->m_length1 && win.j1 < v.valid->m_length2;
+}
+
 } // namespace
 
 bool GravityGridView::holds(int i, int j) const
@@ -38,11 +47,6 @@ bool GravityGridView::holds(int i, int j) const
 bool GravityGridView::isValid(int i, int j) const
 {
     return valid && holds(i, j) && valid->get(i, j);
-}
-
-double GravityGridView::at(int i, int j) const
-{
-    return values->m_data[i][j];
 }
 
 bool gravity_joint(const GravityGridView& a, const GravityGridView& b, int i, int j)
@@ -96,6 +100,31 @@ void gravity_collect(int nx, int ny, const std::function<bool(int, int, double&)
     valid = gravity_dataMask(collect);
 }
 
+void gravity_collectSideBySide(int nx, int ny, const std::function<bool(int, int, double&)>& nodeResult,
+                               std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid)
+{
+    const size_t rows = static_cast<size_t>(std::max(nx, 0));
+    const size_t cols = static_cast<size_t>(std::max(ny, 0));
+    std::vector<double> results(rows * cols, 0.0);
+    std::vector<char> has(rows * cols, 0);
+    BoundedRunner::run(static_cast<int32_t>(rows), BoundedRunner::capFor(static_cast<int64_t>(rows * cols), 4096),
+                       [&](int32_t i) {
+                           for (size_t j = 0; j < cols; ++j) {
+                               const size_t at = static_cast<size_t>(i) * cols + j;
+                               double r = 0;
+                               has[at] = nodeResult(i, static_cast<int>(j), r) ? 1 : 0;
+                               results[at] = r;
+                           }
+                       });
+    Interpolator_EmptyGrid_Double collect(nx, ny);
+    for (size_t i = 0; i < rows; ++i)
+        for (size_t j = 0; j < cols; ++j)
+            if (has[i * cols + j])
+                collect.add(static_cast<int>(i), static_cast<int>(j), results[i * cols + j], 1.0);
+    values = collect.finish(6, false);
+    valid = gravity_dataMask(collect);
+}
+
 bool gravity_weightedDifferenceAt(const GravityGridView& a, const GravityGridView& b, double averageA,
                                   double averageB, int i, int j, double& r)
 {
@@ -111,10 +140,16 @@ bool gravity_crossCorrAt(const GravityGridView& a, const GravityGridView& b, int
     if (!gravity_joint(a, b, i, j))
         return false;
     const Window win(i, j, w, nx, ny);
+    // Where both grids hold the whole window, their masks are read directly: the same nodes as
+    // gravity_joint gives, without its checks at every node of every window.
+    const bool direct = coversWindow(a, win) && coversWindow(b, win);
+    const auto joint = [&](int p, int q) {
+        return direct ? a.valid->m_data[p][q] && b.valid->m_data[p][q] : gravity_joint(a, b, p, q);
+    };
     double k = 0, sa = 0, sb = 0;
     for (int p = win.i0; p <= win.i1; ++p)
         for (int q = win.j0; q <= win.j1; ++q)
-            if (gravity_joint(a, b, p, q)) {
+            if (joint(p, q)) {
                 k += 1;
                 sa += a.at(p, q);
                 sb += b.at(p, q);
@@ -126,7 +161,7 @@ bool gravity_crossCorrAt(const GravityGridView& a, const GravityGridView& b, int
     double saa = 1e-12, sbb = 1e-12, sab = 0;
     for (int p = win.i0; p <= win.i1; ++p)
         for (int q = win.j0; q <= win.j1; ++q)
-            if (gravity_joint(a, b, p, q)) {
+            if (joint(p, q)) {
                 const double da = a.at(p, q) - ma;
                 const double db = b.at(p, q) - mb;
                 saa += da * da;

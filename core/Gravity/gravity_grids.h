@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Arrays/Array_Double_2D.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@ struct GravityGridView {
 
     bool holds(int i, int j) const;
     bool isValid(int i, int j) const;
-    double at(int i, int j) const;
+    // Unchecked: the callers check the node first. Inline, being read at every node of every window.
+    double at(int i, int j) const { return values->m_data[i][j]; }
 };
 
 // A grid record's values and mask at the cursor; false (after "bad values" or "bad mask" with the
@@ -45,6 +48,11 @@ void gravity_gridTable(double originX, double originY, double size, int nx, int 
 // radius 6, unweighted; the mask holds the nodes that have a result (all false when none has).
 void gravity_collect(int nx, int ny, const std::function<bool(int, int, double&)>& nodeResult,
                      std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid);
+// The same, for a nodeResult that only reads (it may run on several threads at once): the node
+// results taken with rows of nodes shared among threads, then gathered in the same order, so the
+// grids come out as gravity_collect's.
+void gravity_collectSideBySide(int nx, int ny, const std::function<bool(int, int, double&)>& nodeResult,
+                               std::shared_ptr<Array_Double_2D>& values, std::shared_ptr<Array_Bool_2D>& valid);
 
 // De-meaned difference at a joint node.
 bool gravity_weightedDifferenceAt(const GravityGridView& a, const GravityGridView& b, double averageA,

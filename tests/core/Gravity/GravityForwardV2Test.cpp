@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,46 @@ TEST(GravityForwardV2, NamesAndComparisons)
     capture([&] { m.computeForward("", 4, "Density"); });
     EXPECT_EQ(m.grid_get("tzz")->m_values->get(3, 3), fwd);
     EXPECT_EQ(linesStartingWith(m.m_history, "Average windowed cross-correlation of tzz and tzz = 1.000000"), 1);
+}
+
+TEST(GravityForwardV2, ComparisonsOnManyThreadsKeepTheirOrderAndValues)
+{
+    LayeredFixture f(small());
+    auto& m = *f.model;
+    measureAt(m);
+    varyDensity(m);
+    // Measured grids unlike each other, so that every comparison gives its own figure.
+    const char* measured[] = {"Txx", "Tyy", "Tzz", "Txy", "Txz", "Tyz"};
+    for (int c = 0; c < 6; ++c) {
+        auto grid = m.grid_get(measured[c]);
+        grid->m_valid->clear(true);
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                grid->m_values->m_data[i][j] = std::sin(0.3 * (c + 1) * i) + std::cos(0.2 * j * (6 - c)) + 0.1 * i * j;
+    }
+    const size_t before = m.m_history.size();
+    {
+        ThreadOverride threads(6);
+        capture([&] { m.computeForward("Fwd", 4, "Density"); });
+    }
+    std::vector<std::string> lines;
+    for (size_t k = before; k < m.m_history.size(); ++k)
+        if (startsWith(m.m_history[k], "Average windowed cross-correlation of "))
+            lines.push_back(m.m_history[k]);
+    // One comparison at a time after the run, in the order of the components.
+    std::vector<std::string> want;
+    std::vector<std::string> figures;
+    for (const char* c : {"txx", "tyy", "tzz", "txy", "txz", "tyz"}) {
+        auto xc = GravityModelV2_Grid::crossCorr(m.grid_get(c), m.grid_get(std::string(c) + "_fwd"), 5);
+        xc->computeStatistics();
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "%f", static_cast<double>(static_cast<float>(xc->m_average)));
+        figures.push_back(figure);
+        want.push_back(std::string("Average windowed cross-correlation of ") + c + " and " + c + "_fwd = " + figure);
+    }
+    EXPECT_EQ(lines, want);
+    std::sort(figures.begin(), figures.end());
+    EXPECT_EQ(std::unique(figures.begin(), figures.end()), figures.end()) << "the fixture gives equal figures";
 }
 
 TEST(GravityForwardV2, NoMeasuredNodes)
