@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <locale>
@@ -24,6 +25,16 @@ namespace Velmora {
 
 namespace {
 constexpr const char* Source = "SWI/swi_inversion";
+
+// Values compared by their bits: a model is the same model only to the last bit.
+void appendBits(std::vector<uint64_t>& to, const double* from, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, from + i, sizeof bits);
+        to.push_back(bits);
+    }
+}
 } // namespace
 
 SWI_Inversion::SWI_Inversion() : PickList(std::make_shared<SWI_PickList>()) {}
@@ -60,6 +71,8 @@ void SWI_Inversion::prep(int32_t n, double poisson, double frequencyStep)
     N = n;
     FrequencyStep = frequencyStep;
     Forward = std::make_shared<swi_forward_computation>();
+    m_solved.clear();
+    m_solvedScans.clear();
 
     MaxFreq = 0;
     MinFreq = 100000;
@@ -162,9 +175,7 @@ double SWI_Inversion::compute(const std::shared_ptr<Array_Double_1D>& h, const s
         return Evaluator(h, vs, vp);
     if (!Prepared)
         return 0;
-    Forward->m_option2 = Verbose;
-    Forward->compute_dispersion_curves(Modes, RootCount, CurveFound, CurveVelocity, CurveWavelength, VelocityScan,
-                                       Wavelengths, h, vp, vs, Rho, N);
+    solveModel(h, vs, vp);
     for (int32_t r = 0; r < WavelengthCount; ++r) {
         for (int32_t m = 0; m < Modes; ++m) {
             if (!CurveFound->m_data[r][m])
@@ -180,6 +191,80 @@ double SWI_Inversion::compute(const std::shared_ptr<Array_Double_1D>& h, const s
         }
     }
     return compute_error();
+}
+
+void SWI_Inversion::solveModel(const std::shared_ptr<Array_Double_1D>& h, const std::shared_ptr<Array_Double_1D>& vs,
+                               const std::shared_ptr<Array_Double_1D>& vp)
+{
+    Forward->m_option2 = Verbose;
+    const auto solve = [&] {
+        Forward->compute_dispersion_curves(Modes, RootCount, CurveFound, CurveVelocity, CurveWavelength, VelocityScan,
+                                           Wavelengths, h, vp, vs, Rho, N);
+    };
+    // Kept only where the solver writes every cell of the result arrays (so that a restored
+    // model leaves them as a new solve would); anything else is solved as it comes.
+    const auto n = static_cast<uint64_t>(N);
+    const auto W = static_cast<uint64_t>(WavelengthCount);
+    const auto grid = [&](int32_t rows, int32_t columns) { return rows == WavelengthCount && columns == Modes; };
+    const bool keep = N >= 0 && Modes > 0 && WavelengthCount > 0 && h && vs && vp && Rho && Wavelengths
+                      && VelocityScan && RootCount && CurveFound && CurveVelocity && CurveWavelength
+                      && h->m_length >= n && vs->m_length > n && vp->m_length > n && Rho->m_length > n
+                      && Wavelengths->m_length == W && VelocityScan->m_length > 0 && RootCount->m_length == W
+                      && grid(CurveFound->m_length1, CurveFound->m_length2)
+                      && grid(CurveVelocity->m_length1, CurveVelocity->m_length2)
+                      && grid(CurveWavelength->m_length1, CurveWavelength->m_length2);
+    if (!keep) {
+        solve();
+        return;
+    }
+    // Scans changed since the kept models were solved make them stale.
+    std::vector<uint64_t> scans{static_cast<uint64_t>(Modes)};
+    appendBits(scans, Wavelengths->m_data, W);
+    appendBits(scans, VelocityScan->m_data, VelocityScan->m_length);
+    if (scans != m_solvedScans) {
+        m_solved.clear();
+        m_solvedScans = std::move(scans);
+    }
+    std::vector<uint64_t> key;
+    key.reserve(4 * n + 3);
+    appendBits(key, h->m_data, n);
+    appendBits(key, vs->m_data, n + 1);
+    appendBits(key, vp->m_data, n + 1);
+    appendBits(key, Rho->m_data, n + 1);
+    const auto M = static_cast<size_t>(Modes);
+    const auto hit =
+        std::find_if(m_solved.begin(), m_solved.end(), [&](const SolvedModel& s) { return s.key == key; });
+    if (hit != m_solved.end()) {
+        // The solver's detail lines and reports stay those of the model's first solve.
+        std::copy(hit->roots.begin(), hit->roots.end(), RootCount->m_data);
+        for (size_t r = 0; r < W; ++r) {
+            for (size_t m = 0; m < M; ++m)
+                CurveFound->m_data[r][m] = hit->found[r * M + m] != 0;
+            std::copy_n(hit->velocity.begin() + static_cast<std::ptrdiff_t>(r * M), M, CurveVelocity->m_data[r]);
+            std::copy_n(hit->wavelength.begin() + static_cast<std::ptrdiff_t>(r * M), M, CurveWavelength->m_data[r]);
+        }
+        std::rotate(m_solved.begin(), hit, hit + 1);
+        return;
+    }
+    solve();
+    // The oldest entry's storage takes the new model.
+    SolvedModel entry;
+    if (m_solved.size() >= SolvedCapacity) {
+        entry = std::move(m_solved.back());
+        m_solved.pop_back();
+    }
+    entry.key = std::move(key);
+    entry.roots.assign(RootCount->m_data, RootCount->m_data + W);
+    entry.found.resize(W * M);
+    entry.velocity.resize(W * M);
+    entry.wavelength.resize(W * M);
+    for (size_t r = 0; r < W; ++r) {
+        for (size_t m = 0; m < M; ++m)
+            entry.found[r * M + m] = CurveFound->m_data[r][m] ? 1 : 0;
+        std::copy_n(CurveVelocity->m_data[r], M, entry.velocity.begin() + static_cast<std::ptrdiff_t>(r * M));
+        std::copy_n(CurveWavelength->m_data[r], M, entry.wavelength.begin() + static_cast<std::ptrdiff_t>(r * M));
+    }
+    m_solved.insert(m_solved.begin(), std::move(entry));
 }
 
 double SWI_Inversion::compute_error()

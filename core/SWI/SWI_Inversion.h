@@ -130,6 +130,24 @@ public:
     std::function<uint32_t()> SeedProvider;
 
 private:
+    // The solver's curves of a model already solved in this run. The moves come back to models
+    // they solved before (the current model at the start of each move, the grid's centre and its
+    // best trial), and the curves depend on nothing but the model and the scans of prep, so a
+    // model seen again takes its curves from here; the misfit is then formed as for a new one.
+    struct SolvedModel {
+        std::vector<uint64_t> key;
+        std::vector<int32_t> roots;
+        std::vector<uint8_t> found;
+        std::vector<double> velocity;
+        std::vector<double> wavelength;
+    };
+    // Most recent first; a few dozen cover the moves' returns.
+    static constexpr size_t SolvedCapacity = 32;
+    std::vector<SolvedModel> m_solved;
+    // What the curves depend on besides the model: the mode count and both scans.
+    std::vector<uint64_t> m_solvedScans;
+    void solveModel(const std::shared_ptr<Array_Double_1D>& h, const std::shared_ptr<Array_Double_1D>& vs,
+                    const std::shared_ptr<Array_Double_1D>& vp);
     double evaluateModel(int32_t tag);
     // Vs (and Vp from it) of the trial or the model from a value per index 0 .. N.
     void setTrialVelocities(const std::function<double(int32_t)>& value);
