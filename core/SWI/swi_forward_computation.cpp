@@ -297,12 +297,23 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
 
     double sum = 0;
     int count = 0;
+    // The matrix is symmetric: an entry above the diagonal that equals its mirror, or its
+    // negative, has the mirror's magnitude, which was taken a column earlier.
+    w.magnitude.resize(static_cast<size_t>(size * BandWidth));
+    double* magnitude = w.magnitude.data();
     for (int j = 0; j < size; ++j)
         for (int i = bandFirst(j); i <= bandLast(j, size); ++i) {
             const cd z = at(i, j);
             if (!finite(z))
                 return denseDeterminant(w, terms, k, thickness, n, scaled);
-            const double m = std::abs(z);
+            double m = 0;
+            const cd* mirror = i < j ? &at(j, i) : nullptr;
+            if (mirror && ((mirror->real() == z.real() && mirror->imag() == z.imag())
+                           || (mirror->real() == -z.real() && mirror->imag() == -z.imag())))
+                m = magnitude[j * BandWidth + i - j + 3];
+            else
+                m = std::abs(z);
+            magnitude[i * BandWidth + j - i + 3] = m;
             if (m > 1e-30) {
                 sum += m;
                 ++count;
@@ -344,11 +355,15 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
         // Not close: best is a normal number, so the largest magnitude is not zero.
         double biggest = 1;
         if (close) {
-            p = c;
-            biggest = std::abs(at(c, c));
-            for (int i = c + 1; i <= last; ++i) {
+            // With best a normal number, a squared magnitude more than the closeness below it
+            // belongs to a magnitude below the largest, so only the close ones are compared.
+            const bool ordered = best > 1e-280 && best < 1e280;
+            p = -1;
+            for (int i = c; i <= last; ++i) {
+                if (ordered && std::norm(at(i, c)) < best * (1 - 1e-10))
+                    continue;
                 const double a = std::abs(at(i, c));
-                if (a > biggest) {
+                if (p < 0 || a > biggest) {
                     biggest = a;
                     p = i;
                 }

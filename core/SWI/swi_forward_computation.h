@@ -93,6 +93,8 @@ private:
     // nothing, and the scratch of one wavelength's scan.
     struct Workspace {
         std::vector<std::complex<double>> band;
+        // The band's magnitudes, laid out as band.
+        std::vector<double> magnitude;
         std::vector<int> extent;
         Eigen::MatrixXcd global;
         Eigen::PartialPivLU<Eigen::MatrixXcd> lu;
