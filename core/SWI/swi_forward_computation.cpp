@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -298,9 +299,12 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
     double sum = 0;
     int count = 0;
     // The matrix is symmetric: an entry above the diagonal that equals its mirror, or its
-    // negative, has the mirror's magnitude, which was taken a column earlier.
+    // negative, has the mirror's magnitude, which was taken a column earlier; and a mirror below
+    // the diagonal equal to the last bit divides to the same value.
     w.magnitude.resize(static_cast<size_t>(size * BandWidth));
+    w.mirrored.assign(static_cast<size_t>(size * BandWidth), 0);
     double* magnitude = w.magnitude.data();
+    uint8_t* mirrored = w.mirrored.data();
     for (int j = 0; j < size; ++j)
         for (int i = bandFirst(j); i <= bandLast(j, size); ++i) {
             const cd z = at(i, j);
@@ -308,6 +312,8 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
                 return denseDeterminant(w, terms, k, thickness, n, scaled);
             double m = 0;
             const cd* mirror = i < j ? &at(j, i) : nullptr;
+            if (mirror && std::memcmp(mirror, &z, sizeof z) == 0)
+                mirrored[j * BandWidth + i - j + 3] = 1;
             if (mirror && ((mirror->real() == z.real() && mirror->imag() == z.imag())
                            || (mirror->real() == -z.real() && mirror->imag() == -z.imag())))
                 m = magnitude[j * BandWidth + i - j + 3];
@@ -327,7 +333,7 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
         // The entries outside the neighbouring blocks stay +0 whether divided or not.
         for (int i = 0; i < size; ++i)
             for (int j = bandFirst(i); j <= bandLast(i, size); ++j)
-                at(i, j) = divide(at(i, j), mean, mm);
+                at(i, j) = j < i && mirrored[i * BandWidth + j - i + 3] ? at(j, i) : divide(at(i, j), mean, mm);
     }
 
     std::vector<int>& extent = w.extent;
@@ -404,12 +410,12 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
     }
     // The dense form also multiplies the zeros outside the band, which turns an infinite factor
     // into NaN: where any value went infinite or NaN, it decides.
-    // x · 0 is NaN for x infinite or NaN and ±0 otherwise, so the sum is NaN exactly when one is.
+    // That is: some part of the band is not finite (x · 0 is NaN for such an x and ±0 otherwise).
     const double* parts = reinterpret_cast<const double*>(band);
-    double probe = 0;
+    bool notFinite = false;
     for (int i = 0; i < 2 * size * BandWidth; ++i)
-        probe += parts[i] * 0.0;
-    if (std::isnan(probe))
+        notFinite |= !std::isfinite(parts[i]);
+    if (notFinite)
         return denseDeterminant(w, terms, k, thickness, n, scaled);
     cd product = at(0, 0);
     for (int i = 1; i < size; ++i)
