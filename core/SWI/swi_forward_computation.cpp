@@ -136,6 +136,18 @@ void halfspaceEntries(const swi_forward_computation::Terms& t, double k, cd& k00
     k11 = u * t.s * t.oneMinusS2 / t.D;
 }
 
+// Above this size the dense decomposition works in blocks, whose order of operations the band
+// form does not follow.
+constexpr int BandSizeLimit = 16;
+
+bool sameBits(const cd& a, const cd& b)
+{
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] == y[0] && x[1] == y[1];
+}
+
 // The rows of column j (and columns of row j) that the global matrix may hold: its own and the
 // neighbouring 2 × 2 blocks.
 int bandFirst(int j)
@@ -301,10 +313,10 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
     // The matrix is symmetric: an entry above the diagonal that equals its mirror, or its
     // negative, has the mirror's magnitude, which was taken a column earlier; and a mirror below
     // the diagonal equal to the last bit divides to the same value.
-    w.magnitude.resize(static_cast<size_t>(size * BandWidth));
-    w.mirrored.assign(static_cast<size_t>(size * BandWidth), 0);
-    double* magnitude = w.magnitude.data();
-    uint8_t* mirrored = w.mirrored.data();
+    if (size > BandSizeLimit)
+        return denseDeterminant(w, terms, k, thickness, n, scaled);
+    double magnitude[BandSizeLimit * BandWidth];
+    bool mirrored[BandSizeLimit * BandWidth] = {};
     for (int j = 0; j < size; ++j)
         for (int i = bandFirst(j); i <= bandLast(j, size); ++i) {
             const cd z = at(i, j);
@@ -312,13 +324,14 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
                 return denseDeterminant(w, terms, k, thickness, n, scaled);
             double m = 0;
             const cd* mirror = i < j ? &at(j, i) : nullptr;
-            if (mirror && std::memcmp(mirror, &z, sizeof z) == 0)
-                mirrored[j * BandWidth + i - j + 3] = 1;
-            if (mirror && ((mirror->real() == z.real() && mirror->imag() == z.imag())
-                           || (mirror->real() == -z.real() && mirror->imag() == -z.imag())))
+            if (mirror && sameBits(*mirror, z)) {
+                mirrored[j * BandWidth + i - j + 3] = true;
                 m = magnitude[j * BandWidth + i - j + 3];
-            else
+            } else if (mirror && mirror->real() == -z.real() && mirror->imag() == -z.imag()) {
+                m = magnitude[j * BandWidth + i - j + 3];
+            } else {
                 m = std::abs(z);
+            }
             magnitude[i * BandWidth + j - i + 3] = m;
             if (m > 1e-30) {
                 sum += m;
@@ -411,11 +424,14 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
     // The dense form also multiplies the zeros outside the band, which turns an infinite factor
     // into NaN: where any value went infinite or NaN, it decides.
     // That is: some part of the band is not finite (x · 0 is NaN for such an x and ±0 otherwise).
+    // The four partial sums keep the test off one long chain of additions.
     const double* parts = reinterpret_cast<const double*>(band);
-    bool notFinite = false;
-    for (int i = 0; i < 2 * size * BandWidth; ++i)
-        notFinite |= !std::isfinite(parts[i]);
-    if (notFinite)
+    double probe[4] = {0, 0, 0, 0};
+    static_assert(2 * BandWidth % 4 == 0, "whole groups of four");
+    for (int i = 0; i < 2 * size * BandWidth; i += 4)
+        for (int q = 0; q < 4; ++q)
+            probe[q] += parts[i + q] * 0.0;
+    if (std::isnan(probe[0] + probe[1] + probe[2] + probe[3]))
         return denseDeterminant(w, terms, k, thickness, n, scaled);
     cd product = at(0, 0);
     for (int i = 1; i < size; ++i)
@@ -426,10 +442,7 @@ std::complex<double> swi_forward_computation::bandDeterminant(Workspace& w, cons
 std::complex<double> swi_forward_computation::determinant(Workspace& w, const Terms* terms, double k,
                                                           const double* thickness, int n, bool scaled)
 {
-    // Above this size the dense decomposition works in blocks, whose order of operations the band
-    // form does not follow.
-    constexpr int UnblockedSize = 16;
-    if (2 * n + 2 <= UnblockedSize)
+    if (2 * n + 2 <= BandSizeLimit)
         return bandDeterminant(w, terms, k, thickness, n, scaled);
     return denseDeterminant(w, terms, k, thickness, n, scaled);
 }

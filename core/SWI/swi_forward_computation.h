@@ -93,10 +93,6 @@ private:
     // nothing, and the scratch of one wavelength's scan.
     struct Workspace {
         std::vector<std::complex<double>> band;
-        // The band's magnitudes, laid out as band.
-        std::vector<double> magnitude;
-        // Below the diagonal: the entry equals its mirror to the last bit.
-        std::vector<uint8_t> mirrored;
         std::vector<int> extent;
         Eigen::MatrixXcd global;
         Eigen::PartialPivLU<Eigen::MatrixXcd> lu;
