@@ -1,6 +1,7 @@
 // The layered inversion: compressional velocities, preparation and resampling of the picks,
 // the curve velocity between picks, the misfit, the result table, the update moves on a
-// counting evaluator, and the recovery of a two-layer model from its own dispersion curve.
+// counting evaluator, the recovery of a two-layer model from its own dispersion curve, and
+// models solved again giving what a new solve gives.
 
 #include "SWI/SWI_Inversion.h"
 #include "SWI/SWI_Inversion_Pick_Data.h"
@@ -9,6 +10,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -465,4 +469,141 @@ TEST(SwiInversion, RecoversATwoLayerModel)
     EXPECT_LT(inv.AverageError, 0.02 * sum / 25);
     EXPECT_NEAR(inv.Vs->m_data[0], 200, 10);
     EXPECT_NEAR(inv.Vs->m_data[1], 400, 20);
+}
+
+namespace {
+
+// What one compute leaves: the misfit and every cell the solver writes.
+struct Solved {
+    double misfit = 0;
+    std::vector<int32_t> roots;
+    std::vector<uint8_t> found;
+    std::vector<double> velocity;
+    std::vector<double> frequency;
+};
+
+Solved solve(SWI_Inversion& inv, const std::vector<double>& h, const std::vector<double>& vs)
+{
+    auto H = Array_Double_1D::instance(h.size());
+    auto Vs = Array_Double_1D::instance(vs.size());
+    auto Vp = Array_Double_1D::instance(vs.size());
+    for (size_t i = 0; i < h.size(); ++i)
+        H->m_data[i] = h[i];
+    for (size_t i = 0; i < vs.size(); ++i) {
+        Vs->m_data[i] = vs[i];
+        Vp->m_data[i] = SWI_Inversion::compute_vp(vs[i], 0.25);
+    }
+    Solved s;
+    s.misfit = inv.compute(H, Vs, Vp, 0);
+    for (int32_t r = 0; r < inv.WavelengthCount; ++r) {
+        s.roots.push_back(inv.RootCount->m_data[r]);
+        for (int32_t m = 0; m < inv.Modes; ++m) {
+            const bool found = inv.CurveFound->m_data[r][m];
+            s.found.push_back(found ? 1 : 0);
+            s.velocity.push_back(inv.CurveVelocity->m_data[r][m]);
+            s.frequency.push_back(found ? inv.CurveFrequency->m_data[r][m] : 0.0);
+        }
+    }
+    return s;
+}
+
+bool sameSolve(const Solved& a, const Solved& b)
+{
+    return std::memcmp(&a.misfit, &b.misfit, sizeof(double)) == 0 && a.roots == b.roots && a.found == b.found
+           && std::memcmp(a.velocity.data(), b.velocity.data(), a.velocity.size() * sizeof(double)) == 0
+           && a.velocity.size() == b.velocity.size() && a.frequency.size() == b.frequency.size()
+           && std::memcmp(a.frequency.data(), b.frequency.data(), a.frequency.size() * sizeof(double)) == 0;
+}
+
+// The Rayleigh velocity over the shear velocity of a half-space with Vp = sqrt(3) Vs: the root
+// of (2 - x²)² = 4 sqrt(1 - x²/3) sqrt(1 - x²) between 0.5 and 0.99, by bisection.
+double rayleighRatio()
+{
+    const auto f = [](double x) {
+        return (2 - x * x) * (2 - x * x) - 4 * std::sqrt(1 - x * x / 3) * std::sqrt(1 - x * x);
+    };
+    double lo = 0.5, hi = 0.99;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (f(lo) * f(mid) <= 0 ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+} // namespace
+
+TEST(SwiInversion, AModelSolvedAgainGivesItsOwnCurves)
+{
+    // A layered model, a uniform one (layers of the half-space's material), and more models
+    // between their returns than are kept.
+    const std::vector<double> h{10, 10};
+    const std::vector<double> layered{200, 300, 400};
+    const std::vector<double> uniform{250, 250, 250};
+    auto inv = prepared();
+    const Solved first = solve(*inv, h, layered);
+    const Solved flat = solve(*inv, h, uniform);
+    for (int other = 0; other < 40; ++other)
+        solve(*inv, {8 + 0.1 * other, 12}, {210.0 + other, 320, 390});
+    const Solved again = solve(*inv, h, layered);
+    const Solved flatAgain = solve(*inv, h, uniform);
+    // Back to back, and once more after another model.
+    const Solved twice = solve(*inv, h, layered);
+    solve(*inv, {9, 9}, layered);
+    const Solved thrice = solve(*inv, h, layered);
+
+    auto fresh = prepared();
+    const Solved reference = solve(*fresh, h, layered);
+    EXPECT_TRUE(sameSolve(first, reference));
+    EXPECT_TRUE(sameSolve(again, reference));
+    EXPECT_TRUE(sameSolve(twice, reference));
+    EXPECT_TRUE(sameSolve(thrice, reference));
+    EXPECT_TRUE(sameSolve(flatAgain, flat));
+
+    // The uniform model is a half-space: its first root is the Rayleigh wave at every wavelength
+    // (the sign changes above the shear velocity are the layers' own).
+    const double rayleigh = rayleighRatio() * 250;
+    int rootsFound = 0;
+    for (int32_t r = 0; r < inv->WavelengthCount; ++r) {
+        if (!flatAgain.found[size_t(r) * size_t(inv->Modes)])
+            continue;
+        ++rootsFound;
+        EXPECT_NEAR(flatAgain.velocity[size_t(r) * size_t(inv->Modes)], rayleigh, 0.02) << r;
+    }
+    EXPECT_EQ(rootsFound, inv->WavelengthCount);
+    // The layered model's fundamental mode runs from near the half-space's Rayleigh velocity at
+    // long wavelengths to the top layer's at short ones.
+    const size_t M = size_t(inv->Modes);
+    const double longest = again.velocity[0];
+    const double shortest = again.velocity[size_t(inv->WavelengthCount - 1) * M];
+    EXPECT_LT(shortest, rayleighRatio() * 200 + 2);
+    EXPECT_GT(longest, shortest + 50);
+}
+
+TEST(SwiInversion, AModelSolvedAgainAfterTheScanOrDensitiesChangedIsSolvedAnew)
+{
+    const std::vector<double> h{10, 10};
+    const std::vector<double> uniform{250, 250, 250};
+    auto inv = prepared();
+    const Solved before = solve(*inv, h, uniform);
+    // A finer scan around the Rayleigh velocity, written in place.
+    const double rayleigh = rayleighRatio() * 250;
+    for (int32_t j = 0; j < inv->VelocityScanCount; ++j)
+        inv->VelocityScan->m_data[j] = rayleigh - 5 + j * 10.0 / (inv->VelocityScanCount - 1);
+    const Solved finer = solve(*inv, h, uniform);
+    EXPECT_FALSE(sameSolve(before, finer));
+    for (int32_t r = 0; r < inv->WavelengthCount; ++r) {
+        ASSERT_TRUE(finer.found[size_t(r) * size_t(inv->Modes)]) << r;
+        EXPECT_NEAR(finer.velocity[size_t(r) * size_t(inv->Modes)], rayleigh, 0.002) << r;
+    }
+    auto fresh = prepared();
+    std::copy_n(inv->VelocityScan->m_data, inv->VelocityScanCount, fresh->VelocityScan->m_data);
+    EXPECT_TRUE(sameSolve(finer, solve(*fresh, h, uniform)));
+
+    // A denser top layer changes the curve: solved anew, as a fresh object with the same
+    // densities solves it.
+    inv->Rho->m_data[0] = 2600;
+    fresh->Rho->m_data[0] = 2600;
+    const Solved denser = solve(*inv, h, uniform);
+    EXPECT_FALSE(sameSolve(denser, finer));
+    EXPECT_TRUE(sameSolve(denser, solve(*fresh, h, uniform)));
 }
