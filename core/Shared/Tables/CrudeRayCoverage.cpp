@@ -503,7 +503,14 @@ bool CrudeRayCoverage::addAlongAxis(double x1, double y1, double dx, double dy, 
         const int64_t pa = majorBin(k0), pb = majorBin(k1);
         int64_t slot = slotOf(pa, mnr);
         for (int64_t p = pa;; p += dir, slot += dir * stride) {
-            take(slot, p, mnr, 1);
+            const int32_t row = m_cache.rows[static_cast<size_t>(slot)];
+            if (row >= 0 && static_cast<uint64_t>(row) < held) {
+                shortest[row] = std::min(shortest[row], L);
+                longest[row] = std::max(longest[row], L);
+                counts[row] += 1;
+            } else {
+                take(slot, p, mnr, 1);
+            }
             if (p == pb)
                 break;
         }
