@@ -501,15 +501,25 @@ bool CrudeRayCoverage::addAlongAxis(double x1, double y1, double dx, double dy, 
         }
         // Every major bin from the run's first to its last sample holds one sample or more.
         const int64_t pa = majorBin(k0), pb = majorBin(k1);
+        // In locals, which the cells written cannot alias; taken again after a row is made.
+        const int32_t* const rows = m_cache.rows.data();
+        double* low = shortest;
+        double* high = longest;
+        int64_t* number = counts;
+        uint64_t rowsHeld = held;
         int64_t slot = slotOf(pa, mnr);
         for (int64_t p = pa;; p += dir, slot += dir * stride) {
-            const int32_t row = m_cache.rows[static_cast<size_t>(slot)];
-            if (row >= 0 && static_cast<uint64_t>(row) < held) {
-                shortest[row] = std::min(shortest[row], L);
-                longest[row] = std::max(longest[row], L);
-                counts[row] += 1;
+            const int32_t row = rows[slot];
+            if (row >= 0 && static_cast<uint64_t>(row) < rowsHeld) {
+                low[row] = std::min(low[row], L);
+                high[row] = std::max(high[row], L);
+                number[row] += 1;
             } else {
                 take(slot, p, mnr, 1);
+                low = shortest;
+                high = longest;
+                number = counts;
+                rowsHeld = held;
             }
             if (p == pb)
                 break;
