@@ -13,6 +13,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/IColumn.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
@@ -39,6 +40,64 @@ void putSide(Trace& trace, const std::array<int32_t, Gather::Cache_Count>& slot,
     trace.putHeader_Double(slot[Gather::Cache_Depth], t.getDouble(row, static_cast<size_t>(tc.m_colDepth)));
     trace.putHeader_Double(slot[Gather::Cache_WaterDepth], t.getDouble(row, static_cast<size_t>(tc.m_colWaterDepth)));
 }
+
+// The columns putSide reads, reached without a call per cell where they are of the kinds the
+// binary tables make (IDs and points int32, coordinates double, heights float); rows such a
+// column does not hold go through the table's getters.
+class SideColumns {
+public:
+    explicit SideColumns(const ImportBinary_TC& tc)
+        : m_tc(tc)
+    {
+        const Table& t = *tc.m_table;
+        const auto column = [&](int64_t index) {
+            return index >= 0 && static_cast<size_t>(index) < t.column_count() ? t.column_get(static_cast<size_t>(index)).get()
+                                                                                : nullptr;
+        };
+        m_ints = {dynamic_cast<Column_Int32*>(column(tc.m_colID)), dynamic_cast<Column_Int32*>(column(tc.m_colLineNumber)),
+                  dynamic_cast<Column_Int32*>(column(tc.m_colPointNumber)),
+                  dynamic_cast<Column_Int32*>(column(tc.m_colPointIndex))};
+        m_doubles = {dynamic_cast<Column_Double*>(column(tc.m_colEasting)),
+                     dynamic_cast<Column_Double*>(column(tc.m_colNorthing))};
+        m_floats = {dynamic_cast<Column_Float*>(column(tc.m_colElevation)), dynamic_cast<Column_Float*>(column(tc.m_colDepth)),
+                    dynamic_cast<Column_Float*>(column(tc.m_colWaterDepth))};
+        m_rows = t.row_count();
+        for (const auto* c : m_ints)
+            m_rows = c ? std::min(m_rows, c->m_rowCount) : 0;
+        for (const auto* c : m_doubles)
+            m_rows = c ? std::min(m_rows, c->m_rowCount) : 0;
+        for (const auto* c : m_floats)
+            m_rows = c ? std::min(m_rows, c->m_rowCount) : 0;
+    }
+
+    void put(Trace& trace, const std::array<int32_t, Gather::Cache_Count>& slot, size_t row) const
+    {
+        if (row >= m_rows) {
+            putSide(trace, slot, m_tc, row);
+            return;
+        }
+        const int64_t id = m_ints[0]->m_data[row];
+        trace.putHeader_Int64(slot[Gather::Cache_ID], id);
+        trace.putHeader_Int64(slot[Gather::Cache_TraceID], id);
+        trace.putHeader_Int64(slot[Gather::Cache_LineNumber], m_ints[1]->m_data[row]);
+        trace.putHeader_Int64(slot[Gather::Cache_PointNumber], m_ints[2]->m_data[row]);
+        trace.putHeader_Int64(slot[Gather::Cache_PointIndex], m_ints[3]->m_data[row]);
+        trace.putHeader_Double(slot[Gather::Cache_Easting], m_doubles[0]->m_data[row]);
+        trace.putHeader_Double(slot[Gather::Cache_Northing], m_doubles[1]->m_data[row]);
+        trace.putHeader_Double(slot[Gather::Cache_Elevation], static_cast<double>(m_floats[0]->m_data[row]));
+        trace.putHeader_Double(slot[Gather::Cache_Depth], static_cast<double>(m_floats[1]->m_data[row]));
+        trace.putHeader_Double(slot[Gather::Cache_WaterDepth], static_cast<double>(m_floats[2]->m_data[row]));
+    }
+
+private:
+    const ImportBinary_TC& m_tc;
+    std::array<Column_Int32*, 4> m_ints{};
+    std::array<Column_Double*, 2> m_doubles{};
+    // The heights, held as float.
+    std::array<Column_Float*, 3> m_floats{};
+    // Rows every one of the columns holds (0 where one is of another kind).
+    uint64_t m_rows = 0;
+};
 
 void disguise(const ImportBinary_TC& tc)
 {
@@ -150,6 +209,8 @@ void BinaryImportJob::run()
     gather->prepStationIndex();
     const auto& shotMap = shots.m_table->m_mapID;
     const auto& stationMap = stations.m_table->m_mapID;
+    // After the tables' last edit above: no row is added to them from here on.
+    const SideColumns shotColumns(shots), stationColumns(stations);
 
     ElapsedTimer timer;
     int64_t timeRead = 0, timeAdd = 0, timeMake = 0;
@@ -185,8 +246,8 @@ void BinaryImportJob::run()
             }
             auto trace = gather->appendTrace();
             trace->putHeader_Double(pickSlot, static_cast<double>(time));
-            putSide(*trace, gather->m_stationSlotCache, stations, static_cast<size_t>(stationRow->second));
-            putSide(*trace, gather->m_shotSlotCache, shots, static_cast<size_t>(shotRow->second));
+            stationColumns.put(*trace, gather->m_stationSlotCache, static_cast<size_t>(stationRow->second));
+            shotColumns.put(*trace, gather->m_shotSlotCache, static_cast<size_t>(shotRow->second));
         }
         timeMake += timer.time_milli(true);
         std::cout << "BinaryImportJob::run() " << " currentRow " << first << " count " << count << " num_gather "

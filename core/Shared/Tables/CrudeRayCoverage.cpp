@@ -21,6 +21,53 @@ const char* const kSource = "Shared/grids";
 // Bin indexes beyond this are not made: a stray coordinate must not wrap an int64.
 constexpr double kIndexLimit = 4e18;
 
+// The row cache holds at most this many bins (16 MB).
+constexpr int64_t kCacheCells = int64_t(1) << 22;
+
+// Where sample k of a ray of m whole bins falls along one coordinate, in bins (+0.5): the one
+// arithmetic every way of adding a ray places its samples by.
+inline double samplePosition(double c1, double dc, int64_t k, int64_t m, double size)
+{
+    const double t = static_cast<double>(k) / static_cast<double>(m + 10);
+    const double c = c1 + dc * t;
+    return c / size + 0.5;
+}
+
+// The last k of lo … hi−1 for which `holds` is true, where it holds at lo, not at hi, and
+// changes once: searched outward from a guess, then halved.
+template <class Holds>
+int64_t lastHolding(int64_t lo, int64_t hi, int64_t guess, const Holds& holds)
+{
+    guess = std::clamp(guess, lo, hi - 1);
+    if (holds(guess)) {
+        lo = guess;
+        for (int64_t step = 1; lo + step < hi; step *= 2) {
+            if (!holds(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+    } else {
+        hi = guess;
+        for (int64_t step = 1; hi - step > lo; step *= 2) {
+            if (holds(hi - step)) {
+                lo = hi - step;
+                break;
+            }
+            hi -= step;
+        }
+    }
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (holds(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 } // namespace
 
 // ---- BinMap -------------------------------------------------------------------------------------
@@ -183,6 +230,7 @@ void CrudeRayCoverage::makeEmpty()
     m_yBounds = Bounds::instance();
     m_table = Table::instance("Crude");
     m_map.clear();
+    m_cache = RowCache{};
     m_binsMadeHere = true;
     m_iterRow = -1;
     prepColumns();
@@ -315,6 +363,206 @@ void CrudeRayCoverage::addSamples(int64_t row, double L, int64_t count, const Ru
     m_table->putInt64(row, m_colCount, m_table->getInt64(row, m_colCount) + count);
 }
 
+bool CrudeRayCoverage::cacheCovers(int64_t p0, int64_t p1, int64_t q0, int64_t q1)
+{
+    RowCache& c = m_cache;
+    if (c.width > 0 && p0 >= c.p0 && p1 < c.p0 + c.width && q0 >= c.q0 && q1 < c.q0 + c.height)
+        return true;
+    const auto fits = [](int64_t w, int64_t h) { return w <= kCacheCells && h <= kCacheCells && w * h <= kCacheCells; };
+    int64_t np0 = p0, np1 = p1, nq0 = q0, nq1 = q1;
+    bool keep = false;
+    if (c.width > 0) {
+        const int64_t u0 = std::min(p0, c.p0), u1 = std::max(p1, c.p0 + c.width - 1);
+        const int64_t v0 = std::min(q0, c.q0), v1 = std::max(q1, c.q0 + c.height - 1);
+        // A box that would be too large with the old one starts afresh: the map still has every row.
+        if (fits(u1 - u0 + 1, v1 - v0 + 1)) {
+            np0 = u0, np1 = u1, nq0 = v0, nq1 = v1;
+            keep = true;
+        }
+    }
+    int64_t w = np1 - np0 + 1, h = nq1 - nq0 + 1;
+    if (!fits(w, h))
+        return false;
+    // Room for rays a little further out, so that the box is not made again for each of them.
+    const int64_t mw = w / 4 + 1, mh = h / 4 + 1;
+    if (fits(w + 2 * mw, h + 2 * mh)) {
+        np0 -= mw;
+        w += 2 * mw;
+        nq0 -= mh;
+        h += 2 * mh;
+    }
+    std::vector<int32_t> rows(static_cast<size_t>(w * h), -1);
+    if (keep) {
+        for (int64_t j = 0; j < c.height; ++j)
+            std::copy_n(c.rows.begin() + j * c.width, c.width, rows.begin() + (c.q0 + j - nq0) * w + (c.p0 - np0));
+    }
+    c.p0 = np0;
+    c.q0 = nq0;
+    c.width = w;
+    c.height = h;
+    c.rows = std::move(rows);
+    return true;
+}
+
+bool CrudeRayCoverage::addAlongAxis(double x1, double y1, double dx, double dy, double L, int64_t m,
+                                    const RunCells& cells)
+{
+    // Rows of a read record may repeat a bin and need not hold their centres in the ranges: those
+    // take the sample loop, as do short rays, which it adds as fast.
+    if (!m_binsMadeHere || !cells.minOffset || m < 16)
+        return false;
+    const double size = m_binSize;
+    // "Major": the axis the ray runs closer to; "minor": the other.
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    const double a1 = alongX ? x1 : y1, da = alongX ? dx : dy;
+    const double b1 = alongX ? y1 : x1, db = alongX ? dy : dx;
+    const int64_t kFirst = -2, kLast = m + 12;
+    const auto major = [&](int64_t k) { return samplePosition(a1, da, k, m, size); };
+    const auto minor = [&](int64_t k) { return samplePosition(b1, db, k, m, size); };
+    const double aFirst = major(kFirst), aLast = major(kLast);
+    const double bFirst = minor(kFirst), bLast = minor(kLast);
+    // Positions grow or shrink with k (every step of their arithmetic keeps the order), so the
+    // ends bound every sample. Major positions of 1 and more: there each bin is one unit wide
+    // (bin 0 holds (−1, 1)).
+    constexpr double kSpan = 0x1p40;
+    if (!(std::min(aFirst, aLast) >= 1) || !(std::max(aFirst, aLast) <= kSpan) || !(std::fabs(bFirst) <= kSpan)
+        || !(std::fabs(bLast) <= kSpan))
+        return false;
+    const double D = static_cast<double>(m + 10);
+    // The major position moves by `step` a sample, `gap` less than a bin: a bin holds one or two
+    // samples of the ray, and the two-sample bins come where the position's fraction wraps.
+    const double step = da / (size * D);
+    const double gap = 1.0 - std::fabs(step);
+    // How far the sample arithmetic, or the straight line standing for it, may be off a
+    // position: thousands of times the rounding it can have.
+    const double slack = 0x1p-39 * ((std::fabs(a1) + 2 * std::fabs(da)) / size + 2) + 0x1p-45 * D;
+    if (!(std::fabs(step) > 0.5) || !(gap > 16 * slack))
+        return false;
+    const auto majorBin = [&](int64_t k) { return static_cast<int64_t>(major(k)); };
+    const auto minorBin = [&](int64_t k) { return static_cast<int64_t>(minor(k)); };
+    const int64_t majLo = std::min(majorBin(kFirst), majorBin(kLast)), majHi = std::max(majorBin(kFirst), majorBin(kLast));
+    const int64_t minLo = std::min(minorBin(kFirst), minorBin(kLast)), minHi = std::max(minorBin(kFirst), minorBin(kLast));
+    if (!(alongX ? cacheCovers(majLo, majHi, minLo, minHi) : cacheCovers(minLo, minHi, majLo, majHi)))
+        return false;
+
+    // The columns' cells, found again whenever a row is made (which may move them).
+    double* shortest = nullptr;
+    double* longest = nullptr;
+    int64_t* counts = nullptr;
+    uint64_t held = 0;
+    const auto reach = [&] {
+        shortest = cells.minOffset->m_data;
+        longest = cells.maxOffset->m_data;
+        counts = cells.count->m_data;
+        held = std::min({m_table->row_count(), cells.minOffset->m_rowCount, cells.maxOffset->m_rowCount,
+                         cells.count->m_rowCount});
+    };
+    reach();
+    const int64_t stride = alongX ? 1 : m_cache.width;
+    const auto slotOf = [&](int64_t maj, int64_t mnr) {
+        const int64_t p = alongX ? maj : mnr, q = alongX ? mnr : maj;
+        return (q - m_cache.q0) * m_cache.width + (p - m_cache.p0);
+    };
+    // The row of the bin of that cache slot, made when it is new.
+    const auto rowAt = [&](int64_t slot, int64_t maj, int64_t mnr) {
+        int32_t& cached = m_cache.rows[static_cast<size_t>(slot)];
+        if (cached >= 0)
+            return static_cast<int64_t>(cached);
+        const int64_t row = alongX ? bin(maj, mnr) : bin(mnr, maj);
+        if (row <= INT32_MAX)
+            cached = static_cast<int32_t>(row);
+        reach();
+        return row;
+    };
+    // Takes `count` samples into the bin of that cache slot.
+    const auto take = [&](int64_t slot, int64_t maj, int64_t mnr, int64_t count) {
+        const int64_t row = rowAt(slot, maj, mnr);
+        const auto r = static_cast<uint64_t>(row);
+        if (r < held) {
+            shortest[r] = std::min(shortest[r], L);
+            longest[r] = std::max(longest[r], L);
+            counts[r] += count;
+        } else {
+            addSamples(row, L, count, cells);
+        }
+    };
+
+    const int64_t dir = step > 0 ? 1 : -1;
+    const double minorStep = db / (size * D);
+    for (int64_t k0 = kFirst; k0 <= kLast;) {
+        // The run of samples in one minor bin: k0 … k1.
+        const int64_t mnr = minorBin(k0);
+        int64_t k1 = kLast;
+        if (minorBin(kLast) != mnr) {
+            // Where the straight line meets the run's far edge, then the samples themselves.
+            const double edge = minorStep > 0 ? (mnr >= 0 ? mnr + 1.0 : double(mnr)) : (mnr > 0 ? double(mnr) : mnr - 1.0);
+            const double at = std::clamp(kFirst + (edge - bFirst) / minorStep, double(k0), double(kLast));
+            k1 = lastHolding(k0, kLast, static_cast<int64_t>(at), [&](int64_t k) { return minorBin(k) == mnr; });
+        }
+        // Every major bin from the run's first to its last sample holds one sample or more.
+        const int64_t pa = majorBin(k0), pb = majorBin(k1);
+        // In locals, which the cells written cannot alias; taken again after a row is made.
+        const int32_t* const rows = m_cache.rows.data();
+        double* low = shortest;
+        double* high = longest;
+        int64_t* number = counts;
+        uint64_t rowsHeld = held;
+        int64_t slot = slotOf(pa, mnr);
+        for (int64_t p = pa;; p += dir, slot += dir * stride) {
+            const int32_t row = rows[slot];
+            if (row >= 0 && static_cast<uint64_t>(row) < rowsHeld) {
+                low[row] = std::min(low[row], L);
+                high[row] = std::max(high[row], L);
+                number[row] += 1;
+            } else {
+                take(slot, p, mnr, 1);
+                low = shortest;
+                high = longest;
+                number = counts;
+                rowsHeld = held;
+            }
+            if (p == pb)
+                break;
+        }
+        // The second samples: sample k is one where it shares sample k−1's bin. Off the straight
+        // line's wraps the bins are certain; near each, the samples are placed as they fall.
+        if (k1 > k0) {
+            const auto wrapped = [&](int64_t k) { return aFirst + (step - dir) * static_cast<double>(k - kFirst); };
+            const double z0 = wrapped(k0), z1 = wrapped(k1);
+            const double n0 = dir > 0 ? std::ceil(z0) : std::floor(z0);
+            const double n1 = dir > 0 ? std::floor(z1) : std::ceil(z1);
+            int64_t next = k0 + 1; // the first k not looked at yet
+            int64_t lastK = k0 - 1;
+            int64_t lastBin = 0;
+            for (double n = n0; dir > 0 ? n >= n1 : n <= n1; n -= dir) {
+                const double passes = static_cast<double>(dir) * (z0 - n) / gap;
+                // The sample that passes n, where both it and the one before lie clear of n.
+                const int64_t kd = k0 + static_cast<int64_t>(std::floor(passes)) + 1;
+                if (dir * (wrapped(kd - 1) - n) > slack && dir * (n - wrapped(kd)) > slack) {
+                    if (kd >= next && kd > k0 && kd <= k1) {
+                        const int64_t here = majorBin(kd);
+                        take(slotOf(here, mnr), here, mnr, 1);
+                        next = kd + 1;
+                    }
+                    continue;
+                }
+                const int64_t kc = k0 + static_cast<int64_t>(std::nearbyint(passes));
+                for (int64_t k = std::max(next, kc - 2); k <= std::min(k1, kc + 2); ++k) {
+                    const int64_t before = lastK == k - 1 ? lastBin : majorBin(k - 1);
+                    const int64_t here = majorBin(k);
+                    if (here == before)
+                        take(slotOf(here, mnr), here, mnr, 1);
+                    lastK = k;
+                    lastBin = here;
+                    next = k + 1;
+                }
+            }
+        }
+        k0 = k1 + 1;
+    }
+    return true;
+}
+
 void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
 {
     if (!binSizeUsable())
@@ -335,12 +583,11 @@ void CrudeRayCoverage::add(double x1, double y1, double x2, double y2)
     int64_t run = 0;
     // Read through the columns at each run: a row added may move their cells.
     RunCells cells = runCells();
+    if (addAlongAxis(x1, y1, dx, dy, L, m, cells))
+        return;
     for (int64_t k = -2; k <= m + 12; ++k) {
-        const double t = static_cast<double>(k) / static_cast<double>(m + 10);
-        const double x = x1 + dx * t;
-        const double y = y1 + dy * t;
-        const double px = x / m_binSize + 0.5;
-        const double py = y / m_binSize + 0.5;
+        const double px = samplePosition(x1, dx, k, m, m_binSize);
+        const double py = samplePosition(y1, dy, k, m, m_binSize);
         if (std::fabs(px) > kIndexLimit || std::fabs(py) > kIndexLimit)
             continue;
         const int64_t p = static_cast<int64_t>(px);

@@ -17,8 +17,8 @@ class Table;
 // Where straight source-to-receiver rays run, before a model grid exists: each ray is sampled
 // into square bins that keep how many samples fell in them and the shortest and longest ray
 // seen there. One row of the "Crude" table per bin, in the order the bins were first met; the
-// hashed map (BinMap) finds a bin's row. A bin size that is not finite and above 0 leaves a coverage that
-// is not valid and takes no rays.
+// hashed map (BinMap) finds a bin's row, and a cache by index the rows where long rays run. A
+// bin size that is not finite and above 0 leaves a coverage that is not valid and takes no rays.
 class CrudeRayCoverage {
 public:
     // Bin indices (p, q) to one word: the multipliers spread neighbouring bins over the table.
@@ -151,9 +151,26 @@ private:
     RunCells runCells() const;
     // A run of `count` samples of one ray of length L in the bin of that row.
     void addSamples(int64_t row, double L, int64_t count, const RunCells& cells);
+    // A long ray running closer to one axis than the diagonal: its bins taken run by run of one
+    // index of the other axis, the samples of each bin counted from where its edges fall, every
+    // sample near an edge placed as the sample loop places it. False (nothing added) where the
+    // ray is not of that kind; the coverage is then the one of the sample loop in every byte.
+    bool addAlongAxis(double x1, double y1, double dx, double dy, double L, int64_t m, const RunCells& cells);
+    // Makes the row cache hold the box of bins p0 … p1, q0 … q1; false when it would be too large.
+    bool cacheCovers(int64_t p0, int64_t p1, int64_t q0, int64_t q1);
 
     // Whether every bin of the map was made by bin() (not read from a record).
     bool m_binsMadeHere = true;
+    // The rows of the bins of a box, by index (−1: not looked up yet), for bins made here: a
+    // bin's row never changes once made, and the map stays the record of every bin.
+    struct RowCache {
+        int64_t p0 = 0;
+        int64_t q0 = 0;
+        int64_t width = 0;
+        int64_t height = 0;
+        std::vector<int32_t> rows;
+    };
+    RowCache m_cache;
     int64_t m_colEasting = 0;
     int64_t m_colNorthing = 0;
     int64_t m_colMinOffset = 0;

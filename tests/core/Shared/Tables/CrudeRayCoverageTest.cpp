@@ -6,14 +6,19 @@
 
 #include "Capture.h"
 #include "RecordBytes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 using namespace Velmora;
@@ -437,4 +442,120 @@ TEST(CrudeRayCoverage, BinMapReadsAsAMap)
     EXPECT_THROW(m.at({-1, -1}), std::out_of_range);
     m.clear();
     EXPECT_EQ(m.size(), 0u);
+}
+
+namespace {
+
+// Rays of a survey laid out as field crews lay them: long lines along either axis at projected
+// coordinates, slanted and diagonal shots, short ones, ones across the origin and at negative
+// coordinates, and ends on a bin edge.
+std::vector<std::array<double, 4>> surveyRays()
+{
+    std::vector<std::array<double, 4>> rays;
+    uint32_t seed = 777;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int r = 0; r < 120; ++r) {
+        const double x0 = 351000 + 20000 * next(), y0 = 6120000 + 20000 * next();
+        const double along = (next() - 0.5) * 30000, across = (next() - 0.5) * 400;
+        if (r % 2 == 0)
+            rays.push_back({x0, y0, x0 + along, y0 + across});
+        else
+            rays.push_back({x0, y0, x0 + across, y0 + along});
+    }
+    for (int r = 0; r < 60; ++r) {
+        const double x0 = 20000 * next(), y0 = 20000 * next();
+        const double a = 6.283185307179586 * next(), len = 100 + 9000 * next();
+        rays.push_back({x0, y0, x0 + len * std::cos(a), y0 + len * std::sin(a)});
+    }
+    for (int r = 0; r < 40; ++r) {
+        const double x0 = -3000 + 6000 * next(), y0 = -3000 + 6000 * next();
+        rays.push_back({x0, y0, x0 + (next() - 0.5) * 9000, y0 + (next() - 0.5) * 900});
+    }
+    // Along the lines, exactly on bin edges and centres, and a pair crossing the origin.
+    rays.push_back({0, 0, 25000, 0});
+    rays.push_back({25000, 100, 0, 100});
+    rays.push_back({20, 20, 20, 12020});
+    rays.push_back({3980, -60, 3980, 11940});
+    rays.push_back({-5000, -20, 5000, 20});
+    return rays;
+}
+
+} // namespace
+
+// Every bin against numpy placing each sample of each ray on its own (positions k / (m + 10)
+// along the ray, k = −2 … m + 12, truncated bin indices) and grouping them: rows in the order
+// the bins are first met, each with its sample count and shortest and longest ray.
+TEST(CrudeRayCoverage, BinsAsNumpyPlacingEverySample)
+{
+    QuandorTest::TempDir dir;
+    const auto rays = surveyRays();
+    const std::string path = (dir / "rays.txt").string();
+    {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        for (const auto& r : rays)
+            std::fprintf(out, "%.17g %.17g %.17g %.17g\n", r[0], r[1], r[2], r[3]);
+        std::fclose(out);
+    }
+    const char* const script = R"PY(
+import sys, numpy as np
+rays = np.loadtxt(sys.argv[1], ndmin=2)
+size = float(sys.argv[2])
+P, Q, Ls = [], [], []
+for x1, y1, x2, y2 in rays:
+    dx, dy = x2 - x1, y2 - y1
+    L = np.sqrt(dx * dx + dy * dy)
+    m = int(L / size)
+    t = np.arange(-2, m + 13, dtype=np.float64) / np.float64(m + 10)
+    px = (x1 + dx * t) / size + 0.5
+    py = (y1 + dy * t) / size + 0.5
+    P.append(px.astype(np.int64)); Q.append(py.astype(np.int64)); Ls.append(np.full(len(t), L))
+P, Q, Ls = np.concatenate(P), np.concatenate(Q), np.concatenate(Ls)
+width = Q.max() - Q.min() + 1
+keys, first, inverse, counts = np.unique((P - P.min()) * width + (Q - Q.min()), return_index=True, return_inverse=True, return_counts=True)
+byBin = Ls[np.argsort(inverse, kind='stable')]
+starts = np.cumsum(counts) - counts
+low, high = np.minimum.reduceat(byBin, starts), np.maximum.reduceat(byBin, starts)
+order = np.argsort(first, kind='stable')
+rows = zip((keys[order] // width + P.min()).tolist(), (keys[order] % width + Q.min()).tolist(), counts[order].tolist(),
+           low[order].tolist(), high[order].tolist())
+sys.stdout.write(''.join(f'{p} {q} {n} {a!r} {b!r}\n' for p, q, n, a, b in rows))
+)PY";
+    for (double size : {40.0, 120.0}) {
+        SCOPED_TRACE(size);
+        int status = -1;
+        const std::string expected = runProgram({"/usr/bin/python3", "-c", script, path, std::to_string(size)}, &status);
+        ASSERT_EQ(status, 0) << expected;
+        CrudeRayCoverage c(size);
+        for (const auto& r : rays)
+            c.add(r[0], r[1], r[2], r[3]);
+        const auto t = c.m_table;
+        const auto column = [&](const char* name, int32_t type) { return static_cast<size_t>(t->column_index(name, type)); };
+        // Compared number by number: the offsets as doubles, the rest as integers.
+        std::istringstream in(expected);
+        uint64_t row = 0;
+        int64_t differ = 0;
+        long long p = 0, q = 0, n = 0;
+        std::string lowText, highText;
+        while (in >> p >> q >> n >> lowText >> highText) {
+            if (row >= t->row_count()) {
+                ++row;
+                continue;
+            }
+            differ += t->getInt64(row, column("IndexX", DataType::Int64)) != p;
+            differ += t->getInt64(row, column("IndexY", DataType::Int64)) != q;
+            differ += t->getInt64(row, column("Count", DataType::Int64)) != n;
+            differ += t->getDouble(row, column("MinOffset", DataType::Float64)) != std::strtod(lowText.c_str(), nullptr);
+            differ += t->getDouble(row, column("MaxOffset", DataType::Float64)) != std::strtod(highText.c_str(), nullptr);
+            differ += t->getDouble(row, column("Easting", DataType::Float64)) != static_cast<double>(p) * size;
+            differ += t->getDouble(row, column("Northing", DataType::Float64)) != static_cast<double>(q) * size;
+            ++row;
+        }
+        EXPECT_GT(row, 1000u);
+        EXPECT_EQ(row, t->row_count());
+        EXPECT_EQ(differ, 0);
+    }
 }
