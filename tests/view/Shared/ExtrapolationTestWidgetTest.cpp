@@ -5,6 +5,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "ThreadOverride.h"
 #include "ViewTest.h"
 
 #include "Gather/Gather.h"
@@ -245,6 +246,96 @@ TEST(ExtrapolationTestWidget, TiesSmoothingWindowAndShortWindows)
     EXPECT_EQ(c.linesStartingWith("Array_Float_1D::print_range   window"), 6);
     EXPECT_EQ(c.linesStartingWith("Array_Float_1D::print_range   window 2"), 2);
     EXPECT_EQ(c.reports, 0);
+}
+
+TEST(ExtrapolationTestWidget, SlantStackAgainstNumPyOnAnyThreadCount)
+{
+    int status = -1;
+    runProgram({"/usr/bin/python3", "-c", "import numpy"}, &status);
+    if (status != 0)
+        GTEST_SKIP() << "/usr/bin/python3 has no numpy";
+    // Padding 50 over 1000 samples: moveouts −150 … 150 at samples 150 … 848, three window
+    // traces of dipping waves in noise.
+    constexpr int ns = 1000, n = 3, H = 150;
+    ExtrapolationTestWidget w;
+    w.m_padCount = 50;
+    w.m_ns = ns;
+    std::mt19937 random(9);
+    std::normal_distribution<float> noise(0, 0.3f);
+    std::ostringstream window;
+    window.precision(9);
+    for (int k = 0; k < n; ++k) {
+        auto t = Array_Float_1D::instance(ns);
+        for (int u = 0; u < ns; ++u) {
+            t->m_data[u] = float(wave(u - 1.5 * (k + 1)) + 0.7 * wave(0.5 * u + 2.5 * (k + 1))) + noise(random);
+            window << t->m_data[u] << "\n";
+        }
+        w.m_window.push_back(t);
+    }
+    // One thread and eight: the same values bit for bit.
+    std::vector<std::vector<float>> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        ThreadOverride threads(pass == 0 ? 1 : 8);
+        w.m_A = Array_Float_1D::instance(ns);
+        w.m_B = Array_Float_1D::instance(ns);
+        w.m_target = Array_Float_1D::instance(ns);
+        w.local_radon_max_trace();
+        results[pass] = {samples(w.m_A), samples(w.m_B), samples(w.m_target)};
+    }
+    ASSERT_EQ(results[0], results[1]);
+    EXPECT_EQ(std::count_if(results[0][1].begin(), results[0][1].end(), [](float b) { return b < 10000; }),
+              ns - 2 * H - 1);
+
+    // The scan in NumPy: float32 linear interpolation at t + (k + 1) q / n, the misfit
+    // Σ |v − mean| in doubles, its first least moveout; then the weighted moveout over 9 samples,
+    // the stack along it, the three-point filter and the normalisation to Σ x² = 1000.
+    const char* script = R"(
+import sys, numpy as np
+H, ns, n, half = 150, 1000, 3, 4
+tr = np.array(sys.stdin.read().split(), dtype=np.float64).astype(np.float32).reshape(n, ns)
+def get(a, pos):
+    pos = np.asarray(pos, dtype=np.float64)
+    out = np.empty(pos.shape, np.float32)
+    lo = ~(pos > 0); hi = ~lo & (pos >= ns - 1); mid = ~lo & ~hi
+    i = np.floor(pos[mid]).astype(np.int64)
+    f = (pos[mid] - i).astype(np.float32)
+    out[mid] = (np.float32(1) - f) * a[i] + f * a[i + 1]
+    out[lo] = a[0]; out[hi] = a[-1]
+    return out
+t = np.arange(H, ns - H - 1)
+q = np.arange(-H, H + 1)
+s = (q.astype(np.float32) / np.float32(n)).astype(np.float64)
+V = [get(tr[k], t[:, None] + (k + 1) * s[None, :]).astype(np.float64) for k in range(n)]
+mean = (V[0] + V[1] + V[2]) / n
+mis = np.abs(V[0] - mean) + np.abs(V[1] - mean) + np.abs(V[2] - mean)
+best = mis.argmin(axis=1)
+A = np.zeros(ns, np.float32); B = np.full(ns, 10000, np.float32)
+A[t] = q[best]; B[t] = mis[np.arange(len(t)), best]
+x = np.zeros(ns)
+for u in t:
+    c = 1.0 / (B[u - half:u + half + 1].astype(np.float64) + 0.0001)
+    Q = (c * A[u - half:u + half + 1]).sum() / (1e-15 + c.sum())
+    x[u] = sum(float(get(tr[k], u + (k + 1) * Q / n)) for k in range(n)) / n
+y = np.empty(ns); y[0] = (x[0] + x[1]) / 2; y[-1] = (x[-2] + x[-1]) / 2
+y[1:-1] = 0.25 * x[:-2] + 0.5 * x[1:-1] + 0.25 * x[2:]
+y -= y.mean(); y /= y.std(ddof=1); y *= np.sqrt(1000 / (y * y).sum())
+print(*[repr(float(v)) for v in np.concatenate([A, B, y])])
+)";
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script}, &status, window.str());
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    std::vector<double> expected;
+    for (double v; in >> v;)
+        expected.push_back(v);
+    ASSERT_EQ(expected.size(), size_t(3 * ns));
+    int dipping = 0;
+    for (int u = 0; u < ns; ++u) {
+        ASSERT_EQ(results[0][0][size_t(u)], float(expected[size_t(u)])) << "moveout at " << u;
+        ASSERT_EQ(results[0][1][size_t(u)], float(expected[size_t(ns + u)])) << "misfit at " << u;
+        ASSERT_NEAR(results[0][2][size_t(u)], expected[size_t(2 * ns + u)], 1e-4) << "stack at " << u;
+        dipping += results[0][0][size_t(u)] != 0;
+    }
+    EXPECT_GT(dipping, 500) << "the fixture exercises moveouts other than 0";
 }
 
 TEST(ExtrapolationTestWidget, FourierFilterAgainstNumPy)
