@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Velmora {
 
@@ -107,6 +108,38 @@ void Interpolator2D::forSquare(int64_t ix, int64_t iy, int64_t h, Visit&& visit)
     }
 }
 
+void Interpolator2D::prepareCells()
+{
+    m_cells = NearestCells{};
+    m_cells.count = m_count;
+    if (m_bins.empty() || m_count >= int64_t{UINT32_MAX})
+        return;
+    const int64_t nx = int64_t{m_ixMax} - m_ixMin + 1;
+    const int64_t ny = int64_t{m_iyMax} - m_iyMin + 1;
+    // A table of bin starts a few times the point count at most: sparse data keeps the map.
+    if (nx > (4 * m_count + 4096) / ny)
+        return;
+    m_cells.ny = ny;
+    m_cells.start.resize(static_cast<size_t>(nx * ny + 1));
+    m_cells.x.reserve(static_cast<size_t>(m_count));
+    m_cells.y.reserve(static_cast<size_t>(m_count));
+    m_cells.value.reserve(static_cast<size_t>(m_count));
+    // The map runs in the table's order, so each bin's start is the count of points before it.
+    size_t next = 0;
+    for (const auto& [key, bin] : m_bins) {
+        const auto cell = static_cast<size_t>((int64_t{key.first} - m_ixMin) * ny + (int64_t{key.second} - m_iyMin));
+        while (next <= cell)
+            m_cells.start[next++] = static_cast<uint32_t>(m_cells.x.size());
+        for (const auto& p : bin->m_points) {
+            m_cells.x.push_back(p->m_x);
+            m_cells.y.push_back(p->m_y);
+            m_cells.value.push_back(p->m_value);
+        }
+    }
+    while (next < m_cells.start.size())
+        m_cells.start[next++] = static_cast<uint32_t>(m_cells.x.size());
+}
+
 double Interpolator2D::nearest(double x, double y)
 {
     if (m_bins.empty())
@@ -115,23 +148,41 @@ double Interpolator2D::nearest(double x, double y)
     int32_t ix = 0, iy = 0;
     if (!binIndex(x, ix) || !binIndex(y, iy))
         return -9999;
+    if (m_cells.count != m_count)
+        prepareCells();
     // Squares smaller than the distance to the occupied index range hold no point: start at
     // the first one that can (the same answer and ties as scanning from r = 1).
     const int64_t gap = std::max({int64_t{1}, int64_t{m_ixMin} - ix, int64_t{ix} - m_ixMax, int64_t{m_iyMin} - iy,
                                   int64_t{iy} - m_iyMax});
     double answer = -9999;
+    bool found = false;
+    const auto consider = [&](double px, double py, double value) {
+        found = true;
+        const double d = std::fabs(x - px) + std::fabs(y - py);
+        if (d < m_lastDistance) {
+            m_lastDistance = d;
+            answer = value;
+        }
+    };
     for (int64_t r = gap % 2 ? gap : gap + 1; r <= 99999; r += 2) {
-        bool found = false;
-        forSquare(ix, iy, r, [&](const Interp2D_Location& bin) {
-            for (const auto& p : bin.m_points) {
-                found = true;
-                const double d = std::fabs(x - p->m_x) + std::fabs(y - p->m_y);
-                if (d < m_lastDistance) {
-                    m_lastDistance = d;
-                    answer = p->m_value;
-                }
+        if (!m_cells.start.empty()) {
+            // One run of points per column of the square: its bins lie side by side.
+            const int64_t iLo = std::max<int64_t>(ix - r, m_ixMin);
+            const int64_t iHi = std::min<int64_t>(ix + r, m_ixMax);
+            const int64_t jLo = std::max<int64_t>(iy - r, m_iyMin) - m_iyMin;
+            const int64_t jHi = std::min<int64_t>(iy + r, m_iyMax) - m_iyMin;
+            for (int64_t i = iLo; i <= iHi && jLo <= jHi; ++i) {
+                const int64_t column = (i - m_ixMin) * m_cells.ny;
+                const uint32_t end = m_cells.start[static_cast<size_t>(column + jHi + 1)];
+                for (uint32_t p = m_cells.start[static_cast<size_t>(column + jLo)]; p < end; ++p)
+                    consider(m_cells.x[p], m_cells.y[p], m_cells.value[p]);
             }
-        });
+        } else {
+            forSquare(ix, iy, r, [&](const Interp2D_Location& bin) {
+                for (const auto& p : bin.m_points)
+                    consider(p->m_x, p->m_y, p->m_value);
+            });
+        }
         if (found)
             return answer;
     }

@@ -3,12 +3,15 @@
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
 
+#include "BinSquareNearest.h"
 #include "Capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -143,6 +146,60 @@ TEST(Interpolator2D, TableInAndOut)
     EXPECT_EQ(out->getDouble(1, res), 12); // killed rows are written too; 200 is nearer than 0
     EXPECT_EQ(out->getDouble(2, res), 12);
     interp.extract(nullptr, "Result");
+}
+
+// Many points against the search worked out point by point: on data that fill their bins (the
+// packed bins) and on data spread so thinly that the bins stay in the map, on points added after
+// queries, with queries beyond the data, on shared bins, equal points and equal distances.
+TEST(Interpolator2D, NearestAgainstEveryPoint)
+{
+    struct Case {
+        const char* name;
+        double bin;
+        double spread; // points in [0, spread)², except the far cluster
+        double far;    // a second cluster this far off (0: none)
+    };
+    for (const Case& c : {Case{"packed", 100, 5000, 0}, Case{"coarse", 7, 300, 0}, Case{"sparse", 1, 60, 3.0e6}}) {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> place(0, c.spread);
+        Interpolator2D interp(c.bin, c.bin);
+        std::vector<BinPoint> points;
+        const auto add = [&](double x, double y) {
+            const double v = double(points.size());
+            interp.add(x, y, v, 1);
+            points.push_back({x, y, v});
+        };
+        const auto check = [&](int queries) {
+            std::uniform_real_distribution<double> query(-0.3 * c.spread, 1.3 * c.spread);
+            for (int k = 0; k < queries; ++k) {
+                // Near either cluster; a few halfway between, beyond the search's reach.
+                const double shift = k % 2 ? c.far : k % 100 == 0 ? c.far / 2 : 0;
+                double x = query(random) + shift, y = query(random) + shift;
+                // Whole numbers often: equal distances to several points.
+                if (k % 3 == 0)
+                    x = std::round(x), y = std::round(y);
+                const BinAnswer want = binSquareNearest(points, c.bin, x, y);
+                interp.m_lastDistance = 1e40;
+                const double got = interp.nearest(x, y);
+                ASSERT_EQ(got, want.value) << c.name << " " << x << " " << y;
+                ASSERT_EQ(interp.m_lastDistance, want.distance) << c.name << " " << x << " " << y;
+            }
+        };
+        for (int i = 0; i < 1500; ++i) {
+            const double x = place(random), y = place(random);
+            add(i % 4 ? x : std::round(x), i % 4 ? y : std::round(y));
+            if (i % 50 == 0)
+                add(x, y); // the same place twice: the first added wins
+        }
+        if (c.far > 0)
+            for (int i = 0; i < 40; ++i)
+                add(c.far + place(random), c.far + place(random));
+        check(2000);
+        // Points added after queries take part in the next ones.
+        for (int i = 0; i < 300; ++i)
+            add(place(random) * 1.5, place(random) * 1.5);
+        check(1000);
+    }
 }
 
 TEST(Interpolator3D, WeightsAndDefaults)
