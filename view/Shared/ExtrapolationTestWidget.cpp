@@ -256,17 +256,85 @@ void ExtrapolationTestWidget::local_radon_max_trace()
             for (int k = 0; k < n; ++k)
                 offsets.push_back((k + 1) * double(s));
         }
+        // Sample t of window trace k at moveout q lies at t + offset: a whole shift and the same
+        // two weights for every t, as long as that sum is exact in a double (every offset a
+        // multiple of 2⁻⁴¹, sums under 2¹¹) and inside the trace. Those samples are scanned a
+        // block at a time, moveout by moveout, with the very operations of the interpolation;
+        // the others point by point.
+        struct Tap {
+            int64_t shift;
+            float w0, w1;
+        };
+        std::vector<Tap> taps;
+        taps.reserve(offsets.size());
+        double lowest = 0, highest = 0;
+        bool exact = true;
+        for (const double offset : offsets) {
+            const double whole = std::floor(offset);
+            const double scaled = std::ldexp(offset, 41);
+            exact = exact && scaled == std::trunc(scaled);
+            const auto f = static_cast<float>(offset - whole);
+            taps.push_back({static_cast<int64_t>(whole), 1 - f, f});
+            lowest = std::min(lowest, offset);
+            highest = std::max(highest, offset);
+        }
+        const uint64_t shortest = *std::min_element(lengths.begin(), lengths.end());
+        const auto packed = [&](int t) {
+            return exact && t + lowest > 0 && t + highest < static_cast<double>(shortest - 1) && t + highest < 2048 &&
+                   t + lowest > -2048;
+        };
         // Each sample's scan reads the window and writes only its own A and B: blocks of samples
         // share the threads and give the same values on any thread count.
         const int first = H;
         const int last = ns - H - 2;
-        const int block = 16;
+        constexpr int block = 32;
         const int blocks = (last - first) / block + 1;
         const int64_t work = int64_t(last - first + 1) * moveouts * n;
         BoundedRunner::run(blocks, BoundedRunner::capFor(work, 50000), [&](int32_t b) {
+            const int begin = first + b * block;
+            const int end = std::min(last, begin + block - 1);
+            // Of equal misfits the most negative moveout stays: strictly smaller only, q rising.
+            if (packed(begin) && packed(end)) {
+                const int count = end - begin + 1;
+                std::vector<float> v(static_cast<size_t>(n) * block);
+                double mean[block], best[block];
+                int bestQ[block];
+                std::fill_n(best, block, 1e20);
+                std::fill_n(bestQ, block, 0);
+                const Tap* tap = taps.data();
+                for (int q = -H; q <= H; ++q, tap += n) {
+                    for (int k = 0; k < n; ++k) {
+                        const float* d = data[static_cast<size_t>(k)] + begin + tap[k].shift;
+                        const float w0 = tap[k].w0, w1 = tap[k].w1;
+                        float* vk = v.data() + static_cast<size_t>(k) * block;
+                        for (int u = 0; u < count; ++u)
+                            vk[u] = w0 * d[u] + w1 * d[u + 1];
+                    }
+                    for (int u = 0; u < count; ++u)
+                        mean[u] = 0;
+                    for (int k = 0; k < n; ++k)
+                        for (int u = 0; u < count; ++u)
+                            mean[u] += v[static_cast<size_t>(k) * block + static_cast<size_t>(u)];
+                    for (int u = 0; u < count; ++u)
+                        mean[u] /= n;
+                    for (int u = 0; u < count; ++u) {
+                        double misfit = 0;
+                        for (int k = 0; k < n; ++k)
+                            misfit += std::fabs(v[static_cast<size_t>(k) * block + static_cast<size_t>(u)] - mean[u]);
+                        if (misfit < best[u]) {
+                            best[u] = misfit;
+                            bestQ[u] = q;
+                        }
+                    }
+                }
+                for (int u = 0; u < count; ++u) {
+                    A[begin + u] = static_cast<float>(bestQ[u]);
+                    B[begin + u] = static_cast<float>(best[u]);
+                }
+                return;
+            }
             std::vector<float> v(static_cast<size_t>(n));
-            const int end = std::min(last, first + (b + 1) * block - 1);
-            for (int t = first + b * block; t <= end; ++t) {
+            for (int t = begin; t <= end; ++t) {
                 double best = 1e20;
                 int bestQ = 0;
                 const double* offset = offsets.data();
@@ -281,7 +349,6 @@ void ExtrapolationTestWidget::local_radon_max_trace()
                     double misfit = 0;
                     for (int k = 0; k < n; ++k)
                         misfit += std::fabs(v[static_cast<size_t>(k)] - mean);
-                    // Strictly smaller only: of equal misfits the most negative moveout stays.
                     if (misfit < best) {
                         best = misfit;
                         bestQ = q;
