@@ -279,55 +279,56 @@ void ExtrapolationTestWidget::local_radon_max_trace()
             highest = std::max(highest, offset);
         }
         const uint64_t shortest = *std::min_element(lengths.begin(), lengths.end());
+        constexpr int block = 32;
+        constexpr int maxWindow = 11; // the most window traces the field allows
         const auto packed = [&](int t) {
-            return exact && t + lowest > 0 && t + highest < static_cast<double>(shortest - 1) && t + highest < 2048 &&
-                   t + lowest > -2048;
+            return exact && n <= maxWindow && t + lowest > 0 && t + highest < static_cast<double>(shortest - 1) &&
+                   t + highest < 2048 && t + lowest > -2048;
         };
         // Each sample's scan reads the window and writes only its own A and B: blocks of samples
         // share the threads and give the same values on any thread count.
         const int first = H;
         const int last = ns - H - 2;
-        constexpr int block = 32;
         const int blocks = (last - first) / block + 1;
         const int64_t work = int64_t(last - first + 1) * moveouts * n;
         BoundedRunner::run(blocks, BoundedRunner::capFor(work, 50000), [&](int32_t b) {
             const int begin = first + b * block;
             const int end = std::min(last, begin + block - 1);
             // Of equal misfits the most negative moveout stays: strictly smaller only, q rising.
-            if (packed(begin) && packed(end)) {
-                const int count = end - begin + 1;
-                std::vector<float> v(static_cast<size_t>(n) * block);
-                double mean[block], best[block];
-                int bestQ[block];
+            if (end - begin + 1 == block && packed(begin) && packed(end)) {
+                // Fixed-size local rows, so that the compiler runs each loop on whole vectors.
+                float v[maxWindow][block];
+                double mean[block], misfit[block], best[block], bestQ[block];
                 std::fill_n(best, block, 1e20);
-                std::fill_n(bestQ, block, 0);
+                std::fill_n(bestQ, block, 0.0);
                 const Tap* tap = taps.data();
                 for (int q = -H; q <= H; ++q, tap += n) {
                     for (int k = 0; k < n; ++k) {
                         const float* d = data[static_cast<size_t>(k)] + begin + tap[k].shift;
                         const float w0 = tap[k].w0, w1 = tap[k].w1;
-                        float* vk = v.data() + static_cast<size_t>(k) * block;
-                        for (int u = 0; u < count; ++u)
-                            vk[u] = w0 * d[u] + w1 * d[u + 1];
+                        for (int u = 0; u < block; ++u)
+                            v[k][u] = w0 * d[u] + w1 * d[u + 1];
                     }
-                    for (int u = 0; u < count; ++u)
+                    for (int u = 0; u < block; ++u)
                         mean[u] = 0;
                     for (int k = 0; k < n; ++k)
-                        for (int u = 0; u < count; ++u)
-                            mean[u] += v[static_cast<size_t>(k) * block + static_cast<size_t>(u)];
-                    for (int u = 0; u < count; ++u)
+                        for (int u = 0; u < block; ++u)
+                            mean[u] += v[k][u];
+                    for (int u = 0; u < block; ++u) {
                         mean[u] /= n;
-                    for (int u = 0; u < count; ++u) {
-                        double misfit = 0;
-                        for (int k = 0; k < n; ++k)
-                            misfit += std::fabs(v[static_cast<size_t>(k) * block + static_cast<size_t>(u)] - mean[u]);
-                        if (misfit < best[u]) {
-                            best[u] = misfit;
-                            bestQ[u] = q;
-                        }
+                        misfit[u] = 0;
+                    }
+                    for (int k = 0; k < n; ++k)
+                        for (int u = 0; u < block; ++u)
+                            misfit[u] += std::fabs(v[k][u] - mean[u]);
+                    const double moveout = q;
+                    for (int u = 0; u < block; ++u) {
+                        const bool better = misfit[u] < best[u];
+                        bestQ[u] = better ? moveout : bestQ[u];
+                        best[u] = better ? misfit[u] : best[u];
                     }
                 }
-                for (int u = 0; u < count; ++u) {
+                for (int u = 0; u < block; ++u) {
                     A[begin + u] = static_cast<float>(bestQ[u]);
                     B[begin + u] = static_cast<float>(best[u]);
                 }
