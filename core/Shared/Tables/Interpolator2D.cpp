@@ -148,8 +148,12 @@ double Interpolator2D::nearest(double x, double y)
     int32_t ix = 0, iy = 0;
     if (!binIndex(x, ix) || !binIndex(y, iy))
         return -9999;
-    if (m_cells.count != m_count)
+    // Packing again for every few points would make alternating adds and queries quadratic:
+    // after the first packing it waits until the points grew by a sixteenth, the map answering
+    // meanwhile.
+    if (m_cells.count < 0 || (m_count - m_cells.count) * 16 >= m_count)
         prepareCells();
+    const bool packed = m_cells.count == m_count && !m_cells.start.empty();
     // Squares smaller than the distance to the occupied index range hold no point: start at
     // the first one that can (the same answer and ties as scanning from r = 1).
     const int64_t gap = std::max({int64_t{1}, int64_t{m_ixMin} - ix, int64_t{ix} - m_ixMax, int64_t{m_iyMin} - iy,
@@ -165,7 +169,7 @@ double Interpolator2D::nearest(double x, double y)
         }
     };
     for (int64_t r = gap % 2 ? gap : gap + 1; r <= 99999; r += 2) {
-        if (!m_cells.start.empty()) {
+        if (packed) {
             // One run of points per column of the square: its bins lie side by side.
             const int64_t iLo = std::max<int64_t>(ix - r, m_ixMin);
             const int64_t iHi = std::min<int64_t>(ix + r, m_ixMax);

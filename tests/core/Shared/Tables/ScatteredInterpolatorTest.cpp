@@ -195,10 +195,12 @@ TEST(Interpolator2D, NearestAgainstEveryPoint)
             for (int i = 0; i < 40; ++i)
                 add(c.far + place(random), c.far + place(random));
         check(2000);
-        // Points added after queries take part in the next ones.
-        for (int i = 0; i < 300; ++i)
-            add(place(random) * 1.5, place(random) * 1.5);
-        check(1000);
+        // Points added after queries take part in the next ones: a few, then many.
+        for (const int more : {20, 300}) {
+            for (int i = 0; i < more; ++i)
+                add(place(random) * 1.5, place(random) * 1.5);
+            check(1000);
+        }
     }
 }
 
