@@ -72,11 +72,42 @@ void Interpolator2D::add(const std::shared_ptr<Table>& table, const std::string&
     const int64_t k = hasKilled ? table->column_index("Killed", DataType::Int32) : -1;
     if (e < 0 || n < 0 || v < 0)
         return;
+    // The rows go into the map in bin order, each bin's points in row order: the same map as
+    // adding them one by one, without a search from the root for every row.
+    struct Row {
+        int32_t ix, iy;
+        double x, y, value;
+    };
+    std::vector<Row> rows;
+    rows.reserve(table->row_count());
     for (uint64_t row = 0; row < table->row_count(); ++row) {
         if (hasKilled && k >= 0 && table->getDouble(row, static_cast<size_t>(k)) != 0)
             continue;
-        add(table->getDouble(row, static_cast<size_t>(e)), table->getDouble(row, static_cast<size_t>(n)),
-            table->getDouble(row, static_cast<size_t>(v)), 1);
+        Row r{0, 0, table->getDouble(row, static_cast<size_t>(e)), table->getDouble(row, static_cast<size_t>(n)),
+              table->getDouble(row, static_cast<size_t>(v))};
+        if (binIndex(r.x, r.ix) && binIndex(r.y, r.iy))
+            rows.push_back(r);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return std::pair{a.ix, a.iy} < std::pair{b.ix, b.iy}; });
+    auto next = m_bins.end();
+    std::shared_ptr<Interp2D_Location>* bin = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        m_ixMin = std::min(m_ixMin, r.ix);
+        m_ixMax = std::max(m_ixMax, r.ix);
+        m_iyMin = std::min(m_iyMin, r.iy);
+        m_iyMax = std::max(m_iyMax, r.iy);
+        if (i == 0 || r.ix != rows[i - 1].ix || r.iy != rows[i - 1].iy) {
+            // Right before the next key: the place of an ascending insert, else a plain search.
+            const auto it = m_bins.try_emplace(next, std::pair{r.ix, r.iy});
+            next = std::next(it);
+            bin = &it->second;
+            if (!*bin)
+                *bin = std::make_shared<Interp2D_Location>(r.ix * m_binSize, r.iy * m_binSize, r.ix, r.iy);
+        }
+        (*bin)->m_points.push_back(std::make_shared<Interp2D_Point>(r.x, r.y, r.value, 1));
+        ++m_count;
     }
 }
 

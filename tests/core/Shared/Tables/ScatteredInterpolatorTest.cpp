@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using namespace Velmora;
@@ -200,6 +201,49 @@ TEST(Interpolator2D, NearestAgainstEveryPoint)
             for (int i = 0; i < more; ++i)
                 add(place(random) * 1.5, place(random) * 1.5);
             check(1000);
+        }
+    }
+}
+
+// A table's rows land in the bins as if added one by one: bins in (i, j) order, each with its
+// points in row order after those already there; killed rows and positions without a bin left out.
+TEST(Interpolator2D, TableRowsBinAsAddedOneByOne)
+{
+    auto t = Table::instance("Station", 0);
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(t->column_index("Static", DataType::Float64));
+    const auto k = static_cast<size_t>(t->column_index("Killed", DataType::Int32));
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> place(-300, 300);
+    for (int i = 0; i < 400; ++i) {
+        const auto r = static_cast<size_t>(t->row_add());
+        t->putDouble(r, e, i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN() : place(random));
+        t->putDouble(r, n, place(random));
+        t->putDouble(r, v, i);
+        t->putInt32(r, k, i % 13 == 0 ? 1 : 0);
+    }
+    Interpolator2D table(50, 50), rows(50, 50);
+    for (auto* interp : {&table, &rows}) // points already there
+        for (int i = 0; i < 30; ++i)
+            interp->add(10.0 * i - 150, 7.0 * i - 100, -1 - i, 1);
+    table.add(t, "Static");
+    for (size_t r = 0; r < t->row_count(); ++r)
+        if (t->getDouble(r, k) == 0)
+            rows.add(t->getDouble(r, e), t->getDouble(r, n), t->getDouble(r, v), 1);
+    EXPECT_EQ(table.m_count, rows.m_count);
+    EXPECT_EQ(std::tie(table.m_ixMin, table.m_ixMax, table.m_iyMin, table.m_iyMax),
+              std::tie(rows.m_ixMin, rows.m_ixMax, rows.m_iyMin, rows.m_iyMax));
+    ASSERT_EQ(table.m_bins.size(), rows.m_bins.size());
+    for (auto a = table.m_bins.begin(), b = rows.m_bins.begin(); a != table.m_bins.end(); ++a, ++b) {
+        ASSERT_EQ(a->first, b->first);
+        EXPECT_EQ(std::tie(a->second->m_ix, a->second->m_iy, a->second->m_x, a->second->m_y),
+                  std::tie(b->second->m_ix, b->second->m_iy, b->second->m_x, b->second->m_y));
+        ASSERT_EQ(a->second->m_points.size(), b->second->m_points.size());
+        for (size_t p = 0; p < a->second->m_points.size(); ++p) {
+            const auto& x = *a->second->m_points[p];
+            const auto& y = *b->second->m_points[p];
+            EXPECT_EQ(std::tie(x.m_x, x.m_y, x.m_value, x.m_weight), std::tie(y.m_x, y.m_y, y.m_value, y.m_weight));
         }
     }
 }
