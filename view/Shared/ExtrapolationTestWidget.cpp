@@ -10,6 +10,7 @@
 #include "Graphics/Painter_Widget.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
@@ -43,6 +44,19 @@ std::shared_ptr<Array_Float_1D> silentTrace(int ns)
     auto trace = Array_Float_1D::instance(static_cast<uint64_t>(ns));
     trace->clear(0.0f);
     return trace;
+}
+
+// Array_Float_1D::get, inlined for the slant-stack scan that calls it (2H + 1) n times a sample.
+inline float sampleAt(const float* data, uint64_t length, double position)
+{
+    // NaN takes the branch of a position at or before the start.
+    if (!(position > 0))
+        return data[0];
+    if (position >= static_cast<double>(length - 1))
+        return data[length - 1];
+    const uint64_t i = static_cast<uint64_t>(position);
+    const float f = static_cast<float>(position - static_cast<double>(i));
+    return (1 - f) * data[i] + f * data[i + 1];
 }
 
 } // namespace
@@ -225,32 +239,126 @@ void ExtrapolationTestWidget::local_radon_max_trace()
         return;
     float* A = m_A->m_data;
     float* B = m_B->m_data;
-    std::vector<float> v(static_cast<size_t>(n));
+    std::vector<const float*> data(static_cast<size_t>(n));
+    std::vector<uint64_t> lengths(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        data[static_cast<size_t>(k)] = m_window[static_cast<size_t>(k)]->m_data;
+        lengths[static_cast<size_t>(k)] = m_window[static_cast<size_t>(k)]->m_length;
+    }
     bool inside = false;
     if (H < ns - H - 1) {
-        for (int t = H; t <= ns - H - 2; ++t) {
-            double best = 1e20;
-            int bestQ = 0;
-            for (int q = -H; q <= H; ++q) {
-                const float s = static_cast<float>(q) / static_cast<float>(n);
-                double mean = 0;
-                for (int k = 0; k < n; ++k) {
-                    v[static_cast<size_t>(k)] = m_window[static_cast<size_t>(k)]->get(t + (k + 1) * double(s), inside);
-                    mean += v[static_cast<size_t>(k)];
-                }
-                mean /= n;
-                double misfit = 0;
-                for (int k = 0; k < n; ++k)
-                    misfit += std::fabs(v[static_cast<size_t>(k)] - mean);
-                // Strictly smaller only: of equal misfits the most negative moveout stays.
-                if (misfit < best) {
-                    best = misfit;
-                    bestQ = q;
-                }
-            }
-            A[t] = static_cast<float>(bestQ);
-            B[t] = static_cast<float>(best);
+        // The offset of window trace k at moveout q, the same double for every sample.
+        const int moveouts = 2 * H + 1;
+        std::vector<double> offsets;
+        offsets.reserve(static_cast<size_t>(moveouts) * static_cast<size_t>(n));
+        for (int q = -H; q <= H; ++q) {
+            const float s = static_cast<float>(q) / static_cast<float>(n);
+            for (int k = 0; k < n; ++k)
+                offsets.push_back((k + 1) * double(s));
         }
+        // Sample t of window trace k at moveout q lies at t + offset: a whole shift and the same
+        // two weights for every t, as long as that sum is exact in a double (every offset a
+        // multiple of 2⁻⁴¹, sums under 2¹¹) and inside the trace. Those samples are scanned a
+        // block at a time, moveout by moveout, with the very operations of the interpolation;
+        // the others point by point.
+        struct Tap {
+            int64_t shift;
+            float w0, w1;
+        };
+        std::vector<Tap> taps;
+        taps.reserve(offsets.size());
+        double lowest = 0, highest = 0;
+        bool exact = true;
+        for (const double offset : offsets) {
+            const double whole = std::floor(offset);
+            const double scaled = std::ldexp(offset, 41);
+            exact = exact && scaled == std::trunc(scaled);
+            const auto f = static_cast<float>(offset - whole);
+            taps.push_back({static_cast<int64_t>(whole), 1 - f, f});
+            lowest = std::min(lowest, offset);
+            highest = std::max(highest, offset);
+        }
+        const uint64_t shortest = *std::min_element(lengths.begin(), lengths.end());
+        constexpr int block = 32;
+        constexpr int maxWindow = 11; // the most window traces the field allows
+        const auto packed = [&](int t) {
+            return exact && n <= maxWindow && t + lowest > 0 && t + highest < static_cast<double>(shortest - 1) &&
+                   t + highest < 2048 && t + lowest > -2048;
+        };
+        // Each sample's scan reads the window and writes only its own A and B: blocks of samples
+        // share the threads and give the same values on any thread count.
+        const int first = H;
+        const int last = ns - H - 2;
+        const int blocks = (last - first) / block + 1;
+        const int64_t work = int64_t(last - first + 1) * moveouts * n;
+        BoundedRunner::run(blocks, BoundedRunner::capFor(work, 50000), [&](int32_t b) {
+            const int begin = first + b * block;
+            const int end = std::min(last, begin + block - 1);
+            // Of equal misfits the most negative moveout stays: strictly smaller only, q rising.
+            if (end - begin + 1 == block && packed(begin) && packed(end)) {
+                // Fixed-size local rows, so that the compiler runs each loop on whole vectors.
+                float v[maxWindow][block];
+                double mean[block], misfit[block], best[block], bestQ[block];
+                std::fill_n(best, block, 1e20);
+                std::fill_n(bestQ, block, 0.0);
+                const Tap* tap = taps.data();
+                for (int q = -H; q <= H; ++q, tap += n) {
+                    for (int k = 0; k < n; ++k) {
+                        const float* d = data[static_cast<size_t>(k)] + begin + tap[k].shift;
+                        const float w0 = tap[k].w0, w1 = tap[k].w1;
+                        for (int u = 0; u < block; ++u)
+                            v[k][u] = w0 * d[u] + w1 * d[u + 1];
+                    }
+                    for (int u = 0; u < block; ++u)
+                        mean[u] = 0;
+                    for (int k = 0; k < n; ++k)
+                        for (int u = 0; u < block; ++u)
+                            mean[u] += v[k][u];
+                    for (int u = 0; u < block; ++u) {
+                        mean[u] /= n;
+                        misfit[u] = 0;
+                    }
+                    for (int k = 0; k < n; ++k)
+                        for (int u = 0; u < block; ++u)
+                            misfit[u] += std::fabs(v[k][u] - mean[u]);
+                    const double moveout = q;
+                    for (int u = 0; u < block; ++u) {
+                        const bool better = misfit[u] < best[u];
+                        bestQ[u] = better ? moveout : bestQ[u];
+                        best[u] = better ? misfit[u] : best[u];
+                    }
+                }
+                for (int u = 0; u < block; ++u) {
+                    A[begin + u] = static_cast<float>(bestQ[u]);
+                    B[begin + u] = static_cast<float>(best[u]);
+                }
+                return;
+            }
+            std::vector<float> v(static_cast<size_t>(n));
+            for (int t = begin; t <= end; ++t) {
+                double best = 1e20;
+                int bestQ = 0;
+                const double* offset = offsets.data();
+                for (int q = -H; q <= H; ++q, offset += n) {
+                    double mean = 0;
+                    for (int k = 0; k < n; ++k) {
+                        v[static_cast<size_t>(k)] =
+                            sampleAt(data[static_cast<size_t>(k)], lengths[static_cast<size_t>(k)], t + offset[k]);
+                        mean += v[static_cast<size_t>(k)];
+                    }
+                    mean /= n;
+                    double misfit = 0;
+                    for (int k = 0; k < n; ++k)
+                        misfit += std::fabs(v[static_cast<size_t>(k)] - mean);
+                    if (misfit < best) {
+                        best = misfit;
+                        bestQ = q;
+                    }
+                }
+                A[t] = static_cast<float>(bestQ);
+                B[t] = static_cast<float>(best);
+            }
+        });
         for (int t = H; t <= ns - H - 2; ++t) {
             double sum = 0, weights = 0;
             for (int i = std::max(0, t - half); i <= std::min(ns - 1, t + half); ++i) {

@@ -72,6 +72,18 @@ public:
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Interp2D_Location>> m_bins;
 
 private:
+    // nearest()'s copy of the bins, made again after adds: every point side by side in the
+    // map's (i, j) order and, per bin of the occupied index range, where its points start.
+    // Kept only while that range is small beside the point count; else nearest() walks the map.
+    struct NearestCells {
+        int64_t count = -1; // m_count when made
+        int64_t ny = 0;
+        std::vector<uint32_t> start; // (nx · ny + 1) offsets, bin (i, j) at (i − m_ixMin) · ny + j − m_iyMin
+        std::vector<double> x, y, value;
+    };
+    NearestCells m_cells;
+    void prepareCells();
+
     // Calls visit(location) for every occupied bin of the square of half-width h around
     // (ix, iy), in (i, j) order: rows of the map clipped to the occupied range, never every
     // index of the square.

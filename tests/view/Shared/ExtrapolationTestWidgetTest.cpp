@@ -5,6 +5,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "ThreadOverride.h"
 #include "ViewTest.h"
 
 #include "Gather/Gather.h"
@@ -245,6 +246,112 @@ TEST(ExtrapolationTestWidget, TiesSmoothingWindowAndShortWindows)
     EXPECT_EQ(c.linesStartingWith("Array_Float_1D::print_range   window"), 6);
     EXPECT_EQ(c.linesStartingWith("Array_Float_1D::print_range   window 2"), 2);
     EXPECT_EQ(c.reports, 0);
+}
+
+TEST(ExtrapolationTestWidget, SlantStackAgainstNumPyOnAnyThreadCount)
+{
+    int status = -1;
+    runProgram({"/usr/bin/python3", "-c", "import numpy"}, &status);
+    if (status != 0)
+        GTEST_SKIP() << "/usr/bin/python3 has no numpy";
+    // The scan in NumPy: float32 linear interpolation at t + (k + 1) q / n, the misfit
+    // Σ |v − mean| in doubles, its first least moveout; then the weighted moveout over the
+    // smoothing window, the stack along it, the three-point filter and the normalisation to
+    // Σ x² = 1000.
+    const char* script = R"(
+import sys, numpy as np
+H, ns, n, half = map(int, sys.argv[1:5])
+tr = np.array(sys.stdin.read().split(), dtype=np.float64).astype(np.float32).reshape(n, ns)
+def get(a, pos):
+    pos = np.asarray(pos, dtype=np.float64)
+    out = np.empty(pos.shape, np.float32)
+    lo = ~(pos > 0); hi = ~lo & (pos >= ns - 1); mid = ~lo & ~hi
+    i = np.floor(pos[mid]).astype(np.int64)
+    f = (pos[mid] - i).astype(np.float32)
+    out[mid] = (np.float32(1) - f) * a[i] + f * a[i + 1]
+    out[lo] = a[0]; out[hi] = a[-1]
+    return out
+t = np.arange(H, ns - H - 1)
+q = np.arange(-H, H + 1)
+s = (q.astype(np.float32) / np.float32(n)).astype(np.float64)
+V = [get(tr[k], t[:, None] + (k + 1) * s[None, :]).astype(np.float64) for k in range(n)]
+mean = np.zeros(V[0].shape)
+for k in range(n): mean = mean + V[k]
+mean = mean / n
+mis = np.zeros(V[0].shape)
+for k in range(n): mis = mis + np.abs(V[k] - mean)
+best = mis.argmin(axis=1)
+A = np.zeros(ns, np.float32); B = np.full(ns, 10000, np.float32)
+A[t] = q[best]; B[t] = mis[np.arange(len(t)), best]
+x = np.zeros(ns)
+for u in t:
+    lo, hi = max(0, u - half), min(ns - 1, u + half)
+    c = 1.0 / (B[lo:hi + 1].astype(np.float64) + 0.0001)
+    Q = (c * A[lo:hi + 1]).sum() / (1e-15 + c.sum())
+    x[u] = sum(float(get(tr[k], u + (k + 1) * Q / n)) for k in range(n)) / n
+y = np.empty(ns); y[0] = (x[0] + x[1]) / 2; y[-1] = (x[-2] + x[-1]) / 2
+y[1:-1] = 0.25 * x[:-2] + 0.5 * x[1:-1] + 0.25 * x[2:]
+y -= y.mean(); y /= y.std(ddof=1); y *= np.sqrt(1000 / (y * y).sum())
+print(*[repr(float(v)) for v in np.concatenate([A, B, y])])
+)";
+    // Window traces of dipping waves in noise: padding 50 over 1000 samples with three traces
+    // (moveouts −150 … 150 at samples 150 … 848), and shorter scans with other trace counts and
+    // smoothing windows.
+    struct Case {
+        int padding, ns, n, smoothing;
+    };
+    for (const Case& c : {Case{50, 1000, 3, 9}, Case{7, 250, 2, 5}, Case{20, 400, 5, 0}, Case{12, 300, 11, 31}}) {
+        const int H = 3 * c.padding;
+        const std::string name = std::to_string(c.padding) + " " + std::to_string(c.n);
+        ExtrapolationTestWidget w;
+        w.m_padCount = c.padding;
+        w.m_ns = c.ns;
+        w.m_corrWindow->setText(QString::number(c.smoothing));
+        std::mt19937 random(9);
+        std::normal_distribution<float> noise(0, 0.3f);
+        std::ostringstream window;
+        window.precision(9);
+        for (int k = 0; k < c.n; ++k) {
+            auto t = Array_Float_1D::instance(uint64_t(c.ns));
+            for (int u = 0; u < c.ns; ++u) {
+                t->m_data[u] = float(wave(u - 1.5 * (k + 1)) + 0.7 * wave(0.5 * u + 2.5 * (k + 1))) + noise(random);
+                window << t->m_data[u] << "\n";
+            }
+            w.m_window.push_back(t);
+        }
+        // One thread and eight: the same values bit for bit.
+        std::vector<std::vector<float>> results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            ThreadOverride threads(pass == 0 ? 1 : 8);
+            w.m_A = Array_Float_1D::instance(uint64_t(c.ns));
+            w.m_B = Array_Float_1D::instance(uint64_t(c.ns));
+            w.m_target = Array_Float_1D::instance(uint64_t(c.ns));
+            w.local_radon_max_trace();
+            results[pass] = {samples(w.m_A), samples(w.m_B), samples(w.m_target)};
+        }
+        ASSERT_EQ(results[0], results[1]) << name;
+        EXPECT_EQ(std::count_if(results[0][1].begin(), results[0][1].end(), [](float b) { return b < 10000; }),
+                  c.ns - 2 * H - 1)
+            << name;
+
+        const std::string out = runProgram({"/usr/bin/python3", "-c", script, std::to_string(H), std::to_string(c.ns),
+                                            std::to_string(c.n), std::to_string(c.smoothing / 2)},
+                                           &status, window.str());
+        ASSERT_EQ(status, 0) << out;
+        std::istringstream in(out);
+        std::vector<double> expected;
+        for (double v; in >> v;)
+            expected.push_back(v);
+        ASSERT_EQ(expected.size(), size_t(3 * c.ns)) << name;
+        int dipping = 0;
+        for (size_t u = 0; u < size_t(c.ns); ++u) {
+            ASSERT_EQ(results[0][0][u], float(expected[u])) << name << " moveout at " << u;
+            ASSERT_EQ(results[0][1][u], float(expected[size_t(c.ns) + u])) << name << " misfit at " << u;
+            ASSERT_NEAR(results[0][2][u], expected[size_t(2 * c.ns) + u], 1e-4) << name << " stack at " << u;
+            dipping += results[0][0][u] != 0;
+        }
+        EXPECT_GT(dipping, (c.ns - 2 * H) / 2) << name << ": the fixture exercises moveouts other than 0";
+    }
 }
 
 TEST(ExtrapolationTestWidget, FourierFilterAgainstNumPy)

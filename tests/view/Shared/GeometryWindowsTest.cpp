@@ -2,6 +2,7 @@
 // column of another model (or the same), the point distance limit, the table choice, the
 // histogram beside the map; and the crossplot's map or free scales and its symbol sizes.
 
+#include "BinSquareNearest.h"
 #include "Capture.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -222,6 +224,87 @@ TEST(GeometryWidget_Difference, SameColumnDistanceLimitAndTableChoice)
     w.loadPlot();
     EXPECT_EQ(rows(w), 0u);
     EXPECT_TRUE(w.m_plot->m_painter->m_ImageWrapper->m_Base.empty());
+}
+
+TEST(GeometryWidget_Difference, EveryStationAgainstTheNearestOfTheOtherModel)
+{
+    // Two models of 3000 stations each at random over 6 km × 6 km (about one per 100-unit bin),
+    // a few of the second killed; each difference against the search worked out point by point.
+    Models m;
+    ASSERT_TRUE(m.f.ok()) << m.f.built.out;
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> place(0, 6000);
+    capture([&] {
+        for (const char* model : {"M5", "M6"}) {
+            auto stations = m.f.createModel(model)->m_stationTable;
+            const auto e = static_cast<size_t>(stations->column_index("Easting", DataType::Float64));
+            const auto no = static_cast<size_t>(stations->column_index("Northing", DataType::Float64));
+            const auto z = static_cast<size_t>(stations->column_index("Elevation", DataType::Float64));
+            const auto k = static_cast<size_t>(stations->column_index("Killed", DataType::Int32));
+            while (stations->row_count() < 3000)
+                stations->row_add();
+            for (size_t r = 0; r < stations->row_count(); ++r) {
+                const double x = r % 5 ? place(random) : std::round(place(random)), y = place(random),
+                             v = place(random) / 10;
+                const bool killed = model == std::string("M6") && r % 17 == 0;
+                stations->putDouble(r, e, x);
+                stations->putDouble(r, no, y);
+                stations->putDouble(r, z, v);
+                stations->putInt32(r, k, killed ? 1 : 0);
+            }
+            m.saveStations(model, stations);
+        }
+    });
+    GeometryWidget_Difference w("");
+    choose(w.m_first, "M5", 2, "Elevation");
+    choose(w.m_second, "M6", 2, "Elevation");
+    const auto first = w.m_first->m_stationTable;
+    const auto second = w.m_second->m_stationTable;
+    ASSERT_EQ(first->row_count(), 3000u);
+    const auto e = static_cast<size_t>(first->column_index("Easting", DataType::Float64));
+    const auto no = static_cast<size_t>(first->column_index("Northing", DataType::Float64));
+    const auto z = static_cast<size_t>(first->column_index("Elevation", DataType::Float64));
+    // The second model's live stations as the window read them.
+    std::vector<BinPoint> live;
+    for (size_t r = 0; r < second->row_count(); ++r)
+        if (second->getDouble(r, second->column_index("Killed", DataType::Int32)) == 0)
+            live.push_back({second->getDouble(r, second->column_index("Easting", DataType::Float64)),
+                            second->getDouble(r, second->column_index("Northing", DataType::Float64)),
+                            second->getDouble(r, second->column_index("Elevation", DataType::Float64))});
+    ASSERT_GT(live.size(), 2700u);
+    ASSERT_LT(live.size(), 2900u);
+    for (const char* limit : {"1000000", "60"}) {
+        pressReturn(w.m_maxDistance, limit);
+        ASSERT_EQ(w.m_diffTables.size(), 1u) << limit;
+        const auto& diff = w.m_diffTables[0];
+        size_t out = 0;
+        for (size_t r = 0; r < first->row_count(); ++r) {
+            const double x = first->getDouble(r, e), y = first->getDouble(r, no);
+            const BinAnswer want = binSquareNearest(live, 100, x, y);
+            ASSERT_TRUE(want.found);
+            if (!(want.distance < std::stod(limit)))
+                continue;
+            ASSERT_LT(out, diff->row_count()) << limit;
+            ASSERT_EQ(diff->getDouble(out, 0), x) << limit << " row " << r;
+            ASSERT_EQ(diff->getDouble(out, 1), y) << limit << " row " << r;
+            ASSERT_EQ(diff->getDouble(out, 2), first->getDouble(r, z) - want.value) << limit << " row " << r;
+            ++out;
+        }
+        EXPECT_EQ(out, diff->row_count()) << limit;
+        if (std::string(limit) == "60") {
+            EXPECT_LT(out, 2500u) << "the limit drops some";
+        }
+    }
+    w.resize(1100, 700);
+    pressReturn(w.m_maxDistance, "1000000");
+    const QImage picture = showAndGrab(&w, "EveryStation");
+    // The map is drawn: many colours inside the plot.
+    const QRect plot(w.m_plot->m_painter->mapTo(&w, QPoint(0, 0)), w.m_plot->m_painter->size());
+    std::set<QRgb> seen;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            seen.insert(picture.pixel(x, y));
+    EXPECT_GT(seen.size(), 20u);
 }
 
 TEST(GeometryWidget_Crossplot, MapOfEastingAndNorthingOrFreeScales)

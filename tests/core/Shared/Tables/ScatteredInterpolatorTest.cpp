@@ -3,12 +3,16 @@
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
 
+#include "BinSquareNearest.h"
 #include "Capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <tuple>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -143,6 +147,105 @@ TEST(Interpolator2D, TableInAndOut)
     EXPECT_EQ(out->getDouble(1, res), 12); // killed rows are written too; 200 is nearer than 0
     EXPECT_EQ(out->getDouble(2, res), 12);
     interp.extract(nullptr, "Result");
+}
+
+// Many points against the search worked out point by point: on data that fill their bins (the
+// packed bins) and on data spread so thinly that the bins stay in the map, on points added after
+// queries, with queries beyond the data, on shared bins, equal points and equal distances.
+TEST(Interpolator2D, NearestAgainstEveryPoint)
+{
+    struct Case {
+        const char* name;
+        double bin;
+        double spread; // points in [0, spread)², except the far cluster
+        double far;    // a second cluster this far off (0: none)
+    };
+    for (const Case& c : {Case{"packed", 100, 5000, 0}, Case{"coarse", 7, 300, 0}, Case{"sparse", 1, 60, 3.0e6}}) {
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> place(0, c.spread);
+        Interpolator2D interp(c.bin, c.bin);
+        std::vector<BinPoint> points;
+        const auto add = [&](double x, double y) {
+            const double v = double(points.size());
+            interp.add(x, y, v, 1);
+            points.push_back({x, y, v});
+        };
+        const auto check = [&](int queries) {
+            std::uniform_real_distribution<double> query(-0.3 * c.spread, 1.3 * c.spread);
+            for (int k = 0; k < queries; ++k) {
+                // Near either cluster; a few halfway between, beyond the search's reach.
+                const double shift = k % 2 ? c.far : k % 100 == 0 ? c.far / 2 : 0;
+                double x = query(random) + shift, y = query(random) + shift;
+                // Whole numbers often: equal distances to several points.
+                if (k % 3 == 0)
+                    x = std::round(x), y = std::round(y);
+                const BinAnswer want = binSquareNearest(points, c.bin, x, y);
+                interp.m_lastDistance = 1e40;
+                const double got = interp.nearest(x, y);
+                ASSERT_EQ(got, want.value) << c.name << " " << x << " " << y;
+                ASSERT_EQ(interp.m_lastDistance, want.distance) << c.name << " " << x << " " << y;
+            }
+        };
+        for (int i = 0; i < 1500; ++i) {
+            const double x = place(random), y = place(random);
+            add(i % 4 ? x : std::round(x), i % 4 ? y : std::round(y));
+            if (i % 50 == 0)
+                add(x, y); // the same place twice: the first added wins
+        }
+        if (c.far > 0)
+            for (int i = 0; i < 40; ++i)
+                add(c.far + place(random), c.far + place(random));
+        check(2000);
+        // Points added after queries take part in the next ones: a few, then many.
+        for (const int more : {20, 300}) {
+            for (int i = 0; i < more; ++i)
+                add(place(random) * 1.5, place(random) * 1.5);
+            check(1000);
+        }
+    }
+}
+
+// A table's rows land in the bins as if added one by one: bins in (i, j) order, each with its
+// points in row order after those already there; killed rows and positions without a bin left out.
+TEST(Interpolator2D, TableRowsBinAsAddedOneByOne)
+{
+    auto t = Table::instance("Station", 0);
+    const auto e = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
+    const auto n = static_cast<size_t>(t->column_index("Northing", DataType::Float64));
+    const auto v = static_cast<size_t>(t->column_index("Static", DataType::Float64));
+    const auto k = static_cast<size_t>(t->column_index("Killed", DataType::Int32));
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> place(-300, 300);
+    for (int i = 0; i < 400; ++i) {
+        const auto r = static_cast<size_t>(t->row_add());
+        t->putDouble(r, e, i % 97 == 0 ? std::numeric_limits<double>::quiet_NaN() : place(random));
+        t->putDouble(r, n, place(random));
+        t->putDouble(r, v, i);
+        t->putInt32(r, k, i % 13 == 0 ? 1 : 0);
+    }
+    Interpolator2D table(50, 50), rows(50, 50);
+    for (auto* interp : {&table, &rows}) // points already there
+        for (int i = 0; i < 30; ++i)
+            interp->add(10.0 * i - 150, 7.0 * i - 100, -1 - i, 1);
+    table.add(t, "Static");
+    for (size_t r = 0; r < t->row_count(); ++r)
+        if (t->getDouble(r, k) == 0)
+            rows.add(t->getDouble(r, e), t->getDouble(r, n), t->getDouble(r, v), 1);
+    EXPECT_EQ(table.m_count, rows.m_count);
+    EXPECT_EQ(std::tie(table.m_ixMin, table.m_ixMax, table.m_iyMin, table.m_iyMax),
+              std::tie(rows.m_ixMin, rows.m_ixMax, rows.m_iyMin, rows.m_iyMax));
+    ASSERT_EQ(table.m_bins.size(), rows.m_bins.size());
+    for (auto a = table.m_bins.begin(), b = rows.m_bins.begin(); a != table.m_bins.end(); ++a, ++b) {
+        ASSERT_EQ(a->first, b->first);
+        EXPECT_EQ(std::tie(a->second->m_ix, a->second->m_iy, a->second->m_x, a->second->m_y),
+                  std::tie(b->second->m_ix, b->second->m_iy, b->second->m_x, b->second->m_y));
+        ASSERT_EQ(a->second->m_points.size(), b->second->m_points.size());
+        for (size_t p = 0; p < a->second->m_points.size(); ++p) {
+            const auto& x = *a->second->m_points[p];
+            const auto& y = *b->second->m_points[p];
+            EXPECT_EQ(std::tie(x.m_x, x.m_y, x.m_value, x.m_weight), std::tie(y.m_x, y.m_y, y.m_value, y.m_weight));
+        }
+    }
 }
 
 TEST(Interpolator3D, WeightsAndDefaults)
