@@ -484,8 +484,12 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
             float* d = column(increase, i, j);
             if (d && nz <= slowness->m_length3 && nz <= increase->m_length3) {
                 d[0] = 0.0f;
-                for (int32_t k = 1; k < nz; ++k)
-                    d[k] = velocity(s[k]) - velocity(s[k - 1]);
+                float upper = velocity(s[0]);
+                for (int32_t k = 1; k < nz; ++k) {
+                    const float lower = velocity(s[k]);
+                    d[k] = lower - upper;
+                    upper = lower;
+                }
                 continue;
             }
             // A column the increase lacks, or levels a column lacks: the checked access reports
