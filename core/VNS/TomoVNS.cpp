@@ -229,13 +229,13 @@ std::shared_ptr<Partial3D_Float> TomoVNS::newOverCoverage(int32_t countX, int32_
     auto array = Partial3D_Float::instance(countX, countY, m_nodeCountZ);
     if (!mask)
         return array;
-    const std::vector<float> zeros(static_cast<size_t>(m_nodeCountZ), 0.0f);
     const int32_t mx = std::min(countX, mask->m_length1);
     const int32_t my = std::min(countY, mask->m_length2);
+    // A column asked for is made zero-filled: no copy of zeros into it.
     for (int32_t i = 0; i < mx; ++i)
         for (int32_t j = 0; j < my; ++j)
             if (mask->get(i, j))
-                array->insert(i, j, zeros.data());
+                array->get(i, j);
     return array;
 }
 
