@@ -32,6 +32,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <iostream>
 
@@ -95,7 +96,8 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
     std::cout << "TomoVNS::TomoVNS m_nodeCountZ " << m_nodeCountZ << std::endl;
     threeD_read();
     std::cout << "TomoVNS::TomoVNS after threeD_read" << std::endl;
-    threeD_Get("Velocity");
+    // "Velocity" is a converted copy made per call: only the slowness it comes from is made here.
+    threeD_Get("Slowness");
     threeD_Get("VerticalTime");
     threeD_Get("NodeZ");
     location_reloadAttributes();
@@ -227,13 +229,13 @@ std::shared_ptr<Partial3D_Float> TomoVNS::newOverCoverage(int32_t countX, int32_
     auto array = Partial3D_Float::instance(countX, countY, m_nodeCountZ);
     if (!mask)
         return array;
-    const std::vector<float> zeros(static_cast<size_t>(m_nodeCountZ), 0.0f);
     const int32_t mx = std::min(countX, mask->m_length1);
     const int32_t my = std::min(countY, mask->m_length2);
+    // A column asked for is made zero-filled: no copy of zeros into it.
     for (int32_t i = 0; i < mx; ++i)
         for (int32_t j = 0; j < my; ++j)
             if (mask->get(i, j))
-                array->insert(i, j, zeros.data());
+                array->get(i, j);
     return array;
 }
 
@@ -281,13 +283,16 @@ std::vector<std::string> TomoVNS::depth_List()
         return m_depthList;
     m_depthList.clear();
     const auto nodeZ = threeD_Get("NodeZ");
+    // Each level's range of depths below the column tops, every column read once.
+    const int32_t levels = std::min(m_nodeCountZ, nodeZ->m_length3);
+    std::vector<Bounds> ranges(static_cast<size_t>(std::max(levels, 0)));
+    for (int32_t i = 0; i < nodeZ->m_length1; ++i)
+        for (int32_t j = 0; j < nodeZ->m_length2; ++j)
+            if (const float* column = nodeZ->m_pData[i][j])
+                for (int32_t k = 0; k < levels; ++k)
+                    ranges[static_cast<size_t>(k)].expand(static_cast<double>(column[0]) - column[k]);
     for (int32_t k = 0; k < m_nodeCountZ; ++k) {
-        Bounds range;
-        if (k < nodeZ->m_length3)
-            for (int32_t i = 0; i < nodeZ->m_length1; ++i)
-                for (int32_t j = 0; j < nodeZ->m_length2; ++j)
-                    if (const float* column = nodeZ->m_pData[i][j])
-                        range.expand(static_cast<double>(column[0]) - column[k]);
+        const Bounds range = k < levels ? ranges[static_cast<size_t>(k)] : Bounds();
         const int lo = range.m_valid ? static_cast<int>(0.5 + range.m_min) : 0;
         const int hi = range.m_valid ? static_cast<int>(0.5 + range.m_max) : 0;
         char text[96];

@@ -467,16 +467,39 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
 {
     if (!model)
         return;
-    const auto velocity = model->threeD_Get("Velocity");
+    // Velocities straight from the slowness columns, as the "Velocity" copy converts them, without
+    // making that copy (the window opening runs this on the interface thread); a copy only when
+    // the two names hold one array, so that the writes never reach the values still to be read.
+    auto slowness = model->threeD_Get("Slowness");
     const auto increase = model->threeD_Get("VelocityIncrease");
+    if (slowness == increase)
+        slowness = slowness->clone();
     const int32_t nz = model->m_nodeCountZ;
-    for (int32_t i = 0; i < velocity->m_length1; ++i)
-        for (int32_t j = 0; j < velocity->m_length2; ++j) {
-            if (!velocity->valid(i, j))
+    const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
+    for (int32_t i = 0; i < slowness->m_length1; ++i)
+        for (int32_t j = 0; j < slowness->m_length2; ++j) {
+            const float* s = slowness->m_pData[i][j];
+            if (!s)
                 continue;
+            float* d = column(increase, i, j);
+            if (d && nz <= slowness->m_length3 && nz <= increase->m_length3) {
+                d[0] = 0.0f;
+                float upper = velocity(s[0]);
+                for (int32_t k = 1; k < nz; ++k) {
+                    const float lower = velocity(s[k]);
+                    d[k] = lower - upper;
+                    upper = lower;
+                }
+                continue;
+            }
+            // A column the increase lacks, or levels a column lacks: the checked access reports
+            // each such sample and reads it as 0.
             increase->put(i, j, 0, 0.0f);
-            for (int32_t k = 1; k < nz; ++k)
-                increase->put(i, j, k, velocity->get(i, j, k) - velocity->get(i, j, k - 1));
+            for (int32_t k = 1; k < nz; ++k) {
+                const float upper = velocity(slowness->get(i, j, k - 1));
+                const float lower = velocity(slowness->get(i, j, k));
+                increase->put(i, j, k, lower - upper);
+            }
         }
 }
 

@@ -135,6 +135,21 @@ void PR_SimpleGrid::drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport
     }
 }
 
+void PR_SimpleGrid::countColors(Painter_ColorArray& colors)
+{
+    if (!m_values)
+        return;
+    for (int k = 0; k < m_values->m_length1; ++k) {
+        const float* row = m_values->m_data[k];
+        for (int l = 0; l < m_values->m_length2; ++l) {
+            if (!m_drawAll && !nodePasses(k, l))
+                continue;
+            bool drawn = false;
+            colors.brush(double(row[l]), &drawn);
+        }
+    }
+}
+
 void PR_SimpleGrid::drawBareGrid(QPainter& painter, const Viewport2D& v)
 {
     painter.setPen(PR_Pixels::pen(QColor(100, 100, 100), 1));

@@ -34,6 +34,8 @@ public:
     bool prepPath(std::shared_ptr<Viewport2D> viewport, QPainterPath& path);
     void drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                           std::shared_ptr<Painter_ColorArray> colors);
+    // Counts the nodes in the colour array's histogram as drawing them does, without drawing.
+    void countColors(Painter_ColorArray& colors);
 
     void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int level) override;
     void pri_ColorBounds(std::shared_ptr<Bounds> values, int level) override;

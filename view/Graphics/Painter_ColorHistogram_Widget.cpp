@@ -55,29 +55,43 @@ std::vector<int> Painter_ColorHistogram_Widget::logGrid(int M)
 
 void Painter_ColorHistogram_Widget::paintEvent(QPaintEvent*)
 {
-    if (m_label)
-        m_label->setText("");
     if (m_colorArray) {
         QPainter painter(this);
         drawHistogram(painter);
     }
-    if (m_label && m_colorArray && m_colorArray->m_Histogram) {
-        const auto& h = *m_colorArray->m_Histogram;
-        const auto& a = *m_colorArray;
-        const bool usable = a.m_MaxIndex >= 1 && std::abs(a.m_Scale) >= 1e-7;
-        auto value = [&](int i) { return usable ? (std::min(i, a.m_MaxIndex) - a.m_Offset) / a.m_Scale : 0.0; };
-        double sum = 0, weighted = 0;
-        for (int i = 0; i < int(h.length()); ++i) {
-            sum += h.get(i);
-            weighted += h.get(i) * value(i);
-        }
-        const double mean = weighted / (1e-10 + sum);
-        double var = 0;
-        for (int i = 0; i < int(h.length()); ++i)
-            var += h.get(i) * (mean - value(i)) * (mean - value(i));
-        var /= (1e-10 + sum);
-        m_label->setText(QString::number(mean, 'g', 6) + "+/-" + QString::number(std::sqrt(var), 'g', 6));
+    updateLabel();
+}
+
+QString Painter_ColorHistogram_Widget::labelText() const
+{
+    if (!m_colorArray || !m_colorArray->m_Histogram)
+        return QString();
+    const auto& h = *m_colorArray->m_Histogram;
+    const auto& a = *m_colorArray;
+    const bool usable = a.m_MaxIndex >= 1 && std::abs(a.m_Scale) >= 1e-7;
+    auto value = [&](int i) { return usable ? (std::min(i, a.m_MaxIndex) - a.m_Offset) / a.m_Scale : 0.0; };
+    double sum = 0, weighted = 0;
+    for (int i = 0; i < int(h.length()); ++i) {
+        sum += h.get(i);
+        weighted += h.get(i) * value(i);
     }
+    const double mean = weighted / (1e-10 + sum);
+    double var = 0;
+    for (int i = 0; i < int(h.length()); ++i)
+        var += h.get(i) * (mean - value(i)) * (mean - value(i));
+    var /= (1e-10 + sum);
+    return QString::number(mean, 'g', 6) + "+/-" + QString::number(std::sqrt(var), 'g', 6);
+}
+
+void Painter_ColorHistogram_Widget::updateLabel()
+{
+    if (!m_label)
+        return;
+    // Only a changed text: each change lays the label's row out again, and a paint that
+    // relaid its neighbours every time would never let the window rest.
+    const QString text = labelText();
+    if (m_label->text() != text)
+        m_label->setText(text);
 }
 
 void Painter_ColorHistogram_Widget::drawHistogram(QPainter& painter)

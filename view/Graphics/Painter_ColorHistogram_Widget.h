@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPen>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +25,10 @@ public:
     // The grid counts of either scale for a largest count M (the ones below M are drawn).
     static std::vector<int> linearGrid(int maxCount);
     static std::vector<int> logGrid(int maxCount);
+    // The mean and deviation of the counts into the label (every paint does this too); the
+    // text is empty without counts.
+    void updateLabel();
+    QString labelText() const;
 
     std::shared_ptr<Painter_ColorArray> m_colorArray;
     bool m_log = true;

@@ -12,7 +12,9 @@
 #include "Graphics/PR_Table.h"
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
 #include "Graphics/Painter_ColorHistogram_Widget.h"
+#include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/PolyLineUIH.h"
 #include "Graphics/ScreenCapper.h"
@@ -302,6 +304,7 @@ void TomoMapWidget::reload()
             m_plot->addRenderable_Base(PR_Table::geom(m_merge->geometry_Shot()), 1);
         if (m_showStations->isChecked())
             m_plot->addRenderable_Base(PR_Table::geom(m_merge->geometry_Station()), 1);
+        primeHistogramLabel(*pr);
     }
     if (m_radTables->isChecked()) {
         const QString column = m_comboColumn->currentText();
@@ -337,6 +340,19 @@ void TomoMapWidget::reload()
         m_plot->addRenderable_Overlay(std::make_shared<PR_Polygon>(polygon), 0);
     m_plot->unzoom();
     loadBaseUIH();
+}
+
+void TomoMapWidget::primeHistogramLabel(PR_SimpleGrid& layer)
+{
+    // The label's width moves the splitter beside the map, and the histogram's paint sets it
+    // after the map has painted: counted here as the map's next paint counts them, the
+    // label has its text first, so that the map is laid out once and draws its layer once.
+    if (!m_histogram || !m_histogram->m_histogram->m_colorArray || !m_plot->m_colorArray)
+        return;
+    m_plot->m_painter->m_ImageWrapper->computeColorBounds();
+    m_plot->m_colorArray->histogram_clear("TomoMapWidget::primeHistogramLabel", false);
+    layer.countColors(*m_plot->m_colorArray);
+    m_histogram->m_histogram->updateLabel();
 }
 
 void TomoMapWidget::convertToGrid()

@@ -41,6 +41,7 @@ class MouseClickUIH;
 class MouseMoveUIH;
 class PR_CursorTrack;
 class PR_Points;
+class PR_SimpleGrid;
 class Painter_ColorHistogram_BoxWidget;
 class Painter_CompositeWidget;
 class PolyLineUIH;
@@ -182,6 +183,8 @@ protected:
 
 private:
     QWidget* createMiddleWidget();
+    // The histogram label the map's layer will give, set before the map paints.
+    void primeHistogramLabel(PR_SimpleGrid& layer);
     QWidget* createProfileWidget(bool trackProfile, int spacing, bool colourBar);
 
     std::shared_ptr<ScreenCapper> m_screenCapper;

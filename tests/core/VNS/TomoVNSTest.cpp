@@ -175,6 +175,41 @@ TEST(TomoVNSArrays, WaterVelocityInterpolationChecksAndLabels)
     EXPECT_FLOAT_EQ(static_cast<float>(model->rangeZ()->m_min), -500);
 }
 
+TEST(TomoVNSArrays, DepthLabelsSpanEachLevelsDepthsBelowTheColumnTops)
+{
+    // Column tops vary; the depth below the top at level 1 runs from 8 to 12.5, at level 2 from
+    // 20.49 to 35 (labels round half up). A volume of fewer levels than the model labels the
+    // missing ones 0 to 0.
+    auto model = vnsModel("", 6, 5, {0, 10, 30});
+    auto nodeZ = model->threeD_Get("NodeZ");
+    int columns = 0;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (float* c = nodeZ->m_pData[i][j]) {
+                c[0] = 100.0f + float(i);
+                c[1] = c[0] - 10.0f;
+                c[2] = c[0] - 30.0f;
+                ++columns;
+            }
+    ASSERT_GT(columns, 4);
+    float* a = nodeZ->m_pData[1][1];
+    float* b = nodeZ->m_pData[2][3];
+    ASSERT_TRUE(a && b);
+    a[1] = a[0] - 8.0f;
+    a[2] = a[0] - 35.0f;
+    b[1] = b[0] - 12.5f;
+    b[2] = b[0] - 20.49f;
+    model->m_depthList.clear();
+    EXPECT_EQ(model->depth_List(), std::vector<std::string>({"1-(0 to 0)", "2-(8 to 13)", "3-(20 to 35)"}));
+
+    auto shorter = Partial3D_Float::instance(6, 5, 2);
+    const float column[2] = {50, 40};
+    shorter->insert(3, 3, column);
+    model->m_threeD["NodeZ"] = shorter;
+    model->m_depthList.clear();
+    EXPECT_EQ(model->depth_List(), std::vector<std::string>({"1-(0 to 0)", "2-(10 to 10)", "3-(0 to 0)"}));
+}
+
 TEST(TomoVNSArrays, CheckAllDataPrintsAtMost19LinesPerKind)
 {
     auto model = vnsModel("", 8, 6, {0, 10});

@@ -157,6 +157,55 @@ TEST(VnsUpdate, ClipOnPlaneAndVelocityIncrease)
     EXPECT_FLOAT_EQ(at(*m, "VelocityIncrease", 3, 3, 2), 2000.0f);
 }
 
+TEST(VnsUpdate, VelocityIncreaseOfEveryColumnAndLevel)
+{
+    // Slowness 2^-m gives velocity 1000 * 2^m exactly; a slowness at or below 1e-5 stands as its
+    // own velocity. Node (0, 0) is uncovered: "VelocityIncrease" has no column there.
+    const int nz = 5;
+    auto m = vnsModel("", 6, 5, levelDepths(nz));
+    const auto exponent = [](int i, int j, int k) { return (i + 2 * j + 3 * k) % 4; };
+    fillArray(*m, "Slowness", [&](int i, int j, int k) { return std::ldexp(1.0f, -exponent(i, j, k)); });
+    setColumn(*m, "Slowness", 2, 3, {0.5f, 0.0f, 1e-6f, 0.25f, 1.0f});
+    auto slowness = m->threeD_Get("Slowness");
+    const std::vector<float> uncovered = {1.0f, 0.5f, 0.5f, 0.25f, 0.125f};
+    slowness->insert(0, 0, uncovered.data());
+    // A covered column without slowness keeps what its increase held.
+    auto increase = m->threeD_Get("VelocityIncrease");
+    slowness->remove(4, 1);
+    std::fill_n(increase->m_pData[4][1], nz, 7.0f);
+
+    const Captured c = capture([&] { Tools_VNS::velocity_increase(m.get()); });
+    // The uncovered column has nowhere to go: one report per level, nothing created.
+    EXPECT_EQ(c.reports, nz);
+    EXPECT_EQ(c.count("(m_pData[index1][index2] == 0)"), nz);
+    EXPECT_EQ(increase->m_pData[0][0], nullptr);
+    for (int k = 0; k < nz; ++k)
+        EXPECT_EQ(increase->m_pData[4][1][k], 7.0f) << k;
+
+    const double odd[5] = {2000, 0, 1e-6, 4000, 1000};
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j) {
+            if (!increase->m_pData[i][j] || (i == 4 && j == 1))
+                continue;
+            EXPECT_EQ(at(*m, "VelocityIncrease", i, j, 0), 0.0f) << i << " " << j;
+            for (int k = 1; k < nz; ++k) {
+                const double expected = (i == 2 && j == 3)
+                                            ? odd[k] - odd[k - 1]
+                                            : 1000.0 * ((1 << exponent(i, j, k)) - (1 << exponent(i, j, k - 1)));
+                // Exact but for the float rounding of 4000 - 1e-6 in the odd column.
+                EXPECT_NEAR(at(*m, "VelocityIncrease", i, j, k), expected, (i == 2 && j == 3) ? 1e-3 : 0.0)
+                    << i << " " << j << " " << k;
+            }
+        }
+
+    // A later call follows the changed slowness.
+    setColumn(*m, "Slowness", 1, 1, {1.0f, 1.0f, 0.5f, 0.5f, 0.25f});
+    capture([&] { Tools_VNS::velocity_increase(m.get()); });
+    const float after[5] = {0, 0, 1000, 0, 2000};
+    for (int k = 0; k < nz; ++k)
+        EXPECT_EQ(at(*m, "VelocityIncrease", 1, 1, k), after[k]) << k;
+}
+
 TEST(VnsUpdate, EncrispenDampsVelocityDecreases)
 {
     // Every column 1500, 1200, 2000, 1800 (so the smoothed "Delta" keeps its steps −300, 800, −200).

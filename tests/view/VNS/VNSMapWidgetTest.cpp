@@ -7,6 +7,7 @@
 
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
+#include "Graphics/Painter_ColorHistogram_Widget.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_VerticalWidget.h"
@@ -486,4 +487,88 @@ TEST(VNSMapWidget, HtiVectorsLieAlongTheFastDirectionsOfTheChosenLevel)
     const QPointF other = o.pixelOf(-100 + 50.0 * otherLevel.i, -100 + 50.0 * otherLevel.j);
     for (const double r : {0.0, 3.0, 6.0})
         EXPECT_FALSE(changed(other + QPointF(r, 0))) << r;
+}
+
+namespace {
+
+// Counts the paint events of some widgets and notes the size each was painted at.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const std::vector<QWidget*>& watched)
+    {
+        for (QWidget* w : watched)
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+    std::vector<std::pair<QObject*, QSize>> painted;
+    std::vector<QSize> sizesOf(QObject* widget) const
+    {
+        std::vector<QSize> list;
+        for (const auto& [w, size] : painted)
+            if (w == widget)
+                list.push_back(size);
+        return list;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted.emplace_back(object, static_cast<QWidget*>(object)->size());
+        }
+        return false;
+    }
+};
+
+// Runs the event loop a round at a time until `quiet` rounds in a row painted nothing that the
+// counter watches; the rounds it took, or -1 when it did not come to rest within `bound`.
+int roundsToRest(PaintCounter& counter, int quiet = 30, int bound = 2000)
+{
+    int still = 0;
+    for (int round = 1; round <= bound; ++round) {
+        const int before = counter.paints;
+        QCoreApplication::processEvents();
+        still = counter.paints == before ? still + 1 : 0;
+        if (still >= quiet)
+            return round;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(VNSMapWidget, ShownTheWindowComesToRestAndTheMapPaintsAtOneSize)
+{
+    OpenWorkbench o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    VNSMapWidget* window = o.window;
+    QWidget* map = window->m_plot->m_painter;
+    auto* histogram = window->m_histogram->m_histogram;
+    PaintCounter counter({map, histogram});
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    // Nothing changes once it is shown, so the repaints stop: a histogram whose paint laid its
+    // label out again every time would repaint the map and itself for as long as it is open.
+    ASSERT_GE(roundsToRest(counter), 0) << counter.paints << " paints and going on";
+    // The histogram's label (mean and deviation) is in place before the map first paints: the
+    // map is not laid out again after that paint, so it draws its layer at one size.
+    const std::vector<QSize> sizes = counter.sizesOf(map);
+    ASSERT_FALSE(sizes.empty());
+    for (const QSize& s : sizes) {
+        EXPECT_EQ(s.width(), map->width());
+        EXPECT_EQ(s.height(), map->height());
+    }
+    EXPECT_EQ(window->m_histogram->m_label->text(), histogram->labelText());
+    EXPECT_TRUE(window->m_histogram->m_label->text().contains("+/-"));
+
+    // A layer of the volume: the label follows the new values, and the window rests again.
+    const QString before = window->m_histogram->m_label->text();
+    counter.paints = 0;
+    counter.painted.clear();
+    o.showLayer(0);
+    ASSERT_GE(roundsToRest(counter), 0) << counter.paints << " paints and going on";
+    EXPECT_FALSE(counter.sizesOf(map).empty());
+    EXPECT_EQ(window->m_histogram->m_label->text(), histogram->labelText());
+    EXPECT_NE(window->m_histogram->m_label->text(), before);
 }
