@@ -29,12 +29,22 @@ bool DensityRaster::brushUsable(const QBrush& brush)
     return alpha == 0 || alpha == 255;
 }
 
-DensityRaster::DensityRaster(const QPainter& painter)
-    : m_image(painter.device()->width(), painter.device()->height(), QImage::Format_ARGB32_Premultiplied),
+DensityRaster::DensityRaster(const QPainter& painter) : DensityRaster(painter, m_own) {}
+
+DensityRaster::DensityRaster(const QPainter& painter, QImage& buffer)
+    : m_image(buffer),
       m_dx(static_cast<int>(painter.deviceTransform().dx())),
       m_dy(static_cast<int>(painter.deviceTransform().dy()))
 {
+    const int width = painter.device()->width(), height = painter.device()->height();
+    if (m_image.width() != width || m_image.height() != height ||
+        m_image.format() != QImage::Format_ARGB32_Premultiplied)
+        m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     m_image.fill(Qt::transparent);
+    m_bits = m_image.bits();
+    m_stride = m_image.bytesPerLine();
+    m_width = width;
+    m_height = height;
 }
 
 void DensityRaster::fill(int left, int top, int width, int height, const QBrush& brush)
@@ -43,20 +53,49 @@ void DensityRaster::fill(int left, int top, int width, int height, const QBrush&
         m_lastBrush = &brush;
         m_lastPixel = brush.color().rgba();
     }
-    if (qAlpha(m_lastPixel) == 0)
+    fill(left, top, width, height, m_lastPixel);
+}
+
+void DensityRaster::fill(int left, int top, int width, int height, QRgb pixel)
+{
+    if (qAlpha(pixel) == 0)
         return;
     // 64-bit sums: a cell far off screen must not wrap into it.
     const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(left) + m_dx));
-    const int x1 = static_cast<int>(std::min<long long>(m_image.width(), static_cast<long long>(left) + m_dx + width));
+    const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(left) + m_dx + width));
     const int y0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(top) + m_dy));
-    const int y1 = static_cast<int>(std::min<long long>(m_image.height(), static_cast<long long>(top) + m_dy + height));
+    const int y1 = static_cast<int>(std::min<long long>(m_height, static_cast<long long>(top) + m_dy + height));
     if (x0 >= x1 || y0 >= y1)
         return;
-    uchar* bits = m_image.bits();
-    const qptrdiff stride = m_image.bytesPerLine();
-    for (int y = y0; y < y1; ++y)
-        std::fill(reinterpret_cast<QRgb*>(bits + y * stride) + x0, reinterpret_cast<QRgb*>(bits + y * stride) + x1,
-                  m_lastPixel);
+    for (int y = y0; y < y1; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
+        std::fill(row + x0, row + x1, pixel);
+    }
+}
+
+void DensityRaster::fillColumn(int left, int width, double& top, float step, int height, const uint32_t* pixels,
+                               int n)
+{
+    // The columns and the row shift of fill, worked out once for the whole column.
+    const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(left) + m_dx));
+    const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(left) + m_dx + width));
+    if (x0 >= x1) {
+        for (int k = 0; k < n; ++k)
+            top += step;
+        return;
+    }
+    for (int k = 0; k < n; ++k, top += step) {
+        const QRgb pixel = pixels[k];
+        if (qAlpha(pixel) == 0)
+            continue;
+        const long long first = static_cast<long long>(static_cast<int>(top)) + m_dy;
+        const int y0 = static_cast<int>(std::max<long long>(0, first));
+        const int y1 = static_cast<int>(std::min<long long>(m_height, first + height));
+        for (int y = y0; y < y1; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
+            std::fill(row + x0, row + x1, pixel);
+        }
+    }
 }
 
 void DensityRaster::drawOn(QPainter& painter) const

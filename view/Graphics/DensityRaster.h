@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 class QBrush;
 class QPainter;
 
@@ -22,15 +24,30 @@ public:
 
     // An empty (transparent) image covering the painter's device; the painter must be usable.
     explicit DensityRaster(const QPainter& painter);
+    // The same in the caller's buffer, kept from paint to paint so that a repaint of the same size
+    // reuses its memory.
+    DensityRaster(const QPainter& painter, QImage& buffer);
 
     // The cell left … left + width − 1, top … top + height − 1 in the painter's coordinates,
     // clipped to the device; a fully transparent brush leaves the pixels as they were.
     void fill(int left, int top, int width, int height, const QBrush& brush);
+    // The same cell of one pixel value (premultiplied ARGB); 0 leaves the pixels as they were.
+    void fill(int left, int top, int width, int height, QRgb pixel);
+    // The cells of n values in one column, as fill gives them one by one: cell k spans rows
+    // int(top) … int(top) + height − 1 with top advanced by step after each cell (top is left
+    // at the next cell's), in pixel value pixels[k] (0 leaves the pixels as they were).
+    void fillColumn(int left, int width, double& top, float step, int height, const uint32_t* pixels, int n);
     // Draws the cells written so far, through the painter's clip.
     void drawOn(QPainter& painter) const;
 
 private:
-    QImage m_image;
+    QImage m_own;
+    QImage& m_image;
+    // Taken once: bits() on the image detaches, a check on every call.
+    uchar* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    int m_width = 0;
+    int m_height = 0;
     int m_dx = 0;
     int m_dy = 0;
     const QBrush* m_lastBrush = nullptr;

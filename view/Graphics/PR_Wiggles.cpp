@@ -44,6 +44,7 @@ std::shared_ptr<PR_Wiggles> PR_Wiggles::instance()
 void PR_Wiggles::setEnsemble(std::shared_ptr<Gather> gather)
 {
     m_ensemble = std::move(gather);
+    m_rangesFresh = false;
     clearTracePlotData();
 }
 
@@ -149,6 +150,7 @@ void PR_Wiggles::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
             return;
     } else {
         m_ensemble->computeDataRange(values);
+        m_rangesFresh = true;
     }
     if (values->m_valid && m_ensemble->m_symmetricColourRange) {
         const double m = std::max(std::fabs(values->m_min), std::fabs(values->m_max));
@@ -162,6 +164,9 @@ void PR_Wiggles::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
 void PR_Wiggles::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                 std::shared_ptr<Painter_ColorArray> colors, int)
 {
+    // The ranges the colour bounds worked out hold for this render only.
+    const bool rangesFresh = m_rangesFresh;
+    m_rangesFresh = false;
     if (!viewport || !m_ensemble)
         return;
     ElapsedTimer::singleton().time_milli(true);
@@ -172,7 +177,9 @@ void PR_Wiggles::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
     if (!m_renderEnabled)
         return;
     snapshot(*viewport);
+    m_rangesFresh = rangesFresh;
     prepTraceCoords(viewport);
+    m_rangesFresh = false;
     if (m_justDrawPicks)
         return;
     if (m_extraRangeValid) {
@@ -244,7 +251,12 @@ void PR_Wiggles::prepTraceCoords(std::shared_ptr<Viewport2D>)
         auto trace = g.getTrace(i, false);
         trace->m_worldX = m_axisMode == 0 ? double(i) : trace->getHeader_Double(axisSlot);
         trace->m_screenX = static_cast<int32_t>(m_scaleX * trace->m_worldX + m_offsetX);
-        trace->m_hasSignal = trace->sampleMax() > 1e-7f;
+        // The colour bounds of this paint have just worked out every trace's range afresh.
+        const auto& samples = trace->m_samples;
+        const float peak = m_rangesFresh && samples && !samples->m_rangeStale
+                               ? std::max(samples->m_max, -samples->m_min)
+                               : trace->sampleMax();
+        trace->m_hasSignal = peak > 1e-7f;
         const bool inView = trace->m_displayable && trace->flag_get(WG::Show_KilledFlags, false) &&
                             m_viewXMin <= trace->m_worldX && trace->m_worldX <= m_viewXMax;
         trace->m_inView = trace->m_drawn = inView;
@@ -443,6 +455,26 @@ void PR_Wiggles::densityCells(const std::shared_ptr<Trace>& trace, const std::sh
             fill(left, static_cast<int>(top), width, height, *brush);
 }
 
+void PR_Wiggles::densityPixels(const Trace& trace, const float* values, uint64_t n, float sign,
+                               Painter_ColorArray& colors, DensityRaster& raster)
+{
+    const int left = trace.m_plotLeft, width = trace.m_plotRight - trace.m_plotLeft;
+    if (width <= 0)
+        return;
+    // The cell rule of densityCells, step for step.
+    const float step = static_cast<float>(m_scaleY) * trace.m_sampleInterval;
+    const int height = static_cast<int>(1 + step);
+    double top = (trace.m_initialTime0 + trace.m_timeShift - 0.5 * trace.m_sampleInterval) * m_scaleY + m_offsetY;
+    constexpr uint64_t Block = 4096;
+    m_cellPixels.resize(Block);
+    uint32_t* pixels = m_cellPixels.data();
+    for (uint64_t k0 = 0; k0 < n; k0 += Block) {
+        const int m = static_cast<int>(std::min(Block, n - k0));
+        colors.drawnColors(values + k0, m, pixels, sign);
+        raster.fillColumn(left, width, top, step, height, pixels, m);
+    }
+}
+
 template <typename Paint>
 void PR_Wiggles::densityPaint(QPainter& painter, bool brushesUsable, Paint paint)
 {
@@ -484,7 +516,31 @@ void PR_Wiggles::renderColor_UseScale(int, QPainter& painter, std::shared_ptr<Vi
     m_saturation = std::clamp(m_saturation, 1.0f, 20.0f);
     densityColumns(true);
     const int n = m_ensemble->traceCount();
-    densityPaint(painter, allUsable(*colors), [&](auto& fill) {
+    const bool usable = allUsable(*colors);
+    if (m_densityAsImage && usable && m_scaleY > 0 && DensityRaster::usable(painter)) {
+        // The pixels of the rectangles below, from a table of the colours' pixel values worked out
+        // a block of samples at a time, into an image kept from paint to paint.
+        DensityRaster raster(painter, m_densityImage);
+        for (int i = 0; i < n; ++i) {
+            auto trace = m_ensemble->getTrace(i, false);
+            if (!trace->m_drawn)
+                continue;
+            if (!trace->m_samples) { // the polarity copy stands for the missing samples
+                const auto stand = trace->array_polarity();
+                densityPixels(*trace, stand->m_data, stand->m_length, 1.0f, *colors, raster);
+                continue;
+            }
+            trace->m_samples->m_rangeStale = true;
+            // The polarity applied as the copy would apply it, without making the copy.
+            if (trace->m_polarity != -1)
+                trace->m_polarity = 1;
+            densityPixels(*trace, trace->m_samples->m_data, trace->m_samples->m_length,
+                          static_cast<float>(trace->m_polarity), *colors, raster);
+        }
+        raster.drawOn(painter);
+        return;
+    }
+    densityPaint(painter, usable, [&](auto& fill) {
         for (int i = 0; i < n; ++i) {
             auto trace = m_ensemble->getTrace(i, false);
             if (!trace->m_drawn)

@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QPen>
 #include <QPointF>
 #include <QString>
@@ -22,6 +23,7 @@ namespace Velmora {
 
 class Array_Float_1D;
 class DataStore;
+class DensityRaster;
 class Gather;
 class PR_Wiggles_PickEntry;
 class Trace;
@@ -147,6 +149,10 @@ private:
     template <typename Fill, typename BrushOf>
     void densityCells(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Array_Float_1D>& values, Fill& fill,
                       BrushOf brushOf);
+    // The cells of one trace's n values (times sign) through the plot's colour table, straight
+    // into the raster: the pixels densityCells gives with the table's brushes.
+    void densityPixels(const Trace& trace, const float* values, uint64_t n, float sign, Painter_ColorArray& colors,
+                       DensityRaster& raster);
     // Runs paint(fill) with a cell filler writing one image drawn at the end when the painter
     // and the brushes allow it, else filling one rectangle per cell. Later cells win either way.
     template <typename Paint>
@@ -155,6 +161,13 @@ private:
     void markTrace(QPainter& painter, const Trace& trace, const QColor& color);
     // Band columns of a trace in the background bands; false when the trace lies off screen.
     bool bandRect(const Trace& trace, int& left, int& width) const;
+
+    // Set by the colour bounds when they worked out every trace's range, for the render that
+    // follows them.
+    bool m_rangesFresh = false;
+    // The density image and one block's cell pixels, kept from paint to paint.
+    QImage m_densityImage;
+    std::vector<uint32_t> m_cellPixels;
 
     std::shared_ptr<Array_Float_1D> m_samples;
     float* m_sampleData = nullptr;

@@ -408,14 +408,39 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
     if (m_Brushes.empty())
         return false;
     // One QColor conversion per colour, not per value; one more entry, 0, for a value not kept.
-    const int colours = static_cast<int>(m_Brushes.size());
     if (m_OpaqueColors.size() != m_Brushes.size() + 1) {
         m_OpaqueColors.resize(m_Brushes.size() + 1);
         for (size_t k = 0; k < m_Brushes.size(); ++k)
             m_OpaqueColors[k] = m_Brushes[k].color().rgba() | 0xff000000u;
         m_OpaqueColors[m_Brushes.size()] = 0;
     }
-    const uint32_t* table = m_OpaqueColors.data();
+    colorsThrough<false>(m_OpaqueColors.data(), values, keep, n, out, stride, 1.0f);
+    return true;
+}
+
+bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, float sign)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return false;
+    // The pixel a cell of each brush leaves: a fully transparent brush leaves none.
+    if (m_DrawnColors.size() != m_Brushes.size() + 1) {
+        m_DrawnColors.resize(m_Brushes.size() + 1);
+        for (size_t k = 0; k < m_Brushes.size(); ++k) {
+            const QRgb rgba = m_Brushes[k].color().rgba();
+            m_DrawnColors[k] = qAlpha(rgba) == 0 ? 0u : rgba;
+        }
+        m_DrawnColors[m_Brushes.size()] = 0;
+    }
+    colorsThrough<true>(m_DrawnColors.data(), values, nullptr, n, out, 1, sign);
+    return true;
+}
+
+template <bool CountedOnly>
+void Painter_ColorArray::colorsThrough(const uint32_t* table, const float* values, const bool* keep, int n,
+                                       uint32_t* out, size_t stride, float sign)
+{
+    const int colours = static_cast<int>(m_Brushes.size());
     // Neighbouring values mostly share a colour: four interleaved tallies keep one count from
     // waiting on the last, and are added to the histogram at the end. One more for the values
     // not counted.
@@ -436,7 +461,7 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
 #endif
     constexpr int Chunk = 256;
     int colourIndex[Chunk], countIndex[Chunk];
-    float paddedValues[Chunk];
+    float paddedValues[Chunk], signedValues[Chunk];
     bool paddedKeep[Chunk];
     const auto indicesOf = [&](const float* v, const bool* kept) {
 #ifdef __SSE2__
@@ -488,6 +513,11 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
         const int m = std::min(Chunk, n - k0);
         const float* v = values + k0;
         const bool* kept = keep ? keep + k0 : nullptr;
+        if (sign != 1.0f) { // the values as the caller's polarity makes them, in float as it would
+            for (int k = 0; k < m; ++k)
+                signedValues[k] = v[k] * sign;
+            v = signedValues;
+        }
         if (m < Chunk) { // the last, short chunk padded to a whole one
             std::fill(std::copy(v, v + m, paddedValues), paddedValues + Chunk, 0.0f);
             if (kept)
@@ -505,7 +535,7 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
                     countIndex[k] = colours;
         uint32_t* o = out + static_cast<size_t>(k0) * stride;
         for (int k = 0; k < m; ++k) {
-            o[static_cast<size_t>(k) * stride] = table[colourIndex[k]];
+            o[static_cast<size_t>(k) * stride] = table[CountedOnly ? countIndex[k] : colourIndex[k]];
             tally[4 * countIndex[k] + (k & 3)] += 1;
         }
     }
@@ -521,7 +551,6 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
             m_HistogramOut += static_cast<uint64_t>(count);
         }
     }
-    return true;
 }
 
 bool Painter_ColorArray::prepPainter(QPainter* painter, double value, bool clampOutside)

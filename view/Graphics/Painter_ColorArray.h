@@ -67,6 +67,11 @@ public:
     // as it counts them; a value whose keep flag is false (keep may be null) is not counted and
     // gets 0. Value k goes to out[k × stride]. False, with nothing written, for an empty table.
     bool opaqueColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride = 1);
+    // The pixels that brush(value, drawn) paints for n values, each value times sign: the brush's
+    // ARGB colour where drawn comes back true and the brush is not fully transparent, else 0;
+    // counted in the histogram as brush(value, drawn) counts them. False, with nothing written,
+    // for an empty table.
+    bool drawnColors(const float* values, int n, uint32_t* out, float sign = 1.0f);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();
@@ -105,8 +110,17 @@ private:
     void finishTable();
     void band(int from, int to, const QColor& first, const QColor& last);
 
-    // The brushes' colours as opaque ARGB, and the tallies of one call, for opaqueColors.
+    // The colour of every value (keep may be null) and the counted ones through table, which has
+    // one entry per colour and one more for the values not kept (or, with countedOnly, not
+    // counted); the counts go to the histogram.
+    template <bool CountedOnly>
+    void colorsThrough(const uint32_t* table, const float* values, const bool* keep, int n, uint32_t* out,
+                       size_t stride, float sign);
+
+    // The brushes' colours as opaque ARGB, as painted (0 where transparent), and the tallies of one
+    // call, for opaqueColors and drawnColors.
     std::vector<uint32_t> m_OpaqueColors;
+    std::vector<uint32_t> m_DrawnColors;
     std::vector<int32_t> m_OpaqueTally;
 };
 

@@ -10,6 +10,7 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Bounds.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,23 @@ TEST(DensityRaster, ImageMatchesOneRectanglePerCell)
          },
          // A range narrower than the data: cells outside it are not drawn.
          [](PR_Wiggles&) { return lockedColours(12, -0.6, 0.8); }, false},
+        // Reversed traces, a dead zone, a colour of the table left transparent and a sample that
+        // is not a number: cells the brushes leave blank stay blank.
+        {"scale_dead_transparent_reversed",
+         [](PR_Wiggles& w) {
+             w.setEnsemble(smallGather(-1, 1));
+             w.m_ensemble->m_displayAsImage = true;
+             for (int i = 0; i < w.m_ensemble->traceCount(); i += 2)
+                 w.m_ensemble->getTrace(i, false)->m_polarity = -1;
+             w.m_ensemble->getTrace(1, false)->m_samples->m_data[17] = std::nanf("");
+         },
+         [](PR_Wiggles&) {
+             auto c = lockedColours(12, -0.7, 0.9);
+             c->addDeadZone(0.1, 0.3);
+             c->setColor(4, QColor(9, 9, 9, 0));
+             return c;
+         },
+         false},
         {"symmetric",
          [](PR_Wiggles& w) {
              w.setEnsemble(smallGather(-0.5f, 1.0f));
@@ -171,8 +189,22 @@ TEST(DensityRaster, ImageMatchesOneRectanglePerCell)
                 w.m_justDrawPicks = true; // coordinates only; the own tables are drawn below
                 own = [&](QPainter& p) { w.renderColor(0, p, v, colours); };
             }
+            // The histogram counts what the rectangles count.
+            std::vector<int32_t> referenceCounts, counts;
+            const auto countsOf = [&colours](std::vector<int32_t>& out) {
+                if (!colours || !colours->m_Histogram)
+                    return;
+                out.assign(colours->m_Histogram->data(), colours->m_Histogram->data() + colours->m_Histogram->length());
+                out.push_back(int32_t(colours->m_HistogramOut));
+                colours->histogram_clear("", false);
+            };
+            if (colours)
+                colours->histogram_clear("", false);
             const QImage reference = render(w, v, colours, s, false, own);
+            countsOf(referenceCounts);
             const QImage image = render(w, v, colours, s, true, own);
+            countsOf(counts);
+            EXPECT_EQ(counts, referenceCounts);
             image.save(QString::fromStdString((outputFolder() / ("density_" + path.name + "_" + s.name + ".png")).string()),
                        "PNG");
             QImage blank(reference.size(), reference.format());

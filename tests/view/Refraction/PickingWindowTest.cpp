@@ -7,6 +7,7 @@
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PR_Wiggles_PickEntry.h"
+#include "Graphics/Painter_ColorArray.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -201,4 +202,102 @@ TEST(PickingWindowDeathTest, CloseSavesEndsWithZeroAndReopensTheSame)
     for (int i = 0; i < again->traceCount(); ++i)
         picked += pickOf(again, i) > 0 ? 1 : 0;
     EXPECT_EQ(picked, 24);
+}
+
+namespace {
+
+// Opens a picker that shows its gathers as colour density (the transition set under the fixture's
+// 24 traces, as the user types it in the display options).
+RefractionSeismicWidget* openDensityPicker(TabbedWindow& w)
+{
+    RefractionSeismicWidget* p = openPicker(w);
+    if (!p)
+        return nullptr;
+    QLineEdit* transition = p->m_displayWidget->m_leTransition;
+    transition->setText("10");
+    QTest::keyClick(transition, Qt::Key_Return);
+    // One plot size for every picker, whatever the labels beside it need, so pictures compare.
+    p->m_gatherPlot->setFixedSize(520, 640);
+    return p;
+}
+
+// The blue-green-red-yellow scale a user picks for the gather plot (the picker starts in greys).
+void colourScale(RefractionSeismicWidget& p)
+{
+    p.m_gatherPlot->m_colorArray->generate_standard(64);
+    p.m_gatherPlot->handleColorScaleModified(nullptr);
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// Pixels of the plot surface in a colour that is not a grey.
+int colouredPixels(RefractionSeismicWidget& p, const QImage& plot)
+{
+    const QRect area(surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0)), surface(p)->size());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = plot.pixelColor(x, y);
+            n += c.red() != c.green() || c.green() != c.blue() ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+// The density picture after a change of colour scale, of gather and after a pick is the picture a
+// picker that never showed anything else draws.
+TEST(PickingWindow, DensityPictureFollowsTheColourScaleAndTheGather)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    TabbedWindow w(f.options(), false);
+    w.resize(1300, 900);
+    w.show();
+    RefractionSeismicWidget* a = openDensityPicker(w);
+    ASSERT_NE(a, nullptr);
+    loadID(*a, "1001");
+    ASSERT_TRUE(a->m_gather);
+    const QImage grey = showAndGrab(a->m_gatherPlot, "DensityGrey1001");
+    EXPECT_GT(countDark(grey, QRect(surface(*a)->mapTo(a->m_gatherPlot, QPoint(0, 0)), surface(*a)->size())), 500);
+
+    colourScale(*a);
+    const QImage colour1001 = showAndGrab(a->m_gatherPlot, "DensityColour1001");
+    EXPECT_GT(colouredPixels(*a, colour1001), 50000);
+    EXPECT_GT(differingPixels(colour1001, grey), 5000);
+    loadID(*a, "1002");
+    const QImage colour1002 = showAndGrab(a->m_gatherPlot, "DensityColour1002");
+    EXPECT_GT(differingPixels(colour1002, colour1001), 500);
+
+    // A second picker shown the same way, the colour scale set before its first gather.
+    RefractionSeismicWidget* b = openDensityPicker(w);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b, a);
+    colourScale(*b);
+    loadID(*b, "1001");
+    EXPECT_EQ(differingPixels(showAndGrab(b->m_gatherPlot, "FreshColour1001"), colour1001), 0);
+    loadID(*b, "1002");
+    EXPECT_EQ(differingPixels(showAndGrab(b->m_gatherPlot, "FreshColour1002"), colour1002), 0);
+
+    // A pick changes the circles over the cells and nothing under them: the picture with the
+    // same pick in the fresh picker is the same.
+    const std::vector<int> order = drawnOrder(a->m_gather);
+    ASSERT_EQ(order.size(), 24u);
+    const double time = RefractionFixture::arrival(stationIndex(a->m_gather, order[12]));
+    w.m_tabsMain->setCurrentWidget(a);
+    pressOver(*a, Qt::Key_A, order[12], time);
+    const QImage pickedA = showAndGrab(a->m_gatherPlot, "PickedColour1002");
+    EXPECT_GT(differingPixels(pickedA, colour1002), 0);
+    w.m_tabsMain->setCurrentWidget(b);
+    pressOver(*b, Qt::Key_A, order[12], time);
+    EXPECT_EQ(differingPixels(showAndGrab(b->m_gatherPlot, "FreshPickedColour1002"), pickedA), 0);
 }
