@@ -73,22 +73,21 @@ void DensityRaster::fill(int left, int top, int width, int height, QRgb pixel)
     }
 }
 
-void DensityRaster::fillColumn(int left, int width, double& top, float step, int height, const uint32_t* pixels,
-                               int n)
+void DensityRaster::fillColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n)
 {
-    // The columns and the row shift of fill, worked out once for the whole column.
+    // The columns of fill, worked out once for the whole column.
     const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(left) + m_dx));
     const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(left) + m_dx + width));
-    if (x0 >= x1) {
-        for (int k = 0; k < n; ++k)
-            top += step;
+    if (x0 >= x1)
         return;
-    }
-    for (int k = 0; k < n; ++k, top += step) {
+    for (int k = 0; k < n; ++k) {
         const QRgb pixel = pixels[k];
         if (qAlpha(pixel) == 0)
             continue;
-        const long long first = static_cast<long long>(static_cast<int>(top)) + m_dy;
+        // The next cell paints over the same rows: this one would not show.
+        if (k + 1 < n && tops[k + 1] == tops[k] && qAlpha(pixels[k + 1]) != 0)
+            continue;
+        const long long first = static_cast<long long>(tops[k]) + m_dy;
         const int y0 = static_cast<int>(std::max<long long>(0, first));
         const int y1 = static_cast<int>(std::min<long long>(m_height, first + height));
         for (int y = y0; y < y1; ++y) {

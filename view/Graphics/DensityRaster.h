@@ -34,9 +34,8 @@ public:
     // The same cell of one pixel value (premultiplied ARGB); 0 leaves the pixels as they were.
     void fill(int left, int top, int width, int height, QRgb pixel);
     // The cells of n values in one column, as fill gives them one by one: cell k spans rows
-    // int(top) … int(top) + height − 1 with top advanced by step after each cell (top is left
-    // at the next cell's), in pixel value pixels[k] (0 leaves the pixels as they were).
-    void fillColumn(int left, int width, double& top, float step, int height, const uint32_t* pixels, int n);
+    // tops[k] … tops[k] + height − 1, in pixel value pixels[k] (0 leaves the pixels as they were).
+    void fillColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n);
     // Draws the cells written so far, through the painter's clip.
     void drawOn(QPainter& painter) const;
 

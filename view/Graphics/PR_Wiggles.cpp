@@ -461,17 +461,27 @@ void PR_Wiggles::densityPixels(const Trace& trace, const float* values, uint64_t
     const int left = trace.m_plotLeft, width = trace.m_plotRight - trace.m_plotLeft;
     if (width <= 0)
         return;
-    // The cell rule of densityCells, step for step.
+    // The cell rule of densityCells, step for step. Traces that start at the same time with the
+    // same interval share their cell tops, worked out once.
     const float step = static_cast<float>(m_scaleY) * trace.m_sampleInterval;
     const int height = static_cast<int>(1 + step);
-    double top = (trace.m_initialTime0 + trace.m_timeShift - 0.5 * trace.m_sampleInterval) * m_scaleY + m_offsetY;
+    const double top0 = (trace.m_initialTime0 + trace.m_timeShift - 0.5 * trace.m_sampleInterval) * m_scaleY + m_offsetY;
+    if (!(m_cellTopsValid && m_cellTopsStart == top0 && m_cellTopsStep == step && m_cellTops.size() == n)) {
+        m_cellTops.resize(n);
+        double top = top0;
+        for (uint64_t k = 0; k < n; ++k, top += step)
+            m_cellTops[k] = static_cast<int>(top);
+        m_cellTopsStart = top0;
+        m_cellTopsStep = step;
+        m_cellTopsValid = true;
+    }
     constexpr uint64_t Block = 4096;
     m_cellPixels.resize(Block);
     uint32_t* pixels = m_cellPixels.data();
     for (uint64_t k0 = 0; k0 < n; k0 += Block) {
         const int m = static_cast<int>(std::min(Block, n - k0));
         colors.drawnColors(values + k0, m, pixels, sign);
-        raster.fillColumn(left, width, top, step, height, pixels, m);
+        raster.fillColumn(left, width, m_cellTops.data() + k0, height, pixels, m);
     }
 }
 

@@ -168,6 +168,11 @@ private:
     // The density image and one block's cell pixels, kept from paint to paint.
     QImage m_densityImage;
     std::vector<uint32_t> m_cellPixels;
+    // The cell tops of the last column drawn, from its first top and its step.
+    std::vector<int> m_cellTops;
+    double m_cellTopsStart = 0;
+    float m_cellTopsStep = 0;
+    bool m_cellTopsValid = false;
 
     std::shared_ptr<Array_Float_1D> m_samples;
     float* m_sampleData = nullptr;
