@@ -418,11 +418,8 @@ bool Painter_ColorArray::opaqueColors(const float* values, const bool* keep, int
     return true;
 }
 
-bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, float sign)
+const uint32_t* Painter_ColorArray::paintedTable()
 {
-    ensureBrushes();
-    if (m_Brushes.empty())
-        return false;
     // The pixel a cell of each brush leaves: a fully transparent brush leaves none.
     if (m_DrawnColors.size() != m_Brushes.size() + 1) {
         m_DrawnColors.resize(m_Brushes.size() + 1);
@@ -432,7 +429,24 @@ bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, 
         }
         m_DrawnColors[m_Brushes.size()] = 0;
     }
-    colorsThrough<true>(m_DrawnColors.data(), values, nullptr, n, out, 1, sign);
+    return m_DrawnColors.data();
+}
+
+bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, float sign)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return false;
+    colorsThrough<true>(paintedTable(), values, nullptr, n, out, 1, sign);
+    return true;
+}
+
+bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return false;
+    colorsThrough<false>(paintedTable(), values, keep, n, out, 1, 1.0f);
     return true;
 }
 
@@ -597,6 +611,7 @@ void Painter_ColorArray::prepBrushes()
     for (const QColor& c : m_Colors)
         m_Brushes.emplace_back(c, Qt::SolidPattern);
     m_OpaqueColors.clear(); // remade from these brushes when next asked for
+    m_DrawnColors.clear();
     m_BrushesDirty = false;
 }
 

@@ -72,6 +72,10 @@ public:
     // counted in the histogram as brush(value, drawn) counts them. False, with nothing written,
     // for an empty table.
     bool drawnColors(const float* values, int n, uint32_t* out, float sign = 1.0f);
+    // The pixels that brush(value, drawn) paints for n values when every brush it gives is
+    // painted, drawn or not: the brush's ARGB colour, 0 where it is fully transparent or the
+    // value's keep flag (keep may be null) is false; counted as opaqueColors counts them.
+    bool paintedColors(const float* values, const bool* keep, int n, uint32_t* out);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();
@@ -117,8 +121,10 @@ private:
     void colorsThrough(const uint32_t* table, const float* values, const bool* keep, int n, uint32_t* out,
                        size_t stride, float sign);
 
+    // The table of drawnColors and paintedColors, made when missing.
+    const uint32_t* paintedTable();
     // The brushes' colours as opaque ARGB, as painted (0 where transparent), and the tallies of one
-    // call, for opaqueColors and drawnColors.
+    // call, for opaqueColors, drawnColors and paintedColors.
     std::vector<uint32_t> m_OpaqueColors;
     std::vector<uint32_t> m_DrawnColors;
     std::vector<int32_t> m_OpaqueTally;

@@ -181,6 +181,63 @@ TEST(Painter_ColorArray, OpaqueColoursAreTheBrushesColoursCountedAlike)
     EXPECT_EQ(untouched, 7u);
 }
 
+TEST(Painter_ColorArray, DrawnAndPaintedColoursAreWhatTheBrushesPaint)
+{
+    // A transparent colour, a dead zone, values outside the range, NaN, some not kept, reversed
+    // values; then one colour of the table changed, the count the same.
+    auto fast = tenColours();
+    auto slow = tenColours();
+    for (auto& a : {fast, slow}) {
+        a->setColor(4, QColor(1, 2, 3, 0));
+        a->setRange(-2, 8);
+        a->addDeadZone(5.5, 6.5);
+    }
+    std::vector<float> values = {std::nanf(""), -1e30f, 1e30f, -2.0f, 8.0f, 6.0f};
+    for (int k = int(values.size()); k < 700; ++k)
+        values.push_back(float(-4 + 14.0 * k / 700));
+    const int n = int(values.size());
+    std::unique_ptr<bool[]> keep(new bool[size_t(n)]);
+    for (int k = 0; k < n; ++k)
+        keep[size_t(k)] = k % 5 != 2;
+    const auto painted = [](const QBrush* brush) {
+        return brush && brush->color().alpha() != 0 ? uint32_t(brush->color().rgba()) : 0u;
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            for (auto& a : {fast, slow})
+                a->setColor(7, QColor(250, 40, 90));
+        for (const float sign : {1.0f, -1.0f}) {
+            SCOPED_TRACE(std::to_string(round) + " " + std::to_string(sign));
+            for (auto& a : {fast, slow})
+                a->histogram_clear("", false);
+            std::vector<uint32_t> out(size_t(n), 0x12345678u);
+            ASSERT_TRUE(fast->drawnColors(values.data(), n, out.data(), sign));
+            int shown = 0;
+            for (int k = 0; k < n; ++k) {
+                bool drawn = false;
+                const QBrush* brush = slow->brush(double(values[size_t(k)] * sign), &drawn);
+                ASSERT_EQ(out[size_t(k)], drawn ? painted(brush) : 0u) << k;
+                shown += out[size_t(k)] != 0;
+            }
+            EXPECT_GT(shown, 200);
+            EXPECT_LT(shown, n - 100);
+            ASSERT_TRUE(fast->paintedColors(values.data(), keep.get(), n, out.data()));
+            for (int k = 0; k < n; ++k) {
+                if (!keep[size_t(k)]) {
+                    ASSERT_EQ(out[size_t(k)], 0u) << k;
+                    continue;
+                }
+                bool drawn = false;
+                ASSERT_EQ(out[size_t(k)], painted(slow->brush(double(values[size_t(k)]), &drawn))) << k;
+            }
+            for (uint64_t i = 0; i < slow->m_Histogram->length(); ++i)
+                EXPECT_EQ(fast->m_Histogram->get(int32_t(i)), slow->m_Histogram->get(int32_t(i))) << i;
+            EXPECT_EQ(fast->m_HistogramIn, slow->m_HistogramIn);
+            EXPECT_EQ(fast->m_HistogramOut, slow->m_HistogramOut);
+        }
+    }
+}
+
 TEST(Painter_ColorArray, InterpolationAndGrowth)
 {
     Painter_ColorArray a(20);

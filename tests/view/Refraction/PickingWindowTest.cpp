@@ -8,6 +8,7 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PR_Wiggles_PickEntry.h"
 #include "Graphics/Painter_ColorArray.h"
+#include "Graphics/Painter_ImageWrapper.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -228,6 +229,13 @@ void colourScale(RefractionSeismicWidget& p)
     p.m_gatherPlot->handleColorScaleModified(nullptr);
 }
 
+// Another scale of as many colours.
+void heatScale(RefractionSeismicWidget& p)
+{
+    p.m_gatherPlot->m_colorArray->generate_heat(64);
+    p.m_gatherPlot->handleColorScaleModified(nullptr);
+}
+
 int differingPixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -300,4 +308,17 @@ TEST(PickingWindow, DensityPictureFollowsTheColourScaleAndTheGather)
     w.m_tabsMain->setCurrentWidget(b);
     pressOver(*b, Qt::Key_A, order[12], time);
     EXPECT_EQ(differingPixels(showAndGrab(b->m_gatherPlot, "FreshPickedColour1002"), pickedA), 0);
+
+    // A scale of as many colours as the last: every cell takes its new colour. The cells are
+    // compared in the plot's base layer, under the pointer marks the pickers share.
+    w.m_tabsMain->setCurrentWidget(a);
+    heatScale(*a);
+    EXPECT_GT(differingPixels(showAndGrab(a->m_gatherPlot, "PickedHeat1002"), pickedA), 50000);
+    const QImage heatA = a->m_gatherPlot->m_painter->m_ImageWrapper->m_Image.copy();
+    RefractionSeismicWidget* c = openDensityPicker(w);
+    ASSERT_NE(c, nullptr);
+    heatScale(*c);
+    loadID(*c, "1002");
+    showAndGrab(c->m_gatherPlot, "FreshHeat1002");
+    EXPECT_EQ(differingPixels(c->m_gatherPlot->m_painter->m_ImageWrapper->m_Image, heatA), 0);
 }
