@@ -5,7 +5,11 @@
 
 #include "Graphics/PRInterface.h"
 
+#include <QImage>
+
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Velmora {
 
@@ -36,6 +40,11 @@ public:
 
 private:
     bool maskUsable() const;
+
+    // The cells' image, their tops and one column's pixels, kept from paint to paint.
+    QImage m_raster;
+    std::vector<int> m_tops;
+    std::vector<uint32_t> m_pixels;
 };
 
 } // namespace Velmora

@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -208,6 +209,68 @@ TEST(PR_Array2D, SymmetricBoundsMasksAndEndColours)
     EXPECT_EQ(img.pixelColor(60, 60), colours->m_Colors[5]);      // 1
     EXPECT_EQ(img.pixelColor(50, 60), colours->m_Colors[5]);      // cells 21 px wide, no gaps
     EXPECT_EQ(img.pixelColor(49, 60), colours->m_Colors[0]);
+}
+
+TEST(PR_Array2D, CellsWrittenAsPixelsAreTheRectanglesCells)
+{
+    // Cells of 2.7 × 1.6 px overlapping their neighbours, y up and down, a mask, values outside
+    // the range and in a dead zone (painted all the same), on a shifted and a clipped painter.
+    // The reference: the same cells as rectangles, which the renderable keeps for a painter that
+    // copies its source (the same pixels for an opaque table).
+    auto values = grid(37, 53, [](int i, int j) { return float(std::sin(0.3 * i) * std::cos(0.21 * j) * 1.4); });
+    auto mask = Array_Bool_2D::instance(37, 53);
+    for (int i = 0; i < 37; ++i)
+        for (int j = 0; j < 53; ++j)
+            mask->put(i, j, (i * 7 + j * 3) % 11 != 0);
+    struct Case {
+        const char* name;
+        double sy, oy;
+        bool masked;
+        QPoint shift;
+        QRect clip;
+    };
+    for (const Case& c : {Case{"down", 1.6, 3, false, QPoint(0, 0), QRect()},
+                          Case{"up_masked", -1.6, 88, true, QPoint(2, -1), QRect()},
+                          Case{"clipped", 1.6, -4, true, QPoint(-1, 1), QRect(7, 5, 60, 50)}}) {
+        SCOPED_TRACE(c.name);
+        PR_Array2D r(values, 0.5, 0.5, 1, 1);
+        if (c.masked)
+            r.m_mask = mask;
+        auto colours = lockedColours(17, -1, 1);
+        colours->addDeadZone(0.2, 0.4);
+        auto v = manualViewport(2.7, 1, c.sy, c.oy, 110, 95);
+        const auto paint = [&](QPainter::CompositionMode mode, std::vector<int32_t>& counts) {
+            QImage image(110, 95, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(200, 210, 220));
+            colours->histogram_clear("", false);
+            QPainter p(&image);
+            p.translate(c.shift);
+            if (!c.clip.isEmpty())
+                p.setClipRect(c.clip);
+            p.setCompositionMode(mode);
+            r.pri_RenderBase(p, v, colours, 0);
+            p.end();
+            counts.assign(colours->m_Histogram->data(), colours->m_Histogram->data() + colours->m_Histogram->length());
+            counts.push_back(int32_t(colours->m_HistogramOut));
+            return image;
+        };
+        std::vector<int32_t> referenceCounts, counts;
+        const QImage reference = paint(QPainter::CompositionMode_Source, referenceCounts);
+        const QImage image = paint(QPainter::CompositionMode_SourceOver, counts);
+        image.save(QString::fromStdString((outputFolder() / (std::string("array2d_") + c.name + ".png")).string()), "PNG");
+        int differing = 0, background = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                differing += image.pixel(x, y) != reference.pixel(x, y);
+                background += reference.pixelColor(x, y) == QColor(200, 210, 220);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_LT(background, 110 * 95 - 2000) << "the reference draws the cells";
+        if (c.masked) {
+            EXPECT_GT(background, 20) << "masked cells leave the background";
+        }
+        EXPECT_EQ(counts, referenceCounts);
+    }
 }
 
 TEST(PR_Elastic2D, ComponentsScaledAndDrawnBelowTheSurface)
