@@ -80,6 +80,10 @@ void DensityRaster::fillColumn(int left, int width, const int* tops, int height,
     const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(left) + m_dx + width));
     if (x0 >= x1)
         return;
+    // Cells are a few pixels wide: a plain loop over the span beats a fill call per row.
+    const int span = x1 - x0;
+    const qsizetype pitch = m_stride / qsizetype(sizeof(QRgb));
+    QRgb* const column = reinterpret_cast<QRgb*>(m_bits) + x0;
     for (int k = 0; k < n; ++k) {
         const QRgb pixel = pixels[k];
         if (qAlpha(pixel) == 0)
@@ -90,10 +94,10 @@ void DensityRaster::fillColumn(int left, int width, const int* tops, int height,
         const long long first = static_cast<long long>(tops[k]) + m_dy;
         const int y0 = static_cast<int>(std::max<long long>(0, first));
         const int y1 = static_cast<int>(std::min<long long>(m_height, first + height));
-        for (int y = y0; y < y1; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
-            std::fill(row + x0, row + x1, pixel);
-        }
+        QRgb* row = column + y0 * pitch;
+        for (int y = y0; y < y1; ++y, row += pitch)
+            for (int x = 0; x < span; ++x)
+                row[x] = pixel;
     }
 }
 
