@@ -118,24 +118,15 @@ void PR_SimpleGrid::drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport
     QPainterPath path;
     prepPath(viewport, path);
     painter.setPen(Qt::NoPen);
-    for (int k = 0; k < m_values->m_length1; ++k) {
-        const float* row = m_values->m_data[k];
-        for (int l = 0; l < m_values->m_length2; ++l) {
-            if (!m_drawAll && !nodePasses(k, l))
-                continue;
-            bool drawn = false;
-            const QBrush* brush = colors->brush(double(row[l]), &drawn);
-            if (!drawn || !brush)
-                continue;
-            const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
-            path.translate(tx, ty);
-            painter.fillPath(path, *brush);
-            path.translate(-tx, -ty);
-        }
-    }
+    eachDrawnNode(*colors, [&](int k, int l, const QBrush& brush) {
+        const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
+        path.translate(tx, ty);
+        painter.fillPath(path, brush);
+        path.translate(-tx, -ty);
+    });
 }
 
-void PR_SimpleGrid::countColors(Painter_ColorArray& colors)
+void PR_SimpleGrid::eachDrawnNode(Painter_ColorArray& colors, const std::function<void(int, int, const QBrush&)>& node)
 {
     if (!m_values)
         return;
@@ -145,9 +136,17 @@ void PR_SimpleGrid::countColors(Painter_ColorArray& colors)
             if (!m_drawAll && !nodePasses(k, l))
                 continue;
             bool drawn = false;
-            colors.brush(double(row[l]), &drawn);
+            const QBrush* brush = colors.brush(double(row[l]), &drawn);
+            if (drawn && brush)
+                node(k, l, *brush);
         }
     }
+}
+
+void PR_SimpleGrid::countColors(Painter_ColorArray& colors)
+{
+    // The brush lookup is what counts a node.
+    eachDrawnNode(colors, [](int, int, const QBrush&) {});
 }
 
 void PR_SimpleGrid::drawBareGrid(QPainter& painter, const Viewport2D& v)

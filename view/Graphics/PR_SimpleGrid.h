@@ -7,6 +7,7 @@
 #include "Graphics/PRInterface.h"
 
 #include <cfloat>
+#include <functional>
 #include <memory>
 
 class QPainterPath;
@@ -78,6 +79,9 @@ private:
     // Mask, then limit (when a limit array is set).
     bool nodePasses(int k, int l) const;
     void drawBareGrid(QPainter& painter, const Viewport2D& v);
+    // Each node that passes and that the colour array draws, with its brush: the one walk that
+    // drawing and counting share, so that both count the same nodes.
+    void eachDrawnNode(Painter_ColorArray& colors, const std::function<void(int, int, const QBrush&)>& node);
 };
 
 } // namespace Velmora
