@@ -49,14 +49,8 @@ std::shared_ptr<Array_Float_1D> silentTrace(int ns)
 // Array_Float_1D::get, inlined for the slant-stack scan that calls it (2H + 1) n times a sample.
 inline float sampleAt(const float* data, uint64_t length, double position)
 {
-    // NaN takes the branch of a position at or before the start.
-    if (!(position > 0))
-        return data[0];
-    if (position >= static_cast<double>(length - 1))
-        return data[length - 1];
-    const uint64_t i = static_cast<uint64_t>(position);
-    const float f = static_cast<float>(position - static_cast<double>(i));
-    return (1 - f) * data[i] + f * data[i + 1];
+    bool inside = false;
+    return Array_Float_1D::interpolated(data, length, position, inside);
 }
 
 } // namespace

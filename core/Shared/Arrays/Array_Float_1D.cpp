@@ -238,16 +238,7 @@ void Array_Float_1D::filter_threepoint()
 
 float Array_Float_1D::get(double position, bool& inside)
 {
-    inside = false;
-    // NaN takes the branch of a position at or before the start.
-    if (!(position > 0))
-        return m_data[0];
-    if (position >= static_cast<double>(m_length - 1))
-        return m_data[m_length - 1];
-    const uint64_t i = static_cast<uint64_t>(position);
-    const float f = static_cast<float>(position - static_cast<double>(i));
-    inside = true;
-    return (1 - f) * m_data[i] + f * m_data[i + 1];
+    return interpolated(m_data, m_length, position, inside);
 }
 
 float Array_Float_1D::get_zero(double position)

@@ -50,6 +50,21 @@ public:
     void zeromean_normalize();
     void filter_threepoint();
     float get(double position, bool& inside);
+    // get(position, inside) over samples that need no object: inside the class so that a hot loop
+    // can inline it. length is at least 1.
+    static float interpolated(const float* data, uint64_t length, double position, bool& inside)
+    {
+        inside = false;
+        // NaN takes the branch of a position at or before the start.
+        if (!(position > 0))
+            return data[0];
+        if (position >= static_cast<double>(length - 1))
+            return data[length - 1];
+        const uint64_t i = static_cast<uint64_t>(position);
+        const float f = static_cast<float>(position - static_cast<double>(i));
+        inside = true;
+        return (1 - f) * data[i] + f * data[i + 1];
+    }
     float get_zero(double position);
     float windowedAverage(int32_t index, int32_t count);
     bool is_peak(int32_t index, float threshold);
