@@ -771,7 +771,7 @@ void Segy::decodeSamples(const unsigned char* bytes, float* out)
     // Bytes of one trace in the file's byte order; the words are read through a scratch buffer
     // that carries that order.
     Buffer& data = *m_traceData;
-    if (bytes != data.m_array && m_formatCode != 1 && m_formatCode != 8)
+    if (bytes != data.m_array && m_formatCode != 1 && m_formatCode != 5 && m_formatCode != 8)
         std::memcpy(data.m_array, bytes, static_cast<size_t>(m_dataBytesPerTrace));
     switch (m_formatCode) {
     case 1:
@@ -787,28 +787,7 @@ void Segy::decodeSamples(const unsigned char* bytes, float* out)
             out[k] = static_cast<float>(data.getInt16(uint64_t(2) * k));
         break;
     case 5:
-        // The words as the buffer would give them, without a bounds check per word: the trace's
-        // bytes hold n of them.
-        if (data.m_swap) {
-            int32_t k = 0;
-#if defined(__SSE2__)
-            // Four words at a time: bytes swapped in each half-word, then the half-words.
-            for (; k + 4 <= n; k += 4) {
-                __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + uint64_t(4) * k));
-                words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
-                words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), words);
-            }
-#endif
-            for (; k < n; ++k) {
-                uint32_t word;
-                std::memcpy(&word, bytes + uint64_t(4) * k, 4);
-                word = __builtin_bswap32(word);
-                std::memcpy(out + k, &word, 4);
-            }
-        } else {
-            std::memcpy(out, bytes, uint64_t(4) * static_cast<uint64_t>(std::max(n, 0)));
-        }
+        Buffer::decodeFloatIEEE(bytes, out, n, m_swap);
         break;
     case 8:
         for (int32_t k = 0; k < n; ++k)

@@ -207,6 +207,15 @@ inline uint32_t loadWord(const unsigned char* p, bool bigEndian)
     return bigEndian ? __builtin_bswap32(w) : w;
 }
 
+#if defined(__SSE2__)
+// Four words with their bytes reversed: the bytes of each half-word, then the half-words.
+inline __m128i swapWords(__m128i w)
+{
+    w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+#endif
+
 } // namespace
 
 // ---- Construction ----
@@ -506,10 +515,8 @@ void Buffer::decodeFloatIBM(const unsigned char* bytes, float* out, int64_t n, b
     const __m128i highest = _mm_set1_epi32(96);
     for (; k + 4 <= n; k += 4) {
         __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * k));
-        if (bigEndian) {
-            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
-            w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-        }
+        if (bigEndian)
+            w = swapWords(w);
         const __m128i exponent = _mm_and_si128(_mm_srli_epi32(w, 24), exponentMask);
         const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(exponent, lowest), _mm_cmpgt_epi32(exponent, highest));
         if (_mm_movemask_epi8(outside) != 0) {
@@ -527,6 +534,26 @@ void Buffer::decodeFloatIBM(const unsigned char* bytes, float* out, int64_t n, b
 #endif
     for (; k < n; ++k) {
         const uint32_t bits = ibmWordToFloatBits(loadWord(bytes + 4 * k, bigEndian));
+        std::memcpy(&out[k], &bits, 4);
+    }
+}
+
+void Buffer::decodeFloatIEEE(const unsigned char* bytes, float* out, int64_t n, bool bigEndian)
+{
+    if (n <= 0)
+        return;
+    if (!bigEndian) {
+        std::memcpy(out, bytes, static_cast<size_t>(4 * n));
+        return;
+    }
+    int64_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         swapWords(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * k))));
+#endif
+    for (; k < n; ++k) {
+        const uint32_t bits = loadWord(bytes + 4 * k, true);
         std::memcpy(&out[k], &bits, 4);
     }
 }

@@ -107,6 +107,8 @@ public:
     // n IBM words from bytes into out, each stored most significant byte first when bigEndian,
     // else least significant first; bit for bit what getFloatIBM gives word by word.
     static void decodeFloatIBM(const unsigned char* bytes, float* out, int64_t n, bool bigEndian);
+    // n IEEE words from bytes into out, in the same byte orders; bit for bit what getFloatIEEE gives.
+    static void decodeFloatIEEE(const unsigned char* bytes, float* out, int64_t n, bool bigEndian);
 
     void putBytes(const void* source, uint64_t n);
     void getBytes(void* destination, uint64_t n);
