@@ -1,5 +1,7 @@
 #include "Graphics/DensityRaster.h"
 
+#include "Graphics/Painter_ColorArray.h"
+
 #include <QBrush>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -27,6 +29,16 @@ bool DensityRaster::brushUsable(const QBrush& brush)
         return false;
     const int alpha = brush.color().alpha();
     return alpha == 0 || alpha == 255;
+}
+
+bool DensityRaster::tableUsable(Painter_ColorArray& colors)
+{
+    if (colors.count() == 0)
+        return false;
+    for (int i = 0; i < colors.count(); ++i)
+        if (const QBrush* brush = colors.brush(i, false); !brush || !brushUsable(*brush))
+            return false;
+    return true;
 }
 
 DensityRaster::DensityRaster(const QPainter& painter) : DensityRaster(painter, m_own) {}
@@ -98,6 +110,71 @@ void DensityRaster::fillColumn(int left, int width, const int* tops, int height,
         for (int y = y0; y < y1; ++y, row += pitch)
             for (int x = 0; x < span; ++x)
                 row[x] = pixel;
+    }
+}
+
+void DensityRaster::fillColumns(const int* lefts, int width, const int* tops, int height, const uint32_t* pixels,
+                                int columns, int n)
+{
+    if (columns <= 0 || n <= 0 || height <= 0)
+        return;
+    // Tops in order (they are, for a regular axis) give each band its cells as one run of k;
+    // otherwise column after column.
+    bool rising = true, falling = true;
+    for (int k = 1; k < n; ++k) {
+        rising = rising && tops[k] >= tops[k - 1];
+        falling = falling && tops[k] <= tops[k - 1];
+    }
+    if (!rising && !falling) {
+        for (int c = 0; c < columns; ++c)
+            fillColumn(lefts[c], width, tops, height, pixels + qsizetype(c) * n, n);
+        return;
+    }
+    const qsizetype pitch = m_stride / qsizetype(sizeof(QRgb));
+    QRgb* const image = reinterpret_cast<QRgb*>(m_bits);
+    const long long dy = m_dy;
+    // 32 rows of a few hundred pixels stay in the first-level cache and its page table entries.
+    constexpr int Band = 32;
+    for (int b0 = 0; b0 < m_height; b0 += Band) {
+        const int b1 = std::min(m_height, b0 + Band);
+        // The cells whose rows top + dy … top + dy + height − 1 meet b0 … b1 − 1.
+        const auto above = [&](int t) { return t + dy + height <= b0; };
+        const auto below = [&](int t) { return t + dy >= b1; };
+        int kLo = 0, kHi = 0;
+        if (rising) {
+            kLo = int(std::partition_point(tops, tops + n, above) - tops);
+            kHi = int(std::partition_point(tops, tops + n, [&](int t) { return !below(t); }) - tops);
+        } else {
+            kLo = int(std::partition_point(tops, tops + n, below) - tops);
+            kHi = int(std::partition_point(tops, tops + n, [&](int t) { return !above(t); }) - tops);
+        }
+        if (kLo >= kHi)
+            continue;
+        for (int c = 0; c < columns; ++c) {
+            const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(lefts[c]) + m_dx));
+            const int x1 =
+                static_cast<int>(std::min<long long>(m_width, static_cast<long long>(lefts[c]) + m_dx + width));
+            if (x0 >= x1)
+                continue;
+            const int span = x1 - x0;
+            const uint32_t* p = pixels + qsizetype(c) * n;
+            QRgb* const column = image + x0;
+            for (int k = kLo; k < kHi; ++k) {
+                const QRgb pixel = p[k];
+                if (qAlpha(pixel) == 0)
+                    continue;
+                // As in fillColumn: the next cell paints over the same rows.
+                if (k + 1 < n && tops[k + 1] == tops[k] && qAlpha(p[k + 1]) != 0)
+                    continue;
+                const long long first = static_cast<long long>(tops[k]) + dy;
+                const int y0 = static_cast<int>(std::max<long long>(b0, first));
+                const int y1 = static_cast<int>(std::min<long long>(b1, first + height));
+                QRgb* row = column + y0 * pitch;
+                for (int y = y0; y < y1; ++y, row += pitch)
+                    for (int x = 0; x < span; ++x)
+                        row[x] = pixel;
+            }
+        }
     }
 }
 

@@ -15,12 +15,16 @@ class QPainter;
 
 namespace Velmora {
 
+class Painter_ColorArray;
+
 class DensityRaster {
 public:
     // Whether the image gives the rectangles' pixels on this painter (brushes checked apart).
     static bool usable(const QPainter& painter);
     // Whether a cell of this brush can be written as a pixel value.
     static bool brushUsable(const QBrush& brush);
+    // Whether every brush of a colour table, and so every cell drawn through it, can.
+    static bool tableUsable(Painter_ColorArray& colors);
 
     // An empty (transparent) image covering the painter's device; the painter must be usable.
     explicit DensityRaster(const QPainter& painter);
@@ -36,6 +40,11 @@ public:
     // The cells of n values in one column, as fill gives them one by one: cell k spans rows
     // tops[k] … tops[k] + height − 1, in pixel value pixels[k] (0 leaves the pixels as they were).
     void fillColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n);
+    // The same for `columns` columns at lefts[c], column c's n pixel values at pixels + c · n, all
+    // of them on the same cell tops: the pixels fillColumn gives column after column, written a band
+    // of rows at a time so that each band of the image is written while it is in the cache.
+    void fillColumns(const int* lefts, int width, const int* tops, int height, const uint32_t* pixels, int columns,
+                     int n);
     // Draws the cells written so far, through the painter's clip.
     void drawOn(QPainter& painter) const;
 

@@ -15,19 +15,6 @@
 
 namespace Velmora {
 
-namespace {
-// Whether every brush of the table, and so every cell, can be written as a pixel value.
-bool rasterUsable(Painter_ColorArray& colors)
-{
-    if (colors.count() == 0)
-        return false;
-    for (int i = 0; i < colors.count(); ++i)
-        if (const QBrush* brush = colors.brush(i, false); !brush || !DensityRaster::brushUsable(*brush))
-            return false;
-    return true;
-}
-} // namespace
-
 PR_Array2D::PR_Array2D(std::shared_ptr<Array_Float_2D> values, double x0, double y0, double dx, double dy)
     : m_x0(x0), m_y0(y0), m_dx(dx), m_dy(dy), m_values(std::move(values))
 {
@@ -78,19 +65,27 @@ void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
     const Viewport2D& v = *viewport;
     const int w = int(std::fabs(v.m_ScaleX * m_dx)) + 1, h = int(std::fabs(v.m_ScaleY * m_dy)) + 1;
     const bool masked = maskUsable();
-    if (DensityRaster::usable(painter) && rasterUsable(*colors)) {
-        // The same cells, one column of them at a time, through a table of the colours' pixel
-        // values, into an image drawn once; the cell tops are those of every column.
+    if (DensityRaster::usable(painter) && DensityRaster::tableUsable(*colors)) {
+        // The same cells through a table of the colours' pixel values, into an image drawn once:
+        // a block of columns at a time, so that the image is written by rows; the cell tops are
+        // those of every column.
         const int n1 = m_values->m_length1, n2 = m_values->m_length2;
         DensityRaster raster(painter, m_raster);
+        constexpr int Block = 16;
         m_tops.resize(static_cast<size_t>(std::max(n2, 0)));
-        m_pixels.resize(m_tops.size());
+        m_pixels.resize(m_tops.size() * Block);
         for (int j = 0; j < n2; ++j)
             m_tops[size_t(j)] = PR_Pixels::y(v, m_y0 + j * m_dy) - h / 2;
-        for (int i = 0; i < n1 && n2 > 0; ++i) {
-            const int left = PR_Pixels::x(v, m_x0 + i * m_dx) - w / 2;
-            colors->paintedColors(m_values->m_data[i], masked ? m_mask->m_data[i] : nullptr, n2, m_pixels.data());
-            raster.fillColumn(left, w, m_tops.data(), h, m_pixels.data(), n2);
+        int lefts[Block];
+        for (int i0 = 0; i0 < n1 && n2 > 0; i0 += Block) {
+            const int columns = std::min(Block, n1 - i0);
+            for (int c = 0; c < columns; ++c) {
+                const int i = i0 + c;
+                lefts[c] = PR_Pixels::x(v, m_x0 + i * m_dx) - w / 2;
+                colors->paintedColors(m_values->m_data[i], masked ? m_mask->m_data[i] : nullptr, n2,
+                                      m_pixels.data() + size_t(c) * size_t(n2));
+            }
+            raster.fillColumns(lefts, w, m_tops.data(), h, m_pixels.data(), columns, n2);
         }
         raster.drawOn(painter);
         return;

@@ -41,7 +41,7 @@ public:
 private:
     bool maskUsable() const;
 
-    // The cells' image, their tops and one column's pixels, kept from paint to paint.
+    // The cells' image, their tops and a block of columns' pixels, kept from paint to paint.
     QImage m_raster;
     std::vector<int> m_tops;
     std::vector<uint32_t> m_pixels;

@@ -1,5 +1,6 @@
 #include "Graphics/PR_SimpleGrid.h"
 
+#include "Graphics/DensityRaster.h"
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_ColorArray.h"
 #include "Graphics/Viewport2D.h"
@@ -118,12 +119,58 @@ void PR_SimpleGrid::drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport
     QPainterPath path;
     prepPath(viewport, path);
     painter.setPen(Qt::NoPen);
+    if (m_cellsAsImage && drawCellsAsImage(painter, path, *colors))
+        return;
     eachDrawnNode(*colors, [&](int k, int l, const QBrush& brush) {
         const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
         path.translate(tx, ty);
         painter.fillPath(path, brush);
         path.translate(-tx, -ty);
     });
+}
+
+namespace {
+// The device pixels from lo to hi that the raster painter fills for an edge pair at lo and hi
+// without antialiasing: the coordinate in 1/64 pixel, and the pixels whose centres lie after the
+// first and up to the second. Far coordinates are held where the painter's own limit holds them,
+// well outside any device.
+std::pair<int, int> pixelSpan(double lo, double hi, double shift)
+{
+    const auto fixed = [shift](double v) { return qRound(std::clamp(v + shift, -1.0e6, 1.0e6) * 64); };
+    const auto first = [](int f) { return (f + 32) >> 6; };
+    return {first(fixed(lo)), first(fixed(hi))};
+}
+} // namespace
+
+bool PR_SimpleGrid::drawCellsAsImage(QPainter& painter, const QPainterPath& path, Painter_ColorArray& colors)
+{
+    if (!DensityRaster::usable(painter) || painter.testRenderHint(QPainter::Antialiasing) ||
+        !DensityRaster::tableUsable(colors) || path.elementCount() != 5)
+        return false;
+    // The cell must be a rectangle of the axes: corner, along x, across, back along x, corner.
+    const QPainterPath::Element e[5] = {path.elementAt(0), path.elementAt(1), path.elementAt(2), path.elementAt(3),
+                                        path.elementAt(4)};
+    if (!(e[0].x == e[3].x && e[0].x == e[4].x && e[1].x == e[2].x && e[0].y == e[1].y && e[0].y == e[4].y &&
+          e[2].y == e[3].y))
+        return false;
+    // The path's own coordinates, moved to each node and back as drawing the paths moves them, so
+    // that each cell is rounded from the very same numbers.
+    double xa = e[0].x, xb = e[1].x, ya = e[0].y, yb = e[2].y;
+    const QTransform& t = painter.deviceTransform();
+    const double dx = t.dx(), dy = t.dy();
+    const int deviceDx = static_cast<int>(dx), deviceDy = static_cast<int>(dy);
+    DensityRaster raster(painter);
+    eachDrawnNode(colors, [&](int k, int l, const QBrush& brush) {
+        const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
+        xa += tx, xb += tx, ya += ty, yb += ty;
+        const auto [x0, x1] = pixelSpan(std::min(xa, xb), std::max(xa, xb), dx);
+        const auto [y0, y1] = pixelSpan(std::min(ya, yb), std::max(ya, yb), dy);
+        if (x0 < x1 && y0 < y1)
+            raster.fill(x0 - deviceDx, y0 - deviceDy, x1 - x0, y1 - y0, brush);
+        xa += -tx, xb += -tx, ya += -ty, yb += -ty;
+    });
+    raster.drawOn(painter);
+    return true;
 }
 
 void PR_SimpleGrid::eachDrawnNode(Painter_ColorArray& colors, const std::function<void(int, int, const QBrush&)>& node)

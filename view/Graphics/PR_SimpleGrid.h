@@ -35,6 +35,9 @@ public:
     bool prepPath(std::shared_ptr<Viewport2D> viewport, QPainterPath& path);
     void drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                           std::shared_ptr<Painter_ColorArray> colors);
+    // The cells of an unrotated grid, whose cell prepPath gave as path, as pixels; false, with
+    // nothing drawn, where that would not give the pixels of the paths.
+    bool drawCellsAsImage(QPainter& painter, const QPainterPath& path, Painter_ColorArray& colors);
     // Counts the nodes in the colour array's histogram as drawing them does, without drawing.
     void countColors(Painter_ColorArray& colors);
 
@@ -66,6 +69,9 @@ public:
     std::shared_ptr<Array_Float_2D> m_direction;
     bool m_drawVectors = false;
     double m_vectorLength = 25;
+    // Unrotated cells written as the pixels of one image where that gives the pixels the painter
+    // gives their paths; off, every cell is filled as its path.
+    bool m_cellsAsImage = true;
 
     // ---- cell geometry written by prepPath
     double m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0;

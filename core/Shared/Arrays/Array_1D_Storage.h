@@ -14,6 +14,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 // What the 1-D array classes share: one owned block of elements, its allocation and copies, the
@@ -213,16 +217,51 @@ public:
     void computeMinMax()
     {
         m_rangeStale = false;
-        m_max = StartMax;
-        m_min = StartMin;
-        // Written as comparisons so that a NaN element changes neither value.
-        for (uint64_t i = 0; i < this->m_length; ++i) {
-            const T v = this->m_data[i];
-            if (v > m_max)
-                m_max = v;
-            if (v < m_min)
-                m_min = v;
+        const T* const data = this->m_data;
+        const uint64_t n = this->m_length;
+        T max = StartMax, min = StartMin;
+        uint64_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<T, float>) {
+            // maxps(v, m) is v > m ? v : m and minps(v, m) is v < m ? v : m, the comparisons
+            // below lane by lane, NaN included. Only which zero an extreme of ±0 keeps depends on
+            // the order, so such a range is worked out again in order.
+            if (n >= 32) {
+                __m128 max0 = _mm_set1_ps(max), max1 = max0, min0 = _mm_set1_ps(min), min1 = min0;
+                for (; i + 8 <= n; i += 8) {
+                    const __m128 a = _mm_loadu_ps(data + i), b = _mm_loadu_ps(data + i + 4);
+                    max0 = _mm_max_ps(a, max0);
+                    max1 = _mm_max_ps(b, max1);
+                    min0 = _mm_min_ps(a, min0);
+                    min1 = _mm_min_ps(b, min1);
+                }
+                alignas(16) float lanes[8];
+                _mm_store_ps(lanes, _mm_max_ps(max1, max0));
+                _mm_store_ps(lanes + 4, _mm_min_ps(min1, min0));
+                for (int k = 0; k < 4; ++k) {
+                    if (lanes[k] > max)
+                        max = lanes[k];
+                    if (lanes[4 + k] < min)
+                        min = lanes[4 + k];
+                }
+                if (max == 0 || min == 0) {
+                    i = 0;
+                    max = StartMax;
+                    min = StartMin;
+                }
+            }
         }
+#endif
+        // Written as comparisons so that a NaN element changes neither value.
+        for (; i < n; ++i) {
+            const T v = data[i];
+            if (v > max)
+                max = v;
+            if (v < min)
+                min = v;
+        }
+        m_max = max;
+        m_min = min;
     }
 
     bool m_rangeStale = true;

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
+#include <random>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -237,4 +242,59 @@ TEST(DensityRaster, UsedOnlyWhereItGivesTheSamePixels)
     EXPECT_TRUE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3, 0))));
     EXPECT_FALSE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3, 120))));
     EXPECT_FALSE(DensityRaster::brushUsable(QBrush(QColor(1, 2, 3), Qt::Dense4Pattern)));
+}
+
+TEST(DensityRaster, ColumnsWrittenByBandsAreTheRectanglesInOrder)
+{
+    // Blocks of columns whose cells overlap, rise, fall or jump about, with transparent cells,
+    // cells above, below and beside the image and on a shifted painter: the pixels must be those of
+    // one rectangle per cell, column after column, later cells over earlier ones.
+    std::mt19937 random(7);
+    struct Case {
+        const char* name;
+        int order; // 1 rising, -1 falling, 0 in no order
+        int width, height;
+        QPoint shift;
+    };
+    for (const Case& c : {Case{"rising", 1, 3, 2, QPoint(0, 0)}, Case{"falling", -1, 2, 5, QPoint(1, -2)},
+                          Case{"no_order", 0, 4, 3, QPoint(0, 1)}, Case{"tall", 1, 1, 40, QPoint(-3, 0)}}) {
+        SCOPED_TRACE(c.name);
+        const int columns = 11, n = 70;
+        std::vector<int> tops(n), lefts(columns);
+        std::uniform_int_distribution<int> any(-30, 120);
+        for (int k = 0; k < n; ++k)
+            tops[size_t(k)] = c.order == 0 ? any(random) : int(std::floor(-20 + 1.7 * k));
+        if (c.order < 0)
+            std::reverse(tops.begin(), tops.end());
+        for (int col = 0; col < columns; ++col)
+            lefts[size_t(col)] = -4 + 3 * col + col % 2; // overlapping neighbours, the first off the image
+        std::vector<uint32_t> pixels(size_t(columns) * n);
+        std::uniform_int_distribution<int> channel(0, 255);
+        for (auto& p : pixels)
+            p = channel(random) < 40 ? 0u : qRgb(channel(random), channel(random), channel(random));
+        const auto surface = [&] {
+            QImage image(33, 101, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(200, 210, 220));
+            return image;
+        };
+        QImage reference = surface();
+        {
+            QPainter p(&reference);
+            p.translate(c.shift);
+            for (int col = 0; col < columns; ++col)
+                for (int k = 0; k < n; ++k)
+                    if (const QRgb v = pixels[size_t(col) * n + size_t(k)]; qAlpha(v) != 0)
+                        p.fillRect(lefts[size_t(col)], tops[size_t(k)], c.width, c.height, QColor::fromRgba(v));
+        }
+        QImage image = surface();
+        {
+            QPainter p(&image);
+            p.translate(c.shift);
+            DensityRaster raster(p);
+            raster.fillColumns(lefts.data(), c.width, tops.data(), c.height, pixels.data(), columns, n);
+            raster.drawOn(p);
+        }
+        EXPECT_GT(differing(reference, surface()), 600) << "the reference draws the cells";
+        EXPECT_EQ(differing(image, reference), 0);
+    }
 }

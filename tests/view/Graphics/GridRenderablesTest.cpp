@@ -146,6 +146,107 @@ TEST(PR_SimpleGrid, LimitsAndMasksHideNodes)
     EXPECT_EQ(img.pixelColor(40, 60), QColor(Qt::white));
 }
 
+TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
+{
+    // An unrotated grid's cells written as image pixels must be the pixels the painter gives the
+    // cell paths: cell edges at every 1/128 of a pixel (on pixel centres too, where the painter's
+    // rounding decides, and on the 1/64 pixel it rounds to), y down and up, cells enlarged to 3 px and overlapping, far off the image,
+    // a mask and a limit, a shifted and a clipped painter. Where the image cannot give the same
+    // pixels (rotated cells, antialiasing, a translucent colour) the paths are kept.
+    auto values = grid(23, 19, [](int k, int l) { return float(std::sin(0.4 * k) * std::cos(0.3 * l)); });
+    auto limit = grid(23, 19, [](int k, int l) { return float((k * 5 + l * 3) % 7); });
+    struct Case {
+        const char* name;
+        double sx, sy, angle;
+        bool masked, antialias, translucent;
+        QPoint shift;
+        QRect clip;
+    };
+    const Case cases[] = {
+        {"down", 0.0373, 0.0291, 0, false, false, false, QPoint(0, 0), QRect()},
+        {"up_shifted", 0.05, -0.0413, 0, true, false, false, QPoint(3, -2), QRect()},
+        {"whole_pixels", 0.04, -0.04, 0, false, false, false, QPoint(0, 0), QRect()},
+        {"tiny_enlarged", 0.009, -0.011, 0, false, false, false, QPoint(1, 1), QRect()},
+        {"clipped_limited", 0.061, 0.047, 0, true, false, false, QPoint(-1, 2), QRect(9, 7, 50, 41)},
+        {"large_far", 1.7, -2.3, 0, false, false, false, QPoint(0, 0), QRect()},
+        {"rotated", 0.0373, -0.0291, 0.3, false, false, false, QPoint(0, 0), QRect()},
+        {"antialiased", 0.0373, -0.0291, 0, false, true, false, QPoint(0, 0), QRect()},
+        {"translucent", 0.0373, -0.0291, 0, false, false, true, QPoint(0, 0), QRect()},
+    };
+    for (const Case& c : cases)
+        for (int step = 0; step < 70; ++step) {
+            const double fraction = step / 128.0;
+            SCOPED_TRACE(std::string(c.name) + " offset +" + std::to_string(fraction));
+            PR_SimpleGrid g;
+            g.insertArray(values);
+            g.m_angle = c.angle;
+            g.m_x0 = 50;
+            g.m_y0 = -30;
+            if (c.masked) {
+                g.m_drawAll = false;
+                g.m_mask = Array_Bool_2D::instance(23, 19);
+                for (int k = 0; k < 23; ++k)
+                    for (int l = 0; l < 19; ++l)
+                        g.m_mask->put(k, l, (k + 2 * l) % 5 != 0);
+                g.m_limit = limit;
+                g.m_limitMin = 1;
+                g.m_limitMax = 5;
+            }
+            auto colours = lockedColours(13, -0.8, 0.9);
+            if (c.translucent)
+                colours->setColor(5, QColor(10, 200, 30, 128));
+            colours->setColor(2, QColor(1, 2, 3, 0));
+            const double oy = c.sy < 0 ? 70 + fraction : 1 + fraction;
+            auto v = manualViewport(c.sx, 2 - fraction, c.sy, oy, 77, 71);
+            const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
+                QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(200, 210, 220));
+                colours->histogram_clear("", false);
+                g.m_cellsAsImage = asImage;
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, c.antialias);
+                p.translate(c.shift);
+                if (!c.clip.isEmpty())
+                    p.setClipRect(c.clip);
+                g.pri_RenderBase(p, v, colours, 0);
+                p.end();
+                counts.assign(colours->m_Histogram->data(), colours->m_Histogram->data() + colours->m_Histogram->length());
+                counts.push_back(int32_t(colours->m_HistogramOut));
+                return image;
+            };
+            std::vector<int32_t> referenceCounts, counts;
+            const QImage reference = paint(false, referenceCounts);
+            const QImage image = paint(true, counts);
+            if (step == 0)
+                image.save(QString::fromStdString((outputFolder() / (std::string("simplegrid_") + c.name + ".png")).string()),
+                           "PNG");
+            int differing = 0, background = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    differing += image.pixel(x, y) != reference.pixel(x, y);
+                    background += reference.pixelColor(x, y) == QColor(200, 210, 220);
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(77 * 71 - background, 300) << "the reference draws the cells";
+            EXPECT_EQ(counts, referenceCounts);
+        }
+    // The route each case takes: the image where it can give the paths' pixels.
+    for (const Case& c : cases) {
+        PR_SimpleGrid g;
+        g.insertArray(values);
+        g.m_angle = c.angle;
+        auto colours = lockedColours(13, -0.8, 0.9);
+        if (c.translucent)
+            colours->setColor(5, QColor(10, 200, 30, 128));
+        QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, c.antialias);
+        QPainterPath path;
+        ASSERT_TRUE(g.prepPath(manualViewport(c.sx, 2, c.sy, 30, 77, 71), path));
+        EXPECT_EQ(g.drawCellsAsImage(p, path, *colours), c.angle == 0 && !c.antialias && !c.translucent) << c.name;
+    }
+}
+
 TEST(PR_SimpleGrid, VectorsEveryFourthNodeAndBareGridLines)
 {
     auto g = std::make_shared<PR_SimpleGrid>();
@@ -231,7 +332,9 @@ TEST(PR_Array2D, CellsWrittenAsPixelsAreTheRectanglesCells)
     };
     for (const Case& c : {Case{"down", 1.6, 3, false, QPoint(0, 0), QRect()},
                           Case{"up_masked", -1.6, 88, true, QPoint(2, -1), QRect()},
-                          Case{"clipped", 1.6, -4, true, QPoint(-1, 1), QRect(7, 5, 60, 50)}}) {
+                          Case{"clipped", 1.6, -4, true, QPoint(-1, 1), QRect(7, 5, 60, 50)},
+                          // Cells 8 px tall, across the bands of rows the image is written in.
+                          Case{"tall", 7.3, -150, true, QPoint(0, 3), QRect()}}) {
         SCOPED_TRACE(c.name);
         PR_Array2D r(values, 0.5, 0.5, 1, 1);
         if (c.masked)

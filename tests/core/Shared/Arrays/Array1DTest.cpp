@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -604,6 +605,48 @@ TEST(Array1DRange, StaleMarksAndStartingValues)
     EXPECT_EQ(i->min(), 5);
     i->computeMinMax();
     EXPECT_EQ(i->min(), 1);
+}
+
+TEST(Array1DRange, LongFloatRangesAsTheOrderedScan)
+{
+    // Lengths around the block sizes of the scan, NaN anywhere, extremes at either end, values past
+    // the starting marks, and zeros of both signs as the extreme: the values are those of the
+    // elements that are numbers (with the marks as bounds), and an extreme of ±0 is the first such
+    // zero, as the scan from the first element gives it.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-3, 3);
+    const float nan = std::nanf("");
+    for (const int n : {31, 32, 33, 39, 40, 41, 64, 1000, 1003}) {
+        for (int variant = 0; variant < 7; ++variant) {
+            std::vector<float> v(static_cast<size_t>(n));
+            for (auto& x : v)
+                x = uniform(random);
+            switch (variant) {
+            case 1: for (size_t k = 0; k < v.size(); k += 3) v[k] = nan; break;
+            case 2: v.front() = 50; v.back() = -60; break;
+            case 3: v[size_t(n) / 2] = 3e20f; v[size_t(n) - 2] = -4e20f; break;
+            case 4: for (auto& x : v) x = std::fabs(x); v[5] = -0.0f; v[size_t(n) - 1] = 0.0f; break;
+            case 5: for (auto& x : v) x = -std::fabs(x); v[3] = 0.0f; v[size_t(n) - 3] = -0.0f; break;
+            case 6: for (auto& x : v) x = nan; break;
+            default: break;
+            }
+            SCOPED_TRACE("n " + std::to_string(n) + " variant " + std::to_string(variant));
+            // std::max and std::min keep the earlier of equal values, so the first of equal zeros.
+            float max = -1e20f, min = 1e20f;
+            for (const float x : v)
+                if (!std::isnan(x)) {
+                    max = std::max(max, x);
+                    min = std::min(min, x);
+                }
+            auto a = Array_Float_1D::instance(uint64_t(n));
+            std::copy(v.begin(), v.end(), a->data());
+            a->computeMinMax();
+            EXPECT_EQ(a->max(), max);
+            EXPECT_EQ(a->min(), min);
+            EXPECT_EQ(std::signbit(a->max()), std::signbit(max));
+            EXPECT_EQ(std::signbit(a->min()), std::signbit(min));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
