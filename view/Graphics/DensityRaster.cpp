@@ -87,6 +87,13 @@ void DensityRaster::fill(int left, int top, int width, int height, QRgb pixel)
 
 void DensityRaster::fillColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n)
 {
+    if (n > 0)
+        cellsOfColumn(left, width, tops, height, pixels, n, 0, n, 0, m_height);
+}
+
+void DensityRaster::cellsOfColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n,
+                                  int kLo, int kHi, int b0, int b1)
+{
     // The columns of fill, worked out once for the whole column.
     const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(left) + m_dx));
     const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(left) + m_dx + width));
@@ -96,7 +103,7 @@ void DensityRaster::fillColumn(int left, int width, const int* tops, int height,
     const int span = x1 - x0;
     const qsizetype pitch = m_stride / qsizetype(sizeof(QRgb));
     QRgb* const column = reinterpret_cast<QRgb*>(m_bits) + x0;
-    for (int k = 0; k < n; ++k) {
+    for (int k = kLo; k < kHi; ++k) {
         const QRgb pixel = pixels[k];
         if (qAlpha(pixel) == 0)
             continue;
@@ -104,8 +111,8 @@ void DensityRaster::fillColumn(int left, int width, const int* tops, int height,
         if (k + 1 < n && tops[k + 1] == tops[k] && qAlpha(pixels[k + 1]) != 0)
             continue;
         const long long first = static_cast<long long>(tops[k]) + m_dy;
-        const int y0 = static_cast<int>(std::max<long long>(0, first));
-        const int y1 = static_cast<int>(std::min<long long>(m_height, first + height));
+        const int y0 = static_cast<int>(std::max<long long>(b0, first));
+        const int y1 = static_cast<int>(std::min<long long>(b1, first + height));
         QRgb* row = column + y0 * pitch;
         for (int y = y0; y < y1; ++y, row += pitch)
             for (int x = 0; x < span; ++x)
@@ -130,8 +137,6 @@ void DensityRaster::fillColumns(const int* lefts, int width, const int* tops, in
             fillColumn(lefts[c], width, tops, height, pixels + qsizetype(c) * n, n);
         return;
     }
-    const qsizetype pitch = m_stride / qsizetype(sizeof(QRgb));
-    QRgb* const image = reinterpret_cast<QRgb*>(m_bits);
     const long long dy = m_dy;
     // 32 rows of a few hundred pixels stay in the first-level cache and its page table entries.
     constexpr int Band = 32;
@@ -150,31 +155,8 @@ void DensityRaster::fillColumns(const int* lefts, int width, const int* tops, in
         }
         if (kLo >= kHi)
             continue;
-        for (int c = 0; c < columns; ++c) {
-            const int x0 = static_cast<int>(std::max<long long>(0, static_cast<long long>(lefts[c]) + m_dx));
-            const int x1 =
-                static_cast<int>(std::min<long long>(m_width, static_cast<long long>(lefts[c]) + m_dx + width));
-            if (x0 >= x1)
-                continue;
-            const int span = x1 - x0;
-            const uint32_t* p = pixels + qsizetype(c) * n;
-            QRgb* const column = image + x0;
-            for (int k = kLo; k < kHi; ++k) {
-                const QRgb pixel = p[k];
-                if (qAlpha(pixel) == 0)
-                    continue;
-                // As in fillColumn: the next cell paints over the same rows.
-                if (k + 1 < n && tops[k + 1] == tops[k] && qAlpha(p[k + 1]) != 0)
-                    continue;
-                const long long first = static_cast<long long>(tops[k]) + dy;
-                const int y0 = static_cast<int>(std::max<long long>(b0, first));
-                const int y1 = static_cast<int>(std::min<long long>(b1, first + height));
-                QRgb* row = column + y0 * pitch;
-                for (int y = y0; y < y1; ++y, row += pitch)
-                    for (int x = 0; x < span; ++x)
-                        row[x] = pixel;
-            }
-        }
+        for (int c = 0; c < columns; ++c)
+            cellsOfColumn(lefts[c], width, tops, height, pixels + qsizetype(c) * n, n, kLo, kHi, b0, b1);
     }
 }
 

@@ -49,6 +49,10 @@ public:
     void drawOn(QPainter& painter) const;
 
 private:
+    // Cells kLo … kHi − 1 of one column, as fillColumn gives them, in rows b0 … b1 − 1 only.
+    void cellsOfColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n, int kLo,
+                       int kHi, int b0, int b1);
+
     QImage m_own;
     QImage& m_image;
     // Taken once: bits() on the image detaches, a check on every call.

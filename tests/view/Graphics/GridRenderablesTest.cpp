@@ -66,6 +66,14 @@ std::shared_ptr<Grid3D> binGrid()
     return g;
 }
 
+// The colour table's use counts, then its count of values outside the table.
+std::vector<int32_t> histogramCounts(const Painter_ColorArray& colours)
+{
+    std::vector<int32_t> counts(colours.m_Histogram->data(), colours.m_Histogram->data() + colours.m_Histogram->length());
+    counts.push_back(int32_t(colours.m_HistogramOut));
+    return counts;
+}
+
 int greyColumns(const QImage& img, int y, const QColor& c, int* last)
 {
     int n = 0;
@@ -210,8 +218,7 @@ TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
                     p.setClipRect(c.clip);
                 g.pri_RenderBase(p, v, colours, 0);
                 p.end();
-                counts.assign(colours->m_Histogram->data(), colours->m_Histogram->data() + colours->m_Histogram->length());
-                counts.push_back(int32_t(colours->m_HistogramOut));
+                counts = histogramCounts(*colours);
                 return image;
             };
             std::vector<int32_t> referenceCounts, counts;
@@ -353,8 +360,7 @@ TEST(PR_Array2D, CellsWrittenAsPixelsAreTheRectanglesCells)
             p.setCompositionMode(mode);
             r.pri_RenderBase(p, v, colours, 0);
             p.end();
-            counts.assign(colours->m_Histogram->data(), colours->m_Histogram->data() + colours->m_Histogram->length());
-            counts.push_back(int32_t(colours->m_HistogramOut));
+            counts = histogramCounts(*colours);
             return image;
         };
         std::vector<int32_t> referenceCounts, counts;
