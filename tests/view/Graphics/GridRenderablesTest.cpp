@@ -74,6 +74,19 @@ std::vector<int32_t> histogramCounts(const Painter_ColorArray& colours)
     return counts;
 }
 
+// The pixels of image that differ from reference, and the pixels of reference left in the
+// background grey (200, 210, 220).
+std::pair<int, int> differingAndBackground(const QImage& image, const QImage& reference)
+{
+    int differing = 0, background = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            differing += image.pixel(x, y) != reference.pixel(x, y);
+            background += reference.pixelColor(x, y) == QColor(200, 210, 220);
+        }
+    return {differing, background};
+}
+
 int greyColumns(const QImage& img, int y, const QColor& c, int* last)
 {
     int n = 0;
@@ -227,12 +240,7 @@ TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
             if (step == 0)
                 image.save(QString::fromStdString((outputFolder() / (std::string("simplegrid_") + c.name + ".png")).string()),
                            "PNG");
-            int differing = 0, background = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    differing += image.pixel(x, y) != reference.pixel(x, y);
-                    background += reference.pixelColor(x, y) == QColor(200, 210, 220);
-                }
+            const auto [differing, background] = differingAndBackground(image, reference);
             EXPECT_EQ(differing, 0);
             EXPECT_GT(77 * 71 - background, 300) << "the reference draws the cells";
             EXPECT_EQ(counts, referenceCounts);
@@ -367,12 +375,7 @@ TEST(PR_Array2D, CellsWrittenAsPixelsAreTheRectanglesCells)
         const QImage reference = paint(QPainter::CompositionMode_Source, referenceCounts);
         const QImage image = paint(QPainter::CompositionMode_SourceOver, counts);
         image.save(QString::fromStdString((outputFolder() / (std::string("array2d_") + c.name + ".png")).string()), "PNG");
-        int differing = 0, background = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                differing += image.pixel(x, y) != reference.pixel(x, y);
-                background += reference.pixelColor(x, y) == QColor(200, 210, 220);
-            }
+        const auto [differing, background] = differingAndBackground(image, reference);
         EXPECT_EQ(differing, 0);
         EXPECT_LT(background, 110 * 95 - 2000) << "the reference draws the cells";
         if (c.masked) {
