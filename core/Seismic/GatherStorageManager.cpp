@@ -128,11 +128,15 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
     } else {
         gather->array_time_0()->serialize(m_scratch);
         gather->array_sample_interval()->serialize(m_scratch);
+        // The trace list is walked under the gather's lock, taken once rather than by getTrace
+        // twice per trace; the traces in use are the list's first `traces` entries.
+        std::lock_guard<std::recursive_mutex> listLock(gather->m_mutex);
+        const auto& list = gather->m_traceList;
         // The sample matrix as Gather::data gives it (shorter traces padded with zeros, none for
         // fewer than two samples), coded straight from the traces without the copy.
         int32_t C = 0;
         for (int i = 0; i < traces; ++i) {
-            const auto& samples = gather->getTrace(i, false)->m_samples;
+            const auto& samples = list[static_cast<size_t>(i)]->m_samples;
             if (samples)
                 C = static_cast<int32_t>(std::max<uint64_t>(static_cast<uint64_t>(C), samples->length()));
         }
@@ -147,11 +151,10 @@ void GatherStorageManager::append_gather(const std::shared_ptr<Gather>& gather)
             const uint64_t start = s.m_position;
             const uint64_t block = 8 + 2 * static_cast<uint64_t>(C);
             s.setMinimumLength_expand(start + block * static_cast<uint64_t>(R));
-            std::shared_ptr<Trace> next = gather->getTrace(0, false);
             for (int32_t r = 0; r < R; ++r) {
-                const auto trace = std::move(next);
+                const Trace* trace = list[static_cast<size_t>(r)].get();
                 // The next trace's samples are asked for while this one is coded.
-                next = r + 1 < R ? gather->getTrace(r + 1, false) : nullptr;
+                const Trace* next = r + 1 < R ? list[static_cast<size_t>(r) + 1].get() : nullptr;
                 if (next && next->m_samples)
                     trace_prefetchSamples(next->m_samples->m_data,
                                           std::min<uint64_t>(next->m_samples->length(), static_cast<uint64_t>(C)));
