@@ -1,5 +1,6 @@
 #include "Seismic/GSM_Entry.h"
 #include "Seismic/GatherStorageManager.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/Buffer.h"
 
 #include "Capture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -145,6 +147,77 @@ TEST(GatherStorage, SeismicAndHeaderRecordBytes)
     EXPECT_EQ(back->headerInt64(1, "Station", "StationID"), 9);
     EXPECT_EQ(back->headerInt64(0, "Shot", "ShotID"), 5);
     EXPECT_DOUBLE_EQ(back->headerDouble(0, "Trace", "Pick_User"), -9999.0);
+}
+
+// Traces past the gather's count are spares, not part of it: the record holds the traces in use
+// only, its width is the longest of those, and every block is the plain coding of its trace.
+TEST(GatherStorage, SpareTracesStayOutOfTheRecord)
+{
+    Store s;
+    s.open();
+    auto gather = shotGather(6, {21, 22, 23, 24});
+    // A longer trace in use sets the width; a much longer spare must not.
+    auto wide = Array_Float_1D::instance(20);
+    for (size_t i = 0; i < 20; ++i)
+        wide->m_data[i] = 0.25f * static_cast<float>(i) - 2.0f;
+    gather->getTrace(1, false)->m_samples = wide;
+    auto spare = Array_Float_1D::instance(40);
+    spare->clear(1000.0f);
+    gather->getTrace(3, false)->m_samples = spare;
+    gather->m_traceCount = 3;
+    s.store->append_gather(gather);
+    ASSERT_EQ(s.store->m_entries.count(6), 1u);
+    EXPECT_EQ(s.store->m_entries.at(6)->m_traceCount, 3);
+
+    const Bytes data = readBytes(s.data());
+    const Bytes marker = {0x0B, 0xB5, 0x0F, 0x00};
+    const auto at = std::search(data.begin(), data.end(), marker.begin(), marker.end());
+    ASSERT_NE(at, data.end());
+    const size_t block = static_cast<size_t>(at - data.begin()) - 4;
+    int32_t R, C;
+    std::memcpy(&R, data.data() + block - 8, 4);
+    std::memcpy(&C, data.data() + block - 4, 4);
+    ASSERT_EQ(R, 3);
+    ASSERT_EQ(C, 20);
+    std::vector<std::vector<int16_t>> codes(3);
+    std::vector<float> peaks(3);
+    for (int r = 0; r < 3; ++r) {
+        const auto& samples = gather->m_traceList[static_cast<size_t>(r)]->m_samples;
+        // The coding as a plain loop: peak magnitude, factor 32000 / peak, truncated codes, zeros past the trace.
+        float peak = 0;
+        for (uint64_t i = 0; i < samples->length(); ++i)
+            peak = std::max(peak, std::fabs(samples->m_data[i]));
+        const float factor = 32000.0f / peak;
+        Bytes expected;
+        put<float>(expected, peak);
+        append(expected, marker);
+        for (int i = 0; i < C; ++i) {
+            const auto code = static_cast<uint64_t>(i) < samples->length()
+                ? static_cast<int16_t>(static_cast<int32_t>(samples->m_data[i] * factor))
+                : int16_t{0};
+            put<int16_t>(expected, code);
+            codes[static_cast<size_t>(r)].push_back(code);
+        }
+        peaks[static_cast<size_t>(r)] = peak;
+        const size_t start = block + static_cast<size_t>(r) * (8 + 2 * static_cast<size_t>(C));
+        EXPECT_EQ(Bytes(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + expected.size())),
+                  expected)
+            << "trace " << r;
+    }
+    // Then only the two header records of three values each.
+    EXPECT_EQ(data.size(), block + 3 * (8 + 2 * static_cast<size_t>(C)) + (2 + 3 * 8) + (2 + 3 * 4));
+
+    auto back = s.store->gather(6, true);
+    ASSERT_EQ(back->traceCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const auto& samples = back->getTrace(r, false)->m_samples;
+        ASSERT_EQ(samples->length(), 20u);
+        for (int i = 0; i < C; ++i)
+            EXPECT_EQ(samples->m_data[i],
+                      static_cast<float>(codes[static_cast<size_t>(r)][static_cast<size_t>(i)]) * peaks[static_cast<size_t>(r)] / 32000.0f)
+                << "trace " << r << " sample " << i;
+        EXPECT_EQ(back->headerInt64(r, "Station", "StationID"), 21 + r);
+    }
 }
 
 TEST(GatherStorage, LookupBytesAndReopening)
