@@ -8,10 +8,12 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 namespace Velmora {
 
@@ -329,6 +331,22 @@ void DelayTimeJob_BigData_Thread::startCells(int32_t width)
     m_stationCells = fill(*m_stationData, m_stationStore, m_stationKilled);
 }
 
+namespace {
+
+// Sum k of each of `rows` records (`stride` floats apart, starting at `record`) into out[k][r],
+// for as many sums as K has, known when compiled: each record's copy is then a row of plain
+// moves through pointers held in registers, where a count known only at run time costs a loop
+// over the slots, reloading each slot's pointer, for every record.
+template <size_t... K>
+void putSums(std::index_sequence<K...>, float* const* slots, const float* record, size_t rows, size_t stride)
+{
+    const std::array<float*, sizeof...(K)> out{slots[K]...};
+    for (size_t r = 0; r < rows; ++r, record += stride)
+        ((out[K][r] = record[K]), ...);
+}
+
+} // namespace
+
 void DelayTimeJob_BigData_Thread::finishSums()
 {
     // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
@@ -343,9 +361,18 @@ void DelayTimeJob_BigData_Thread::finishSums()
             for (size_t k = 0; k < used; ++k)
                 out[k] = view.m_sumData[m_passSlots[k]][b];
             const float* record = cells + static_cast<size_t>(b - 1) * rows * stride + 4;
-            for (size_t r = 0; r < rows; ++r, record += stride)
-                for (size_t k = 0; k < used; ++k)
-                    out[k][r] = record[k];
+            switch (used) {
+            case 4:
+                putSums(std::make_index_sequence<4>(), out, record, rows, stride);
+                break;
+            case 8:
+                putSums(std::make_index_sequence<8>(), out, record, rows, stride);
+                break;
+            default:
+                for (size_t r = 0; r < rows; ++r, record += stride)
+                    for (size_t k = 0; k < used; ++k)
+                        out[k][r] = record[k];
+            }
         }
     };
     put(*m_shotData, m_shotCells);
