@@ -441,13 +441,28 @@ bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, 
     return true;
 }
 
-bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out)
+bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
     ensureBrushes();
     if (m_Brushes.empty())
         return false;
-    colorsThrough<false>(paintedTable(), values, keep, n, out, 1, 1.0f);
+    colorsThrough<false>(paintedTable(), values, keep, n, out, stride, 1.0f);
     return true;
+}
+
+uint32_t Painter_ColorArray::paintedColor(float value, bool keep)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return 0;
+    const uint32_t* table = paintedTable();
+    if (!keep)
+        return table[m_Brushes.size()];
+    // colorsThrough's index, one value at a time.
+    const double last = m_MaxIndex, lastClamped = m_MaxIndex > 0 ? m_MaxIndex : 0;
+    const double d = double(value) * m_Scale + m_Offset;
+    const double low = d >= 0 ? d : 0.0;
+    return table[static_cast<int>(low < last ? low : lastClamped)];
 }
 
 template <bool CountedOnly>
