@@ -66,6 +66,15 @@ DensityRaster::DensityRaster(const QPainter& painter, QImage& buffer, Uncleared)
     m_stride = m_image.bytesPerLine();
     m_width = width;
     m_height = height;
+    // An unclipped image of 32-bit pixels that the painter draws on itself (not through a
+    // redirection) takes opaque cells straight into its pixels, as drawing them would leave them.
+    if (painter.device()->devType() != QInternal::Image || painter.paintEngine()->paintDevice() != painter.device() ||
+        painter.hasClipping() || !painter.paintEngine()->systemClip().isEmpty())
+        return;
+    auto* target = static_cast<QImage*>(painter.device());
+    if ((target->format() == QImage::Format_ARGB32_Premultiplied || target->format() == QImage::Format_RGB32) &&
+        target->isDetached() && target->width() == width && target->height() == height)
+        m_target = target;
 }
 
 void DensityRaster::clearOnce()
@@ -220,7 +229,8 @@ void spansOver(const int* starts, int n, int order, long long shift, int length,
 } // namespace
 
 bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int* tops, int n, int height,
-                             const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch)
+                             const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch,
+                             bool opaqueCells)
 {
     if (!m_uncleared || columns <= 0 || n <= 0 || width <= 0 || height <= 0)
         return false;
@@ -228,6 +238,12 @@ bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int
     if (columnOrder == 0 || rowOrder == 0)
         return false;
     m_uncleared = false;
+    if (opaqueCells && m_target) {
+        // Every pixel that a cell reaches is written opaque; the others keep what they hold.
+        m_direct = true;
+        m_bits = m_target->bits();
+        m_stride = m_target->bytesPerLine();
+    }
     // Each device pixel holds a run of columns and a run of cells of each column (spans of one
     // length in order); the last drawn, the last column's last cell, is the one that shows unless
     // it is transparent.
@@ -241,7 +257,8 @@ bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int
     QRect covered;
     for (int y = 0; y < m_height; ++y) {
         if (rowLo[size_t(y)] > rowHi[size_t(y)]) {
-            std::fill_n(reinterpret_cast<QRgb*>(m_bits + y * m_stride), m_width, 0u);
+            if (!m_direct)
+                std::fill_n(reinterpret_cast<QRgb*>(m_bits + y * m_stride), m_width, 0u);
             continue;
         }
         ++rowsCovered;
@@ -251,7 +268,7 @@ bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int
     for (int x = 0; x < m_width; ++x) {
         if (columnLo[size_t(x)] > columnHi[size_t(x)]) {
             columnHi[size_t(x)] = -1; // written here, by no block
-            for (int y = 0; y < m_height; ++y)
+            for (int y = 0; y < m_height && !m_direct; ++y)
                 reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x] = 0;
             continue;
         }
@@ -326,8 +343,8 @@ void DensityRaster::blockRun(int xa, int xb, int i0, const uint32_t* colours, in
 
 void DensityRaster::drawOn(QPainter& painter) const
 {
-    if (m_uncleared)
-        return; // nothing written: nothing to draw
+    if (m_uncleared || m_direct)
+        return; // nothing written, or written on the device already
     // Opaque where it is not empty, the same pixels as an image without alpha, which the raster painter
     // copies into an image of 32-bit pixels rather than blending it.
     const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;

@@ -70,9 +70,11 @@ public:
     // written once: with the last cell over it whose colour is not transparent, else transparent.
     // Only on an uncleared raster with nothing written yet; it then holds nothing else. False,
     // with nothing done and no colours asked for, where it does not hold or the lefts or the tops
-    // are out of order.
+    // are out of order. With opaqueCells (no colour of alpha 0 among them), the pixels may go
+    // straight into the painter's image, which drawOn then leaves as it is.
     bool fillGrid(const int* lefts, int columns, int width, const int* tops, int n, int height,
-                  const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch);
+                  const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch,
+                  bool opaqueCells = false);
     // Draws the cells written so far, through the painter's clip.
     void drawOn(QPainter& painter) const;
 
@@ -103,6 +105,9 @@ private:
     // Where fillGrid wrote every pixel opaque and left the rest transparent: drawn as an image
     // without alpha, a plain copy. Empty elsewhere.
     QRect m_opaque;
+    // The painter's own image, where opaque cells may be written into it, and whether they were.
+    QImage* m_target = nullptr;
+    bool m_direct = false;
 };
 
 } // namespace Velmora

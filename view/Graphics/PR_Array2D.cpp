@@ -57,6 +57,17 @@ void PR_Array2D::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
     add(m_values->max());
 }
 
+namespace {
+// Whether every colour of the table paints opaque: then no cell leaves a pixel as it was.
+bool opaqueTable(Painter_ColorArray& colors)
+{
+    for (int i = 0; i < colors.count(); ++i)
+        if (const QBrush* brush = colors.brush(i, false); !brush || brush->color().alpha() != 255)
+            return false;
+    return colors.count() > 0;
+}
+} // namespace
+
 void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                 std::shared_ptr<Painter_ColorArray> colors, int)
 {
@@ -87,7 +98,7 @@ void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
                     colors->paintedColors(m_values->m_data[i0 + c], keep(i0 + c), n2, out + c, stride);
             },
             [&](int i, int k) { return colors->paintedColor(m_values->m_data[i][k], !masked || m_mask->m_data[i][k]); },
-            m_gridScratch);
+            m_gridScratch, !masked && opaqueTable(*colors));
         constexpr int Block = 16;
         m_pixels.resize(grid ? 0 : m_tops.size() * Block);
         for (int i0 = 0; !grid && i0 < n1 && n2 > 0; i0 += Block) {
