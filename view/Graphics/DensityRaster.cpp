@@ -8,7 +8,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Velmora {
 
@@ -43,20 +46,43 @@ bool DensityRaster::tableUsable(Painter_ColorArray& colors)
 
 DensityRaster::DensityRaster(const QPainter& painter) : DensityRaster(painter, m_own) {}
 
-DensityRaster::DensityRaster(const QPainter& painter, QImage& buffer)
+DensityRaster::DensityRaster(const QPainter& painter, QImage& buffer) : DensityRaster(painter, buffer, Uncleared{})
+{
+    m_image.fill(Qt::transparent);
+    m_uncleared = false;
+}
+
+DensityRaster::DensityRaster(const QPainter& painter, QImage& buffer, Uncleared)
     : m_image(buffer),
       m_dx(static_cast<int>(painter.deviceTransform().dx())),
-      m_dy(static_cast<int>(painter.deviceTransform().dy()))
+      m_dy(static_cast<int>(painter.deviceTransform().dy())),
+      m_uncleared(true)
 {
     const int width = painter.device()->width(), height = painter.device()->height();
     if (m_image.width() != width || m_image.height() != height ||
         m_image.format() != QImage::Format_ARGB32_Premultiplied)
         m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::transparent);
     m_bits = m_image.bits();
     m_stride = m_image.bytesPerLine();
     m_width = width;
     m_height = height;
+    // An unclipped image of 32-bit pixels that the painter draws on itself (not through a
+    // redirection) takes opaque cells straight into its pixels, as drawing them would leave them.
+    if (painter.device()->devType() != QInternal::Image || painter.paintEngine()->paintDevice() != painter.device() ||
+        painter.hasClipping() || !painter.paintEngine()->systemClip().isEmpty())
+        return;
+    auto* target = static_cast<QImage*>(painter.device());
+    if ((target->format() == QImage::Format_ARGB32_Premultiplied || target->format() == QImage::Format_RGB32) &&
+        target->isDetached() && target->width() == width && target->height() == height)
+        m_target = target;
+}
+
+void DensityRaster::clearOnce()
+{
+    if (!m_uncleared)
+        return;
+    m_image.fill(Qt::transparent);
+    m_uncleared = false;
 }
 
 void DensityRaster::fill(int left, int top, int width, int height, const QBrush& brush)
@@ -70,6 +96,7 @@ void DensityRaster::fill(int left, int top, int width, int height, const QBrush&
 
 void DensityRaster::fill(int left, int top, int width, int height, QRgb pixel)
 {
+    clearOnce();
     if (qAlpha(pixel) == 0)
         return;
     // 64-bit sums: a cell far off screen must not wrap into it.
@@ -87,6 +114,7 @@ void DensityRaster::fill(int left, int top, int width, int height, QRgb pixel)
 
 void DensityRaster::fillColumn(int left, int width, const int* tops, int height, const uint32_t* pixels, int n)
 {
+    clearOnce();
     if (n > 0)
         cellsOfColumn(left, width, tops, height, pixels, n, 0, n, 0, m_height);
 }
@@ -123,6 +151,7 @@ void DensityRaster::cellsOfColumn(int left, int width, const int* tops, int heig
 void DensityRaster::fillColumns(const int* lefts, int width, const int* tops, int height, const uint32_t* pixels,
                                 int columns, int n)
 {
+    clearOnce();
     if (columns <= 0 || n <= 0 || height <= 0)
         return;
     // Tops in order (they are, for a regular axis) give each band its cells as one run of k;
@@ -160,8 +189,174 @@ void DensityRaster::fillColumns(const int* lefts, int width, const int* tops, in
     }
 }
 
+namespace {
+
+// 1 where v[0] … v[n − 1] never fall, −1 where they never rise (and do fall), 0 otherwise.
+int orderOf(const int* v, int n)
+{
+    bool rising = true, falling = true;
+    for (int k = 1; k < n; ++k) {
+        rising = rising && v[k] >= v[k - 1];
+        falling = falling && v[k] <= v[k - 1];
+    }
+    return rising ? 1 : falling ? -1 : 0;
+}
+
+// For every device position p in 0 … size − 1, the first and last of the n spans
+// starts[k] + shift … starts[k] + shift + length − 1 (starts in the given order) that hold it, in
+// lo[p] and hi[p]; lo[p] > hi[p] where none does.
+void spansOver(const int* starts, int n, int order, long long shift, int length, int size, std::vector<int>& lo,
+               std::vector<int>& hi)
+{
+    lo.resize(static_cast<size_t>(size));
+    hi.resize(static_cast<size_t>(size));
+    for (int p = 0; p < size; ++p) {
+        const auto begun = [&](int s) { return s + shift <= p; };
+        const auto ended = [&](int s) { return s + shift + length <= p; };
+        int first, last;
+        if (order > 0) {
+            first = int(std::partition_point(starts, starts + n, ended) - starts);
+            last = int(std::partition_point(starts, starts + n, begun) - starts) - 1;
+        } else {
+            first = int(std::partition_point(starts, starts + n, [&](int s) { return !begun(s); }) - starts);
+            last = int(std::partition_point(starts, starts + n, [&](int s) { return !ended(s); }) - starts) - 1;
+        }
+        lo[size_t(p)] = first;
+        hi[size_t(p)] = last;
+    }
+}
+
+} // namespace
+
+bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int* tops, int n, int height,
+                             const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch,
+                             bool opaqueCells)
+{
+    if (!m_uncleared || columns <= 0 || n <= 0 || width <= 0 || height <= 0)
+        return false;
+    const int columnOrder = orderOf(lefts, columns), rowOrder = orderOf(tops, n);
+    if (columnOrder == 0 || rowOrder == 0)
+        return false;
+    m_uncleared = false;
+    if (opaqueCells && m_target) {
+        // Every pixel that a cell reaches is written opaque; the others keep what they hold.
+        m_direct = true;
+        m_bits = m_target->bits();
+        m_stride = m_target->bytesPerLine();
+    }
+    // Each device pixel holds a run of columns and a run of cells of each column (spans of one
+    // length in order); the last drawn, the last column's last cell, is the one that shows unless
+    // it is transparent.
+    std::vector<int>&columnLo = scratch.columnLo, &columnHi = scratch.columnHi;
+    std::vector<int>&rowLo = scratch.rowLo, &rowHi = scratch.rowHi;
+    spansOver(lefts, columns, columnOrder, m_dx, width, m_width, columnLo, columnHi);
+    spansOver(tops, n, rowOrder, m_dy, height, m_height, rowLo, rowHi);
+    // The rows and the pixel columns that no cell reaches stay transparent; the others, where
+    // they are one run each, are the rectangle that may be all opaque.
+    int rowsCovered = 0, columnsCovered = 0;
+    QRect covered;
+    for (int y = 0; y < m_height; ++y) {
+        if (rowLo[size_t(y)] > rowHi[size_t(y)]) {
+            if (!m_direct)
+                std::fill_n(reinterpret_cast<QRgb*>(m_bits + y * m_stride), m_width, 0u);
+            continue;
+        }
+        ++rowsCovered;
+        covered.setTop(rowsCovered == 1 ? y : covered.top());
+        covered.setBottom(y);
+    }
+    for (int x = 0; x < m_width; ++x) {
+        if (columnLo[size_t(x)] > columnHi[size_t(x)]) {
+            columnHi[size_t(x)] = -1; // written here, by no block
+            for (int y = 0; y < m_height && !m_direct; ++y)
+                reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x] = 0;
+            continue;
+        }
+        ++columnsCovered;
+        covered.setLeft(columnsCovered == 1 ? x : covered.left());
+        covered.setRight(x);
+    }
+    bool opaque = rowsCovered > 0 && columnsCovered > 0 && rowsCovered == covered.height() &&
+                  columnsCovered == covered.width();
+    // A block of columns at a time, their colours by cell rows; each pixel written by the block
+    // of the last column over it, a row of the block's pixels at a time.
+    // Wide blocks leave fewer cache lines shared by two blocks' pixels, within a bounded buffer.
+    const int Block = static_cast<int>(std::clamp<long long>((1LL << 18) / n, 16, 64));
+    scratch.colours.resize(size_t(n) * size_t(Block));
+    uint32_t* const colours = scratch.colours.data();
+    // The runs of pixel columns whose last column lies in one block, in the blocks' order.
+    std::vector<std::array<int, 3>>& runs = scratch.runs;
+    runs.clear();
+    for (int x = 0; x < m_width; ++x) {
+        const int c = columnHi[size_t(x)];
+        if (c < 0)
+            continue;
+        if (!runs.empty() && runs.back()[0] == c / Block && runs.back()[2] == x)
+            runs.back()[2] = x + 1;
+        else
+            runs.push_back({c / Block, x, x + 1});
+    }
+    if (columnOrder < 0)
+        std::reverse(runs.begin(), runs.end());
+    size_t run = 0;
+    for (int i0 = 0; i0 < columns; i0 += Block) {
+        const int count = std::min(Block, columns - i0);
+        blockColours(i0, count, colours, Block);
+        for (; run < runs.size() && runs[run][0] == i0 / Block; ++run)
+            blockRun(runs[run][1], runs[run][2], i0, colours, Block, scratch, cellColour, opaque);
+    }
+    m_opaque = opaque ? covered : QRect();
+    return true;
+}
+
+void DensityRaster::blockRun(int xa, int xb, int i0, const uint32_t* colours, int block, const GridScratch& scratch,
+                             const CellColour& cellColour, bool& opaque)
+{
+    const int* const hi = scratch.columnHi.data();
+    for (int y = 0; y < m_height; ++y) {
+        const int k = scratch.rowHi[size_t(y)], kLo = scratch.rowLo[size_t(y)];
+        if (kLo > k)
+            continue;
+        QRgb* const row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
+        const uint32_t* const cells = colours + size_t(k) * size_t(block);
+        uint32_t low = 0xffffffffu;
+        for (int x = xa; x < xb; ++x) {
+            const uint32_t pixel = cells[hi[x] - i0];
+            row[x] = pixel;
+            low = std::min(low, pixel);
+        }
+        if (qAlpha(low) != 0)
+            continue;
+        // A transparent last cell: the last one drawn before it that is not shows, or none.
+        for (int x = xa; x < xb; ++x) {
+            if (qAlpha(row[x]) != 0)
+                continue;
+            uint32_t pixel = 0;
+            for (int c = hi[x]; c >= scratch.columnLo[size_t(x)] && qAlpha(pixel) == 0; --c)
+                for (int l = k; l >= kLo && qAlpha(pixel) == 0; --l)
+                    pixel = c >= i0 ? colours[size_t(l) * size_t(block) + size_t(c - i0)] : cellColour(c, l);
+            row[x] = qAlpha(pixel) != 0 ? pixel : 0u;
+            opaque = opaque && qAlpha(pixel) != 0;
+        }
+    }
+}
+
 void DensityRaster::drawOn(QPainter& painter) const
 {
+    if (m_uncleared || m_direct)
+        return; // nothing written, or written on the device already
+    // Opaque where it is not empty, the same pixels as an image without alpha, which the raster painter
+    // copies into an image of 32-bit pixels rather than blending it.
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!m_opaque.isEmpty() && target && target->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage*>(target)->format();
+        if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) {
+            const QImage solid(std::as_const(m_image).constBits(), m_width, m_height, m_stride, QImage::Format_RGB32);
+            // Outside the rectangle the image is transparent: nothing to draw there.
+            painter.drawImage(m_opaque.topLeft() - QPoint(m_dx, m_dy), solid, m_opaque);
+            return;
+        }
+    }
     painter.drawImage(QPoint(-m_dx, -m_dy), m_image);
 }
 

@@ -57,6 +57,17 @@ void PR_Array2D::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
     add(m_values->max());
 }
 
+namespace {
+// Whether every colour of the table paints opaque: then no cell leaves a pixel as it was.
+bool opaqueTable(Painter_ColorArray& colors)
+{
+    for (int i = 0; i < colors.count(); ++i)
+        if (const QBrush* brush = colors.brush(i, false); !brush || brush->color().alpha() != 255)
+            return false;
+    return colors.count() > 0;
+}
+} // namespace
+
 void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                 std::shared_ptr<Painter_ColorArray> colors, int)
 {
@@ -70,22 +81,32 @@ void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
         // a block of columns at a time, so that the image is written by rows; the cell tops are
         // those of every column.
         const int n1 = m_values->m_length1, n2 = m_values->m_length2;
-        DensityRaster raster(painter, m_raster);
-        constexpr int Block = 16;
+        DensityRaster raster(painter, m_raster, DensityRaster::Uncleared{});
         m_tops.resize(static_cast<size_t>(std::max(n2, 0)));
-        m_pixels.resize(m_tops.size() * Block);
+        m_lefts.resize(static_cast<size_t>(std::max(n1, 0)));
         for (int j = 0; j < n2; ++j)
             m_tops[size_t(j)] = PR_Pixels::y(v, m_y0 + j * m_dy) - h / 2;
-        int lefts[Block];
-        for (int i0 = 0; i0 < n1 && n2 > 0; i0 += Block) {
+        for (int i = 0; i < n1; ++i)
+            m_lefts[size_t(i)] = PR_Pixels::x(v, m_x0 + i * m_dx) - w / 2;
+        const auto keep = [&](int i) { return masked ? m_mask->m_data[i] : nullptr; };
+        // Each pixel worked out once from the last cell over it; where the cells are out of order,
+        // a block of columns at a time written by rows.
+        const bool grid = raster.fillGrid(
+            m_lefts.data(), n1, w, m_tops.data(), n2, h,
+            [&](int i0, int count, uint32_t* out, size_t stride) {
+                for (int c = 0; c < count; ++c)
+                    colors->paintedColors(m_values->m_data[i0 + c], keep(i0 + c), n2, out + c, stride);
+            },
+            [&](int i, int k) { return colors->paintedColor(m_values->m_data[i][k], !masked || m_mask->m_data[i][k]); },
+            m_gridScratch, !masked && opaqueTable(*colors));
+        constexpr int Block = 16;
+        m_pixels.resize(grid ? 0 : m_tops.size() * Block);
+        for (int i0 = 0; !grid && i0 < n1 && n2 > 0; i0 += Block) {
             const int columns = std::min(Block, n1 - i0);
-            for (int c = 0; c < columns; ++c) {
-                const int i = i0 + c;
-                lefts[c] = PR_Pixels::x(v, m_x0 + i * m_dx) - w / 2;
-                colors->paintedColors(m_values->m_data[i], masked ? m_mask->m_data[i] : nullptr, n2,
+            for (int c = 0; c < columns; ++c)
+                colors->paintedColors(m_values->m_data[i0 + c], keep(i0 + c), n2,
                                       m_pixels.data() + size_t(c) * size_t(n2));
-            }
-            raster.fillColumns(lefts, w, m_tops.data(), h, m_pixels.data(), columns, n2);
+            raster.fillColumns(m_lefts.data() + i0, w, m_tops.data(), h, m_pixels.data(), columns, n2);
         }
         raster.drawOn(painter);
         return;

@@ -3,6 +3,7 @@
 // An axis-parallel float array drawn as coloured cells: cell [i][j] centred at
 // (m_x0 + i·m_dx, m_y0 + j·m_dy). Values outside the colour range take the end colours.
 
+#include "Graphics/DensityRaster.h"
 #include "Graphics/PRInterface.h"
 
 #include <QImage>
@@ -44,6 +45,8 @@ private:
     // The cells' image, their tops and a block of columns' pixels, kept from paint to paint.
     QImage m_raster;
     std::vector<int> m_tops;
+    std::vector<int> m_lefts;
+    DensityRaster::GridScratch m_gridScratch;
     std::vector<uint32_t> m_pixels;
 };
 

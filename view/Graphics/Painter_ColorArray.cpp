@@ -15,6 +15,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QUANDOR_COLOUR_INDICES_AVX2 1
+#endif
 
 namespace Velmora {
 
@@ -398,6 +402,43 @@ float leastFloatFrom(double d)
     const float f = static_cast<float>(d);
     return double(f) < d ? std::nextafter(f, infinity) : f;
 }
+
+#ifdef QUANDOR_COLOUR_INDICES_AVX2
+// colorsThrough's indices of n values (a multiple of 8), eight at a time in the same double
+// arithmetic (no fused multiply-add: the target is AVX2 alone), where the processor has AVX2.
+__attribute__((target("avx2"))) void colourIndicesAvx2(const float* v, const bool* kept, int n, double scale,
+                                                       double offset, double last, double lastClamped, float lowest,
+                                                       float highest, int colours, int* colourIndex, int* countIndex)
+{
+    const __m256d scaleV = _mm256_set1_pd(scale), offsetV = _mm256_set1_pd(offset), zero = _mm256_setzero_pd();
+    const __m256d lastV = _mm256_set1_pd(last), lastClampedV = _mm256_set1_pd(lastClamped);
+    const __m256 lowestV = _mm256_set1_ps(lowest), highestV = _mm256_set1_ps(highest);
+    const __m256i extra = _mm256_set1_epi32(colours), zeroI = _mm256_setzero_si256();
+    __m128i half[2];
+    for (int k = 0; k < n; k += 8) {
+        const __m256 eight = _mm256_loadu_ps(v + k);
+        for (int h = 0; h < 2; ++h) {
+            const __m128 four = h == 0 ? _mm256_castps256_ps128(eight) : _mm256_extractf128_ps(eight, 1);
+            const __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(four), scaleV), offsetV);
+            const __m256d low = _mm256_and_pd(_mm256_cmp_pd(d, zero, _CMP_GE_OS), d); // NaN and below 0 to 0
+            const __m256d below = _mm256_cmp_pd(low, lastV, _CMP_LT_OS);
+            half[h] = _mm256_cvttpd_epi32(_mm256_blendv_pd(lastClampedV, low, below));
+        }
+        const __m256i index = _mm256_set_m128i(half[1], half[0]);
+        const __m256i inRange = _mm256_castps_si256(
+            _mm256_and_ps(_mm256_cmp_ps(eight, lowestV, _CMP_GE_OS), _mm256_cmp_ps(eight, highestV, _CMP_LE_OS)));
+        __m256i shown = _mm256_set1_epi32(-1);
+        if (kept) {
+            long long bytes;
+            std::memcpy(&bytes, kept + k, sizeof bytes);
+            shown = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes)), zeroI);
+        }
+        const __m256i counted = _mm256_and_si256(shown, inRange);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colourIndex + k), _mm256_blendv_epi8(extra, index, shown));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(countIndex + k), _mm256_blendv_epi8(extra, index, counted));
+    }
+}
+#endif
 #endif
 
 } // namespace
@@ -441,13 +482,28 @@ bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, 
     return true;
 }
 
-bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out)
+bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
     ensureBrushes();
     if (m_Brushes.empty())
         return false;
-    colorsThrough<false>(paintedTable(), values, keep, n, out, 1, 1.0f);
+    colorsThrough<false>(paintedTable(), values, keep, n, out, stride, 1.0f);
     return true;
+}
+
+uint32_t Painter_ColorArray::paintedColor(float value, bool keep)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return 0;
+    const uint32_t* table = paintedTable();
+    if (!keep)
+        return table[m_Brushes.size()];
+    // colorsThrough's index, one value at a time.
+    const double last = m_MaxIndex, lastClamped = m_MaxIndex > 0 ? m_MaxIndex : 0;
+    const double d = double(value) * m_Scale + m_Offset;
+    const double low = d >= 0 ? d : 0.0;
+    return table[static_cast<int>(low < last ? low : lastClamped)];
 }
 
 template <bool CountedOnly>
@@ -523,6 +579,9 @@ void Painter_ColorArray::colorsThrough(const uint32_t* table, const float* value
         }
 #endif
     };
+#if defined(QUANDOR_COLOUR_INDICES_AVX2) && defined(__SSE2__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int k0 = 0; k0 < n; k0 += Chunk) {
         const int m = std::min(Chunk, n - k0);
         const float* v = values + k0;
@@ -539,6 +598,12 @@ void Painter_ColorArray::colorsThrough(const uint32_t* table, const float* value
             v = paddedValues;
             kept = kept ? paddedKeep : nullptr;
         }
+#if defined(QUANDOR_COLOUR_INDICES_AVX2) && defined(__SSE2__)
+        if (avx2)
+            colourIndicesAvx2(v, kept, Chunk, scale, offset, last, lastClamped, lowestF, highestF, colours,
+                              colourIndex, countIndex);
+        else
+#endif
         if (kept)
             indicesOf(v, kept);
         else

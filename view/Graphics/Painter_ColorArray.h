@@ -75,7 +75,10 @@ public:
     // The pixels that brush(value, drawn) paints for n values when every brush it gives is
     // painted, drawn or not: the brush's ARGB colour, 0 where it is fully transparent or the
     // value's keep flag (keep may be null) is false; counted as opaqueColors counts them.
-    bool paintedColors(const float* values, const bool* keep, int n, uint32_t* out);
+    // Value k goes to out[k × stride].
+    bool paintedColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride = 1);
+    // The pixel paintedColors gives one value, not counted again; 0 for an empty table.
+    uint32_t paintedColor(float value, bool keep);
     bool prepPainter(QPainter* painter, double value, bool clampOutside);
     bool prepOpenGL(double value, bool clampOutside, float alpha);
     void prepBrushes();

@@ -290,3 +290,49 @@ TEST(Painter_ColorArray, OpenGLColourGoesThroughTheCallTable)
     EXPECT_FLOAT_EQ(g_recorded[3], 0.5f);
     EXPECT_FALSE(a->prepOpenGL(-3, false, 1.0f));
 }
+
+TEST(Painter_ColorArray, OnePaintedColourAndPaintedColoursApartAreThoseOfTheBrushes)
+{
+    // The one-value lookup gives what the brush paints and counts nothing; the colours of many
+    // values written stride apart land where they should and leave the slots between alone.
+    auto fast = tenColours();
+    auto slow = tenColours();
+    for (auto& a : {fast, slow}) {
+        a->setColor(4, QColor(1, 2, 3, 0));
+        a->setRange(-2, 8);
+        a->addDeadZone(5.5, 6.5);
+    }
+    std::vector<float> values = {std::nanf(""), -1e30f, 1e30f, -2.0f, 8.0f, 6.0f, -0.0f};
+    for (int k = int(values.size()); k < 600; ++k)
+        values.push_back(float(-4 + 14.0 * k / 600));
+    const int n = int(values.size());
+    std::unique_ptr<bool[]> keep(new bool[size_t(n)]);
+    for (int k = 0; k < n; ++k)
+        keep[size_t(k)] = k % 7 != 3;
+    const auto painted = [](const QBrush* brush) {
+        return brush && brush->color().alpha() != 0 ? uint32_t(brush->color().rgba()) : 0u;
+    };
+    fast->histogram_clear("", false);
+    int shown = 0;
+    for (int k = 0; k < n; ++k) {
+        bool drawn = false;
+        const uint32_t expected = keep[size_t(k)] ? painted(slow->brush(double(values[size_t(k)]), &drawn)) : 0u;
+        ASSERT_EQ(fast->paintedColor(values[size_t(k)], keep[size_t(k)]), expected) << k;
+        shown += expected != 0;
+    }
+    EXPECT_GT(shown, 300);
+    EXPECT_EQ(fast->m_HistogramIn, 0u);
+    EXPECT_EQ(fast->m_HistogramOut, 0u);
+    for (uint64_t i = 0; i < fast->m_Histogram->length(); ++i)
+        EXPECT_EQ(fast->m_Histogram->get(int32_t(i)), 0) << i;
+
+    constexpr size_t stride = 3;
+    std::vector<uint32_t> out(size_t(n) * stride, 0x12345678u);
+    ASSERT_TRUE(fast->paintedColors(values.data(), keep.get(), n, out.data() + 1, stride));
+    for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(out[size_t(k) * stride], 0x12345678u) << k;
+        EXPECT_EQ(out[size_t(k) * stride + 1], fast->paintedColor(values[size_t(k)], keep[size_t(k)])) << k;
+        EXPECT_EQ(out[size_t(k) * stride + 2], 0x12345678u) << k;
+    }
+    EXPECT_GT(fast->m_HistogramIn, 300u);
+}

@@ -298,3 +298,82 @@ TEST(DensityRaster, ColumnsWrittenByBandsAreTheRectanglesInOrder)
         EXPECT_EQ(differing(image, reference), 0);
     }
 }
+
+TEST(DensityRaster, GridPixelsFromTheLastCellOverThemAreTheRectanglesInOrder)
+{
+    // Cells of many columns (several blocks) overlapping both ways, lefts and tops rising or
+    // falling, transparent cells, cells off the image and rows and columns that no cell reaches,
+    // on a shifted painter: the pixels of one rectangle per cell, column after column. Out of
+    // order, fillGrid declines without asking for a colour.
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        int columnOrder, rowOrder; // 1 rising, -1 falling, 0 in no order
+        int width, height;
+        QPoint shift;
+    };
+    for (const Case& c : {Case{"rising", 1, 1, 3, 2, QPoint(0, 0)}, Case{"falling", -1, -1, 2, 5, QPoint(1, -2)},
+                          Case{"mixed", -1, 1, 4, 1, QPoint(0, 1)}, Case{"tall", 1, -1, 1, 40, QPoint(-3, 0)},
+                          Case{"columns_out_of_order", 0, 1, 2, 2, QPoint()},
+                          Case{"rows_out_of_order", 1, 0, 2, 2, QPoint()}}) {
+        SCOPED_TRACE(c.name);
+        const int columns = 150, n = 70;
+        std::vector<int> tops(n), lefts(columns);
+        std::uniform_int_distribution<int> any(-30, 120);
+        for (int k = 0; k < n; ++k)
+            tops[size_t(k)] = c.rowOrder == 0 ? any(random) : int(std::floor(-20 + 1.3 * k)) + (k > 40 ? 9 : 0);
+        if (c.rowOrder < 0)
+            std::reverse(tops.begin(), tops.end());
+        for (int col = 0; col < columns; ++col)
+            lefts[size_t(col)] = c.columnOrder == 0 ? any(random) : -7 + (col * 5) / 4 + (col > 100 ? 6 : 0);
+        if (c.columnOrder < 0)
+            std::reverse(lefts.begin(), lefts.end());
+        std::vector<uint32_t> pixels(size_t(columns) * n);
+        std::uniform_int_distribution<int> channel(0, 255);
+        for (auto& p : pixels)
+            p = channel(random) < 60 ? 0u : qRgb(channel(random), channel(random), channel(random));
+        const auto surface = [&] {
+            QImage image(190, 101, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(200, 210, 220));
+            return image;
+        };
+        QImage reference = surface();
+        {
+            QPainter p(&reference);
+            p.translate(c.shift);
+            for (int col = 0; col < columns; ++col)
+                for (int k = 0; k < n; ++k)
+                    if (const QRgb v = pixels[size_t(col) * n + size_t(k)]; qAlpha(v) != 0)
+                        p.fillRect(lefts[size_t(col)], tops[size_t(k)], c.width, c.height, QColor::fromRgba(v));
+        }
+        QImage image = surface();
+        // A buffer left dirty by an earlier paint: fillGrid must write every pixel.
+        QImage buffer(190, 101, QImage::Format_ARGB32_Premultiplied);
+        buffer.fill(QColor(1, 2, 3));
+        DensityRaster::GridScratch scratch;
+        int asked = 0;
+        bool filled = false;
+        {
+            QPainter p(&image);
+            p.translate(c.shift);
+            DensityRaster raster(p, buffer, DensityRaster::Uncleared{});
+            filled = raster.fillGrid(
+                lefts.data(), columns, c.width, tops.data(), n, c.height,
+                [&](int i0, int count, uint32_t* out, size_t stride) {
+                    EXPECT_EQ(i0, asked);
+                    asked += count;
+                    for (int col = 0; col < count; ++col)
+                        for (int k = 0; k < n; ++k)
+                            out[size_t(k) * stride + size_t(col)] = pixels[size_t(i0 + col) * n + size_t(k)];
+                },
+                [&](int i, int k) { return pixels[size_t(i) * n + size_t(k)]; }, scratch);
+            if (!filled)
+                raster.fillColumns(lefts.data(), c.width, tops.data(), c.height, pixels.data(), columns, n);
+            raster.drawOn(p);
+        }
+        EXPECT_EQ(filled, c.columnOrder != 0 && c.rowOrder != 0);
+        EXPECT_EQ(asked, filled ? columns : 0);
+        EXPECT_GT(differing(reference, surface()), 3000) << "the reference draws the cells";
+        EXPECT_EQ(differing(image, reference), 0);
+    }
+}

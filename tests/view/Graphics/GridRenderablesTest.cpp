@@ -385,6 +385,95 @@ TEST(PR_Array2D, CellsWrittenAsPixelsAreTheRectanglesCells)
     }
 }
 
+TEST(PR_Array2D, PixelsFromTheLastCellOverThemAreThoseOfTheCellsInOrder)
+{
+    // The image path works out each pixel from the last cell over it; the reference paints the
+    // cells one by one, in the renderable's order and pixel arithmetic, as plain rectangles.
+    // Cases: x reversed, many cells to a pixel, colours of 0 alpha and a mask (the cell drawn
+    // before shows, also across blocks of columns), NaN values, cells off the device and a grid
+    // that leaves part of it bare, on images with and without alpha, shifted and clipped.
+    struct Case {
+        const char* name;
+        int n1, n2;
+        double sx, ox, sy, oy;
+        bool masked, transparent;
+        QImage::Format format;
+        QPoint shift;
+        QRect clip;
+    };
+    const QImage::Format premultiplied = QImage::Format_ARGB32_Premultiplied, rgb = QImage::Format_RGB32;
+    for (const Case& c : {Case{"reversed", 150, 90, -1.3, 200, 1.2, 2, false, false, premultiplied, {}, {}},
+                          Case{"dense", 400, 300, 0.37, 3, -0.29, 96, false, true, rgb, {}, {}},
+                          Case{"holes", 170, 60, 1.9, -20, -2.6, 150, true, true, premultiplied, {1, -2}, {}},
+                          Case{"bare", 40, 30, 2.2, 30, 1.7, 20, false, false, rgb, {}, {}},
+                          Case{"bare_clipped", 40, 30, -3.1, 170, -2.2, 110, true, false, premultiplied, {-3, 2},
+                               QRect(10, 12, 100, 70)},
+                          Case{"off_device", 90, 80, 4.5, -60, 3.3, -40, true, true, rgb, {}, {}},
+                          // Two columns to a pixel, the first of each block of 64 transparent.
+                          Case{"block_edges", 200, 40, 0.5, 0.6, 2.3, 5, false, true, premultiplied, {}, {}}}) {
+        SCOPED_TRACE(c.name);
+        auto values = grid(c.n1, c.n2, [](int i, int j) {
+            if ((i * 13 + j * 7) % 97 == 0)
+                return std::nanf("");
+            if (i % 64 == 0)
+                return 0.0f; // in the transparent colours where there are some
+
+            return float(std::sin(0.17 * i) * std::cos(0.11 * j) * 1.3);
+        });
+        PR_Array2D r(values, 0.5, 0.5, 1, 1);
+        if (c.masked) {
+            r.m_mask = Array_Bool_2D::instance(c.n1, c.n2);
+            for (int i = 0; i < c.n1; ++i)
+                for (int j = 0; j < c.n2; ++j)
+                    r.m_mask->put(i, j, ((i / 3) * 5 + j / 2) % 4 != 0);
+        }
+        auto colours = lockedColours(23, -1, 1);
+        if (c.transparent)
+            for (int k = 9; k < 14; ++k)
+                colours->setColor(k, QColor(10, 20, 30, 0));
+        auto v = manualViewport(c.sx, c.ox, c.sy, c.oy, 160, 120);
+        const auto start = [&](QImage& image, QPainter& p) {
+            image = QImage(160, 120, c.format);
+            image.fill(QColor(200, 210, 220));
+            colours->histogram_clear("", false);
+            p.begin(&image);
+            p.translate(c.shift);
+            if (!c.clip.isEmpty())
+                p.setClipRect(c.clip);
+        };
+        QImage reference, image;
+        QPainter p;
+        start(reference, p);
+        const int w = int(std::fabs(c.sx)) + 1, h = int(std::fabs(c.sy)) + 1;
+        for (int i = 0; i < c.n1; ++i)
+            for (int j = 0; j < c.n2; ++j) {
+                if (c.masked && !r.m_mask->get(i, j))
+                    continue;
+                bool drawn = false;
+                if (const QBrush* brush = colours->brush(double(values->get(i, j)), &drawn))
+                    p.fillRect(int(c.sx * (0.5 + i) + c.ox) - w / 2, int(c.sy * (0.5 + j) + c.oy) - h / 2, w, h,
+                               *brush);
+            }
+        p.end();
+        const auto referenceCounts = histogramCounts(*colours);
+        // Twice: the second paint reuses the image that the first one left.
+        for (int pass = 0; pass < 2; ++pass) {
+            start(image, p);
+            r.pri_RenderBase(p, v, colours, 0);
+            p.end();
+            EXPECT_EQ(differingAndBackground(image, reference).first, 0) << "pass " << pass;
+            EXPECT_EQ(histogramCounts(*colours), referenceCounts);
+        }
+        image.save(QString::fromStdString((outputFolder() / (std::string("array2d_last_") + c.name + ".png")).string()),
+                   "PNG");
+        const auto [differing, background] = differingAndBackground(image, reference);
+        EXPECT_LT(background, 160 * 120 - 1500) << "the reference draws the cells";
+        if (c.masked || c.transparent || std::string(c.name).rfind("bare", 0) == 0) {
+            EXPECT_GT(background, 20) << "some of the background shows";
+        }
+    }
+}
+
 TEST(PR_Elastic2D, ComponentsScaledAndDrawnBelowTheSurface)
 {
     auto model = std::make_shared<Elastic2D>(4, 6, 10);
