@@ -420,6 +420,20 @@ QAction* actionWithText(const QList<QAction*>& actions, const QString& text)
 
 // ---- fixtures ----------------------------------------------------------------------------------
 
+// The list of data roots the windows offer (the merge selections of the geometry tabs list the
+// merges of its first root) is kept in the home's defaults, which every run of the program
+// shares: each window is measured with the list it finds when it runs alone, whatever ran before.
+class RootListKept {
+public:
+    RootListKept() : m_list(QuandorAppData::singleton().defaults_get()->list_get(WG::QuandorPathList)) {}
+    ~RootListKept() { QuandorAppData::singleton().quandorPathList_set(m_list); }
+    RootListKept(const RootListKept&) = delete;
+    RootListKept& operator=(const RootListKept&) = delete;
+
+private:
+    std::vector<std::string> m_list;
+};
+
 // The data roots of the project window, made once.
 const std::vector<std::string>& projectRootList()
 {
@@ -576,6 +590,7 @@ std::unique_ptr<TabbedWindow> projectWindowOf(const std::string& merge, const st
 void BM_WindowStalls_project(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::vector<std::string>& roots = projectRootList();
     QuandorAppData::singleton().path_SetQuandorData(roots[0]);
     QuandorAppData::singleton().quandorPathList_set(roots);
@@ -620,6 +635,7 @@ void BM_WindowStalls_project(benchmark::State& state)
 void BM_WindowStalls_picking(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = pickingRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
@@ -687,6 +703,7 @@ void BM_WindowStalls_picking(benchmark::State& state)
 void BM_WindowStalls_delay_time(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = lineRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
@@ -730,6 +747,7 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
 void BM_WindowStalls_vns_map(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = lineRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
