@@ -13,6 +13,8 @@
 //   and the standard error lists the largest gap of every action;
 // - longest_stall_cpu_ms: the same gaps in the interface thread's processor time (for guidance on
 //   a loaded machine; the target is the wall figure).
+// The standard error also gives, per action, the interface thread's page faults and system time
+// over the whole action (settling included): fresh memory the action touches is paid there.
 // QUANDOR_WINDOW_STALLS_QUICK=1 shrinks every fixture, to check that the program runs (figures
 // meaningless). Its own main: the windows need a QApplication (offscreen platform).
 
@@ -79,6 +81,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -152,6 +155,7 @@ public:
         m_clock.start();
         m_last = now();
         m_lastCpu = cpuNow();
+        getrusage(RUSAGE_THREAD, &m_usage);
         m_timer.start();
     }
     double now() const { return 1e-6 * static_cast<double>(m_clock.nsecsElapsed()); }
@@ -166,13 +170,15 @@ public:
     void begin(const std::string& action)
     {
         tick();
+        chargeUsage();
         m_action = action;
-        if (std::none_of(m_worst.begin(), m_worst.end(), [&](const auto& w) { return w.first == action; }))
-            m_worst.emplace_back(action, std::make_pair(0.0, 0.0));
+        if (std::none_of(m_worst.begin(), m_worst.end(), [&](const auto& w) { return w.name == action; }))
+            m_worst.push_back({action});
     }
     void finish()
     {
         tick();
+        chargeUsage();
         m_timer.stop();
     }
 
@@ -186,8 +192,9 @@ public:
         std::ostringstream out;
         out.precision(1);
         out << std::fixed;
-        for (const auto& [action, gap] : m_worst)
-            out << "  " << action << ": " << gap.first << " ms (processor " << gap.second << " ms)\n";
+        for (const auto& w : m_worst)
+            out << "  " << w.name << ": " << w.gap << " ms (processor " << w.cpuGap << " ms; over the action "
+                << w.faults << " page faults, system " << w.systemMs << " ms)\n";
         return out.str();
     }
 
@@ -201,9 +208,9 @@ private:
         const double cpuGap = c - m_lastCpu;
         m_lastCpu = c;
         for (auto& w : m_worst)
-            if (w.first == m_action) {
-                w.second.first = std::max(w.second.first, gap);
-                w.second.second = std::max(w.second.second, cpuGap);
+            if (w.name == m_action) {
+                w.gap = std::max(w.gap, gap);
+                w.cpuGap = std::max(w.cpuGap, cpuGap);
             }
         if (gap > m_largest) {
             m_largest = gap;
@@ -215,8 +222,31 @@ private:
         }
     }
 
+    // The thread's page faults and system time since the last call go to the running action.
+    void chargeUsage()
+    {
+        rusage now{};
+        getrusage(RUSAGE_THREAD, &now);
+        for (auto& w : m_worst)
+            if (w.name == m_action) {
+                w.faults += (now.ru_minflt - m_usage.ru_minflt) + (now.ru_majflt - m_usage.ru_majflt);
+                w.systemMs += 1e3 * static_cast<double>(now.ru_stime.tv_sec - m_usage.ru_stime.tv_sec) +
+                              1e-3 * static_cast<double>(now.ru_stime.tv_usec - m_usage.ru_stime.tv_usec);
+            }
+        m_usage = now;
+    }
+
+    struct Action {
+        std::string name;
+        double gap = 0;
+        double cpuGap = 0;
+        long faults = 0;
+        double systemMs = 0;
+    };
+
     QTimer m_timer;
     QElapsedTimer m_clock;
+    rusage m_usage{};
     double m_last = 0;
     double m_lastCpu = 0;
     double m_largest = 0;
@@ -224,8 +254,8 @@ private:
     std::string m_action = "(before the script)";
     std::string m_cause;
     std::string m_causeCpu;
-    // Per action: its largest gap in wall and in processor time.
-    std::vector<std::pair<std::string, std::pair<double, double>>> m_worst;
+    // Per action: its largest gap in wall and in processor time, its page faults and system time.
+    std::vector<Action> m_worst;
 };
 
 // Notes the first paint event of a widget inside a window of class W.
@@ -390,6 +420,20 @@ QAction* actionWithText(const QList<QAction*>& actions, const QString& text)
 
 // ---- fixtures ----------------------------------------------------------------------------------
 
+// The list of data roots the windows offer (the merge selections of the geometry tabs list the
+// merges of its first root) is kept in the home's defaults, which every run of the program
+// shares: each window is measured with the list it finds when it runs alone, whatever ran before.
+class RootListKept {
+public:
+    RootListKept() : m_list(QuandorAppData::singleton().defaults_get()->list_get(WG::QuandorPathList)) {}
+    ~RootListKept() { QuandorAppData::singleton().quandorPathList_set(m_list); }
+    RootListKept(const RootListKept&) = delete;
+    RootListKept& operator=(const RootListKept&) = delete;
+
+private:
+    std::vector<std::string> m_list;
+};
+
 // The data roots of the project window, made once.
 const std::vector<std::string>& projectRootList()
 {
@@ -546,6 +590,7 @@ std::unique_ptr<TabbedWindow> projectWindowOf(const std::string& merge, const st
 void BM_WindowStalls_project(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::vector<std::string>& roots = projectRootList();
     QuandorAppData::singleton().path_SetQuandorData(roots[0]);
     QuandorAppData::singleton().quandorPathList_set(roots);
@@ -590,6 +635,7 @@ void BM_WindowStalls_project(benchmark::State& state)
 void BM_WindowStalls_picking(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = pickingRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
@@ -657,6 +703,7 @@ void BM_WindowStalls_picking(benchmark::State& state)
 void BM_WindowStalls_delay_time(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = lineRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
@@ -700,6 +747,7 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
 void BM_WindowStalls_vns_map(benchmark::State& state)
 {
     windowHome();
+    const RootListKept rootList;
     const std::string& root = lineRoot();
     if (root.empty()) {
         state.SkipWithError("merge not built");
