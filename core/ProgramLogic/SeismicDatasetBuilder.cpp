@@ -468,11 +468,13 @@ void SeismicDatasetBuilder::finish()
         m_staging->m_position = 0;
     }
 
-    m_traceTable->saveInfo();
+    // What needs no flush to the disk comes before the durable saves: the first flush waits for
+    // the disk to take the data file's blocks, which it goes on writing meanwhile.
     m_traceTable->lookup_generate();
-
     Table::exportCSV(m_shots->m_table, m_path + "/shot.csv");
     Table::exportCSV(m_stations->m_table, m_path + "/station.csv");
+
+    m_traceTable->saveInfo();
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 
