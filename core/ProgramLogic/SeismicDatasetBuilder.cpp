@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace Velmora {
 
@@ -279,9 +280,12 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     const auto read = [](Trace& t, int32_t s) {
         return s < 0 ? static_cast<double>(Gather_Iterator::Missing) : t.getHeader_Double(s);
     };
+    // The list read in place, as getTrace hands out its entries: no lock and no count of owners
+    // per trace (the caller keeps other threads off the gather while it is added).
     const int traces = gather->traceCount();
+    const auto& list = gather->m_traceList;
     for (int i = 0; i < traces; ++i) {
-        const auto trace = gather->getTrace(i, false);
+        Trace* const trace = list[static_cast<size_t>(i)].get();
         auto& w = m_rayBuffers[static_cast<size_t>(i % m_workerCount)];
         w.shotX.push_back(read(*trace, shotX));
         w.shotY.push_back(read(*trace, shotY));
@@ -300,11 +304,19 @@ int32_t SeismicDatasetBuilder::recordParts(Gather& gather)
                                     static_cast<int32_t>(count / std::max(1, m_tracesPerPart))});
     if (parts <= 1 || m_order.size() < 2 || m_staging->m_swap || !gather.m_dictionary)
         return 1;
-    // The whole gather's own first steps; taken again by compressing it whole, they change
-    // nothing the second time.
-    gather.copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather.copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    // The whole gather's first steps copy the trace IDs to the shot and station IDs. Each part
+    // makes that copy for its own traces as it starts, so here it is made only where no part
+    // reaches: the keys, in the order the copy makes them, and the gather's spare traces. Taken
+    // again by compressing the gather whole, the copy changes nothing the second time.
     auto& dictionary = *gather.m_dictionary;
+    for (const auto& [kind, name] : {std::pair{"Shot", "ShotID"}, std::pair{"Station", "StationID"}}) {
+        if (!dictionary.exists("Trace", name))
+            continue;
+        const int32_t to = dictionary.index(kind, name, DataType::Int64);
+        const int32_t from = dictionary.index("Trace", name, DataType::Int64);
+        for (size_t i = static_cast<size_t>(count); i < gather.m_traceList.size(); ++i)
+            gather.m_traceList[i]->putHeader_Int64(to, gather.m_traceList[i]->getHeader_Int64(from));
+    }
     const int32_t idSlot = dictionary.index_if_exists("Trace", m_order + "ID");
     if (idSlot < 0)
         return 1;
@@ -356,7 +368,7 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         const int from = static_cast<int>(int64_t(count) * k / parts);
         const int to = static_cast<int>(int64_t(count) * (k + 1) / parts);
         for (int i = from; i < to; ++i)
-            part.insertTrace(gather->getTrace(i, false));
+            part.insertTrace(gather->m_traceList[static_cast<size_t>(i)]);
         offsets[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(from) * block;
         lengths[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(to - from) * block;
     }
