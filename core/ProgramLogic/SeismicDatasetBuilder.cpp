@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "Shared/Base/BoundedRunner.h"
@@ -278,7 +279,12 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     const int32_t shotX = slot(WG::Shot, WG::Easting), shotY = slot(WG::Shot, WG::Northing);
     const int32_t stationX = slot(WG::Station, WG::Easting), stationY = slot(WG::Station, WG::Northing);
     const auto read = [](Trace& t, int32_t s) {
-        return s < 0 ? static_cast<double>(Gather_Iterator::Missing) : t.getHeader_Double(s);
+        if (s < 0)
+            return static_cast<double>(Gather_Iterator::Missing);
+        // A slot the header array holds is read straight; getHeader_Double makes or grows the
+        // array for the others.
+        const auto* headers = t.m_headers.get();
+        return headers && static_cast<uint64_t>(s) < headers->m_length ? headers->m_data[s] : t.getHeader_Double(s);
     };
     // The list read in place, as getTrace hands out its entries: no lock and no count of owners
     // per trace (the caller keeps other threads off the gather while it is added).
