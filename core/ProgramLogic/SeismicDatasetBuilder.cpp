@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "ProgramLogic/CrudeRayCoverage_Builder.h"
 #include "Shared/Base/BoundedRunner.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace Velmora {
 
@@ -277,11 +279,19 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     const int32_t shotX = slot(WG::Shot, WG::Easting), shotY = slot(WG::Shot, WG::Northing);
     const int32_t stationX = slot(WG::Station, WG::Easting), stationY = slot(WG::Station, WG::Northing);
     const auto read = [](Trace& t, int32_t s) {
-        return s < 0 ? static_cast<double>(Gather_Iterator::Missing) : t.getHeader_Double(s);
+        if (s < 0)
+            return static_cast<double>(Gather_Iterator::Missing);
+        // A slot the header array holds is read straight; getHeader_Double makes or grows the
+        // array for the others.
+        const auto* headers = t.m_headers.get();
+        return headers && static_cast<uint64_t>(s) < headers->m_length ? headers->m_data[s] : t.getHeader_Double(s);
     };
+    // The list read in place, as getTrace hands out its entries: no lock and no count of owners
+    // per trace (the caller keeps other threads off the gather while it is added).
     const int traces = gather->traceCount();
+    const auto& list = gather->m_traceList;
     for (int i = 0; i < traces; ++i) {
-        const auto trace = gather->getTrace(i, false);
+        Trace* const trace = list[static_cast<size_t>(i)].get();
         auto& w = m_rayBuffers[static_cast<size_t>(i % m_workerCount)];
         w.shotX.push_back(read(*trace, shotX));
         w.shotY.push_back(read(*trace, shotY));
@@ -300,11 +310,19 @@ int32_t SeismicDatasetBuilder::recordParts(Gather& gather)
                                     static_cast<int32_t>(count / std::max(1, m_tracesPerPart))});
     if (parts <= 1 || m_order.size() < 2 || m_staging->m_swap || !gather.m_dictionary)
         return 1;
-    // The whole gather's own first steps; taken again by compressing it whole, they change
-    // nothing the second time.
-    gather.copyHeader_Int64("Trace", "ShotID", "Shot", "ShotID");
-    gather.copyHeader_Int64("Trace", "StationID", "Station", "StationID");
+    // The whole gather's first steps copy the trace IDs to the shot and station IDs. Each part
+    // makes that copy for its own traces as it starts, so here it is made only where no part
+    // reaches: the keys, in the order the copy makes them, and the gather's spare traces. Taken
+    // again by compressing the gather whole, the copy changes nothing the second time.
     auto& dictionary = *gather.m_dictionary;
+    for (const auto& [kind, name] : {std::pair{"Shot", "ShotID"}, std::pair{"Station", "StationID"}}) {
+        if (!dictionary.exists("Trace", name))
+            continue;
+        const int32_t to = dictionary.index(kind, name, DataType::Int64);
+        const int32_t from = dictionary.index("Trace", name, DataType::Int64);
+        for (size_t i = static_cast<size_t>(count); i < gather.m_traceList.size(); ++i)
+            gather.m_traceList[i]->putHeader_Int64(to, gather.m_traceList[i]->getHeader_Int64(from));
+    }
     const int32_t idSlot = dictionary.index_if_exists("Trace", m_order + "ID");
     if (idSlot < 0)
         return 1;
@@ -356,7 +374,7 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         const int from = static_cast<int>(int64_t(count) * k / parts);
         const int to = static_cast<int>(int64_t(count) * (k + 1) / parts);
         for (int i = from; i < to; ++i)
-            part.insertTrace(gather->getTrace(i, false));
+            part.insertTrace(gather->m_traceList[static_cast<size_t>(i)]);
         offsets[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(from) * block;
         lengths[static_cast<size_t>(k)] = RecordHeaderBytes + static_cast<uint64_t>(to - from) * block;
     }
@@ -468,11 +486,13 @@ void SeismicDatasetBuilder::finish()
         m_staging->m_position = 0;
     }
 
-    m_traceTable->saveInfo();
+    // What needs no flush to the disk comes before the durable saves: the first flush waits for
+    // the disk to take the data file's blocks, which it goes on writing meanwhile.
     m_traceTable->lookup_generate();
-
     Table::exportCSV(m_shots->m_table, m_path + "/shot.csv");
     Table::exportCSV(m_stations->m_table, m_path + "/station.csv");
+
+    m_traceTable->saveInfo();
     files.table_save(m_path + "/shot.bin", m_shots->m_table);
     files.table_save(m_path + "/station.bin", m_stations->m_table);
 

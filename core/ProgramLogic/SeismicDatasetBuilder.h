@@ -95,8 +95,9 @@ private:
     void flush();
     // Appends the gather's compressed record to the staging buffer.
     void compressRecord(const std::shared_ptr<Gather>& gather);
-    // The number of parts the gather's record can be compressed in (1: whole), after taking the
-    // steps that compressing it whole takes before its first block, on this thread.
+    // The number of parts the gather's record can be compressed in (1: whole), after taking on
+    // this thread the steps before its first block that no part takes (the dictionary keys, the
+    // ID copies of spare traces).
     int32_t recordParts(Gather& gather);
     // Waits for the running batch, then hands the buffered rays to the workers, which add them
     // on threads of their own.

@@ -635,3 +635,67 @@ TEST(SeismicDatasetBuilder, FailedRecordWritesAreReported)
         EXPECT_TRUE(fs::exists(folder / "information")) << parts;
     }
 }
+
+// Spare traces past a gather's count (left by an edit that shortened it) are in no part of its
+// record: compressing it in parts still leaves them as compressing it whole does, their trace IDs
+// copied to their shot and station IDs, and the folders hold the same bytes.
+TEST(SeismicDatasetBuilder, RecordsInPartsLeaveSpareTracesAsWholeRecordsDo)
+{
+    const auto allTraces = [](Gather& g) {
+        std::vector<std::string> state;
+        for (const auto& e : g.m_dictionary->m_list)
+            state.push_back(e->m_tableName + "/" + e->m_columnName);
+        for (const auto& t : g.m_traceList) {
+            std::string row;
+            for (size_t slot = 0; slot < g.m_dictionary->m_list.size(); ++slot)
+                row += std::to_string(t->getHeader_Double(static_cast<int32_t>(slot))) + " ";
+            state.push_back(row);
+        }
+        return state;
+    };
+    const auto build = [&](const fs::path& folder, int32_t parts, std::vector<std::vector<std::string>>& states,
+                           std::vector<std::shared_ptr<Gather>>& gathers) {
+        SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+        b.m_compressParts = parts;
+        b.m_tracesPerPart = 2;
+        for (int s = 0; s < 53; ++s) {
+            const int used = 9 + s % 5, spares = s % 4;
+            auto g = mixedShot(s, used + spares, [](int) { return size_t(7); });
+            // The spares' trace IDs differ from their shot and station IDs until copied.
+            auto& d = *g->m_dictionary;
+            for (int i = used; i < used + spares; ++i) {
+                g->m_traceList[static_cast<size_t>(i)]->putHeader_Int64(d.index("Trace", "ShotID", DataType::Int64), 7000 + i);
+                g->m_traceList[static_cast<size_t>(i)]->putHeader_Int64(d.index("Trace", "StationID", DataType::Int64), 8000 + i);
+            }
+            g->m_traceCount = used;
+            b.add_gather(g);
+            states.push_back(allTraces(*g));
+            gathers.push_back(g);
+        }
+        b.finish();
+        return b.m_partedRecords;
+    };
+    TempDir dir;
+    std::vector<std::vector<std::string>> wholeStates, partStates;
+    std::vector<std::shared_ptr<Gather>> wholeGathers, partGathers;
+    EXPECT_EQ(build(dir / "whole", 1, wholeStates, wholeGathers), 0);
+    const int64_t parted = build(dir / "parts", 4, partStates, partGathers);
+    EXPECT_EQ(parted > 0, BoundedRunner::cap() > 1);
+    const auto whole = folderTree((dir / "whole").string());
+    const auto inParts = folderTree((dir / "parts").string());
+    ASSERT_EQ(inParts.size(), whole.size());
+    for (const auto& [name, bytes] : whole)
+        EXPECT_TRUE(inParts.count(name) && inParts.at(name) == bytes) << name;
+    EXPECT_EQ(partStates, wholeStates);
+    for (const auto& g : partGathers) {
+        auto& d = *g->m_dictionary;
+        ASSERT_TRUE(d.exists("Shot", "ShotID") && d.exists("Station", "StationID"));
+        for (size_t i = static_cast<size_t>(g->traceCount()); i < g->m_traceList.size(); ++i) {
+            auto& t = *g->m_traceList[i];
+            EXPECT_EQ(t.getHeader_Int64(d.index_if_exists("Shot", "ShotID")),
+                      t.getHeader_Int64(d.index_if_exists("Trace", "ShotID")));
+            EXPECT_EQ(t.getHeader_Int64(d.index_if_exists("Station", "StationID")),
+                      t.getHeader_Int64(d.index_if_exists("Trace", "StationID")));
+        }
+    }
+}
