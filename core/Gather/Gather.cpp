@@ -89,6 +89,33 @@ std::vector<std::shared_ptr<Trace>> tracesInUse(Gather& gather)
     return list;
 }
 
+// The fields of a gather record before its traces.
+void putRecordHead(const Gather& gather, const std::shared_ptr<Buffer>& buffer)
+{
+    Buffer& b = *buffer;
+    b.putInt32(Gather::Magic);
+    b.putInt32(Gather::Version);
+    if (gather.m_options)
+        gather.m_options->serialize(buffer);
+    else
+        DataStore().serialize(buffer);
+    b.putFloatIEEE(gather.m_time0);
+    b.putFloatIEEE(gather.m_sampleInterval);
+    b.putInt32(gather.m_sampleCount);
+    if (gather.m_dictionary)
+        gather.m_dictionary->serialize(buffer);
+    else
+        GatherDictionary().serialize(buffer);
+}
+
+// The fields of a gather record after its traces: the moveout flags.
+void putRecordTail(const Gather& gather, Buffer& b)
+{
+    b.putInt32(static_cast<int32_t>(gather.m_moveoutFlags.size()));
+    for (const auto& flag : gather.m_moveoutFlags)
+        b.putInt32(flag.first);
+}
+
 // The display choices that every copy and derivation carries over.
 void copyDisplayFlags(const Gather& from, Gather& to)
 {
@@ -435,32 +462,52 @@ void Gather::serialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("null", __LINE__, kSource);
         return;
     }
+    putRecordHead(*this, buffer);
     Buffer& b = *buffer;
-    b.putInt32(Magic);
-    b.putInt32(Version);
-    if (m_options)
-        m_options->serialize(buffer);
-    else
-        DataStore().serialize(buffer);
-    b.putFloatIEEE(m_time0);
-    b.putFloatIEEE(m_sampleInterval);
-    b.putInt32(m_sampleCount);
-    if (m_dictionary)
-        m_dictionary->serialize(buffer);
-    else
-        GatherDictionary().serialize(buffer);
-
     const int n = traceCount();
     b.putInt32(n);
     for (int i = 0; i < n; ++i)
         m_traceList[i]->serialize(buffer);
-
-    b.putInt32(static_cast<int32_t>(m_moveoutFlags.size()));
-    for (const auto& flag : m_moveoutFlags)
-        b.putInt32(flag.first);
+    putRecordTail(*this, b);
 }
 
 std::shared_ptr<Gather> Gather::clone()
+{
+    // The copy is read from records as a stored gather is, but not from one record of the whole
+    // gather: that record, as large as the samples, was written once into fresh memory (a page
+    // fault every 4 KiB) and read once. The head and the moveout flags go through a record of no
+    // traces, then each trace through one record that every trace reuses. A head alone would be
+    // refused for a sample count only the traces back; such a gather takes the whole record.
+    if (m_sampleCount > kMaxSamplesWithoutTraces)
+        return cloneThroughOneRecord();
+    GaussianMixtureList::ReportScope quiet(true);
+    auto head = Buffer::instance(65536);
+    putRecordHead(*this, head);
+    head->putInt32(0);
+    putRecordTail(*this, *head);
+    head->m_position = 0;
+    auto copy = instance(head);
+    const int count = traceCount();
+    uint64_t size = 10000;
+    for (int i = 0; i < count; ++i) {
+        const auto& trace = m_traceList[static_cast<size_t>(i)];
+        if (trace && trace->m_samples && trace->m_headers)
+            size = std::max<uint64_t>(size, 1024 + 4 * trace->m_samples->m_length + 8 * trace->m_headers->m_length);
+    }
+    auto record = Buffer::instance(size);
+    copy->m_traceList.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        record->m_position = 0;
+        m_traceList[static_cast<size_t>(i)]->serialize(record);
+        record->m_position = 0;
+        copy->m_traceList.push_back(Trace::instance(record));
+    }
+    copy->m_traceCount = count;
+    copyDisplayFlags(*this, *copy);
+    return copy;
+}
+
+std::shared_ptr<Gather> Gather::cloneThroughOneRecord()
 {
     // Reserved for the whole record up front (at least 1,000,000 bytes): a large gather would
     // otherwise regrow and copy the buffer many times over.
