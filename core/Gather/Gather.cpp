@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -476,7 +477,7 @@ std::shared_ptr<Gather> Gather::clone()
     // The copy is read from records as a stored gather is, but not from one record of the whole
     // gather: that record, as large as the samples, was written once into fresh memory (a page
     // fault every 4 KiB) and read once. The head and the moveout flags go through a record of no
-    // traces, then each trace through one record that every trace reuses. A head alone would be
+    // traces, then each trace through a record that a run of traces reuses. A head alone would be
     // refused for a sample count only the traces back; such a gather takes the whole record.
     if (m_sampleCount > kMaxSamplesWithoutTraces)
         return cloneThroughOneRecord();
@@ -489,19 +490,30 @@ std::shared_ptr<Gather> Gather::clone()
     auto copy = instance(head);
     const int count = traceCount();
     uint64_t size = 10000;
+    int64_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         const auto& trace = m_traceList[static_cast<size_t>(i)];
-        if (trace && trace->m_samples && trace->m_headers)
-            size = std::max<uint64_t>(size, 1024 + 4 * trace->m_samples->m_length + 8 * trace->m_headers->m_length);
+        if (trace && trace->m_samples && trace->m_headers) {
+            const uint64_t record = 1024 + 4 * trace->m_samples->m_length + 8 * trace->m_headers->m_length;
+            size = std::max<uint64_t>(size, record);
+            bytes += static_cast<int64_t>(record);
+        }
     }
-    auto record = Buffer::instance(size);
-    copy->m_traceList.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        record->m_position = 0;
-        m_traceList[static_cast<size_t>(i)]->serialize(record);
-        record->m_position = 0;
-        copy->m_traceList.push_back(Trace::instance(record));
-    }
+    // Each trace's copy is its own: a large gather is copied by several threads, each in its
+    // own run of traces and through its own record.
+    copy->m_traceList.resize(static_cast<size_t>(count));
+    const int32_t threads = BoundedRunner::capFor(bytes, int64_t{4} << 20);
+    const int32_t per = (count + threads - 1) / threads;
+    BoundedRunner::run(threads, threads, [&](int32_t part) {
+        GaussianMixtureList::ReportScope silent(true);
+        auto record = Buffer::instance(size);
+        for (int i = part * per; i < std::min(count, part * per + per); ++i) {
+            record->m_position = 0;
+            m_traceList[static_cast<size_t>(i)]->serialize(record);
+            record->m_position = 0;
+            copy->m_traceList[static_cast<size_t>(i)] = Trace::instance(record);
+        }
+    });
     copy->m_traceCount = count;
     copyDisplayFlags(*this, *copy);
     return copy;

@@ -331,7 +331,10 @@ TEST(Gather, CloneEqualsTheCopyThroughOneRecord)
     // a longer trace's bytes past a shorter one's end), non-finite samples, flags, extras, a
     // polarity, long headers, moveout flags and spares; an empty gather; and a sample count above
     // what a gather without traces may ask for, with and without a trace to back it.
-    const std::vector<std::vector<int>> layouts = {{}, {7}, {4000, 3, 12000, 1, 500}, {20, 20, 20}};
+    // The last is large enough to be copied by several threads.
+    std::vector<std::vector<int>> layouts = {{}, {7}, {4000, 3, 12000, 1, 500}, {20, 20, 20}, {}};
+    for (int i = 0; i < 1100; ++i)
+        layouts.back().push_back(i % 7 == 3 ? 9000 : 4000);
     for (size_t k = 0; k < layouts.size(); ++k) {
         auto gather = Gather::instance(nullptr, nullptr, 2.5f, 0.5f, 64);
         gather->m_options->value_put("Key", "Value " + std::to_string(k));
@@ -351,7 +354,7 @@ TEST(Gather, CloneEqualsTheCopyThroughOneRecord)
             trace->putHeader_Double(far + 40 * static_cast<int32_t>(i), 1e300);
             trace->m_flags["Flag " + std::to_string(i)] = i % 2 == 0;
             trace->m_polarity = i % 2 == 0 ? 1 : -1;
-            if (i == 1)
+            if (i % 100 == 1)
                 trace->m_extras["Extra"] = Array_Float_1D::instance(9);
         }
         gather->appendTrace();
