@@ -1679,8 +1679,27 @@ void Gather::coord_conversion(double factor)
 void Gather::compute_windowed_noise(float windowMs)
 {
     const int32_t slot = m_dictionary->index(WG::Trace, WG::WindowedNoise, DataType::Float64);
+    const auto traces = tracesInUse(*this);
+    // Each figure is a long serial sum over one trace's own samples: they are worked out on
+    // several threads, then stored and reported in trace order.
+    const int32_t count = static_cast<int32_t>(traces.size());
+    std::vector<float> figures(traces.size(), 0.0f);
+    int64_t samples = 0;
+    for (const auto& trace : traces)
+        samples += trace->m_samples ? static_cast<int64_t>(trace->m_samples->m_length) : 0;
+    const int32_t threads = BoundedRunner::capFor(samples, int64_t{1} << 19);
+    const int32_t per = (count + threads - 1) / std::max(threads, 1);
+    BoundedRunner::run(threads, threads, [&](int32_t part) {
+        for (int32_t i = part * per; i < std::min(count, part * per + per); ++i) {
+            const auto& trace = traces[static_cast<size_t>(i)];
+            if (trace->m_samples && trace->m_sampleInterval > 0)
+                figures[static_cast<size_t>(i)] =
+                    trace->m_samples->noise(noiseWindowSamples(windowMs, trace->m_sampleInterval));
+        }
+    });
     bool badIntervalReported = false;
-    for (const auto& trace : tracesInUse(*this)) {
+    for (int32_t i = 0; i < count; ++i) {
+        const auto& trace = traces[static_cast<size_t>(i)];
         if (!trace->m_samples)
             continue;
         // A window in samples needs a positive interval; such a trace gets no figure.
@@ -1690,8 +1709,7 @@ void Gather::compute_windowed_noise(float windowMs)
             badIntervalReported = true;
             continue;
         }
-        const int32_t window = noiseWindowSamples(windowMs, trace->m_sampleInterval);
-        const auto noise = static_cast<double>(trace->m_samples->noise(window));
+        const auto noise = static_cast<double>(figures[static_cast<size_t>(i)]);
         // Stored straight into the header array: a slot past its end grows it by the array's
         // own margin (which also marks its range stale). A trace without one gets the usual
         // header array first.
