@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <iostream>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace Velmora {
@@ -1687,7 +1688,14 @@ void Gather::compute_windowed_noise(float windowMs)
     int64_t samples = 0;
     for (const auto& trace : traces)
         samples += trace->m_samples ? static_cast<int64_t>(trace->m_samples->m_length) : 0;
-    const int32_t threads = BoundedRunner::capFor(samples, int64_t{1} << 19);
+    // The figure clears non-finite samples in place: an array that two listed traces share is
+    // left to one thread.
+    std::unordered_set<const Array_Float_1D*> arrays;
+    bool shared = false;
+    for (const auto& trace : traces)
+        if (trace->m_samples && !arrays.insert(trace->m_samples.get()).second)
+            shared = true;
+    const int32_t threads = shared ? 1 : BoundedRunner::capFor(samples, int64_t{1} << 19);
     const int32_t per = (count + threads - 1) / std::max(threads, 1);
     BoundedRunner::run(threads, threads, [&](int32_t part) {
         for (int32_t i = part * per; i < std::min(count, part * per + per); ++i) {

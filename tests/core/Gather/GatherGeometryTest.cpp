@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,26 @@ TEST(GatherGeometry, WindowedNoiseOfALargeGatherEqualsTheTraceByTraceFigures)
         const auto& samples = gather->getTrace(i, false)->m_samples;
         EXPECT_EQ(std::memcmp(samples->m_data, reference[size_t(i)]->m_data, sizeof(float) * length), 0) << i;
     }
+
+    // One trace listed first and last: its figure is that of its samples, both times.
+    auto twice = Gather::instance();
+    auto first = std::make_shared<Trace>(length, 10, 0.0f, 2.0f);
+    for (int k = 0; k < length; ++k)
+        first->m_samples->m_data[k] = static_cast<float>(std::cos(0.01 * k) * (k % 300 < 20 ? 3 : 0.1));
+    first->m_samples->m_data[7] = std::numeric_limits<float>::infinity();
+    auto copy = Array_Float_1D::instance(length);
+    std::copy(first->m_samples->m_data, first->m_samples->m_data + length, copy->m_data);
+    const double once = copy->noise(150);
+    twice->insertTrace(first);
+    for (int i = 1; i < 300; ++i)
+        twice->insertTrace(std::make_shared<Trace>(length, 10, 0.0f, 2.0f));
+    twice->insertTrace(first);
+    twice->compute_windowed_noise(300);
+    const auto figures = column(*twice, "Trace", "WindowedNoise");
+    ASSERT_EQ(figures.size(), 301u);
+    EXPECT_EQ(figures.front(), once);
+    EXPECT_EQ(figures.back(), once);
+    EXPECT_EQ(first->m_samples->m_data[7], 0.0f);
 }
 TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
 {
