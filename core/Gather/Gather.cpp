@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Arrays/Array_I64_1D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <iostream>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace Velmora {
@@ -87,6 +89,33 @@ std::vector<std::shared_ptr<Trace>> tracesInUse(Gather& gather)
         if (gather.m_traceList[static_cast<size_t>(i)])
             list.push_back(gather.m_traceList[static_cast<size_t>(i)]);
     return list;
+}
+
+// The fields of a gather record before its traces.
+void putRecordHead(const Gather& gather, const std::shared_ptr<Buffer>& buffer)
+{
+    Buffer& b = *buffer;
+    b.putInt32(Gather::Magic);
+    b.putInt32(Gather::Version);
+    if (gather.m_options)
+        gather.m_options->serialize(buffer);
+    else
+        DataStore().serialize(buffer);
+    b.putFloatIEEE(gather.m_time0);
+    b.putFloatIEEE(gather.m_sampleInterval);
+    b.putInt32(gather.m_sampleCount);
+    if (gather.m_dictionary)
+        gather.m_dictionary->serialize(buffer);
+    else
+        GatherDictionary().serialize(buffer);
+}
+
+// The fields of a gather record after its traces: the moveout flags.
+void putRecordTail(const Gather& gather, Buffer& b)
+{
+    b.putInt32(static_cast<int32_t>(gather.m_moveoutFlags.size()));
+    for (const auto& flag : gather.m_moveoutFlags)
+        b.putInt32(flag.first);
 }
 
 // The display choices that every copy and derivation carries over.
@@ -435,32 +464,63 @@ void Gather::serialize(const std::shared_ptr<Buffer>& buffer)
         Errors::handle("null", __LINE__, kSource);
         return;
     }
+    putRecordHead(*this, buffer);
     Buffer& b = *buffer;
-    b.putInt32(Magic);
-    b.putInt32(Version);
-    if (m_options)
-        m_options->serialize(buffer);
-    else
-        DataStore().serialize(buffer);
-    b.putFloatIEEE(m_time0);
-    b.putFloatIEEE(m_sampleInterval);
-    b.putInt32(m_sampleCount);
-    if (m_dictionary)
-        m_dictionary->serialize(buffer);
-    else
-        GatherDictionary().serialize(buffer);
-
     const int n = traceCount();
     b.putInt32(n);
     for (int i = 0; i < n; ++i)
         m_traceList[i]->serialize(buffer);
-
-    b.putInt32(static_cast<int32_t>(m_moveoutFlags.size()));
-    for (const auto& flag : m_moveoutFlags)
-        b.putInt32(flag.first);
+    putRecordTail(*this, b);
 }
 
 std::shared_ptr<Gather> Gather::clone()
+{
+    // The copy is read from records as a stored gather is, but not from one record of the whole
+    // gather: that record, as large as the samples, was written once into fresh memory (a page
+    // fault every 4 KiB) and read once. The head and the moveout flags go through a record of no
+    // traces, then each trace through a record that a run of traces reuses. A head alone would be
+    // refused for a sample count only the traces back; such a gather takes the whole record.
+    if (m_sampleCount > kMaxSamplesWithoutTraces)
+        return cloneThroughOneRecord();
+    GaussianMixtureList::ReportScope quiet(true);
+    auto head = Buffer::instance(65536);
+    putRecordHead(*this, head);
+    head->putInt32(0);
+    putRecordTail(*this, *head);
+    head->m_position = 0;
+    auto copy = instance(head);
+    const int count = traceCount();
+    uint64_t size = 10000;
+    int64_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto& trace = m_traceList[static_cast<size_t>(i)];
+        if (trace && trace->m_samples && trace->m_headers) {
+            const uint64_t record = 1024 + 4 * trace->m_samples->m_length + 8 * trace->m_headers->m_length;
+            size = std::max<uint64_t>(size, record);
+            bytes += static_cast<int64_t>(record);
+        }
+    }
+    // Each trace's copy is its own: a large gather is copied by several threads, each in its
+    // own run of traces and through its own record.
+    copy->m_traceList.resize(static_cast<size_t>(count));
+    const int32_t threads = BoundedRunner::capFor(bytes, int64_t{4} << 20);
+    const int32_t per = (count + threads - 1) / threads;
+    BoundedRunner::run(threads, threads, [&](int32_t part) {
+        GaussianMixtureList::ReportScope silent(true);
+        auto record = Buffer::instance(size);
+        for (int i = part * per; i < std::min(count, part * per + per); ++i) {
+            record->m_position = 0;
+            m_traceList[static_cast<size_t>(i)]->serialize(record);
+            record->m_position = 0;
+            copy->m_traceList[static_cast<size_t>(i)] = Trace::instance(record);
+        }
+    });
+    copy->m_traceCount = count;
+    copyDisplayFlags(*this, *copy);
+    return copy;
+}
+
+std::shared_ptr<Gather> Gather::cloneThroughOneRecord()
 {
     // Reserved for the whole record up front (at least 1,000,000 bytes): a large gather would
     // otherwise regrow and copy the buffer many times over.
@@ -1620,8 +1680,34 @@ void Gather::coord_conversion(double factor)
 void Gather::compute_windowed_noise(float windowMs)
 {
     const int32_t slot = m_dictionary->index(WG::Trace, WG::WindowedNoise, DataType::Float64);
+    const auto traces = tracesInUse(*this);
+    // Each figure is a long serial sum over one trace's own samples: they are worked out on
+    // several threads, then stored and reported in trace order.
+    const int32_t count = static_cast<int32_t>(traces.size());
+    std::vector<float> figures(traces.size(), 0.0f);
+    int64_t samples = 0;
+    for (const auto& trace : traces)
+        samples += trace->m_samples ? static_cast<int64_t>(trace->m_samples->m_length) : 0;
+    // The figure clears non-finite samples in place: an array that two listed traces share is
+    // left to one thread.
+    std::unordered_set<const Array_Float_1D*> arrays;
+    bool shared = false;
+    for (const auto& trace : traces)
+        if (trace->m_samples && !arrays.insert(trace->m_samples.get()).second)
+            shared = true;
+    const int32_t threads = shared ? 1 : BoundedRunner::capFor(samples, int64_t{1} << 19);
+    const int32_t per = (count + threads - 1) / std::max(threads, 1);
+    BoundedRunner::run(threads, threads, [&](int32_t part) {
+        for (int32_t i = part * per; i < std::min(count, part * per + per); ++i) {
+            const auto& trace = traces[static_cast<size_t>(i)];
+            if (trace->m_samples && trace->m_sampleInterval > 0)
+                figures[static_cast<size_t>(i)] =
+                    trace->m_samples->noise(noiseWindowSamples(windowMs, trace->m_sampleInterval));
+        }
+    });
     bool badIntervalReported = false;
-    for (const auto& trace : tracesInUse(*this)) {
+    for (int32_t i = 0; i < count; ++i) {
+        const auto& trace = traces[static_cast<size_t>(i)];
         if (!trace->m_samples)
             continue;
         // A window in samples needs a positive interval; such a trace gets no figure.
@@ -1631,8 +1717,7 @@ void Gather::compute_windowed_noise(float windowMs)
             badIntervalReported = true;
             continue;
         }
-        const int32_t window = noiseWindowSamples(windowMs, trace->m_sampleInterval);
-        const auto noise = static_cast<double>(trace->m_samples->noise(window));
+        const auto noise = static_cast<double>(figures[static_cast<size_t>(i)]);
         // Stored straight into the header array: a slot past its end grows it by the array's
         // own margin (which also marks its range stale). A trace without one gets the usual
         // header array first.

@@ -260,6 +260,8 @@ public:
                                                         Missing, Missing, Missing, Missing, Missing};
 
 private:
+    // clone through one record of the whole gather.
+    std::shared_ptr<Gather> cloneThroughOneRecord();
     void read(const std::shared_ptr<Buffer>& buffer);
     void readTraces(Buffer& b, const std::shared_ptr<Buffer>& buffer);
     // An empty gather made as every derivation makes one: clones of the options and the

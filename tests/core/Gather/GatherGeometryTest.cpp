@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,62 @@ TEST(GatherGeometry, WindowedNoiseWindowFollowsTheInterval)
     EXPECT_FLOAT_EQ(header(*bare, 0, "Trace", "WindowedNoise"), referenceNoise(samples, 5));
 }
 
+
+TEST(GatherGeometry, WindowedNoiseOfALargeGatherEqualsTheTraceByTraceFigures)
+{
+    // Enough samples for the figures to be shared among threads: every trace's figure and its
+    // cleaned samples are those of the plain loop over the traces, and a trace without a usable
+    // interval is reported once and keeps its value, wherever it lies.
+    const int traces = 401, length = 4000;
+    auto gather = headerGather({{"Trace", "WindowedNoise"}}, std::vector<std::vector<double>>(traces, {-1}));
+    std::vector<std::shared_ptr<Array_Float_1D>> reference;
+    std::vector<double> expected;
+    for (int i = 0; i < traces; ++i) {
+        auto trace = gather->getTrace(i, false);
+        std::vector<float> values(length);
+        for (int k = 0; k < length; ++k)
+            values[size_t(k)] = static_cast<float>(std::sin(0.003 * (k + 1) * (i % 17 + 1)) * (k % (50 + i) < 9 ? 4 : 0.2));
+        if (i % 5 == 0)
+            values[size_t((13 * i) % length)] = std::numeric_limits<float>::quiet_NaN();
+        trace->insertArray(values.size(), values.data(), true);
+        trace->m_sampleInterval = i == 250 ? 0.0f : (i % 3 == 0 ? 0.5f : 2.0f);
+        auto copy = Array_Float_1D::instance(values.size());
+        std::copy(values.begin(), values.end(), copy->m_data);
+        const double q = 300.0 / trace->m_sampleInterval;
+        expected.push_back(i == 250 ? -1.0 : static_cast<double>(copy->noise(q >= 5 ? static_cast<int32_t>(q) : 5)));
+        reference.push_back(copy);
+    }
+    EXPECT_EQ(capture([&] { gather->compute_windowed_noise(300); }).messages().size(), 1u);
+    const auto noise = column(*gather, "Trace", "WindowedNoise");
+    ASSERT_EQ(noise.size(), size_t(traces));
+    for (int i = 0; i < traces; ++i) {
+        EXPECT_EQ(noise[size_t(i)], expected[size_t(i)]) << i;
+        if (i == 250)
+            continue;
+        const auto& samples = gather->getTrace(i, false)->m_samples;
+        EXPECT_EQ(std::memcmp(samples->m_data, reference[size_t(i)]->m_data, sizeof(float) * length), 0) << i;
+    }
+
+    // One trace listed first and last: its figure is that of its samples, both times.
+    auto twice = Gather::instance();
+    auto first = std::make_shared<Trace>(length, 10, 0.0f, 2.0f);
+    for (int k = 0; k < length; ++k)
+        first->m_samples->m_data[k] = static_cast<float>(std::cos(0.01 * k) * (k % 300 < 20 ? 3 : 0.1));
+    first->m_samples->m_data[7] = std::numeric_limits<float>::infinity();
+    auto copy = Array_Float_1D::instance(length);
+    std::copy(first->m_samples->m_data, first->m_samples->m_data + length, copy->m_data);
+    const double once = copy->noise(150);
+    twice->insertTrace(first);
+    for (int i = 1; i < 300; ++i)
+        twice->insertTrace(std::make_shared<Trace>(length, 10, 0.0f, 2.0f));
+    twice->insertTrace(first);
+    twice->compute_windowed_noise(300);
+    const auto figures = column(*twice, "Trace", "WindowedNoise");
+    ASSERT_EQ(figures.size(), 301u);
+    EXPECT_EQ(figures.front(), once);
+    EXPECT_EQ(figures.back(), once);
+    EXPECT_EQ(first->m_samples->m_data[7], 0.0f);
+}
 TEST(GatherGeometry, PatchQualityMarksFirstCornersOfCompletePatches)
 {
     std::vector<std::vector<double>> rows;

@@ -17,7 +17,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -307,6 +310,85 @@ TEST(Gather, CloneCopiesTheRecordAndTheDisplayFlagsOnly)
     copy->m_options->value_put("Key", "Other");
     EXPECT_FLOAT_EQ(gather->m_traceList[0]->m_samples->get(1), 0.0f);
     EXPECT_EQ(gather->m_options->value_get("Key", ""), "Value");
+}
+
+// The copy a clone made before it copied trace by trace: one record of the whole gather, read back.
+std::shared_ptr<Gather> copyThroughOneRecord(Gather& gather)
+{
+    auto buffer = Buffer::instance(1000);
+    gather.serialize(buffer);
+    buffer->m_position = 0;
+    GaussianMixtureList::ReportScope quiet(true);
+    auto copy = Gather::instance(buffer);
+    copy->m_displayAsImage = gather.m_displayAsImage;
+    copy->m_symmetricColourRange = gather.m_symmetricColourRange;
+    return copy;
+}
+
+TEST(Gather, CloneEqualsTheCopyThroughOneRecord)
+{
+    // Traces longer and shorter than one another (the record the traces share grows, then holds
+    // a longer trace's bytes past a shorter one's end), non-finite samples, flags, extras, a
+    // polarity, long headers, moveout flags and spares; an empty gather; and a sample count above
+    // what a gather without traces may ask for, with and without a trace to back it.
+    // The last is large enough to be copied by several threads.
+    std::vector<std::vector<int>> layouts = {{}, {7}, {4000, 3, 12000, 1, 500}, {20, 20, 20}, {}};
+    for (int i = 0; i < 1100; ++i)
+        layouts.back().push_back(i % 7 == 3 ? 9000 : 4000);
+    for (size_t k = 0; k < layouts.size(); ++k) {
+        auto gather = Gather::instance(nullptr, nullptr, 2.5f, 0.5f, 64);
+        gather->m_options->value_put("Key", "Value " + std::to_string(k));
+        const int32_t pos = gather->m_dictionary->index("Trace", "Position", DataType::Float64);
+        const int32_t far = gather->m_dictionary->index("Trace", "Far", DataType::Float64);
+        for (size_t i = 0; i < layouts[k].size(); ++i) {
+            auto trace = gather->appendTrace();
+            std::vector<float> values(static_cast<size_t>(layouts[k][i]));
+            for (size_t j = 0; j < values.size(); ++j)
+                values[j] = static_cast<float>(std::sin(0.01 * double(j + 1) * double(i + k + 1)));
+            if (values.size() > 2) {
+                values[1] = std::numeric_limits<float>::quiet_NaN();
+                values[2] = -0.0f;
+            }
+            trace->insertArray(values.size(), values.data(), true);
+            trace->putHeader_Double(pos, double(i));
+            trace->putHeader_Double(far + 40 * static_cast<int32_t>(i), 1e300);
+            trace->m_flags["Flag " + std::to_string(i)] = i % 2 == 0;
+            trace->m_polarity = i % 2 == 0 ? 1 : -1;
+            if (i % 100 == 1)
+                trace->m_extras["Extra"] = Array_Float_1D::instance(9);
+        }
+        gather->appendTrace();
+        gather->m_traceCount = static_cast<int32_t>(layouts[k].size());
+        gather->m_moveoutFlags[int(k) + 3] = true;
+        gather->m_displayAsImage = k % 2 == 1;
+
+        auto reference = copyThroughOneRecord(*gather);
+        auto copy = gather->clone();
+        EXPECT_EQ(recordOf(*copy), recordOf(*reference)) << k;
+        EXPECT_EQ(copy->traceCount(), reference->traceCount()) << k;
+        EXPECT_EQ(copy->m_traceList.size(), reference->m_traceList.size()) << k;
+        EXPECT_EQ(copy->m_displayAsImage, reference->m_displayAsImage) << k;
+        for (int i = 0; i < copy->traceCount(); ++i) {
+            const auto& a = copy->m_traceList[size_t(i)]->m_samples;
+            const auto& b = reference->m_traceList[size_t(i)]->m_samples;
+            ASSERT_EQ(a->m_length, b->m_length) << k << " " << i;
+            EXPECT_EQ(std::memcmp(a->m_data, b->m_data, 4 * a->m_length), 0) << k << " " << i;
+        }
+    }
+
+    // A sample count above what a record without traces may ask for: backed by a trace it is
+    // copied; unbacked both copies are the empty gather of a default construction.
+    for (const bool backed : {false, true}) {
+        const int32_t long_ = (int32_t{1} << 24) + 8;
+        auto gather = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, long_);
+        if (backed)
+            gather->appendTrace();
+        auto reference = copyThroughOneRecord(*gather);
+        auto copy = gather->clone();
+        EXPECT_EQ(recordOf(*copy), recordOf(*reference)) << backed;
+        EXPECT_EQ(copy->m_sampleCount, backed ? long_ : 10) << backed;
+        EXPECT_EQ(copy->traceCount(), backed ? 1 : 0) << backed;
+    }
 }
 
 TEST(Gather, DataPadsShorterTracesWithZeros)
