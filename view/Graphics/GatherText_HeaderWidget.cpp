@@ -100,6 +100,10 @@ void GatherText_HeaderWidget::paintEvent(QPaintEvent*)
         auto t = g.getTrace(i, false);
         if (!t->m_drawn)
             continue;
+        // A label always spans its own centre: where that is covered, so is the label, and its
+        // text need not be made or measured (most of a dense gather's traces).
+        if (covered(L + t->m_screenX, L + t->m_screenX))
+            continue;
         const QString text = Tools_Qt::stringFromDoubleUsingRange(t->getHeader_Double(slot), max - min);
         const int tw = fm.horizontalAdvance(text);
         const int x = L + t->m_screenX, left = x - tw / 2, right = x + tw / 2;

@@ -10,15 +10,19 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/GatherPlot_HeaderWidget.h"
+#include "Graphics/GatherHeaderBand.h"
 #include "Graphics/GatherText_HeaderWidget.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tools_Qt.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace Velmora;
@@ -133,6 +137,52 @@ TEST(GatherHeaderBands, TextsWithinTenPixelsKeepOnlyTheFirst)
     GatherText_HeaderWidget apart(40);
     grabBand(apart, stationGather({true, true, false, true}, 60), "Station", "Elevation", "TextApart");
     EXPECT_EQ(apart.m_cover->row_count(), 3u);
+}
+
+TEST(GatherHeaderBands, ADenseBandKeepsTheTextsOfTheFirstComeRule)
+{
+    // 600 traces 0-3 px apart, in a shuffled screen order, with labels of one to eleven
+    // characters: the texts kept are those that a label-by-label check of every drawn trace
+    // keeps (the first whose span, widened by 10 px, meets no earlier kept one).
+    auto g = Gather::instance();
+    const int32_t e = g->m_dictionary->index("Station", "Elevation", DataType::Float64);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 3), drawn(0, 5), digits(0, 6);
+    int x = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto t = g->appendTrace();
+        t->putHeader_Double(e, (i % 3 ? -1 : 1) * std::pow(10.0, digits(random)) * (1 + 0.37 * i));
+        x += step(random);
+        t->m_screenX = x;
+        t->m_drawn = drawn(random) != 0;
+    }
+    for (int i = 599; i > 0; --i)
+        std::swap(g->m_traceList[size_t(i)], g->m_traceList[size_t(random() % (i + 1))]);
+    GatherText_HeaderWidget band(30);
+    grabBand(band, g, "Station", "Elevation", "TextDense");
+
+    double min = 0, max = 0;
+    ASSERT_TRUE(GatherHeaderBand::drawnRange(*g, e, min, max));
+    QFont font("Courier");
+    font.setPointSize(10);
+    const QFontMetrics fm(font);
+    std::vector<std::pair<int, int>> kept;
+    for (int i = 0; i < g->traceCount(); ++i) {
+        const auto t = g->getTrace(i, false);
+        if (!t->m_drawn)
+            continue;
+        const QString text = Tools_Qt::stringFromDoubleUsingRange(t->getHeader_Double(e), max - min);
+        const int tw = fm.horizontalAdvance(text), at = 30 + t->m_screenX;
+        const int left = at - tw / 2, right = at + tw / 2;
+        if (std::none_of(kept.begin(), kept.end(), [&](auto k) { return k.first <= right && k.second >= left; }))
+            kept.emplace_back(left - 10, right + 10);
+    }
+    ASSERT_EQ(band.m_cover->row_count(), kept.size());
+    EXPECT_GT(kept.size(), 8u);
+    for (size_t r = 0; r < kept.size(); ++r) {
+        EXPECT_EQ(band.m_cover->getInt32(r, 0), kept[r].first) << r;
+        EXPECT_EQ(band.m_cover->getInt32(r, 1), kept[r].second) << r;
+    }
 }
 
 TEST(GatherHeaderBands, CoverLookupAnswersAsTheRowScan)
