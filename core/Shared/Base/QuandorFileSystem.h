@@ -252,8 +252,10 @@ private:
     bool writeStreamed(const std::string& path, const std::string& temporary,
                        const std::function<void(RecordStream&)>& write, uint64_t& length);
     // One flush of file_replace: the file or folder at path reaches the disk (a file system that
-    // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed.
-    bool flushToDisk(const std::string& path, ReplaceFlush what);
+    // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed. dataOnly:
+    // a new file whose mode was left as it was made needs only its bytes and what finds them
+    // (fdatasync), not its times.
+    bool flushToDisk(const std::string& path, ReplaceFlush what, bool dataOnly = false);
 };
 
 } // namespace Velmora
