@@ -1370,9 +1370,15 @@ void QuandorFileSystem::dataStore_save(const std::string& path, const std::share
         Errors::printLine("QuandorFileSystem::dataStore_save DataStore is null");
         return;
     }
+    buffer_save_replace(path, dataStore_record(store), false);
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::dataStore_record(const std::shared_ptr<DataStore>& store)
+{
     auto buffer = Buffer::instance(kRecordStart);
-    store->serialize(buffer);
-    buffer_save_replace(path, buffer, false);
+    if (store)
+        store->serialize(buffer);
+    return buffer;
 }
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& path)

@@ -187,6 +187,8 @@ public:
 
     // Record files
     void dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    // The record dataStore_save writes: the file holds the buffer's whole array.
+    static std::shared_ptr<Buffer> dataStore_record(const std::shared_ptr<DataStore>& store);
     std::shared_ptr<DataStore> dataStore_read(const std::string& path);
     // The store in a record file that may be damaged: null when the file is missing or empty;
     // null with damaged set when it is not a complete store record (no report here).
