@@ -4,7 +4,9 @@
 // file beside plain POSIX writes and reads of the same bytes, and the column operations. The
 // saves of 10 MB or more (the grid file, a whole model) also run beside the same saves with the
 // file layer's flushes to the disk made no-ops, in one binary and in alternating order, for what
-// the flushes cost: flush_cost = flushed / unflushed time (target: at most 1.10).
+// the flushes cost: flush_cost = flushed / unflushed time (target: at most 1.10). Beside them, the
+// floor of a save that survives a crash: the same bytes written the plain POSIX way to a hidden
+// name, fdatasync, renamed over the old file and the folder flushed once (…FlushedPeer).
 
 #include "Refraction/Model_Base.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -15,6 +17,7 @@
 
 #include "BenchFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +30,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -139,6 +145,89 @@ void BM_ModelOpen(benchmark::State& state)
     }
 }
 
+// The plain durable replacement of each file, one after the other: write to a hidden name beside
+// the target, fdatasync, close, rename over the target; then each folder flushed once. The least
+// a save that must survive a crash does for the same bytes.
+struct PlainFile {
+    std::string path;
+    std::vector<unsigned char> bytes;
+};
+
+bool posixReplaceFlushed(const std::vector<PlainFile>& files)
+{
+    std::vector<std::string> folders;
+    for (const PlainFile& f : files) {
+        const size_t slash = f.path.rfind('/');
+        const std::string folder = f.path.substr(0, slash);
+        const std::string hidden = folder + "/." + f.path.substr(slash + 1) + ".new";
+        const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        uint64_t done = 0;
+        while (done < f.bytes.size()) {
+            const ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<uint64_t>(n);
+        }
+        const bool synced = ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (done != f.bytes.size() || !synced || std::rename(hidden.c_str(), f.path.c_str()) != 0)
+            return false;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return false;
+    }
+    return true;
+}
+
+// Every regular file under from (no hidden ones), with its bytes, placed under to at the same
+// relative path; the folders are made.
+std::vector<PlainFile> mirrored(const std::string& from, const std::string& to)
+{
+    std::vector<PlainFile> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(from)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.empty() || name[0] == '.')
+            continue;
+        std::unique_ptr<unsigned char[]> bytes;
+        const uint64_t size = posixRead(e.path().string(), bytes);
+        const std::filesystem::path target = std::filesystem::path(to) / std::filesystem::relative(e.path(), from);
+        std::filesystem::create_directories(target.parent_path());
+        files.push_back({target.string(), std::vector<unsigned char>(bytes.get(), bytes.get() + size)});
+    }
+    return files;
+}
+
+// The flushed save beside the flushed plain replacement of the same files, in alternating order;
+// the iteration time is the save's.
+void besideFlushedPlain(benchmark::State& state, const std::function<void()>& save, const std::vector<PlainFile>& files)
+{
+    uint64_t bytes = 0;
+    for (const PlainFile& f : files)
+        bytes += f.bytes.size();
+    const Alternated t = alternate(state, save, [&] {
+        if (!posixReplaceFlushed(files))
+            state.SkipWithError("plain flushed write failed");
+    });
+    const double n = static_cast<double>(state.iterations());
+    state.counters["flushed_ms"] = 1000.0 * t.firstSeconds / n;
+    state.counters["posix_flushed_ms"] = 1000.0 * t.secondSeconds / n;
+    state.counters["ratio"] = t.secondSeconds > 0 ? t.firstSeconds / t.secondSeconds : 0;
+    state.counters["cpu_ratio"] = t.secondCpu > 0 ? t.firstCpu / t.secondCpu : 0;
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["load1"] = t.load;
+}
+
 void BM_GridSave(benchmark::State& state)
 {
     auto model = savedModel();
@@ -197,6 +286,41 @@ void BM_ModelSaveFlushCost(benchmark::State& state)
     });
 }
 
+// grid_save beside grids.data's bytes replaced the plain durable way.
+void BM_GridSaveFlushedPeer(benchmark::State& state)
+{
+    auto model = savedModel();
+    std::unique_ptr<unsigned char[]> bytes;
+    const uint64_t size = posixRead(model->m_path + "/grids.data", bytes);
+    const std::string plain = folder().file("grids_plain_flushed");
+    std::filesystem::create_directory(plain);
+    const std::vector<PlainFile> files{{plain + "/grids.data", std::vector<unsigned char>(bytes.get(), bytes.get() + size)}};
+    bytes.reset();
+    besideFlushedPlain(state, [&] { model->grid_save(); }, files);
+}
+
+// The whole model's save of BM_ModelSaveFlushCost beside its files replaced the plain durable way.
+void BM_ModelSaveFlushedPeer(benchmark::State& state)
+{
+    auto model = savedModel();
+    {
+        Quiet quiet;
+        model->save_base();
+        model->m_shotFiles->table_save(model->m_shotTable);
+        model->m_stationFiles->table_save(model->m_stationTable);
+    }
+    const std::vector<PlainFile> files = mirrored(model->m_path, folder().file("model_plain_flushed"));
+    besideFlushedPlain(
+        state,
+        [&] {
+            Quiet quiet;
+            model->save_base();
+            model->m_shotFiles->table_save(model->m_shotTable);
+            model->m_stationFiles->table_save(model->m_stationTable);
+        },
+        files);
+}
+
 void BM_GridRead(benchmark::State& state)
 {
     auto model = savedModel();
@@ -253,6 +377,8 @@ BENCHMARK(BM_ModelOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_GridSaveFlushCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_ModelSaveFlushCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_GridSaveFlushedPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_ModelSaveFlushedPeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_GridRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_GridFromColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Profile200)->Unit(benchmark::kMillisecond)->Iterations(3);

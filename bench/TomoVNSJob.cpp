@@ -10,7 +10,10 @@
 //   vertical profiles) with each step's share: the refresh stays small, and the merge and the
 //   update do not grow with the pick count;
 // - the save: TomoVNSJob_CPU::saveModel (every array) beside a plain POSIX write of the same
-//   bytes and beside that write plus a rename (target: at most 2 times the plain write).
+//   bytes and beside that write plus a rename (target: at most 2 times the plain write); and
+//   beside the floor of a save that survives a crash: the files the save replaces written the
+//   plain POSIX way to hidden names, each fdatasync'ed and renamed over its file, the folder
+//   flushed once (SaveModelFlushedPeer).
 
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
@@ -38,7 +41,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -292,6 +299,92 @@ void SaveModel(benchmark::State& state)
     state.counters["load1"] = load1();
 }
 
+// The plain durable replacement of the files: each written to a hidden name beside it,
+// fdatasync'ed, closed and renamed over it; then their folder flushed once.
+bool posixReplaceFlushed(const std::string& folderPath, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    for (const auto& [name, bytes] : files) {
+        const std::string target = folderPath + "/" + name;
+        const std::string hidden = folderPath + "/." + name + ".new";
+        const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w <= 0)
+                break;
+            done += static_cast<size_t>(w);
+        }
+        const bool synced = ::fdatasync(fd) == 0;
+        ::close(fd);
+        if (done != bytes.size() || !synced || std::rename(hidden.c_str(), target.c_str()) != 0)
+            return false;
+    }
+    const int fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+void SaveModelFlushedPeer(benchmark::State& state)
+{
+    const std::string path = folder().file("tomo_save_model_flushed");
+    const std::string plainFolder = folder().file("tomo_save_flushed_plain");
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    std::filesystem::create_directories(plainFolder);
+    TomoVNSJob_CPU job(true);
+    {
+        QuietStdout quiet;
+        job.m_tomo = survey().model->clone(false);
+        for (const char* name : {"Weight", "Change", "Count", "Error"})
+            job.m_tomo->threeD_Get(name);
+        job.m_newPath = path;
+        job.m_tomo->saveToPath(path, true);
+    }
+    // The files a save replaces.
+    std::vector<std::pair<std::string, std::string>> files;
+    size_t bytes = 0;
+    for (const char* name : {"Description.file", "grids.data", "threed.data"}) {
+        files.emplace_back(name, QuandorTest::readFile(path + "/" + name));
+        bytes += files.back().second.size();
+    }
+    std::vector<double> save, plain;
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run) {
+            const auto timeSave = [&] {
+                save.push_back(secondsOf([&] {
+                    QuietStdout quiet;
+                    job.saveModel();
+                }));
+            };
+            const auto timePlain = [&] {
+                plain.push_back(secondsOf([&] {
+                    if (!posixReplaceFlushed(plainFolder, files))
+                        state.SkipWithError("plain flushed write failed");
+                }));
+            };
+            // Alternating order, so that each meets the other's dirty pages as often.
+            if (run % 2 == 0) {
+                timeSave();
+                timePlain();
+            } else {
+                timePlain();
+                timeSave();
+            }
+        }
+        state.SetIterationTime(median(save));
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["save_ms"] = 1000 * median(save);
+    state.counters["posix_flushed_ms"] = 1000 * median(plain);
+    state.counters["save_over_flushed_write"] = median(save) / median(plain);
+    state.counters["load1"] = load1();
+}
+
 } // namespace
 
 BENCHMARK(PickPass)
@@ -306,3 +399,4 @@ BENCHMARK(PickPass)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(JobIteration)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveModel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveModelFlushedPeer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

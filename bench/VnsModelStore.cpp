@@ -7,6 +7,9 @@
 // step: median of three; its peak memory is the process's resident high-water mark above what
 // was resident before the step (the mark is reset through /proc/self/clear_refs). At 600 the
 // ratios to 300 are reported (linear: 4 times the nodes, at most 4.4 times the time).
+// VnsModelStoreFlushedPeer: threeD_save beside the floor of a save that survives a crash, the
+// same bytes written the plain POSIX way to a hidden name, fdatasync, renamed over the old file
+// and the folder flushed, in alternating order (median of five each).
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -32,6 +35,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorBench;
@@ -67,6 +73,100 @@ double peakMb(Step step)
     return statusMegabytes("VmHWM") - before;
 }
 
+// The model of n × n covered nodes, 40 levels and the 8 arrays, in the folder at path.
+std::shared_ptr<TomoVNS> storeModel(const std::string& path, int n, const std::shared_ptr<Table>& shot,
+                                    const std::shared_ptr<Table>& station)
+{
+    auto model = std::make_shared<TomoVNS>(path, "Store", shot, station, vnsCoveredGrid(n, 25), vnsDepths(kLevels, 25.0f));
+    for (int a = 0; a < 8; ++a) {
+        auto array = model->threeD_Get(kArrays[a]);
+        if (a != 1)
+            array->clear(0.5f + 0.01f * static_cast<float>(a));
+    }
+    model->threeD_serialize_list_clear();
+    return model;
+}
+
+// The plain durable replacement of one file: write to a hidden name beside it, fdatasync, close,
+// rename over it, flush the folder. The least a save that must survive a crash does.
+bool posixReplaceFlushed(const std::string& path, const unsigned char* bytes, uint64_t size)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = path.substr(0, slash);
+    const std::string hidden = folderPath + "/." + path.substr(slash + 1) + ".new";
+    const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t w = ::write(fd, bytes + done, size - done);
+        if (w <= 0)
+            break;
+        done += static_cast<uint64_t>(w);
+    }
+    const bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (done != size || !synced || std::rename(hidden.c_str(), path.c_str()) != 0)
+        return false;
+    const int folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const bool folderSynced = ::fsync(folderFd) == 0;
+    ::close(folderFd);
+    return folderSynced;
+}
+
+void VnsModelStoreFlushedPeer(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = folder().file("vns_store_flushed_" + std::to_string(n));
+    const std::string plainFolder = folder().file("vns_store_flushed_plain_" + std::to_string(n));
+    if (path.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::create_directories(path);
+    std::filesystem::create_directories(plainFolder);
+    auto shot = flat("Shot");
+    auto station = flat("Station");
+    std::shared_ptr<TomoVNS> model = storeModel(path, n, shot, station);
+    const double loadAtStart = load1();
+    std::vector<double> save, plain;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        model->threeD_save();
+        std::unique_ptr<unsigned char[]> held;
+        bytes = posixRead(path + "/threed.data", held);
+        const std::string plainFile = plainFolder + "/threed.data";
+        for (int run = 0; run < 5; ++run) {
+            const auto timeSave = [&] { save.push_back(secondsOf([&] { model->threeD_save(); })); };
+            const auto timePlain = [&] {
+                plain.push_back(secondsOf([&] {
+                    if (!posixReplaceFlushed(plainFile, held.get(), bytes))
+                        state.SkipWithError("plain flushed write failed");
+                }));
+            };
+            // Alternating order, so that each meets the other's dirty pages as often.
+            if (run % 2 == 0) {
+                timeSave();
+                timePlain();
+            } else {
+                timePlain();
+                timeSave();
+            }
+        }
+        state.SetIterationTime(median(save));
+    }
+    state.counters["save_ms"] = 1000 * median(save);
+    state.counters["posix_flushed_ms"] = 1000 * median(plain);
+    state.counters["save_to_posix_flushed"] = median(save) / median(plain);
+    state.counters["file_MB"] = static_cast<double>(bytes) / MB;
+    state.counters["load1"] = loadAtStart;
+    model.reset();
+    std::filesystem::remove_all(path);
+    std::filesystem::remove_all(plainFolder);
+}
+
 void VnsModelStore(benchmark::State& state)
 {
     static std::map<int, std::map<std::string, double>> figures;
@@ -79,16 +179,7 @@ void VnsModelStore(benchmark::State& state)
     std::filesystem::create_directories(path);
     auto shot = flat("Shot");
     auto station = flat("Station");
-    std::shared_ptr<TomoVNS> model;
-    {
-        model = std::make_shared<TomoVNS>(path, "Store", shot, station, vnsCoveredGrid(n, 25), vnsDepths(kLevels, 25.0f));
-        for (int a = 0; a < 8; ++a) {
-            auto array = model->threeD_Get(kArrays[a]);
-            if (a != 1)
-                array->clear(0.5f + 0.01f * static_cast<float>(a));
-        }
-        model->threeD_serialize_list_clear();
-    }
+    std::shared_ptr<TomoVNS> model = storeModel(path, n, shot, station);
     const std::string file = path + "/threed.data";
     const std::string plain = folder().file("vns_store_plain_" + std::to_string(n));
 
@@ -185,3 +276,4 @@ void VnsModelStore(benchmark::State& state)
 } // namespace
 
 BENCHMARK(VnsModelStore)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(VnsModelStoreFlushedPeer)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -223,11 +223,31 @@ std::string Model_Base::path_sub(const std::string& name)
 
 void Model_Base::save_base()
 {
+    save_base(std::vector<FolderRecord>{});
+}
+
+void Model_Base::save_base(const std::vector<FolderRecord>& more)
+{
     if (!m_hasFolder)
         return;
-    dataStore_save();
+    if (!m_options)
+        m_options = DataStore::instance();
     history_save();
-    grid_save();
+    // The description, the grids and the caller's records as one save: each file is still
+    // replaced on its own, old or new, but the folder is flushed once for all of them.
+    const std::shared_ptr<Buffer> description = QuandorFileSystem::dataStore_record(m_options);
+    const uint64_t gridsLength = grid_recordLength();
+    std::vector<std::string> paths{file_path("Description.file"), file_path("grids.data")};
+    for (const FolderRecord& record : more)
+        paths.push_back(file_path(record.name));
+    qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
+        if (i == 0)
+            out.putBytes(description->m_array, description->m_arrayLength);
+        else if (i == 1)
+            grid_write(out, gridsLength);
+        else
+            more[i - 2].write(out);
+    });
     if (m_modelGrid)
         m_modelGrid->save(file_path("ModelGrid"));
 }
@@ -1175,10 +1195,8 @@ void Model_Base::grid_read()
     grids_fromBuffer(buffer, buffer->getInt32(), m_grids);
 }
 
-void Model_Base::grid_save()
+uint64_t Model_Base::grid_recordLength() const
 {
-    if (!m_hasFolder)
-        return;
     // The file holds the whole array of the buffer that used to write the record: sized for it
     // with an allowance of 1024 bytes per grid, at least 20000 bytes, grown as a buffer grows
     // where the labels pass the allowance, with zeros after the record. The record now goes
@@ -1190,12 +1208,23 @@ void Model_Base::grid_save()
     BufferLength length(std::max<uint64_t>(20000, size));
     length.putInt32(GridsMagic);
     writeGrids(length, m_grids);
+    return length.m_arrayLength;
+}
+
+void Model_Base::grid_write(RecordStream& out, uint64_t length) const
+{
+    out.putInt32(GridsMagic);
+    writeGrids(out, m_grids);
+    out.putZeros(length - std::min(length, out.m_position));
+}
+
+void Model_Base::grid_save()
+{
+    if (!m_hasFolder)
+        return;
+    const uint64_t length = grid_recordLength();
     // Windows may be listing this model's grids while a job rewrites them.
-    qfs().record_save_streamed(file_path("grids.data"), [&](RecordStream& out) {
-        out.putInt32(GridsMagic);
-        writeGrids(out, m_grids);
-        out.putZeros(length.m_arrayLength - std::min(length.m_arrayLength, out.m_position));
-    });
+    qfs().record_save_streamed(file_path("grids.data"), [&](RecordStream& out) { grid_write(out, length); });
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ class Location;
 class Model_Base_GridInterp;
 class ModelGrid;
 class Polygon;
+class RecordStream;
 class Table;
 class TableFileManager;
 
@@ -52,6 +54,14 @@ public:
 
     // ---- folder -------------------------------------------------------------------------------
     void save_base();
+    // One record of the model's folder: the file's name and what writes the record.
+    struct FolderRecord {
+        std::string name;
+        std::function<void(RecordStream&)> write;
+    };
+    // save_base, with more records of the folder replaced in the same save as the description and
+    // the grids: all written, each flushed and renamed, and the folder flushed once.
+    void save_base(const std::vector<FolderRecord>& more);
     void read_base();
     void dataStore_save();
     void option_bool_set(const std::string& key, bool value);
@@ -143,6 +153,9 @@ public:
     std::vector<std::string> grid_list();
     void grid_read();
     void grid_save();
+    // The grids file's length (the record and the zeros after it), and its bytes into out.
+    uint64_t grid_recordLength() const;
+    void grid_write(RecordStream& out, uint64_t length) const;
     float grid_value(const std::string& name, double x, double y);
 
     // ---- grid edits ---------------------------------------------------------------------------

@@ -843,8 +843,11 @@ void TomoVNS::saveToPath(const std::string& path, bool keep)
     const std::string old = m_path;
     // The base writes its files only into a folder it knows exists: re-evaluated for the target.
     path_set(path);
-    save_base();
-    threeD_save();
+    // The base's files and the arrays' file as one save, the folder flushed once for all of them.
+    if (m_hasFolder)
+        save_base({{"threed.data", [this](RecordStream& out) { threeD_write(out); }}});
+    else
+        threeD_save();
     auto shotFiles = std::make_shared<TableFileManager>(path + "/ShotTable", "Shot");
     auto stationFiles = std::make_shared<TableFileManager>(path + "/StationTable", "Station");
     if (m_shotTable && shotFiles->column_list().size() < 2)

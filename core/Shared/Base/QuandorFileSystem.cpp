@@ -1157,7 +1157,7 @@ bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::
     return record_save_streamed(path, [&](RecordStream& out) { out.putBytes(buffer->m_array, length); });
 }
 
-bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what)
+bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what, bool dataOnly)
 {
     const int flags = O_CLOEXEC | (what == ReplaceFlush::Folder ? O_DIRECTORY : O_NOFOLLOW);
     int fd = ::open(path.c_str(), O_RDONLY | flags);
@@ -1167,7 +1167,7 @@ bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what)
     if (fd < 0)
         return false;
     ElapsedTimer timer;
-    int result = m_replaceFlush ? m_replaceFlush(what, fd) : ::fsync(fd);
+    int result = m_replaceFlush ? m_replaceFlush(what, fd) : dataOnly ? ::fdatasync(fd) : ::fsync(fd);
     const int error = errno;
     // A file system that cannot flush (EINVAL) gives what it gives; it is no failed write.
     if (result != 0 && error == EINVAL)
@@ -1195,6 +1195,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         std::string temporary;
         bool temporaryExisted = false;
         bool pending = false; // written and not yet renamed
+        bool modeSet = false; // the new file's mode was changed after it was made
     };
     std::vector<Replacement> all(paths.size());
     std::vector<bool> replaced(paths.size(), false);
@@ -1235,8 +1236,13 @@ std::vector<bool> QuandorFileSystem::files_replace(
             discard(r);
             continue; // the target is untouched
         }
-        if (keepMode)
+        // A mode the new file already has (the usual case) is not set again, so that its flush
+        // needs only the file's bytes.
+        struct stat made {};
+        if (keepMode && (::lstat(r.temporary.c_str(), &made) != 0 || (made.st_mode & 07777) != (mode & 07777))) {
             ::chmod(r.temporary.c_str(), mode & 07777);
+            r.modeSet = true;
+        }
         r.pending = true;
     }
 
@@ -1244,7 +1250,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
     // the machine soon after can leave an empty target and no old file.
     for (size_t i = 0; i < paths.size(); ++i) {
         Replacement& r = all[i];
-        if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File))
+        if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File, !r.modeSet))
             continue;
         const int error = errno;
         Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + r.temporary + " errno "
@@ -1364,9 +1370,15 @@ void QuandorFileSystem::dataStore_save(const std::string& path, const std::share
         Errors::printLine("QuandorFileSystem::dataStore_save DataStore is null");
         return;
     }
+    buffer_save_replace(path, dataStore_record(store), false);
+}
+
+std::shared_ptr<Buffer> QuandorFileSystem::dataStore_record(const std::shared_ptr<DataStore>& store)
+{
     auto buffer = Buffer::instance(kRecordStart);
-    store->serialize(buffer);
-    buffer_save_replace(path, buffer, false);
+    if (store)
+        store->serialize(buffer);
+    return buffer;
 }
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& path)

@@ -187,6 +187,8 @@ public:
 
     // Record files
     void dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    // The record dataStore_save writes: the file holds the buffer's whole array.
+    static std::shared_ptr<Buffer> dataStore_record(const std::shared_ptr<DataStore>& store);
     std::shared_ptr<DataStore> dataStore_read(const std::string& path);
     // The store in a record file that may be damaged: null when the file is missing or empty;
     // null with damaged set when it is not a complete store record (no report here).
@@ -252,8 +254,10 @@ private:
     bool writeStreamed(const std::string& path, const std::string& temporary,
                        const std::function<void(RecordStream&)>& write, uint64_t& length);
     // One flush of file_replace: the file or folder at path reaches the disk (a file system that
-    // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed.
-    bool flushToDisk(const std::string& path, ReplaceFlush what);
+    // cannot flush it, EINVAL, counts as done); false, with errno, when the flush failed. dataOnly:
+    // a new file whose mode was left as it was made needs only its bytes and what finds them
+    // (fdatasync), not its times.
+    bool flushToDisk(const std::string& path, ReplaceFlush what, bool dataOnly = false);
 };
 
 } // namespace Velmora

@@ -9,6 +9,7 @@
 #include "VNS/Tools_VNS.h"
 
 #include "FileContents.h"
+#include "FlushSpy.h"
 
 #include <gtest/gtest.h>
 
@@ -480,4 +481,75 @@ TEST(ToolsVNS, NodeLayoutsAndStartingVelocities)
     EXPECT_FLOAT_EQ(t->get(2, 2, 0), 0);
     EXPECT_FLOAT_EQ(t->get(2, 2, 1), 10);
     EXPECT_FLOAT_EQ(t->get(2, 2, 2), 20);
+}
+
+// A save to a folder replaces the description, the grids and the arrays' file as one save: the
+// same bytes as each saved on its own, each file flushed before the folder, which is flushed once
+// for all three after they are renamed. The base's own save does the same for its two files.
+TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
+{
+    TempDir dir;
+    const auto path = makeFolder(dir, "V");
+    auto model = vnsModel(path.string());
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            model->grid_get("Thickness")->m_data[i][j] = static_cast<float>(3 * i + j) + 0.25f;
+    model->threeD_Get("Weight")->clear(0.75f);
+
+    // The reference: each record saved on its own, as before.
+    const auto single = fs::canonical(makeFolder(dir, "single"));
+    capture([&] { model->saveToPath(single.string(), true); });
+    capture([&] {
+        model->dataStore_save();
+        model->grid_save();
+        model->threeD_save();
+    });
+    const auto together = fs::canonical(makeFolder(dir, "together"));
+    const char* const names[] = {"Description.file", "grids.data", "threed.data"};
+    {
+        FlushSpy spy;
+        capture([&] { model->saveToPath(together.string(), false); });
+        std::vector<size_t> files;
+        std::vector<size_t> folders;
+        for (size_t k = 0; k < spy.m_flushes.size(); ++k) {
+            const auto& f = spy.m_flushes[k];
+            if (f.what == FlushSpy::What::Folder && f.path == together.string())
+                folders.push_back(k);
+            if (f.what == FlushSpy::What::File && fs::path(f.path).parent_path() == together)
+                files.push_back(k);
+        }
+        ASSERT_EQ(folders.size(), 1u) << "the model folder is flushed once";
+        ASSERT_EQ(files.size(), 3u);
+        const auto& folder = spy.m_flushes[folders[0]].folder;
+        for (size_t n = 0; n < 3; ++n) {
+            EXPECT_LT(files[n], folders[0]) << names[n];
+            const auto entry = folder.find(names[n]);
+            ASSERT_NE(entry, folder.end()) << names[n] << " renamed before the folder's flush";
+            EXPECT_EQ(entry->second, spy.m_flushes[files[n]].inode) << names[n];
+        }
+        for (const auto& [name, inode] : folder)
+            EXPECT_NE(name[0], '.') << "no temporary left at the folder's flush: " << name;
+    }
+    for (const char* name : names) {
+        EXPECT_GT(fileBytes(single / name).size(), 0u) << name;
+        EXPECT_EQ(fileBytes(together / name), fileBytes(single / name)) << name;
+    }
+    auto c = capture([&] { TomoVNS::instance(together.string(), flatTable("Shot", 100), flatTable("Station", 100)); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+
+    // The base's own save: its two files, one folder flush.
+    {
+        FlushSpy spy;
+        capture([&] { model->save_base(); });
+        int folderFlushes = 0;
+        int fileFlushes = 0;
+        for (const auto& f : spy.m_flushes) {
+            folderFlushes += f.what == FlushSpy::What::Folder && f.path == single.string() ? 1 : 0;
+            fileFlushes += f.what == FlushSpy::What::File && fs::path(f.path).parent_path() == single ? 1 : 0;
+        }
+        EXPECT_EQ(folderFlushes, 1);
+        EXPECT_EQ(fileFlushes, 2);
+    }
+    EXPECT_EQ(fileBytes(single / "grids.data"), fileBytes(together / "grids.data"));
+    EXPECT_EQ(fileBytes(single / "Description.file"), fileBytes(together / "Description.file"));
 }

@@ -144,6 +144,45 @@ TEST(FileReplace, WriteFlushFileRenameFlushFolder)
     EXPECT_EQ(spy.m_flushes.size(), 6u);
 }
 
+// The replaced file's mode stays whether the new file was made with it already (no mode is set,
+// and its flush needs only the bytes) or with another one, under any umask.
+TEST(FileReplace, EveryModeOfTheReplacedFileStays)
+{
+    struct Case {
+        mode_t umaskBits;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, 0644}, {022, 0600}, {022, 0640}, {022, 0666}, {022, 0604}, {022, 0755},
+                          {022, 0444}, {077, 0600}, {077, 0644}, {002, 0664}, {002, 0640}};
+    TempDir dir;
+    const Bytes bytes = pattern(5000, 9);
+    auto buffer = std::make_shared<Buffer>(bytes.data(), bytes.size());
+    const mode_t saved = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("umask " + std::to_string(c.umaskBits) + " mode " + std::to_string(c.mode));
+        umask(c.umaskBits);
+        const std::string record = (dir / "record.bin").string();
+        const std::string text = (dir / "notes.txt").string();
+        writeBytes(record, pattern(100, 1));
+        writeBytes(text, pattern(100, 2));
+        ASSERT_EQ(chmod(record.c_str(), c.mode), 0);
+        ASSERT_EQ(chmod(text.c_str(), c.mode), 0);
+        EXPECT_TRUE(qfs().buffer_save_replace(record, buffer, false));
+        EXPECT_TRUE(qfs().file_replace(text, [](const std::string& t) { return qfs().ascii_save(t, {"a", "b"}); }));
+        struct stat st {};
+        ASSERT_EQ(stat(record.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        ASSERT_EQ(stat(text.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(readBytes(record), bytes);
+        EXPECT_EQ(readBytes(text), (Bytes{'a', '\n', 'b', '\n'}));
+        EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"notes.txt", "record.bin"}));
+        chmod(record.c_str(), 0644);
+        chmod(text.c_str(), 0644);
+    }
+    umask(saved);
+}
+
 // A new file that cannot reach the disk never replaces the old one; a folder that cannot be
 // flushed after the rename is reported, the new file stays.
 TEST(FileReplace, FailedFlushes)
