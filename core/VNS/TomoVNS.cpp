@@ -285,14 +285,36 @@ std::vector<std::string> TomoVNS::depth_List()
     const auto nodeZ = threeD_Get("NodeZ");
     // Each level's range of depths below the column tops, every column read once.
     const int32_t levels = std::min(m_nodeCountZ, nodeZ->m_length3);
-    std::vector<Bounds> ranges(static_cast<size_t>(std::max(levels, 0)));
+    // Bounds::expand inline, call by call the same order: the first value of a level sets both
+    // ends (even when not a number), later ones keep an end unless they pass it.
+    const auto count = static_cast<size_t>(std::max(levels, 0));
+    std::vector<double> lows(count), highs(count);
+    bool seen = false;
     for (int32_t i = 0; i < nodeZ->m_length1; ++i)
-        for (int32_t j = 0; j < nodeZ->m_length2; ++j)
-            if (const float* column = nodeZ->m_pData[i][j])
-                for (int32_t k = 0; k < levels; ++k)
-                    ranges[static_cast<size_t>(k)].expand(static_cast<double>(column[0]) - column[k]);
+        for (int32_t j = 0; j < nodeZ->m_length2; ++j) {
+            const float* column = nodeZ->m_pData[i][j];
+            if (!column)
+                continue;
+            const double top = column[0];
+            if (!seen) {
+                for (size_t k = 0; k < count; ++k)
+                    lows[k] = highs[k] = top - column[k];
+                seen = true;
+                continue;
+            }
+            for (size_t k = 0; k < count; ++k) {
+                const double value = top - column[k];
+                highs[k] = std::max(highs[k], value);
+                lows[k] = std::min(lows[k], value);
+            }
+        }
     for (int32_t k = 0; k < m_nodeCountZ; ++k) {
-        const Bounds range = k < levels ? ranges[static_cast<size_t>(k)] : Bounds();
+        Bounds range;
+        if (seen && k < levels) {
+            range.m_min = lows[static_cast<size_t>(k)];
+            range.m_max = highs[static_cast<size_t>(k)];
+            range.m_valid = true;
+        }
         const int lo = range.m_valid ? static_cast<int>(0.5 + range.m_min) : 0;
         const int hi = range.m_valid ? static_cast<int>(0.5 + range.m_max) : 0;
         char text[96];

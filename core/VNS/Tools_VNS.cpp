@@ -175,15 +175,21 @@ void Tools_VNS::vertical_time(TomoVNS* model)
     std::cout << "Tools_VNS::TomoVNS enter vns " << static_cast<const void*>(model) << std::endl;
     if (!model)
         return;
-    const auto velocity = model->threeD_Get("Velocity");
+    // Velocities straight from the slowness columns, as the "Velocity" copy converts them: the
+    // copy would be a whole fresh volume on every model opening. A copy only when the time and
+    // the slowness are one array, so that the writes never reach the values still to be read.
+    auto slowness = model->threeD_Get("Slowness");
     const auto time = model->threeD_Get("VerticalTime");
     const auto nodeZ = model->threeD_Get("NodeZ");
+    if (slowness == time)
+        slowness = slowness->clone();
+    const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
     const int32_t nz = model->m_nodeCountZ;
     bool first = true;
-    for (int32_t ix = 0; ix < velocity->m_length1; ++ix)
-        for (int32_t iy = 0; iy < velocity->m_length2; ++iy) {
-            const float* v = velocity->m_pData[ix][iy];
-            if (!v)
+    for (int32_t ix = 0; ix < slowness->m_length1; ++ix)
+        for (int32_t iy = 0; iy < slowness->m_length2; ++iy) {
+            const float* s = slowness->m_pData[ix][iy];
+            if (!s)
                 continue;
             // Arrays of other sizes than the velocity's are reported by checkAllData; skip here.
             if (ix >= time->m_length1 || iy >= time->m_length2 || ix >= nodeZ->m_length1 || iy >= nodeZ->m_length2)
@@ -192,11 +198,14 @@ void Tools_VNS::vertical_time(TomoVNS* model)
             const float* z = nodeZ->m_pData[ix][iy];
             if (!t || !z)
                 continue;
-            const int32_t levels = std::min({nz, velocity->m_length3, time->m_length3, nodeZ->m_length3});
+            const int32_t levels = std::min({nz, slowness->m_length3, time->m_length3, nodeZ->m_length3});
             t[0] = 0;
+            float upper = velocity(s[0]);
             for (int32_t k = 1; k < levels; ++k) {
                 const float dz = std::fabs(z[k] - z[k - 1]);
-                const double mean = (static_cast<double>(v[k - 1]) + v[k]) * 0.5;
+                const float lower = velocity(s[k]);
+                const double mean = (static_cast<double>(upper) + lower) * 0.5;
+                upper = lower;
                 t[k] = static_cast<float>(t[k - 1] + 1000.0 * dz / mean);
                 if (first && k == 1)
                     std::cout << " iz " << k << " dz " << dz << " v " << mean << " t " << t[k] << std::endl;
