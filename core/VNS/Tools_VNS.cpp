@@ -26,6 +26,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -65,6 +69,36 @@ float* column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
     if (!a || i < 0 || j < 0 || i >= a->m_length1 || j >= a->m_length2)
         return nullptr;
     return a->m_pData[i][j];
+}
+
+// d[0] = 0 and d[k] = v(s[k]) - v(s[k - 1]) for k < nz, v(x) = 1000 / x above 1e-5 and x itself
+// otherwise (the "Velocity" conversion). Four samples at a time where the processor has SSE2: the
+// same divisions and differences, each rounded as the scalar ones are.
+void velocityIncreases(const float* s, float* d, int32_t nz)
+{
+    const auto velocity = [](float x) { return x > 1e-5f ? 1000 / x : x; };
+    d[0] = 0.0f;
+    int32_t k = 1;
+#if defined(__SSE2__)
+    const __m128 threshold = _mm_set1_ps(1e-5f);
+    const __m128 thousand = _mm_set1_ps(1000.0f);
+    // A NaN compares false and stays itself, as in the scalar conversion.
+    const auto convert = [&](__m128 x) {
+        const __m128 above = _mm_cmpgt_ps(x, threshold);
+        return _mm_or_ps(_mm_and_ps(above, _mm_div_ps(thousand, x)), _mm_andnot_ps(above, x));
+    };
+    for (; k + 4 <= nz; k += 4) {
+        const __m128 lower = convert(_mm_loadu_ps(s + k));
+        const __m128 upper = convert(_mm_loadu_ps(s + k - 1));
+        _mm_storeu_ps(d + k, _mm_sub_ps(lower, upper));
+    }
+#endif
+    float upper = velocity(s[k - 1]);
+    for (; k < nz; ++k) {
+        const float lower = velocity(s[k]);
+        d[k] = lower - upper;
+        upper = lower;
+    }
 }
 
 } // namespace
@@ -199,17 +233,27 @@ void Tools_VNS::vertical_time(TomoVNS* model)
             if (!t || !z)
                 continue;
             const int32_t levels = std::min({nz, slowness->m_length3, time->m_length3, nodeZ->m_length3});
+            // The time above and the velocity above carried down the column; the node elevations
+            // are read as stored, which keeps the result when the time and NodeZ are one array.
             t[0] = 0;
+            float above = 0;
             float upper = velocity(s[0]);
+            float firstDz = 0;
+            double firstMean = 0;
             for (int32_t k = 1; k < levels; ++k) {
                 const float dz = std::fabs(z[k] - z[k - 1]);
                 const float lower = velocity(s[k]);
                 const double mean = (static_cast<double>(upper) + lower) * 0.5;
                 upper = lower;
-                t[k] = static_cast<float>(t[k - 1] + 1000.0 * dz / mean);
-                if (first && k == 1)
-                    std::cout << " iz " << k << " dz " << dz << " v " << mean << " t " << t[k] << std::endl;
+                above = static_cast<float>(above + 1000.0 * dz / mean);
+                t[k] = above;
+                if (k == 1) {
+                    firstDz = dz;
+                    firstMean = mean;
+                }
             }
+            if (first && levels > 1)
+                std::cout << " iz " << 1 << " dz " << firstDz << " v " << firstMean << " t " << t[1] << std::endl;
             first = false;
         }
 }
@@ -492,13 +536,7 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
                 continue;
             float* d = column(increase, i, j);
             if (d && nz <= slowness->m_length3 && nz <= increase->m_length3) {
-                d[0] = 0.0f;
-                float upper = velocity(s[0]);
-                for (int32_t k = 1; k < nz; ++k) {
-                    const float lower = velocity(s[k]);
-                    d[k] = lower - upper;
-                    upper = lower;
-                }
+                velocityIncreases(s, d, nz);
                 continue;
             }
             // A column the increase lacks, or levels a column lacks: the checked access reports

@@ -210,3 +210,30 @@ TEST(VnsOpeningPasses, DepthLabelsMatchOneBoundsPerLevel)
     bare->m_depthList.clear();
     EXPECT_EQ(bare->depth_List(), std::vector<std::string>({"1-(0 to 0)", "2-(0 to 0)", "3-(0 to 0)"}));
 }
+
+TEST(VnsOpeningPasses, VelocityIncreasesMatchThePlainLoopAtEveryColumnLength)
+{
+    // Lengths on both sides of every four-sample block, and awkward slownesses.
+    std::mt19937 random(99);
+    for (int levels = 1; levels <= 13; ++levels) {
+        SCOPED_TRACE("levels " + std::to_string(levels));
+        std::vector<float> depths;
+        for (int k = 0; k < levels; ++k)
+            depths.push_back(10.0f * float(k));
+        auto model = vnsModel("", 5, 4, depths);
+        fill(*model, "Slowness", random, 1e-6f, 3.0f);
+        const auto slowness = model->threeD_Get("Slowness");
+        auto expected = Partial3D_Float::instance(5, 4, levels);
+        const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
+        for (int32_t i = 0; i < 5; ++i)
+            for (int32_t j = 0; j < 4; ++j)
+                if (const float* s = slowness->m_pData[i][j]) {
+                    float* d = expected->get(i, j);
+                    d[0] = 0;
+                    for (int32_t k = 1; k < levels; ++k)
+                        d[k] = velocity(s[k]) - velocity(s[k - 1]);
+                }
+        Tools_VNS::velocity_increase(model.get());
+        EXPECT_TRUE(sameBytes(model->threeD_Get("VelocityIncrease"), expected));
+    }
+}
