@@ -36,6 +36,10 @@
 #include <cstdio>
 #include <iostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -302,7 +306,19 @@ std::vector<std::string> TomoVNS::depth_List()
                 seen = true;
                 continue;
             }
-            for (size_t k = 0; k < count; ++k) {
+            size_t k = 0;
+#if defined(__SSE2__)
+            // Two levels at a time: max/min with the new value first give back the held end when
+            // either is not a number, and the held end on a tie, as std::max/std::min do here.
+            const __m128d tops = _mm_set1_pd(top);
+            for (; k + 2 <= count; k += 2) {
+                const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + k)));
+                const __m128d value = _mm_sub_pd(tops, _mm_cvtps_pd(pair));
+                _mm_storeu_pd(&highs[k], _mm_max_pd(value, _mm_loadu_pd(&highs[k])));
+                _mm_storeu_pd(&lows[k], _mm_min_pd(value, _mm_loadu_pd(&lows[k])));
+            }
+#endif
+            for (; k < count; ++k) {
                 const double value = top - column[k];
                 highs[k] = std::max(highs[k], value);
                 lows[k] = std::min(lows[k], value);
