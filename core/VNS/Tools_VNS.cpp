@@ -74,19 +74,28 @@ float* column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
 // d[0] = 0 and d[k] = v(s[k]) - v(s[k - 1]) for k < nz, v(x) = 1000 / x above 1e-5 and x itself
 // otherwise (the "Velocity" conversion). Four samples at a time where the processor has SSE2: the
 // same divisions and differences, each rounded as the scalar ones are.
+#if defined(__SSE2__)
+// The "Velocity" conversion of four slownesses; a NaN compares false and stays itself, as in the
+// scalar conversion.
+__m128 velocities4(__m128 x)
+{
+    const __m128 above = _mm_cmpgt_ps(x, _mm_set1_ps(1e-5f));
+    return _mm_or_ps(_mm_and_ps(above, _mm_div_ps(_mm_set1_ps(1000.0f), x)), _mm_andnot_ps(above, x));
+}
+
+__m128 loadTwo(const float* p)
+{
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+#endif
+
 void velocityIncreases(const float* s, float* d, int32_t nz)
 {
     const auto velocity = [](float x) { return x > 1e-5f ? 1000 / x : x; };
     d[0] = 0.0f;
     int32_t k = 1;
 #if defined(__SSE2__)
-    const __m128 threshold = _mm_set1_ps(1e-5f);
-    const __m128 thousand = _mm_set1_ps(1000.0f);
-    // A NaN compares false and stays itself, as in the scalar conversion.
-    const auto convert = [&](__m128 x) {
-        const __m128 above = _mm_cmpgt_ps(x, threshold);
-        return _mm_or_ps(_mm_and_ps(above, _mm_div_ps(thousand, x)), _mm_andnot_ps(above, x));
-    };
+    const auto convert = velocities4;
     for (; k + 4 <= nz; k += 4) {
         const __m128 lower = convert(_mm_loadu_ps(s + k));
         const __m128 upper = convert(_mm_loadu_ps(s + k - 1));
@@ -219,6 +228,7 @@ void Tools_VNS::vertical_time(TomoVNS* model)
         slowness = slowness->clone();
     const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
     const int32_t nz = model->m_nodeCountZ;
+    std::vector<double> steps(static_cast<size_t>(std::max(nz, 1)) + 1);
     bool first = true;
     for (int32_t ix = 0; ix < slowness->m_length1; ++ix)
         for (int32_t iy = 0; iy < slowness->m_length2; ++iy) {
@@ -236,21 +246,44 @@ void Tools_VNS::vertical_time(TomoVNS* model)
             // The time above and the velocity above carried down the column; the node elevations
             // are read as stored, which keeps the result when the time and NodeZ are one array.
             t[0] = 0;
-            float above = 0;
-            float upper = velocity(s[0]);
             float firstDz = 0;
             double firstMean = 0;
-            for (int32_t k = 1; k < levels; ++k) {
+            if (first && levels > 1) {
+                firstDz = std::fabs(z[1] - z[0]);
+                firstMean = (static_cast<double>(velocity(s[0])) + velocity(s[1])) * 0.5;
+            }
+            float above = 0;
+            int32_t k = 1;
+#if defined(__SSE2__)
+            // The steps of two levels at a time ahead of the sum down the column, the same
+            // operations in the same precisions; not when the time is the NodeZ array itself,
+            // where each step reads the time written above it.
+            if (t != z) {
+                const __m128 sign = _mm_set1_ps(-0.0f);
+                const __m128d half = _mm_set1_pd(0.5);
+                const __m128d thousand = _mm_set1_pd(1000.0);
+                for (; k + 2 <= levels; k += 2) {
+                    const __m128d upperV = _mm_cvtps_pd(velocities4(loadTwo(s + k - 1)));
+                    const __m128d lowerV = _mm_cvtps_pd(velocities4(loadTwo(s + k)));
+                    const __m128 dz = _mm_andnot_ps(sign, _mm_sub_ps(loadTwo(z + k), loadTwo(z + k - 1)));
+                    const __m128d mean = _mm_mul_pd(_mm_add_pd(upperV, lowerV), half);
+                    _mm_storeu_pd(&steps[static_cast<size_t>(k)],
+                                  _mm_div_pd(_mm_mul_pd(thousand, _mm_cvtps_pd(dz)), mean));
+                }
+                for (int32_t m = 1; m < k; ++m) {
+                    above = static_cast<float>(above + steps[static_cast<size_t>(m)]);
+                    t[m] = above;
+                }
+            }
+#endif
+            float upper = velocity(s[k - 1]);
+            for (; k < levels; ++k) {
                 const float dz = std::fabs(z[k] - z[k - 1]);
                 const float lower = velocity(s[k]);
                 const double mean = (static_cast<double>(upper) + lower) * 0.5;
                 upper = lower;
                 above = static_cast<float>(above + 1000.0 * dz / mean);
                 t[k] = above;
-                if (k == 1) {
-                    firstDz = dz;
-                    firstMean = mean;
-                }
             }
             if (first && levels > 1)
                 std::cout << " iz " << 1 << " dz " << firstDz << " v " << firstMean << " t " << t[1] << std::endl;

@@ -237,3 +237,38 @@ TEST(VnsOpeningPasses, VelocityIncreasesMatchThePlainLoopAtEveryColumnLength)
         EXPECT_TRUE(sameBytes(model->threeD_Get("VelocityIncrease"), expected));
     }
 }
+
+TEST(VnsOpeningPasses, VerticalTimesIntoTheNodeZArrayItselfReadEachTimeWrittenAbove)
+{
+    // With one array for both, each step's elevation above is the time just written there.
+    for (int levels : {2, 3, 4, 7, 8}) {
+        SCOPED_TRACE("levels " + std::to_string(levels));
+        std::mt19937 random(static_cast<unsigned>(levels));
+        std::vector<float> depths;
+        for (int k = 0; k < levels; ++k)
+            depths.push_back(12.0f * float(k));
+        auto model = vnsModel("", 5, 4, depths);
+        fill(*model, "Slowness", random, 0.2f, 2.0f);
+        fill(*model, "NodeZ", random, -100.0f, 100.0f);
+        auto velocity = model->threeD_Get("Slowness")->clone();
+        velocity->conversion_SlownessVel();
+        auto expected = model->threeD_Get("NodeZ")->clone();
+        for (int32_t i = 0; i < 5; ++i)
+            for (int32_t j = 0; j < 4; ++j) {
+                const float* v = velocity->m_pData[i][j];
+                float* t = expected->m_pData[i][j];
+                if (!v || !t)
+                    continue;
+                const float* z = t;
+                t[0] = 0;
+                for (int32_t k = 1; k < levels; ++k) {
+                    const float dz = std::fabs(z[k] - z[k - 1]);
+                    const double mean = (static_cast<double>(v[k - 1]) + v[k]) * 0.5;
+                    t[k] = static_cast<float>(t[k - 1] + 1000.0 * dz / mean);
+                }
+            }
+        model->m_threeD["VerticalTime"] = model->threeD_Get("NodeZ");
+        capture([&] { Tools_VNS::vertical_time(model.get()); });
+        EXPECT_TRUE(sameBytes(model->threeD_Get("NodeZ"), expected));
+    }
+}
