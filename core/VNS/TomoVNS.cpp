@@ -36,6 +36,10 @@
 #include <cstdio>
 #include <iostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -285,14 +289,48 @@ std::vector<std::string> TomoVNS::depth_List()
     const auto nodeZ = threeD_Get("NodeZ");
     // Each level's range of depths below the column tops, every column read once.
     const int32_t levels = std::min(m_nodeCountZ, nodeZ->m_length3);
-    std::vector<Bounds> ranges(static_cast<size_t>(std::max(levels, 0)));
+    // Bounds::expand inline, call by call the same order: the first value of a level sets both
+    // ends (even when not a number), later ones keep an end unless they pass it.
+    const auto count = static_cast<size_t>(std::max(levels, 0));
+    std::vector<double> lows(count), highs(count);
+    bool seen = false;
     for (int32_t i = 0; i < nodeZ->m_length1; ++i)
-        for (int32_t j = 0; j < nodeZ->m_length2; ++j)
-            if (const float* column = nodeZ->m_pData[i][j])
-                for (int32_t k = 0; k < levels; ++k)
-                    ranges[static_cast<size_t>(k)].expand(static_cast<double>(column[0]) - column[k]);
+        for (int32_t j = 0; j < nodeZ->m_length2; ++j) {
+            const float* column = nodeZ->m_pData[i][j];
+            if (!column)
+                continue;
+            const double top = column[0];
+            if (!seen) {
+                for (size_t k = 0; k < count; ++k)
+                    lows[k] = highs[k] = top - column[k];
+                seen = true;
+                continue;
+            }
+            size_t k = 0;
+#if defined(__SSE2__)
+            // Two levels at a time: max/min with the new value first give back the held end when
+            // either is not a number, and the held end on a tie, as std::max/std::min do here.
+            const __m128d tops = _mm_set1_pd(top);
+            for (; k + 2 <= count; k += 2) {
+                const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + k)));
+                const __m128d value = _mm_sub_pd(tops, _mm_cvtps_pd(pair));
+                _mm_storeu_pd(&highs[k], _mm_max_pd(value, _mm_loadu_pd(&highs[k])));
+                _mm_storeu_pd(&lows[k], _mm_min_pd(value, _mm_loadu_pd(&lows[k])));
+            }
+#endif
+            for (; k < count; ++k) {
+                const double value = top - column[k];
+                highs[k] = std::max(highs[k], value);
+                lows[k] = std::min(lows[k], value);
+            }
+        }
     for (int32_t k = 0; k < m_nodeCountZ; ++k) {
-        const Bounds range = k < levels ? ranges[static_cast<size_t>(k)] : Bounds();
+        Bounds range;
+        if (seen && k < levels) {
+            range.m_min = lows[static_cast<size_t>(k)];
+            range.m_max = highs[static_cast<size_t>(k)];
+            range.m_valid = true;
+        }
         const int lo = range.m_valid ? static_cast<int>(0.5 + range.m_min) : 0;
         const int hi = range.m_valid ? static_cast<int>(0.5 + range.m_max) : 0;
         char text[96];

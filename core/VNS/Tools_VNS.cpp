@@ -26,6 +26,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -65,6 +69,45 @@ float* column(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j)
     if (!a || i < 0 || j < 0 || i >= a->m_length1 || j >= a->m_length2)
         return nullptr;
     return a->m_pData[i][j];
+}
+
+// d[0] = 0 and d[k] = v(s[k]) - v(s[k - 1]) for k < nz, v(x) = 1000 / x above 1e-5 and x itself
+// otherwise (the "Velocity" conversion). Four samples at a time where the processor has SSE2: the
+// same divisions and differences, each rounded as the scalar ones are.
+#if defined(__SSE2__)
+// The "Velocity" conversion of four slownesses; a NaN compares false and stays itself, as in the
+// scalar conversion.
+__m128 velocities4(__m128 x)
+{
+    const __m128 above = _mm_cmpgt_ps(x, _mm_set1_ps(1e-5f));
+    return _mm_or_ps(_mm_and_ps(above, _mm_div_ps(_mm_set1_ps(1000.0f), x)), _mm_andnot_ps(above, x));
+}
+
+__m128 loadTwo(const float* p)
+{
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+#endif
+
+void velocityIncreases(const float* s, float* d, int32_t nz)
+{
+    const auto velocity = [](float x) { return x > 1e-5f ? 1000 / x : x; };
+    d[0] = 0.0f;
+    int32_t k = 1;
+#if defined(__SSE2__)
+    const auto convert = velocities4;
+    for (; k + 4 <= nz; k += 4) {
+        const __m128 lower = convert(_mm_loadu_ps(s + k));
+        const __m128 upper = convert(_mm_loadu_ps(s + k - 1));
+        _mm_storeu_ps(d + k, _mm_sub_ps(lower, upper));
+    }
+#endif
+    float upper = velocity(s[k - 1]);
+    for (; k < nz; ++k) {
+        const float lower = velocity(s[k]);
+        d[k] = lower - upper;
+        upper = lower;
+    }
 }
 
 } // namespace
@@ -175,15 +218,22 @@ void Tools_VNS::vertical_time(TomoVNS* model)
     std::cout << "Tools_VNS::TomoVNS enter vns " << static_cast<const void*>(model) << std::endl;
     if (!model)
         return;
-    const auto velocity = model->threeD_Get("Velocity");
+    // Velocities straight from the slowness columns, as the "Velocity" copy converts them: the
+    // copy would be a whole fresh volume on every model opening. A copy only when the time and
+    // the slowness are one array, so that the writes never reach the values still to be read.
+    auto slowness = model->threeD_Get("Slowness");
     const auto time = model->threeD_Get("VerticalTime");
     const auto nodeZ = model->threeD_Get("NodeZ");
+    if (slowness == time)
+        slowness = slowness->clone();
+    const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
     const int32_t nz = model->m_nodeCountZ;
+    std::vector<double> steps(static_cast<size_t>(std::max(nz, 1)) + 1);
     bool first = true;
-    for (int32_t ix = 0; ix < velocity->m_length1; ++ix)
-        for (int32_t iy = 0; iy < velocity->m_length2; ++iy) {
-            const float* v = velocity->m_pData[ix][iy];
-            if (!v)
+    for (int32_t ix = 0; ix < slowness->m_length1; ++ix)
+        for (int32_t iy = 0; iy < slowness->m_length2; ++iy) {
+            const float* s = slowness->m_pData[ix][iy];
+            if (!s)
                 continue;
             // Arrays of other sizes than the velocity's are reported by checkAllData; skip here.
             if (ix >= time->m_length1 || iy >= time->m_length2 || ix >= nodeZ->m_length1 || iy >= nodeZ->m_length2)
@@ -192,15 +242,51 @@ void Tools_VNS::vertical_time(TomoVNS* model)
             const float* z = nodeZ->m_pData[ix][iy];
             if (!t || !z)
                 continue;
-            const int32_t levels = std::min({nz, velocity->m_length3, time->m_length3, nodeZ->m_length3});
+            const int32_t levels = std::min({nz, slowness->m_length3, time->m_length3, nodeZ->m_length3});
+            // The time above and the velocity above carried down the column; the node elevations
+            // are read as stored, which keeps the result when the time and NodeZ are one array.
             t[0] = 0;
-            for (int32_t k = 1; k < levels; ++k) {
-                const float dz = std::fabs(z[k] - z[k - 1]);
-                const double mean = (static_cast<double>(v[k - 1]) + v[k]) * 0.5;
-                t[k] = static_cast<float>(t[k - 1] + 1000.0 * dz / mean);
-                if (first && k == 1)
-                    std::cout << " iz " << k << " dz " << dz << " v " << mean << " t " << t[k] << std::endl;
+            float firstDz = 0;
+            double firstMean = 0;
+            if (first && levels > 1) {
+                firstDz = std::fabs(z[1] - z[0]);
+                firstMean = (static_cast<double>(velocity(s[0])) + velocity(s[1])) * 0.5;
             }
+            float above = 0;
+            int32_t k = 1;
+#if defined(__SSE2__)
+            // The steps of two levels at a time ahead of the sum down the column, the same
+            // operations in the same precisions; not when the time is the NodeZ array itself,
+            // where each step reads the time written above it.
+            if (t != z) {
+                const __m128 sign = _mm_set1_ps(-0.0f);
+                const __m128d half = _mm_set1_pd(0.5);
+                const __m128d thousand = _mm_set1_pd(1000.0);
+                for (; k + 2 <= levels; k += 2) {
+                    const __m128d upperV = _mm_cvtps_pd(velocities4(loadTwo(s + k - 1)));
+                    const __m128d lowerV = _mm_cvtps_pd(velocities4(loadTwo(s + k)));
+                    const __m128 dz = _mm_andnot_ps(sign, _mm_sub_ps(loadTwo(z + k), loadTwo(z + k - 1)));
+                    const __m128d mean = _mm_mul_pd(_mm_add_pd(upperV, lowerV), half);
+                    _mm_storeu_pd(&steps[static_cast<size_t>(k)],
+                                  _mm_div_pd(_mm_mul_pd(thousand, _mm_cvtps_pd(dz)), mean));
+                }
+                for (int32_t m = 1; m < k; ++m) {
+                    above = static_cast<float>(above + steps[static_cast<size_t>(m)]);
+                    t[m] = above;
+                }
+            }
+#endif
+            float upper = velocity(s[k - 1]);
+            for (; k < levels; ++k) {
+                const float dz = std::fabs(z[k] - z[k - 1]);
+                const float lower = velocity(s[k]);
+                const double mean = (static_cast<double>(upper) + lower) * 0.5;
+                upper = lower;
+                above = static_cast<float>(above + 1000.0 * dz / mean);
+                t[k] = above;
+            }
+            if (first && levels > 1)
+                std::cout << " iz " << 1 << " dz " << firstDz << " v " << firstMean << " t " << t[1] << std::endl;
             first = false;
         }
 }
@@ -483,13 +569,7 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
                 continue;
             float* d = column(increase, i, j);
             if (d && nz <= slowness->m_length3 && nz <= increase->m_length3) {
-                d[0] = 0.0f;
-                float upper = velocity(s[0]);
-                for (int32_t k = 1; k < nz; ++k) {
-                    const float lower = velocity(s[k]);
-                    d[k] = lower - upper;
-                    upper = lower;
-                }
+                velocityIncreases(s, d, nz);
                 continue;
             }
             // A column the increase lacks, or levels a column lacks: the checked access reports
