@@ -220,8 +220,12 @@ SeismicDatasetBuilder::~SeismicDatasetBuilder()
 
 void SeismicDatasetBuilder::flush()
 {
-    if (m_staged > 0 && m_staging->m_position > 0)
-        QuandorFileSystem::singleton().buffer_append(m_pathData, m_staging, m_staging->m_position);
+    if (m_staged > 0 && m_staging->m_position > 0) {
+        auto& files = QuandorFileSystem::singleton();
+        files.buffer_append(m_pathData, m_staging, m_staging->m_position);
+        // The disk takes the batch while the next is built: the flush at the end waits for less.
+        files.file_startWriteback(m_pathData);
+    }
     m_staged = 0;
     m_staging->m_position = 0;
 }
@@ -509,6 +513,9 @@ void SeismicDatasetBuilder::finish()
     info->value_put(WG::Order, m_order);
     info->value_put(WG::Units, m_units);
     info->value_put(WG::DatasetMethod, m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
+    // The information record says the dataset is whole: every other file of it reaches the disk
+    // first, so that after a crash of the machine a dataset that reads as whole holds every record.
+    files.folder_flushAll(m_path);
     files.dataStore_save(m_path + "/information", info);
 }
 

@@ -1179,6 +1179,45 @@ bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what, 
     return result == 0;
 }
 
+bool QuandorFileSystem::folder_flushAll(const std::string& folder)
+{
+    std::error_code error;
+    std::vector<std::pair<std::string, ReplaceFlush>> all;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto type = it->symlink_status(error).type();
+        if (type == std::filesystem::file_type::regular)
+            all.emplace_back(it->path().string(), ReplaceFlush::File);
+        else if (type == std::filesystem::file_type::directory)
+            all.emplace_back(it->path().string(), ReplaceFlush::Folder);
+    }
+    if (error) {
+        Errors::printLine("QuandorFileSystem::folder_flushAll ERROR LISTING " + folder + " " + error.message());
+        return false;
+    }
+    // The files first, then the folders that find them, the top one last.
+    std::stable_partition(all.begin(), all.end(), [](const auto& f) { return f.second == ReplaceFlush::File; });
+    all.emplace_back(folder, ReplaceFlush::Folder);
+    bool ok = true;
+    for (const auto& [path, what] : all)
+        if (!flushToDisk(path, what, what == ReplaceFlush::File)) {
+            Errors::printLine("QuandorFileSystem::folder_flushAll ERROR FLUSHING " + path + " errno " +
+                              std::to_string(errno) + " " + std::strerror(errno));
+            ok = false;
+        }
+    return ok;
+}
+
+void QuandorFileSystem::file_startWriteback(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    // Only a hint: the flush that follows reports what fails.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 bool QuandorFileSystem::file_replace(const std::string& path,
                                      const std::function<bool(const std::string& temporary)>& write)
 {

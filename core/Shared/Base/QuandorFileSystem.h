@@ -143,6 +143,12 @@ public:
     // over the target: readers in other processes see the old file or the new one. On failure
     // the target is untouched and no temporary file is left; false.
     bool buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
+    // Every file and folder under folder reaches the disk (its bytes and what finds them): what a
+    // record of completion saved after it relies on. One that cannot be flushed is reported; false.
+    bool folder_flushAll(const std::string& folder);
+    // Starts the disk writes of the file's bytes without waiting for them, so that a later flush
+    // of it has less to wait for.
+    void file_startWriteback(const std::string& path);
     // The record write puts into the stream goes to a new file beside the target in large blocks
     // and, once complete, is renamed over the target, as buffer_save_replace does: readers in
     // other processes see the old file or the new one. An empty record, a file that cannot be

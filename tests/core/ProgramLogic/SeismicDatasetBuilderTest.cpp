@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -295,6 +296,53 @@ TEST(SeismicDatasetBuilder, RecordsReachTheDataFileInBatchesOf51)
     ASSERT_EQ(offsets.size(), 53u);
     for (size_t k = 0; k < offsets.size(); ++k)
         EXPECT_EQ(offsets[k], (std::pair<int64_t, int64_t>{1000 + int64_t(k), int64_t(k * record)}));
+}
+
+TEST(SeismicDatasetBuilder, EveryFileReachesTheDiskBeforeTheInformationRecord)
+{
+    // The information record says the dataset is whole: every other file of it (the records of
+    // the last batch among them) and every folder is flushed to the disk before that record is.
+    TempDir dir;
+    const auto folder = dir / "ds";
+    using Flush = QuandorFileSystem::ReplaceFlush;
+    std::vector<std::pair<Flush, std::string>> flushes;
+    auto& files = QuandorFileSystem::singleton();
+    files.m_replaceFlush = [&](Flush what, int32_t fd) {
+        char link[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        flushes.emplace_back(what, n > 0 ? std::string(link, size_t(n)) : std::string());
+        return ::fsync(fd);
+    };
+    struct Unset {
+        ~Unset() { QuandorFileSystem::singleton().m_replaceFlush = nullptr; }
+    } unset;
+    {
+        SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+        for (int s = 0; s < 60; ++s)
+            b.add_gather(fixtureShot(s, 3, true));
+        b.finish();
+    }
+    files.m_replaceFlush = nullptr;
+    const auto information = std::find_if(flushes.begin(), flushes.end(), [](const auto& f) {
+        return f.first == Flush::File && fs::path(f.second).filename().string().rfind(".information.", 0) == 0;
+    });
+    ASSERT_NE(information, flushes.end());
+    const auto flushedBefore = [&](Flush what, const fs::path& p) {
+        const std::string canonical = fs::canonical(p).string();
+        return std::any_of(flushes.begin(), information,
+                           [&](const auto& f) { return f.first == what && f.second == canonical; });
+    };
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == "information")
+            continue;
+        const bool isFolder = entry.is_directory();
+        EXPECT_TRUE(flushedBefore(isFolder ? Flush::Folder : Flush::File, entry.path())) << entry.path();
+        ++checked;
+    }
+    EXPECT_TRUE(flushedBefore(Flush::Folder, folder));
+    EXPECT_GE(checked, 10);
+    EXPECT_EQ(fileSize(folder / "ShotGathers.data"), 60 * uint64_t(20 + 3 * 28));
 }
 
 TEST(SeismicDatasetBuilder, HeaderOnlyFolderAndFeetBins)
