@@ -226,6 +226,10 @@ void BM_DatasetBuild(benchmark::State& state)
         state.counters["peer_ms"] = 1000 * peerSeconds;
         state.counters["peer_MB_per_s"] = peerSeconds > 0 ? peer.at("bytes") / MB / peerSeconds : 0;
         state.counters["ratio"] = peerSeconds > 0 ? build / peerSeconds : 0;
+        // Beside it, the peer with its file flushed to the disk, as the dataset's files are.
+        const double flushedPeer = peer.count("flushed_seconds") ? peer.at("flushed_seconds") : 0;
+        state.counters["peer_flushed_ms"] = 1000 * flushedPeer;
+        state.counters["flushed_peer_ratio"] = flushedPeer > 0 ? build / flushedPeer : 0;
     }
 }
 

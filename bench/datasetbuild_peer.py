@@ -1,6 +1,7 @@
 # Side-by-side peer of bench_DatasetBuild: the same float32 traces, per shot, scaled to int16 with
 # one factor per trace (32000 / max |x|) and appended to one file with tofile. Making the traces
-# is not timed. Prints "seconds <s>" and "bytes <n>".
+# is not timed. Prints "seconds <s>" and "bytes <n>", and "flushed_seconds <s>": the same with the
+# file's bytes then flushed to the disk (fdatasync), the floor of a dataset that survives a crash.
 import os
 import sys
 import time
@@ -23,7 +24,11 @@ with open(out, 'wb') as f:
         (x * scale[:, None]).astype(np.int16).tofile(f)
         f.flush()
         total += time.perf_counter() - start
+    start = time.perf_counter()
+    os.fdatasync(f.fileno())
+    flush = time.perf_counter() - start
 size = os.path.getsize(out)
 os.remove(out)
 print('seconds', total)
 print('bytes', size)
+print('flushed_seconds', total + flush)
