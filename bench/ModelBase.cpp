@@ -145,50 +145,6 @@ void BM_ModelOpen(benchmark::State& state)
     }
 }
 
-// The plain durable replacement of each file, one after the other: write to a hidden name beside
-// the target, fdatasync, close, rename over the target; then each folder flushed once. The least
-// a save that must survive a crash does for the same bytes.
-struct PlainFile {
-    std::string path;
-    std::vector<unsigned char> bytes;
-};
-
-bool posixReplaceFlushed(const std::vector<PlainFile>& files)
-{
-    std::vector<std::string> folders;
-    for (const PlainFile& f : files) {
-        const size_t slash = f.path.rfind('/');
-        const std::string folder = f.path.substr(0, slash);
-        const std::string hidden = folder + "/." + f.path.substr(slash + 1) + ".new";
-        const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        uint64_t done = 0;
-        while (done < f.bytes.size()) {
-            const ssize_t n = ::write(fd, f.bytes.data() + done, f.bytes.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<uint64_t>(n);
-        }
-        const bool synced = ::fdatasync(fd) == 0;
-        ::close(fd);
-        if (done != f.bytes.size() || !synced || std::rename(hidden.c_str(), f.path.c_str()) != 0)
-            return false;
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    }
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (!synced)
-            return false;
-    }
-    return true;
-}
-
 // Every regular file under from (no hidden ones), with its bytes, placed under to at the same
 // relative path; the folders are made.
 std::vector<PlainFile> mirrored(const std::string& from, const std::string& to)

@@ -299,36 +299,6 @@ void SaveModel(benchmark::State& state)
     state.counters["load1"] = load1();
 }
 
-// The plain durable replacement of the files: each written to a hidden name beside it,
-// fdatasync'ed, closed and renamed over it; then their folder flushed once.
-bool posixReplaceFlushed(const std::string& folderPath, const std::vector<std::pair<std::string, std::string>>& files)
-{
-    for (const auto& [name, bytes] : files) {
-        const std::string target = folderPath + "/" + name;
-        const std::string hidden = folderPath + "/." + name + ".new";
-        const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0)
-                break;
-            done += static_cast<size_t>(w);
-        }
-        const bool synced = ::fdatasync(fd) == 0;
-        ::close(fd);
-        if (done != bytes.size() || !synced || std::rename(hidden.c_str(), target.c_str()) != 0)
-            return false;
-    }
-    const int fd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 void SaveModelFlushedPeer(benchmark::State& state)
 {
     const std::string path = folder().file("tomo_save_model_flushed");
@@ -346,11 +316,12 @@ void SaveModelFlushedPeer(benchmark::State& state)
         job.m_tomo->saveToPath(path, true);
     }
     // The files a save replaces.
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<PlainFile> files;
     size_t bytes = 0;
     for (const char* name : {"Description.file", "grids.data", "threed.data"}) {
-        files.emplace_back(name, QuandorTest::readFile(path + "/" + name));
-        bytes += files.back().second.size();
+        const std::string held = QuandorTest::readFile(path + "/" + name);
+        files.push_back({plainFolder + "/" + name, std::vector<unsigned char>(held.begin(), held.end())});
+        bytes += held.size();
     }
     std::vector<double> save, plain;
     for (auto _ : state) {
@@ -363,7 +334,7 @@ void SaveModelFlushedPeer(benchmark::State& state)
             };
             const auto timePlain = [&] {
                 plain.push_back(secondsOf([&] {
-                    if (!posixReplaceFlushed(plainFolder, files))
+                    if (!posixReplaceFlushed(files))
                         state.SkipWithError("plain flushed write failed");
                 }));
             };

@@ -87,35 +87,6 @@ std::shared_ptr<TomoVNS> storeModel(const std::string& path, int n, const std::s
     return model;
 }
 
-// The plain durable replacement of one file: write to a hidden name beside it, fdatasync, close,
-// rename over it, flush the folder. The least a save that must survive a crash does.
-bool posixReplaceFlushed(const std::string& path, const unsigned char* bytes, uint64_t size)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = path.substr(0, slash);
-    const std::string hidden = folderPath + "/." + path.substr(slash + 1) + ".new";
-    const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t w = ::write(fd, bytes + done, size - done);
-        if (w <= 0)
-            break;
-        done += static_cast<uint64_t>(w);
-    }
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (done != size || !synced || std::rename(hidden.c_str(), path.c_str()) != 0)
-        return false;
-    const int folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return false;
-    const bool folderSynced = ::fsync(folderFd) == 0;
-    ::close(folderFd);
-    return folderSynced;
-}
-
 void VnsModelStoreFlushedPeer(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -137,12 +108,13 @@ void VnsModelStoreFlushedPeer(benchmark::State& state)
         model->threeD_save();
         std::unique_ptr<unsigned char[]> held;
         bytes = posixRead(path + "/threed.data", held);
-        const std::string plainFile = plainFolder + "/threed.data";
+        const std::vector<PlainFile> plainFile{
+            {plainFolder + "/threed.data", std::vector<unsigned char>(held.get(), held.get() + bytes)}};
         for (int run = 0; run < 5; ++run) {
             const auto timeSave = [&] { save.push_back(secondsOf([&] { model->threeD_save(); })); };
             const auto timePlain = [&] {
                 plain.push_back(secondsOf([&] {
-                    if (!posixReplaceFlushed(plainFile, held.get(), bytes))
+                    if (!posixReplaceFlushed(plainFile))
                         state.SkipWithError("plain flushed write failed");
                 }));
             };
