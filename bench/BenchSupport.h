@@ -153,6 +153,23 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// first and second run runs times each, in alternating order so that each meets the other's dirty
+// pages as often; each run's wall time goes to firstTimes or secondTimes.
+template <class First, class Second>
+void alternatedRuns(int runs, First&& first, Second&& second, std::vector<double>& firstTimes,
+                    std::vector<double>& secondTimes)
+{
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            firstTimes.push_back(secondsOf(first));
+            secondTimes.push_back(secondsOf(second));
+        } else {
+            secondTimes.push_back(secondsOf(second));
+            firstTimes.push_back(secondsOf(first));
+        }
+    }
+}
+
 // The one-minute load average, reported beside the figures of a shared machine; -1 when unknown.
 inline double load1()
 {

@@ -257,6 +257,17 @@ void JobIteration(benchmark::State& state)
     state.counters["load1"] = load;
 }
 
+// The job holding a clone of the survey's model with its working volumes, saved once at path.
+void prepareSave(TomoVNSJob_CPU& job, const std::string& path)
+{
+    QuietStdout quiet;
+    job.m_tomo = survey().model->clone(false);
+    for (const char* name : {"Weight", "Change", "Count", "Error"})
+        job.m_tomo->threeD_Get(name);
+    job.m_newPath = path;
+    job.m_tomo->saveToPath(path, true);
+}
+
 // saveModel beside a plain write of the same bytes and beside that write plus a rename.
 void SaveModel(benchmark::State& state)
 {
@@ -264,14 +275,7 @@ void SaveModel(benchmark::State& state)
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     TomoVNSJob_CPU job(true);
-    {
-        QuietStdout quiet;
-        job.m_tomo = survey().model->clone(false);
-        for (const char* name : {"Weight", "Change", "Count", "Error"})
-            job.m_tomo->threeD_Get(name);
-        job.m_newPath = path;
-        job.m_tomo->saveToPath(path, true);
-    }
+    prepareSave(job, path);
     const std::string file = path + "/threed.data";
     const auto bytes = QuandorTest::readFile(file);
     const std::string plain = folder().file("tomo_save_plain");
@@ -307,14 +311,7 @@ void SaveModelFlushedPeer(benchmark::State& state)
     std::filesystem::create_directories(path);
     std::filesystem::create_directories(plainFolder);
     TomoVNSJob_CPU job(true);
-    {
-        QuietStdout quiet;
-        job.m_tomo = survey().model->clone(false);
-        for (const char* name : {"Weight", "Change", "Count", "Error"})
-            job.m_tomo->threeD_Get(name);
-        job.m_newPath = path;
-        job.m_tomo->saveToPath(path, true);
-    }
+    prepareSave(job, path);
     // The files a save replaces.
     std::vector<PlainFile> files;
     size_t bytes = 0;
@@ -325,28 +322,17 @@ void SaveModelFlushedPeer(benchmark::State& state)
     }
     std::vector<double> save, plain;
     for (auto _ : state) {
-        for (int run = 0; run < 5; ++run) {
-            const auto timeSave = [&] {
-                save.push_back(secondsOf([&] {
-                    QuietStdout quiet;
-                    job.saveModel();
-                }));
-            };
-            const auto timePlain = [&] {
-                plain.push_back(secondsOf([&] {
-                    if (!posixReplaceFlushed(files))
-                        state.SkipWithError("plain flushed write failed");
-                }));
-            };
-            // Alternating order, so that each meets the other's dirty pages as often.
-            if (run % 2 == 0) {
-                timeSave();
-                timePlain();
-            } else {
-                timePlain();
-                timeSave();
-            }
-        }
+        alternatedRuns(
+            5,
+            [&] {
+                QuietStdout quiet;
+                job.saveModel();
+            },
+            [&] {
+                if (!posixReplaceFlushed(files))
+                    state.SkipWithError("plain flushed write failed");
+            },
+            save, plain);
         state.SetIterationTime(median(save));
     }
     state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);

@@ -110,23 +110,13 @@ void VnsModelStoreFlushedPeer(benchmark::State& state)
         bytes = posixRead(path + "/threed.data", held);
         const std::vector<PlainFile> plainFile{
             {plainFolder + "/threed.data", std::vector<unsigned char>(held.get(), held.get() + bytes)}};
-        for (int run = 0; run < 5; ++run) {
-            const auto timeSave = [&] { save.push_back(secondsOf([&] { model->threeD_save(); })); };
-            const auto timePlain = [&] {
-                plain.push_back(secondsOf([&] {
-                    if (!posixReplaceFlushed(plainFile))
-                        state.SkipWithError("plain flushed write failed");
-                }));
-            };
-            // Alternating order, so that each meets the other's dirty pages as often.
-            if (run % 2 == 0) {
-                timeSave();
-                timePlain();
-            } else {
-                timePlain();
-                timeSave();
-            }
-        }
+        alternatedRuns(
+            5, [&] { model->threeD_save(); },
+            [&] {
+                if (!posixReplaceFlushed(plainFile))
+                    state.SkipWithError("plain flushed write failed");
+            },
+            save, plain);
         state.SetIterationTime(median(save));
     }
     state.counters["save_ms"] = 1000 * median(save);
