@@ -28,6 +28,16 @@ std::shared_ptr<Painter_ColorArray> tenColours()
     return a;
 }
 
+// Ten colours over -2 … 8, the fifth transparent, a dead zone over 5.5 … 6.5.
+std::shared_ptr<Painter_ColorArray> tenColoursWithAGapAndADeadZone()
+{
+    auto a = tenColours();
+    a->setColor(4, QColor(1, 2, 3, 0));
+    a->setRange(-2, 8);
+    a->addDeadZone(5.5, 6.5);
+    return a;
+}
+
 std::vector<float> g_recorded;
 void record(float r, float g, float b, float a) { g_recorded = {r, g, b, a}; }
 } // namespace
@@ -185,13 +195,8 @@ TEST(Painter_ColorArray, DrawnAndPaintedColoursAreWhatTheBrushesPaint)
 {
     // A transparent colour, a dead zone, values outside the range, NaN, some not kept, reversed
     // values; then one colour of the table changed, the count the same.
-    auto fast = tenColours();
-    auto slow = tenColours();
-    for (auto& a : {fast, slow}) {
-        a->setColor(4, QColor(1, 2, 3, 0));
-        a->setRange(-2, 8);
-        a->addDeadZone(5.5, 6.5);
-    }
+    auto fast = tenColoursWithAGapAndADeadZone();
+    auto slow = tenColoursWithAGapAndADeadZone();
     std::vector<float> values = {std::nanf(""), -1e30f, 1e30f, -2.0f, 8.0f, 6.0f};
     for (int k = int(values.size()); k < 700; ++k)
         values.push_back(float(-4 + 14.0 * k / 700));
@@ -295,13 +300,8 @@ TEST(Painter_ColorArray, OnePaintedColourAndPaintedColoursApartAreThoseOfTheBrus
 {
     // The one-value lookup gives what the brush paints and counts nothing; the colours of many
     // values written stride apart land where they should and leave the slots between alone.
-    auto fast = tenColours();
-    auto slow = tenColours();
-    for (auto& a : {fast, slow}) {
-        a->setColor(4, QColor(1, 2, 3, 0));
-        a->setRange(-2, 8);
-        a->addDeadZone(5.5, 6.5);
-    }
+    auto fast = tenColoursWithAGapAndADeadZone();
+    auto slow = tenColoursWithAGapAndADeadZone();
     std::vector<float> values = {std::nanf(""), -1e30f, 1e30f, -2.0f, 8.0f, 6.0f, -0.0f};
     for (int k = int(values.size()); k < 600; ++k)
         values.push_back(float(-4 + 14.0 * k / 600));

@@ -30,6 +30,22 @@ using namespace QuandorTest;
 
 namespace {
 
+// The reference: column col's cell k (pixels[col * n + k], n = tops.size()) as one rectangle of
+// the painter's own, column after column, cell after cell; a colour of alpha 0 draws nothing.
+QImage cellsAsRectangles(QImage surface, QPoint shift, const std::vector<int>& lefts, const std::vector<int>& tops,
+                         const std::vector<uint32_t>& pixels, int width, int height)
+{
+    QPainter p(&surface);
+    p.translate(shift);
+    const size_t n = tops.size();
+    for (size_t col = 0; col < lefts.size(); ++col)
+        for (size_t k = 0; k < n; ++k)
+            if (const QRgb v = pixels[col * n + k]; qAlpha(v) != 0)
+                p.fillRect(lefts[col], tops[k], width, height, QColor::fromRgba(v));
+    p.end();
+    return surface;
+}
+
 // 9 traces × 60 samples at 1 ms, some shifted in time so their first cells start above the plot.
 std::shared_ptr<Gather> smallGather(float low, float high)
 {
@@ -277,15 +293,7 @@ TEST(DensityRaster, ColumnsWrittenByBandsAreTheRectanglesInOrder)
             image.fill(QColor(200, 210, 220));
             return image;
         };
-        QImage reference = surface();
-        {
-            QPainter p(&reference);
-            p.translate(c.shift);
-            for (int col = 0; col < columns; ++col)
-                for (int k = 0; k < n; ++k)
-                    if (const QRgb v = pixels[size_t(col) * n + size_t(k)]; qAlpha(v) != 0)
-                        p.fillRect(lefts[size_t(col)], tops[size_t(k)], c.width, c.height, QColor::fromRgba(v));
-        }
+        const QImage reference = cellsAsRectangles(surface(), c.shift, lefts, tops, pixels, c.width, c.height);
         QImage image = surface();
         {
             QPainter p(&image);
@@ -337,15 +345,7 @@ TEST(DensityRaster, GridPixelsFromTheLastCellOverThemAreTheRectanglesInOrder)
             image.fill(QColor(200, 210, 220));
             return image;
         };
-        QImage reference = surface();
-        {
-            QPainter p(&reference);
-            p.translate(c.shift);
-            for (int col = 0; col < columns; ++col)
-                for (int k = 0; k < n; ++k)
-                    if (const QRgb v = pixels[size_t(col) * n + size_t(k)]; qAlpha(v) != 0)
-                        p.fillRect(lefts[size_t(col)], tops[size_t(k)], c.width, c.height, QColor::fromRgba(v));
-        }
+        const QImage reference = cellsAsRectangles(surface(), c.shift, lefts, tops, pixels, c.width, c.height);
         QImage image = surface();
         // A buffer left dirty by an earlier paint: fillGrid must write every pixel.
         QImage buffer(190, 101, QImage::Format_ARGB32_Premultiplied);
