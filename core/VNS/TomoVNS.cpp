@@ -235,11 +235,9 @@ std::shared_ptr<Partial3D_Float> TomoVNS::newOverCoverage(int32_t countX, int32_
         return array;
     const int32_t mx = std::min(countX, mask->m_length1);
     const int32_t my = std::min(countY, mask->m_length2);
-    // A column asked for is made zero-filled: no copy of zeros into it.
-    for (int32_t i = 0; i < mx; ++i)
-        for (int32_t j = 0; j < my; ++j)
-            if (mask->get(i, j))
-                array->get(i, j);
+    // The covered columns made zero-filled at once: a volume that is never written (the
+    // counts and weights of a fresh analysis) then costs nothing to make.
+    array->createZeroColumns([&](int32_t i, int32_t j) { return i < mx && j < my && mask->get(i, j); });
     return array;
 }
 

@@ -199,6 +199,26 @@ float* Partial3D_Float::slab(uint64_t floats)
     return static_cast<float*>(block);
 }
 
+void Partial3D_Float::createZeroColumns(const std::function<bool(int32_t i, int32_t j)>& wanted)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<float**> absent;
+    for (int32_t i = 0; i < m_length1; ++i)
+        for (int32_t j = 0; j < m_length2; ++j)
+            if (!m_pData[i][j] && wanted(i, j))
+                absent.push_back(&m_pData[i][j]);
+    if (absent.empty())
+        return;
+    const uint64_t n3 = static_cast<uint64_t>(std::max(m_length3, 1));
+    // calloc's zeros: fresh pages from the system, not written here.
+    auto* block = static_cast<float*>(std::calloc(absent.size() * n3, sizeof(float)));
+    if (!block)
+        throw std::bad_alloc();
+    m_slabs.emplace_back(block, absent.size() * n3);
+    for (size_t k = 0; k < absent.size(); ++k)
+        *absent[k] = block + k * n3;
+}
+
 float* Partial3D_Float::column(int32_t i, int32_t j)
 {
     float* c = m_pData[i][j];

@@ -3,6 +3,7 @@
 #include "Shared/Volumes/Partial3D_Base.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,10 @@ public:
 
     // Direct sample access, unlocked
     float* get(int32_t i, int32_t j);
+    // Every absent column (i, j) inside the volume for which wanted(i, j) holds, made zero-filled
+    // at once in one block that the system gives as zeros on first touch: a new volume of many
+    // columns that are never written costs no pass over their memory.
+    void createZeroColumns(const std::function<bool(int32_t i, int32_t j)>& wanted);
     float get(int32_t i, int32_t j, int32_t k);
     void put(int32_t i, int32_t j, int32_t k, float v);
     void add(int32_t i, int32_t j, int32_t k, float v);

@@ -448,6 +448,45 @@ TEST(Partial3DFloat, CloneAndSubset)
         }
 }
 
+TEST(Partial3DFloat, ZeroColumnsMadeAtOnceAreThoseMadeOneByOne)
+{
+    // Columns made at once where they are absent and asked for: the same record as asking for
+    // each on its own, columns already there kept as they are; then written, removed and cloned.
+    const auto wanted = [](int32_t i, int32_t j) { return (i + j) % 2 == 0 || (i == 1 && j == 2); };
+    auto atOnce = Partial3D_Float::instance(5, 4, 7);
+    auto oneByOne = Partial3D_Float::instance(5, 4, 7);
+    const float kept[7] = {1, -2, 3.5f, -0.0f, 5, 6, 7};
+    for (auto& v : {atOnce, oneByOne}) {
+        v->insert(2, 2, kept);
+        v->insert(1, 2, kept);
+        v->insert(4, 1, kept);
+    }
+    atOnce->createZeroColumns(wanted);
+    for (int32_t i = 0; i < 5; ++i)
+        for (int32_t j = 0; j < 4; ++j)
+            if (wanted(i, j))
+                oneByOne->get(i, j);
+    EXPECT_EQ(recordOf(*atOnce), recordOf(*oneByOne));
+    EXPECT_EQ(atOnce->validCount(), 12);
+    EXPECT_EQ(column(*atOnce, 2, 2), std::vector<float>(kept, kept + 7));
+    EXPECT_EQ(column(*atOnce, 0, 0), std::vector<float>(7, 0.0f));
+    for (auto& v : {atOnce, oneByOne}) {
+        v->get(0, 0)[6] = 9;
+        v->get(3, 3)[0] = -4;
+        v->remove(2, 0);
+        v->remove(4, 1);
+    }
+    EXPECT_FALSE(atOnce->valid(2, 0));
+    EXPECT_EQ(recordOf(*atOnce), recordOf(*oneByOne));
+    EXPECT_EQ(recordOf(*atOnce->clone()), recordOf(*oneByOne));
+    // Nothing asked for, or all there: nothing changes.
+    atOnce->createZeroColumns([](int32_t, int32_t) { return false; });
+    atOnce->createZeroColumns(wanted);
+    EXPECT_EQ(atOnce->valid(2, 0), true); // absent again and asked for: made again, zero
+    EXPECT_EQ(column(*atOnce, 2, 0), std::vector<float>(7, 0.0f));
+    EXPECT_EQ(column(*atOnce, 0, 0)[6], 9.0f);
+}
+
 TEST(Partial3DFloat, VerticalDecimationAveragesAroundEveryKeptSample)
 {
     auto v = Partial3D_Float::instance(2, 1, 10);
