@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/HugePages.h"
 #include "Shared/Base/RecordStream.h"
 #include "Shared/Base/CpuRelax.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -365,6 +366,8 @@ void readAll(const std::string& path, FileRead& r)
     gatedRead(path, r, [&](int fd, ElapsedTimer& step) {
         if (r.fileLength > 0) {
             r.whole = Buffer::instance(r.fileLength);
+            // Fresh zero pages about to be filled whole: a big file takes a fault every 2 MB.
+            adviseHugePages(r.whole->m_array, r.fileLength);
             step.time_micro(true); // the read alone
             r.num = preadFully(fd, r.whole->m_array, r.fileLength, 0);
             r.readMicro = step.time_micro(true);

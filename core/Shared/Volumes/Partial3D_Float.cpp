@@ -9,6 +9,7 @@
 #include "Shared/Volumes/ColumnTable.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/HugePages.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordStream.h"
 #include "Shared/Base/RecordCheck.h"
@@ -186,10 +187,7 @@ float* Partial3D_Float::slab(uint64_t floats)
     if (bytes >= 2 * huge) {
         if (posix_memalign(&block, huge, (bytes + huge - 1) / huge * huge) != 0)
             block = nullptr;
-#ifdef MADV_HUGEPAGE
-        if (block)
-            madvise(block, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
-#endif
+        adviseHugePages(block, (bytes + huge - 1) / huge * huge);
     } else {
         block = std::malloc(bytes);
     }
@@ -214,6 +212,7 @@ void Partial3D_Float::createZeroColumns(const std::function<bool(int32_t i, int3
     auto* block = static_cast<float*>(std::calloc(absent.size() * n3, sizeof(float)));
     if (!block)
         throw std::bad_alloc();
+    adviseHugePages(block, absent.size() * n3 * sizeof(float));
     m_slabs.emplace_back(block, absent.size() * n3);
     for (size_t k = 0; k < absent.size(); ++k)
         *absent[k] = block + k * n3;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -947,6 +948,17 @@ TEST(QfsBufferFiles, WholeFileReads)
     auto b = qfs().buffer_read_file((dir / "data.bin").string());
     EXPECT_EQ(Bytes(b->m_array, b->m_array + b->m_arrayLength), data);
     EXPECT_EQ(b->m_position, 0u);
+    // Files of a few huge pages and not a whole number of them, read into memory backed by
+    // huge pages where it can be: the same bytes.
+    for (const size_t size : {size_t(4) << 20, (size_t(9) << 20) + 4093}) {
+        Bytes big(size);
+        for (size_t i = 0; i < size; ++i)
+            big[i] = static_cast<unsigned char>((i * 2654435761u) >> 13); // no short period
+        writeBytes(dir / "big.bin", big);
+        const auto whole = qfs().buffer_read_file((dir / "big.bin").string());
+        ASSERT_EQ(whole->m_arrayLength, size);
+        EXPECT_TRUE(std::equal(big.begin(), big.end(), whole->m_array)) << size;
+    }
 
     const std::string missing = (dir / "missing.bin").string();
     Captured out = capture([&] { b = qfs().buffer_read_file(missing); });
