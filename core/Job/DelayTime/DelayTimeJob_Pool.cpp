@@ -6,9 +6,10 @@ namespace Velmora {
 
 namespace {
 
-// A kept thread watches for the next pass this many times before it sleeps: passes that follow
-// each other closely then start without a wake-up, and a job between passes costs little.
-constexpr int kWatches = 4000;
+// A kept thread watches for the next pass this many times (about a millisecond) before it sleeps:
+// passes that follow each other closely then start without a wake-up through the kernel, and a
+// job between passes costs little.
+constexpr int kWatches = 40000;
 
 } // namespace
 
@@ -35,11 +36,24 @@ void DelayTimeJob_Pool::fail()
 void DelayTimeJob_Pool::loop(int32_t index, uint64_t seen)
 {
     for (;;) {
-        for (int i = 0; i < kWatches && m_generation.load(std::memory_order_acquire) == seen && !m_stop.load(); ++i)
+        bool started = false;
+        for (int i = 0; i < kWatches && !m_stop.load(); ++i) {
+            if (m_generation.load(std::memory_order_acquire) != seen) {
+                started = true;
+                break;
+            }
             cpuRelax();
+        }
         const std::function<void(int32_t)>* task = nullptr;
         int32_t count = 0;
-        {
+        if (started) {
+            // run sets the pass up before it publishes its generation, and sets up no other
+            // before every thread has ended this one: it is read without the lock, so that the
+            // threads do not start one after another through it.
+            seen = m_generation.load(std::memory_order_acquire);
+            task = m_task;
+            count = m_count;
+        } else {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stop.load() || m_generation.load() != seen; });
             if (m_stop.load())
@@ -55,9 +69,12 @@ void DelayTimeJob_Pool::loop(int32_t index, uint64_t seen)
                 fail();
             }
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pending.fetch_sub(1) == 1)
+        // Only the last one takes the lock, so that the caller, between its check and its sleep
+        // under the lock, cannot miss the notice.
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_done.notify_one();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -67,4 +68,22 @@ TEST(DelayTimeJobPool, FailurePassesOnAfterEveryTaskEnded)
     done = 0;
     pool.run(5, [&](int32_t) { ++done; });
     EXPECT_EQ(done.load(), 5);
+}
+
+TEST(DelayTimeJobPool, PassesCloseTogetherAndAfterAPauseRunTheirOwnTasks)
+{
+    // Passes that follow at once start on threads still watching for them; passes after a pause
+    // longer than the watch start on threads woken from their sleep. Each pass runs its own task,
+    // each index once, and its writes are seen when run returns.
+    DelayTimeJob_Pool pool;
+    for (int round = 0; round < 2; ++round)
+        for (int p = 0; p < 1000; ++p) {
+            std::vector<int> seen(8, -1);
+            pool.run(8, [&seen, p](int32_t k) { seen[static_cast<size_t>(k)] = p; });
+            for (int k = 0; k < 8; ++k)
+                ASSERT_EQ(seen[static_cast<size_t>(k)], p) << round << " " << p << " " << k;
+            if (round == 1 && p % 100 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    EXPECT_EQ(pool.threads(), 7);
 }
