@@ -91,7 +91,7 @@ __m128 loadTwo(const float* p)
 
 void velocityIncreases(const float* s, float* d, int32_t nz)
 {
-    const auto velocity = [](float x) { return x > 1e-5f ? 1000 / x : x; };
+    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
     d[0] = 0.0f;
     int32_t k = 1;
 #if defined(__SSE2__)
@@ -226,7 +226,7 @@ void Tools_VNS::vertical_time(TomoVNS* model)
     const auto nodeZ = model->threeD_Get("NodeZ");
     if (slowness == time)
         slowness = slowness->clone();
-    const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
+    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
     const int32_t nz = model->m_nodeCountZ;
     std::vector<double> steps(static_cast<size_t>(std::max(nz, 1)) + 1);
     bool first = true;
@@ -561,7 +561,7 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
     if (slowness == increase)
         slowness = slowness->clone();
     const int32_t nz = model->m_nodeCountZ;
-    const auto velocity = [](float s) { return s > 1e-5f ? 1000 / s : s; };
+    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
     for (int32_t i = 0; i < slowness->m_length1; ++i)
         for (int32_t j = 0; j < slowness->m_length2; ++j) {
             const float* s = slowness->m_pData[i][j];

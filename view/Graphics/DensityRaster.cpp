@@ -34,13 +34,19 @@ bool DensityRaster::brushUsable(const QBrush& brush)
     return alpha == 0 || alpha == 255;
 }
 
-bool DensityRaster::tableUsable(Painter_ColorArray& colors)
+bool DensityRaster::tableUsable(Painter_ColorArray& colors, bool* opaque)
 {
     if (colors.count() == 0)
         return false;
-    for (int i = 0; i < colors.count(); ++i)
-        if (const QBrush* brush = colors.brush(i, false); !brush || !brushUsable(*brush))
+    bool allOpaque = true;
+    for (int i = 0; i < colors.count(); ++i) {
+        const QBrush* brush = colors.brush(i, false);
+        if (!brush || !brushUsable(*brush))
             return false;
+        allOpaque = allOpaque && brush->color().alpha() == 255;
+    }
+    if (opaque)
+        *opaque = allOpaque;
     return true;
 }
 

@@ -28,8 +28,9 @@ public:
     static bool usable(const QPainter& painter);
     // Whether a cell of this brush can be written as a pixel value.
     static bool brushUsable(const QBrush& brush);
-    // Whether every brush of a colour table, and so every cell drawn through it, can.
-    static bool tableUsable(Painter_ColorArray& colors);
+    // Whether every brush of a colour table, and so every cell drawn through it, can; with
+    // opaque, also whether every one of them paints opaque.
+    static bool tableUsable(Painter_ColorArray& colors, bool* opaque = nullptr);
 
     // An empty (transparent) image covering the painter's device; the painter must be usable.
     explicit DensityRaster(const QPainter& painter);

@@ -57,17 +57,6 @@ void PR_Array2D::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
     add(m_values->max());
 }
 
-namespace {
-// Whether every colour of the table paints opaque: then no cell leaves a pixel as it was.
-bool opaqueTable(Painter_ColorArray& colors)
-{
-    for (int i = 0; i < colors.count(); ++i)
-        if (const QBrush* brush = colors.brush(i, false); !brush || brush->color().alpha() != 255)
-            return false;
-    return colors.count() > 0;
-}
-} // namespace
-
 void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                                 std::shared_ptr<Painter_ColorArray> colors, int)
 {
@@ -76,7 +65,8 @@ void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
     const Viewport2D& v = *viewport;
     const int w = int(std::fabs(v.m_ScaleX * m_dx)) + 1, h = int(std::fabs(v.m_ScaleY * m_dy)) + 1;
     const bool masked = maskUsable();
-    if (DensityRaster::usable(painter) && DensityRaster::tableUsable(*colors)) {
+    bool opaqueColours = false;
+    if (DensityRaster::usable(painter) && DensityRaster::tableUsable(*colors, &opaqueColours)) {
         // The same cells through a table of the colours' pixel values, into an image drawn once:
         // a block of columns at a time, so that the image is written by rows; the cell tops are
         // those of every column.
@@ -98,7 +88,7 @@ void PR_Array2D::pri_RenderBase(QPainter& painter, std::shared_ptr<Viewport2D> v
                     colors->paintedColors(m_values->m_data[i0 + c], keep(i0 + c), n2, out + c, stride);
             },
             [&](int i, int k) { return colors->paintedColor(m_values->m_data[i][k], !masked || m_mask->m_data[i][k]); },
-            m_gridScratch, !masked && opaqueTable(*colors));
+            m_gridScratch, !masked && opaqueColours);
         constexpr int Block = 16;
         m_pixels.resize(grid ? 0 : m_tops.size() * Block);
         for (int i0 = 0; !grid && i0 < n1 && n2 > 0; i0 += Block) {

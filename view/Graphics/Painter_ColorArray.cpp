@@ -499,11 +499,7 @@ uint32_t Painter_ColorArray::paintedColor(float value, bool keep)
     const uint32_t* table = paintedTable();
     if (!keep)
         return table[m_Brushes.size()];
-    // colorsThrough's index, one value at a time.
-    const double last = m_MaxIndex, lastClamped = m_MaxIndex > 0 ? m_MaxIndex : 0;
-    const double d = double(value) * m_Scale + m_Offset;
-    const double low = d >= 0 ? d : 0.0;
-    return table[static_cast<int>(low < last ? low : lastClamped)];
+    return table[indexOf(double(value))];
 }
 
 template <bool CountedOnly>

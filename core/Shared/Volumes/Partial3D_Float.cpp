@@ -1292,10 +1292,7 @@ void Partial3D_Float::noise(float sigma, float lo, float hi)
 
 void Partial3D_Float::conversion_SlownessVel()
 {
-    forEachSample([](float& v) {
-        if (v > 1e-5f)
-            v = 1000 / v;
-    });
+    forEachSample([](float& v) { v = velocityOf(v); });
 }
 
 // ---- Diagnostics ----

@@ -125,6 +125,8 @@ public:
     void scalar(int32_t k1, float f1, int32_t k2, float f2);
     void noise(float sigma, float lo, float hi);
     void conversion_SlownessVel();
+    // The "Velocity" conversion of one slowness: 1000 / s above 1e-5, else s itself (NaN too).
+    static float velocityOf(float s) { return s > 1e-5f ? 1000 / s : s; }
 
     // Diagnostics
     void checkForCrap(const std::string& label, float replacement);
