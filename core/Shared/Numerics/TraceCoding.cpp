@@ -138,38 +138,57 @@ QUANDOR_CODING_BODY void decodeDividedBody(const void* __restrict codes, uint64_
 QUANDOR_AVX512 float peak512(const float* s, uint64_t n) { return peakBody(s, n); }
 
 // The peak in four registers of running maxima (the compiled body keeps its lanes on the stack,
-// a store and a load per comparison). Each magnitude's bits are raised by 0x00800000: the finite
-// ones (up to 0x7f7fffff) stay positive and in order, the non-finite ones (0x7f800000 and up)
-// wrap to negative and never win, so no separate test is needed.
-QUANDOR_AVX2 QUANDOR_CODING_BODY __m256i liftedMagnitudes(const float* at, __m256i magnitude, __m256i lift)
+// a store and a load per comparison). First over every magnitude: when the largest is finite, so
+// are all, and it is the answer. Otherwise again with each magnitude's bits raised by 0x00800000:
+// the finite ones (up to 0x7f7fffff) stay positive and in order, the non-finite ones (0x7f800000
+// and up) wrap to negative and never win.
+QUANDOR_AVX2 QUANDOR_CODING_BODY __m256i load256(const float* at)
 {
-    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    return _mm256_add_epi32(_mm256_and_si256(bits, magnitude), lift);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+template <bool Lifted> QUANDOR_AVX2 QUANDOR_CODING_BODY int32_t largestMagnitude256(const float* s, uint64_t n)
+{
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    const __m256i lift = _mm256_set1_epi32(Lifted ? 0x00800000 : 0);
+    __m256i m0 = lift, m1 = lift, m2 = lift, m3 = lift;
+    const float* const blocksEnd = s + (n & ~uint64_t{31});
+    for (const float* at = s; at != blocksEnd; at += 32) {
+        __m256i a0 = _mm256_and_si256(load256(at), magnitude), a1 = _mm256_and_si256(load256(at + 8), magnitude);
+        __m256i a2 = _mm256_and_si256(load256(at + 16), magnitude), a3 = _mm256_and_si256(load256(at + 24), magnitude);
+        if (Lifted) {
+            a0 = _mm256_add_epi32(a0, lift);
+            a1 = _mm256_add_epi32(a1, lift);
+            a2 = _mm256_add_epi32(a2, lift);
+            a3 = _mm256_add_epi32(a3, lift);
+        }
+        m0 = _mm256_max_epi32(a0, m0);
+        m1 = _mm256_max_epi32(a1, m1);
+        m2 = _mm256_max_epi32(a2, m2);
+        m3 = _mm256_max_epi32(a3, m3);
+    }
+    uint64_t i = n & ~uint64_t{31};
+    for (; i + 8 <= n; i += 8)
+        m0 = _mm256_max_epi32(m0, _mm256_add_epi32(_mm256_and_si256(load256(s + i), magnitude), lift));
+    const __m256i m = _mm256_max_epi32(_mm256_max_epi32(m0, m1), _mm256_max_epi32(m2, m3));
+    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4e));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xb1));
+    int32_t largest = _mm_cvtsi128_si32(h) - (Lifted ? 0x00800000 : 0);
+    for (; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, s + i, 4);
+        const auto a = static_cast<int32_t>(bits & 0x7fffffffu);
+        largest = a > largest && (!Lifted || a < 0x7f800000) ? a : largest;
+    }
+    return largest;
 }
 
 QUANDOR_AVX2 float peak256(const float* s, uint64_t n)
 {
-    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
-    const __m256i lift = _mm256_set1_epi32(0x00800000);
-    __m256i m0 = lift, m1 = lift, m2 = lift, m3 = lift;
-    uint64_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        m0 = _mm256_max_epi32(m0, liftedMagnitudes(s + i, magnitude, lift));
-        m1 = _mm256_max_epi32(m1, liftedMagnitudes(s + i + 8, magnitude, lift));
-        m2 = _mm256_max_epi32(m2, liftedMagnitudes(s + i + 16, magnitude, lift));
-        m3 = _mm256_max_epi32(m3, liftedMagnitudes(s + i + 24, magnitude, lift));
-    }
-    for (; i + 8 <= n; i += 8)
-        m0 = _mm256_max_epi32(m0, liftedMagnitudes(s + i, magnitude, lift));
-    __m256i m = _mm256_max_epi32(_mm256_max_epi32(m0, m1), _mm256_max_epi32(m2, m3));
-    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4e));
-    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xb1));
-    int32_t largest = _mm_cvtsi128_si32(h) - 0x00800000;
-    for (; i < n; ++i) {
-        const int32_t a = finiteMagnitude(s + i);
-        largest = a > largest ? a : largest;
-    }
+    int32_t largest = largestMagnitude256<false>(s, n);
+    if (largest >= 0x7f800000)
+        largest = largestMagnitude256<true>(s, n);
     float peak;
     std::memcpy(&peak, &largest, 4);
     return peak;
