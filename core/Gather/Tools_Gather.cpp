@@ -27,15 +27,21 @@ bool Tools_Gather::confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const
 {
     if (!gather)
         return false;
-    const int count = gather->traceCount();
-    if (count == 0)
+    if (gather->traceCount() == 0)
         return true;
     if (!gather->m_dictionary->exists(table, column))
         return false;
     const int32_t slot = gather->m_dictionary->index(table, column, DataType::Int64);
-    int64_t previous = gather->getTrace(0, false)->getHeader_Int64(slot);
+    // The list is walked under the gather's lock, taken once rather than by getTrace per trace
+    // (each of which also copies the trace's pointer); the traces in use are its first `count`.
+    std::lock_guard<std::recursive_mutex> listLock(gather->m_mutex);
+    const int count = gather->traceCount();
+    if (count == 0)
+        return true;
+    const auto& list = gather->m_traceList;
+    int64_t previous = list[0]->getHeader_Int64(slot);
     for (int n = 1; n < count; ++n) {
-        const int64_t value = gather->getTrace(n, false)->getHeader_Int64(slot);
+        const int64_t value = list[static_cast<size_t>(n)]->getHeader_Int64(slot);
         if (value == previous)
             continue;
         if (verbose) {

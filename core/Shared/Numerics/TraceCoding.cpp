@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace Velmora {
 
 namespace {
@@ -132,7 +136,63 @@ QUANDOR_CODING_BODY void decodeDividedBody(const void* __restrict codes, uint64_
 #define QUANDOR_AVX2 __attribute__((target("avx2")))
 
 QUANDOR_AVX512 float peak512(const float* s, uint64_t n) { return peakBody(s, n); }
-QUANDOR_AVX2 float peak256(const float* s, uint64_t n) { return peakBody(s, n); }
+
+// The peak in four registers of running maxima (the compiled body keeps its lanes on the stack,
+// a store and a load per comparison). First over every magnitude: when the largest is finite, so
+// are all, and it is the answer. Otherwise again with each magnitude's bits raised by 0x00800000:
+// the finite ones (up to 0x7f7fffff) stay positive and in order, the non-finite ones (0x7f800000
+// and up) wrap to negative and never win.
+QUANDOR_AVX2 QUANDOR_CODING_BODY __m256i load256(const float* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+template <bool Lifted> QUANDOR_AVX2 QUANDOR_CODING_BODY int32_t largestMagnitude256(const float* s, uint64_t n)
+{
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    const __m256i lift = _mm256_set1_epi32(Lifted ? 0x00800000 : 0);
+    __m256i m0 = lift, m1 = lift, m2 = lift, m3 = lift;
+    const float* const blocksEnd = s + (n & ~uint64_t{31});
+    for (const float* at = s; at != blocksEnd; at += 32) {
+        __m256i a0 = _mm256_and_si256(load256(at), magnitude), a1 = _mm256_and_si256(load256(at + 8), magnitude);
+        __m256i a2 = _mm256_and_si256(load256(at + 16), magnitude), a3 = _mm256_and_si256(load256(at + 24), magnitude);
+        if (Lifted) {
+            a0 = _mm256_add_epi32(a0, lift);
+            a1 = _mm256_add_epi32(a1, lift);
+            a2 = _mm256_add_epi32(a2, lift);
+            a3 = _mm256_add_epi32(a3, lift);
+        }
+        m0 = _mm256_max_epi32(a0, m0);
+        m1 = _mm256_max_epi32(a1, m1);
+        m2 = _mm256_max_epi32(a2, m2);
+        m3 = _mm256_max_epi32(a3, m3);
+    }
+    uint64_t i = n & ~uint64_t{31};
+    for (; i + 8 <= n; i += 8)
+        m0 = _mm256_max_epi32(m0, _mm256_add_epi32(_mm256_and_si256(load256(s + i), magnitude), lift));
+    const __m256i m = _mm256_max_epi32(_mm256_max_epi32(m0, m1), _mm256_max_epi32(m2, m3));
+    __m128i h = _mm_max_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4e));
+    h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xb1));
+    int32_t largest = _mm_cvtsi128_si32(h) - (Lifted ? 0x00800000 : 0);
+    for (; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, s + i, 4);
+        const auto a = static_cast<int32_t>(bits & 0x7fffffffu);
+        largest = a > largest && (!Lifted || a < 0x7f800000) ? a : largest;
+    }
+    return largest;
+}
+
+QUANDOR_AVX2 float peak256(const float* s, uint64_t n)
+{
+    int32_t largest = largestMagnitude256<false>(s, n);
+    if (largest >= 0x7f800000)
+        largest = largestMagnitude256<true>(s, n);
+    float peak;
+    std::memcpy(&peak, &largest, 4);
+    return peak;
+}
 QUANDOR_AVX512 void range512(const float* s, uint64_t n, float a, float b, float& max, float& min)
 {
     rangeBody(s, n, a, b, max, min);
@@ -142,7 +202,25 @@ QUANDOR_AVX2 void range256(const float* s, uint64_t n, float a, float b, float& 
     rangeBody(s, n, a, b, max, min);
 }
 QUANDOR_AVX512 void encode512(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
-QUANDOR_AVX2 void encode256(const float* s, uint64_t n, float scale, void* c) { encodeBody(s, n, scale, c); }
+
+// Sixteen codes a step. The conversion gives 0x80000000 for a NaN or infinite product, whose low
+// 16 bits are the 0 that the scalar body gets by clearing the non-finite samples first: the same
+// codes without that test. The codes are the low 16 bits of each int32 (as the cast to int16).
+QUANDOR_AVX2 void encode256(const float* __restrict s, uint64_t n, float scale, void* __restrict c)
+{
+    auto* out = static_cast<unsigned char*>(c);
+    const __m256 k = _mm256_set1_ps(scale);
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    uint64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(s + i), k)), low);
+        const __m256i b = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(s + i + 8), k)), low);
+        // The pack works within each 128-bit half; the permutation puts the codes in order.
+        const __m256i codes = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), codes);
+    }
+    encodeBody(s + i, n - i, scale, out + 2 * i);
+}
 QUANDOR_AVX512 void decode512(const void* c, uint64_t n, float f, float* s) { decodeBody(c, n, f, s); }
 QUANDOR_AVX2 void decode256(const void* c, uint64_t n, float f, float* s) { decodeBody(c, n, f, s); }
 QUANDOR_AVX512 void decodeDivided512(const void* c, uint64_t n, float m, float d, float* s)

@@ -594,6 +594,25 @@ TEST(ToolsGatherLists, SameValuesDistinctValuesAndTraceLists)
     EXPECT_NE(out.find("Headers dont match"), std::string::npos);
 }
 
+TEST(ToolsGatherLists, SameValueCheckLooksAtEveryTraceInUseAndNoSpare)
+{
+    // Which trace differs (none, the first after the start, the last in use, a spare past the
+    // count) against the answer of comparing the traces in use one by one.
+    for (const int differing : {-1, 1, 5, 7}) {
+        auto gather = Gather::instance();
+        const int slot = gather->m_dictionary->index("Shot", "LineNumber", DataType::Int64);
+        for (int i = 0; i < 8; ++i)
+            gather->appendTrace()->putHeader_Int64(slot, i == differing ? 9 : 4);
+        gather->m_traceCount = 6; // traces 6 and 7 are spares
+        bool same = true;
+        for (int i = 1; i < 6; ++i)
+            same = same && gather->m_traceList[static_cast<size_t>(i)]->getHeader_Int64(slot)
+                               == gather->m_traceList[0]->getHeader_Int64(slot);
+        EXPECT_EQ(Tools_Gather::confirmHeaderSame_Int64(gather, "Shot", "LineNumber", false), same) << differing;
+        EXPECT_EQ(same, differing < 0 || differing >= 6) << differing;
+    }
+}
+
 TEST(PickerNoEvent, FarNegativePositionIsTimeZeroLessFarSamples)
 {
     // Trace 0 is dead, trace 1 rises to its last sample (no peak inside), trace 2 has one peak at

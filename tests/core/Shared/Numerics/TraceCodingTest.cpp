@@ -183,3 +183,54 @@ TEST(TraceCoding, DecodedSamplesAreThoseOfThePlainLoops)
             }
     });
 }
+
+TEST(TraceCoding, PeakAndCodesHoldForEdgeValuesAtEveryBlockEdge)
+{
+    // Bit patterns at the edges of the finite range and past it: zeros, subnormals, the smallest
+    // normal, the largest finite, infinities and NaNs of either sign and payload.
+    const uint32_t edges[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807fffffu, 0x007fffffu, 0x00800000u,
+                              0x7f7fffffu, 0xff7fffffu, 0x7f7ffffeu, 0x7f800000u, 0xff800000u, 0x7f800001u,
+                              0x7fc00000u, 0xffc00000u, 0x7fffffffu, 0xffffffffu};
+    // Lengths on either side of the 8-, 16- and 32-sample steps and of a 256-sample block.
+    const uint64_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 47, 48, 63, 64, 65, 96, 255, 256, 257};
+    atEveryWidth([&](int bits) {
+        for (const uint64_t n : lengths)
+            for (const uint32_t edge : edges) {
+                float value;
+                std::memcpy(&value, &edge, 4);
+                // The edge value at every block edge (and alone), over ordinary samples or over
+                // non-finite ones, and every sample the edge value.
+                std::vector<uint64_t> places;
+                for (const uint64_t at : {uint64_t{0}, uint64_t{7}, uint64_t{8}, uint64_t{15}, uint64_t{16},
+                                          uint64_t{31}, uint64_t{32}, n / 2, n - 1})
+                    if (at < n)
+                        places.push_back(at);
+                for (int background = 0; background < 3; ++background)
+                    for (const uint64_t at : places) {
+                        std::vector<float> samples(n);
+                        std::mt19937 random(static_cast<unsigned>(n * 31 + at));
+                        std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+                        for (uint64_t i = 0; i < n; ++i)
+                            samples[i] = background == 0 ? u(random)
+                                : background == 1        ? (i % 2 ? std::nanf("") : -kInf)
+                                                         : value;
+                        samples[at] = value;
+                        const float peak = trace_finitePeak(samples.data(), n);
+                        const float want = referencePeak(samples.data(), n);
+                        ASSERT_EQ(bitsOf(&peak, 1), bitsOf(&want, 1))
+                            << bits << " " << n << " " << std::hex << edge << std::dec << " " << at << " " << background;
+                        // The store's own scale from the peak, where it is finite, and none.
+                        std::vector<float> scales = {0.0f};
+                        if (want > 0 && std::isfinite(32000.0f / want))
+                            scales.push_back(32000.0f / want);
+                        for (const float scale : scales) {
+                            std::vector<unsigned char> got(2 * n + 2, 0x5a), wanted(2 * n + 2, 0x5a);
+                            trace_encodeInt16(samples.data(), n, scale, got.data() + 1);
+                            referenceEncode(samples.data(), n, scale, wanted.data() + 1);
+                            ASSERT_EQ(got, wanted) << bits << " " << n << " " << std::hex << edge << std::dec << " "
+                                                   << at << " " << background << " " << scale;
+                        }
+                    }
+            }
+    });
+}
