@@ -6,6 +6,7 @@
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/HugePages.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -22,8 +23,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -741,7 +744,7 @@ public:
                 held += volume.m_pData[i][j] ? 1 : 0;
             start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + held;
         }
-        m_cells.reset(new float[std::max<size_t>(start.back() * n3, 1)]);
+        m_cells.reset(cellBlock(std::max<size_t>(start.back() * n3, 1)));
         m_columns.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2), nullptr);
         m_rows.resize(static_cast<size_t>(n1));
         for (int32_t i = 0; i < n1; ++i)
@@ -760,7 +763,31 @@ public:
     float*** table() { return m_rows.empty() ? nullptr : m_rows.data(); }
 
 private:
-    std::unique_ptr<float[]> m_cells;
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
+    // A large block is aligned to and backed by huge pages where the system offers them, as the
+    // volumes' slabs are: the threads filling it take a fault every 2 MB, not every 4 KB, and
+    // the caller gives back a few pages when the smoothing ends, not thousands.
+    static float* cellBlock(size_t floats)
+    {
+        const size_t bytes = floats * sizeof(float);
+        constexpr size_t huge = size_t(2) << 20;
+        void* block = nullptr;
+        if (bytes >= 2 * huge) {
+            const size_t rounded = (bytes + huge - 1) / huge * huge;
+            if (posix_memalign(&block, huge, rounded) != 0)
+                block = nullptr;
+            adviseHugePages(block, rounded);
+        } else {
+            block = std::malloc(bytes);
+        }
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<float*>(block);
+    }
+
+    std::unique_ptr<float, Free> m_cells;
     std::vector<float*> m_columns;
     std::vector<float**> m_rows;
 };
