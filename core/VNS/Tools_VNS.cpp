@@ -813,13 +813,16 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
             workers.back()->m_weight = weight->m_pData;
     }
     // One lane per thread, each taking the next level until none is left and smoothing it on
-    // grids the lane keeps, so that a thread makes them once, not once per level.
+    // grids the lane keeps, so that a thread makes them once, not once per level; the grids are
+    // kept for the next smoothing too, whose lanes would otherwise make them and fault them in
+    // again at the same time, every lane in its first level.
     const int32_t count = static_cast<int32_t>(workers.size());
     const int32_t lanes = std::min(count, levelThreads(model));
     const bool weighted = weight != nullptr;
     std::atomic<int32_t> next{0};
     BoundedRunner::run(lanes, lanes, [&](int32_t) {
-        VNS_SmoothHorz_Thread::Scratch scratch;
+        auto held = VNS_SmoothHorz_Thread::keptScratch().take();
+        VNS_SmoothHorz_Thread::Scratch& scratch = *held;
         for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             try {
                 if (weighted)
@@ -832,6 +835,8 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
                 throw;
             }
         }
+        const size_t bytes = scratch.bytes();
+        VNS_SmoothHorz_Thread::keptScratch().giveBack(std::move(held), bytes);
     });
 }
 

@@ -467,3 +467,75 @@ TEST(VnsSmoothing, SmallWorkRunsOnTheCallingThread)
     EXPECT_LE(peak, threadsBefore + 1) << "peak " << peak << " before " << threadsBefore;
     EXPECT_NE(bytesOf(m->threeD_Get("Slowness")), before);
 }
+
+// The lanes' grids are kept from one smoothing call to the next, whatever model the next call
+// smooths: a large model, then a smaller one with more levels and gaps in its coverage, then the
+// large one again, on several lanes each. Every level must get the bytes of a worker on grids
+// made for that level alone, as before the grids were kept.
+TEST(VnsSmoothing, GridsKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFreshOnes)
+{
+    const auto made = [](int nx, int ny, int levels, bool gaps) {
+        auto m = vnsModel("", nx, ny, levelDepths(levels));
+        if (gaps) {
+            auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < ny; ++j)
+                    if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < 4))
+                        coverage->put(i, j, false);
+        }
+        fillArray(*m, "Slowness", [](int i, int j, int k) {
+            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
+        });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
+        return m;
+    };
+    // One worker per level in order, each on grids of its own.
+    const auto reference = [](TomoVNS& m, bool weighted) {
+        auto weight = m.threeD_Get("Count");
+        if (!weighted)
+            m.threeD_Get("SmoothRadius")->clear(0.0f);
+        for (int k = 0; k < m.m_nodeCountZ; ++k) {
+            VNS_SmoothHorz_Thread w(k, &m, "Slowness", 5, 2);
+            w.m_weight = weight->m_pData;
+            if (weighted)
+                w.run_weight();
+            else
+                w.run();
+        }
+    };
+    struct Case {
+        int nx, ny, levels;
+        bool gaps;
+    };
+    // 70 × 60 × 48 and 41 × 37 × 130 nodes and levels: enough work for three lanes on cap 3.
+    const Case cases[] = {{70, 60, 48, false}, {41, 37, 130, true}, {70, 60, 48, true}, {41, 37, 130, false}};
+    CapOverride override;
+    VNS_SmoothHorz_Thread::keptScratch().drop();
+    for (int cap : {1, 3}) {
+        override.set(cap);
+        for (const Case& c : cases)
+            for (bool weighted : {true, false}) {
+                auto expected = made(c.nx, c.ny, c.levels, c.gaps);
+                auto m = made(c.nx, c.ny, c.levels, c.gaps);
+                capture([&] {
+                    reference(*expected, weighted);
+                    if (weighted)
+                        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+                    else
+                        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness");
+                });
+                const std::string where = "cap " + std::to_string(cap) + ", " + std::to_string(c.nx) + " x " +
+                                          std::to_string(c.ny) + " x " + std::to_string(c.levels) +
+                                          (weighted ? " weighted" : "");
+                EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), bytesOf(expected->threeD_Get("Slowness"))) << where;
+                EXPECT_NE(bytesOf(m->threeD_Get("Slowness")),
+                          bytesOf(made(c.nx, c.ny, c.levels, c.gaps)->threeD_Get("Slowness")))
+                    << where;
+                // The next call finds this call's grids.
+                EXPECT_GE(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 1u) << where;
+            }
+    }
+    EXPECT_GE(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 3u);
+    VNS_SmoothHorz_Thread::keptScratch().drop();
+    EXPECT_EQ(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 0u);
+}
