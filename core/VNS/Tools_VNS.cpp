@@ -1018,9 +1018,16 @@ void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
             continue;
         const auto a = model->threeD_Get(name);
         bool bad = false;
-        for (int32_t i = 0; i < c.nx && !bad; ++i)
+        // covered(i, j) against column(a, i, j) != nullptr, a row of each at a time: the
+        // vertical smoothing runs this on one thread before its threads start.
+        for (int32_t i = 0; i < c.nx && !bad; ++i) {
+            const bool* mask = c.mask && i < c.mask->m_length1 ? c.mask->m_data[i] : nullptr;
+            const int32_t maskEnd = mask ? c.mask->m_length2 : 0;
+            float* const* columns = a && i < a->m_length1 ? a->m_pData[i] : nullptr;
+            const int32_t columnsEnd = columns ? a->m_length2 : 0;
             for (int32_t j = 0; j < c.ny && !bad; ++j)
-                bad = c.covered(i, j) != (column(a, i, j) != nullptr);
+                bad = (j < maskEnd && mask[j]) != (j < columnsEnd && columns[j] != nullptr);
+        }
         if (bad)
             std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
     }

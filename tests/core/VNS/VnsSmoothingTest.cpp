@@ -1,9 +1,11 @@
 #include "VNS/Tools_VNS.h"
 
+#include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_SmoothHorz_Thread.h"
 
@@ -538,4 +540,60 @@ TEST(VnsSmoothing, GridsKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFreshOn
     EXPECT_GE(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 3u);
     VNS_SmoothHorz_Thread::keptScratch().drop();
     EXPECT_EQ(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 0u);
+}
+
+// The coverage check against arrays and a coverage mask whose extents differ from the grid's
+// (smaller, larger, one row or column short): the arrays it names must be those a plain
+// node-by-node test names, with nodes outside an extent neither covered nor holding a column.
+TEST(VnsSmoothing, CoverageConsistencyOnArraysOfOtherExtents)
+{
+    auto m = vnsModel("", 9, 7, levelDepths(4));
+    auto mask = Array_Bool_2D::instance(8, 6);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 6; ++j)
+            mask->put(i, j, (i + 2 * j) % 5 != 0);
+    m->m_modelGrid->arrayBool2D_put("RayPath_Coverage", mask);
+    const float values[4] = {1, 2, 3, 4};
+    // A volume whose columns are exactly the covered nodes of the given extents, then changed.
+    const auto volume = [&](int n1, int n2, const std::function<void(Partial3D_Float&)>& change) {
+        auto a = Partial3D_Float::instance(n1, n2, 4);
+        for (int i = 0; i < n1; ++i)
+            for (int j = 0; j < n2; ++j)
+                if (mask->get(i, j) && i < 8 && j < 6)
+                    a->insert(i, j, values);
+        change(*a);
+        return a;
+    };
+    const auto none = [](Partial3D_Float&) {};
+    m->m_threeD.clear();
+    m->m_threeD["Exact"] = volume(8, 6, none);
+    m->m_threeD["Larger"] = volume(11, 9, none);
+    m->m_threeD["LargerWithOutside"] = volume(11, 9, [&](Partial3D_Float& a) { a.insert(8, 2, values); });
+    m->m_threeD["Smaller"] = volume(5, 4, none);
+    m->m_threeD["ShortRow"] = volume(8, 5, none);
+    m->m_threeD["MissingCovered"] = volume(8, 6, [&](Partial3D_Float& a) { a.remove(7, 5); });
+    m->m_threeD["ExtraUncovered"] = volume(8, 6, [&](Partial3D_Float& a) { a.insert(0, 0, values); });
+    m->m_threeD["GridSized"] = volume(9, 7, none);
+    m->m_threeD["GridSizedLastNode"] = volume(9, 7, [&](Partial3D_Float& a) { a.insert(8, 6, values); });
+
+    // The plain test: coverage through get() (false outside the mask), columns through the
+    // extents, over the grid's nodes.
+    std::vector<std::string> expected;
+    for (const auto& [name, a] : m->m_threeD) {
+        bool bad = false;
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 7; ++j) {
+                const bool column = i < a->m_length1 && j < a->m_length2 && a->m_pData[i][j] != nullptr;
+                bad = bad || mask->get(i, j) != column;
+            }
+        if (bad)
+            expected.push_back(name);
+    }
+    ASSERT_EQ(expected, (std::vector<std::string>{"ExtraUncovered", "GridSizedLastNode", "LargerWithOutside",
+                                                  "MissingCovered", "ShortRow", "Smaller"}));
+    const auto c = capture([&] { Tools_VNS::checkCoverageArrayConsistency(m.get()); });
+    EXPECT_EQ(c.linesStartingWith("Tools_VNS::checkCoverageArrayConsistency ERROR "),
+              static_cast<int>(expected.size()));
+    for (const auto& name : expected)
+        EXPECT_TRUE(c.printed("Tools_VNS::checkCoverageArrayConsistency ERROR " + name)) << name;
 }
