@@ -24,6 +24,21 @@ AANS_SmoothHorz_Thread::AANS_SmoothHorz_Thread(int32_t layer, AANS_Model* model,
 AANS_SmoothHorz_Thread::Scratch::Scratch() = default;
 AANS_SmoothHorz_Thread::Scratch::~Scratch() = default;
 
+size_t AANS_SmoothHorz_Thread::Scratch::bytes() const
+{
+    if (!gather)
+        return 0;
+    // Sums, weights and values; the filled, pass and data masks.
+    return static_cast<size_t>(gather->m_numX) * static_cast<size_t>(gather->m_numY) *
+           (3 * sizeof(float) + 3 * sizeof(bool));
+}
+
+KeptScratch<AANS_SmoothHorz_Thread::Scratch>& AANS_SmoothHorz_Thread::keptScratch()
+{
+    static KeptScratch<Scratch> kept(size_t(32) << 20);
+    return kept;
+}
+
 void AANS_SmoothHorz_Thread::run()
 {
     smooth(false, nullptr);

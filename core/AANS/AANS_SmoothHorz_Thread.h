@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Shared/Base/KeptScratch.h"
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +28,13 @@ public:
         std::unique_ptr<Interpolator_EmptyGrid> gather;
         Scratch();
         ~Scratch();
+        // The memory its grids hold, for keeping it from one smoothing to the next.
+        size_t bytes() const;
     };
+    // The lanes' gap fillers kept between smoothings (at most 32 MB of them), since each call's
+    // threads are new and would make them and fault them in again, all at once; a kept one gives
+    // the bytes of a new one on a grid of any size, for the reason above.
+    static KeptScratch<Scratch>& keptScratch();
 
     void run();
     void run_weight();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -303,11 +304,14 @@ void Tools_AANS::smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t mi
         }
     }
     // One lane per thread, each taking the next layer until none is left and smoothing it with a
-    // gap filler the lane keeps, so that a thread makes it once, not once per layer.
+    // gap filler the lane keeps, so that a thread makes it once, not once per layer; the gap
+    // fillers are kept for the next smoothing too, whose lanes would otherwise make them and
+    // fault them in again at the same time, every lane in its first layer.
     const int32_t lanes = std::min(nz, BoundedRunner::cap());
     std::atomic<int32_t> next{0};
     BoundedRunner::run(lanes, lanes, [&](int32_t) {
-        AANS_SmoothHorz_Thread::Scratch scratch;
+        auto held = AANS_SmoothHorz_Thread::keptScratch().take();
+        AANS_SmoothHorz_Thread::Scratch& scratch = *held;
         for (int32_t k = next.fetch_add(1); k < nz; k = next.fetch_add(1)) {
             try {
                 if (weight)
@@ -320,6 +324,8 @@ void Tools_AANS::smoothHorz(AANS_Model* model, int32_t maximumRadius, int32_t mi
                 throw;
             }
         }
+        const size_t bytes = scratch.bytes();
+        AANS_SmoothHorz_Thread::keptScratch().giveBack(std::move(held), bytes);
     });
     reportMissing(missing.load(), name);
 }

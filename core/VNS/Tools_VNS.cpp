@@ -6,6 +6,7 @@
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/HugePages.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -22,8 +23,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -741,7 +745,7 @@ public:
                 held += volume.m_pData[i][j] ? 1 : 0;
             start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + held;
         }
-        m_cells.reset(new float[std::max<size_t>(start.back() * n3, 1)]);
+        m_cells.reset(cellBlock(std::max<size_t>(start.back() * n3, 1)));
         m_columns.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2), nullptr);
         m_rows.resize(static_cast<size_t>(n1));
         for (int32_t i = 0; i < n1; ++i)
@@ -760,7 +764,31 @@ public:
     float*** table() { return m_rows.empty() ? nullptr : m_rows.data(); }
 
 private:
-    std::unique_ptr<float[]> m_cells;
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
+    // A large block is aligned to and backed by huge pages where the system offers them, as the
+    // volumes' slabs are: the threads filling it take a fault every 2 MB, not every 4 KB, and
+    // the caller gives back a few pages when the smoothing ends, not thousands.
+    static float* cellBlock(size_t floats)
+    {
+        const size_t bytes = floats * sizeof(float);
+        constexpr size_t huge = size_t(2) << 20;
+        void* block = nullptr;
+        if (bytes >= 2 * huge) {
+            const size_t rounded = (bytes + huge - 1) / huge * huge;
+            if (posix_memalign(&block, huge, rounded) != 0)
+                block = nullptr;
+            adviseHugePages(block, rounded);
+        } else {
+            block = std::malloc(bytes);
+        }
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<float*>(block);
+    }
+
+    std::unique_ptr<float, Free> m_cells;
     std::vector<float*> m_columns;
     std::vector<float**> m_rows;
 };
@@ -786,13 +814,16 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
             workers.back()->m_weight = weight->m_pData;
     }
     // One lane per thread, each taking the next level until none is left and smoothing it on
-    // grids the lane keeps, so that a thread makes them once, not once per level.
+    // grids the lane keeps, so that a thread makes them once, not once per level; the grids are
+    // kept for the next smoothing too, whose lanes would otherwise make them and fault them in
+    // again at the same time, every lane in its first level.
     const int32_t count = static_cast<int32_t>(workers.size());
     const int32_t lanes = std::min(count, levelThreads(model));
     const bool weighted = weight != nullptr;
     std::atomic<int32_t> next{0};
     BoundedRunner::run(lanes, lanes, [&](int32_t) {
-        VNS_SmoothHorz_Thread::Scratch scratch;
+        auto held = VNS_SmoothHorz_Thread::keptScratch().take();
+        VNS_SmoothHorz_Thread::Scratch& scratch = *held;
         for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             try {
                 if (weighted)
@@ -805,6 +836,8 @@ void smoothHorz(TomoVNS* model, int radiusSurface, int radiusMin, const std::str
                 throw;
             }
         }
+        const size_t bytes = scratch.bytes();
+        VNS_SmoothHorz_Thread::keptScratch().giveBack(std::move(held), bytes);
     });
 }
 
@@ -986,9 +1019,16 @@ void Tools_VNS::checkCoverageArrayConsistency(TomoVNS* model)
             continue;
         const auto a = model->threeD_Get(name);
         bool bad = false;
-        for (int32_t i = 0; i < c.nx && !bad; ++i)
+        // covered(i, j) against column(a, i, j) != nullptr, a row of each at a time: the
+        // vertical smoothing runs this on one thread before its threads start.
+        for (int32_t i = 0; i < c.nx && !bad; ++i) {
+            const bool* mask = c.mask && i < c.mask->m_length1 ? c.mask->m_data[i] : nullptr;
+            const int32_t maskEnd = mask ? c.mask->m_length2 : 0;
+            float* const* columns = a && i < a->m_length1 ? a->m_pData[i] : nullptr;
+            const int32_t columnsEnd = columns ? a->m_length2 : 0;
             for (int32_t j = 0; j < c.ny && !bad; ++j)
-                bad = c.covered(i, j) != (column(a, i, j) != nullptr);
+                bad = (j < maskEnd && mask[j]) != (j < columnsEnd && columns[j] != nullptr);
+        }
         if (bad)
             std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
     }

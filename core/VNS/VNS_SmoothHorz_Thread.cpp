@@ -30,6 +30,25 @@ VNS_SmoothHorz_Thread::VNS_SmoothHorz_Thread(int32_t level, TomoVNS* model, cons
 VNS_SmoothHorz_Thread::Scratch::Scratch() = default;
 VNS_SmoothHorz_Thread::Scratch::~Scratch() = default;
 
+KeptScratch<VNS_SmoothHorz_Thread::Scratch>& VNS_SmoothHorz_Thread::keptScratch()
+{
+    static KeptScratch<Scratch> kept(size_t(32) << 20);
+    return kept;
+}
+
+size_t VNS_SmoothHorz_Thread::Scratch::bytes() const
+{
+    size_t total = smoothing.work.capacity() * sizeof(double);
+    if (weights)
+        total += static_cast<size_t>(weights->m_length1) * static_cast<size_t>(weights->m_length2) * sizeof(float);
+    if (gather) {
+        const size_t cells = static_cast<size_t>(gather->m_numX) * static_cast<size_t>(gather->m_numY);
+        // Sums, weights and values; the filled, pass and data masks.
+        total += cells * (3 * sizeof(float) + 3 * sizeof(bool));
+    }
+    return total;
+}
+
 void VNS_SmoothHorz_Thread::run()
 {
     smooth(false, nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/KeptScratch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +31,12 @@ public:
         Array_Float_2D::SmoothScratch smoothing;
         Scratch();
         ~Scratch();
+        // The memory its grids hold, for keeping it from one smoothing to the next.
+        size_t bytes() const;
     };
+    // The lanes' scratch kept between smoothings (at most 32 MB of it): a kept one gives the
+    // bytes of a new one on a grid of any size, for the reasons above.
+    static KeptScratch<Scratch>& keptScratch();
 
     void run();
     // Each node weighted by the weight array (at least 0.1); the weight table must be set.

@@ -193,6 +193,73 @@ TEST(ToolsAans, KeptGapFillerGivesTheBytesOfFreshOnes)
     EXPECT_NE(expected, start);
 }
 
+// The lanes' gap fillers are kept from one smoothing call to the next, whatever model the next
+// call smooths: models of other sizes in turn (larger, smaller with holes, odd), on one and on
+// three lanes. Every layer must get the bytes of a worker with a gap filler made for it alone.
+TEST(ToolsAans, GapFillersKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFreshOnes)
+{
+    TempDir dir;
+    int made = 0;
+    const auto model = [&](int nx, int ny, int layers, bool holes) {
+        std::vector<std::pair<int, int>> uncovered;
+        for (int i = 0; holes && i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if ((i * 3 + j) % 4 == 0 || (i > nx / 2 && j < 2))
+                    uncovered.emplace_back(i, j);
+        auto m = newAans(dir, aansGrid(nx, ny, 50, 0, uncovered), layers, 500, 20, 400, "m" + std::to_string(++made));
+        m->grid_get("Elevation")->clear(400.0f);
+        fillArray(m->threeD_Get("Slowness"), [](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k * 5) % 13); });
+        fillArray(m->threeD_Get("Count"), [](int i, int j, int k) { return (i + 2 * j + k) % 5; });
+        return m;
+    };
+    // One worker per layer in order, each with a gap filler of its own.
+    const auto reference = [](AANS_Model& m, bool weighted) {
+        m.threeD_Get("SmoothRadius")->clear(0.0f);
+        auto weight = m.threeD_Get("Count");
+        for (int k = 0; k < m.m_nodeCountZ; ++k) {
+            AANS_SmoothHorz_Thread w(k, &m, "Slowness", 5, 2);
+            w.m_weight = weight->m_pData;
+            w.m_weightLength3 = weight->m_length3;
+            if (weighted)
+                w.run_weight();
+            else
+                w.run();
+        }
+    };
+    struct Case {
+        int nx, ny, layers;
+        bool holes;
+    };
+    const Case cases[] = {{23, 19, 7, false}, {13, 11, 9, true}, {9, 17, 5, true}, {23, 19, 7, true}};
+    CapOverride override;
+    AANS_SmoothHorz_Thread::keptScratch().drop();
+    for (int cap : {1, 3}) {
+        override.set(cap);
+        for (const Case& c : cases)
+            for (bool weighted : {true, false}) {
+                auto expected = model(c.nx, c.ny, c.layers, c.holes);
+                auto m = model(c.nx, c.ny, c.layers, c.holes);
+                const auto start = recordOf(*m->threeD_Get("Slowness"));
+                capture([&] {
+                    reference(*expected, weighted);
+                    m->threeD_Get("SmoothRadius")->clear(0.0f);
+                    if (weighted)
+                        Tools_AANS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+                    else
+                        Tools_AANS::update_smooth_horz(m.get(), 5, 2, "Slowness");
+                });
+                const std::string where = "cap " + std::to_string(cap) + ", " + std::to_string(c.nx) + " x " +
+                                          std::to_string(c.ny) + " x " + std::to_string(c.layers) +
+                                          (weighted ? " weighted" : "");
+                EXPECT_EQ(recordOf(*m->threeD_Get("Slowness")), recordOf(*expected->threeD_Get("Slowness"))) << where;
+                EXPECT_NE(recordOf(*m->threeD_Get("Slowness")), start) << where;
+                EXPECT_GE(AANS_SmoothHorz_Thread::keptScratch().keptCount(), 1u) << where;
+            }
+    }
+    EXPECT_GE(AANS_SmoothHorz_Thread::keptScratch().keptCount(), 3u);
+    AANS_SmoothHorz_Thread::keptScratch().drop();
+}
+
 TEST(ToolsAans, SmoothingEdgeCases)
 {
     TempDir dir;

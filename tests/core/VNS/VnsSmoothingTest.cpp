@@ -1,9 +1,11 @@
 #include "VNS/Tools_VNS.h"
 
+#include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_SmoothHorz_Thread.h"
 
@@ -466,4 +468,132 @@ TEST(VnsSmoothing, SmallWorkRunsOnTheCallingThread)
     // The watcher alone beside the threads there were.
     EXPECT_LE(peak, threadsBefore + 1) << "peak " << peak << " before " << threadsBefore;
     EXPECT_NE(bytesOf(m->threeD_Get("Slowness")), before);
+}
+
+// The lanes' grids are kept from one smoothing call to the next, whatever model the next call
+// smooths: a large model, then a smaller one with more levels and gaps in its coverage, then the
+// large one again, on several lanes each. Every level must get the bytes of a worker on grids
+// made for that level alone, as before the grids were kept.
+TEST(VnsSmoothing, GridsKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFreshOnes)
+{
+    const auto made = [](int nx, int ny, int levels, bool gaps) {
+        auto m = vnsModel("", nx, ny, levelDepths(levels));
+        if (gaps) {
+            auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+            for (int i = 0; i < nx; ++i)
+                for (int j = 0; j < ny; ++j)
+                    if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < 4))
+                        coverage->put(i, j, false);
+        }
+        fillArray(*m, "Slowness", [](int i, int j, int k) {
+            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
+        });
+        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
+        return m;
+    };
+    // One worker per level in order, each on grids of its own.
+    const auto reference = [](TomoVNS& m, bool weighted) {
+        auto weight = m.threeD_Get("Count");
+        if (!weighted)
+            m.threeD_Get("SmoothRadius")->clear(0.0f);
+        for (int k = 0; k < m.m_nodeCountZ; ++k) {
+            VNS_SmoothHorz_Thread w(k, &m, "Slowness", 5, 2);
+            w.m_weight = weight->m_pData;
+            if (weighted)
+                w.run_weight();
+            else
+                w.run();
+        }
+    };
+    struct Case {
+        int nx, ny, levels;
+        bool gaps;
+    };
+    // 70 × 60 × 48 and 41 × 37 × 130 nodes and levels: enough work for three lanes on cap 3.
+    const Case cases[] = {{70, 60, 48, false}, {41, 37, 130, true}, {70, 60, 48, true}, {41, 37, 130, false}};
+    CapOverride override;
+    VNS_SmoothHorz_Thread::keptScratch().drop();
+    for (int cap : {1, 3}) {
+        override.set(cap);
+        for (const Case& c : cases)
+            for (bool weighted : {true, false}) {
+                auto expected = made(c.nx, c.ny, c.levels, c.gaps);
+                auto m = made(c.nx, c.ny, c.levels, c.gaps);
+                capture([&] {
+                    reference(*expected, weighted);
+                    if (weighted)
+                        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness", "Count");
+                    else
+                        Tools_VNS::update_smooth_horz(m.get(), 5, 2, "Slowness");
+                });
+                const std::string where = "cap " + std::to_string(cap) + ", " + std::to_string(c.nx) + " x " +
+                                          std::to_string(c.ny) + " x " + std::to_string(c.levels) +
+                                          (weighted ? " weighted" : "");
+                EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), bytesOf(expected->threeD_Get("Slowness"))) << where;
+                EXPECT_NE(bytesOf(m->threeD_Get("Slowness")),
+                          bytesOf(made(c.nx, c.ny, c.levels, c.gaps)->threeD_Get("Slowness")))
+                    << where;
+                // The next call finds this call's grids.
+                EXPECT_GE(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 1u) << where;
+            }
+    }
+    EXPECT_GE(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 3u);
+    VNS_SmoothHorz_Thread::keptScratch().drop();
+    EXPECT_EQ(VNS_SmoothHorz_Thread::keptScratch().keptCount(), 0u);
+}
+
+// The coverage check against arrays and a coverage mask whose extents differ from the grid's
+// (smaller, larger, one row or column short): the arrays it names must be those a plain
+// node-by-node test names, with nodes outside an extent neither covered nor holding a column.
+TEST(VnsSmoothing, CoverageConsistencyOnArraysOfOtherExtents)
+{
+    auto m = vnsModel("", 9, 7, levelDepths(4));
+    auto mask = Array_Bool_2D::instance(8, 6);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 6; ++j)
+            mask->put(i, j, (i + 2 * j) % 5 != 0);
+    m->m_modelGrid->arrayBool2D_put("RayPath_Coverage", mask);
+    const float values[4] = {1, 2, 3, 4};
+    // A volume whose columns are exactly the covered nodes of the given extents, then changed.
+    const auto volume = [&](int n1, int n2, const std::function<void(Partial3D_Float&)>& change) {
+        auto a = Partial3D_Float::instance(n1, n2, 4);
+        for (int i = 0; i < n1; ++i)
+            for (int j = 0; j < n2; ++j)
+                if (mask->get(i, j) && i < 8 && j < 6)
+                    a->insert(i, j, values);
+        change(*a);
+        return a;
+    };
+    const auto none = [](Partial3D_Float&) {};
+    m->m_threeD.clear();
+    m->m_threeD["Exact"] = volume(8, 6, none);
+    m->m_threeD["Larger"] = volume(11, 9, none);
+    m->m_threeD["LargerWithOutside"] = volume(11, 9, [&](Partial3D_Float& a) { a.insert(8, 2, values); });
+    m->m_threeD["Smaller"] = volume(5, 4, none);
+    m->m_threeD["ShortRow"] = volume(8, 5, none);
+    m->m_threeD["MissingCovered"] = volume(8, 6, [&](Partial3D_Float& a) { a.remove(7, 5); });
+    m->m_threeD["ExtraUncovered"] = volume(8, 6, [&](Partial3D_Float& a) { a.insert(0, 0, values); });
+    m->m_threeD["GridSized"] = volume(9, 7, none);
+    m->m_threeD["GridSizedLastNode"] = volume(9, 7, [&](Partial3D_Float& a) { a.insert(8, 6, values); });
+
+    // The plain test: coverage through get() (false outside the mask), columns through the
+    // extents, over the grid's nodes.
+    std::vector<std::string> expected;
+    for (const auto& [name, a] : m->m_threeD) {
+        bool bad = false;
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 7; ++j) {
+                const bool column = i < a->m_length1 && j < a->m_length2 && a->m_pData[i][j] != nullptr;
+                bad = bad || mask->get(i, j) != column;
+            }
+        if (bad)
+            expected.push_back(name);
+    }
+    ASSERT_EQ(expected, (std::vector<std::string>{"ExtraUncovered", "GridSizedLastNode", "LargerWithOutside",
+                                                  "MissingCovered", "ShortRow", "Smaller"}));
+    const auto c = capture([&] { Tools_VNS::checkCoverageArrayConsistency(m.get()); });
+    EXPECT_EQ(c.linesStartingWith("Tools_VNS::checkCoverageArrayConsistency ERROR "),
+              static_cast<int>(expected.size()));
+    for (const auto& name : expected)
+        EXPECT_TRUE(c.printed("Tools_VNS::checkCoverageArrayConsistency ERROR " + name)) << name;
 }
