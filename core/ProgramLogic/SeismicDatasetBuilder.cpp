@@ -28,6 +28,9 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Velmora {
 
 namespace {
@@ -54,6 +57,18 @@ void exchangeRays(CrudeRayCoverage_Builder& worker, RayBuffer& buffer)
     worker.m_shotY.swap(buffer.shotY);
     worker.m_stationX.swap(buffer.stationX);
     worker.m_stationY.swap(buffer.stationY);
+}
+
+// Flushes the file's bytes to the disk, only as a head start for the durable flush of it that
+// follows later: nothing is reported (that flush reports what fails), and the file layer's flush
+// seam and statistics are left to the durable saves.
+void flushAhead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    (void)::fdatasync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -214,8 +229,50 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& path, const std:
 
 SeismicDatasetBuilder::~SeismicDatasetBuilder()
 {
+    stopFlushAhead();
     joinRays();
     m_partTeam.reset();
+}
+
+void SeismicDatasetBuilder::requestFlushAhead()
+{
+    if (!m_flusher.joinable()) {
+        try {
+            m_flusher = std::thread([this] {
+                std::unique_lock<std::mutex> lock(m_flushMutex);
+                for (;;) {
+                    m_flushWake.wait(lock, [this] { return m_flushWanted || m_flushStop; });
+                    if (m_flushStop)
+                        return;
+                    // Batches that arrive meanwhile are taken by the next flush, not one each.
+                    m_flushWanted = false;
+                    lock.unlock();
+                    flushAhead(m_pathData);
+                    lock.lock();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the flush at the end does it all.
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_flushMutex);
+        m_flushWanted = true;
+    }
+    m_flushWake.notify_one();
+}
+
+void SeismicDatasetBuilder::stopFlushAhead()
+{
+    if (!m_flusher.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_flushMutex);
+        m_flushStop = true;
+    }
+    m_flushWake.notify_one();
+    m_flusher.join();
 }
 
 void SeismicDatasetBuilder::flush()
@@ -225,6 +282,7 @@ void SeismicDatasetBuilder::flush()
         files.buffer_append(m_pathData, m_staging, m_staging->m_position);
         // The disk takes the batch while the next is built: the flush at the end waits for less.
         files.file_startWriteback(m_pathData);
+        requestFlushAhead();
     }
     m_staged = 0;
     m_staging->m_position = 0;
@@ -255,7 +313,14 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
                                      ? gather->getTrace(0, false)->m_samples->m_length
                                      : 0;
         const uint64_t expected = 20 + static_cast<uint64_t>(gather->traceCount()) * (20 + 2 * samples);
-        const uint64_t room = start + expected * static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
+        // The records still to come in this batch: up to the record limit, and no further than
+        // the first that reaches the byte limit.
+        uint64_t records = static_cast<uint64_t>(StagedRecordLimit + 1 - m_staged);
+        if (start < StagedByteLimit)
+            records = std::min(records, (StagedByteLimit - start + expected - 1) / expected);
+        else
+            records = 1;
+        const uint64_t room = start + expected * std::max<uint64_t>(records, 1);
         if (m_staging->m_arrayLength < start + expected)
             m_staging->setMinimumLength(room);
         compressRecord(gather);
@@ -263,7 +328,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         m_offsets[key] = m_bytesWritten;
         m_lengths[key] = length;
         ++m_staged;
-        if (m_staged > StagedRecordLimit)
+        if (m_staged > StagedRecordLimit || m_staging->m_position >= StagedByteLimit)
             flush();
         m_bytesWritten += length;
     }
@@ -515,6 +580,7 @@ void SeismicDatasetBuilder::finish()
     info->value_put(WG::DatasetMethod, m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
     // The information record says the dataset is whole: every other file of it reaches the disk
     // first, so that after a crash of the machine a dataset that reads as whole holds every record.
+    stopFlushAhead();
     files.folder_flushAll(m_path);
     files.dataStore_save(m_path + "/information", info);
 }

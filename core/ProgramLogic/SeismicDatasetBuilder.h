@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +21,8 @@ class GeometryExtraction;
 // Writes one dataset folder from gathers handed over one at a time: the compressed gathers with
 // their offset and length lookups (with samples only), the trace table, the shot and station
 // geometry, the coarse ray coverage and the "information" store. Records are staged and reach
-// the data file once per 51 gathers; everything else is written by finish().
+// the data file once per 51 gathers, or sooner once the staged records fill StagedByteLimit;
+// everything else is written by finish().
 // The coverage workers run beside the caller: once a batch of rays is buffered, each worker
 // adds its share on a thread of its own while add_gather goes on with the next gathers; the next
 // batch (and the destructor) first waits for them. finish hands over the last batch without
@@ -47,6 +50,10 @@ public:
     bool ready() const { return m_ready; }
 
     static constexpr int32_t StagedRecordLimit = 50;
+    // Staged bytes that send the batch to the data file before StagedRecordLimit records are in:
+    // a staging buffer of large records stays small enough to be reused while it is still in the
+    // caches, instead of a hundred megabytes of fresh memory filled once.
+    static constexpr uint64_t StagedByteLimit = uint64_t(8) << 20;
     // Rays buffered before the coverage workers start on them: one start of the workers per this
     // many rays (and one at finish), not one per gather; small enough that little is left for
     // finish to wait on.
@@ -107,6 +114,11 @@ private:
     void startLastRays();
     // Joins the workers' threads (and, after them, any earlier one they did not join).
     void joinRays();
+    // A thread of its own flushes the data file to the disk after each batch reaches it, beside
+    // the next gathers, so that the durable flush at the end finds little left to write. Only a
+    // head start: finish still flushes every file before the "information" record.
+    void requestFlushAhead();
+    void stopFlushAhead();
 
     bool m_ready = false;
     struct PartTeam;
@@ -115,6 +127,12 @@ private:
     // dictionary) and the records of parts 1 … (part 0 goes straight to the staging buffer).
     std::vector<std::shared_ptr<Gather>> m_partGathers;
     std::vector<std::shared_ptr<Buffer>> m_partRecords;
+    std::thread m_flusher;
+    std::mutex m_flushMutex;
+    std::condition_variable m_flushWake;
+    // Under m_flushMutex.
+    bool m_flushWanted = false;
+    bool m_flushStop = false;
 };
 
 } // namespace Velmora

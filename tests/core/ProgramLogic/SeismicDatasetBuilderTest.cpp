@@ -747,3 +747,88 @@ TEST(SeismicDatasetBuilder, RecordsInPartsLeaveSpareTracesAsWholeRecordsDo)
         }
     }
 }
+
+// Records of megabytes each: the staged batch goes to the data file as soon as it holds
+// StagedByteLimit bytes, long before 51 records, and the last part of a batch in finish. The
+// file's size after every gather follows that rule worked out here from the record lengths
+// (20 bytes, then 20 + 2 x samples per trace), the lookups count the same lengths, and every
+// record decodes back to its gather, whether records are compressed whole or in parts.
+TEST(SeismicDatasetBuilder, LargeRecordsReachTheDataFileOnceTheStagedBytesFillTheLimit)
+{
+    const int gathers = 12;
+    const auto tracesOf = [](int s) { return 23 + (s * 5) % 9; };
+    const auto samplesOf = [](int s) { return size_t(30001 + 977 * s); };
+    std::vector<uint64_t> lengths;
+    for (int s = 0; s < gathers; ++s)
+        lengths.push_back(20 + uint64_t(tracesOf(s)) * (20 + 2 * samplesOf(s)));
+    for (const int32_t parts : {1, 8}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        const auto dataPath = folder / "ShotGathers.data";
+        std::vector<std::shared_ptr<Gather>> kept;
+        uint64_t written = 0, staged = 0, total = 0;
+        int32_t count = 0, batchesBeforeFinish = 0;
+        {
+            SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+            b.m_compressParts = parts;
+            b.m_tracesPerPart = 4;
+            for (int s = 0; s < gathers; ++s) {
+                const size_t samples = samplesOf(s);
+                kept.push_back(mixedShot(s, tracesOf(s), [samples](int) { return samples; }));
+                b.add_gather(kept.back());
+                staged += lengths[size_t(s)];
+                total += lengths[size_t(s)];
+                if (++count > SeismicDatasetBuilder::StagedRecordLimit ||
+                    staged >= SeismicDatasetBuilder::StagedByteLimit) {
+                    written += staged;
+                    staged = 0;
+                    count = 0;
+                    ++batchesBeforeFinish;
+                }
+                EXPECT_EQ(fileSize(dataPath), written) << parts << " after gather " << s;
+            }
+            EXPECT_GT(staged, 0u) << "the fixture leaves a last batch to finish";
+            b.finish();
+        }
+        EXPECT_GE(batchesBeforeFinish, 2) << "the fixture reaches the byte limit more than once";
+        ASSERT_EQ(fileSize(dataPath), total) << parts;
+
+        const auto offsets = lookupPairs((folder / "ShotGathers.lookup_offset").string());
+        const auto counts = lookupPairs((folder / "ShotGathers.lookup_count").string());
+        ASSERT_EQ(offsets.size(), size_t(gathers)) << parts;
+        ASSERT_EQ(counts.size(), size_t(gathers)) << parts;
+        const auto data = readBytes(dataPath.string());
+        uint64_t at = 0;
+        for (int s = 0; s < gathers; ++s) {
+            const auto k = size_t(s);
+            EXPECT_EQ(offsets[k].first, counts[k].first) << parts << " " << s;
+            EXPECT_EQ(offsets[k].second, int64_t(at)) << parts << " " << s;
+            EXPECT_EQ(counts[k].second, int64_t(lengths[k])) << parts << " " << s;
+            ASSERT_LE(at + lengths[k], data.size());
+            auto record = std::make_shared<Buffer>(data.data() + at, lengths[k]);
+            record->m_position = 0;
+            auto g = Gather::prestack_gather_extract(record);
+            ASSERT_TRUE(g) << parts << " " << s;
+            ASSERT_EQ(g->traceCount(), tracesOf(s)) << parts << " " << s;
+            for (int i = 0; i < tracesOf(s); ++i) {
+                auto& in = *kept[k]->getTrace(i, false)->m_samples;
+                auto& out = *g->getTrace(i, false)->m_samples;
+                ASSERT_EQ(out.m_length, in.m_length) << parts << " " << s << " " << i;
+                bool finite = true;
+                double peak = 0;
+                for (uint64_t j = 0; j < in.m_length; ++j) {
+                    finite = finite && std::isfinite(in.get(j));
+                    peak = std::max(peak, std::fabs(double(in.get(j))));
+                }
+                if (!finite)
+                    continue;
+                double worst = 0;
+                for (uint64_t j = 0; j < in.m_length; ++j)
+                    worst = std::max(worst, std::fabs(double(out.get(j)) - double(in.get(j))));
+                // One step of the int16 scale, and the float rounding of the values themselves.
+                EXPECT_LE(worst, peak / 32000.0 + peak * 1e-6) << parts << " " << s << " " << i;
+            }
+            at += lengths[k];
+        }
+    }
+}
