@@ -15,6 +15,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Utf8.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -28,6 +29,8 @@ namespace Velmora {
 namespace {
 constexpr int Cleared = -999999;
 constexpr size_t LobeStart = 10000;
+// Pixels beyond the image edge a line or lobe outline can still reach are well under this.
+constexpr int CullMargin = 16;
 } // namespace
 
 PR_Wiggles::PR_Wiggles() : m_samples(Array_Float_1D::instance(10)), m_polygon(LobeStart, QPointF(0, 0))
@@ -364,13 +367,47 @@ void PR_Wiggles::wiggle(const std::shared_ptr<Trace>& trace, QPainter& painter, 
     auto column = [&](int64_t k) {
         return std::clamp(x + static_cast<int>(factor * m_sampleData[k]), x - m_maxExcursion, x + m_maxExcursion);
     };
+    QRect area;
+    if (!rasterArea(painter, area)) {
+        int px = column(0), py = static_cast<int>(y0);
+        for (int64_t k = 1; k < m_sampleCount; ++k) {
+            const int cx = column(k), cy = static_cast<int>(k * rows + y0);
+            painter.drawLine(px, py, cx, cy);
+            px = cx;
+            py = cy;
+        }
+        return;
+    }
+    // The raster engine strokes each line of one call on its own, as it does a line per call;
+    // a line wholly beyond one side of the image leaves no pixel in it.
+    const int left = area.left() - CullMargin, right = area.right() + CullMargin;
+    const int top = area.top() - CullMargin, bottom = area.bottom() + CullMargin;
+    m_lines.clear();
     int px = column(0), py = static_cast<int>(y0);
     for (int64_t k = 1; k < m_sampleCount; ++k) {
         const int cx = column(k), cy = static_cast<int>(k * rows + y0);
-        painter.drawLine(px, py, cx, cy);
+        if (!(std::max(py, cy) < top || std::min(py, cy) > bottom || std::max(px, cx) < left ||
+              std::min(px, cx) > right))
+            m_lines.emplace_back(px, py, cx, cy);
         px = cx;
         py = cy;
     }
+    if (!m_lines.empty())
+        painter.drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
+}
+
+bool PR_Wiggles::rasterArea(const QPainter& painter, QRect& area)
+{
+    const QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!device || !engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    if (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap)
+        return false;
+    if (device->devicePixelRatioF() != 1.0 || painter.combinedTransform().type() != QTransform::TxNone)
+        return false;
+    area = QRect(0, 0, device->width(), device->height());
+    return true;
 }
 
 void PR_Wiggles::polygon_positive(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D>)
@@ -391,6 +428,9 @@ void PR_Wiggles::polygon_fill(const std::shared_ptr<Trace>& trace, QPainter& pai
     const double factor = trace->m_plotScale;
     const float step = static_cast<float>(trace->m_plotPixelsPerSample);
     float row = static_cast<float>(trace->m_plotY0);
+    QRect area;
+    const bool cull = rasterArea(painter, area);
+    const double top = area.top() - CullMargin, bottom = area.bottom() + CullMargin;
     size_t count = 0;
     bool open = false;
     float previous = 0;
@@ -414,12 +454,27 @@ void PR_Wiggles::polygon_fill(const std::shared_ptr<Trace>& trace, QPainter& pai
             push(x + value * factor, row);
         } else if (open) {
             push(x, row - value * step / (value - previous));
-            if (count > 2)
+            if (count > 2 && !(cull && lobeOutside(count, top, bottom)))
                 painter.drawPolygon(m_polygon.data(), static_cast<int>(count), Qt::OddEvenFill);
             open = false;
         }
         previous = value;
     }
+}
+
+bool PR_Wiggles::lobeOutside(size_t count, double top, double bottom) const
+{
+    // Finite points all above or all below the image: neither the fill nor its outline reaches
+    // it. Anything not finite is left to the painter as before.
+    bool above = true, below = true;
+    for (size_t i = 0; i < count && (above || below); ++i) {
+        const QPointF& p = m_polygon[i];
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+        above = above && p.y() < top;
+        below = below && p.y() > bottom;
+    }
+    return above || below;
 }
 
 void PR_Wiggles::densityColumns(bool prune)

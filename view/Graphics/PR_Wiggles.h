@@ -10,6 +10,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QLine>
+#include <QRect>
 #include <QPen>
 #include <QPointF>
 #include <QString>
@@ -140,6 +142,12 @@ private:
     void snapshot(const Viewport2D& viewport);
     // Copies the polarity-corrected samples of the trace into the working copy.
     void loadSamples(const std::shared_ptr<Trace>& trace);
+    // The image rectangle in the painter's coordinates when it draws straight onto a raster
+    // image with no transform, where lines and lobes wholly outside it can be left out; false
+    // elsewhere (pictures, printers and vector files keep every call).
+    static bool rasterArea(const QPainter& painter, QRect& area);
+    // Whether the first count points of the lobe lie, all finite, above top or below bottom.
+    bool lobeOutside(size_t count, double top, double bottom) const;
     // One lobe filler for both signs: sign +1 fills samples above zero, -1 below.
     void polygon_fill(const std::shared_ptr<Trace>& trace, QPainter& painter, int sign, const QColor& color);
     // Column span of every drawn trace for the density displays; with prune, a trace whose span
@@ -179,6 +187,8 @@ private:
     int64_t m_sampleCount = 0;
     // The lobe being filled: starts at 10,000 points and grows to the longest lobe met.
     std::vector<QPointF> m_polygon;
+    // The wiggle line's segments that reach the image, drawn in one call.
+    std::vector<QLine> m_lines;
 };
 
 } // namespace Velmora

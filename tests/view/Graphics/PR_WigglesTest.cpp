@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace Velmora;
@@ -556,4 +558,145 @@ TEST(PR_Wiggles, ShotGatherInAPlotFrame)
     }
     EXPECT_GT(drawn, 20);
     EXPECT_EQ(picked, drawn);
+}
+
+namespace {
+
+// The picture of the drawn traces with every line segment and every lobe given to the painter
+// on its own, from the plot fields the render left on the traces: the reference for renders
+// that leave out what falls wholly outside the image.
+QImage oneCallEach(const PR_Wiggles& w, Gather& g, QSize size, bool antialias)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, antialias);
+    for (int i = 0; i < g.traceCount(); ++i) {
+        auto t = g.getTrace(i, false);
+        if (!t->m_drawn)
+            continue;
+        const auto samples = t->array_polarity();
+        const float* s = samples->data();
+        const int64_t n = static_cast<int64_t>(samples->length());
+        auto lobes = [&](int sign, const QColor& c) {
+            p.setBrush(QBrush(c));
+            p.setPen(QPen(c));
+            const double x = t->m_screenX, factor = t->m_plotScale;
+            const float step = static_cast<float>(t->m_plotPixelsPerSample);
+            float row = static_cast<float>(t->m_plotY0), previous = 0;
+            std::vector<QPointF> points;
+            bool open = false;
+            for (int64_t k = 0; k < n; ++k, row += step) {
+                const float v = s[k];
+                if (sign > 0 ? v > 0 : v < 0) {
+                    if (!open) {
+                        open = true;
+                        points.clear();
+                        points.emplace_back(x, k == 0 ? row : row - v * step / (v - previous));
+                    }
+                    points.emplace_back(x + v * factor, row);
+                } else if (open) {
+                    points.emplace_back(x, row - v * step / (v - previous));
+                    if (points.size() > 2)
+                        p.drawPolygon(points.data(), static_cast<int>(points.size()), Qt::OddEvenFill);
+                    open = false;
+                }
+                previous = v;
+            }
+        };
+        if (w.m_fillNegative)
+            lobes(-1, w.m_colorNegative);
+        if (w.m_fillPositive)
+            lobes(1, w.m_colorPositive);
+        if (w.m_fillPositive && w.m_fillNegative)
+            continue;
+        QPen pen(QBrush(w.m_colorPositive), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        const int x = t->m_screenX, e = w.m_maxExcursion;
+        const float factor = t->m_plotScale;
+        auto column = [&](int64_t k) { return std::clamp(x + static_cast<int>(factor * s[k]), x - e, x + e); };
+        int px = column(0), py = static_cast<int>(t->m_plotY0);
+        for (int64_t k = 1; k < n; ++k) {
+            const int cx = column(k), cy = static_cast<int>(k * t->m_plotPixelsPerSample + t->m_plotY0);
+            p.drawLine(px, py, cx, cy);
+            px = cx;
+            py = cy;
+        }
+    }
+    return img;
+}
+
+} // namespace
+
+TEST(PR_Wiggles, LinesAndLobesCutAtTheImageEdgesMatchOneCallEach)
+{
+    // Wavy traces with time shifts; lobes run off every side of the image.
+    auto wavy = makeGather(30, 400, 2, [](int i, int k) {
+        return std::sin(0.09f * k * (1 + 0.05f * i)) * (1 + 0.3f * (i % 4)) + (k % 37 == 0 ? 3.0f : 0.0f);
+    });
+    for (int i = 0; i < wavy->traceCount(); ++i)
+        wavy->getTrace(i, false)->m_timeShift = float((i * 37) % 23) - 11.0f;
+    // Samples that are not finite, negative zeros and a dead trace, met by the fills alone.
+    auto odd = makeGather(12, 300, 2, [](int i, int k) {
+        if (i == 2 && k == 150)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (i == 3 && k == 151)
+            return std::numeric_limits<float>::infinity();
+        if (i == 4 && k >= 140 && k < 160)
+            return -0.0f;
+        if (i == 5)
+            return 0.0f;
+        return std::sin(0.2f * k + i);
+    });
+    struct Case {
+        const char* name;
+        std::shared_ptr<Gather> g;
+        double sx, ox, sy, oy;
+        bool fillPositive, fillNegative, antialias;
+        QColor positive, negative;
+        float overlap;
+    };
+    const QColor blue(0, 0, 255, 110), red(220, 0, 0, 170);
+    const Case cases[] = {
+        // 200 ms to 500 ms of 800 ms over 200 rows: lines and lobes above and below.
+        {"middle", wavy, 10, 5, 200.0 / 300, -200 * 200.0 / 300, true, false, false, Black, Red, 1.7f},
+        {"flipped", wavy, 10, 5, -200.0 / 300, 500 * 200.0 / 300, true, true, false, blue, red, 1.7f},
+        {"antialiased", wavy, 10, 5, 200.0 / 300, -200 * 200.0 / 300, false, true, true, Black, red, 1.7f},
+        {"line", wavy, 10, 5, 0.9, -150, false, false, false, blue, Red, 2.5f},
+        // Traces near the sides with wide excursions: segments wholly left or right of the image.
+        {"sides", wavy, 30, -280, 1.0, -100, true, false, false, Black, Red, 6.0f},
+        // Three samples span the image: long segments cross it between far endpoints.
+        {"long", wavy, 10, 5, 900, -150 * 900, true, true, false, Black, Red, 1.7f},
+        {"longline", wavy, 10, 5, 700, -150 * 700 - 33, true, false, false, Black, Red, 1.7f},
+        {"odd", odd, 25, 10, 2.0, -250, true, true, false, Black, red, 1.7f},
+        {"oddfar", odd, 25, 10, 6.0, -1700, true, true, true, blue, red, 1.7f},
+    };
+    for (const Case& c : cases) {
+        PR_Wiggles w;
+        w.m_fillPositive = c.fillPositive;
+        w.m_fillNegative = c.fillNegative;
+        w.m_colorPositive = c.positive;
+        w.m_colorNegative = c.negative;
+        w.m_wiggleOverlap = c.overlap;
+        w.m_applyClip = false;
+        w.m_minTraceSpacing = 1;
+        w.setEnsemble(c.g);
+        auto v = manualViewport(c.sx, c.ox, c.sy, c.oy, 300, 200);
+        QImage img(300, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing, c.antialias);
+            w.pri_RenderBase(p, v, nullptr, 0);
+        }
+        img.save(QString::fromStdString((outputFolder() / (std::string("edges_") + c.name + ".png")).string()), "PNG");
+        int drawn = 0;
+        for (int i = 0; i < c.g->traceCount(); ++i)
+            drawn += c.g->getTrace(i, false)->m_drawn ? 1 : 0;
+        EXPECT_GT(drawn, 3) << c.name;
+        const QImage reference = oneCallEach(w, *c.g, img.size(), c.antialias);
+        EXPECT_LT(countColour(reference, reference.rect(), White), 300 * 200 * 9 / 10) << c.name;
+        EXPECT_TRUE(img == reference) << c.name;
+    }
 }
