@@ -770,23 +770,7 @@ private:
     // A large block is aligned to and backed by huge pages where the system offers them, as the
     // volumes' slabs are: the threads filling it take a fault every 2 MB, not every 4 KB, and
     // the caller gives back a few pages when the smoothing ends, not thousands.
-    static float* cellBlock(size_t floats)
-    {
-        const size_t bytes = floats * sizeof(float);
-        constexpr size_t huge = size_t(2) << 20;
-        void* block = nullptr;
-        if (bytes >= 2 * huge) {
-            const size_t rounded = (bytes + huge - 1) / huge * huge;
-            if (posix_memalign(&block, huge, rounded) != 0)
-                block = nullptr;
-            adviseHugePages(block, rounded);
-        } else {
-            block = std::malloc(bytes);
-        }
-        if (!block)
-            throw std::bad_alloc();
-        return static_cast<float*>(block);
-    }
+    static float* cellBlock(size_t floats) { return static_cast<float*>(allocateHugeBacked(floats * sizeof(float))); }
 
     std::unique_ptr<float, Free> m_cells;
     std::vector<float*> m_columns;

@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace Velmora {
 
@@ -25,6 +27,25 @@ inline void adviseHugePages(void* p, uint64_t n)
     (void)p;
     (void)n;
 #endif
+}
+
+// A block of at least one byte for std::free: one of 4 MB or more aligned to 2 MB, rounded up to
+// whole huge pages and advised as above. Throws std::bad_alloc when there is no memory.
+inline void* allocateHugeBacked(uint64_t bytes)
+{
+    constexpr uint64_t huge = uint64_t(2) << 20;
+    void* block = nullptr;
+    if (bytes >= 2 * huge) {
+        const uint64_t rounded = (bytes + huge - 1) / huge * huge;
+        if (posix_memalign(&block, huge, rounded) != 0)
+            block = nullptr;
+        adviseHugePages(block, rounded);
+    } else {
+        block = std::malloc(bytes > 0 ? bytes : 1);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return block;
 }
 
 } // namespace Velmora

@@ -181,18 +181,7 @@ float* Partial3D_Float::slab(uint64_t floats)
 {
     // One block for the columns of a record: a large one is aligned to and backed by huge pages
     // where the system offers them, which makes reading a big volume about twice as fast.
-    const uint64_t bytes = std::max<uint64_t>(floats, 1) * sizeof(float);
-    constexpr uint64_t huge = uint64_t(2) << 20;
-    void* block = nullptr;
-    if (bytes >= 2 * huge) {
-        if (posix_memalign(&block, huge, (bytes + huge - 1) / huge * huge) != 0)
-            block = nullptr;
-        adviseHugePages(block, (bytes + huge - 1) / huge * huge);
-    } else {
-        block = std::malloc(bytes);
-    }
-    if (!block)
-        throw std::bad_alloc();
+    void* block = allocateHugeBacked(std::max<uint64_t>(floats, 1) * sizeof(float));
     m_slabs.emplace_back(static_cast<float*>(block), floats);
     return static_cast<float*>(block);
 }
