@@ -17,6 +17,27 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
+namespace {
+
+// The horizontal smoothing of "Slowness" (weighted by "Count" or not) as one worker per layer in
+// order on the calling thread, each with a gap filler of its own: the reference for the lanes.
+void smoothLayerByLayer(AANS_Model& m, bool weighted, int radius, int minimumRadius)
+{
+    m.threeD_Get("SmoothRadius")->clear(0.0f);
+    auto weight = m.threeD_Get("Count");
+    for (int k = 0; k < m.m_nodeCountZ; ++k) {
+        AANS_SmoothHorz_Thread w(k, &m, "Slowness", radius, minimumRadius);
+        w.m_weight = weight->m_pData;
+        w.m_weightLength3 = weight->m_length3;
+        if (weighted)
+            w.run_weight();
+        else
+            w.run();
+    }
+}
+
+} // namespace
+
 TEST(ToolsAans, SlownessUpdateTable)
 {
     TempDir dir;
@@ -166,19 +187,8 @@ TEST(ToolsAans, KeptGapFillerGivesTheBytesOfFreshOnes)
     m->threeD_serialize_list_clear();
 
     // Before: one worker per layer in order on the calling thread, each with its own gap filler.
-    for (bool weighted : {true, false}) {
-        copy->threeD_Get("SmoothRadius")->clear(0.0f);
-        auto weight = copy->threeD_Get("Count");
-        for (int k = 0; k < copy->m_nodeCountZ; ++k) {
-            AANS_SmoothHorz_Thread w(k, copy.get(), "Slowness", weighted ? 5 : 4, weighted ? 2 : 1);
-            w.m_weight = weight->m_pData;
-            w.m_weightLength3 = weight->m_length3;
-            if (weighted)
-                w.run_weight();
-            else
-                w.run();
-        }
-    }
+    for (bool weighted : {true, false})
+        smoothLayerByLayer(*copy, weighted, weighted ? 5 : 4, weighted ? 2 : 1);
     const auto expected = recordOf(*copy->threeD_Get("Slowness"));
     const auto start = recordOf(*m->threeD_Get("Slowness"));
     CapOverride override;
@@ -213,19 +223,7 @@ TEST(ToolsAans, GapFillersKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFresh
         return m;
     };
     // One worker per layer in order, each with a gap filler of its own.
-    const auto reference = [](AANS_Model& m, bool weighted) {
-        m.threeD_Get("SmoothRadius")->clear(0.0f);
-        auto weight = m.threeD_Get("Count");
-        for (int k = 0; k < m.m_nodeCountZ; ++k) {
-            AANS_SmoothHorz_Thread w(k, &m, "Slowness", 5, 2);
-            w.m_weight = weight->m_pData;
-            w.m_weightLength3 = weight->m_length3;
-            if (weighted)
-                w.run_weight();
-            else
-                w.run();
-        }
-    };
+    const auto reference = [](AANS_Model& m, bool weighted) { smoothLayerByLayer(m, weighted, 5, 2); };
     struct Case {
         int nx, ny, layers;
         bool holes;

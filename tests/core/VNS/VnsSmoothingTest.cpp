@@ -49,6 +49,26 @@ void spike(TomoVNS& m, int ci, int cj)
     fillArray(m, "Slowness", [&](int i, int j, int) { return i == ci && j == cj ? 50.0f : 1.0f; });
 }
 
+// A model of patterned slowness and counts on every level. With gapRows > 0, nodes on a diagonal
+// pattern and the first gapRows columns of the far half of the rows are out of the coverage, so
+// that every level has gaps to fill.
+auto patternedModel(int nx, int ny, int levels, int gapRows)
+{
+    auto m = vnsModel("", nx, ny, levelDepths(levels));
+    if (gapRows > 0) {
+        auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < gapRows))
+                    coverage->put(i, j, false);
+    }
+    fillArray(*m, "Slowness", [](int i, int j, int k) {
+        return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
+    });
+    fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
+    return m;
+}
+
 } // namespace
 
 TEST(VnsSmoothing, HorizontalRadiusPerLevel)
@@ -335,19 +355,7 @@ TEST(VnsSmoothing, KeptGridsGiveTheBytesOfFreshOnes)
 // bytes of a worker on grids made for it alone (the smoothing's work buffers included).
 TEST(VnsSmoothing, KeptGridsFromAnotherSizeGiveTheBytesOfFreshOnes)
 {
-    const auto made = [](int nx, int ny) {
-        auto m = vnsModel("", nx, ny, levelDepths(9));
-        auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
-        for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j)
-                if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < 3))
-                    coverage->put(i, j, false);
-        fillArray(*m, "Slowness", [](int i, int j, int k) {
-            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
-        });
-        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
-        return m;
-    };
+    const auto made = [](int nx, int ny) { return patternedModel(nx, ny, 9, 3); };
     VNS_SmoothHorz_Thread::Scratch kept;
     for (auto [nx, ny] : {std::pair{17, 13}, {14, 11}, {9, 15}, {17, 13}}) {
         for (bool weighted : {true, false}) {
@@ -476,21 +484,7 @@ TEST(VnsSmoothing, SmallWorkRunsOnTheCallingThread)
 // made for that level alone, as before the grids were kept.
 TEST(VnsSmoothing, GridsKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFreshOnes)
 {
-    const auto made = [](int nx, int ny, int levels, bool gaps) {
-        auto m = vnsModel("", nx, ny, levelDepths(levels));
-        if (gaps) {
-            auto coverage = m->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
-            for (int i = 0; i < nx; ++i)
-                for (int j = 0; j < ny; ++j)
-                    if ((i * 3 + j * 5) % 7 == 0 || (i > nx / 2 && j < 4))
-                        coverage->put(i, j, false);
-        }
-        fillArray(*m, "Slowness", [](int i, int j, int k) {
-            return 0.25f + 0.013f * static_cast<float>((i * 5 + j * 11 + k * 7) % 17) + 0.001f * static_cast<float>(k);
-        });
-        fillArray(*m, "Count", [](int i, int j, int k) { return static_cast<float>((i * 3 + j + k * 2) % 7); });
-        return m;
-    };
+    const auto made = [](int nx, int ny, int levels, bool gaps) { return patternedModel(nx, ny, levels, gaps ? 4 : 0); };
     // One worker per level in order, each on grids of its own.
     const auto reference = [](TomoVNS& m, bool weighted) {
         auto weight = m.threeD_Get("Count");
