@@ -174,10 +174,8 @@ struct Alternated {
     double load = -1;
 };
 
-// Runs two steps in alternating order each iteration; the iteration time is the first step's.
-// Each step starts with the page cache written out (outside its time): a step that flushes must
-// wait only for its own bytes, not for the writeback of what the other step left dirty, which the
-// step that does not flush would never pay.
+// Runs two steps in alternating order each iteration, so that each meets the other's dirty pages
+// as often; the iteration time is the first step's.
 inline Alternated alternate(benchmark::State& state, const std::function<void()>& first,
                             const std::function<void()>& second)
 {
@@ -191,7 +189,6 @@ inline Alternated alternate(benchmark::State& state, const std::function<void()>
         double cpu[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool runFirst = (k == 0) == firstFirst;
-            ::sync();
             const double cpuStart = cpuSecondsUsed();
             const auto start = Clock::now();
             (runFirst ? first : second)();

@@ -153,28 +153,19 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Writes the page cache out, outside any timing: a step that flushes then waits only for its own
-// bytes, not for the writeback of what a step before it left dirty, which a step that does not
-// flush never pays.
-inline void settleDisk() { ::sync(); }
-
-// first and second run runs times each, in alternating order, each starting on a written-out page
-// cache; each run's wall time goes to firstTimes or secondTimes.
+// first and second run runs times each, in alternating order so that each meets the other's dirty
+// pages as often; each run's wall time goes to firstTimes or secondTimes.
 template <class First, class Second>
 void alternatedRuns(int runs, First&& first, Second&& second, std::vector<double>& firstTimes,
                     std::vector<double>& secondTimes)
 {
-    const auto timed = [](auto& step) {
-        settleDisk();
-        return secondsOf(step);
-    };
     for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
-            firstTimes.push_back(timed(first));
-            secondTimes.push_back(timed(second));
+            firstTimes.push_back(secondsOf(first));
+            secondTimes.push_back(secondsOf(second));
         } else {
-            secondTimes.push_back(timed(second));
-            firstTimes.push_back(timed(first));
+            secondTimes.push_back(secondsOf(second));
+            firstTimes.push_back(secondsOf(first));
         }
     }
 }

@@ -283,16 +283,13 @@ void SaveModel(benchmark::State& state)
     std::vector<double> save, write, writeRename;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
-            settleDisk();
             save.push_back(secondsOf([&] {
                 QuietStdout quiet;
                 job.saveModel();
             }));
-            settleDisk();
             write.push_back(secondsOf([&] {
                 posixWrite(plain, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             }));
-            settleDisk();
             writeRename.push_back(secondsOf([&] {
                 posixWrite(renamed + ".tmp", reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
                 std::rename((renamed + ".tmp").c_str(), renamed.c_str());

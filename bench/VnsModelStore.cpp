@@ -155,7 +155,7 @@ void VnsModelStore(benchmark::State& state)
         std::unique_ptr<unsigned char[]> held;
         bytes = posixRead(file, held);
         for (int run = 0; run < 3; ++run) {
-            // Alternating order, so that no step is always first.
+            // Alternating order, so that neither always meets the other's dirty pages.
             // Processor time beside the wall time: steadier on a shared machine.
             const auto timeSave = [&] {
                 const CallTimes t = timedCall([&] { model->threeD_save(); });
@@ -172,12 +172,10 @@ void VnsModelStore(benchmark::State& state)
                 const FlushesOff off;
                 unflushed.push_back(secondsOf([&] { model->threeD_save(); }));
             };
-            // Rotated, each on a written-out page cache.
+            // Rotated, so that each meets the others' dirty pages as often.
             const std::function<void()> steps[3] = {timeSave, timeWrite, timeUnflushed};
-            for (int k = 0; k < 3; ++k) {
-                settleDisk();
+            for (int k = 0; k < 3; ++k)
                 steps[(run + k) % 3]();
-            }
         }
         // The plain write done the atomic way: a new file renamed over the old one.
         const std::string fresh = plain + ".new";
