@@ -693,6 +693,45 @@ TEST(QfsRecords, StoreFileIsTheRecordPaddedTo1000Bytes)
     EXPECT_FALSE(fs::exists(dir / "n.ds"));
 }
 
+// The checked read of a store, over every kind of file it may meet: a store comes back whole; an
+// absent, empty or non-regular path (a folder, a FIFO, which must not block) gives nothing, says
+// nothing and is not damaged; bytes that are not a store are damaged.
+TEST(QfsRecords, CheckedStoreReadOverEveryKindOfFile)
+{
+    QuandorTest::TempDir dir;
+    auto store = DataStore::instance();
+    store->value_put("DatasetMethod", "DatasetMethod_Seismic");
+    store->value_put("ShotCount", "12");
+    qfs().dataStore_save((dir / "store.file").string(), store);
+    writeBytes((dir / "empty.file").string(), Bytes{});
+    writeBytes((dir / "junk.file").string(), Bytes(1000, 0x5a));
+    writeBytes((dir / "one.file").string(), Bytes{7});
+    fs::create_directories(dir / "folder.file");
+    ASSERT_EQ(::mkfifo((dir / "fifo.file").c_str(), 0666), 0);
+
+    struct Case {
+        const char* name;
+        bool present;
+        bool damaged;
+    };
+    const Case cases[] = {{"store.file", true, false}, {"absent.file", false, false}, {"empty.file", false, false},
+                          {"folder.file", false, false}, {"fifo.file", false, false}, {"junk.file", false, true},
+                          {"one.file", false, true}};
+    for (const Case& c : cases) {
+        bool damaged = !c.damaged;
+        std::shared_ptr<DataStore> back;
+        const Captured said = capture([&] { back = qfs().dataStore_readChecked((dir / c.name).string(), damaged); });
+        EXPECT_EQ(back != nullptr, c.present) << c.name;
+        EXPECT_EQ(damaged, c.damaged) << c.name;
+        if (!c.present && !c.damaged) {
+            EXPECT_EQ(said.out, "") << c.name;
+        }
+        if (back) {
+            EXPECT_EQ(recordOf(*back), recordOf(*store));
+        }
+    }
+}
+
 TEST(QfsRecords, TablePolygonAndLineFiles)
 {
     QuandorTest::TempDir dir;
