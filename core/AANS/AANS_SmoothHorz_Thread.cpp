@@ -26,11 +26,7 @@ AANS_SmoothHorz_Thread::Scratch::~Scratch() = default;
 
 size_t AANS_SmoothHorz_Thread::Scratch::bytes() const
 {
-    if (!gather)
-        return 0;
-    // Sums, weights and values; the filled, pass and data masks.
-    return static_cast<size_t>(gather->m_numX) * static_cast<size_t>(gather->m_numY) *
-           (3 * sizeof(float) + 3 * sizeof(bool));
+    return gather ? gather->bytes() : 0;
 }
 
 KeptScratch<AANS_SmoothHorz_Thread::Scratch>& AANS_SmoothHorz_Thread::keptScratch()

@@ -28,9 +28,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace Velmora {
 
 namespace {
@@ -57,18 +54,6 @@ void exchangeRays(CrudeRayCoverage_Builder& worker, RayBuffer& buffer)
     worker.m_shotY.swap(buffer.shotY);
     worker.m_stationX.swap(buffer.stationX);
     worker.m_stationY.swap(buffer.stationY);
-}
-
-// Flushes the file's bytes to the disk, only as a head start for the durable flush of it that
-// follows later: nothing is reported (that flush reports what fails), and the file layer's flush
-// seam and statistics are left to the durable saves.
-void flushAhead(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    (void)::fdatasync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -247,12 +232,13 @@ void SeismicDatasetBuilder::requestFlushAhead()
                     // Batches that arrive meanwhile are taken by the next flush, not one each.
                     m_flushWanted = false;
                     lock.unlock();
-                    flushAhead(m_pathData);
+                    QuandorFileSystem::singleton().file_flushAhead(m_pathData);
                     lock.lock();
                 }
             });
         } catch (const std::system_error&) {
-            // No thread to be had: the flush at the end does it all.
+            // No thread to be had: the disk is only told to start, and the flush at the end waits.
+            QuandorFileSystem::singleton().file_startWriteback(m_pathData);
             return;
         }
     }
@@ -281,7 +267,6 @@ void SeismicDatasetBuilder::flush()
         auto& files = QuandorFileSystem::singleton();
         files.buffer_append(m_pathData, m_staging, m_staging->m_position);
         // The disk takes the batch while the next is built: the flush at the end waits for less.
-        files.file_startWriteback(m_pathData);
         requestFlushAhead();
     }
     m_staged = 0;

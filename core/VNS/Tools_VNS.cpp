@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -95,14 +94,13 @@ __m128 loadTwo(const float* p)
 
 void velocityIncreases(const float* s, float* d, int32_t nz)
 {
-    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
+    constexpr auto velocity = Partial3D_Float::velocityOf;
     d[0] = 0.0f;
     int32_t k = 1;
 #if defined(__SSE2__)
-    const auto convert = velocities4;
     for (; k + 4 <= nz; k += 4) {
-        const __m128 lower = convert(_mm_loadu_ps(s + k));
-        const __m128 upper = convert(_mm_loadu_ps(s + k - 1));
+        const __m128 lower = velocities4(_mm_loadu_ps(s + k));
+        const __m128 upper = velocities4(_mm_loadu_ps(s + k - 1));
         _mm_storeu_ps(d + k, _mm_sub_ps(lower, upper));
     }
 #endif
@@ -230,7 +228,7 @@ void Tools_VNS::vertical_time(TomoVNS* model)
     const auto nodeZ = model->threeD_Get("NodeZ");
     if (slowness == time)
         slowness = slowness->clone();
-    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
+    constexpr auto velocity = Partial3D_Float::velocityOf;
     const int32_t nz = model->m_nodeCountZ;
     std::vector<double> steps(static_cast<size_t>(std::max(nz, 1)) + 1);
     bool first = true;
@@ -565,7 +563,7 @@ void Tools_VNS::velocity_increase(TomoVNS* model)
     if (slowness == increase)
         slowness = slowness->clone();
     const int32_t nz = model->m_nodeCountZ;
-    const auto velocity = [](float s) { return Partial3D_Float::velocityOf(s); };
+    constexpr auto velocity = Partial3D_Float::velocityOf;
     for (int32_t i = 0; i < slowness->m_length1; ++i)
         for (int32_t j = 0; j < slowness->m_length2; ++j) {
             const float* s = slowness->m_pData[i][j];

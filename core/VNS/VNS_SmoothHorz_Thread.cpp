@@ -41,11 +41,8 @@ size_t VNS_SmoothHorz_Thread::Scratch::bytes() const
     size_t total = smoothing.work.capacity() * sizeof(double);
     if (weights)
         total += static_cast<size_t>(weights->m_length1) * static_cast<size_t>(weights->m_length2) * sizeof(float);
-    if (gather) {
-        const size_t cells = static_cast<size_t>(gather->m_numX) * static_cast<size_t>(gather->m_numY);
-        // Sums, weights and values; the filled, pass and data masks.
-        total += cells * (3 * sizeof(float) + 3 * sizeof(bool));
-    }
+    if (gather)
+        total += gather->bytes();
     return total;
 }
 

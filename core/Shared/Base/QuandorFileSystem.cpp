@@ -1211,14 +1211,30 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
     return ok;
 }
 
-void QuandorFileSystem::file_startWriteback(const std::string& path)
+namespace {
+
+// Runs a hint on the file's descriptor, opened for it; a file that cannot be opened gets none.
+template <class Hint>
+void hintFile(const std::string& path, Hint hint)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    // Only a hint: the flush that follows reports what fails.
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    hint(fd);
     ::close(fd);
+}
+
+} // namespace
+
+void QuandorFileSystem::file_startWriteback(const std::string& path)
+{
+    // Only a hint: the flush that follows reports what fails.
+    hintFile(path, [](int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
+}
+
+void QuandorFileSystem::file_flushAhead(const std::string& path)
+{
+    hintFile(path, [](int fd) { (void)::fdatasync(fd); });
 }
 
 bool QuandorFileSystem::file_replace(const std::string& path,

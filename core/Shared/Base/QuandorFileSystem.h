@@ -149,6 +149,10 @@ public:
     // Starts the disk writes of the file's bytes without waiting for them, so that a later flush
     // of it has less to wait for.
     void file_startWriteback(const std::string& path);
+    // Writes the file's bytes to the disk and waits for them, only as a head start for a durable
+    // flush of it later: nothing is reported (that flush reports what fails), and neither the
+    // flush seam nor the statistics see it.
+    void file_flushAhead(const std::string& path);
     // The record write puts into the stream goes to a new file beside the target in large blocks
     // and, once complete, is renamed over the target, as buffer_save_replace does: readers in
     // other processes see the old file or the new one. An empty record, a file that cannot be

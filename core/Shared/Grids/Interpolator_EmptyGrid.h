@@ -50,6 +50,11 @@ public:
     // clear(). The data mask is refilled in place when no one else holds it.
     std::shared_ptr<Array_Float_2D> finish_inPlace(int32_t radius, bool useWeights);
     void finish_defaults();
+    // The bytes its cells hold: the sums, weights and values, and the data, filled and pass masks.
+    size_t bytes() const
+    {
+        return static_cast<size_t>(m_numX) * static_cast<size_t>(m_numY) * (3 * sizeof(float) + 3 * sizeof(bool));
+    }
 
     int32_t m_numX = 2;
     int32_t m_numY = 2;
