@@ -838,33 +838,27 @@ void smoothVert(TomoVNS* model, const std::string& name, const std::string* weig
     if (weightName)
         weight = model->threeD_Get(*weightName);
     const auto coverage = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
-    const int32_t nz = model->m_nodeCountZ;
-    std::vector<std::unique_ptr<VNS_SmoothVert_Thread>> workers;
-    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
-    for (int32_t k = 0; k < nz; ++k) {
-        workers.push_back(std::make_unique<VNS_SmoothVert_Thread>(k, model, name, radiusV, radiusH, strength,
-                                                                  source.table(), array->m_pData));
-        workers.back()->m_coverage = coverage;
-        if (weight)
-            workers.back()->m_weight = weight->m_pData;
-    }
+    VNS_SmoothVert_Thread worker(0, model, name, radiusV, radiusH, strength, source.table(), array->m_pData);
+    worker.m_coverage = coverage;
+    if (weight)
+        worker.m_weight = weight->m_pData;
     // Every node reads only the source, so the threads take bands of rows, each band through
     // every level, rather than one level each: a level's nodes lie in every column, so threads
     // on neighbouring levels would write the same cache lines, and a few levels would leave
-    // threads idle. Several bands per thread even out the bands' coverage.
+    // threads idle. Several bands per thread even out the bands' coverage. A node's levels are
+    // smoothed together, so that its window's columns are read once, not once per level.
     const int32_t rows = std::max(array->m_length1, 0);
     const int32_t band = std::max(1, rows / (threads * 8));
     const int32_t bands = (rows + band - 1) / band;
+    const int32_t nz = model->m_nodeCountZ;
     const bool weighted = weight != nullptr;
     BoundedRunner::run(bands, threads, [&](int32_t b) {
         const int32_t first = b * band;
         const int32_t end = std::min(rows, first + band);
-        for (const auto& worker : workers) {
-            if (weighted)
-                worker->run_weight(first, end);
-            else
-                worker->run(first, end);
-        }
+        if (weighted)
+            worker.run_weight_levels(0, nz, first, end);
+        else
+            worker.run_levels(0, nz, first, end);
     });
 }
 
