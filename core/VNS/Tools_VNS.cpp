@@ -743,7 +743,18 @@ public:
                 held += volume.m_pData[i][j] ? 1 : 0;
             start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + held;
         }
-        m_cells.reset(cellBlock(std::max<size_t>(start.back() * n3, 1)));
+        const size_t floats = std::max<size_t>(start.back() * n3, 1);
+        m_cells.reset(cellBlock(floats));
+        // The block's pages taken first, one thread to a page: its threads copying neighbouring
+        // rows would all wait on the fault of the one page the rows lie in, which clears it,
+        // so that the pages would be cleared one after the other.
+        constexpr size_t page = size_t(2) << 20;
+        const size_t bytes = floats * sizeof(float);
+        const auto pages = static_cast<int32_t>((bytes + page - 1) / page);
+        if (threads > 1 && pages > 1) {
+            auto* base = reinterpret_cast<volatile unsigned char*>(m_cells.get());
+            BoundedRunner::run(pages, threads, [&](int32_t p) { base[static_cast<size_t>(p) * page] = 0; });
+        }
         m_columns.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2), nullptr);
         m_rows.resize(static_cast<size_t>(n1));
         for (int32_t i = 0; i < n1; ++i)
