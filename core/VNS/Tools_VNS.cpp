@@ -743,7 +743,18 @@ public:
                 held += volume.m_pData[i][j] ? 1 : 0;
             start[static_cast<size_t>(i) + 1] = start[static_cast<size_t>(i)] + held;
         }
-        m_cells.reset(cellBlock(std::max<size_t>(start.back() * n3, 1)));
+        const size_t floats = std::max<size_t>(start.back() * n3, 1);
+        m_cells.reset(cellBlock(floats));
+        // The block's pages taken first, one thread to a page: its threads copying neighbouring
+        // rows would all wait on the fault of the one page the rows lie in, which clears it,
+        // so that the pages would be cleared one after the other.
+        constexpr size_t page = size_t(2) << 20;
+        const size_t bytes = floats * sizeof(float);
+        const auto pages = static_cast<int32_t>((bytes + page - 1) / page);
+        if (threads > 1 && pages > 1) {
+            auto* base = reinterpret_cast<volatile unsigned char*>(m_cells.get());
+            BoundedRunner::run(pages, threads, [&](int32_t p) { base[static_cast<size_t>(p) * page] = 0; });
+        }
         m_columns.assign(static_cast<size_t>(n1) * static_cast<size_t>(n2), nullptr);
         m_rows.resize(static_cast<size_t>(n1));
         for (int32_t i = 0; i < n1; ++i)
@@ -838,33 +849,27 @@ void smoothVert(TomoVNS* model, const std::string& name, const std::string* weig
     if (weightName)
         weight = model->threeD_Get(*weightName);
     const auto coverage = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
-    const int32_t nz = model->m_nodeCountZ;
-    std::vector<std::unique_ptr<VNS_SmoothVert_Thread>> workers;
-    workers.reserve(static_cast<size_t>(std::max(nz, 0)));
-    for (int32_t k = 0; k < nz; ++k) {
-        workers.push_back(std::make_unique<VNS_SmoothVert_Thread>(k, model, name, radiusV, radiusH, strength,
-                                                                  source.table(), array->m_pData));
-        workers.back()->m_coverage = coverage;
-        if (weight)
-            workers.back()->m_weight = weight->m_pData;
-    }
+    VNS_SmoothVert_Thread worker(0, model, name, radiusV, radiusH, strength, source.table(), array->m_pData);
+    worker.m_coverage = coverage;
+    if (weight)
+        worker.m_weight = weight->m_pData;
     // Every node reads only the source, so the threads take bands of rows, each band through
     // every level, rather than one level each: a level's nodes lie in every column, so threads
     // on neighbouring levels would write the same cache lines, and a few levels would leave
-    // threads idle. Several bands per thread even out the bands' coverage.
+    // threads idle. Several bands per thread even out the bands' coverage. A node's levels are
+    // smoothed together, so that its window's columns are read once, not once per level.
     const int32_t rows = std::max(array->m_length1, 0);
     const int32_t band = std::max(1, rows / (threads * 8));
     const int32_t bands = (rows + band - 1) / band;
+    const int32_t nz = model->m_nodeCountZ;
     const bool weighted = weight != nullptr;
     BoundedRunner::run(bands, threads, [&](int32_t b) {
         const int32_t first = b * band;
         const int32_t end = std::min(rows, first + band);
-        for (const auto& worker : workers) {
-            if (weighted)
-                worker->run_weight(first, end);
-            else
-                worker->run(first, end);
-        }
+        if (weighted)
+            worker.run_weight_levels(0, nz, first, end);
+        else
+            worker.run_levels(0, nz, first, end);
     });
 }
 

@@ -24,6 +24,11 @@ public:
     // Only the nodes of rows firstRow … endRow − 1.
     void run(int32_t firstRow, int32_t endRow);
     void run_weight(int32_t firstRow, int32_t endRow);
+    // Levels firstLevel … endLevel − 1 (whatever m_level is) of rows firstRow … endRow − 1, a
+    // node's levels together: its window's columns are read once for all of them, not once per
+    // level. Each value comes out as the one-level run gives it; the source must not be the target.
+    void run_levels(int32_t firstLevel, int32_t endLevel, int32_t firstRow, int32_t endRow);
+    void run_weight_levels(int32_t firstLevel, int32_t endLevel, int32_t firstRow, int32_t endRow);
 
     TomoVNS* m_model = nullptr;
     std::string m_name;
@@ -38,7 +43,7 @@ public:
     std::shared_ptr<Array_Bool_2D> m_coverage;
 
 private:
-    void smooth(bool weighted, int32_t firstRow, int32_t endRow);
+    void smooth(bool weighted, int32_t firstLevel, int32_t endLevel, int32_t firstRow, int32_t endRow);
 };
 
 } // namespace Velmora

@@ -8,6 +8,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/VNS_SmoothHorz_Thread.h"
+#include "VNS/VNS_SmoothVert_Thread.h"
 
 #include "VnsLevels.h"
 #include "Capture.h"
@@ -590,4 +591,164 @@ TEST(VnsSmoothing, CoverageConsistencyOnArraysOfOtherExtents)
               static_cast<int>(expected.size()));
     for (const auto& name : expected)
         EXPECT_TRUE(c.printed("Tools_VNS::checkCoverageArrayConsistency ERROR " + name)) << name;
+}
+
+namespace {
+
+// The three-dimensional smoothing of level L as a plain loop, one level at a time: every covered
+// node of the level takes, window row by row, column by column and level by level, the weighted
+// mean of the source. The reference for the smoothing that takes a node's levels together.
+void referenceSmoothLevel(TomoVNS& m, float*** source, float*** target, float*** weight, int L, int radiusV,
+                          int radiusH, float strength)
+{
+    const auto mask = m.m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    const int nx = std::min(m.m_modelGrid->m_nodeCountX, mask->m_length1);
+    const int ny = std::min(m.m_modelGrid->m_nodeCountY, mask->m_length2);
+    const int nz = m.m_nodeCountZ;
+    const int a = std::max(0, radiusV);
+    const int h = std::max(0, radiusH);
+    const double s = strength;
+    const int kmin = std::max(L - a, 0);
+    const int kmax = std::min(L + a, nz - 1);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            float* out = target[i][j];
+            if (!mask->get(i, j) || !out)
+                continue;
+            double sum = 0;
+            double total = 1e-12;
+            for (int ii = std::max(i - h, 0); ii <= std::min(i + h, nx - 1); ++ii)
+                for (int jj = std::max(j - h, 0); jj <= std::min(j + h, ny - 1); ++jj) {
+                    const float* src = source[ii][jj];
+                    if (!mask->get(ii, jj) || !src)
+                        continue;
+                    const float* wc = weight ? weight[ii][jj] : nullptr;
+                    if (weight && !wc)
+                        continue;
+                    const double wh = (0.2 / (std::abs(i - ii) + 0.2)) * (0.2 / (std::abs(j - jj) + 0.2));
+                    for (int k = kmin; k <= kmax; ++k) {
+                        double w = wh * (s / (s + std::abs(k - L)));
+                        if (weight)
+                            w *= std::max(0.001f, wc[k]);
+                        sum += src[k] * w;
+                        total += w;
+                    }
+                }
+            out[L] = static_cast<float>(sum / total);
+        }
+}
+
+} // namespace
+
+// A node's levels smoothed together give, level for level, the bytes of the plain one-level loop:
+// on models of one row, one column or one level, windows reaching past the levels, radii of 0 and
+// below, runs of levels that start or end inside the model, gaps in the coverage, columns the
+// array or the weights lack, and weights of 0 and NaN; through the operation on 1 and 3 threads too
+// (the largest models are worth two).
+TEST(VnsSmoothing, ThreeDimensionalLevelsTogetherGiveTheBytesOfOneLevelAtATime)
+{
+    struct Case {
+        int nx;
+        int ny;
+        int levels;
+        int gapRows;
+        int radiusV;
+        int radiusH;
+        float strength;
+        bool weighted;
+    };
+    const Case cases[] = {
+        {9, 7, 13, 2, 1, 1, 0.2f, false}, {9, 7, 13, 2, 2, 1, 1.0f, true},  {1, 6, 5, 0, 1, 2, 0.2f, false},
+        {6, 1, 5, 0, 1, 1, 0.5f, true},   {5, 5, 1, 0, 3, 1, 0.2f, false}, {5, 5, 1, 0, 1, 1, 0.2f, true},
+        {7, 8, 4, 3, 9, 0, 0.3f, true},   {7, 8, 6, 1, 0, 2, 1.0f, false}, {10, 9, 17, 2, -1, -2, 0.2f, true},
+        {8, 6, 2, 1, 1, 3, 0.05f, false}, {60, 50, 45, 4, 1, 1, 0.2f, false}, {60, 50, 45, 4, 2, 1, 1.0f, true},
+    };
+    for (const auto& c : cases) {
+        const auto made = [&] {
+            auto m = patternedModel(c.nx, c.ny, c.levels, c.gapRows);
+            auto s = m->threeD_Get("Slowness");
+            auto w = m->threeD_Get("Count");
+            if (c.nx > 2 && c.ny > 2) {
+                s->remove(c.nx - 1, 1);
+                w->remove(1, c.ny - 1);
+            }
+            // A −0 value and a NaN weight, each in a column the window reads.
+            int marked = 0;
+            for (int i = 0; i < c.nx; ++i)
+                for (int j = 0; j < c.ny; ++j)
+                    if (s->m_pData[i][j] && w->m_pData[i][j] && (i + j) % 3 == 1 && marked++ < 2) {
+                        s->m_pData[i][j][c.levels - 1] = -0.0f;
+                        w->m_pData[i][j][0] = std::nanf("");
+                    }
+            EXPECT_GT(marked, 0);
+            // Huge values of opposite signs in two columns of equal window weight around a node:
+            // they cancel in its sums, which leaves the rounding of every term before them, so
+            // any other order of the terms gives other bytes.
+            for (int i = 1; i + 1 < c.nx; ++i)
+                for (int j = 0; j < c.ny; ++j) {
+                    float* up = s->m_pData[i - 1][j];
+                    float* down = s->m_pData[i + 1][j];
+                    if (!up || !down || !w->m_pData[i - 1][j] || !w->m_pData[i + 1][j] || (i + 2 * j) % 5 != 0)
+                        continue;
+                    for (int k = 0; k < c.levels; ++k) {
+                        up[k] = 1e30f * (1.0f + 0.37f * static_cast<float>(k % 3));
+                        down[k] = -up[k];
+                        w->m_pData[i + 1][j][k] = w->m_pData[i - 1][j][k];
+                    }
+                }
+            return m;
+        };
+        const std::string label = std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.levels) +
+                                  " radii " + std::to_string(c.radiusV) + "/" + std::to_string(c.radiusH);
+
+        auto expected = made();
+        auto expectedSource = expected->threeD_Get("Slowness")->clone();
+        auto expectedWeight = c.weighted ? expected->threeD_Get("Count")->m_pData : nullptr;
+        for (int k = 0; k < c.levels; ++k)
+            referenceSmoothLevel(*expected, expectedSource->m_pData, expected->threeD_Get("Slowness")->m_pData,
+                                 expectedWeight, k, c.radiusV, c.radiusH, c.strength);
+        const Bytes want = bytesOf(expected->threeD_Get("Slowness"));
+        ASSERT_NE(want, bytesOf(expectedSource)) << label;
+
+        // Runs of levels and rows in parts that meet nowhere else, and each level alone.
+        const auto split = [&](int levelStep, int rowStep, bool oneLevel) {
+            auto m = made();
+            auto source = m->threeD_Get("Slowness")->clone();
+            auto target = m->threeD_Get("Slowness");
+            VNS_SmoothVert_Thread w(0, m.get(), "Slowness", c.radiusV, c.radiusH, c.strength, source->m_pData,
+                                    target->m_pData);
+            if (c.weighted)
+                w.m_weight = m->threeD_Get("Count")->m_pData;
+            for (int first = -1; first < c.levels; first += levelStep)
+                for (int row = 0; row < c.nx; row += rowStep) {
+                    if (oneLevel) {
+                        w.m_level = first;
+                        c.weighted ? w.run_weight(row, row + rowStep) : w.run(row, row + rowStep);
+                    } else {
+                        c.weighted ? w.run_weight_levels(first, first + levelStep, row, row + rowStep)
+                                   : w.run_levels(first, first + levelStep, row, row + rowStep);
+                    }
+                }
+            return bytesOf(target);
+        };
+        EXPECT_EQ(split(c.levels + 2, c.nx, false), want) << label << " all levels";
+        EXPECT_EQ(split(3, 2, false), want) << label << " three levels, two rows";
+        EXPECT_EQ(split(1, 1, true), want) << label << " one level at a time";
+
+        CapOverride cap;
+        for (int threads : {1, 3}) {
+            cap.set(threads);
+            auto m = made();
+            capture([&] {
+                if (c.weighted)
+                    Tools_VNS::update_SmoothV_Weight(m.get(), "Slowness", "Count", c.radiusV, c.strength);
+                else
+                    Tools_VNS::update_SmoothV(m.get(), "Slowness", c.radiusV, c.radiusH, c.strength);
+            });
+            // The weighted form's window is one column each way.
+            if (c.weighted && c.radiusH != 1)
+                continue;
+            EXPECT_EQ(bytesOf(m->threeD_Get("Slowness")), want) << label << " on " << threads << " threads";
+        }
+    }
 }
