@@ -1447,13 +1447,21 @@ std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& 
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged)
 {
+    bool present = false;
+    return dataStore_readChecked(path, damaged, present);
+}
+
+std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged,
+                                                                    bool& present)
+{
     damaged = false;
     // A readable regular file that is not empty goes straight to the read, which opens it once:
     // file_exists would open it first to learn its length, and a listing of many stores pays that
-    // twice per store. Anything else takes file_exists's answer, as before.
+    // twice per store. Such a file is one file_exists finds; anything else takes its answer.
     struct stat st;
     const bool plain = isRegularFile(path, st) && st.st_size > 0 && ::access(path.c_str(), R_OK) == 0;
-    if (!plain && !file_exists(path))
+    present = plain || file_exists(path);
+    if (!present)
         return nullptr;
     auto buffer = buffer_read_file(path);
     if (!buffer)
