@@ -18,6 +18,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace Velmora;
 namespace fs = std::filesystem;
@@ -413,6 +414,10 @@ TEST(DPMLists, MergeDescriptionCheckedAsExistsThenRead)
              fs::create_directories(m / "dangling");
              fs::create_symlink(m / "nowhere", m / "dangling/Description.file");
          }},
+        {"piped", [](const fs::path& m) {
+             fs::create_directories(m / "piped");
+             ASSERT_EQ(::mkfifo((m / "piped/Description.file").c_str(), 0644), 0);
+         }},
         {"absent", [](const fs::path&) {}},
         {"bad\x01name", [](const fs::path&) {}},
     };
@@ -473,6 +478,7 @@ TEST(DPMLists, MergeDescriptionCheckedAsExistsThenRead)
                                            {"damaged", true, true, false}, {"cut", true, true, false},
                                            {"empty", false, false, false}, {"bare", false, false, false},
                                            {"folder", false, false, false}, {"dangling", false, false, false},
+                                           {"piped", false, false, false},
                                            {"absent", false, false, false}, {"bad\x01name", false, false, false}}) {
         SCOPED_TRACE(w.name);
         bool exists = false, damaged = false;
