@@ -224,14 +224,15 @@ void BasicQuandorAppWidget::reload()
 
 void BasicQuandorAppWidget::forEachMerge(const std::string& caller, const MergeVisitor& visit)
 {
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
     for (const std::string& root : QuandorAppData::singleton().quandorPathList_get()) {
         for (const std::string& name : DPM::merge_list(root)) {
-            if (!DPM::merge_exists(root, name))
+            // One look at each description: whether the merge exists, and what it says.
+            bool exists = false;
+            bool damaged = false;
+            auto store = DPM::merge_dataStoreChecked(root, name, exists, damaged);
+            if (!exists)
                 continue;
             // A damaged description leaves its merge out instead of ending the program.
-            bool damaged = false;
-            auto store = fs.dataStore_readChecked(root + "/Merges/" + name + "/Description.file", damaged);
             if (!store || damaged) {
                 std::cout << "BasicQuandorAppWidget::" << caller << "() merge description not readable " << root
                           << "/Merges/" << name << std::endl;

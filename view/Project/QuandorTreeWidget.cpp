@@ -226,11 +226,14 @@ void QuandorTreeWidget::reloadTree()
     m_model->appendRow(merges);
     for (const std::string& root : roots) {
         for (const std::string& name : DPM::merge_list(root)) {
-            if (!DPM::merge_exists(root, name))
+            // One look at each description: whether the merge exists, and what it says.
+            bool exists = false;
+            bool damaged = false;
+            auto store = DPM::merge_dataStoreChecked(root, name, exists, damaged);
+            if (!exists)
                 continue;
             // A damaged description shows as one without counts.
-            auto store = description(root + "/Merges/" + name);
-            if (!store)
+            if (!store || damaged)
                 store = DataStore::instance();
             auto* first = new QuandorItem(root, name, name, 1, 1);
             merges->appendRow(rowOf({first, new QuandorItem(root, name, root, 1, 10),

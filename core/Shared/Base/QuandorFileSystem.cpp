@@ -1447,15 +1447,40 @@ std::shared_ptr<DataStore> QuandorFileSystem::dataStore_read(const std::string& 
 
 std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged)
 {
+    bool present = false;
+    return dataStore_readChecked(path, damaged, present);
+}
+
+std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::string& path, bool& damaged,
+                                                                    bool& present)
+{
     damaged = false;
-    // A readable regular file that is not empty goes straight to the read, which opens it once:
-    // file_exists would open it first to learn its length, and a listing of many stores pays that
-    // twice per store. Anything else takes file_exists's answer, as before.
-    struct stat st;
-    const bool plain = isRegularFile(path, st) && st.st_size > 0 && ::access(path.c_str(), R_OK) == 0;
-    if (!plain && !file_exists(path))
-        return nullptr;
-    auto buffer = buffer_read_file(path);
+    // First one quiet read, as buffer_read_file's first: a regular file that opens, is not empty
+    // and reads whole is one file_exists finds, and its bytes are what buffer_read_file gives, so
+    // a listing of many stores opens each once and asks for nothing by name before. Anything else
+    // (missing, empty, short, unreadable) takes the checks and the read with their reports.
+    std::shared_ptr<Buffer> buffer;
+    {
+        ElapsedTimer whole;
+        FileRead r;
+        readAll(path, r);
+        if (r.opened && r.fileLength > 0 && r.num == r.fileLength && r.whole) {
+            map_add("buffer_read_file (fread)", r.readMicro, static_cast<int64_t>(r.num));
+            map_add("buffer_read_file", whole.time_micro(), static_cast<int64_t>(r.fileLength));
+            buffer = r.whole;
+        }
+    }
+    if (!buffer) {
+        // A readable regular file that is not empty goes straight to the read; anything else
+        // takes file_exists's answer.
+        struct stat st;
+        const bool plain = isRegularFile(path, st) && st.st_size > 0 && ::access(path.c_str(), R_OK) == 0;
+        present = plain || file_exists(path);
+        if (!present)
+            return nullptr;
+        buffer = buffer_read_file(path);
+    }
+    present = true;
     if (!buffer)
         return nullptr;
     buffer->m_position = 0;

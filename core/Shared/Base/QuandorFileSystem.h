@@ -203,6 +203,8 @@ public:
     // The store in a record file that may be damaged: null when the file is missing or empty;
     // null with damaged set when it is not a complete store record (no report here).
     std::shared_ptr<DataStore> dataStore_readChecked(const std::string& path, bool& damaged);
+    // The same, with present set to file_exists's answer for the file, learnt on the way.
+    std::shared_ptr<DataStore> dataStore_readChecked(const std::string& path, bool& damaged, bool& present);
     void table_save(const std::string& path, const std::shared_ptr<Table>& table);
     // The record table_save writes: the file holds the buffer's whole array.
     static std::shared_ptr<Buffer> table_record(const std::shared_ptr<Table>& table);

@@ -39,9 +39,10 @@ bool checkName(const std::string& name, const char* what, int line)
     return false;
 }
 
-// The category folder (made) followed by the item name; "" for a bad name.
+// The category folder (made) followed by the item name; "" for a bad name. Where made is given,
+// it tells whether the item folder is there once asked for (path_create's answer).
 std::string itemPath(const std::string& project, const char* category, const std::string& name,
-                     bool create, int line)
+                     bool create, int line, bool* made = nullptr)
 {
     if (!checkName(name, "item", line))
         return {};
@@ -49,8 +50,11 @@ std::string itemPath(const std::string& project, const char* category, const std
     if (folder.empty())
         return {};
     const std::string item = folder + "/" + name;
-    if (create)
-        fs().path_create(item);
+    if (create) {
+        const bool there = fs().path_create(item);
+        if (made)
+            *made = there;
+    }
     return item;
 }
 
@@ -135,9 +139,19 @@ std::string DPM::path_QuandorSubPath(const std::string& project, const std::stri
     return path;
 }
 
+namespace {
+// merge_path, and whether the merge folder is there after it.
+std::string mergeFolder(const std::string& project, const std::string& merge, bool& made)
+{
+    made = false;
+    return itemPath(project, kMerges, merge, true, __LINE__, &made);
+}
+} // namespace
+
 std::string DPM::merge_path(const std::string& project, const std::string& merge)
 {
-    return itemPath(project, kMerges, merge, true, __LINE__);
+    bool made = false;
+    return mergeFolder(project, merge, made);
 }
 
 std::string DPM::dataset_path(const std::string& project, const std::string& dataset)
@@ -285,8 +299,23 @@ std::vector<std::string> DPM::image_list(const std::string& project)
 
 bool DPM::merge_exists(const std::string& project, const std::string& merge)
 {
-    const std::string folder = merge_path(project, merge);
-    return !folder.empty() && fs().path_exists(folder) && fs().file_exists(folder + "/" + WG::DescriptionFile);
+    // path_create has just asked whether the folder is there: not asked twice.
+    bool made = false;
+    const std::string folder = mergeFolder(project, merge, made);
+    return !folder.empty() && made && fs().file_exists(folder + "/" + WG::DescriptionFile);
+}
+
+std::shared_ptr<DataStore> DPM::merge_dataStoreChecked(const std::string& project, const std::string& merge,
+                                                       bool& exists, bool& damaged)
+{
+    exists = false;
+    damaged = false;
+    bool made = false;
+    const std::string folder = mergeFolder(project, merge, made);
+    if (folder.empty() || !made)
+        return nullptr;
+    auto store = fs().dataStore_readChecked(folder + "/" + WG::DescriptionFile, damaged, exists);
+    return exists ? store : nullptr;
 }
 
 bool DPM::dataset_exists(const std::string& project, const std::string& dataset)

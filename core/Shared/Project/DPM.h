@@ -55,6 +55,11 @@ public:
 
     // ---- existence tests -----------------------------------------------------------------------
     static bool merge_exists(const std::string& project, const std::string& merge);
+    // merge_exists's answer in exists and, where it is true, the merge's description as
+    // QuandorFileSystem::dataStore_readChecked reads it: a listing checks and reads each
+    // description with one open.
+    static std::shared_ptr<DataStore> merge_dataStoreChecked(const std::string& project, const std::string& merge,
+                                                             bool& exists, bool& damaged);
     static bool dataset_exists(const std::string& project, const std::string& dataset);
     static bool uphole_exists(const std::string& project, const std::string& survey);
     static bool well_exists(const std::string& project, const std::string& name);

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace Velmora;
 namespace fs = std::filesystem;
@@ -376,4 +379,116 @@ TEST(DPMObjects, UpholeGetBuildsOrReadsTheSurvey)
     ASSERT_EQ(read->m_locations.size(), 2u);
     EXPECT_EQ(read->m_locations[1]->m_name, "U2");
     EXPECT_EQ(read->m_folder, "");
+}
+
+// The one-look check and read of a merge against the two steps it stands for, merge_exists and
+// then dataStore_readChecked, each case laid out twice so that each way meets the same files:
+// the answers, the store, the reports and the folders left behind must be the same.
+TEST(DPMLists, MergeDescriptionCheckedAsExistsThenRead)
+{
+    QuandorTest::TempDir dir;
+    auto described = DataStore::instance();
+    described->value_put("ShotCount", "4");
+    described->value_put("Time", "Mon Mar 04 10:00:00 2024");
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& merges)> lay;
+    };
+    const std::vector<Case> cases = {
+        {"good", [&](const fs::path& m) { saveDescription(m / "good", described); }},
+        {"empty", [](const fs::path& m) { fs::create_directories(m / "empty"); writeText((m / "empty/Description.file").string(), ""); }},
+        {"damaged", [](const fs::path& m) { fs::create_directories(m / "damaged"); writeText((m / "damaged/Description.file").string(), "not a store, text"); }},
+        {"cut", [&](const fs::path& m) {
+             saveDescription(m / "cut", described);
+             fs::resize_file(m / "cut/Description.file", 6);
+         }},
+        {"bare", [](const fs::path& m) { fs::create_directories(m / "bare"); }},
+        {"folder", [](const fs::path& m) { fs::create_directories(m / "folder/Description.file"); }},
+        {"linked", [&](const fs::path& m) {
+             saveDescription(m / "elsewhere", described);
+             fs::create_directories(m / "linked");
+             fs::create_symlink(m / "elsewhere/Description.file", m / "linked/Description.file");
+         }},
+        {"dangling", [](const fs::path& m) {
+             fs::create_directories(m / "dangling");
+             fs::create_symlink(m / "nowhere", m / "dangling/Description.file");
+         }},
+        {"piped", [](const fs::path& m) {
+             fs::create_directories(m / "piped");
+             ASSERT_EQ(::mkfifo((m / "piped/Description.file").c_str(), 0644), 0);
+         }},
+        {"absent", [](const fs::path&) {}},
+        {"bad\x01name", [](const fs::path&) {}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path oldRoot = dir.path() / (std::string("old_") + std::to_string(&c - cases.data()));
+        const fs::path newRoot = dir.path() / (std::string("new_") + std::to_string(&c - cases.data()));
+        fs::create_directories(oldRoot / "Merges");
+        fs::create_directories(newRoot / "Merges");
+        c.lay(oldRoot / "Merges");
+        c.lay(newRoot / "Merges");
+
+        bool oldExists = false, oldDamaged = false;
+        std::shared_ptr<DataStore> oldStore;
+        const Captured oldSaid = capture([&] {
+            oldExists = DPM::merge_exists(oldRoot.string(), c.name);
+            if (oldExists)
+                oldStore = QuandorFileSystem::singleton().dataStore_readChecked(
+                    oldRoot.string() + "/Merges/" + c.name + "/Description.file", oldDamaged);
+        });
+        bool exists = true, damaged = true;
+        std::shared_ptr<DataStore> store;
+        const Captured said = capture([&] { store = DPM::merge_dataStoreChecked(newRoot.string(), c.name, exists, damaged); });
+
+        EXPECT_EQ(exists, oldExists);
+        EXPECT_EQ(damaged, oldDamaged);
+        ASSERT_EQ(store != nullptr, oldStore != nullptr);
+        if (store) {
+            EXPECT_EQ(store->value_keys(), oldStore->value_keys());
+            EXPECT_EQ(store->value_get("ShotCount", "-"), oldStore->value_get("ShotCount", "-"));
+            EXPECT_EQ(store->value_get("Time", "-"), oldStore->value_get("Time", "-"));
+        }
+        EXPECT_EQ(said.reports, oldSaid.reports);
+        EXPECT_EQ(said.messages(), oldSaid.messages());
+        // The same folders made (merge_exists makes a missing merge folder).
+        std::vector<std::string> oldEntries, newEntries;
+        for (const auto& e : fs::recursive_directory_iterator(oldRoot))
+            oldEntries.push_back(fs::relative(e.path(), oldRoot).string());
+        for (const auto& e : fs::recursive_directory_iterator(newRoot))
+            newEntries.push_back(fs::relative(e.path(), newRoot).string());
+        std::sort(oldEntries.begin(), oldEntries.end());
+        std::sort(newEntries.begin(), newEntries.end());
+        EXPECT_EQ(newEntries, oldEntries);
+    }
+
+    // What each case must give, written out: only the good and the linked descriptions are read,
+    // the damaged and the cut ones exist but are damaged, the rest do not exist.
+    const fs::path root = dir.path() / "named";
+    fs::create_directories(root / "Merges");
+    for (const Case& c : cases)
+        c.lay(root / "Merges");
+    struct Want {
+        const char* name;
+        bool exists, damaged, read;
+    };
+    for (const Want& w : std::vector<Want>{{"good", true, false, true}, {"linked", true, false, true},
+                                           {"damaged", true, true, false}, {"cut", true, true, false},
+                                           {"empty", false, false, false}, {"bare", false, false, false},
+                                           {"folder", false, false, false}, {"dangling", false, false, false},
+                                           {"piped", false, false, false},
+                                           {"absent", false, false, false}, {"bad\x01name", false, false, false}}) {
+        SCOPED_TRACE(w.name);
+        bool exists = false, damaged = false;
+        std::shared_ptr<DataStore> store;
+        capture([&] { store = DPM::merge_dataStoreChecked(root.string(), w.name, exists, damaged); });
+        EXPECT_EQ(exists, w.exists);
+        EXPECT_EQ(damaged, w.damaged);
+        ASSERT_EQ(store != nullptr, w.read);
+        if (store) {
+            EXPECT_EQ(store->value_get("ShotCount", "-"), "4");
+        }
+    }
 }
