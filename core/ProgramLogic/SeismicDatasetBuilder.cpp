@@ -265,7 +265,8 @@ void SeismicDatasetBuilder::flush()
 {
     if (m_staged > 0 && m_staging->m_position > 0) {
         auto& files = QuandorFileSystem::singleton();
-        files.buffer_append(m_pathData, m_staging, m_staging->m_position);
+        if (!files.buffer_append(m_pathData, m_staging, m_staging->m_position))
+            m_writeFailed = true;
         // The disk takes the batch while the next is built: the flush at the end waits for less.
         requestFlushAhead();
     }
@@ -533,10 +534,12 @@ void SeismicDatasetBuilder::finish()
         flush();
         m_staging->m_position = 0;
         Buffer::put_hash_i64_i64(m_offsets, m_staging);
-        files.buffer_append(m_pathOffset, m_staging, m_staging->m_position);
+        if (!files.buffer_append(m_pathOffset, m_staging, m_staging->m_position))
+            m_writeFailed = true;
         m_staging->m_position = 0;
         Buffer::put_hash_i64_i64(m_lengths, m_staging);
-        files.buffer_append(m_pathCount, m_staging, m_staging->m_position);
+        if (!files.buffer_append(m_pathCount, m_staging, m_staging->m_position))
+            m_writeFailed = true;
         m_staging->m_position = 0;
     }
 
@@ -565,8 +568,15 @@ void SeismicDatasetBuilder::finish()
     info->value_put(WG::DatasetMethod, m_seismic ? "DatasetMethod_Seismic" : "DatasetMethod_PDS");
     // The information record says the dataset is whole: every other file of it reaches the disk
     // first, so that after a crash of the machine a dataset that reads as whole holds every record.
+    // The failed write was reported where it failed; without the record the folder stays an
+    // incomplete one, as a builder that never finished leaves it.
     stopFlushAhead();
-    files.folder_flushAll(m_path);
+    if (!files.folder_flushAll(m_path))
+        m_writeFailed = true;
+    if (m_writeFailed) {
+        Errors::printLine("SeismicDatasetBuilder::finish records not all written, no information record " + m_path);
+        return;
+    }
     files.dataStore_save(m_path + "/information", info);
 }
 

@@ -121,6 +121,9 @@ private:
     void stopFlushAhead();
 
     bool m_ready = false;
+    // A record or lookup that did not reach its file, or a flush that failed: the folder then
+    // gets no "information" record, so that it never reads as a whole dataset.
+    bool m_writeFailed = false;
     struct PartTeam;
     std::unique_ptr<PartTeam> m_partTeam;
     // Reused from gather to gather: the parts' gathers (sharing the whole gather's traces and

@@ -907,7 +907,7 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
 }
 
-void QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
+bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
                                  const std::string& heading, const char* lengthLabel, const std::string& path)
 {
     ElapsedTimer step;
@@ -919,31 +919,32 @@ void QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t leng
         Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
                           + std::to_string(length));
         Errors::handle("num != numBytes", __LINE__, kSource);
+        return false;
     }
+    return true;
 }
 
-void QuandorFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
+bool QuandorFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     if (!buffer)
-        return;
-    if (!file_exists(path)) {
-        saveWhole(path, buffer, true, "w+b");
-        return;
-    }
+        return false;
+    if (!file_exists(path))
+        return saveWhole(path, buffer, true, "w+b") == 1;
     FILE* file = nullptr;
     int32_t fd = -1;
     QFS_Gate gate;
     if (!openAndLock(path, "r+b", "buffer_append", __LINE__, file, fd, &gate))
-        return;
+        return false;
     // The end is taken under the lock, so appends of two processes never overlap.
     fseeko(file, 0, SEEK_END);
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
-    writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
-    unlockAndClose(file, fd, &gate);
+    bool ok = writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
+    ok = unlockAndClose(file, fd, &gate) && ok;
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
+    return ok;
 }
 
 std::shared_ptr<Buffer> QuandorFileSystem::buffer_read_file(const std::string& path)

@@ -122,7 +122,8 @@ public:
     void buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
     void buffer_save(const std::string& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool unused);
-    void buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
+    // Whether every byte reached the file (a failure is reported as well).
+    bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
     std::shared_ptr<Buffer> buffer_read_file(const std::string& path);
     // Runs read with a descriptor open on the regular file at path and the file's length, under the
     // file's gate, shared, as buffer_read_file reads: for a reader that puts the parts of a large
@@ -250,8 +251,8 @@ private:
     std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
     // Writes length bytes of the buffer at the file's position and flushes, timed under timing
     // unless null. A short write or failed flush prints "<heading> ERROR <path> num <written>
-    // <lengthLabel> <length>" and is reported.
-    void writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing, const std::string& heading,
+    // <lengthLabel> <length>" and is reported; the answer is whether every byte was written.
+    bool writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing, const std::string& heading,
                   const char* lengthLabel, const std::string& path);
     // init_file_and_lock for this layer's own writers of a file in place: the writer also holds
     // the file's gate alone, from before the file is cut until unlockAndClose gets the gate.

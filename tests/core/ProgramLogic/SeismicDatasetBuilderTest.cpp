@@ -680,7 +680,43 @@ TEST(SeismicDatasetBuilder, FailedRecordWritesAreReported)
         EXPECT_EQ(rest.messages(), std::vector<std::string>{"num != numBytes"}) << parts << rest.out;
         EXPECT_EQ(fileSize(folder / "ShotGathers.data"), 64u * 1024u) << parts;
         EXPECT_EQ(lookupPairs((folder / "ShotGathers.lookup_offset").string()).size(), 52u) << parts;
-        EXPECT_TRUE(fs::exists(folder / "information")) << parts;
+        // Records are missing, so the folder must not read as a whole dataset.
+        EXPECT_FALSE(fs::exists(folder / "information")) << parts;
+        EXPECT_NE(rest.out.find("records not all written, no information record"), std::string::npos) << rest.out;
+    }
+}
+
+// A flush that fails leaves records that may not be on the disk: the folder gets every file but
+// the information record, whichever file's flush failed; with every flush done it gets that too.
+TEST(SeismicDatasetBuilder, FailedFlushLeavesNoInformationRecord)
+{
+    using Flush = QuandorFileSystem::ReplaceFlush;
+    struct Unset {
+        ~Unset() { QuandorFileSystem::singleton().m_replaceFlush = nullptr; }
+    } unset;
+    for (const std::string failing : {"ShotGathers.data", "ShotGathers.lookup_offset", "shot.bin", "ds", ""}) {
+        TempDir dir;
+        const auto folder = dir / "ds";
+        QuandorFileSystem::singleton().m_replaceFlush = [&](Flush, int32_t fd) {
+            char link[4096];
+            const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+            if (!failing.empty() && n > 0 && fs::path(std::string(link, size_t(n))).filename() == failing) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        Captured out;
+        out = capture([&] {
+            SeismicDatasetBuilder b(folder.string(), "Shot", "Meters", true);
+            for (int s = 0; s < 60; ++s)
+                b.add_gather(fixtureShot(s, 3, true));
+            b.finish();
+        });
+        QuandorFileSystem::singleton().m_replaceFlush = nullptr;
+        EXPECT_EQ(fs::exists(folder / "information"), failing.empty()) << failing << out.out;
+        EXPECT_EQ(fileSize(folder / "ShotGathers.data"), 60 * uint64_t(20 + 3 * 28)) << failing;
+        EXPECT_TRUE(fs::exists(folder / "coverage.buffer")) << failing;
     }
 }
 
