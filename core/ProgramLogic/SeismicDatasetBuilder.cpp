@@ -306,7 +306,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
             records = std::min(records, (StagedByteLimit - start + expected - 1) / expected);
         else
             records = 1;
-        const uint64_t room = start + expected * std::max<uint64_t>(records, 1);
+        const uint64_t room = start + expected * records;
         if (m_staging->m_arrayLength < start + expected)
             m_staging->setMinimumLength(room);
         compressRecord(gather);

@@ -748,7 +748,7 @@ public:
         // The block's pages taken first, one thread to a page: its threads copying neighbouring
         // rows would all wait on the fault of the one page the rows lie in, which clears it,
         // so that the pages would be cleared one after the other.
-        constexpr size_t page = size_t(2) << 20;
+        constexpr size_t page = HugePageBytes;
         const size_t bytes = floats * sizeof(float);
         const auto pages = static_cast<int32_t>((bytes + page - 1) / page);
         if (threads > 1 && pages > 1) {

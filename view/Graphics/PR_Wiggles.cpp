@@ -367,27 +367,21 @@ void PR_Wiggles::wiggle(const std::shared_ptr<Trace>& trace, QPainter& painter, 
     auto column = [&](int64_t k) {
         return std::clamp(x + static_cast<int>(factor * m_sampleData[k]), x - m_maxExcursion, x + m_maxExcursion);
     };
+    // On a raster image the engine strokes each line of one call on its own, as it does a line
+    // per call, and a line wholly beyond one side of the image leaves no pixel in it; elsewhere
+    // every segment is drawn by a call of its own.
     QRect area;
-    if (!rasterArea(painter, area)) {
-        int px = column(0), py = static_cast<int>(y0);
-        for (int64_t k = 1; k < m_sampleCount; ++k) {
-            const int cx = column(k), cy = static_cast<int>(k * rows + y0);
-            painter.drawLine(px, py, cx, cy);
-            px = cx;
-            py = cy;
-        }
-        return;
-    }
-    // The raster engine strokes each line of one call on its own, as it does a line per call;
-    // a line wholly beyond one side of the image leaves no pixel in it.
+    const bool cull = rasterArea(painter, area);
     const int left = area.left() - CullMargin, right = area.right() + CullMargin;
     const int top = area.top() - CullMargin, bottom = area.bottom() + CullMargin;
     m_lines.clear();
     int px = column(0), py = static_cast<int>(y0);
     for (int64_t k = 1; k < m_sampleCount; ++k) {
         const int cx = column(k), cy = static_cast<int>(k * rows + y0);
-        if (!(std::max(py, cy) < top || std::min(py, cy) > bottom || std::max(px, cx) < left ||
-              std::min(px, cx) > right))
+        if (!cull)
+            painter.drawLine(px, py, cx, cy);
+        else if (!(std::max(py, cy) < top || std::min(py, cy) > bottom || std::max(px, cx) < left ||
+                   std::min(px, cx) > right))
             m_lines.emplace_back(px, py, cx, cy);
         px = cx;
         py = cy;

@@ -13,10 +13,13 @@
 
 namespace Velmora {
 
+// The huge page size these blocks are aligned to and advised in.
+constexpr uint64_t HugePageBytes = uint64_t(2) << 20;
+
 inline void adviseHugePages(void* p, uint64_t n)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr uint64_t huge = uint64_t(2) << 20;
+    constexpr uint64_t huge = HugePageBytes;
     if (!p || n < 2 * huge)
         return;
     const auto start = (reinterpret_cast<uintptr_t>(p) + huge - 1) / huge * huge;
@@ -33,7 +36,7 @@ inline void adviseHugePages(void* p, uint64_t n)
 // whole huge pages and advised as above. Throws std::bad_alloc when there is no memory.
 inline void* allocateHugeBacked(uint64_t bytes)
 {
-    constexpr uint64_t huge = uint64_t(2) << 20;
+    constexpr uint64_t huge = HugePageBytes;
     void* block = nullptr;
     if (bytes >= 2 * huge) {
         const uint64_t rounded = (bytes + huge - 1) / huge * huge;

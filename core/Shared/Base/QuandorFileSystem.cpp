@@ -967,7 +967,8 @@ bool QuandorFileSystem::file_read_with(const std::string& path,
     return done;
 }
 
-std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, uint64_t& length, bool& ok)
+std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, uint64_t& length, bool& ok,
+                                                     bool quiet)
 {
     // Without m_mutex, under the file's gate (see the class comment); an empty or short read is
     // made again under m_mutex, and only that one reports.
@@ -976,7 +977,10 @@ std::shared_ptr<Buffer> QuandorFileSystem::readWhole(const std::string& path, ui
     ok = false;
     FileRead r;
     readAll(path, r);
-    if (r.opened && (r.fileLength == 0 || r.num != r.fileLength)) {
+    const bool complete = r.opened && r.fileLength != 0 && r.num == r.fileLength;
+    if (!complete && quiet)
+        return nullptr;
+    if (!complete && r.opened) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         readAll(path, r);
     }
@@ -1456,32 +1460,18 @@ std::shared_ptr<DataStore> QuandorFileSystem::dataStore_readChecked(const std::s
                                                                     bool& present)
 {
     damaged = false;
-    // First one quiet read, as buffer_read_file's first: a regular file that opens, is not empty
-    // and reads whole is one file_exists finds, and its bytes are what buffer_read_file gives, so
-    // a listing of many stores opens each once and asks for nothing by name before. Anything else
-    // (missing, empty, short, unreadable) takes the checks and the read with their reports.
-    std::shared_ptr<Buffer> buffer;
-    {
-        ElapsedTimer whole;
-        FileRead r;
-        readAll(path, r);
-        if (r.opened && r.fileLength > 0 && r.num == r.fileLength && r.whole) {
-            map_add("buffer_read_file (fread)", r.readMicro, static_cast<int64_t>(r.num));
-            map_add("buffer_read_file", whole.time_micro(), static_cast<int64_t>(r.fileLength));
-            buffer = r.whole;
-        }
-    }
-    if (!buffer) {
-        // A readable regular file that is not empty goes straight to the read; anything else
-        // takes file_exists's answer.
-        struct stat st;
-        const bool plain = isRegularFile(path, st) && st.st_size > 0 && ::access(path.c_str(), R_OK) == 0;
-        present = plain || file_exists(path);
-        if (!present)
-            return nullptr;
+    // First buffer_read_file's first read alone, quietly: a regular file that opens, is not empty
+    // and reads whole is one file_exists finds, so a listing of many stores opens each once and
+    // asks for nothing by name before. Anything else (missing, empty, short, unreadable) takes
+    // file_exists's answer and the read with their reports.
+    uint64_t length = 0;
+    bool ok = false;
+    auto buffer = readWhole(path, length, ok, true);
+    present = buffer != nullptr || file_exists(path);
+    if (!present)
+        return nullptr;
+    if (!buffer)
         buffer = buffer_read_file(path);
-    }
-    present = true;
     if (!buffer)
         return nullptr;
     buffer->m_position = 0;

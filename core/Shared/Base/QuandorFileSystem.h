@@ -248,7 +248,8 @@ private:
                    const std::string& mode, const std::string& shownPath = std::string(),
                    const std::string& shownMode = std::string());
     // Reads a whole regular file; length receives the bytes that came, ok whether all of them did.
-    std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok);
+    // quiet: only the first read, and null without a report unless it read a non-empty file whole.
+    std::shared_ptr<Buffer> readWhole(const std::string& path, uint64_t& length, bool& ok, bool quiet = false);
     // Writes length bytes of the buffer at the file's position and flushes, timed under timing
     // unless null. A short write or failed flush prints "<heading> ERROR <path> num <written>
     // <lengthLabel> <length>" and is reported; the answer is whether every byte was written.

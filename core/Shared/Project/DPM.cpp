@@ -139,19 +139,9 @@ std::string DPM::path_QuandorSubPath(const std::string& project, const std::stri
     return path;
 }
 
-namespace {
-// merge_path, and whether the merge folder is there after it.
-std::string mergeFolder(const std::string& project, const std::string& merge, bool& made)
-{
-    made = false;
-    return itemPath(project, kMerges, merge, true, __LINE__, &made);
-}
-} // namespace
-
 std::string DPM::merge_path(const std::string& project, const std::string& merge)
 {
-    bool made = false;
-    return mergeFolder(project, merge, made);
+    return itemPath(project, kMerges, merge, true, __LINE__);
 }
 
 std::string DPM::dataset_path(const std::string& project, const std::string& dataset)
@@ -301,7 +291,7 @@ bool DPM::merge_exists(const std::string& project, const std::string& merge)
 {
     // path_create has just asked whether the folder is there: not asked twice.
     bool made = false;
-    const std::string folder = mergeFolder(project, merge, made);
+    const std::string folder = itemPath(project, kMerges, merge, true, __LINE__, &made);
     return !folder.empty() && made && fs().file_exists(folder + "/" + WG::DescriptionFile);
 }
 
@@ -311,7 +301,7 @@ std::shared_ptr<DataStore> DPM::merge_dataStoreChecked(const std::string& projec
     exists = false;
     damaged = false;
     bool made = false;
-    const std::string folder = mergeFolder(project, merge, made);
+    const std::string folder = itemPath(project, kMerges, merge, true, __LINE__, &made);
     if (folder.empty() || !made)
         return nullptr;
     auto store = fs().dataStore_readChecked(folder + "/" + WG::DescriptionFile, damaged, exists);
