@@ -82,7 +82,8 @@ public:
     // reported once per call.
     static void blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
                                    double surfaceFraction, double maxDepth, double depthFraction);
-    // Columns done of all covered columns, called from the worker threads (at the start with 0).
+    // Columns done of all covered columns: once with 0 on the calling thread, then after each
+    // column on the worker that did it, several workers possibly at once.
     using Progress = std::function<void(int64_t done, int64_t total)>;
     // Fills an array (or, for "Velocity", the slowness) from scattered points or volume traces
     // above and/or below a depth, then saves the arrays. The scattered points are interpolated
