@@ -27,7 +27,8 @@ class SWI_SimpleTaperZone;
 // dispersion picks and the taper zone of each shot, and the results of inversion runs. Opening
 // loads gathers, picks and zones into memory; the windows work on one active shot, save picks
 // and zones back (each file replaced whole by a rename, so a reader in another process never
-// sees half of it) and open inversion results by run name. Mutex guards Gathers, PickLists and
+// sees half of it; a file found damaged when read is first kept aside as "<name>.damaged-<date>")
+// and open inversion results by run name. Mutex guards Gathers, PickLists and
 // TaperZones for shot_gather and the saves, which the batch inversion job's workers and the
 // window timer call concurrently; the other operations run on the window thread. The windows of
 // one process talk through the Messages store and the signal message().
