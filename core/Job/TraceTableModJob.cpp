@@ -3,16 +3,21 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/StreamBatchPickData.h"
+#include "Refraction/MoveoutTrendData.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Grids/Iterator_TraceTable.h"
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -21,6 +26,8 @@
 namespace Velmora {
 
 namespace {
+
+constexpr float kNoPick = -9999.0f;
 
 // Method 1: the point must lie inside; 2: outside; anything else tests nothing.
 bool polygonPasses(Polygon& polygon, int32_t method, double x, double y)
@@ -31,6 +38,75 @@ bool polygonPasses(Polygon& polygon, int32_t method, double x, double y)
         return !polygon.contains(x, y);
     return true;
 }
+
+// A whole number without decimals, anything else with three (C locale).
+std::string number(double value)
+{
+    if (std::fabs(value - std::round(value)) < 1e-9)
+        return std::to_string(std::llround(value));
+    return Tools_Strings::toStr(value, 3);
+}
+
+// The trend kill's tolerance as the request gives it, clamped; text that is not a number takes
+// the default.
+double maxErrorOf(DataStore& operation)
+{
+    double value = operation.value_getDouble("MaxError", TraceTableModJob::s_maxErrorDefault);
+    if (!std::isfinite(value))
+        value = TraceTableModJob::s_maxErrorDefault;
+    return std::clamp(value, TraceTableModJob::s_maxErrorMin, TraceTableModJob::s_maxErrorMax);
+}
+
+// The values one window sends back, one set per column: an operation writes only its own column,
+// and two operations on one column meet in one set (the later write of a row wins).
+class ColumnEdits {
+public:
+    void put(const std::string& column, int64_t row, float value)
+    {
+        auto& set = m_sets[column];
+        if (!set) {
+            set = std::make_shared<StreamBatchPickData_File>();
+            set->PickName = column;
+        }
+        if (set->Map.empty()) {
+            set->MinCounter = row;
+            set->MaxCounter = row;
+        }
+        set->MinCounter = std::min(set->MinCounter, row);
+        set->MaxCounter = std::max(set->MaxCounter, row);
+        set->Map[row] = value;
+    }
+    // The value this window already gives the row in that column, if any.
+    bool pending(const std::string& column, int64_t row, float& value) const
+    {
+        const auto set = m_sets.find(column);
+        if (set == m_sets.end())
+            return false;
+        const auto it = set->second->Map.find(row);
+        if (it == set->second->Map.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+    int64_t total() const
+    {
+        int64_t n = 0;
+        for (const auto& [column, set] : m_sets)
+            n += set->total();
+        return n;
+    }
+    std::string names() const
+    {
+        std::string text;
+        for (const auto& [column, set] : m_sets)
+            text += (text.empty() ? "" : ",") + column;
+        return text;
+    }
+    const std::map<std::string, std::shared_ptr<StreamBatchPickData_File>>& sets() const { return m_sets; }
+
+private:
+    std::map<std::string, std::shared_ptr<StreamBatchPickData_File>> m_sets;
+};
 
 } // namespace
 
@@ -54,13 +130,44 @@ void TraceTableModJob::run()
         status_SendIPC();
         return;
     }
-    // Neither has a rule: each changes nothing and says so, and the result is that of the
-    // edits the job did make.
-    if (m_options->tree_exists("TraceUnkill"))
-        status_AddComment("TraceUnkill changes nothing: no trace was unkilled");
-    if (m_options->tree_exists("PickKillUsingTrend"))
-        status_AddComment("PickKillUsingTrend changes nothing: no pick was tested against the trend");
+    // The trend kill is refused before anything changes when it has nothing to test against:
+    // ending "Success" having tested no pick would tell the user the picks were good.
+    if (m_options->tree_exists("PickKillUsingTrend")) {
+        bool ok = false;
+        std::shared_ptr<MoveoutTrendData> trend;
+        if (m_options->buffer_exists("Trend"))
+            trend = m_options->buffer_MoveoutTrendData_get("Trend", ok);
+        if (!m_options->buffer_exists("Trend") || !ok || !trend) {
+            status_Fail("Kill bad picks: the request holds no readable moveout trend; nothing was changed");
+            status_SendIPC();
+            return;
+        }
+        if (trend->numValid() == 0) {
+            status_Fail("Kill bad picks: the moveout trend has no location with points; nothing was changed");
+            status_SendIPC();
+            return;
+        }
+    }
     run_merge();
+
+    const Counts& c = m_counts;
+    if (m_options->tree_exists("TraceUnkill"))
+        status_AddComment("Unkill traces: " + std::to_string(c.unkilled) + " traces unkilled");
+    if (m_options->tree_exists("PickCopy")) {
+        auto copy = m_options->tree_get("PickCopy");
+        status_AddComment("Copy picks: " + std::to_string(c.copied) + " values copied from "
+                          + copy->value_get("Pick_From", "") + " to " + copy->value_get("Pick_To", "") + " ("
+                          + std::to_string(c.copiedValid) + " of them picks)");
+    }
+    if (m_options->tree_exists("PickKill"))
+        status_AddComment("Kill picks: " + std::to_string(c.killed) + " picks of "
+                          + m_options->tree_get("PickKill")->value_get("Pick", "") + " killed");
+    if (m_options->tree_exists("PickKillUsingTrend")) {
+        auto trend = m_options->tree_get("PickKillUsingTrend");
+        status_AddComment("Kill bad picks: " + std::to_string(c.trendKilled) + " of " + std::to_string(c.trendTested)
+                          + " picks of " + trend->value_get("Pick", "") + " killed, farther than "
+                          + number(maxErrorOf(*trend)) + " ms from the moveout trend");
+    }
     if (!status_IsFailed())
         status_SetMap("Result", "Success");
 }
@@ -86,12 +193,29 @@ void TraceTableModJob::run_merge()
         std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs) * k);
         workers[static_cast<size_t>(k)]->run_thread();
     });
+    for (const auto& worker : workers) {
+        const Counts& c = worker->m_counts;
+        m_counts.unkilled += c.unkilled;
+        m_counts.killed += c.killed;
+        m_counts.copied += c.copied;
+        m_counts.copiedValid += c.copiedValid;
+        m_counts.trendTested += c.trendTested;
+        m_counts.trendKilled += c.trendKilled;
+    }
 }
 
 void TraceTableModJob::run_thread()
 {
     if (!m_connection)
         return;
+    // Each worker reads its own trend from its own options copy.
+    std::shared_ptr<MoveoutTrendData> trend;
+    if (m_options->buffer_exists("Trend")) {
+        bool ok = false;
+        trend = m_options->buffer_MoveoutTrendData_get("Trend", ok);
+        if (!ok || (trend && trend->numValid() == 0))
+            trend.reset();
+    }
     // The branch test runs on this worker's own copy: the test keeps its results in the branch.
     std::shared_ptr<Branch> branch;
     if (m_options->value_exists("ModelName_DelayTime")) {
@@ -108,31 +232,42 @@ void TraceTableModJob::run_thread()
     }
     const bool branchTest = branch && branch->maxValidBranch() > 0;
 
-    // "TraceUnkill" and "PickKillUsingTrend" have no rule and take no part: naming their
-    // columns here would send the kill's or the copy's values into them.
+    // Each operation keeps its own column name: the values it writes go to that column only.
     std::vector<std::string> columns = {"ShotID", "StationID"};
-    std::string current;
-    std::string pickFrom, pickTo, pickKill;
+    auto load = [&columns](const std::string& name) {
+        if (!name.empty() && std::find(columns.begin(), columns.end(), name) == columns.end())
+            columns.push_back(name);
+    };
+    std::string pickFrom, pickTo, pickKill, pickTrend;
+    double maxError = s_maxErrorDefault;
+    const bool unkill = m_options->tree_exists("TraceUnkill");
     const bool copy = m_options->tree_exists("PickCopy");
     const bool kill = m_options->tree_exists("PickKill");
+    const bool trendKill = m_options->tree_exists("PickKillUsingTrend") && trend;
+    if (unkill)
+        load(WG::Killed);
     if (copy) {
         auto c = m_options->tree_get("PickCopy");
         pickFrom = c->value_get("Pick_From", "");
         pickTo = c->value_get("Pick_To", "");
-        columns.push_back(pickFrom);
-        columns.push_back(pickTo);
-        current = pickTo;
+        load(pickFrom);
+        load(pickTo);
     }
     if (kill) {
         pickKill = m_options->tree_get("PickKill")->value_get("Pick", "");
-        columns.push_back(pickKill);
-        current = pickKill;
+        load(pickKill);
+    }
+    if (trendKill) {
+        auto t = m_options->tree_get("PickKillUsingTrend");
+        pickTrend = t->value_get("Pick", "");
+        maxError = maxErrorOf(*t);
+        load(pickTrend);
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_connection->m_mutex);
         m_connection->m_tt_columns = columns;
     }
-    if (!copy && !kill)
+    if (!unkill && !copy && !kill && !trendKill)
         return;
 
     const int32_t offsetMethod = m_options->value_getInt32("Offset_Method", 0);
@@ -170,25 +305,23 @@ void TraceTableModJob::run_thread()
             if (m_connection->m_station_map)
                 m_connection->m_station_map->convertID_ChildToParent(table);
         }
-        const int32_t colKill = pickKill.empty() ? -9999 : table->column_indexIfValid(pickKill, -9999);
-        const int32_t colFrom = pickFrom.empty() ? -9999 : table->column_indexIfValid(pickFrom, -9999);
-        const int32_t colTo = pickTo.empty() ? -9999 : table->column_indexIfValid(pickTo, -9999);
+        auto columnOf = [&table](const std::string& name) {
+            return name.empty() ? -9999 : table->column_indexIfValid(name, -9999);
+        };
+        const int32_t colKilled = unkill ? columnOf(WG::Killed) : -9999;
+        const int32_t colKill = columnOf(pickKill);
+        const int32_t colFrom = columnOf(pickFrom);
+        const int32_t colTo = columnOf(pickTo);
+        const int32_t colTrend = columnOf(pickTrend);
         Iterator_TraceTable it(m_shotTable, m_stationTable, table);
+        // The unkill needs the killed traces; the other operations still pass them over.
+        it.m_skipKilledTraces = false;
 
-        auto picks = std::make_shared<StreamBatchPickData_File>();
+        const bool unkillActive = unkill && colKilled != -9999;
         const bool killActive = kill && colKill != -9999;
         const bool copyActive = copy && colFrom != -9999 && colTo != -9999;
-        if (copyActive || killActive)
-            picks->PickName = current;
-        auto put = [&](int64_t row, float value) {
-            if (picks->Map.empty()) {
-                picks->MinCounter = row;
-                picks->MaxCounter = row;
-            }
-            picks->MinCounter = std::min(picks->MinCounter, row);
-            picks->MaxCounter = std::max(picks->MaxCounter, row);
-            picks->Map[row] = value;
-        };
+        const bool trendActive = trendKill && colTrend != -9999;
+        ColumnEdits edits;
         int64_t numCopy = 0;
         int64_t numCopyValid = 0;
         while (it.next()) {
@@ -205,21 +338,60 @@ void TraceTableModJob::run_thread()
             if (branchTest && branch->getBranch(it.m_midX, it.m_midY, offset) < 1)
                 continue;
             const int64_t row = s + it.m_row;
-            if (killActive)
-                put(row, -9999.0f);
+            const auto tableRow = static_cast<size_t>(it.m_row);
+            if (it.m_traceKilled) {
+                // Only a trace that was killed is written: the others keep their bytes.
+                if (unkillActive) {
+                    edits.put(WG::Killed, row, 0.0f);
+                    ++m_counts.unkilled;
+                }
+                continue;
+            }
+            if (killActive) {
+                if (table->getFloat(tableRow, static_cast<size_t>(colKill)) > 0)
+                    ++m_counts.killed;
+                edits.put(pickKill, row, kNoPick);
+            }
             if (copyActive) {
-                const float value = table->getFloat(static_cast<size_t>(it.m_row), static_cast<size_t>(colFrom));
+                // Written after the kill: on a column that both name, the copy wins.
+                const float value = table->getFloat(tableRow, static_cast<size_t>(colFrom));
                 ++numCopy;
                 if (value > 0)
                     ++numCopyValid;
-                put(row, value);
+                edits.put(pickTo, row, value);
+            }
+            if (trendActive) {
+                // The pick as the operations before left it in this request.
+                float value = table->getFloat(tableRow, static_cast<size_t>(colTrend));
+                edits.pending(pickTrend, row, value);
+                if (!(value > 0))
+                    continue;
+                // The trend is picked against the source-receiver distance, elevations
+                // included (where both ends have one), on the gather flattened at its midpoint.
+                const bool elevations = it.m_stationElevation != Iterator_ShotStation::NoValue
+                                        && it.m_shotElevation != Iterator_ShotStation::NoValue;
+                const double dz = elevations ? (it.m_stationElevation - it.m_stationDepth)
+                                                   - (it.m_shotElevation - it.m_shotDepth)
+                                             : 0.0;
+                const double distance = std::sqrt(offset * offset + dz * dz);
+                const double time = trend->getTime(it.m_midX, it.m_midY, distance, it.m_azimuth);
+                if (time == -9999)
+                    continue;
+                ++m_counts.trendTested;
+                if (std::fabs(value - time) > maxError) {
+                    edits.put(pickTrend, row, kNoPick);
+                    ++m_counts.trendKilled;
+                }
             }
         }
+        m_counts.copied += numCopy;
+        m_counts.copiedValid += numCopyValid;
         std::cout << "TraceTableModJob::run_thread() " << " ID " << m_connectionIndex << " row " << s
-                  << " picks->total() " << picks->total() << " picks->PickName " << picks->PickName << " num_copy "
+                  << " picks->total() " << edits.total() << " picks->PickName " << edits.names() << " num_copy "
                   << numCopy << " num_copy_valid " << numCopyValid << std::endl;
-        if (picks->total() > 0)
-            m_connection->update_trace_column(picks);
+        for (const auto& [column, set] : edits.sets())
+            if (set->total() > 0)
+                m_connection->update_trace_column(set);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-// The job registered as "TraceTableModJob": kills a pick column (−9999) or copies one pick column
-// into another in the trace tables of every dataset of a merge, for the traces that pass an
-// offset test, polygon tests on shot, station and midpoint, and optionally the refractor-branch
-// test of a delay-time model. One worker per connection on its own thread; the trace tables are
-// read in windows of s_windowRows rows, and only the changed rows go back to disk.
-// "TraceUnkill" and "PickKillUsingTrend" have no rule: each changes nothing and adds a status
-// comment saying so; the result is that of the other operations.
+// The job registered as "TraceTableModJob": edits the trace tables of every dataset of a merge
+// for the traces that pass an offset test, polygon tests on shot, station and midpoint, and
+// optionally the refractor-branch test of a delay-time model. Its operations: "TraceUnkill"
+// clears "Killed" of the killed traces selected; "PickCopy" copies one pick column into another;
+// "PickKill" sets a pick column to −9999; "PickKillUsingTrend" sets to −9999 the picks farther
+// than "MaxError" ms from the moveout trend ("Trend"). Each operation writes its own column; the
+// summary counts what each changed. One worker per connection on its own thread; the trace
+// tables are read in windows of s_windowRows rows, and only the changed rows go back to disk.
 
 #include "Job/Job_Base.h"
 
@@ -34,6 +35,20 @@ public:
     static inline int64_t s_windowRows = 10000000;
     // The pause between two workers' starts.
     static inline int s_startPauseMs = 100;
+    // The trend kill's tolerance in ms: its default and the range it is clamped to.
+    static constexpr double s_maxErrorDefault = 100;
+    static constexpr double s_maxErrorMin = 5;
+    static constexpr double s_maxErrorMax = 5000;
+
+    // What one worker changed (summed over the workers by run_merge).
+    struct Counts {
+        int64_t unkilled = 0;
+        int64_t killed = 0;
+        int64_t copied = 0;
+        int64_t copiedValid = 0;
+        int64_t trendTested = 0;
+        int64_t trendKilled = 0;
+    };
 
     int32_t m_connectionIndex = 0;
     TraceTableModJob* m_parent = nullptr;
@@ -41,6 +56,7 @@ public:
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::shared_ptr<Base_Connection> m_connection;
+    Counts m_counts;
 };
 
 } // namespace Velmora

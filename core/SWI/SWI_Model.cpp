@@ -16,13 +16,18 @@
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Geometry/Line.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <sstream>
+#include <unistd.h>
 
 namespace Velmora {
 
@@ -151,33 +156,109 @@ std::shared_ptr<Buffer> SWI_Model::openCounted(const std::string& name, uint64_t
 
 void SWI_Model::readTaperZones()
 {
+    const int64_t before = Errors::threadCount();
     int32_t count = 0;
     auto buffer = openCounted("/taper_zone", SWI_SimpleTaperZone::RecordBytes, true, count);
     for (int32_t i = 0; buffer && i < count; ++i) {
         auto zone = std::make_shared<SWI_SimpleTaperZone>(buffer);
         if (!zone->Valid) {
             Errors::handle("bad taper zone version", __LINE__, Source);
-            return;
+            buffer.reset();
+            break;
         }
         TaperZones[zone->ShotID] = zone;
     }
     if (buffer)
         reportUnread(*buffer, "/taper_zone");
+    noteDamage("/taper_zone", before, m_damagedTaper);
 }
 
 void SWI_Model::readPickLists()
 {
+    const int64_t before = Errors::threadCount();
     int32_t count = 0;
     auto buffer = openCounted("/pick_shot", MinimumListBytes, false, count);
     bool damageReported = false;
     for (int32_t i = 0; buffer && i < count; ++i) {
         auto list = std::make_shared<SWI_PickList>();
-        if (!list->read(buffer, damageReported))
-            return;
+        if (!list->read(buffer, damageReported)) {
+            buffer.reset();
+            break;
+        }
         PickLists[list->m_shotId] = list;
     }
     if (buffer)
         reportUnread(*buffer, "/pick_shot");
+    noteDamage("/pick_shot", before, m_damagedPicks);
+}
+
+namespace {
+
+// The whole file, or nothing when it cannot be read.
+std::vector<unsigned char> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+void SWI_Model::noteDamage(const std::string& name, int64_t before, DamagedFile& file)
+{
+    // Every fault of these readers is reported, so a report made while reading is the damage.
+    if (Errors::threadCount() == before)
+        return;
+    file.damaged = true;
+    file.bytes = fileBytes(Path + name);
+}
+
+bool SWI_Model::keepDamaged(const std::string& name, DamagedFile& file)
+{
+    if (!file.damaged)
+        return true;
+    const std::string path = Path + name;
+    // A file that another window has replaced since is no longer the damaged one.
+    if (fileBytes(path) != file.bytes) {
+        file = DamagedFile();
+        return true;
+    }
+    const std::string stem = path + ".damaged-" + localTimeText(std::time(nullptr), "%Y-%m-%d_%H-%M-%S");
+    std::string aside = stem;
+    int error = 0;
+    for (int n = 2; n < 1000; ++n) {
+        // A second name for the same bytes, never over another file: the save then replaces
+        // only the first name.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            // A file system without links: the file itself is moved, to a name still free.
+            std::error_code ec;
+            if (!std::filesystem::exists(aside, ec) && !ec) {
+                std::filesystem::rename(path, aside, ec);
+                error = ec ? ec.value() : 0;
+            }
+            break;
+        }
+        aside = stem + "-" + std::to_string(n);
+    }
+    if (error != 0) {
+        if (!file.refusalReported)
+            Errors::handle("damaged " + name + " not overwritten: it cannot be kept aside as " + aside + " ("
+                               + std::strerror(error) + "); edits are not saved to it",
+                           __LINE__, Source);
+        file.refusalReported = true;
+        return false;
+    }
+    Errors::handle("damaged " + name + " kept as " + aside + "; a new " + name.substr(1)
+                       + " is written from what could be read and the edits since",
+                   __LINE__, Source);
+    file = DamagedFile();
+    return true;
 }
 
 std::shared_ptr<SWI_Shot_Gather> SWI_Model::shot_gather(int64_t id)
@@ -236,13 +317,15 @@ std::vector<unsigned char> SWI_Model::taper_bytes()
 void SWI_Model::pick_save()
 {
     std::lock_guard<std::recursive_mutex> lock(Mutex);
-    QuandorFileSystem::singleton().buffer_save_replace(Path + "/pick_shot", pickBuffer(), true);
+    if (keepDamaged("/pick_shot", m_damagedPicks))
+        QuandorFileSystem::singleton().buffer_save_replace(Path + "/pick_shot", pickBuffer(), true);
 }
 
 void SWI_Model::taper_save()
 {
     std::lock_guard<std::recursive_mutex> lock(Mutex);
-    QuandorFileSystem::singleton().buffer_save_replace(Path + "/taper_zone", taperBuffer(), true);
+    if (keepDamaged("/taper_zone", m_damagedTaper))
+        QuandorFileSystem::singleton().buffer_save_replace(Path + "/taper_zone", taperBuffer(), true);
 }
 
 bool SWI_Model::export_csv(const std::string& file)

@@ -27,7 +27,8 @@ class SWI_SimpleTaperZone;
 // dispersion picks and the taper zone of each shot, and the results of inversion runs. Opening
 // loads gathers, picks and zones into memory; the windows work on one active shot, save picks
 // and zones back (each file replaced whole by a rename, so a reader in another process never
-// sees half of it) and open inversion results by run name. Mutex guards Gathers, PickLists and
+// sees half of it; a file found damaged when read is first kept aside as "<name>.damaged-<date>")
+// and open inversion results by run name. Mutex guards Gathers, PickLists and
 // TaperZones for shot_gather and the saves, which the batch inversion job's workers and the
 // window timer call concurrently; the other operations run on the window thread. The windows of
 // one process talk through the Messages store and the signal message().
@@ -150,6 +151,18 @@ private:
     static void reportUnread(const Buffer& buffer, const std::string& name);
     void readTaperZones();
     void readPickLists();
+    // A pick or taper file that was reported damaged when read: its bytes as read, which no save
+    // may replace before they are kept aside.
+    struct DamagedFile {
+        bool damaged = false;
+        bool refusalReported = false;
+        std::vector<unsigned char> bytes;
+    };
+    // Marks the file damaged when reading it made a report (reports before this read: before).
+    void noteDamage(const std::string& name, int64_t before, DamagedFile& file);
+    // Before a save over a damaged file: keeps its bytes as "<name>.damaged-<date>" and says so.
+    // False when they cannot be kept: then nothing may be written over them.
+    bool keepDamaged(const std::string& name, DamagedFile& file);
     std::shared_ptr<Buffer> pickBuffer();
     std::shared_ptr<Buffer> taperBuffer();
     void activate(int64_t id);
@@ -158,6 +171,10 @@ private:
     int64_t nearestShot(double x, double y, bool onlyPicked);
     bool hasPicks(int64_t id) const;
     void mergeNeighbours(double radius);
+
+    // Under Mutex once the project is open.
+    DamagedFile m_damagedPicks;
+    DamagedFile m_damagedTaper;
 };
 
 } // namespace Velmora

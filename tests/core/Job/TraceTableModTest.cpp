@@ -1,8 +1,11 @@
-// Pick columns killed or copied in the trace tables of a merge's datasets: offset, polygon and
-// window handling read back from disk, and the stream runner's split by header.
+// Trace tables of a merge's datasets edited by the trace-table job: traces unkilled, pick columns
+// killed, copied or killed against a moveout trend, each into its own column; offset, polygon and
+// window handling read back from disk, the counts the job reports, and the stream runner's split
+// by header.
 
 #include "DelayTime/Branch.h"
 #include "Refraction/MoveoutTrendData.h"
+#include "Refraction/MoveoutTrendData_Location.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
@@ -11,7 +14,9 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/Tables/Table.h"
 
 #include "FileContents.h"
 #include "JobMergeFixture.h"
@@ -23,8 +28,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -100,6 +108,114 @@ std::shared_ptr<Buffer> polygonBuffer(const std::vector<std::pair<double, double
     auto buffer = Buffer::instance(0);
     p->serialize(buffer);
     return buffer;
+}
+
+std::string tableFolder(const std::string& root, int dataset = 0)
+{
+    return root + "/Datasets/" + std::string(1, static_cast<char>('A' + dataset)) + "/TraceTable";
+}
+
+// The dataset's trace table written anew with every row as built, after edit has changed them:
+// how a test gives a table the "Killed" column that imported SEG-Y has, or picks of its choice.
+void rewriteTraceTable(const std::string& folder, const std::vector<std::pair<std::string, int32_t>>& added,
+                       const std::function<void(Table&)>& edit)
+{
+    std::vector<std::pair<std::string, int32_t>> columns;
+    std::shared_ptr<Table> rows;
+    {
+        auto old = DiskTable::instance(folder, false);
+        for (int32_t c = 0; c < old->column_count(); ++c)
+            columns.emplace_back(old->column_get(c)->Name, old->column_get(c)->Type);
+        rows = old->table_sequential(0, old->m_totalRows, true, false);
+    }
+    for (const auto& [name, type] : added) {
+        columns.emplace_back(name, type);
+        rows->column_index(name, type);
+    }
+    edit(*rows);
+    fs::remove_all(folder);
+    auto fresh = DiskTable::instance(folder, false);
+    for (const auto& [name, type] : columns)
+        fresh->construct_addColumn(name, type);
+    fresh->construct_finishedAddingColumns();
+    fresh->construct_addTable(rows);
+    fresh->lookup_generate();
+    fresh->saveInfo();
+}
+
+// Row r of JobMerge's one dataset: shot r / kTraces, trace r % kTraces.
+TraceAt traceOfRow(int64_t r)
+{
+    return {static_cast<int>(r / kTraces), static_cast<int>(r % kTraces)};
+}
+
+// Gives the dataset a "Killed" column, 1 where killed(trace) holds.
+void addKilled(const std::string& root, const std::function<bool(const TraceAt&)>& killed)
+{
+    rewriteTraceTable(tableFolder(root), {{"Killed", DataType::Int32}}, [&](Table& t) {
+        const auto c = static_cast<size_t>(t.column_index("Killed", DataType::Int32));
+        for (size_t r = 0; r < t.row_count(); ++r)
+            t.putInt32(r, c, killed(traceOfRow(static_cast<int64_t>(r))) ? 1 : 0);
+    });
+}
+
+std::vector<int32_t> killedColumn(const std::string& root)
+{
+    auto table = DiskTable::instance(tableFolder(root), false);
+    const int32_t c = table->column_indexIfValid("Killed");
+    std::vector<int32_t> values;
+    for (int64_t r = 0; r < table->m_totalRows; ++r)
+        values.push_back(c < 0 ? -1 : static_cast<int32_t>(std::lround(table->getDouble(r, c))));
+    return values;
+}
+
+// A moveout trend of one location at (300, 100) whose time is 10 ms per unit of distance.
+std::shared_ptr<MoveoutTrendData> tenPerUnitTrend()
+{
+    auto trend = std::make_shared<MoveoutTrendData>();
+    auto location = trend->add(300, 100, 1000);
+    location->add(100, 1000);
+    location->add(1000, 10000);
+    return trend;
+}
+
+std::shared_ptr<Buffer> trendBufferOf(const std::shared_ptr<MoveoutTrendData>& trend)
+{
+    auto buffer = Buffer::instance(0);
+    trend->serialize(buffer);
+    return buffer;
+}
+
+void addTrendKill(const std::shared_ptr<DataStore>& o, const std::shared_ptr<MoveoutTrendData>& trend,
+                  const std::string& pick, const std::string& maxError)
+{
+    auto t = DataStore::instance();
+    t->value_put("Pick", pick);
+    if (!maxError.empty())
+        t->value_put("MaxError", maxError);
+    o->tree_put("PickKillUsingTrend", t);
+    o->buffer_put("Trend", trendBufferOf(trend));
+}
+
+// The azimuth the job's trend reads for a trace: of the station seen from the shot, radians.
+double azimuthOf(const TraceAt& t)
+{
+    return std::atan2(10.0 - 200.0, t.rx() - t.sx());
+}
+
+// Pick_User set to the trend's time plus error(trace) (−9999 for a trace without a pick, a
+// NaN error).
+void picksWithErrors(const std::string& root, const std::function<double(const TraceAt&)>& trendTime,
+                     const std::function<double(const TraceAt&)>& error)
+{
+    rewriteTraceTable(tableFolder(root), {}, [&](Table& t) {
+        const auto c = static_cast<size_t>(t.column_index("Pick_User", DataType::FloatIEEE));
+        for (size_t r = 0; r < t.row_count(); ++r) {
+            const TraceAt at = traceOfRow(static_cast<int64_t>(r));
+            const double e = error(at);
+            t.putFloat(r, c, std::isnan(e) ? -9999.0f : static_cast<float>(trendTime(at) + e));
+        }
+    });
 }
 
 } // namespace
@@ -188,7 +304,8 @@ TEST(TraceTableMod, CopyAndCopyWithKill)
     for (const Stored& r : stored(f, 1, "Pick_User"))
         EXPECT_EQ(r.value, r.at.pickAlt());
 
-    // With a kill as well the set bears the kill's column and holds the copied values.
+    // With a kill as well each writes its own column: the copy takes the values as read, the
+    // kill then clears its source.
     JobMerge g(kShots, kTraces, 8, nullptr, 1, true);
     auto both = modOptions(g.root);
     auto copy2 = DataStore::instance();
@@ -197,14 +314,31 @@ TEST(TraceTableMod, CopyAndCopyWithKill)
     both->tree_put("PickCopy", copy2);
     addKill(both, "Pick_User");
     const JobRun mixed = runHere<TraceTableModJob>(both);
-    EXPECT_NE(mixed.out.out.find("picks->PickName Pick_User num_copy 15"), std::string::npos) << mixed.out.out;
+    EXPECT_EQ(mixed.result, "Success") << mixed.out.out;
+    EXPECT_NE(mixed.out.out.find("picks->total() 30 picks->PickName Pick_Back1,Pick_User num_copy 15"),
+              std::string::npos)
+        << mixed.out.out;
     for (const Stored& r : stored(g, 1, "Pick_User"))
-        EXPECT_EQ(r.value, r.at.pickUser());
+        EXPECT_EQ(r.value, -9999.0f);
     for (const Stored& r : stored(g, 1, "Pick_Back1"))
+        EXPECT_EQ(r.value, r.at.pickUser());
+    EXPECT_TRUE(mixed.commented("Copy picks: 15 values copied from Pick_User to Pick_Back1 (15 of them picks)"));
+    EXPECT_TRUE(mixed.commented("Kill picks: 15 picks of Pick_User killed"));
+
+    // A copy into the kill's own column: on each row the copy wins.
+    JobMerge h(kShots, kTraces, 8, nullptr, 1, true);
+    auto into = modOptions(h.root);
+    auto copy3 = DataStore::instance();
+    copy3->value_put("Pick_From", "Pick_Back1");
+    copy3->value_put("Pick_To", "Pick_User");
+    into->tree_put("PickCopy", copy3);
+    addKill(into, "Pick_User");
+    EXPECT_EQ(runHere<TraceTableModJob>(into).result, "Success");
+    for (const Stored& r : stored(h, 1, "Pick_User"))
         EXPECT_EQ(r.value, r.at.pickAlt());
 }
 
-TEST(TraceTableMod, WindowsNoOperationAndUnavailableOperations)
+TEST(TraceTableMod, WindowsNoOperationAndRefusals)
 {
     JobMerge f(5, 5, 8, nullptr, 1, true);
     const int64_t saved = TraceTableModJob::s_windowRows;
@@ -232,29 +366,32 @@ TEST(TraceTableMod, WindowsNoOperationAndUnavailableOperations)
     EXPECT_EQ(none.out.linesStartingWith("TraceTableModJob::run_thread() "), 0);
     EXPECT_EQ(readBytes(g.root + "/Datasets/A/TraceTable/data"), before);
 
-    // The operations without a rule alone: a comment each, nothing loaded or written, and a
-    // job that did all it was asked succeeds.
-    auto alone = modOptions(g.root);
-    alone->tree_put("TraceUnkill", DataStore::instance());
-    alone->tree_put("PickKillUsingTrend", DataStore::instance());
-    const JobRun nothing = runHere<TraceTableModJob>(alone);
+    // An unkill on a table without "Killed" finds nothing to unkill and says so.
+    auto unkillOnly = modOptions(g.root);
+    unkillOnly->tree_put("TraceUnkill", DataStore::instance());
+    const JobRun nothing = runHere<TraceTableModJob>(unkillOnly);
     EXPECT_EQ(nothing.result, "Success");
-    EXPECT_TRUE(nothing.commented("TraceUnkill changes nothing"));
-    EXPECT_TRUE(nothing.commented("PickKillUsingTrend changes nothing"));
-    EXPECT_EQ(nothing.out.linesStartingWith("TraceTableModJob::run_thread() "), 0);
+    EXPECT_TRUE(nothing.commented("Unkill traces: 0 traces unkilled")) << nothing.out.out;
     EXPECT_EQ(readBytes(g.root + "/Datasets/A/TraceTable/data"), before);
 
-    // Beside a kill: the kill applied, the result that of the kill.
-    auto u = modOptions(g.root);
-    u->tree_put("TraceUnkill", DataStore::instance());
-    u->tree_put("PickKillUsingTrend", DataStore::instance());
-    addKill(u, "Pick_User");
-    const JobRun withKill = runHere<TraceTableModJob>(u);
-    EXPECT_EQ(withKill.result, "Success");
-    EXPECT_TRUE(withKill.commented("TraceUnkill changes nothing"));
-    EXPECT_TRUE(withKill.commented("PickKillUsingTrend changes nothing"));
-    for (const Stored& r : stored(g, 1, "Pick_User"))
-        EXPECT_EQ(r.value, -9999.0f);
+    // A trend kill without a trend to test against, or with a trend without points, is refused
+    // before anything changes, a kill beside it included.
+    auto emptyTrend = std::make_shared<MoveoutTrendData>();
+    emptyTrend->add(300, 100, 1000);
+    for (const bool withTrend : {false, true}) {
+        auto refused = modOptions(g.root);
+        addTrendKill(refused, emptyTrend, "Pick_User", "50");
+        if (!withTrend)
+            refused->buffer_remove("Trend");
+        addKill(refused, "Pick_User");
+        const JobRun run = runHere<TraceTableModJob>(refused);
+        EXPECT_EQ(run.result, "Failed") << withTrend;
+        EXPECT_TRUE(run.commented(withTrend ? "Kill bad picks: the moveout trend has no location with points"
+                                            : "Kill bad picks: the request holds no readable moveout trend"))
+            << run.out.out;
+        EXPECT_EQ(run.out.linesStartingWith("TraceTableModJob::run_thread() "), 0);
+        EXPECT_EQ(readBytes(g.root + "/Datasets/A/TraceTable/data"), before);
+    }
 
     // A merge that does not open.
     auto missing = modOptions(g.root);
@@ -336,78 +473,282 @@ TEST(TraceTableMod, BranchRestrictionOnlyWithAValidBranch)
     EXPECT_EQ(killedCount("empty"), static_cast<int64_t>(f.line.picks.size()));
 }
 
+// Shots 0 and 1 (x 100, 300; y 200) in the box, offsets from 195 to 260: the unkill's and the
+// kill's selection in the tests below (traces 0 and 4 of shot 0, 3 and 4 of shot 1).
+constexpr double kLo = 195, kHi = 260;
+bool inSelection(const TraceAt& t)
+{
+    return t.sx() < 350 && kLo <= t.offset() && t.offset() <= kHi;
+}
+void select(const std::shared_ptr<DataStore>& o)
+{
+    o->value_putInt32("Offset_Method", 1);
+    o->value_putDouble("MinOffset", kLo);
+    o->value_putDouble("MaxOffset", kHi);
+    o->buffer_put("Polygon", polygonBuffer({{50, 0}, {350, 0}, {350, 250}, {50, 250}}));
+    o->value_putInt32("Polygon_ShotMethod", 1);
+}
+
+TEST(TraceTableMod, UnkillClearsTheKilledTracesSelectedOnly)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+    // Killed: every trace of shot 1 (some selected, some not) and trace 4 of shot 0.
+    auto killedAtStart = [](const TraceAt& t) { return t.s == 1 || (t.s == 0 && t.i == 4); };
+    addKilled(f.root, killedAtStart);
+    int64_t selectedKilled = 0, selected = 0;
+    for (int64_t r = 0; r < kShots * kTraces; ++r) {
+        selected += inSelection(traceOfRow(r));
+        selectedKilled += inSelection(traceOfRow(r)) && killedAtStart(traceOfRow(r));
+    }
+    ASSERT_GT(selectedKilled, 0);
+    ASSERT_LT(selectedKilled, selected);
+
+    auto o = modOptions(f.root);
+    select(o);
+    o->tree_put("TraceUnkill", DataStore::instance());
+    const JobRun run = runHere<TraceTableModJob>(o);
+    EXPECT_EQ(run.result, "Success") << run.out.out;
+    EXPECT_TRUE(run.commented("Unkill traces: " + std::to_string(selectedKilled) + " traces unkilled")) << run.out.out;
+    const std::vector<int32_t> killed = killedColumn(f.root);
+    for (int64_t r = 0; r < kShots * kTraces; ++r) {
+        const TraceAt t = traceOfRow(r);
+        EXPECT_EQ(killed[static_cast<size_t>(r)], killedAtStart(t) && !inSelection(t) ? 1 : 0) << "row " << r;
+    }
+    // The picks are left as they were.
+    for (const Stored& r : stored(f, 1, "Pick_User"))
+        EXPECT_EQ(r.value, r.at.pickUser());
+
+    // With no selection the rest are unkilled.
+    auto all = modOptions(f.root);
+    all->tree_put("TraceUnkill", DataStore::instance());
+    const JobRun rest = runHere<TraceTableModJob>(all);
+    EXPECT_TRUE(rest.commented("Unkill traces: " + std::to_string(kTraces + 1 - selectedKilled) + " traces unkilled"))
+        << rest.out.out;
+    for (const int32_t k : killedColumn(f.root))
+        EXPECT_EQ(k, 0);
+}
+
+TEST(TraceTableMod, TrendKillReadsTheTrendsAzimuthTerm)
+{
+    // The trend's time grows with the cosine of the azimuth from its axis: up to 90 ms here.
+    const double axis = 0.3, magnitude = 2000;
+    auto trend = tenPerUnitTrend();
+    auto& location = *trend->m_locations.front();
+    location.m_useAzimuth = true;
+    location.m_azimuth = axis;
+    location.m_azimuthMagnitude = magnitude;
+    auto timeOf = [&](const TraceAt& t) {
+        const double d = t.offset();
+        return 10 * d + std::cos(axis - azimuthOf(t)) * d * magnitude / 10000;
+    };
+    // Errors of ±20 and ±80 ms in turn from the azimuthal time.
+    auto errorOf = [](const TraceAt& t) {
+        const double e[] = {20, -80, -20, 80};
+        return e[(t.s * kTraces + t.i) % 4];
+    };
+    JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+    picksWithErrors(f.root, timeOf, errorOf);
+    auto o = modOptions(f.root);
+    addTrendKill(o, trend, "Pick_User", "50");
+    const JobRun run = runHere<TraceTableModJob>(o);
+    EXPECT_EQ(run.result, "Success") << run.out.out;
+    int64_t beyond = 0, judgedOtherwise = 0;
+    for (const Stored& r : stored(f, 1, "Pick_User")) {
+        const bool bad = std::fabs(errorOf(r.at)) > 50;
+        beyond += bad;
+        // Measured from the time without the azimuth term, other picks would go.
+        judgedOtherwise += bad != (std::fabs(timeOf(r.at) + errorOf(r.at) - 10 * r.at.offset()) > 50);
+        EXPECT_EQ(r.value, bad ? -9999.0f : static_cast<float>(timeOf(r.at) + errorOf(r.at)))
+            << "shot " << r.at.s << " trace " << r.at.i;
+    }
+    EXPECT_GT(judgedOtherwise, 0);
+    EXPECT_TRUE(run.commented("Kill bad picks: " + std::to_string(beyond) + " of 15 picks of Pick_User killed, farther than 50 ms"))
+        << run.out.out;
+}
+
 #ifdef QUANDOR_RUNNER
 
 namespace {
 
-std::shared_ptr<Buffer> trendBuffer()
+// The summary file the runner wrote for the job (what the job monitor opens), named by the
+// job's last status; empty when there is none.
+std::string summaryOf(const RunnerResult& run)
 {
-    auto trend = std::make_shared<MoveoutTrendData>();
-    trend->add(300, 100, 1000);
-    auto buffer = Buffer::instance(0);
-    trend->serialize(buffer);
-    return buffer;
+    std::string path;
+    for (const auto& e : run.events)
+        if (e && e->tree_exists("JobData") && e->tree_get("JobData")->value_exists("SummaryFile"))
+            path = e->tree_get("JobData")->value_get("SummaryFile", "");
+    if (path.empty())
+        return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The run ended "Success" and its last status and its summary both carry the comment.
+void expectReported(const RunnerResult& run, const std::string& comment)
+{
+    const RunnerOutcome end = outcome(run);
+    EXPECT_TRUE(end.finished) << run.out;
+    EXPECT_EQ(end.result, "Success") << run.out;
+    EXPECT_TRUE(std::find(end.comments.begin(), end.comments.end(), comment) != end.comments.end())
+        << comment << "\n" << run.out;
+    const std::string summary = summaryOf(run);
+    EXPECT_NE(summary.find("\nComment: " + comment + "\n"), std::string::npos) << comment << "\n" << summary;
+}
+
+std::shared_ptr<DataStore> runnerOptions(const std::string& root)
+{
+    auto o = modOptions(root);
+    o->value_put("ClassName", "TraceTableModJob");
+    return o;
 }
 
 } // namespace
 
-TEST(TraceTableModRoad, KillBesideUnkillAndTrendKillEditsAsTheKillAlone)
+TEST(TraceTableModRoad, KillThenUnkillGivesBackTheTraceTable)
 {
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
-    // The 15 offsets lie between 190 and 452: the window takes four traces.
-    const double lo = 195, hi = 260;
-    auto request = [&](const std::string& root, bool withOthers) {
-        auto o = modOptions(root);
-        o->value_put("ClassName", "TraceTableModJob");
-        addKill(o, "Pick_User");
-        o->value_putInt32("Offset_Method", 1);
-        o->value_putDouble("MinOffset", lo);
-        o->value_putDouble("MaxOffset", hi);
-        if (withOthers) {
-            o->tree_put("TraceUnkill", DataStore::instance());
-            auto trend = DataStore::instance();
-            trend->value_put("Pick", "Pick_Back1");
-            trend->value_putDouble("MaxError", 50);
-            o->tree_put("PickKillUsingTrend", trend);
-            o->buffer_put("Trend", trendBuffer());
+    JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+    // Two traces outside the selection were killed before; they stay killed.
+    auto before = [](const TraceAt& t) { return (t.s == 2 && t.i == 0) || (t.s == 0 && t.i == 1); };
+    addKilled(f.root, before);
+    const std::string data = tableFolder(f.root) + "/data";
+    const std::string original = readFile(data);
+    ASSERT_FALSE(original.empty());
+
+    // The kill: the selected traces flagged in the table, as a window's trace kill leaves them.
+    int64_t selected = 0;
+    {
+        auto table = DiskTable::instance(tableFolder(f.root), false);
+        std::vector<std::pair<int64_t, float>> kills;
+        for (int64_t r = 0; r < kShots * kTraces; ++r) {
+            ASSERT_FALSE(inSelection(traceOfRow(r)) && before(traceOfRow(r)));
+            if (inSelection(traceOfRow(r)))
+                kills.emplace_back(r, 1.0f);
         }
+        selected = static_cast<int64_t>(kills.size());
+        table->column_updateWithList(table->column_index("Killed"), kills);
+    }
+    ASSERT_GT(selected, 1);
+    ASSERT_NE(readFile(data), original);
+
+    auto o = runnerOptions(f.root);
+    select(o);
+    o->tree_put("TraceUnkill", DataStore::instance());
+    const RunnerResult run = runRunner(o, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(readFile(data), original);
+    expectReported(run, "Unkill traces: " + std::to_string(selected) + " traces unkilled");
+}
+
+TEST(TraceTableModRoad, TrendKillKillsThePicksBeyondMaxError)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto timeOf = [](const TraceAt& t) { return 10.0 * t.offset(); };
+    // Each trace's pick lies this far from the trend (NaN: no pick; -1e9: a pick of 0).
+    const double errors[kShots * kTraces] = {0,     4.5,    -5.5,   30,     -49.5, 50.5,  99.5, -100.5,
+                                             999.5, -1000.5, 4999.5, 5000.5, 12000, NAN,   -1e9};
+    auto errorOf = [&](const TraceAt& t) { return errors[t.s * kTraces + t.i]; };
+    auto pickOf = [&](const TraceAt& t) {
+        const double e = errorOf(t);
+        return std::isnan(e) ? -9999.0f : e == -1e9 ? 0.0f : static_cast<float>(timeOf(t) + e);
+    };
+    struct Case {
+        std::string maxError; // as the request gives it; empty: not given
+        double applied;
+    };
+    const Case cases[] = {{"-3", 5},   {"0", 5},       {"5", 5},       {"50", 50},    {"100", 100},
+                          {"1000", 1000}, {"5000", 5000}, {"8000", 5000}, {"", 100},     {"wide", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("MaxError " + c.maxError);
+        JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+        rewriteTraceTable(tableFolder(f.root), {}, [&](Table& t) {
+            const auto col = static_cast<size_t>(t.column_index("Pick_User", DataType::FloatIEEE));
+            for (size_t r = 0; r < t.row_count(); ++r)
+                t.putFloat(r, col, pickOf(traceOfRow(static_cast<int64_t>(r))));
+        });
+        auto o = runnerOptions(f.root);
+        addTrendKill(o, tenPerUnitTrend(), "Pick_User", c.maxError);
+        const RunnerResult run = runRunner(o, reader);
+        ASSERT_EQ(run.status, 0) << run.out;
+        int64_t killed = 0;
+        for (const Stored& r : stored(f, 1, "Pick_User")) {
+            const double e = errorOf(r.at);
+            const bool pick = !std::isnan(e) && e != -1e9;
+            const bool bad = pick && std::fabs(e) > c.applied;
+            killed += bad;
+            EXPECT_EQ(r.value, bad ? -9999.0f : pickOf(r.at)) << "shot " << r.at.s << " trace " << r.at.i;
+        }
+        std::ostringstream applied;
+        applied << c.applied;
+        expectReported(run, "Kill bad picks: " + std::to_string(killed) + " of 13 picks of Pick_User killed, farther than "
+                                + applied.str() + " ms from the moveout trend");
+        // The other columns as they were.
+        for (const Stored& r : stored(f, 1, "Pick_Back1"))
+            EXPECT_EQ(r.value, r.at.pickAlt());
+    }
+}
+
+TEST(TraceTableModRoad, CopyAndKillInOneRequestEditAsEachAlone)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto copyOf = [](const std::shared_ptr<DataStore>& o) {
+        auto copy = DataStore::instance();
+        copy->value_put("Pick_From", "Pick_User");
+        copy->value_put("Pick_To", "Pick_Back1");
+        o->tree_put("PickCopy", copy);
+    };
+    auto request = [&](const std::string& root, bool copy, bool kill) {
+        auto o = runnerOptions(root);
+        select(o);
+        if (copy)
+            copyOf(o);
+        if (kill)
+            addKill(o, "Pick_User");
         return o;
     };
+    JobMerge both(kShots, kTraces, 8, nullptr, 1, true), copyAlone(kShots, kTraces, 8, nullptr, 1, true),
+        killAlone(kShots, kTraces, 8, nullptr, 1, true), inTurn(kShots, kTraces, 8, nullptr, 1, true);
+    const RunnerResult b = runRunner(request(both.root, true, true), reader);
+    const RunnerResult c = runRunner(request(copyAlone.root, true, false), reader);
+    const RunnerResult k = runRunner(request(killAlone.root, false, true), reader);
+    ASSERT_EQ(b.status, 0) << b.out;
+    ASSERT_EQ(c.status, 0) << c.out;
+    ASSERT_EQ(k.status, 0) << k.out;
+    int64_t selected = 0;
+    for (int64_t r = 0; r < kShots * kTraces; ++r)
+        selected += inSelection(traceOfRow(r));
+    ASSERT_GT(selected, 1);
+    const std::string n = std::to_string(selected);
+    expectReported(b, "Copy picks: " + n + " values copied from Pick_User to Pick_Back1 (" + n + " of them picks)");
+    expectReported(b, "Kill picks: " + n + " picks of Pick_User killed");
 
-    JobMerge alone(kShots, kTraces, 8, nullptr, 1, true), mixed(kShots, kTraces, 8, nullptr, 1, true);
-    const std::string table = "/Datasets/A/TraceTable/data";
-    const std::string before = readFile(mixed.root + table);
-    ASSERT_FALSE(before.empty());
-    const RunnerResult a = runRunner(request(alone.root, false), reader);
-    const RunnerResult m = runRunner(request(mixed.root, true), reader);
-    ASSERT_EQ(a.status, 0) << a.out;
-    EXPECT_EQ(m.status, 0) << m.out;
-
-    // The window reads a success, with a comment for each operation that changed nothing.
-    const RunnerOutcome end = outcome(m);
-    EXPECT_TRUE(end.finished);
-    EXPECT_EQ(end.result, "Success");
-    auto has = [&](const std::string& part) {
-        return std::any_of(end.comments.begin(), end.comments.end(),
-                           [&](const std::string& c) { return c.find(part) != std::string::npos; });
+    // Each column as the run of its own operation leaves it.
+    auto column = [](const JobMerge& m, const std::string& name) {
+        std::vector<float> values;
+        for (const Stored& r : stored(m, 1, name))
+            values.push_back(r.value);
+        return values;
     };
-    EXPECT_TRUE(has("TraceUnkill changes nothing")) << m.out;
-    EXPECT_TRUE(has("PickKillUsingTrend changes nothing")) << m.out;
+    EXPECT_EQ(column(both, "Pick_Back1"), column(copyAlone, "Pick_Back1"));
+    EXPECT_EQ(column(both, "Pick_User"), column(killAlone, "Pick_User"));
+    for (const Stored& r : stored(both, 1, "Pick_Back1"))
+        EXPECT_EQ(r.value, inSelection(r.at) ? r.at.pickUser() : r.at.pickAlt()) << "shot " << r.at.s << " trace " << r.at.i;
+    for (const Stored& r : stored(both, 1, "Pick_User"))
+        EXPECT_EQ(r.value, inSelection(r.at) ? -9999.0f : r.at.pickUser()) << "shot " << r.at.s << " trace " << r.at.i;
+    // Alone, each leaves the other's column as it was.
+    for (const Stored& r : stored(copyAlone, 1, "Pick_User"))
+        EXPECT_EQ(r.value, r.at.pickUser());
+    for (const Stored& r : stored(killAlone, 1, "Pick_Back1"))
+        EXPECT_EQ(r.value, r.at.pickAlt());
 
-    // The stored table: the kill took the window's traces in its own column; the trend's column
-    // is as it was; the whole table as the kill alone leaves it.
-    int64_t inWindow = 0;
-    for (const Stored& r : stored(mixed, 1, "Pick_User")) {
-        const bool in = lo <= r.at.offset() && r.at.offset() <= hi;
-        inWindow += in;
-        EXPECT_EQ(r.value, in ? -9999.0f : r.at.pickUser()) << "shot " << r.at.s << " trace " << r.at.i;
-    }
-    EXPECT_EQ(inWindow, 4);
-    for (const Stored& r : stored(mixed, 1, "Pick_Back1"))
-        EXPECT_EQ(r.value, r.at.pickAlt()) << "shot " << r.at.s << " trace " << r.at.i;
-    EXPECT_NE(readFile(mixed.root + table), before);
-    EXPECT_EQ(readFile(mixed.root + table), readFile(alone.root + table));
+    // The copy run then the kill run leave the whole table as the one request does.
+    ASSERT_EQ(runRunner(request(inTurn.root, true, false), reader).status, 0);
+    ASSERT_EQ(runRunner(request(inTurn.root, false, true), reader).status, 0);
+    EXPECT_EQ(readFile(tableFolder(inTurn.root) + "/data"), readFile(tableFolder(both.root) + "/data"));
 }
 
 #endif // QUANDOR_RUNNER

@@ -29,6 +29,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <thread>
 
 using namespace Velmora;
@@ -472,6 +474,105 @@ TEST(SwiModel, DamagedProjectFilesReadAsDamagedOrAsTheyAre)
                    }, RecordPlace::File)},
                   {"bad magic", "Bad magic", "Unrecognized version"});
     }
+}
+
+// The files of the folder whose names start with prefix.
+std::vector<fs::path> filesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+TEST(SwiModel, ADamagedPickOrTaperFileIsKeptAsideBeforeTheFirstSave)
+{
+    Project p({{1, 0, 0}, {2, 100, 0}});
+    {
+        auto m = p.open();
+        addPick(*m, 1, 0, 10, 200);
+        addPick(*m, 2, 0, 10, 200);
+        m->TaperZones[1] = std::make_shared<SWI_SimpleTaperZone>(1);
+        m->TaperZones[2] = std::make_shared<SWI_SimpleTaperZone>(2);
+        m->pick_save();
+        m->taper_save();
+    }
+    const Bytes goodPicks = readBytes(fs::path(p.path) / "pick_shot");
+    const Bytes goodTaper = readBytes(fs::path(p.path) / "taper_zone");
+    // The second list's pick and the second zone of another version: each file reads in part.
+    Bytes damagedPicks = goodPicks;
+    const size_t secondPick = 8 + (12 + 28) + 12;
+    ASSERT_EQ(damagedPicks.size(), secondPick + 28);
+    damagedPicks[secondPick + 4] = 7;
+    Bytes damagedTaper = goodTaper;
+    const size_t secondZone = 8 + SWI_SimpleTaperZone::RecordBytes;
+    ASSERT_EQ(damagedTaper.size(), secondZone + SWI_SimpleTaperZone::RecordBytes);
+    damagedTaper[secondZone] = 7;
+
+    struct Case {
+        std::string name;
+        Bytes damaged;
+        std::function<void(SWI_Model&)> edit;
+        std::function<void(SWI_Model&)> save;
+        std::function<std::vector<unsigned char>(SWI_Model&)> bytes;
+    };
+    const Case cases[] = {
+        {"pick_shot", damagedPicks, [](SWI_Model& m) { addPick(m, 1, 1, 20, 400); }, [](SWI_Model& m) { m.pick_save(); },
+         [](SWI_Model& m) { return m.pick_bytes(); }},
+        {"taper_zone", damagedTaper, [](SWI_Model& m) { m.TaperZones[1]->SlowTime = 50; },
+         [](SWI_Model& m) { m.taper_save(); }, [](SWI_Model& m) { return m.taper_bytes(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(fs::path(p.path) / "pick_shot", goodPicks);
+        writeBytes(fs::path(p.path) / "taper_zone", goodTaper);
+        for (const auto& aside : filesStartingWith(p.path, c.name + ".damaged-"))
+            fs::remove(aside);
+        const fs::path file = fs::path(p.path) / c.name;
+        writeBytes(file, c.damaged);
+
+        Captured opened;
+        auto m = p.open(&opened);
+        EXPECT_GT(opened.reports, 0);
+        // Opening writes nothing.
+        EXPECT_EQ(readBytes(file), c.damaged);
+        EXPECT_TRUE(filesStartingWith(p.path, c.name + ".damaged-").empty());
+
+        c.edit(*m);
+        const auto saved = capture([&] { c.save(*m); });
+        const auto aside = filesStartingWith(p.path, c.name + ".damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        // The damaged bytes, whole, under a name with the date; the new file as the model writes it.
+        EXPECT_EQ(readBytes(aside[0]), c.damaged);
+        EXPECT_TRUE(std::regex_match(aside[0].filename().string(),
+                                     std::regex(c.name + "\\.damaged-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}")))
+            << aside[0];
+        EXPECT_EQ(readBytes(file), c.bytes(*m));
+        EXPECT_NE(readBytes(file), c.damaged);
+        const std::vector<std::string> messages = saved.fileMessages();
+        ASSERT_EQ(messages.size(), 1u) << saved.out;
+        EXPECT_EQ(messages[0].find("SWI/swi_model: damaged /" + c.name + " kept as " + aside[0].string() + "; a new "
+                                   + c.name + " is written"),
+                  0u)
+            << messages[0];
+
+        // Later saves replace the new file as usual and keep nothing more aside.
+        c.edit(*m);
+        const auto again = capture([&] { c.save(*m); });
+        EXPECT_EQ(again.reports, 0) << again.out;
+        EXPECT_EQ(filesStartingWith(p.path, c.name + ".damaged-").size(), 1u);
+    }
+
+    // A damaged file that another window has replaced meanwhile is replaced as usual.
+    writeBytes(fs::path(p.path) / "pick_shot", damagedPicks);
+    for (const auto& aside : filesStartingWith(p.path, "pick_shot.damaged-"))
+        fs::remove(aside);
+    auto m = p.open();
+    writeBytes(fs::path(p.path) / "pick_shot", goodPicks);
+    const auto saved = capture([&] { m->pick_save(); });
+    EXPECT_EQ(saved.reports, 0) << saved.out;
+    EXPECT_TRUE(filesStartingWith(p.path, "pick_shot.damaged-").empty());
 }
 
 TEST(SwiModel, AProjectWithoutItsFolderWritesNothing)

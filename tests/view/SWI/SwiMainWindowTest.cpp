@@ -10,6 +10,7 @@
 #include "SWI/SWI_MDI_RawGatherWidget.h"
 #include "SWI/SWI_MainWIndow.h"
 #include "SWI/SWI_Math.h"
+#include "SWI/SWI_Pick.h"
 #include "SWI/SWI_PickList.h"
 #include "SWI/SWI_Shot_Gather.h"
 #include "SWI/SWI_SimpleTaperZone.h"
@@ -48,6 +49,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace Velmora;
@@ -256,6 +258,45 @@ TEST(SwiMainWindow, SavesWriteOnlyWhatChanged)
     for (int i = 0; i < 10; ++i)
         b.w->handle_timer();
     EXPECT_EQ(readFile(picks), written);
+}
+
+TEST(SwiMainWindow, ADamagedPickFileIsKeptAsideByTheTimedSave)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    const std::string folder = f.projectPath("P");
+    const std::string picks = folder + "/pick_shot";
+    // Cut short inside its last list: the window opens with the lists before it.
+    std::string damaged = readFile(picks);
+    ASSERT_GT(damaged.size(), 100u);
+    damaged.resize(damaged.size() - 10);
+    {
+        std::ofstream out(picks, std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+    Window a(f);
+    ASSERT_TRUE(a.w->m_project);
+    ready(a.w.get(), a.w->m_mapPlot);
+    capture([&] { selectShot(*a.w, 1); });
+    a.w->m_project->ActivePickList->add(0, 9.765625, 310);
+    const auto saved = capture([&] { a.w->handle_timer(); });
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("pick_shot.damaged-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u) << saved.out;
+    EXPECT_EQ(readFile(aside[0].string()), damaged);
+    EXPECT_NE(saved.out.find("damaged /pick_shot kept as " + aside[0].string()), std::string::npos) << saved.out;
+    // The new file reads whole and holds the edit.
+    const int64_t id = a.w->m_project->ActiveID;
+    std::shared_ptr<SWI_Model> reread;
+    const auto read = capture([&] { reread = std::make_shared<SWI_Model>("P", folder); });
+    EXPECT_EQ(read.reports, 0) << read.out;
+    ASSERT_TRUE(reread->PickLists.count(id));
+    const auto& list = reread->PickLists[id]->m_picks;
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const auto& p) { return p->m_frequency == 9.765625; }));
 }
 
 TEST(SwiMainWindow, ProjectsThatCannotBeOpenedAreRefusedCleanly)
