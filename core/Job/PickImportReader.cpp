@@ -11,6 +11,7 @@
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <charconv>
 #include <cmath>
@@ -465,7 +466,9 @@ void PickImportReader::run(Job_Base& job, Layout layout)
             return;
         }
         tolerance = 0.5 * spacing;
-        job.status_AddComment("Positions matched within " + std::to_string(tolerance) + " (half the " +
+        char within[32];
+        std::snprintf(within, sizeof within, "%.6g", tolerance);
+        job.status_AddComment(std::string("Positions matched within ") + within + " (half the " +
                               (bin > 0 ? "bin size" : "smallest station spacing") + ")");
     }
     std::unique_ptr<PointGrid> shotGrid, stationGrid;
