@@ -4,7 +4,9 @@
 // of 100 branch locations and a VNS model of 300 x 300 nodes and 40 levels. Each window is opened
 // through its real path (the start window as the program shows it; the others from the menus and
 // tools of the refraction project window, the placement question answered "in tab"), then driven
-// by a script of user actions (keys, clicks, tab and map changes, reloads).
+// by a script of user actions (keys, clicks, tab and map changes, reloads). The AANS window's
+// "Import velocity from ASCII" is measured apart, at 1,000, 10,000 and 100,000 points scattered
+// over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, imported in place.
 // Counters:
 // - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
 //   which the window (or a widget inside it) was first painted;
@@ -18,6 +20,9 @@
 // QUANDOR_WINDOW_STALLS_QUICK=1 shrinks every fixture, to check that the program runs (figures
 // meaningless). Its own main: the windows need a QApplication (offscreen platform).
 
+#include "AANS/AANS_AnalysisWidget.h"
+#include "AANS/AANS_Model.h"
+#include "AANS/AANS_ModelWidget.h"
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "DelayTime/DelayTimeMapWidget.h"
 #include "DelayTime/DelayTimeWidget.h"
@@ -38,6 +43,7 @@
 #include "Refraction/RefractionSeismicWidget.h"
 #include "Refraction/TabbedWindow.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -61,10 +67,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -84,6 +93,8 @@
 #include <sys/resource.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -123,6 +134,11 @@ constexpr int kLineSamples = 4;
 int branchLocations() { return quick() ? 10 : 100; }
 int vnsNodes() { return quick() ? 30 : 300; }
 int vnsLevels() { return quick() ? 10 : 40; }
+// The AANS model of the import: nodes every 50, levels every 20 (the quick run: fewer, and a
+// tenth of the points).
+int aansNodes() { return quick() ? 15 : 60; }
+int aansLevels() { return quick() ? 8 : 30; }
+int64_t aansPoints(int64_t asked) { return quick() ? asked / 10 : asked; }
 
 // After each action the loop runs this long, so that what the action queued (repaints, timers,
 // queued signals) runs inside the measured time; after an opening long enough for the windows'
@@ -571,6 +587,104 @@ const std::string& lineRoot()
     return root;
 }
 
+// An AANS model "A" of the merge on nodes every 50 with every node covered, a flat surface at
+// 995 and levels every 20 from 1000 down, v = 1500 + 0.8 x depth; made once, with the merge's
+// other models, the first time an import is measured.
+bool createAansModel(const std::shared_ptr<Program_Merge>& merge)
+{
+    const int nodes = aansNodes(), levels = aansLevels();
+    const std::string folder = merge->path_sub("AANS") + "/A";
+    if (std::filesystem::exists(folder + "/"))
+        return true;
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 50, 0, nodes, nodes);
+    grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
+    auto model = std::make_shared<AANS_Model>(folder, "A", merge->geometry_Shot(), merge->geometry_Station(), grid,
+                                              levels, 1000.0, 20.0);
+    model->grid_get("Elevation")->clear(995.0f);
+    auto slowness = model->threeD_Get("Slowness");
+    for (int i = 0; i < nodes; ++i)
+        for (int j = 0; j < nodes; ++j)
+            for (int k = 0; k < levels; ++k)
+                slowness->put(i, j, k, float(1000.0 / (1500.0 + 0.8 * std::max(0.0, 995.0 - (1000.0 - 20.0 * k)))));
+    model->threeD_save();
+    model->save_base();
+    return true;
+}
+
+// The root of merge "M" with the AANS model "A" beside its other models ("" when not built).
+const std::string& aansRoot()
+{
+    static const std::string root = [] {
+        const std::string& r = lineRoot();
+        if (r.empty())
+            return std::string();
+        QuietStdout quiet;
+        QuandorAppData::singleton().path_SetQuandorData(r);
+        auto merge = Program_Merge_Collection::singleton().merge("M", r);
+        return merge && createAansModel(merge) ? r : std::string();
+    }();
+    return root;
+}
+
+// A text file of `count` points "x,y,z,velocity" scattered over the AANS model (fixed seed),
+// velocity 2000 + 0.5 x depth below the surface; written once per count.
+std::string aansPointFile(int64_t count)
+{
+    const std::string path = folder().file("aans-points-" + std::to_string(count) + ".csv");
+    if (std::filesystem::exists(path))
+        return path;
+    const double extent = 50.0 * (aansNodes() - 1), bottom = 1000.0 - 20.0 * (aansLevels() - 1);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> xy(0, extent), z(bottom, 995.0);
+    std::ofstream out(path);
+    for (int64_t n = 0; n < count; ++n) {
+        const double depth = z(rng);
+        out << xy(rng) << ',' << xy(rng) << ',' << depth << ',' << 2000 + 0.5 * (995 - depth) << '\n';
+    }
+    return out ? path : std::string();
+}
+
+// Fills the "Import from ASCII file" dialog as it is shown, before the modal answerer presses
+// its "OK": the file and "Create new model" unchecked, so the import writes the window's model.
+class AsciiImportFiller : public QObject {
+public:
+    explicit AsciiImportFiller(QString path) : m_path(std::move(path)) { qApp->installEventFilter(this); }
+    ~AsciiImportFiller() override { qApp->removeEventFilter(this); }
+    int filled() const { return m_filled; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !dialog || dialog->windowTitle() != "Import from ASCII file")
+            return false;
+        for (auto* box : dialog->findChildren<QCheckBox*>())
+            if (box->text() == "Create new model")
+                box->setChecked(false);
+        // The line edit beside the label in the options grid.
+        for (auto* label : dialog->findChildren<QLabel*>()) {
+            auto* grid = label->text() == "Select ASCII file" ? qobject_cast<QGridLayout*>(label->parentWidget()->layout())
+                                                              : nullptr;
+            if (!grid)
+                continue;
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+            if (auto* edit = grid->itemAtPosition(row, 1) ? qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget())
+                                                          : nullptr) {
+                edit->setText(m_path);
+                ++m_filled;
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_path;
+    int m_filled = 0;
+};
+
 // The refraction project window of a merge, shown as the program shows it, settled.
 std::unique_ptr<TabbedWindow> projectWindowOf(const std::string& merge, const std::string& root)
 {
@@ -798,12 +912,64 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
     }
 }
 
+// The import of the AANS window through its menu, the dialog filled as a user fills it; the stall
+// is the interface thread's while the file is read and the points interpolated.
+void BM_WindowStalls_aans_import(benchmark::State& state)
+{
+    windowHome();
+    const RootListKept rootList;
+    const std::string& root = aansRoot();
+    const int64_t points = aansPoints(state.range(0));
+    const std::string file = root.empty() ? std::string() : aansPointFile(points);
+    if (file.empty()) {
+        state.SkipWithError("merge, model or point file not built");
+        return;
+    }
+    QuietStdout quiet;
+    for (auto _ : state) {
+        auto project = projectWindowOf("M", root);
+        Script script;
+        AANS_ModelWidget* window = nullptr;
+        const double paint = script.open<AANS_ModelWidget>("open the model", [&] {
+            if (QAction* model = actionWithText(project->m_menuAANS->actions(), "A"))
+                model->trigger();
+            window = qobject_cast<AANS_ModelWidget*>(project->m_tabsMain->currentWidget());
+        });
+        if (!window || !window->model()) {
+            script.report(state, "AANS import", paint);
+            state.SkipWithError("no AANS window opened on the model");
+            return;
+        }
+        QAction* import = nullptr;
+        if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, "Import"))
+            if (button->menu())
+                import = actionWithText(button->menu()->actions(), "Import velocity from ASCII");
+        if (!import) {
+            script.report(state, "AANS import", paint);
+            state.SkipWithError("no import entry");
+            return;
+        }
+        const auto slowness = window->model()->threeD_Get("Slowness");
+        const float before = slowness->get(aansNodes() / 2, aansNodes() / 2, aansLevels() / 2);
+        AsciiImportFiller filler(QString::fromStdString(file));
+        script.step("import " + std::to_string(points) + " points", [&] { import->trigger(); });
+        state.counters["points"] = static_cast<double>(points);
+        state.counters["dialog_filled"] = filler.filled();
+        const float after = window->model()->threeD_Get("Slowness")->get(aansNodes() / 2, aansNodes() / 2, aansLevels() / 2);
+        if (!script.report(state, "AANS import", paint))
+            return;
+        if (!(after != before))
+            state.SkipWithError("the import did not change the model");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_delay_time)->Name("BM_WindowStalls/delay_time")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_aans_import)->Name("BM_WindowStalls/aans_import")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

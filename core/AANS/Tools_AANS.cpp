@@ -673,6 +673,19 @@ float importValue(double v, bool velocityForm)
     return v < 100 ? 10.0f : static_cast<float>(1000 / v);
 }
 
+// The selected nodes of one column (surface elevation given) set from value(z).
+template <typename Value>
+void importColumn(const AANS_Model& model, int32_t nz, double surface, float* c, bool modifyAbove, bool modifyBelow,
+                  double depth, bool velocityForm, Value&& value)
+{
+    for (int32_t k = 0; k < nz; ++k) {
+        const double z = model.m_maximumZ - k * model.m_nodeSpacingZ;
+        const double d = surface - z;
+        if ((modifyAbove && d <= depth) || (modifyBelow && d >= depth))
+            c[k] = importValue(value(z), velocityForm);
+    }
+}
+
 // The import loop shared by the point and the volume interpolators: prepare(i, j, x, y) once per
 // column, then value(z) for every selected node.
 template <typename Prepare, typename Value>
@@ -689,12 +702,8 @@ void importColumns(AANS_Model* model, const std::string& name, bool modifyAbove,
             std::cout << label << i << " " << nx << std::endl;
         row = i;
         prepare(i, j, x, y);
-        for (int32_t k = 0; k < nz; ++k) {
-            const double z = model->m_maximumZ - k * model->m_nodeSpacingZ;
-            const double d = surface - z;
-            if ((modifyAbove && d <= depth) || (modifyBelow && d >= depth))
-                c[k] = importValue(value(x, y, z), velocityForm);
-        }
+        importColumn(*model, nz, surface, c, modifyAbove, modifyBelow, depth, velocityForm,
+                     [&](double z) { return value(x, y, z); });
     });
 }
 
@@ -762,15 +771,38 @@ void Tools_AANS::blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<Uph
 
 void Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
                                const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
-                               bool modifyBelow, double depth)
+                               bool modifyBelow, double depth, const Progress& progress)
 {
     if (!model || !interpolator)
         return;
     model->threeD_Get("NodeZ");
-    importColumns(
-        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpolate3D ",
-        [](int32_t, int32_t, double, double) {},
-        [&](double x, double y, double z) { return interpolator->interpolate(x, y, z, 2.0); });
+    const bool velocityForm = name == "Velocity";
+    auto target = model->threeD_Get(velocityForm ? "Slowness" : name);
+    const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
+    struct Column {
+        double x, y, surface;
+        float* values;
+    };
+    std::vector<Column> columns;
+    forCoveredColumns(model, *target, name, [&](int32_t, int32_t, double x, double y, double surface, float* c) {
+        columns.push_back({x, y, surface, c});
+    });
+    // Columns are independent and the interpolator's queries change nothing, so the columns share
+    // the smoothing's bounded runner; each writes only its own nodes, which keeps the result that
+    // of one thread, bit for bit.
+    const int64_t total = static_cast<int64_t>(columns.size());
+    std::atomic<int64_t> done{0};
+    if (progress)
+        progress(0, total);
+    BoundedRunner::run(static_cast<int32_t>(total), [&](int32_t n) {
+        const Column& c = columns[static_cast<size_t>(n)];
+        importColumn(*model, nz, c.surface, c.values, modifyAbove, modifyBelow, depth, velocityForm,
+                     [&](double z) { return interpolator->interpolate(c.x, c.y, z, 2.0); });
+        const int64_t finished = done.fetch_add(1) + 1;
+        if (progress)
+            progress(finished, total);
+    });
+    std::cout << "Tools_AANS::interpolate3D columns " << total << std::endl;
     model->threeD_save();
 }
 

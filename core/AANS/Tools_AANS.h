@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -81,11 +82,15 @@ public:
     // reported once per call.
     static void blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
                                    double surfaceFraction, double maxDepth, double depthFraction);
+    // Columns done of all covered columns: once with 0 on the calling thread, then after each
+    // column on the worker that did it, several workers possibly at once.
+    using Progress = std::function<void(int64_t done, int64_t total)>;
     // Fills an array (or, for "Velocity", the slowness) from scattered points or volume traces
-    // above and/or below a depth, then saves the arrays.
+    // above and/or below a depth, then saves the arrays. The scattered points are interpolated
+    // column by column on the bounded runner: the same values for any thread count.
     static void interpolate3D(AANS_Model* model, const std::string& name,
                               const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
-                              bool modifyBelow, double depth);
+                              bool modifyBelow, double depth, const Progress& progress = {});
     static void interpSegy3D(AANS_Model* model, const std::string& name,
                              const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
                              double depth);

@@ -356,7 +356,9 @@ void Tools_Gather::linear_velocity(std::shared_ptr<Gather> gather, double veloci
             ++skips.badInterval;
             return;
         }
-        const double e = std::trunc((t->getHeader_Double(slot) * 1000.0 / velocity + timeAdd) / t->m_sampleInterval);
+        // The line's time is shot time: the trace's first sample lies at its time zero.
+        const double e = std::trunc((t->getHeader_Double(slot) * 1000.0 / velocity + timeAdd - t->getCurrentTime0())
+                                    / t->m_sampleInterval);
         if (std::isnan(e))
             return;
         if (above)

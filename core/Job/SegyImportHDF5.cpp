@@ -96,6 +96,9 @@ void SegyImportHDF5::run()
     const int32_t method = m_options->value_getInt32(kDatasetMethod, 0);
     const std::vector<std::string> files = m_options->list_get(kFiles);
     std::cout << "SegyImportHDF5::run() launching..." << " dataset_method " << method << std::endl;
+    // Set here, not in execute(): the per-file children's ends would end the window's wait early.
+    if (m_options->value_exists(LaunchKey))
+        status_SetMap(LaunchKey, m_options->value_get(LaunchKey));
     if (files.empty()) {
         refuse("no SEG-Y files given");
         return;
@@ -205,6 +208,7 @@ void SegyImportHDF5::execute()
     int64_t shotCount = 0;
     int64_t stationCount = 0;
     std::vector<std::shared_ptr<Segy>> imports;
+    std::shared_ptr<Segy> unsorted;
     for (size_t first = 0; first < retained.size(); first += 4) {
         const size_t last = std::min(first + 4, retained.size());
         for (size_t f = first; f < last; ++f)
@@ -219,6 +223,7 @@ void SegyImportHDF5::execute()
             const Segy& segy = *retained[f];
             shotSorted = segy.m_shotSorted;
             if (!shotSorted) {
+                unsorted = retained[f];
                 stationSorted = false;
                 shotCount = stationCount = 0;
                 break;
@@ -241,7 +246,13 @@ void SegyImportHDF5::execute()
     std::cout << "SegyImportHDF5::run() shot_count " << shotCount << std::endl;
     std::cout << "SegyImportHDF5::run() station_count " << stationCount << std::endl;
     if (!shotSorted || imports.empty()) {
-        refuse("SEG-Y files are not all shot-sorted: nothing imported");
+        // A cut copy may hold too few whole traces to show its order: the cut is the cause to mend.
+        if (unsorted && unsorted->cutTraceBytes() > 0)
+            refuse("cut short: " + unsorted->cutTraceText() + " in " + unsorted->m_fileName + "; the "
+                   + std::to_string(unsorted->traceCount())
+                   + " whole traces before it are not shot-sorted: nothing imported");
+        else
+            refuse("SEG-Y files are not all shot-sorted: nothing imported");
         return;
     }
 

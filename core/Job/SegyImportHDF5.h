@@ -31,6 +31,10 @@ public:
     // When true the job sets its job name, current step and percentage.
     bool m_reportStatus = false;
 
+    // The option a launching window sets to know its import's updates: the job's status carries
+    // it back unchanged.
+    static constexpr const char* LaunchKey = "LaunchID";
+
     // Unit conversion of "chk_convert_to_meters": one foot in meters, taken as 1/3.2808.
     static constexpr double FeetToMeters = 0.30480370641307;
 

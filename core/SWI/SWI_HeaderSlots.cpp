@@ -35,11 +35,13 @@ bool SWI_HeaderSlots::prepStored(const std::shared_ptr<Gather>& gather, const ch
 }
 
 void SWI_HeaderSlots::append(Gather& gather, const std::array<double, Count>& values,
-                             const std::shared_ptr<Array_Float_1D>& samples) const
+                             const std::shared_ptr<Array_Float_1D>& samples, float time0) const
 {
     auto trace = gather.appendTrace();
     if (samples)
         trace->m_samples->copy_from(samples);
+    // The trace keeps the instant of its first sample, so that its windows draw shot time.
+    trace->m_initialTime0 = time0;
     for (size_t i = 0; i < values.size(); ++i)
         trace->putHeader_Double(m_slot[i], values[i]);
 }

@@ -33,9 +33,10 @@ public:
     // prep for a gather just read: a stored gather with traces carries all eight headers (its
     // writer made them), so one that lacks any is reported as damaged. False then.
     bool prepStored(const std::shared_ptr<Gather>& gather, const char* source);
-    // Appends a trace to the gather with a copy of the samples and the eight values in slot order.
+    // Appends a trace to the gather with a copy of the samples, its first sample at time0 (ms),
+    // and the eight values in slot order.
     void append(Gather& gather, const std::array<double, Count>& values,
-                const std::shared_ptr<Array_Float_1D>& samples) const;
+                const std::shared_ptr<Array_Float_1D>& samples, float time0 = 0) const;
 
     std::array<int32_t, Count> m_slot{-9999, -9999, -9999, -9999, -9999, -9999, -9999, -9999};
 };

@@ -39,11 +39,11 @@ SWI_Shot_Gather::SWI_Shot_Gather(const std::shared_ptr<Buffer>& buffer)
 
 void SWI_Shot_Gather::add_trace(double shotE, double shotN, double shotZ, double stationE, double stationN,
                                 double stationZ, double offset, double azimuth,
-                                const std::shared_ptr<Array_Float_1D>& samples)
+                                const std::shared_ptr<Array_Float_1D>& samples, float time0)
 {
     if (!m_gather)
         return;
-    m_slots.append(*m_gather, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth}, samples);
+    m_slots.append(*m_gather, {shotE, shotN, shotZ, stationE, stationN, stationZ, offset, azimuth}, samples, time0);
     m_shotEasting = shotE;
     m_shotNorthing = shotN;
     m_receiverEastingSum += stationE;

@@ -23,7 +23,8 @@ public:
     explicit SWI_Shot_Gather(const std::shared_ptr<Buffer>& buffer);
 
     void add_trace(double shotE, double shotN, double shotZ, double stationE, double stationN, double stationZ,
-                   double offset, double azimuth, const std::shared_ptr<Array_Float_1D>& samples);
+                   double offset, double azimuth, const std::shared_ptr<Array_Float_1D>& samples,
+                   float time0 = 0);
     void prep_index();
     // The line from the shot to the farthest receiver; leaves the traces sorted by offset.
     std::shared_ptr<Line> approximate_line();

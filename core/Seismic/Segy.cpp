@@ -898,6 +898,15 @@ int Segy::sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::s
     return gather->traceCount();
 }
 
+std::shared_ptr<Buffer> Segy::traceHeader(int64_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto gather = Gather::instance();
+    if (sequentialEnsemble(gather, nullptr, false, false, index, 1, false) < 1 || !m_traceHeader)
+        return nullptr;
+    return m_traceHeader->clone();
+}
+
 void Segy::populateEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -69,6 +69,9 @@ public:
     // the gather's trace count, 0 on refusal. The last argument has no effect.
     int sequentialEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map,
                            bool readSamples, bool mapHeaders, int64_t first, int64_t count, bool flag);
+    // A copy of the 240 header bytes of one trace, in the file's byte order; null when the trace
+    // cannot be read.
+    std::shared_ptr<Buffer> traceHeader(int64_t index);
     // Re-reads samples and mapped headers of the gather's traces by their ("Trace", "IndexInFile").
     void populateEnsemble(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& map);
     // Re-reads the samples of the traces whose ("Trace", "FileID") equals fileID.

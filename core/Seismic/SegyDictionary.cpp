@@ -477,6 +477,65 @@ std::string SegyDictionary::firstSampleSource(const SegyDictionary* map)
     return "Time0, " + bytes;
 }
 
+int32_t SegyDictionary::unreadLagTimeA(const SegyDictionary* map, const Buffer& header)
+{
+    if (map && map->timeZeroEntry())
+        return 0;
+    if (readInt16(header, DelayTimeByte) != 0)
+        return 0;
+    return readInt16(header, LagTimeAByte);
+}
+
+void SegyDictionary::addLagTimeA()
+{
+    add(WG::Trace, LagTimeAColumn, LagTimeAByte, DataType::Int16, DataType::Int32, 1, SegyTraceHeaderOperations::None);
+}
+
+bool SegyDictionary::standardPlace(const std::string& table, const std::string& column, int32_t& byte,
+                                   int32_t& headerType)
+{
+    struct Place {
+        const std::string& table;
+        const char* column;
+        int32_t byte; // 0-based; the comments give the standard's 1-based words
+        int32_t type;
+    };
+    static const Place places[] = {
+        {WG::Trace, "Offset", 36, DataType::Int32},            // 37-40
+        {WG::Trace, "LagTimeA", LagTimeAByte, DataType::Int16}, // 105-106
+        {WG::Trace, "Time0", DelayTimeByte, DataType::Int16},   // 109-110 delay recording time
+        {WG::Trace, "Year", 156, DataType::Int16},              // 157-158
+        {WG::Trace, "DayOfYear", 158, DataType::Int16},         // 159-160
+        {WG::Trace, "Hour", 160, DataType::Int16},              // 161-162
+        {WG::Trace, "Minute", 162, DataType::Int16},            // 163-164
+        {WG::Trace, "Second", 164, DataType::Int16},            // 165-166
+        {WG::Trace, "CdpX", 180, DataType::Int32},              // 181-184
+        {WG::Trace, "CdpY", 184, DataType::Int32},              // 185-188
+        {WG::Trace, "Inline", 188, DataType::Int32},            // 189-192
+        {WG::Trace, "Crossline", 192, DataType::Int32},         // 193-196
+        {WG::Scalar, "ElevationScalar", 68, DataType::Int16},   // 69-70
+        {WG::Scalar, "CoordinateScalar", 70, DataType::Int16},  // 71-72
+        {WG::Scalar, "TimeScalar", 214, DataType::Int16},       // 215-216
+        {WG::Shot, "PointNumber", 16, DataType::Int32},         // 17-20 energy source point
+        {WG::Shot, "Easting", 72, DataType::Int32},             // 73-76
+        {WG::Shot, "Northing", 76, DataType::Int32},            // 77-80
+        {WG::Shot, "Elevation", 44, DataType::Int32},           // 45-48 surface elevation at source
+        {WG::Shot, "Depth", 48, DataType::Int32},               // 49-52 source depth below surface
+        {WG::Shot, "Uphole", 94, DataType::Int16},              // 95-96 uphole time at source
+        {WG::Station, "Easting", 80, DataType::Int32},          // 81-84
+        {WG::Station, "Northing", 84, DataType::Int32},         // 85-88
+        {WG::Station, "Elevation", 40, DataType::Int32},        // 41-44 receiver group elevation
+        {WG::Station, "Uphole", 96, DataType::Int16},           // 97-98 uphole time at group
+    };
+    for (const Place& p : places)
+        if (Tools_Strings::compareIgnoreCase(p.table, table) && Tools_Strings::compareIgnoreCase(p.column, column)) {
+            byte = p.byte;
+            headerType = p.type;
+            return true;
+        }
+    return false;
+}
+
 void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Buffer>& header,
                                         bool verbose)
 {

@@ -130,6 +130,18 @@ public:
     static double firstSampleTime(const SegyDictionary* map, const Buffer& header);
     // What the first-sample time is read from, for the header map editor.
     static std::string firstSampleSource(const SegyDictionary* map);
+    // The header's lag time A (ms) where the map leaves time zero to the delay word, that word is
+    // 0 and lag time A is not: the recording delay the map misses. 0 otherwise.
+    static int32_t unreadLagTimeA(const SegyDictionary* map, const Buffer& header);
+    // The ("Trace", "LagTimeA") entry at its standard place, so that time zero comes from it.
+    void addLagTimeA();
+
+    // ---- standard places ----------------------------------------------------------------------
+    // The 0-based byte and the word type that the SEG-Y standard gives a column of a table
+    // ("Trace" "LagTimeA": 104, Int16); names compared without regard to case. False for a column
+    // without one place (line and point numbers lie where each survey puts them).
+    static bool standardPlace(const std::string& table, const std::string& column, int32_t& byte,
+                              int32_t& headerType);
 
     std::vector<std::shared_ptr<SegyDictionaryEntry>> m_entries;
     std::shared_ptr<SegyDictionaryEntry> m_coordinateScalar;

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "Capture.h"
+#include "FileContents.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -102,6 +103,47 @@ TEST(Program, OffscreenRunsItsLoopAndEndsCleanlyOnSigterm)
     child.endNormallyBy(SIGTERM);
     EXPECT_NE(child.out.find("BasicQuandorAppWidget::~BasicQuandorAppWidget()"), std::string::npos) << child.out;
     expectCleanStandardError(child.err);
+}
+
+TEST(Program, AMissingHomeOrAnUnmakeableDataRootEndsWithOneLineAndStatusOne)
+{
+    TempDir dir;
+    writeText((dir / "file").string(), "a file");
+    std::filesystem::create_directories(dir / "home");
+    struct Case {
+        const char* label;
+        std::string home;
+        std::string root; // empty: QUANDOR_HOME unset
+        std::string line;
+    };
+    const Case cases[] = {
+        {"HOME does not exist", dir.str() + "/no-such-home", "",
+         "quandor: the home folder \"" + dir.str() + "/no-such-home\" (HOME) does not exist\n"},
+        {"QUANDOR_HOME under a file", dir.str() + "/home", dir.str() + "/file/root",
+         "quandor: the data folder \"" + dir.str() + "/file/root\" (QUANDOR_HOME) cannot be made: Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QProcessEnvironment env = childEnvironment((dir / "xdg").string(), c.root, freeLoopbackPort());
+        env.insert("HOME", QString::fromStdString(c.home));
+        if (c.root.empty())
+            env.remove("QUANDOR_HOME");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QUANDOR_PROGRAM, QStringList());
+        ASSERT_TRUE(p.waitForFinished(Bound));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const std::string err = p.readAllStandardError().toStdString();
+        const std::string out = p.readAllStandardOutput().toStdString();
+        // One line, and no report or backtrace on either stream.
+        EXPECT_EQ(err, c.line);
+        EXPECT_EQ(out.find("ERROR FILE"), std::string::npos) << out;
+        EXPECT_EQ(out.find("quandor("), std::string::npos) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-such-home"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "home" / "QuandorData"));
 }
 
 TEST(Program, SigintEndsAGuardedWindowAndReleasesItsClaim)

@@ -8,6 +8,8 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/StaticsButton.h"
 
+#include <QProgressBar>
+
 namespace Velmora {
 
 AANS_AnalysisWidget::AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model)
@@ -42,6 +44,10 @@ AANS_AnalysisWidget::AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, s
     addMenus(menus);
     addModelButtons(m_model);
     m_staticsButton->setTomoAANS(m_model);
+    m_progress = new QProgressBar;
+    m_progress->setMinimumWidth(260);
+    m_progress->setVisible(false);
+    addWidget(m_progress, 0);
 }
 
 // ---- helpers of the editing dialogs -----------------------------------------------------------

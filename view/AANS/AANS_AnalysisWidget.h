@@ -5,6 +5,8 @@
 // and the database and statics tools. Editing dialogs start with the new-model option box;
 // getUpdateModel then gives the model to write: the window's own, or a full copy saved under the
 // typed name in the merge's "AANS" folder (the original keeps its name on disk and in memory).
+// The text import reads and interpolates on workers, the AANS window disabled and the row's
+// progress bar counting columns; the window may be closed or deleted meanwhile.
 
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -12,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class QProgressBar;
 
 namespace Velmora {
 
@@ -40,6 +44,8 @@ public:
     void export_CSV(bool withGridFile);
 
     std::shared_ptr<AANS_Model> m_model;
+    // Hidden but while the text import works: what it is doing and its columns done.
+    QProgressBar* m_progress = nullptr;
 
 public slots:
     void refreshAANS();

@@ -6,6 +6,7 @@
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
+#include "AANS/AANS_ModelWidget.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/Segy.h"
@@ -25,6 +26,7 @@
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 #include "Uphole/UpholeSurvey.h"
 
 #include <QApplication>
@@ -32,9 +34,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdlib>
 
 namespace Velmora {
@@ -139,22 +146,82 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
     const double rh = Tools_Qt::getDoubleLimits(horizontal, 100, 10, 2000);
     const double rv = Tools_Qt::getDoubleLimits(vertical, 20, 5, 2000);
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
+    const int method = which->currentIndex();
+    const std::string path = Utf8::toStd(file.m_edit->text());
 
-    std::vector<std::string> lines;
-    QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file.m_edit->text()), lines, false);
+    // The read, the points' bins and the interpolation all grow with the file, so they run on
+    // workers with the whole AANS window disabled: nothing reads or edits the model meanwhile.
+    // The window may be deleted while a run waits (its owner closes it): after each run nothing
+    // of it is touched before the guard says it lives; the workers hold only their own data.
+    QPointer<AANS_AnalysisWidget> self(this);
+    QWidget* window = this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<AANS_ModelWidget*>(w)) {
+            window = w;
+            break;
+        }
+    QPointer<QProgressBar> bar(m_progress);
+    struct Counts {
+        std::atomic<int64_t> done{0};
+        std::atomic<int64_t> total{0};
+    };
+    auto counts = std::make_shared<Counts>();
+    // Without a total the bar stays empty rather than busy, since a busy bar shows no text.
+    const auto showProgress = [bar](const QString& format, int64_t done, int64_t total) {
+        if (!bar)
+            return;
+        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        bar->setFormat(format);
+        bar->setVisible(true);
+    };
+    const struct Hide {
+        QPointer<QProgressBar> bar;
+        ~Hide()
+        {
+            if (bar)
+                bar->setVisible(false);
+        }
+    } hider{bar};
+
+    showProgress("Reading points", 0, 0);
     auto interpolator = std::make_shared<Interpolator3D>(rh, rh / 2, rv / 2);
-    const int64_t kept = asciiPoints(lines, *interpolator);
-    Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(lines.size()) + " points " +
+    size_t lineCount = 0;
+    int64_t kept = 0;
+    WorkerRun::run(window, [&] {
+        std::vector<std::string> lines;
+        QuandorFileSystem::singleton().ascii_read(path, lines, false);
+        lineCount = lines.size();
+        kept = asciiPoints(lines, *interpolator);
+    });
+    Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(lineCount) + " points " +
                       std::to_string(kept));
-    if (kept == 0)
+    if (!self || kept == 0)
         return;
     auto model = offerNewModel ? getUpdateModel() : m_model;
     if (!model)
         return;
     model->history_add("Importing information from ASCII", true, true, true);
-    const int method = which->currentIndex();
-    Tools_AANS::interpolate3D(model.get(), attribute, interpolator, method != 2, method != 1, d);
-    emit dataModified();
+
+    // The workers count columns; the interface thread shows the count as it goes.
+    showProgress("Interpolating columns", 0, 0);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [showProgress, counts] {
+        const int64_t total = counts->total.load();
+        showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", counts->done.load(),
+                     total);
+    });
+    poll.start(50);
+    WorkerRun::run(window, [&] {
+        Tools_AANS::interpolate3D(model.get(), attribute, interpolator, method != 2, method != 1, d,
+                                  [counts](int64_t done, int64_t total) {
+                                      counts->total.store(total);
+                                      counts->done.store(std::max(counts->done.load(), done));
+                                  });
+    });
+    poll.stop();
+    if (self)
+        emit dataModified();
 }
 
 // ---- uphole survey ----------------------------------------------------------------------------

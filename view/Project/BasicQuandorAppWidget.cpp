@@ -1,6 +1,7 @@
 #include "Project/BasicQuandorAppWidget.h"
 
 #include "Database/SqliteWidgetDialog.h"
+#include "Job/SegyImportHDF5.h"
 #include "Graphics/PR_TomoExample.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Project/IPC_Controller.h"
@@ -393,7 +394,36 @@ void BasicQuandorAppWidget::window_layout_new() { window_layout_store("WindowLay
 void BasicQuandorAppWidget::handle_timer() { }
 void BasicQuandorAppWidget::ipc_ping(int64_t) { }
 void BasicQuandorAppWidget::ipc_handle_message() { }
-void BasicQuandorAppWidget::ipc_jobupdate(std::shared_ptr<DataStore>) { }
+void BasicQuandorAppWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
+{
+    // Only the imports this window started; their dialog is gone, so the end is said here.
+    if (!ds || ds->value_get(Job_Strings::Status, "") != Job_Strings::Finished)
+        return;
+    const auto launch = m_importLaunches.find(ds->value_get(SegyImportHDF5::LaunchKey, ""));
+    if (launch == m_importLaunches.end())
+        return;
+    m_importLaunches.erase(launch);
+    if (ds->value_get(Job_Strings::Result, "") != Job_Strings::Failed)
+        return;
+    // The last comment is the refusal itself; those before it say what was met on the way.
+    std::vector<std::string> comments = ds->list_get(Job_Strings::Comments);
+    std::string reason = ds->value_get(Job_Strings::Current, "");
+    if (!comments.empty()) {
+        reason = comments.back();
+        comments.pop_back();
+    }
+    if (reason.empty())
+        reason = "the import ended without a reason";
+    QMessageBox box(QMessageBox::Warning, "SEG-Y import failed", Utf8::toQt(reason),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    std::string earlier;
+    for (const std::string& c : comments)
+        earlier += (earlier.empty() ? "" : "\n") + c;
+    if (!earlier.empty())
+        box.setInformativeText(Utf8::toQt(earlier));
+    box.exec();
+}
 
 void BasicQuandorAppWidget::ipc_mergeCreated(const std::string& merge, const std::string& path)
 {

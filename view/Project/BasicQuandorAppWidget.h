@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class QLineEdit;
@@ -125,6 +126,8 @@ private:
     std::string m_mergeType;
     std::string m_mergeName;
     std::string m_mergePath;
+    // The launch marks of the SEG-Y imports this window started and has not seen finish.
+    std::set<std::string> m_importLaunches;
     ModelHistoryWidget* m_modelHistory = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTimer m_timer;

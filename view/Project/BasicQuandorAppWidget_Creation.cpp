@@ -5,6 +5,7 @@
 #include "Project/BasicQuandorAppWidget.h"
 
 #include "Imaging/Project_Image.h"
+#include "Job/SegyImportHDF5.h"
 #include "Project/CreationForms.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
@@ -24,6 +25,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/Postgresql_BrenlowImportWidget.h"
+#include "Segy/SegyFirstSampleLabel.h"
 #include "Segy/SegyMapEditorButton.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tools_Path.h"
@@ -166,6 +168,8 @@ void BasicQuandorAppWidget::new_import_segy()
     box->addWidget(mapGrid, 0);
     auto* files = new MultiFileSelectionWidget("Select SEG-Y files");
     files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
+    // Time zero is easily mistaken: the time the map gives is shown before anything starts.
+    box->addWidget(new SegyFirstSampleLabel(headerMap->m_edit, files), 0);
     box->addWidget(files, 50);
     box->boxLayout()->addSpacing(30);
     auto* grid = new GridLayoutWidget(3, 3);
@@ -200,6 +204,9 @@ void BasicQuandorAppWidget::new_import_segy()
     store->value_put("cmbUnits", text(units));
     store->value_putBool("chk_convert_to_meters", toMeters->isChecked());
     store->value_put(WG::ClassName, "SegyImportHDF5");
+    const std::string launch = "import_" + QuandorFileSystem::unique_suffix();
+    store->value_put(SegyImportHDF5::LaunchKey, launch);
+    m_importLaunches.insert(launch);
     Tools_Qt::execute_SingleCPU(store);
     // The runner reads the one execution-data file at its start; the window keeps painting meanwhile.
     EventLoopTurn::pause(500);

@@ -5,6 +5,7 @@
 #include "Project/QuandorTreeWidget.h"
 
 #include "Project/CreationForms.h"
+#include "Segy/SegyFirstSampleLabel.h"
 #include "Segy/SegyMapEditorButton.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
@@ -121,6 +122,7 @@ void QuandorTreeWidget::segy_wizard(bool isMerge)
     filesBox->addSpacing(20);
     auto* files = new MultiFileSelectionWidget("Select SEG-Y files");
     files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
+    filesBox->addWidget(new SegyFirstSampleLabel(headerMap->m_edit, files), 0);
     filesBox->addWidget(files, 50);
     const int filesPage = addPage(wizard, filesBox, "SEG-Y file selection");
     // Next on the file page checks the map and the files there: a refusal keeps the page and

@@ -12,6 +12,7 @@
 #include "Shared/Utf8.h"
 
 #include <QBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 
 namespace Velmora {
@@ -29,7 +30,14 @@ SegyDictionaryEditorWidget::SegyDictionaryEditorWidget(std::shared_ptr<Segy> seg
     row->addPushButton("Add time entries", 0, this, SLOT(add_time_entries()));
     m_fileLabel = row->addColorLabel("", 10, Qt::AlignCenter);
     Tools_Qt::fontResize(m_fileLabel, 2, false);
-    m_firstSampleLabel = row->addColorLabel("", 6, Qt::AlignCenter);
+    // The time of the first sample on a line of its own, so that it and the notice beside it
+    // are read whole.
+    auto* timeRow = addHorizontalBoxLayoutWidget(0, 3, 3);
+    m_firstSampleLabel = timeRow->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
+    timeRow->addSpacing(20);
+    m_lagNotice = timeRow->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_useLagTimeA = timeRow->addPushButton("Use lag time A", 0, this, SLOT(useLagTimeA()));
+    timeRow->addStretch(10);
 
     m_form = new SegyMapWidgets(m_segy, m_dictionary);
     connect(m_form, &SegyMapWidgets::modified, this, &SegyDictionaryEditorWidget::save);
@@ -125,6 +133,9 @@ void SegyDictionaryEditorWidget::newMap()
 void SegyDictionaryEditorWidget::showFirstSample()
 {
     const QString source = Utf8::toQt(SegyDictionary::firstSampleSource(m_dictionary.get()));
+    m_lagNotice->clear();
+    m_lagNotice->hide();
+    m_useLagTimeA->hide();
     if (!m_segy->fileOkay() || m_segy->traceCount() < 1) {
         m_firstSampleLabel->setTextBlack("First sample time from " + source);
         return;
@@ -137,6 +148,23 @@ void SegyDictionaryEditorWidget::showFirstSample()
     }
     const float time0 = gather->getTrace(0, false)->getInitialTime0();
     m_firstSampleLabel->setTextBlue(QString("First sample at %1 ms (%2)").arg(double(time0), 0, 'g', 6).arg(source));
+
+    // A recording delay kept in lag time A is easily missed: the map's default word is 0 then.
+    const auto header = m_segy->traceHeader(0);
+    const int32_t lag = header ? SegyDictionary::unreadLagTimeA(m_dictionary.get(), *header) : 0;
+    if (lag == 0)
+        return;
+    m_lagNotice->setTextRed(QString("Lag time A (bytes 105-106) holds %1 ms, the delay recording time 0").arg(lag));
+    m_lagNotice->show();
+    m_useLagTimeA->show();
+}
+
+void SegyDictionaryEditorWidget::useLagTimeA()
+{
+    m_form->getInfoFromWidgets(false);
+    m_dictionary->addLagTimeA();
+    m_form->updateWidgets();
+    save();
 }
 
 void SegyDictionaryEditorWidget::add_time_entries()

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class QPushButton;
+
 namespace Velmora {
 
 class ColorLabel;
@@ -30,6 +32,10 @@ public:
     // The time of the first sample that the import will give the open file's first trace, and
     // the header word it comes from.
     ColorLabel* m_firstSampleLabel = nullptr;
+    // Beside it, where the first trace holds a lag time A the map does not read while its delay
+    // recording time is 0: what the words hold, and the one action that maps lag time A.
+    ColorLabel* m_lagNotice = nullptr;
+    QPushButton* m_useLagTimeA = nullptr;
     SegyMapWidgets* m_form = nullptr;
     // Set by a failed write: later form changes stay in memory, unwritten and unreported, until
     // a save, open or new succeeds.
@@ -45,6 +51,8 @@ public slots:
     // The "Save" button: without a file it asks for a name as "Save as" does.
     void saveButton();
     void showFirstSample();
+    // Adds the lag time A entry at its standard place and saves the map as any edit does.
+    void useLagTimeA();
 
 private:
     // Writes the map to the current file; shows a failure in the label.

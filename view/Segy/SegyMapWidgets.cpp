@@ -17,6 +17,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Velmora {
 
@@ -195,6 +196,11 @@ void SegyMapWidgets::updateWidgets()
 {
     m_updating = true;
     const int n = static_cast<int>(m_dictionary->size());
+    // A map read or made anew has no entry of the add button's.
+    for (auto it = m_fresh.begin(); it != m_fresh.end();) {
+        const auto& entries = m_dictionary->m_entries;
+        it = std::find(entries.begin(), entries.end(), *it) == entries.end() ? m_fresh.erase(it) : std::next(it);
+    }
     // Every entry has a row, and one more row holds the add button.
     if (n + 1 > rowCount()) {
         while (rowCount() < n + 1)
@@ -280,6 +286,7 @@ void SegyMapWidgets::getInfoFromWidgets(bool announce)
     for (int r = 0; r < n; ++r) {
         const size_t i = static_cast<size_t>(r);
         auto entry = m_dictionary->get(static_cast<unsigned>(r));
+        const SegyDictionaryEntry before = *entry;
         entry->m_tableName = Utf8::toStd(m_table[i]->currentText());
         entry->m_columnName = Utf8::toStd(m_column[i]->currentText());
         entry->m_headerType = codeOf(m_headerType[i], kHeaderTypes);
@@ -288,6 +295,17 @@ void SegyMapWidgets::getInfoFromWidgets(bool announce)
         // A 4-byte word must end inside the 240-byte header, a 2-byte word too.
         const int last = entry->m_headerType == DataType::Int16 ? 239 : 237;
         entry->m_byte = Tools_Qt::getIntLimits(m_byte[i], 1, 1, last) - 1;
+        const auto fresh = m_fresh.find(entry);
+        if (fresh != m_fresh.end()) {
+            int32_t byte = 0, type = 0;
+            if (entry->m_byte != before.m_byte || entry->m_headerType != before.m_headerType)
+                m_fresh.erase(fresh); // the user's own place stays
+            else if ((entry->m_tableName != before.m_tableName || entry->m_columnName != before.m_columnName)
+                     && SegyDictionary::standardPlace(entry->m_tableName, entry->m_columnName, byte, type)) {
+                entry->m_byte = byte;
+                entry->m_headerType = type;
+            }
+        }
         // A disabled line shows "unused" and holds no value: the entry keeps its own scalar, so an
         // edit in another row leaves this row's line in the map file as it was.
         if (m_scalar[i]->isEnabled())
@@ -312,10 +330,13 @@ void SegyMapWidgets::handleComboEdit(const QString&)
 void SegyMapWidgets::handleStatusButton(int index)
 {
     getInfoFromWidgets(false);
-    if (index == static_cast<int>(m_dictionary->size()))
-        m_dictionary->add("None", "None", 0, DataType::Int32, DataType::Int32, 1, SegyTraceHeaderOperations::None);
-    else if (index >= 0 && index < static_cast<int>(m_dictionary->size()))
+    if (index == static_cast<int>(m_dictionary->size())) {
+        m_fresh.insert(
+            m_dictionary->add("None", "None", 0, DataType::Int32, DataType::Int32, 1, SegyTraceHeaderOperations::None));
+    } else if (index >= 0 && index < static_cast<int>(m_dictionary->size())) {
+        m_fresh.erase(m_dictionary->get(static_cast<unsigned>(index)));
         m_dictionary->removeAt(static_cast<unsigned>(index));
+    }
     emit modified();
     updateWidgets();
 }

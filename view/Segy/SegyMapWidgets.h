@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -16,6 +17,7 @@ class ColorLabel;
 class ComboStringList;
 class Segy;
 class SegyDictionary;
+class SegyDictionaryEntry;
 
 // The button at the head of a map row: removes the row's entry, or adds one in the row after the
 // last entry.
@@ -55,6 +57,9 @@ public:
     std::vector<std::vector<QLabel*>> m_values; // five per row
     std::vector<ColorLabel*> m_headers;
     bool m_updating = false;
+    // Entries added by the add button whose byte and type the user has not set: choosing a
+    // table and column with a standard SEG-Y place moves them to that byte and word type.
+    std::set<std::shared_ptr<SegyDictionaryEntry>> m_fresh;
 
 signals:
     void modified();

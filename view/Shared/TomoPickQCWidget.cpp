@@ -34,6 +34,10 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kBlack(0, 0, 0);
 
+const char* const kGaussSeidelUnavailable =
+    "Not available: no model update computes Gauss-Seidel residual terms, so the shot and station "
+    "residuals applied are the plain ones of the last update.";
+
 } // namespace
 
 TomoPickQCWidget::TomoPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_Base> model,
@@ -67,6 +71,11 @@ QWidget* TomoPickQCWidget::createLeftWidget()
     m_shotResidual = grid->addCheckBox("Apply shot residual error term", 2, 1, this, SLOT(filterGather()));
     m_stationResidual = grid->addCheckBox("Apply station residual error term", 3, 1, this, SLOT(filterGather()));
     m_gaussSeidel = grid->addCheckBox("Use Gauss-Seidel residual error terms", 4, 1, this, SLOT(filterGather()));
+    // No run fills the Gauss-Seidel residual columns, so the box could only ever show the plain
+    // residuals: it stays off and says so.
+    m_gaussSeidel->setChecked(false);
+    m_gaussSeidel->setEnabled(false);
+    m_gaussSeidel->setToolTip(kGaussSeidelUnavailable);
     const int row = addPredictionOptions(grid, 5);
     std::vector<std::string> versions = m_merge ? m_merge->trace_pickVersions() : std::vector<std::string>{};
     m_pickVersion = grid->addLabelComboStringList("Pick version (red dots)", row, versions, this, SLOT(reloadPlot()));

@@ -67,7 +67,7 @@ void VNSAnalysisWidget::menu_Analysis_Default()
     Tools_HTML htiHelp = F::help("", {"This option computes a fast azimuth and percent anisotropy.",
                                    "After this computation, the velocity field will be updated",
                                    "Interpolating anisotropy into low fold zones is very slow"});
-    addPage(wizard, F::withHelp(hti, 20, htiHelp), "HTI Anisotropy (Not yet on MPI!)", 10);
+    addPage(wizard, F::withHelp(hti, 20, htiHelp), "HTI Anisotropy", 10);
 
     // 4: offset range exclusion
     F::Exclusion exclusion = F::exclusionPage(pm);
@@ -168,7 +168,12 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
     GridLayoutWidget* solver = F::form();
     QRadioButton* standard = solver->addRadioButton("Use standard VNS approach", 0, 0, nullptr, nullptr);
     QRadioButton* eikonal = solver->addRadioButton("Use Eikonal solver", 1, 0, nullptr, nullptr);
-    eikonal->setChecked(true);
+    // The run's weights and sums follow each pick's ray through the model; the fast-marching
+    // solver gives times without a ray, so the job traces with the standard approach only.
+    standard->setChecked(true);
+    eikonal->setEnabled(false);
+    eikonal->setToolTip("Not available for this run: the errors and residuals are weighted along each pick's "
+                        "ray path, which the Eikonal solver does not trace. The standard VNS approach is used.");
     addPage(wizard, solver, "Travel time computation method", 10);
 
     GridLayoutWidget* method = F::form();

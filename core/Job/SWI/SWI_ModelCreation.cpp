@@ -237,7 +237,7 @@ void SWI_ModelCreation::run_thread()
                 Gather_Iterator it(side);
                 while (it.next()) {
                     g->add_trace(it.m_shotX, it.m_shotY, it.m_shotZ, it.m_stationX, it.m_stationY, it.m_stationZ,
-                                 it.m_offset, it.m_azimuth, it.m_trace->m_samples);
+                                 it.m_offset, it.m_azimuth, it.m_trace->m_samples, it.m_trace->getCurrentTime0());
                     ++tracesAdded;
                 }
             }

@@ -55,6 +55,17 @@ std::string passwordHome()
     return found->pw_dir;
 }
 
+// A start that cannot have a home folder or a data root ends here with one line and status 1.
+// Not through Errors: its report prints a backtrace, and its end-of-process hook may ask for
+// this very object while it is being made.
+[[noreturn]] void refuseStart(const std::string& reason)
+{
+    std::fflush(nullptr);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // Windows and jobs of every user language must name the same month folder.
 std::string monthText()
 {
@@ -79,18 +90,29 @@ QuandorAppData::QuandorAppData()
     else
         m_home = passwordHome();
     if (m_home.empty())
-        Errors::fatal("no home directory for user id " + std::to_string(getuid()), __LINE__, kFile);
+        refuseStart("no home folder for user id " + std::to_string(getuid()) + " (HOME is not set)");
+    // The defaults and the picker keys live there: without it nothing the user sets would be kept.
+    if (!fs().path_exists(m_home)) {
+        std::error_code error;
+        refuseStart("the home folder \"" + m_home + "\" (HOME) " +
+                    (std::filesystem::exists(m_home, error) ? "is not a folder" : "does not exist"));
+    }
 
-    if (const char* root = std::getenv(HomeVariable)) {
+    if (const char* root = std::getenv(HomeVariable); root && *root) {
         m_quandorPath = root;
-        if (fs().path_exists(m_quandorPath)) {
-            m_defaults = userStore_read(defaultsFile(), kDefaultsMinimumLength);
-            if (!m_defaults) {
-                m_defaults = DataStore::instance();
-                defaults_save();
-            }
-        } else {
-            m_quandorPath.clear();
+        // A root named but not there yet is made, as ~/QuandorData is; one that cannot be made
+        // is refused rather than the data going somewhere the user did not name.
+        if (!fs().path_exists(m_quandorPath)) {
+            std::error_code error;
+            std::filesystem::create_directories(m_quandorPath, error);
+            if (!fs().path_exists(m_quandorPath))
+                refuseStart(std::string("the data folder \"") + m_quandorPath + "\" (" + HomeVariable +
+                            ") cannot be made" + (error ? ": " + error.message() : std::string()));
+        }
+        m_defaults = userStore_read(defaultsFile(), kDefaultsMinimumLength);
+        if (!m_defaults) {
+            m_defaults = DataStore::instance();
+            defaults_save();
         }
     }
 
@@ -109,7 +131,7 @@ QuandorAppData::QuandorAppData()
     }
 
     if (!fs().path_exists(m_quandorPath))
-        Errors::fatal("Error, path not set m_quandorPath = " + m_quandorPath, __LINE__, kFile);
+        refuseStart("the data folder \"" + m_home + "/QuandorData\" cannot be made");
 }
 
 QuandorAppData::~QuandorAppData() = default;

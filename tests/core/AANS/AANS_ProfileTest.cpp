@@ -220,10 +220,12 @@ TEST(AansProfile, GeometryPathAndArrays)
     EXPECT_NEAR(p->ColumnList[40]->X, 700, 1e-3);
     EXPECT_NEAR(p->ColumnList[40]->Y, 1000, 1e-3);
     p->setEndPoints(0, 0, 25 * 320, 0);
-    EXPECT_GE(p->ColumnList.size(), 332u);
+    const size_t grown = p->ColumnList.size();
+    EXPECT_GE(grown, 332u);
+    // A shorter profile uses fewer columns but keeps the ones already made.
     p->setEndPoints(0, 0, 100, 0);
-    EXPECT_GE(p->ColumnList.size(), 332u);
-    EXPECT_EQ(p->ColumnList.size(), p->ColumnList.size());
+    EXPECT_EQ(p->NumColumnsUsed, 6);
+    EXPECT_EQ(p->ColumnList.size(), grown);
 
     p->setPathTrackOptions(3);
     EXPECT_EQ(p->PathTrackSteps, 4);

@@ -256,6 +256,26 @@ TEST(ToolsGatherTime, AmplitudeMutesAndSynthetics)
     EXPECT_EQ((std::vector<int>{zero.x1, zero.y1, zero.x2, zero.y2}), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// The mute line is drawn in shot time: on a trace whose first sample lies 40 ms before the shot,
+// offset 100 at 1000 m/s (100 ms) is sample 35 at 4 ms, so samples 0..34 go.
+TEST(ToolsGatherTime, LinearMuteHonoursTheTraceTimeZero)
+{
+    for (const float time0 : {-40.0f, 0.0f, 20.0f}) {
+        const int first = int(std::trunc((100.0 - time0) / 4.0));
+        for (const bool above : {true, false}) {
+            auto g = twoTraces(60, 4);
+            for (int i = 0; i < 2; ++i)
+                g->getTrace(i, false)->m_initialTime0 = time0;
+            Tools_Gather::linear_velocity(g, 1000, 0, above);
+            const auto s = samplesOf(g->getTrace(0, false));
+            for (int k = 0; k < 60; ++k) {
+                const bool muted = above ? k < first : k > first;
+                EXPECT_EQ(s[size_t(k)] == 0.0f, muted) << "time0 " << time0 << " above " << above << " sample " << k;
+            }
+        }
+    }
+}
+
 TEST(ToolsGatherTime, BadValuesAreRefusedOnce)
 {
     const std::vector<std::pair<const char*, std::function<void(std::shared_ptr<Gather>)>>> calls = {

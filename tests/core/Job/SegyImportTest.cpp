@@ -435,6 +435,28 @@ TEST(SegyImport, RefusalsWriteNothingAndFail)
     }
 }
 
+// A copy cut inside its fourth trace holds three whole traces, too few to show a shot order: the
+// refusal names the cut first, with the file, not the order. The whole file of the same shot
+// imports.
+TEST(SegyImport, ACutFileIsRefusedForItsCut)
+{
+    TempDir dir;
+    const std::string dictionary = writeDictionary(dir.path());
+    const fs::path cut = dir / "cut.sgy";
+    writeSegy(cut, 1, 24, 50); // 440 bytes a trace
+    fs::resize_file(cut, 3600 + 3 * 440 + 100);
+    const JobRun refused = runHere<SegyImportHDF5>(importOptions(dir.path(), {cut.string()}, dictionary, "c"));
+    EXPECT_EQ(refused.result, "Failed") << refused.out.out;
+    ASSERT_FALSE(refused.comments.empty());
+    EXPECT_EQ(refused.comments.back(), "cut short: file ends inside trace 4: 100 of 440 bytes in " + cut.string()
+                                           + "; the 3 whole traces before it are not shot-sorted: nothing imported");
+    EXPECT_FALSE(fs::exists(dir / "Merges" / "c"));
+
+    const fs::path whole = dir / "whole.sgy";
+    writeSegy(whole, 1, 24, 50);
+    EXPECT_EQ(runHere<SegyImportHDF5>(importOptions(dir.path(), {whole.string()}, dictionary, "w")).result, "");
+}
+
 TEST(SegyImport, PerFileModeRunsChildrenInBatches)
 {
     TempDir dir;

@@ -4,6 +4,7 @@
 
 #include "AansWorkbench.h"
 #include "TestSupport.h"
+#include "ThreadOverride.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "Seismic/SegyDictionary.h"
@@ -20,7 +21,10 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <sstream>
 
 using namespace Velmora;
@@ -183,6 +187,51 @@ TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
     const auto [i, j] = b.node(1200, 1200);
     EXPECT_NEAR(b.m().threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
     EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_ASCII")));
+}
+
+// The columns interpolated on the workers hold the nodes one thread gives, bit for bit: points
+// scattered off the node lattice with a value that changes in x, y and z, so every node differs.
+TEST(AANS_Imports, TextPointsGiveTheSameNodesOnAnyNumberOfThreads)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/scattered.csv";
+    std::string text;
+    for (int n = 0; n < 1500; ++n) {
+        const double x = (n * 7919) % 2401, y = (n * 104729) % 2401, z = 300 - (n * 131) % 2200;
+        text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + "," +
+                std::to_string(1500 + 0.5 * x + 0.25 * y + 0.8 * (300 - z)) + "\n";
+    }
+    writeText(file, text);
+    // Every covered node of the slowness, column after column, after an import on `cap` threads
+    // into a slowness set to 0 first, so that each node shows it was written by that import.
+    const auto import = [&](int32_t cap) {
+        CapOverride threads(cap);
+        b.m().threeD_Get("Slowness")->clear(0.0f);
+        ModalDriver driver;
+        driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+            writeInPlace(d);
+            setField(d, "Select ASCII file", QString::fromStdString(file));
+        });
+        capture([&] { b.bar->menu_Import_Vel_ASCII(); });
+        driver.finish();
+        std::vector<float> nodes;
+        const auto s = b.m().threeD_Get("Slowness");
+        for (int32_t i = 0; i < s->m_length1; ++i)
+            for (int32_t j = 0; j < s->m_length2; ++j)
+                if (const float* c = s->m_pData[i][j])
+                    nodes.insert(nodes.end(), c, c + s->m_length3);
+        return nodes;
+    };
+    const std::vector<float> serial = import(1);
+    ASSERT_GT(serial.size(), 1000u);
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), 0.0f), 0);
+    EXPECT_GT(std::set<float>(serial.begin(), serial.end()).size(), serial.size() / 4);
+    for (int32_t cap : {3, 0}) {
+        const std::vector<float> threaded = import(cap);
+        ASSERT_EQ(threaded.size(), serial.size()) << cap;
+        EXPECT_EQ(std::memcmp(threaded.data(), serial.data(), serial.size() * sizeof(float)), 0) << cap;
+    }
 }
 
 TEST(AANS_Imports, AnEmptyUpholeSurveyIsRefusedAndTheEmptiedPercentReadsAHundred)

@@ -17,8 +17,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace Velmora;
@@ -153,4 +155,28 @@ TEST(AANS_PickQCWidget, FollowsAShotAnnouncedByAnotherWindowOfTheMerge)
     const auto raw = w.m_rawGather;
     capture([&] { emit q.w.f.merge->ipc_selectShot("other", 1012); });
     EXPECT_EQ(w.m_rawGather, raw);
+}
+
+TEST(AANS_PickQCWidget, TheGaussSeidelBoxIsOffAndSaysWhy)
+{
+    PickQC q;
+    ASSERT_TRUE(q.window) << q.w.f.built.out << q.w.made.out;
+    QCheckBox* box = q.window->m_gaussSeidel;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Use Gauss-Seidel residual error terms");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    q.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(q.window.get()));
+    capture([&] { QTest::mouseClick(box, Qt::LeftButton); });
+    EXPECT_FALSE(box->isChecked());
+
+    const QPoint centre = box->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, box->mapToGlobal(centre));
+    QApplication::sendEvent(box, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), box->toolTip());
+    EXPECT_TRUE(box->toolTip().startsWith("Not available")) << box->toolTip().toStdString();
+    EXPECT_TRUE(box->toolTip().contains("Gauss-Seidel residual terms")) << box->toolTip().toStdString();
+    QToolTip::hideText();
 }

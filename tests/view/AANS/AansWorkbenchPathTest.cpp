@@ -19,12 +19,19 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWizard>
+#include <QTimer>
 #include <QtTest>
+
+#include <mutex>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -143,4 +150,96 @@ TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
     EXPECT_GT(countColour(picture, gather, QColor(255, 0, 0)), 0);
     EXPECT_GT(countColour(picture, gather, QColor(0, 0, 255)), 0);
     EXPECT_LE(stall, 200);
+}
+
+// While the text import's workers run, the AANS window is disabled (no menu of it opens to a
+// click) and its progress bar says what runs; closing and deleting the window meanwhile ends
+// nothing, and the import still reaches the model's files whole.
+TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* window = nullptr;
+    capture([&] { window = host.add_aans("Area1"); });
+    ASSERT_TRUE(window && window->model());
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+
+    const std::string file = w.f.root + "/points.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            for (int z = -1900; z <= 300; z += 200)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
+    writeText(file, text);
+    const auto before = w.snapshot();
+
+    // The interpolation's first look-up of the model waits for this lock, which the interface
+    // thread holds: the workers are held while the test looks at the window, and go on once the
+    // window is gone.
+    const std::shared_ptr<AANS_Model> model = window->model();
+    std::unique_lock<std::recursive_mutex> hold(model->m_mutex);
+    QPointer<AANS_ModelWidget> alive(window);
+    AANS_AnalysisWidget* bar = window->m_analysisWidget;
+    QPushButton* modifications = nullptr;
+    for (auto* b : bar->findChildren<QPushButton*>())
+        if (b->text() == "Modifications")
+            modifications = b;
+    ASSERT_TRUE(modifications);
+    bool seen = false, windowEnabled = true, buttonEnabled = true, menuOpened = true;
+    QString format;
+    QImage picture;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen)
+            return;
+        if (!bar->m_progress->isHidden() && bar->m_progress->format().startsWith("Interpolating")) {
+            seen = true;
+            windowEnabled = window->isEnabled();
+            buttonEnabled = modifications->isEnabled();
+            QTest::mouseClick(modifications, Qt::LeftButton);
+            menuOpened = QApplication::activePopupWidget() != nullptr;
+            format = bar->m_progress->format();
+            picture = showAndGrab(&host.tabs, "ImportRunning");
+            host.tabs.close();
+            delete window;
+            hold.unlock();
+        } else if (waited.elapsed() > 60000) {
+            // Never seen: let the workers go so that the test ends and fails.
+            seen = true;
+            hold.unlock();
+        }
+    });
+    poll.start(5);
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
+    ASSERT_TRUE(import);
+    capture([&] { import->trigger(); });
+    driver.finish();
+    poll.stop();
+    if (hold.owns_lock())
+        hold.unlock();
+
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(windowEnabled);
+    EXPECT_FALSE(buttonEnabled);
+    EXPECT_FALSE(menuOpened);
+    // Held before the columns are counted.
+    EXPECT_EQ(format, "Interpolating columns");
+    EXPECT_FALSE(picture.isNull());
+    // What the workers wrote is on disk, read back by a model of its own.
+    EXPECT_NE(w.snapshot(), before);
+    AANS_Model reread(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+    ASSERT_TRUE(reread.m_modelGrid->setNearestIndices(1200, 1200));
+    const int i = reread.m_modelGrid->m_nearestIndexX, j = reread.m_modelGrid->m_nearestIndexY;
+    EXPECT_NEAR(reread.threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
 }

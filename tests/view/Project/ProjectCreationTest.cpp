@@ -8,6 +8,8 @@
 #include "ReceiverPort.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
+#include "JobTestSupport.h"
+#include "ReferenceLine.h"
 #include "SyntheticRefractionLine.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -18,8 +20,10 @@
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Segy/SegyDictionaryEditorWidget.h"
+#include "Segy/SegyFirstSampleLabel.h"
 #include "Segy/SegyWidget.h"
 #include "Project/BasicQuandorAppWidget.h"
+#include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
@@ -38,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -797,7 +802,7 @@ TEST_F(ProjectCreation, SegyImportSceneEndsWithTheNewMergeListed)
     ASSERT_EQ(recorder.jobs.size(), 1u);
     const auto& s = recorder.jobs[0].store;
     EXPECT_EQ(sorted(s->value_keys()), sorted({"ClassName", "Dictionary", "cmbQuandorData", "leMergeName",
-                                               "cmbDatasetMethod", "cmbUnits", "chk_convert_to_meters"}));
+                                               "cmbDatasetMethod", "cmbUnits", "chk_convert_to_meters", "LaunchID"}));
     EXPECT_EQ(s->list_get("Files"), std::vector<std::string>{segy});
     EXPECT_EQ(s->value_get(WG::ClassName), "SegyImportHDF5");
     EXPECT_EQ(s->value_get("Dictionary"), map);
@@ -868,3 +873,128 @@ TEST_F(ProjectCreation, SegyImportSceneEndsWithTheNewMergeListed)
     EXPECT_GT(red, 0);
     EXPECT_GT(blue, 0);
 }
+
+namespace {
+
+QRect placeIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Whether the rectangle of the picture holds a pixel of strong red (red) or strong blue.
+bool drawnIn(const QImage& image, const QRect& rect, bool red)
+{
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int strong = red ? c.red() : c.blue();
+            const int other = red ? std::max(c.green(), c.blue()) : std::max(c.green(), c.red());
+            if (strong > 150 && other < 100)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// The import dialog says when the first file's first sample lies under the map in its field, and
+// that a lag time A the map does not read holds the recording delay.
+TEST_F(ProjectCreation, SegyImportDialogShowsTheFirstSampleTimeItsMapGives)
+{
+    const std::string line = referenceLine();
+    if (line.empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    const std::string plain = prestackMap();
+    const std::string withLag = r1 + "/lag.segy_csv";
+    {
+        auto map = SegyDictionary::instance();
+        map->addPrestack();
+        map->addLagTimeA();
+        ASSERT_TRUE(map->saveCSV(withLag));
+    }
+    QString none, beforeText, afterText;
+    ModalDriver driver;
+    driver.press("SEGY import", "Cancel", [&](QWidget* dialog) {
+        auto* label = dialog->findChild<SegyFirstSampleLabel*>();
+        ASSERT_NE(label, nullptr);
+        none = label->text();
+        field<QLineEdit>(dialog, "Header map")->setText(QString::fromStdString(plain));
+        auto* files = dialog->findChild<MultiFileSelectionWidget*>();
+        files->addFile(QString::fromStdString(line + "/sp01.sgy"));
+        files->addFile(QString::fromStdString(line + "/sp02.sgy"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains("sp01.sgy"); }, 10000));
+        beforeText = label->text();
+        dialog->resize(900, 700);
+        const QImage plainShown = showAndGrab(dialog, "segy_import_first_sample_unmapped");
+        EXPECT_TRUE(drawnIn(plainShown, placeIn(label, dialog), true)) << "the unread lag time A is not drawn";
+        field<QLineEdit>(dialog, "Header map")->setText(QString::fromStdString(withLag));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() != beforeText; }, 10000));
+        afterText = label->text();
+        const QImage lagShown = showAndGrab(dialog, "segy_import_first_sample");
+        EXPECT_TRUE(drawnIn(lagShown, placeIn(label, dialog), false)) << "the first-sample time is not drawn";
+    });
+    window->new_import_segy();
+    driver.finish();
+    EXPECT_TRUE(none.contains("no SEG-Y file selected")) << none.toStdString();
+    EXPECT_TRUE(beforeText.contains("First sample of sp01.sgy at 0 ms (delay recording time, bytes 109-110)"))
+        << beforeText.toStdString();
+    EXPECT_TRUE(beforeText.contains("lag time A (bytes 105-106) holds 100 ms, the delay recording time 0"))
+        << beforeText.toStdString();
+    EXPECT_TRUE(afterText.contains("First sample of sp01.sgy at -100 ms (minus lag time A, bytes 105-106)"))
+        << afterText.toStdString();
+    EXPECT_FALSE(afterText.contains("holds")) << afterText.toStdString();
+}
+
+#ifdef QUANDOR_RUNNER
+// An import started here that the runner ends "Failed" says why in this window once its end
+// arrives; a file cut inside its fourth trace is refused for the cut, not for its order.
+TEST_F(ProjectCreation, AFailedSegyImportSaysWhyInTheProjectWindow)
+{
+    const std::string map = prestackMap();
+    const std::string segy = segyFile();
+    int64_t bytesPerTrace = 0;
+    {
+        Segy reader;
+        reader.setFileName(segy);
+        ASSERT_TRUE(reader.fileOkay());
+        ASSERT_GT(reader.traceCount(), 4);
+        bytesPerTrace = reader.m_bytesPerTrace;
+    }
+    fs::resize_file(segy, uintmax_t(3600 + 3 * bytesPerTrace + bytesPerTrace / 2));
+
+    int runs = 0;
+    std::string runnerOut;
+    Tools_Qt::setProcessStarter([&](const QString&, const QStringList&) {
+        // The runner as the program starts it: this data root, its datagrams to this window.
+        const HomeAt home(r1);
+        int status = -1;
+        runnerOut = runProgram({QUANDOR_RUNNER}, &status);
+        ++runs;
+        return true;
+    });
+    QString shown;
+    ModalDriver driver;
+    driver
+        .press("SEGY import", "OK",
+               [&](QWidget* dialog) {
+                   field<QLineEdit>(dialog, "Header map")->setText(QString::fromStdString(map));
+                   dialog->findChild<MultiFileSelectionWidget*>()->addFile(QString::fromStdString(segy));
+                   field<QLineEdit>(dialog, "Project name")->setText("Cut");
+               })
+        .press("SEG-Y import failed", "OK", [&](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : QString();
+            showAndGrab(box, "segy_import_failed");
+        });
+    window->new_import_segy();
+    const bool answered = QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000);
+    driver.finish();
+    Tools_Qt::setProcessStarter({});
+    ASSERT_EQ(runs, 1);
+    ASSERT_TRUE(answered) << runnerOut.substr(0, 20000);
+    EXPECT_TRUE(shown.startsWith("cut short: file ends inside trace 4: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(segy))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("not all shot-sorted")) << shown.toStdString();
+    EXPECT_FALSE(fs::exists(fs::path(r1) / "Merges" / "Cut"));
+}
+#endif

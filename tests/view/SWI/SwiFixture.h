@@ -47,13 +47,16 @@ public:
     static double shotX(int s) { return 100.0 * s; }
     static double arrival(double offset) { return 100.0 + offset * 1000 / Velocity; }
 
+    // The time of every trace's first sample (ms after the shot instant): 0, or negative for a
+    // recording that starts before the shot; the wavelets keep their arrival after the shot.
+    float time0 = 0;
     // The merge, its data root and what building it printed.
-    RefractionFixture survey{"M", gathers()};
+    RefractionFixture survey{"M", gathers(time0)};
     std::string root = survey.root;
     std::string mergeName = "M";
     Captured built = survey.built;
 
-    SwiFixture()
+    explicit SwiFixture(float firstSample = 0) : time0(firstSample)
     {
         if (!survey.ok())
             return;
@@ -78,11 +81,11 @@ public:
         return o;
     }
 
-    static std::vector<std::shared_ptr<Velmora::Gather>> gathers()
+    static std::vector<std::shared_ptr<Velmora::Gather>> gathers(float time0 = 0)
     {
         std::vector<std::shared_ptr<Velmora::Gather>> all;
         for (int s = 0; s < ShotCount; ++s)
-            all.push_back(gather(s));
+            all.push_back(gather(s, time0));
         return all;
     }
 
@@ -130,7 +133,7 @@ public:
     }
 
     // Shot s (0-based): its receivers east of it, the Ricker on every trace.
-    static std::shared_ptr<Velmora::Gather> gather(int s)
+    static std::shared_ptr<Velmora::Gather> gather(int s, float time0 = 0)
     {
         namespace DataType = Velmora::DataType;
         auto g = Velmora::Gather::instance(nullptr, nullptr, 0, Interval, SampleCount);
@@ -153,11 +156,12 @@ public:
             t->putHeader_Double(d.index("Trace", "Offset", DataType::Float64), offset);
             t->putHeader_Double(d.index("Trace", "Pick_User", DataType::Float64), -9999);
             for (int i = 0; i < SampleCount; ++i) {
-                const double a = M_PI * 20 * (i * Interval - arrival(offset)) / 1000.0;
+                const double a = M_PI * 20 * (i * Interval + time0 - arrival(offset)) / 1000.0;
                 samples[static_cast<size_t>(i)] = float((1 - 2 * a * a) * std::exp(-a * a));
             }
             t->insertArray(SampleCount, samples.data(), true);
             t->m_sampleInterval = float(Interval);
+            t->m_initialTime0 = time0;
         }
         return g;
     }

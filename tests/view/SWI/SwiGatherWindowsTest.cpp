@@ -196,6 +196,50 @@ TEST(SwiRawGather, TaperEditingDeletionAndRadon)
     EXPECT_TRUE(panel->m_symmetric);
 }
 
+// A recording that starts 100 ms before the shot: "Input seismic" draws shot time as the picking
+// window does, each trace from its own time zero, so that a wavelet lies at its arrival after the
+// shot and the axis starts at -100 ms.
+TEST(SwiRawGather, InputSeismicDrawsShotTime)
+{
+    SwiFixture f(-100);
+    ASSERT_TRUE(f.ok());
+    SwiWindow win(f);
+    SWI_MainWIndow& w = *win.w;
+    auto* raw = win.open<SWI_MDI_RawGatherWidget>(&SWI_MainWIndow::open_input_gather_display);
+    ASSERT_TRUE(raw);
+    win.select(3);
+    ready(&w, raw->m_seismicPlot);
+    ASSERT_TRUE(w.m_project->ProcessedGather && w.m_project->ProcessedGather->m_gather);
+    const auto& g = w.m_project->ProcessedGather->m_gather;
+    ASSERT_GT(g->traceCount(), 3);
+    for (int i = 0; i < g->traceCount(); ++i)
+        EXPECT_FLOAT_EQ(g->getTrace(i, false)->getCurrentTime0(), -100.0f) << i;
+
+    // The axis holds the traces from their first sample (-100 ms) to their last (899 ms), with
+    // the plot's margin of a hundredth of the span on each side.
+    const Viewport2D& v = *raw->m_seismicPlot->m_viewport;
+    const double last = -100 + (SwiFixture::SampleCount - 1) * SwiFixture::Interval;
+    const double margin = (last + 100) / 100;
+    EXPECT_NEAR(v.m_WorldYMin, -100 - margin, 1.5);
+    EXPECT_NEAR(v.m_WorldYMax, last + margin, 1.5);
+
+    // The filled lobe of the nearest trace's wavelet, right of its line, at its arrival in shot
+    // time; none 100 ms later, where record time would put it.
+    const QImage image = showAndGrab(raw, "RawGatherShotTime");
+    auto* painter = raw->m_seismicPlot->m_painter;
+    const double offset = 5;
+    const auto dark = [&](double t) {
+        const QPoint at = painter->mapTo(raw, pixelOf(raw->m_seismicPlot, offset, t));
+        int count = 0;
+        for (int dx = 2; dx <= 12; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                count += image.pixelColor(at + QPoint(dx, dy)).lightness() < 100;
+        return count;
+    };
+    EXPECT_GT(dark(SwiFixture::arrival(offset)), 0) << "no wiggle at the arrival in shot time";
+    EXPECT_EQ(dark(SwiFixture::arrival(offset) + 100), 0) << "a wiggle at the arrival in record time";
+}
+
 TEST(SwiFrequencyGather, SingleFrequencyMoveoutCorrectedGather)
 {
     SwiFixture f;

@@ -7,6 +7,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
+#include "ReferenceLine.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -32,6 +33,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -505,4 +507,156 @@ TEST_F(MapEditor, ReturnInTheDialogCommitsTheEntryAndPressesNoButton)
     auto back = SegyDictionary::instance();
     back->readCSV((dir / "in-dialog.segy_csv").string());
     EXPECT_EQ(entryLines(*back), entryLines(*window->m_dictionary));
+}
+
+namespace {
+
+// Lag time A and the delay recording time of a file's first trace, as segyio reads them.
+std::pair<int, int> segyioTimeWords(const std::string& path)
+{
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c",
+                                        "import segyio, sys\n"
+                                        "f = segyio.open(sys.argv[1], ignore_geometry=True)\n"
+                                        "h = f.header[0]\n"
+                                        "print(h[segyio.TraceField.LagTimeA], h[segyio.TraceField.DelayRecordingTime])\n",
+                                        path},
+                                       &status);
+    std::istringstream in(out);
+    std::pair<int, int> words{-1, -1};
+    in >> words.first >> words.second;
+    EXPECT_EQ(status, 0) << out;
+    return words;
+}
+
+} // namespace
+
+// A line whose recording delay sits in lag time A: the standard new map reads time zero from the
+// delay word, which is 0. The editor says so beside the first-sample time, and one button maps
+// lag time A at its standard place, after which the first sample lies 100 ms before the shot.
+TEST_F(MapEditor, ReferenceLineOffersLagTimeAInOneAction)
+{
+    const std::string line = referenceLine();
+    if (line.empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    const std::string file = line + "/sp01.sgy";
+    const auto [lag, delay] = segyioTimeWords(file);
+    ASSERT_EQ(lag, 100);
+    ASSERT_EQ(delay, 0);
+
+    SegyWidget window(false, false);
+    {
+        ModalDriver driver;
+        driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(file), "Open"));
+        window.open();
+        driver.finish();
+    }
+    auto* editor = window.m_editor;
+    newMap(editor, (dir / "line").string());
+    EXPECT_TRUE(editor->m_firstSampleLabel->text().contains("First sample at 0 ms (delay recording time, bytes 109-110)"))
+        << editor->m_firstSampleLabel->text().toStdString();
+    ASSERT_FALSE(editor->m_lagNotice->isHidden());
+    EXPECT_TRUE(editor->m_lagNotice->text().contains(
+        QString("Lag time A (bytes 105-106) holds %1 ms, the delay recording time %2").arg(lag).arg(delay)))
+        << editor->m_lagNotice->text().toStdString();
+    ASSERT_FALSE(editor->m_useLagTimeA->isHidden());
+
+    window.resize(1600, 900);
+    const QImage offered = showAndGrab(&window, "segy-map-lag-offered");
+    EXPECT_TRUE(anyPixel(offered, rectIn(editor->m_lagNotice, &window), isRed)) << "the lag notice is not drawn";
+    const QRect button = rectIn(editor->m_useLagTimeA, &window);
+    EXPECT_TRUE(QRect(QPoint(0, 0), offered.size()).contains(button)) << "the button lies outside the window";
+    // Beside the first-sample time, on its line.
+    EXPECT_GT(rectIn(editor->m_lagNotice, &window).left(), rectIn(editor->m_firstSampleLabel, &window).left());
+    EXPECT_EQ(rectIn(editor->m_lagNotice, &window).center().y() / 10,
+              rectIn(editor->m_firstSampleLabel, &window).center().y() / 10);
+
+    const size_t before = window.m_dictionary->size();
+    QTest::mouseClick(editor->m_useLagTimeA, Qt::LeftButton);
+    EXPECT_TRUE(editor->m_firstSampleLabel->text().contains("First sample at -100 ms (minus lag time A, bytes 105-106)"))
+        << editor->m_firstSampleLabel->text().toStdString();
+    EXPECT_TRUE(editor->m_lagNotice->isHidden());
+    EXPECT_TRUE(editor->m_useLagTimeA->isHidden());
+    ASSERT_EQ(window.m_dictionary->size(), before + 1);
+    const int row = rowOfEntry(*window.m_dictionary, "Trace", "LagTimeA");
+    ASSERT_GE(row, 0);
+    auto* form = editor->m_form;
+    EXPECT_EQ(form->m_byte[size_t(row)]->text(), "105");
+    EXPECT_EQ(form->m_headerType[size_t(row)]->currentText(), "Int16");
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(form->m_values[size_t(row)][size_t(t)]->text(), "100");
+    const QImage taken = showAndGrab(&window, "segy-map-lag-taken");
+    EXPECT_TRUE(anyPixel(taken, rectIn(editor->m_firstSampleLabel, &window), isBlue));
+
+    // Saved at once: the import of the file with this map starts every trace 100 ms early.
+    auto saved = SegyDictionary::instance();
+    saved->readCSV((dir / "line.segy_csv").string());
+    EXPECT_EQ(entryLines(*saved), entryLines(*window.m_dictionary));
+    auto segy = Segy::instance();
+    segy->setFileName(file);
+    auto gather = Gather::instance();
+    ASSERT_EQ(segy->sequentialEnsemble(gather, saved, true, true, 0, 60, false), 60);
+    for (int t = 0; t < 60; ++t)
+        EXPECT_FLOAT_EQ(gather->getTrace(t, false)->getInitialTime0(), -float(lag));
+}
+
+// A row made with the add button takes the standard place of the table and column chosen in it;
+// a place the user typed stays.
+TEST_F(MapEditor, NewRowsStartAtTheStandardPlaceOfTheirColumn)
+{
+    const std::string line = referenceLine();
+    if (line.empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    SegyWidget window(false, false);
+    {
+        ModalDriver driver;
+        driver.expect("Select SEG-Y file", answerWith(QString::fromStdString(line + "/sp01.sgy"), "Open"));
+        window.open();
+        driver.finish();
+    }
+    auto* editor = window.m_editor;
+    newMap(editor, (dir / "rows").string());
+    auto* form = editor->m_form;
+    auto& map = *window.m_dictionary;
+
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* byte;
+        const char* type;
+    };
+    // The standard's words: 105-106 lag time A, 109-110 delay recording time, 41-44 receiver
+    // group elevation, 95-96 uphole time at the source, 215-216 time scalar... as the user picks them.
+    const Case cases[] = {{"Trace", "LagTimeA", "105", "Int16"},   {"Trace", "Time0", "109", "Int16"},
+                          {"Station", "Elevation", "41", "Int32"}, {"Shot", "Uphole", "95", "Int16"},
+                          {"Shot", "Depth", "49", "Int32"},        {"Trace", "Inline", "189", "Int32"},
+                          {"Trace", "Pick_User", "1", "Int32"}};
+    for (const Case& c : cases) {
+        const size_t n = map.size();
+        form->m_status[n]->pressed();
+        ASSERT_EQ(map.size(), n + 1);
+        chooseItem(form->m_table[n], form->m_table[n]->findText(c.table));
+        chooseItem(form->m_column[n], form->m_column[n]->findText(c.column));
+        EXPECT_EQ(form->m_byte[n]->text(), c.byte) << c.table << " " << c.column;
+        EXPECT_EQ(form->m_headerType[n]->currentText(), c.type) << c.table << " " << c.column;
+        // Removed again, so that the next case's first-sample time reads as before.
+        if (std::string(c.column) != "LagTimeA")
+            form->m_status[n]->pressed();
+    }
+    // The lag time A row made by hand gives the same time as the button.
+    EXPECT_TRUE(editor->m_firstSampleLabel->text().contains("First sample at -100 ms (minus lag time A, bytes 105-106)"))
+        << editor->m_firstSampleLabel->text().toStdString();
+
+    // A byte typed first is the user's: a column chosen after it keeps it.
+    const size_t n = map.size();
+    form->m_status[n]->pressed();
+    enter(form->m_byte[n], "200");
+    chooseItem(form->m_table[n], form->m_table[n]->findText("Shot"));
+    chooseItem(form->m_column[n], form->m_column[n]->findText("Easting"));
+    EXPECT_EQ(form->m_byte[n]->text(), "200");
+    // A row of the standard map keeps its place when its column changes.
+    const int shotX = rowOfEntry(map, WG::Shot, WG::Easting);
+    ASSERT_GE(shotX, 0);
+    chooseItem(form->m_column[size_t(shotX)], form->m_column[size_t(shotX)]->findText("Depth"));
+    EXPECT_EQ(form->m_byte[size_t(shotX)]->text(), "73");
 }

@@ -41,6 +41,17 @@ struct Bar : VnsBar {
     std::string mergeDescriptionFile() const { return w.f.merge->path() + "/Description.file"; }
 };
 
+// Pixels of a region darker than the grey level (0 black … 255 white).
+int pixelsDarkerThan(const QImage& image, const QRect& rect, int grey)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(image.pixel(x, y)) < grey ? 1 : 0;
+    return n;
+}
+
 QString edit(QWidget* dialog, const char* name)
 {
     auto* e = dialog->findChild<QLineEdit*>(name);
@@ -187,7 +198,7 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
         for (int id : wizard->pageIds())
             titles.push_back(wizard->page(id)->title().toStdString());
         EXPECT_EQ(titles, (std::vector<std::string>{"Options", "Travel time pick options",
-                                                    "HTI Anisotropy (Not yet on MPI!)", "Offset range exclusion",
+                                                    "HTI Anisotropy", "Offset range exclusion",
                                                     "Velocity constraints", "Inversion constraint",
                                                     "Depth weighting scheme", "Additional velocity constraints",
                                                     "Velocity interpolation options", "Computation method"}));
@@ -287,8 +298,32 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
     ModalDriver driver;
     driver.expect("Compute errors and residuals", [](QWidget* window) {
         EXPECT_FALSE(radioWithText(window, "Run on single machine - GPU")->isEnabled());
-        EXPECT_TRUE(radioWithText(window, "Use Eikonal solver")->isChecked());
-        qobject_cast<QWizard*>(window)->accept();
+        // The job traces rays for its weights: only the method it runs is offered, and the other
+        // says why it is not.
+        QRadioButton* eikonal = radioWithText(window, "Use Eikonal solver");
+        QRadioButton* standard = radioWithText(window, "Use standard VNS approach");
+        ASSERT_TRUE(eikonal && standard);
+        EXPECT_TRUE(standard->isChecked());
+        EXPECT_TRUE(standard->isEnabled());
+        EXPECT_FALSE(eikonal->isChecked());
+        EXPECT_FALSE(eikonal->isEnabled());
+        EXPECT_TRUE(eikonal->toolTip().startsWith("Not available")) << eikonal->toolTip().toStdString();
+        EXPECT_TRUE(eikonal->toolTip().contains("ray path")) << eikonal->toolTip().toStdString();
+        // A click on the disabled choice changes nothing.
+        auto* wizard = qobject_cast<QWizard*>(window);
+        wizard->show();
+        wizard->next();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+        QTest::mouseClick(eikonal, Qt::LeftButton);
+        EXPECT_TRUE(standard->isChecked());
+        const QImage page = showAndGrab(window, "ComputeErrorSolverPage");
+        // The disabled choice is drawn, greyed: no dark text where the enabled choice has it.
+        const QRect eikonalArea(eikonal->mapTo(window, QPoint(0, 0)), eikonal->size());
+        const QRect standardArea(standard->mapTo(window, QPoint(0, 0)), standard->size());
+        EXPECT_GT(pixelsDarkerThan(page, eikonalArea, 215), 50);
+        EXPECT_EQ(pixelsDarkerThan(page, eikonalArea, 100), 0);
+        EXPECT_GT(pixelsDarkerThan(page, standardArea, 100), 50);
+        wizard->accept();
     });
     capture([&] { b.bar->menu_Analysis_ComputeError(); });
     driver.finish();
@@ -297,8 +332,8 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
                            {"leMinOff", "0"},
                            {"leMaxOff", "8000"},
                            {"leDecimation", "6"},
-                           {"radCompVNS", "0"},
-                           {"radCompEikonal", "1"},
+                           {"radCompVNS", "1"},
+                           {"radCompEikonal", "0"},
                            {"Merge_Name", "line"},
                            {"QuandorPath", b.w.f.merge->projectPath()},
                            {"ModelName_VNS", "Line1"},

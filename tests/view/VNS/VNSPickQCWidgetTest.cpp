@@ -26,7 +26,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -277,4 +279,34 @@ TEST(VNSPickQCWidget, SelectionsFollowedAndAnnounced)
     EXPECT_EQ(locations, 1);
     EXPECT_EQ(q.window->m_calls.size(), before + 3);
     EXPECT_EQ(q.window->m_map->m_currentID, 1014);
+}
+
+TEST(VNSPickQCWidget, TheGaussSeidelBoxIsOffAndSaysWhy)
+{
+    PickQC q;
+    ASSERT_TRUE(q.window) << q.w.f.built.out;
+    QCheckBox* box = q.window->m_gaussSeidel;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Use Gauss-Seidel residual error terms");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    const QImage picture = showAndGrab(q.window.get(), "GaussSeidelOff");
+
+    // A click as a user makes it changes nothing and predicts nothing again.
+    const int predicted = q.window->m_predictions;
+    const double before = q.raw(0, "Predicted");
+    capture([&] { QTest::mouseClick(box, Qt::LeftButton); });
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(q.window->m_predictions, predicted);
+    EXPECT_DOUBLE_EQ(q.raw(0, "Predicted"), before);
+
+    // Resting the pointer on it tells why.
+    const QPoint centre = box->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, box->mapToGlobal(centre));
+    QApplication::sendEvent(box, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), box->toolTip());
+    EXPECT_TRUE(box->toolTip().startsWith("Not available")) << box->toolTip().toStdString();
+    EXPECT_TRUE(box->toolTip().contains("Gauss-Seidel residual terms")) << box->toolTip().toStdString();
+    QToolTip::hideText();
 }

@@ -40,19 +40,24 @@ namespace {
 struct ChildResult {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
-// Runs body in a forked child whose standard output is kept; the body's return value is the
-// child's exit status (0 = every check held).
+// Runs body in a forked child whose standard output and error are kept; the body's return value
+// is the child's exit status (0 = every check held).
 ChildResult inChild(const std::function<int()>& body)
 {
     QuandorTest::TempDir capture;
     const std::string outFile = (capture / "stdout").string();
+    const std::string errFile = (capture / "stderr").string();
     std::fflush(stdout);
+    std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
+        const int efd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(efd, 2);
         const int rc = body();
         std::fflush(stdout);
         std::_Exit(rc);
@@ -63,6 +68,8 @@ ChildResult inChild(const std::function<int()>& body)
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(outFile, std::ios::binary);
     result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream inErr(errFile, std::ios::binary);
+    result.err.assign(std::istreambuf_iterator<char>(inErr), std::istreambuf_iterator<char>());
     return result;
 }
 
@@ -134,7 +141,7 @@ ChildResult inRoots(const Roots& roots, const std::function<int()>& body)
 TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
 {
     enum class Defaults { None, Tiny, WithoutPath, WithPath };
-    enum class Root { QuandorHome, HomeData, StoredPath };
+    enum class Root { QuandorHome, QuandorHomeDeep, HomeData, StoredPath };
     struct Case {
         const char* label;
         bool quandorHomeSet;
@@ -145,8 +152,9 @@ TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
     };
     const Case cases[] = {
         {"QUANDOR_HOME exists, no defaults", true, true, Defaults::None, Root::QuandorHome, false},
-        {"QUANDOR_HOME missing, no defaults", true, false, Defaults::None, Root::HomeData, true},
-        {"QUANDOR_HOME missing, stored path", true, false, Defaults::WithPath, Root::StoredPath, true},
+        {"QUANDOR_HOME missing, no defaults", true, false, Defaults::None, Root::QuandorHome, false},
+        {"QUANDOR_HOME missing, stored path", true, false, Defaults::WithPath, Root::QuandorHome, true},
+        {"QUANDOR_HOME missing, two levels deep", true, false, Defaults::None, Root::QuandorHomeDeep, false},
         {"no QUANDOR_HOME, stored path", false, false, Defaults::WithPath, Root::StoredPath, true},
         {"no QUANDOR_HOME, defaults without Path", false, false, Defaults::WithoutPath, Root::HomeData, true},
         {"no QUANDOR_HOME, 10-byte defaults", false, false, Defaults::Tiny, Root::HomeData, true},
@@ -160,7 +168,8 @@ TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
         const fs::path stored = dir / "stored";
         fs::create_directories(home);
         fs::create_directories(stored);
-        const std::string quandorHome = (dir / "qh").string();
+        const std::string quandorHome =
+            (c.expected == Root::QuandorHomeDeep ? dir / "not-yet" / "qh" : dir / "qh").string();
         if (c.quandorHomeExists)
             fs::create_directories(quandorHome);
 
@@ -179,7 +188,8 @@ TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
             QuandorTest::writeText(defaultsFile, storeRecord(store));
         }
 
-        const fs::path expected = c.expected == Root::QuandorHome ? fs::path(quandorHome)
+        const fs::path expected = c.expected == Root::QuandorHome || c.expected == Root::QuandorHomeDeep
+            ? fs::path(quandorHome)
             : c.expected == Root::HomeData                         ? home / "QuandorData"
                                                                    : stored;
         const auto result = inChild([&] {
@@ -188,11 +198,18 @@ TEST(QuandorAppDataRoot, ChoosesTheRootFromEnvironmentAndDefaults)
             REQUIRE(app.m_home == home.string());
             REQUIRE(app.m_quandorPath == expected.string());
             REQUIRE(Errors::singleton().count() == 0);
+            // The root is the one used: the execution data goes there.
+            app.executionData_Save(DataStore::instance());
+            REQUIRE(fs::exists(expected / "execution.data"));
             return 0;
         });
-        EXPECT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
 
         EXPECT_TRUE(fs::is_directory(expected));
+        if (c.expected != Root::HomeData) {
+            EXPECT_FALSE(fs::exists(home / "QuandorData")) << "nothing goes to the fallback root";
+        }
         EXPECT_FALSE(fs::exists(home / "quandor_defaults.ds.bad"));
         ASSERT_TRUE(fs::exists(defaultsFile));
         auto written = readStore(defaultsFile);
@@ -238,18 +255,52 @@ TEST(QuandorAppDataRoot, DamagedDefaultsAreSetAsideOnce)
     EXPECT_EQ(readStore(defaultsFile)->value_get("Path", ""), (home / "QuandorData").string());
 }
 
-TEST(QuandorAppDataRoot, NoUsableRootEndsTheProcess)
+TEST(QuandorAppDataRoot, NoUsableRootEndsTheProcessWithOneLine)
 {
-    QuandorTest::TempDir dir;
-    const fs::path home = dir / "no-such-home"; // H/QuandorData cannot be made
-    const auto result = inChild([&] {
-        setRoots(home, nullptr);
-        QuandorAppData::singleton();
-        return 0;
-    });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("Error, path not set m_quandorPath = "), std::string::npos) << result.out;
-    EXPECT_FALSE(fs::exists(home));
+    struct Case {
+        const char* label;
+        const char* home;        // under the case's folder
+        const char* quandorHome; // under the case's folder; null: unset
+        const char* line;        // the one line on standard error, after "<program>: "
+    };
+    const Case cases[] = {
+        {"HOME does not exist", "no-such-home", nullptr, "the home folder \"@/no-such-home\" (HOME) does not exist"},
+        {"HOME does not exist, QUANDOR_HOME does", "no-such-home", "root",
+         "the home folder \"@/no-such-home\" (HOME) does not exist"},
+        {"HOME is a file", "file", nullptr, "the home folder \"@/file\" (HOME) is not a folder"},
+        {"QUANDOR_HOME under a file", "home", "file/root",
+         "the data folder \"@/file/root\" (QUANDOR_HOME) cannot be made: Not a directory"},
+        {"QUANDOR_HOME is a file", "home", "file",
+         "the data folder \"@/file\" (QUANDOR_HOME) cannot be made: Not a directory"},
+        {"HOME holds a file named QuandorData", "home-with-file", nullptr,
+         "the data folder \"@/home-with-file/QuandorData\" cannot be made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QuandorTest::TempDir dir;
+        fs::create_directories(dir / "home");
+        fs::create_directories(dir / "root");
+        fs::create_directories(dir / "home-with-file");
+        QuandorTest::writeText(dir / "file", "a file");
+        QuandorTest::writeText(dir / "home-with-file" / "QuandorData", "a file");
+        const auto before = QuandorTest::readFile(dir / "file");
+        const fs::path home = dir / c.home;
+        const std::string quandorHome = c.quandorHome ? (dir / c.quandorHome).string() : std::string();
+        const auto result = inChild([&] {
+            setRoots(home, c.quandorHome ? &quandorHome : nullptr);
+            QuandorAppData::singleton();
+            return 0;
+        });
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, dir.str());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, std::string(program_invocation_short_name) + ": " + line + "\n");
+        EXPECT_EQ(result.out.find("ERROR FILE"), std::string::npos) << result.out;
+        // Nothing was made where the case refused.
+        EXPECT_FALSE(fs::exists(dir / "no-such-home"));
+        EXPECT_EQ(QuandorTest::readFile(dir / "file"), before);
+        EXPECT_TRUE(fs::is_empty(dir / "root"));
+    }
 }
 
 // ---- Defaults, history and hand-over files -------------------------------------------------------
