@@ -1,5 +1,7 @@
 #include "Job/PickImport_FFIDChan_Job.h"
 
+#include "Job/PickImportReader.h"
+
 namespace Velmora {
 
 PickImport_FFIDChan_Job::PickImport_FFIDChan_Job(bool flag)
@@ -11,8 +13,7 @@ PickImport_FFIDChan_Job::~PickImport_FFIDChan_Job() = default;
 
 void PickImport_FFIDChan_Job::run()
 {
-    status_SetJob("Import picks");
-    status_Fail("FFID/channel pick import is not available");
+    PickImportReader::run(*this, PickImportReader::Layout::FieldRecordChannel);
 }
 
 } // namespace Velmora

@@ -1,8 +1,8 @@
 #pragma once
 
-// Registered under its class name for the FFID/channel pick import of the project window. No
-// reader of that file layout exists yet, so the job changes no pick and ends "Failed" with a
-// comment saying so, rather than guessing at the file and killing picks it misread.
+// Registered under its class name for the refraction window's pick import: reads a text file of
+// field record and channel (FFID, CHAN, PICK), matched on the trace
+// table's "FFID" and "Channel" columns; a merge without them is refused before anything changes. The reading, matching and writing are PickImportReader's.
 
 #include "Job/Job_Base.h"
 

@@ -1,5 +1,7 @@
 #include "Job/PickImport_LinePointPick_Job.h"
 
+#include "Job/PickImportReader.h"
+
 namespace Velmora {
 
 PickImport_LinePointPick_Job::PickImport_LinePointPick_Job(bool flag)
@@ -11,8 +13,7 @@ PickImport_LinePointPick_Job::~PickImport_LinePointPick_Job() = default;
 
 void PickImport_LinePointPick_Job::run()
 {
-    status_SetJob("Import picks");
-    status_Fail(NotAvailable);
+    PickImportReader::run(*this, PickImportReader::Layout::LinePoints);
 }
 
 } // namespace Velmora

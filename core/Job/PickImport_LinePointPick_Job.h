@@ -1,8 +1,8 @@
 #pragma once
 
-// Registered under its class name for the pick import window. No reader of that file layout
-// exists yet (nothing fixes how a line's shot and station line and point numbers find their trace), so the
-// job changes no pick and ends "Failed" saying so, rather than finishing as if it had imported.
+// Registered under its class name for the refraction window's pick import: reads a text file of
+// shot and station line and point numbers (sline, spoint, rline, rpoint,
+// pick). The reading, matching and writing are PickImportReader's.
 
 #include "Job/Job_Base.h"
 
@@ -23,9 +23,6 @@ public:
 
     // Always empty.
     std::vector<std::shared_ptr<void>> m_items;
-
-    static constexpr const char* NotAvailable =
-        "Pick import from (sline, spoint, rline, rpoint, pick) files is not available: no pick was changed";
 };
 
 } // namespace Velmora

@@ -1,5 +1,7 @@
 #include "Job/PickImport_XYP_Job.h"
 
+#include "Job/PickImportReader.h"
+
 namespace Velmora {
 
 PickImport_XYP_Job::PickImport_XYP_Job(bool flag)
@@ -11,8 +13,7 @@ PickImport_XYP_Job::~PickImport_XYP_Job() = default;
 
 void PickImport_XYP_Job::run()
 {
-    status_SetJob("Import picks");
-    status_Fail(NotAvailable);
+    PickImportReader::run(*this, PickImportReader::Layout::Positions);
 }
 
 } // namespace Velmora

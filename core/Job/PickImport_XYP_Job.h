@@ -1,8 +1,8 @@
 #pragma once
 
-// Registered under its class name for the pick import window. No reader of that file layout
-// exists yet (nothing fixes how a line's shot and station positions find their trace), so the
-// job changes no pick and ends "Failed" saying so, rather than finishing as if it had imported.
+// Registered under its class name for the refraction window's pick import: reads a text file of
+// shot and station positions (sx, sy, rx, ry, pick), each line matched to the
+// trace whose shot and station lie nearest. The reading, matching and writing are PickImportReader's.
 
 #include "Job/Job_Base.h"
 
@@ -23,9 +23,6 @@ public:
 
     // Always empty.
     std::vector<std::shared_ptr<void>> m_items;
-
-    static constexpr const char* NotAvailable =
-        "Pick import from (sx, sy, rx, ry, pick) files is not available: no pick was changed";
 };
 
 } // namespace Velmora

@@ -352,6 +352,17 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
             return;
         }
         QMessageBox::information(this, " ", "Pick modification finished");
+    } else if (className == "PickImport_XYP_Job" || className == "PickImport_LinePointPick_Job" ||
+               className == "PickImport_FFIDChan_Job") {
+        // The import's counts (lines read, picks written, lines unmatched and unreadable) or its
+        // reason for changing nothing.
+        std::string comments;
+        for (const std::string& c : ds->list_get("Comments"))
+            comments += (comments.empty() ? "" : "\n") + c;
+        if (ds->value_get("Result", "") == "Failed")
+            plainBox(this, QMessageBox::Warning, "Pick import failed", comments);
+        else
+            plainBox(this, QMessageBox::Information, "Pick import finished", comments);
     } else if (className == "GenerateProfileUsingGrid") {
         add_profile(mergeStore("ProfileCollectionName", ds->value_get("ProfileCollectionName", "")));
     }

@@ -283,9 +283,10 @@ TEST(PickExport, RefusalsLeaveNoOutput)
     }
 }
 
-// The two text pick imports have no reader: started as the import dialog starts them (with "Kill
-// picks not imported" set), each ends "Failed" saying so, and every pick of the merge stays.
-TEST(PickExport, TextPickImportsFailAndChangeNoPick)
+// The two text pick imports of a file whose lines match no trace of the merge: started as the
+// import dialog starts them (with "Kill picks not imported" set), each ends "Failed" saying so,
+// and every pick of the merge stays.
+TEST(PickExport, TextPickImportsOfNoMatchingLineFailAndChangeNoPick)
 {
     JobMerge f(2, 2, 4, nullptr, 1, true);
     EventReader reader;
@@ -300,10 +301,8 @@ TEST(PickExport, TextPickImportsFailAndChangeNoPick)
         const char* className;
         std::string comment;
     };
-    for (const Case& c : {Case{"PickImport_XYP_Job",
-                               "Pick import from (sx, sy, rx, ry, pick) files is not available: no pick was changed"},
-                          Case{"PickImport_LinePointPick_Job", "Pick import from (sline, spoint, rline, rpoint, pick) "
-                                                               "files is not available: no pick was changed"}}) {
+    const std::string noMatch = "No line of " + file + " matched a trace of the merge: no pick was changed";
+    for (const Case& c : {Case{"PickImport_XYP_Job", noMatch}, Case{"PickImport_LinePointPick_Job", noMatch}}) {
         auto o = exportOptions(c.className, "M", f.root);
         o->value_put("pickName", "Pick_User");
         o->value_put("File", file);

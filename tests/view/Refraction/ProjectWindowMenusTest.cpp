@@ -683,7 +683,7 @@ TEST(ProjectWindowMenus, SegyExportRunsThroughTheRunner)
     EXPECT_EQ(count, std::to_string(RefractionFixture::ShotCount * RefractionFixture::StationCount) + "\n");
 }
 
-TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatChangesNoPick)
+TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatRefusesWithoutTheColumns)
 {
     ProjectWindowFixture p;
     ASSERT_TRUE(p.ok()) << p.f.built.out;
@@ -714,19 +714,33 @@ TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatChangesNoPick)
     auto finished = finishedUpdate(run);
     ASSERT_TRUE(finished) << run.out;
     const auto comments = finished->list_get("Comments");
-    EXPECT_NE(std::find(comments.begin(), comments.end(), "FFID/channel pick import is not available"), comments.end());
+    ASSERT_FALSE(comments.empty());
+    // The fixture's trace table has no field record and channel columns.
+    EXPECT_EQ(comments.back().rfind("The merge has no field record and channel columns", 0), 0u) << comments.back();
     EXPECT_EQ(folderFiles(p.f.root + "/datasets/LineA"), before);
+    // The window says why.
+    {
+        ModalDriver driver;
+        driver.press("Pick import failed", "OK", [&](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("no field record and channel columns"))
+                << ModalDriver::titleOrText(box).toStdString();
+        });
+        capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(finished); });
+        driver.finish();
+    }
 }
 
-// The two text imports have no reader either: each menu entry's job ends "Failed" saying so, with
-// the datasets as they were; the FFID/channel export entry says at once that it has no writer.
-TEST(ProjectWindowMenus, TextPickImportsFailSayingSoAndTheFfidExportRefuses)
+// The two text imports of a file of another line: each menu entry's job ends "Failed" saying
+// that no line matched, with the datasets as they were; the FFID/channel export entry says at
+// once that it has no writer.
+TEST(ProjectWindowMenus, TextPickImportsOfAnotherLineFailSayingSoAndTheFfidExportRefuses)
 {
     ProjectWindowFixture p;
     ASSERT_TRUE(p.ok()) << p.f.built.out;
     TabbedWindow w(p.f.options(), false);
     const std::string picks = p.f.root + "/picks.txt";
-    std::ofstream(picks) << "0,0,25,0,100\n1,1,1,2,110\n";
+    std::ofstream(picks) << "90000,0,90025,0,100\n91000,1,91001,2,110\n";
+    const std::string noMatch = "No line of " + picks + " matched a trace of the merge: no pick was changed";
     RecordingStarter starter;
     struct Case {
         const char* entry;
@@ -735,11 +749,9 @@ TEST(ProjectWindowMenus, TextPickImportsFailSayingSoAndTheFfidExportRefuses)
         const char* comment;
     };
     for (const Case& c :
-         {Case{"(sx, sy, rx, ry, p ) file", "ASCII import", "PickImport_XYP_Job",
-               "Pick import from (sx, sy, rx, ry, pick) files is not available: no pick was changed"},
+         {Case{"(sx, sy, rx, ry, p ) file", "ASCII import", "PickImport_XYP_Job", noMatch.c_str()},
           Case{"(sline, spoint, rline, rpoint, pick) file", "ASCII import using LineNumber/PointNumber ",
-               "PickImport_LinePointPick_Job",
-               "Pick import from (sline, spoint, rline, rpoint, pick) files is not available: no pick was changed"}}) {
+               "PickImport_LinePointPick_Job", noMatch.c_str()}}) {
         {
             ModalDriver driver;
             driver.press(c.title, "OK", [&](QWidget* dialog) {

@@ -3,9 +3,10 @@
 // takes it: the SEG-Y import dialog with a header map made in the editor it opens (lag time A for
 // the first-sample time), the person's picks drawn trace by trace in the picking window, a
 // delay-time model with one branch drawn in the branch editor, the standard analysis through the
-// built runner, a model with a weathering velocity, statics and their export. Each step is checked
-// where its user sees it (pictures, dialog texts) and in what it stored; no dialog or window shows
-// the null marker -9999 as a number.
+// built runner, a model with a weathering velocity, statics and their export. A second road takes
+// the same picks from their file through the window's Picks -> Import picks and reaches the same
+// model. Each step is checked where its user sees it (pictures, dialog texts) and in what it
+// stored; no dialog or window shows the null marker -9999 as a number.
 
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
@@ -48,6 +49,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,6 +58,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -183,11 +187,48 @@ std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& rea
 
 } // namespace
 
-TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
+// How the person's picks reach the merge: drawn trace by trace in the picking window, or
+// imported from their file through the refraction window's Picks -> Import picks.
+enum class PicksBy { Drawing, Importing };
+
+// What a road ends with: the model's figures and every shot's and station's static by ID.
+struct RoadFigures {
+    bool reached = false;
+    double refractorVelocity = NAN;
+    double weatheringVelocity = NAN;
+    double delayTime = NAN;
+    double coverThickness = NAN;
+    std::map<std::string, std::map<int64_t, double>> statics; // "shot" or "station" -> ID -> static
+};
+
+// The person's picks with the geometry columns of picks.csv: (source x, receiver x, pick).
+std::vector<std::tuple<double, double, double>> personPickRows(const std::string& line)
+{
+    std::vector<std::tuple<double, double, double>> rows;
+    std::ifstream csv(line + "/picks.csv");
+    std::string text;
+    std::getline(csv, text);
+    while (std::getline(csv, text)) {
+        std::vector<std::string> f;
+        std::stringstream s(text);
+        for (std::string x; std::getline(s, x, ',');)
+            f.push_back(x);
+        if (f.size() >= 7)
+            rows.emplace_back(std::stod(f[3]), std::stod(f[4]), std::stod(f[6]));
+    }
+    return rows;
+}
+
+// One road from the SEG-Y files to the exported statics for the project of that name; the
+// pictures of the road that imports the picks carry "Imported_" before their names.
+void road(PicksBy way, const std::string& project, RoadFigures& figures)
 {
     const std::string line = referenceLine();
-    if (line.empty())
-        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    ASSERT_FALSE(line.empty());
+    const std::string tag = way == PicksBy::Drawing ? "" : "Imported_";
+    const QString projectName = QString::fromStdString(project);
+    // The pick import is one more job the window starts.
+    const size_t importStarts = way == PicksBy::Importing ? 1 : 0;
     const auto person = referenceLinePicks(line);
     ASSERT_EQ(person.size(), 1858u);
     const std::string root = QuandorAppData::singleton().m_quandorPath;
@@ -205,7 +246,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
         std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
         files.push_back(line + name);
     }
-    const std::string mapBase = root + "/profil5";
+    const std::string mapBase = root + (way == PicksBy::Drawing ? "/profil5" : "/profil5_imported");
     const std::string made = mapBase + ".segy_csv";
     QString firstSample;
     bool opened = false, mapMade = false;
@@ -220,7 +261,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
                                                   auto* list = dialog->findChild<MultiFileSelectionWidget*>();
                                                   for (const auto& f : files)
                                                       list->addFile(QString::fromStdString(f));
-                                                  field<QLineEdit>(dialog, "Project name")->setText("Profil5");
+                                                  field<QLineEdit>(dialog, "Project name")->setText(projectName);
                                                   auto* units = field<QComboBox>(dialog, "Units");
                                                   units->setCurrentIndex(units->findText("Meters"));
                                                   auto* generation = field<QComboBox>(dialog, "Dataset generation");
@@ -273,16 +314,16 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
                     for (int t = 0; t < 5; ++t)
                         mapValues[key] << form->m_values[r][size_t(t)]->text();
                 editor->resize(1400, 900);
-                showAndGrab(editor, "1_HeaderMapEditor");
+                showAndGrab(editor, tag + "1_HeaderMapEditor");
                 expectNoNullShown(editor, "header map editor");
                 ModalDriver::clickButton(editor, "Close");
             }, [&] { return mapMade; }))
             .expect("SEGY import", pressLater("OK", [&](QWidget* dialog) {
                 EXPECT_EQ(field<QLineEdit>(dialog, "Header map")->text().toStdString(), made);
                 EXPECT_EQ(dialog->findChild<MultiFileSelectionWidget*>()->selected_std(), files);
-                EXPECT_EQ(field<QLineEdit>(dialog, "Project name")->text(), "Profil5");
+                EXPECT_EQ(field<QLineEdit>(dialog, "Project name")->text(), projectName);
                 dialog->resize(800, 700);
-                showAndGrab(dialog, "1_ImportDialog");
+                showAndGrab(dialog, tag + "1_ImportDialog");
             }));
         const Captured shown = capture([&] { project.new_import_segy(); });
         driver.finish();
@@ -307,7 +348,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     // What the import stored: 31 shots, 60 stations at the line's positions, every trace's first
     // sample 100 ms before the shot instant.
     std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge_Collection::singleton().merge("Profil5", root); });
+    capture([&] { merge = Program_Merge_Collection::singleton().merge(project, root); });
     ASSERT_TRUE(merge && merge->valid());
     auto shots = merge->geometry_Shot();
     auto stations = merge->geometry_Station();
@@ -327,7 +368,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     // ---- 2. the person's picks drawn in the picking window, trace by trace --------------------
     TabbedWindow window([&] {
         auto o = DataStore::instance();
-        o->value_put("Merge_Name", "Profil5");
+        o->value_put("Merge_Name", project);
         o->value_put("QuandorPath", root);
         return o;
     }(), false);
@@ -345,100 +386,233 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     }
     RefractionSeismicWidget& p = *picker;
     window.m_tabsMain->setCurrentWidget(&p);
-    auto* leftButton = p.m_hotKeys->m_leftButtonCombo;
-    leftButton->setCurrentIndex(leftButton->findText(QString::fromStdString(PickerMouseStrings::PolyLine_Add_Picks_No_Snap)));
-    ASSERT_EQ(leftButton->currentText().toStdString(), PickerMouseStrings::PolyLine_Add_Picks_No_Snap);
-    double msPerPixel = 0;
-    int onArrival = 0, compared = 0, zeroAtMinus100 = 0, tracesSeen = 0;
-    for (const auto& [point, id] : shotID) {
-        capture([&] { loadID(p, QString::number(id)); });
-        ASSERT_TRUE(p.m_gather) << point;
-        auto& g = p.m_gather;
-        ASSERT_EQ(g->traceCount(), 60) << point;
-        // Drawn once the window has painted the new gather.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(g).size() == 60; }, 10000)) << point;
-        const std::vector<int> order = drawnOrder(g);
-        ASSERT_EQ(order.size(), 60u) << point;
-        msPerPixel = std::max(msPerPixel, 1.0 / std::fabs(p.m_gatherPlot->m_viewport->m_ScaleY));
-        std::vector<std::pair<int, double>> picked; // (trace, person pick)
-        std::vector<int> unpicked;
-        for (int t : order) {
-            const int receiver = int(headerOf(g, t, "Station", "PointNumber"));
-            const auto it = person.find({point, receiver});
-            if (it == person.end())
-                unpicked.push_back(t);
-            else
-                picked.push_back({t, it->second.pick});
-        }
-        // One multiline through the picks, left to right, ended by a double click; it starts and
-        // ends a third of a trace beyond the outer traces, as a user's line does, so that a pixel's
-        // rounding cannot leave them outside.
-        const double spacing = (g->getTrace(order.back(), false)->m_worldX - g->getTrace(order.front(), false)->m_worldX) / 59;
-        std::vector<std::pair<double, double>> vertices;
-        for (const auto& [t, pick] : picked)
-            vertices.push_back({g->getTrace(t, false)->m_worldX, pick});
-        vertices.insert(vertices.begin(), {vertices.front().first - spacing / 3, vertices.front().second});
-        vertices.push_back({vertices.back().first + spacing / 3, vertices.back().second});
-        capture([&] {
-            for (size_t k = 0; k < vertices.size(); ++k) {
-                const QPoint at = pixelOf(p, vertices[k].first, vertices[k].second);
-                mouseTo(surface(p), at);
-                if (k + 1 < vertices.size())
-                    QTest::mouseClick(surface(p), Qt::LeftButton, Qt::NoModifier, at);
+    if (way == PicksBy::Drawing) {
+        auto* leftButton = p.m_hotKeys->m_leftButtonCombo;
+        leftButton->setCurrentIndex(leftButton->findText(QString::fromStdString(PickerMouseStrings::PolyLine_Add_Picks_No_Snap)));
+        ASSERT_EQ(leftButton->currentText().toStdString(), PickerMouseStrings::PolyLine_Add_Picks_No_Snap);
+        double msPerPixel = 0;
+        int onArrival = 0, compared = 0, zeroAtMinus100 = 0, tracesSeen = 0;
+        for (const auto& [point, id] : shotID) {
+            capture([&] { loadID(p, QString::number(id)); });
+            ASSERT_TRUE(p.m_gather) << point;
+            auto& g = p.m_gather;
+            ASSERT_EQ(g->traceCount(), 60) << point;
+            // Drawn once the window has painted the new gather.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(g).size() == 60; }, 10000)) << point;
+            const std::vector<int> order = drawnOrder(g);
+            ASSERT_EQ(order.size(), 60u) << point;
+            msPerPixel = std::max(msPerPixel, 1.0 / std::fabs(p.m_gatherPlot->m_viewport->m_ScaleY));
+            std::vector<std::pair<int, double>> picked; // (trace, person pick)
+            std::vector<int> unpicked;
+            for (int t : order) {
+                const int receiver = int(headerOf(g, t, "Station", "PointNumber"));
+                const auto it = person.find({point, receiver});
+                if (it == person.end())
+                    unpicked.push_back(t);
                 else
-                    doubleClick(surface(p), at);
+                    picked.push_back({t, it->second.pick});
             }
-            // The traces the person left unpicked: "W" kills what the line gave them.
-            for (int t : unpicked)
-                pressOver(p, Qt::Key_W, t, 10);
-        });
-        if (point == 8) {
-            // The picture: the pick colour where the person's picks lie.
-            const QImage plot = showAndGrab(p.m_gatherPlot, "2_PickedShot8");
-            showAndGrab(&window, "2_PickerWindow");
-            QColor pickColour;
-            for (const auto& entry : p.m_wiggles->m_pickEntries)
-                if (entry->m_column == "Pick_User")
-                    pickColour = entry->m_color;
-            ASSERT_TRUE(pickColour.isValid());
-            const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
-            int marked = 0;
+            // One multiline through the picks, left to right, ended by a double click; it starts and
+            // ends a third of a trace beyond the outer traces, as a user's line does, so that a pixel's
+            // rounding cannot leave them outside.
+            const double spacing = (g->getTrace(order.back(), false)->m_worldX - g->getTrace(order.front(), false)->m_worldX) / 59;
+            std::vector<std::pair<double, double>> vertices;
+            for (const auto& [t, pick] : picked)
+                vertices.push_back({g->getTrace(t, false)->m_worldX, pick});
+            vertices.insert(vertices.begin(), {vertices.front().first - spacing / 3, vertices.front().second});
+            vertices.push_back({vertices.back().first + spacing / 3, vertices.back().second});
+            capture([&] {
+                for (size_t k = 0; k < vertices.size(); ++k) {
+                    const QPoint at = pixelOf(p, vertices[k].first, vertices[k].second);
+                    mouseTo(surface(p), at);
+                    if (k + 1 < vertices.size())
+                        QTest::mouseClick(surface(p), Qt::LeftButton, Qt::NoModifier, at);
+                    else
+                        doubleClick(surface(p), at);
+                }
+                // The traces the person left unpicked: "W" kills what the line gave them.
+                for (int t : unpicked)
+                    pressOver(p, Qt::Key_W, t, 10);
+            });
+            if (point == 8) {
+                // The picture: the pick colour where the person's picks lie.
+                const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
+                showAndGrab(&window, tag + "2_PickerWindow");
+                QColor pickColour;
+                for (const auto& entry : p.m_wiggles->m_pickEntries)
+                    if (entry->m_column == "Pick_User")
+                        pickColour = entry->m_color;
+                ASSERT_TRUE(pickColour.isValid());
+                const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
+                int marked = 0;
+                for (const auto& [t, pick] : picked) {
+                    const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
+                    bool found = false;
+                    for (int dx = -3; dx <= 3 && !found; ++dx)
+                        for (int dy = -3; dy <= 3 && !found; ++dy)
+                            found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
+                    marked += found ? 1 : 0;
+                }
+                EXPECT_EQ(marked, int(picked.size()));
+                expectNoNullShown(&p, "picking window");
+            }
+            // The picks lie on the first onsets the trace shows: quiet before, energy after.
             for (const auto& [t, pick] : picked) {
-                const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
-                bool found = false;
-                for (int dx = -3; dx <= 3 && !found; ++dx)
-                    for (int dy = -3; dy <= 3 && !found; ++dy)
-                        found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
-                marked += found ? 1 : 0;
+                auto trace = g->getTrace(t, false);
+                ++tracesSeen;
+                zeroAtMinus100 += trace->getInitialTime0() == -100.0f ? 1 : 0;
+                if (std::fabs(g->headerDouble(t, "Trace", "Offset")) < 3)
+                    continue;
+                const double before = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick - 20, pick - 3);
+                const double after = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick, pick + 10);
+                ++compared;
+                onArrival += after > 2 * before ? 1 : 0;
             }
-            EXPECT_EQ(marked, int(picked.size()));
-            expectNoNullShown(&p, "picking window");
         }
-        // The picks lie on the first onsets the trace shows: quiet before, energy after.
-        for (const auto& [t, pick] : picked) {
-            auto trace = g->getTrace(t, false);
-            ++tracesSeen;
-            zeroAtMinus100 += trace->getInitialTime0() == -100.0f ? 1 : 0;
-            if (std::fabs(g->headerDouble(t, "Trace", "Offset")) < 3)
-                continue;
-            const double before = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick - 20, pick - 3);
-            const double after = meanAmplitude(trace, trace->getInitialTime0(), g->m_sampleInterval, pick, pick + 10);
-            ++compared;
-            onArrival += after > 2 * before ? 1 : 0;
+        EXPECT_EQ(zeroAtMinus100, tracesSeen);
+        EXPECT_GT(onArrival, compared * 8 / 10) << onArrival << " of " << compared;
+        ASSERT_GT(msPerPixel, 0);
+        std::cout << "picking resolution " << msPerPixel << " ms per pixel" << std::endl;
+    } else {
+        // ---- 2. the person's picks through Picks -> Import picks --------------------------------
+        // The picking window shows shot point 8 before the import, so that the picks can be seen
+        // to arrive in the open window.
+        capture([&] { loadID(p, QString::number(shotID[8])); });
+        ASSERT_TRUE(p.m_gather);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(p.m_gather).size() == 60; }, 10000));
+        // The file a person who picked elsewhere brings: source x, source y, receiver x,
+        // receiver y and pick after the shot instant, blank-separated, under a header line.
+        const std::string file = root + "/Profil5 hand picks.txt";
+        {
+            std::ofstream out(file);
+            out << "# Fontaines salees Profil5, hand picks\nsx sy rx ry pick_ms\n";
+            char text[128];
+            for (const auto& [sx, rx, pick] : personPickRows(line)) {
+                std::snprintf(text, sizeof text, "%.2f 0.00\t%.2f 0.00  %.2f\n", sx, rx, pick);
+                out << text;
+            }
         }
+        auto entry = [](QMenu* menu, const QString& text) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        };
+        QAction* imports = entry(window.m_menuPicks, "Import picks");
+        ASSERT_TRUE(imports && imports->menu());
+        QAction* xyp = entry(imports->menu(), "(sx, sy, rx, ry, p ) file");
+        ASSERT_TRUE(xyp);
+        {
+            // The dialog's file field is filled by its "Select file" button and the file dialog
+            // it opens, as a user chooses the file.
+            bool chosen = false;
+            ModalDriver driver;
+            driver
+                .expect("ASCII import", later([&](QWidget* dialog) {
+                    EXPECT_EQ(field<QComboBox>(dialog, "Import this version")->currentText(), "Pick_User");
+                    auto* delimiter = field<QComboBox>(dialog, "Delimiter");
+                    delimiter->setCurrentIndex(delimiter->findText("Space"));
+                    EXPECT_FALSE(dialog->findChild<QCheckBox*>()->isChecked());
+                    QToolButton* select = nullptr;
+                    for (auto* b : dialog->findChildren<QToolButton*>())
+                        if (b->toolTip() == "Select file" || b->text() == "Select file")
+                            select = b;
+                    ASSERT_TRUE(select);
+                    select->click();
+                    chosen = true;
+                }))
+                .expect("ASCII file", answerWith(QString::fromStdString(file), "Open"))
+                .expect("ASCII import", later(
+                                            [&](QWidget* dialog) {
+                                                EXPECT_EQ(field<QLineEdit>(dialog, "ASCII file")->text().toStdString(), file);
+                                                dialog->resize(700, 200);
+                                                showAndGrab(dialog, tag + "2_PickImportDialog");
+                                                expectNoNullShown(dialog, "pick import dialog");
+                                                ModalDriver::clickButton(dialog, "OK");
+                                            },
+                                            [&] { return chosen; }))
+                .press("Pick import running in batch", "OK");
+            capture([&] { xyp->trigger(); });
+            driver.finish();
+        }
+        ASSERT_EQ(starter.starts().size(), 2u);
+        {
+            auto job = lastJobRequest();
+            ASSERT_TRUE(job);
+            EXPECT_EQ(job->value_get("ClassName", ""), "PickImport_XYP_Job");
+            EXPECT_EQ(job->value_get("File", ""), file);
+            EXPECT_EQ(job->value_get("Delimit", ""), "Space");
+            EXPECT_EQ(job->value_get("pickName", ""), "Pick_User");
+        }
+        auto picked = runSavedJob(root, reader, "pick import");
+        ASSERT_TRUE(picked);
+        // The window's message on the finished job, and the picks in the open picking window.
+        QString message;
+        {
+            ModalDriver driver;
+            driver.press("Pick import finished", "OK", [&](QWidget* box) {
+                message = ModalDriver::titleOrText(box);
+                showAndGrab(box, tag + "2_PickImportFinished");
+            });
+            capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(picked); });
+            driver.finish();
+        }
+        for (const char* text : {"Lines read: 1858 (after one header line)", "Picks written: 1858 into \"Pick_User\"",
+                                 "Lines unmatched: 0", "Lines unreadable: 0", "Traces no line matched: 2 (their picks kept)"})
+            EXPECT_TRUE(message.contains(text)) << text << "\n" << message.toStdString();
+        auto& g = p.m_gather;
+        ASSERT_TRUE(g);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(g).size() == 60; }, 10000));
+        // The gather the window reads again after the job: found by each trace's receiver.
+        auto inGather = [&] {
+            int n = 0;
+            for (int t = 0; g && t < g->traceCount(); ++t) {
+                const auto it = person.find({8, int(headerOf(g, t, "Station", "PointNumber"))});
+                n += it != person.end() && std::fabs(pickOf(g, t) - it->second.pick) <= 0.01 ? 1 : 0;
+            }
+            return n;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inGather() == 60; }, 10000))
+            << inGather() << " of 60: the open window does not show the imported picks of shot point 8";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawnOrder(g).size() == 60; }, 10000));
+        std::vector<std::pair<int, double>> shown; // (trace, person pick)
+        for (int t = 0; t < g->traceCount(); ++t) {
+            const auto it = person.find({8, int(headerOf(g, t, "Station", "PointNumber"))});
+            if (it != person.end())
+                shown.push_back({t, it->second.pick});
+        }
+        ASSERT_EQ(shown.size(), 60u);
+        const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
+        showAndGrab(&window, tag + "2_PickerWindow");
+        QColor pickColour;
+        for (const auto& e : p.m_wiggles->m_pickEntries)
+            if (e->m_column == "Pick_User")
+                pickColour = e->m_color;
+        ASSERT_TRUE(pickColour.isValid());
+        const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
+        int marked = 0;
+        for (const auto& [t, pick] : shown) {
+            const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
+            bool found = false;
+            for (int dx = -3; dx <= 3 && !found; ++dx)
+                for (int dy = -3; dy <= 3 && !found; ++dy)
+                    found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
+            marked += found ? 1 : 0;
+        }
+        EXPECT_EQ(marked, int(shown.size()));
+        expectNoNullShown(&p, "picking window after the import");
     }
-    EXPECT_EQ(zeroAtMinus100, tracesSeen);
-    EXPECT_GT(onArrival, compared * 8 / 10) << onArrival << " of " << compared;
-    ASSERT_GT(msPerPixel, 0);
-    std::cout << "picking resolution " << msPerPixel << " ms per pixel" << std::endl;
 
-    // Stored: read by a merge of its own, every person's pick as drawn, the two unpicked traces
-    // unpicked.
+    // Stored: read by a merge of its own, every person's pick as drawn (or imported), the two
+    // unpicked traces unpicked.
     {
+        // Drawn: a pixel's rounding in time, and in place where the picks climb fast near the
+        // shot, within the person's median uncertainty of 1 ms; imported: as the file gives them.
+        const double within = way == PicksBy::Drawing ? 1.0 : 0.01;
         int matched = 0, killed = 0;
         std::vector<std::string> off;
         capture([&] {
-            auto other = std::make_shared<Program_Merge>("Profil5", root);
+            auto other = std::make_shared<Program_Merge>(project, root);
             for (const auto& [point, id] : shotID) {
                 auto g = Gather::instance();
                 other->gather(g, static_cast<long>(id), true, "Shot");
@@ -450,9 +624,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
                         killed += stored == -9999 ? 1 : 0;
                         continue;
                     }
-                    // A pixel's rounding in time, and in place where the picks climb fast
-                    // near the shot: within the person's median uncertainty of 1 ms.
-                    if (std::fabs(stored - it->second.pick) <= 1.0)
+                    if (std::fabs(stored - it->second.pick) <= within)
                         ++matched;
                     else
                         off.push_back("shot " + std::to_string(point) + " receiver " + std::to_string(receiver) +
@@ -488,13 +660,13 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     std::string model;
     {
         ModalDriver driver;
-        driver.expect("Create new delay time model", [](QWidget* dialog) {
+        driver.expect("Create new delay time model", [&](QWidget* dialog) {
             auto* form = dialog->findChild<NewDTModelWidget*>();
             form->m_name->setText("Road");
             form->m_spacing->setText("2");
             QTest::keyClick(form->m_spacing, Qt::Key_Return);
             expectNoNullShown(dialog, "new model dialog");
-            showAndGrab(dialog, "3_NewModel");
+            showAndGrab(dialog, tag + "3_NewModel");
             ModalDriver::clickButton(dialog, "OK");
         });
         capture([&] { model = NewModelDialogs::create_delaytime(nullptr, merge); });
@@ -514,7 +686,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
             RefractionMapWidget* map = editor->m_map;
             // The user sees the map before clicking on it.
             dialog->resize(1400, 900);
-            showAndGrab(dialog, "3_BranchAssignmentOpened");
+            showAndGrab(dialog, tag + "3_BranchAssignmentOpened");
             click(map->m_plot->m_painter, mapPixel(map, 30, 0));
             EXPECT_TRUE(editor->m_location);
             editor->m_plotKeyUIH->m_Key = Qt::Key_1;
@@ -526,7 +698,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
             editor->handlePlotLine(&drag);
             if (editor->m_location)
                 branchVelocity = editor->m_location->m_velocities->get(uint64_t{1});
-            const QImage shown = showAndGrab(dialog, "3_BranchAssignment");
+            const QImage shown = showAndGrab(dialog, tag + "3_BranchAssignment");
             // The branch is drawn as a band over its offsets, the picks over it.
             QWidget* plot = editor->m_plot->m_painter;
             const QRect r(plot->mapTo(dialog, QPoint(0, 0)), plot->size());
@@ -542,9 +714,9 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
         });
         driver.press("Interpolate delay times/velocities to shots/stations?", "Yes");
         driver.press("Suggested next step", "Perform standard delay time analysis");
-        driver.expect("Delay time analysis", [](QWidget* dialog) {
+        driver.expect("Delay time analysis", [&](QWidget* dialog) {
             expectNoNullShown(dialog, "analysis dialog");
-            showAndGrab(dialog, "4_AnalysisDialog");
+            showAndGrab(dialog, tag + "4_AnalysisDialog");
             ModalDriver::clickButton(dialog, "OK");
         });
         capture([&] { window.add_delaytime(model); });
@@ -553,13 +725,13 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
         dt = found[0];
         window.m_tabsMain->setCurrentWidget(dt);
         const Captured dialogs =
-            capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return starter.starts().size() >= 2; }, 30000)); });
+            capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return starter.starts().size() >= 2 + importStarts; }, 30000)); });
         driver.finish();
         printOnFailure(dialogs);
     }
     EXPECT_NEAR(branchVelocity, apparentV1, 1);
     EXPECT_EQ(dt->m_analysisWidget->m_statusLabel->text(), "<font color=blue>Single refractor assigned</font>");
-    ASSERT_EQ(starter.starts().size(), 2u);
+    ASSERT_EQ(starter.starts().size(), 2u + importStarts);
     EXPECT_EQ(lastJobRequest()->value_get("ClassName", ""), "DelayTimeJob_BigData");
 
     // ---- 4. the standard analysis through the runner; 5. the weathering velocity --------------
@@ -576,7 +748,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
             expectNoNullShown(dialog, "weathering velocity dialog");
             field<QLineEdit>(dialog, "Weathering velocity")->setText(QString::number(v0));
             field<QLineEdit>(dialog, "Refractor surface smoothing radius")->setText("100");
-            showAndGrab(dialog, "5_WeatheringVelocity");
+            showAndGrab(dialog, tag + "5_WeatheringVelocity");
             ModalDriver::clickButton(dialog, "OK");
         });
         capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(solved); });
@@ -602,7 +774,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
         auto* attribute = mapView->m_attributeCombo;
         ASSERT_GE(attribute->findText("Elevation_1"), 0);
         capture([&] { attribute->setCurrentIndex(attribute->findText("Elevation_1")); });
-        const QImage image = showAndGrab(&window, "5_ModelMap");
+        const QImage image = showAndGrab(&window, tag + "5_ModelMap");
         QWidget* plot = mapView->m_plot->m_painter;
         const QPoint origin = plot->mapTo(&window, QPoint(0, 0));
         int coloured = 0;
@@ -620,7 +792,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     // The pick check of shot point 16: the person's picks and the model's predictions drawn.
     window.show();
     dt->m_tabs->setCurrentWidget(dt->m_pickQCWidget);
-    capture([&] { emit merge->ipc_selectShot("Profil5", shotID[16]); });
+    capture([&] { emit merge->ipc_selectShot(project, shotID[16]); });
     ASSERT_TRUE(dt->m_pickQCWidget->m_filteredGather);
     {
         auto& g = dt->m_pickQCWidget->m_filteredGather;
@@ -635,7 +807,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
         }
         EXPECT_GT(valid, 30);
         EXPECT_GT(near, valid * 8 / 10) << near << " of " << valid;
-        const QImage image = showAndGrab(&window, "5_PickQC");
+        const QImage image = showAndGrab(&window, tag + "5_PickQC");
         QWidget* plot = dt->m_pickQCWidget->m_gatherPlot->m_painter;
         const QRect r(plot->mapTo(&window, QPoint(0, 0)), plot->size());
         EXPECT_GT(pixelsOf(image, r, QColor(255, 0, 0)), 30) << "no picks drawn";
@@ -656,7 +828,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     };
     {
         ModalDriver driver;
-        driver.expect("Compute statics", [](QWidget* w) {
+        driver.expect("Compute statics", [&](QWidget* w) {
             auto* form = w->findChild<StaticsComputationWidget*>();
             ASSERT_NE(form, nullptr);
             form->m_name->setText("Road");
@@ -665,7 +837,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
             form->m_final->setText("0");
             form->m_tieOptions->setCurrentIndex(form->m_tieOptions->findText("Do not tie"));
             expectNoNullShown(w, "statics form");
-            showAndGrab(w, "6_ComputeStatics");
+            showAndGrab(w, tag + "6_ComputeStatics");
             ModalDriver::clickButton(w, "OK");
         });
         trigger("Shortcut");
@@ -752,8 +924,8 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
               << "), weathering velocity " << median(v0s) << " m/s, delay time median " << median(delay)
               << " ms, cover thickness median " << median(thickness) << " m (" << *hmin << " to " << *hmax
               << "); published: refractor 3000-4500 m/s under 3-4 m of cover at 200-1000 m/s" << std::endl;
-    RecordProperty("RefractorVelocity", std::to_string(median(v1)));
-    RecordProperty("CoverThickness", std::to_string(median(thickness)));
+    testing::Test::RecordProperty(tag + "RefractorVelocity", std::to_string(median(v1)));
+    testing::Test::RecordProperty(tag + "CoverThickness", std::to_string(median(thickness)));
     // Beside the textbook intercept-time reading of the same picks: the refractor's apparent
     // velocity over 10-55 m, half its intercept as the delay time, and the cover that the
     // model's own weathering velocity gives that delay time.
@@ -764,7 +936,49 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
     EXPECT_NEAR(median(v1), apparentV1, 0.1 * apparentV1);
     EXPECT_NEAR(median(delay), intercept / 2, 1.0);
     EXPECT_NEAR(median(thickness), coverFromIntercept, 0.15 * coverFromIntercept);
-    showAndGrab(&window, "6_AfterStatics");
+    showAndGrab(&window, tag + "6_AfterStatics");
     QuandorAppData::singleton().suggestions_set(false);
+    figures.refractorVelocity = median(v1);
+    figures.weatheringVelocity = median(v0s);
+    figures.delayTime = median(delay);
+    figures.coverThickness = median(thickness);
+    figures.statics = staticOf;
+    figures.reached = true;
+}
+
+// The person's picks drawn in the picking window, then (in a project of its own) the same picks
+// imported from their file through Picks -> Import picks: the second road reaches the model of
+// the first.
+TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
+{
+    if (referenceLine().empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    RoadFigures drawn, imported;
+    road(PicksBy::Drawing, "Profil5", drawn);
+    ASSERT_TRUE(drawn.reached);
+    road(PicksBy::Importing, "Profil5_imported", imported);
+    ASSERT_TRUE(imported.reached);
+    std::cout << "ROAD NOTE drawn picks: refractor " << drawn.refractorVelocity << " m/s, weathering "
+              << drawn.weatheringVelocity << " m/s, delay time " << drawn.delayTime << " ms, cover "
+              << drawn.coverThickness << " m; imported picks: refractor " << imported.refractorVelocity
+              << " m/s, weathering " << imported.weatheringVelocity << " m/s, delay time " << imported.delayTime
+              << " ms, cover " << imported.coverThickness << " m" << std::endl;
+    // The drawn picks lie within 1 ms of the imported ones (most far closer): the model's
+    // figures agree within what such differences can move them.
+    EXPECT_NEAR(imported.refractorVelocity, drawn.refractorVelocity, 0.01 * drawn.refractorVelocity);
+    EXPECT_NEAR(imported.weatheringVelocity, drawn.weatheringVelocity, 0.01 * drawn.weatheringVelocity);
+    EXPECT_NEAR(imported.delayTime, drawn.delayTime, 0.1);
+    EXPECT_NEAR(imported.coverThickness, drawn.coverThickness, 0.02 * drawn.coverThickness);
+    for (const char* kind : {"shot", "station"}) {
+        ASSERT_EQ(imported.statics[kind].size(), drawn.statics[kind].size()) << kind;
+        double worst = 0;
+        for (const auto& [id, value] : drawn.statics[kind]) {
+            ASSERT_TRUE(imported.statics[kind].count(id)) << kind << " " << id;
+            worst = std::max(worst, std::fabs(imported.statics[kind][id] - value));
+        }
+        std::cout << "ROAD NOTE largest " << kind << " static difference between the roads " << worst << " ms"
+                  << std::endl;
+        EXPECT_LT(worst, 0.5) << kind;
+    }
 }
 #endif
