@@ -24,6 +24,9 @@ public:
     static constexpr int32_t Magic = 7888809;
     static constexpr int32_t MagicRunnable = 3343366;
     static constexpr int32_t Version = 1000;
+    // The child store of an item's stored options that keeps the item's switch ("Enabled").
+    static constexpr const char* StateKey = "StreamItem_State";
+    static constexpr const char* EnabledKey = "Enabled";
 
     StreamItemSequence_UI();
     ~StreamItemSequence_UI() override;
