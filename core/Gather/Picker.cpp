@@ -216,9 +216,11 @@ struct FromZero {
     float zero = 0;
 };
 
-FromZero fromZero(const Trace& trace, int count)
+FromZero fromZero(const Trace& trace, int count, bool on)
 {
     FromZero z;
+    if (!on)
+        return z;
     const double t0 = trace.m_initialTime0;
     const double dt = trace.m_sampleInterval;
     if (!(t0 < 0.0) || !(dt > 0.0))
@@ -419,7 +421,7 @@ double Picker::pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, d
     double pick = 0;
     if (fromTimeZero) {
         const auto samples = trace->array_polarity();
-        const FromZero z = fromZero(*trace, sampleCount(samples));
+        const FromZero z = fromZero(*trace, sampleCount(samples), m_fromTimeZero);
         if (snaps)
             position = nearestFromZero(samples->m_data, sampleCount(samples), static_cast<float>(position), false,
                                        event, z);
@@ -705,7 +707,7 @@ int Picker::makeThresholdPicks(std::shared_ptr<Gather> gather, const std::string
         const bool peak = event == PickEvent::Peak;
         const int length = sampleCount(samples);
         // The strongest value and the first one reaching its fraction, both from the shot on.
-        const FromZero z = fromZero(*trace, length);
+        const FromZero z = fromZero(*trace, length, m_fromTimeZero);
         const int at = samples ? thresholdIndex(samples->m_data + z.first, length - z.first, fraction, peak) : -1;
         // No strong enough sample of the sign: the trace keeps its cleared pick.
         if (at < 0)
@@ -755,7 +757,7 @@ int Picker::makeNearestTimePicks(std::shared_ptr<Gather> gather, const std::stri
         const float g = approximateTime - (t0 + trace->m_timeShift);
         float position = g / dt;
         const auto samples = trace->array_polarity();
-        const FromZero z = fromZero(*trace, sampleCount(samples));
+        const FromZero z = fromZero(*trace, sampleCount(samples), m_fromTimeZero);
         if (event == PickEvent::Peak || event == PickEvent::Trough) {
             const float from = static_cast<float>(wholeSample(position));
             position = nearestFromZero(samples->m_data, sampleCount(samples), from, false, event, z);
@@ -809,7 +811,7 @@ int Picker::snapToEvent(std::shared_ptr<Gather> gather, const std::string& fromC
         float position = static_cast<float>(wholeSample((static_cast<float>(from + shift) - t0) / dt));
         const float* samples = trace->m_samples ? trace->m_samples->m_data : nullptr;
         const int length = sampleCount(trace->m_samples);
-        const FromZero z = fromZero(*trace, length);
+        const FromZero z = fromZero(*trace, length, m_fromTimeZero);
         if (event == PickEvent::Peak || event == PickEvent::Trough)
             position = nearestFromZero(samples, length, position, false, event, z);
         else
@@ -854,7 +856,7 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
         // The envelope of the samples from the shot on: a burst before it neither joins the
         // envelope's lines nor sets its level.
         const int length = sampleCount(trace->m_samples);
-        const int first = fromZero(*trace, length).first;
+        const int first = fromZero(*trace, length, m_fromTimeZero).first;
         if (length - first < 3)
             continue;
         std::shared_ptr<Array_Float_1D> envelope;
@@ -915,7 +917,7 @@ int Picker::makeAmplitudeOnsetPicks(std::shared_ptr<Gather> gather, const std::s
         const float* s = trace->m_samples->m_data;
         const int length = sampleCount(trace->m_samples);
         // Peak and onset are both looked for from the shot on.
-        const int first = fromZero(*trace, length).first;
+        const int first = fromZero(*trace, length, m_fromTimeZero).first;
         float best = 0;
         for (int i = std::max(first, 1); i <= length - 2; ++i)
             if (s[i] > best && s[i] >= s[i - 1] && s[i] > s[i + 1])

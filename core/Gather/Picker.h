@@ -124,6 +124,10 @@ public:
 
     std::string m_tableName;
     std::string m_columnName;
+    // Picks are first breaks: where a trace starts before its time zero, the automatic pickers
+    // and the tracking keys search from time zero on. Off for traces whose times are lags
+    // around zero (stacks), where a pick before zero is as good as one after.
+    bool m_fromTimeZero = true;
 
 private:
     // The pick slot on this gather, created as a double header when absent.

@@ -154,12 +154,18 @@ TEST(PickerTimeZero, AutomaticSearchesStartAtTheShot)
         op.run(picker, delayed, 0.0);
         op.run(picker, cut, 0.0);
         op.run(picker, shifted, -kStart);
+        // Times that are lags about zero (stacks) are searched on both sides of it.
+        Picker lags;
+        lags.m_fromTimeZero = false;
+        auto lagged = lineGather(Axis::Delayed);
+        op.run(lags, lagged, 0.0);
         for (int i = 0; i < 5; ++i) {
             const double pick = pickOf(delayed, i, op.column);
             EXPECT_NEAR(pick, pickOf(cut, i, op.column), 1e-4) << "trace " << i;
             EXPECT_GE(pick, 0.0) << "trace " << i;
             // The fixture shows the fault: searched over every sample, the pick lies before the shot.
             EXPECT_LT(pickOf(shifted, i, op.column) + kStart, 0.0) << "trace " << i;
+            EXPECT_NEAR(pickOf(lagged, i, op.column), pickOf(shifted, i, op.column) + kStart, 1e-3) << "trace " << i;
         }
     }
 }
