@@ -194,9 +194,9 @@ void StreamItemSequence_UI::unserialize(std::shared_ptr<Buffer> buffer, std::sha
         if (editor) {
             editor->m_enabled = enabled;
             items.push_back(std::move(editor));
-        }
-        else
+        } else {
             unknown.push_back(className);
+        }
     }
     m_items.clear();
     for (auto& editor : items)

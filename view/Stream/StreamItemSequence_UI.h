@@ -16,8 +16,9 @@ class StreamItem_UI_List;
 class StreamSharedData;
 
 // The processing stream as the interface edits it: the item editors in stream order. It saves
-// and reads the ".stream" file, writes the runnable form the data library builds a sequence
-// from (enabled items only), runs a gather through its own operators and offers index edits.
+// and reads the ".stream" file (every item's options and whether it is switched on), writes the
+// runnable form the data library builds a sequence from (enabled items only), runs a gather
+// through its own operators and offers index edits.
 class StreamItemSequence_UI : public QObject {
     Q_OBJECT
 public:
