@@ -207,6 +207,49 @@ double positionToPick(double position, const std::shared_ptr<Trace>& trace)
     return static_cast<double>(scaled + trace->m_initialTime0);
 }
 
+
+// Where a trace starts before its time zero (a recording delay), the whole sample at or after
+// that instant and its fractional position: a first break cannot come before the shot, so the
+// automatic searches start there. A trace starting at or after its time zero gives {0, 0}.
+struct FromZero {
+    int first = 0;
+    float zero = 0;
+};
+
+FromZero fromZero(const Trace& trace, int count, bool on)
+{
+    FromZero z;
+    if (!on)
+        return z;
+    const double t0 = trace.m_initialTime0;
+    const double dt = trace.m_sampleInterval;
+    if (!(t0 < 0.0) || !(dt > 0.0))
+        return z;
+    const double position = -t0 / dt;
+    z.zero = static_cast<float>(position);
+    // A rounding hair above a whole sample still counts as that sample.
+    z.first = static_cast<int>(std::clamp(std::ceil(position - 1e-4), 0.0, static_cast<double>(std::max(count, 0))));
+    return z;
+}
+
+// The event nearest to position among those at or after the trace's time zero (a vertex refined
+// to just before it is put on it); NotFound when there is none.
+float nearestFromZero(const float* s, int count, float position, bool any, PickEvent event, const FromZero& z)
+{
+    if (!s)
+        return Picker::NotFound;
+    if (z.first <= 0)
+        return Picker::getNearest(s, count, position, any, event);
+    // Events need their left neighbour: the search window opens one sample early.
+    const int base = z.first - 1;
+    if (count - base < 3)
+        return Picker::NotFound;
+    const float found = Picker::getNearest(s + base, count - base, position - static_cast<float>(base), any, event);
+    if (found == Picker::NotFound)
+        return Picker::NotFound;
+    return std::max(found + static_cast<float>(base), z.zero);
+}
+
 } // namespace
 
 Picker::Picker() : m_tableName(WG::Trace), m_columnName(WG::Pick_User) {}
@@ -361,7 +404,7 @@ void Picker::reportBadInterval(int line)
 }
 
 double Picker::pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, double time, int slot,
-                         bool& badInterval)
+                         bool& badInterval, bool fromTimeZero)
 {
     if (!trace)
         return time;
@@ -373,12 +416,25 @@ double Picker::pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, d
     trace->flag_put(WG::PickModified, true);
     const double dt = trace->m_sampleInterval;
     double position = (time - trace->m_timeShift - trace->m_initialTime0) / dt;
-    if (event == PickEvent::Peak || event == PickEvent::Trough || event == PickEvent::PlusToMinus ||
-        event == PickEvent::MinusToPlus) {
+    const bool snaps = event == PickEvent::Peak || event == PickEvent::Trough || event == PickEvent::PlusToMinus ||
+                       event == PickEvent::MinusToPlus;
+    double pick = 0;
+    if (fromTimeZero) {
         const auto samples = trace->array_polarity();
-        position = getNearest(samples->m_data, sampleCount(samples), static_cast<float>(position), false, event);
+        const FromZero z = fromZero(*trace, sampleCount(samples), m_fromTimeZero);
+        if (snaps)
+            position = nearestFromZero(samples->m_data, sampleCount(samples), static_cast<float>(position), false,
+                                       event, z);
+        else
+            position = z.first > 0 ? std::max(position, static_cast<double>(z.zero)) : position;
+        pick = position == NotFound && z.first > 0 ? NoPick : positionToPick(position, trace);
+    } else {
+        if (snaps) {
+            const auto samples = trace->array_polarity();
+            position = getNearest(samples->m_data, sampleCount(samples), static_cast<float>(position), false, event);
+        }
+        pick = positionToPick(position, trace);
     }
-    const double pick = positionToPick(position, trace);
     trace->putHeader_Double(slot, pick);
     return pick;
 }
@@ -536,12 +592,15 @@ int Picker::addTowards(const std::shared_ptr<Gather>& gather, int start, int ste
         if (!trace->m_inView || flagSet(trace, WG::DeadTrace))
             continue;
         bool bad = false;
-        const double pick = pickTrace(trace, event, time, slot, bad);
+        // Tracking follows the event from trace to trace, so it searches from the shot on.
+        const double pick = pickTrace(trace, event, time, slot, bad, true);
         if (bad) {
             // Nothing was picked here: the time carries on unchanged.
             badInterval = true;
             continue;
         }
+        if (pick == NoPick)
+            continue;
         // The next trace is picked near this pick, on its own displayed axis.
         time = trace->m_timeShift + pick;
         ++picked;
@@ -646,12 +705,19 @@ int Picker::makeThresholdPicks(std::shared_ptr<Gather> gather, const std::string
             continue;
         const auto samples = trace->array_polarity();
         const bool peak = event == PickEvent::Peak;
-        const int at = thresholdIndex(samples->m_data, sampleCount(samples), fraction, peak);
+        const int length = sampleCount(samples);
+        // The strongest value and the first one reaching its fraction, both from the shot on.
+        const FromZero z = fromZero(*trace, length, m_fromTimeZero);
+        const int at = samples ? thresholdIndex(samples->m_data + z.first, length - z.first, fraction, peak) : -1;
         // No strong enough sample of the sign: the trace keeps its cleared pick.
         if (at < 0)
             continue;
-        const float from = static_cast<float>(at);
-        const float position = peakOrTrough(samples->m_data, sampleCount(samples), from, false, peak);
+        const float from = static_cast<float>(at + z.first);
+        const float position = nearestFromZero(samples->m_data, length, from, false, event, z);
+        // Where the trace starts before the shot, no event after it means no pick; elsewhere
+        // the no-event position becomes a time as it always has.
+        if (position == NotFound && z.first > 0)
+            continue;
         const float pick = position * trace->m_sampleInterval + trace->m_initialTime0;
         trace->putHeader_Double(slot, pick);
     }
@@ -690,10 +756,15 @@ int Picker::makeNearestTimePicks(std::shared_ptr<Gather> gather, const std::stri
         const float t0 = trace->m_initialTime0;
         const float g = approximateTime - (t0 + trace->m_timeShift);
         float position = g / dt;
+        const auto samples = trace->array_polarity();
+        const FromZero z = fromZero(*trace, sampleCount(samples), m_fromTimeZero);
         if (event == PickEvent::Peak || event == PickEvent::Trough) {
-            const auto samples = trace->array_polarity();
             const float from = static_cast<float>(wholeSample(position));
-            position = peakOrTrough(samples->m_data, sampleCount(samples), from, false, event == PickEvent::Peak);
+            position = nearestFromZero(samples->m_data, sampleCount(samples), from, false, event, z);
+            if (position == NotFound && z.first > 0)
+                continue;
+        } else {
+            position = z.first > 0 ? std::max(position, z.zero) : position;
         }
         const float pick = dt * position + t0;
         trace->putHeader_Double(slot, pick);
@@ -740,12 +811,13 @@ int Picker::snapToEvent(std::shared_ptr<Gather> gather, const std::string& fromC
         float position = static_cast<float>(wholeSample((static_cast<float>(from + shift) - t0) / dt));
         const float* samples = trace->m_samples ? trace->m_samples->m_data : nullptr;
         const int length = sampleCount(trace->m_samples);
-        if (event == PickEvent::Peak)
-            position = getNearestPeak(samples, length, position, false);
-        else if (event == PickEvent::Trough)
-            position = getNearestTrough(samples, length, position, false);
+        const FromZero z = fromZero(*trace, length, m_fromTimeZero);
+        if (event == PickEvent::Peak || event == PickEvent::Trough)
+            position = nearestFromZero(samples, length, position, false, event, z);
         else
-            position = 0;
+            position = z.zero;
+        if (position == NotFound && z.first > 0)
+            continue;
         const float pick = position * dt + t0;
         trace->putHeader_Double(toSlot, pick);
     }
@@ -781,7 +853,19 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
         ++counted;
         killPick(trace, outSlot, NoPick);
 
-        std::shared_ptr<Array_Float_1D> envelope = trace->m_samples->clone();
+        // The envelope of the samples from the shot on: a burst before it neither joins the
+        // envelope's lines nor sets its level.
+        const int length = sampleCount(trace->m_samples);
+        const int first = fromZero(*trace, length, m_fromTimeZero).first;
+        if (length - first < 3)
+            continue;
+        std::shared_ptr<Array_Float_1D> envelope;
+        if (first > 0) {
+            envelope = Array_Float_1D::instance(static_cast<uint64_t>(length - first));
+            std::copy(trace->m_samples->m_data + first, trace->m_samples->m_data + length, envelope->m_data);
+        } else {
+            envelope = trace->m_samples->clone();
+        }
         if (useHilbert) {
             if (!fft)
                 fft = FFT_1D::instance();
@@ -793,7 +877,8 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
         const int last = sampleCount(envelope) - 1;
 
         const double dt = trace->m_sampleInterval;
-        const double t0 = trace->m_initialTime0;
+        // Envelope sample j lies at t0 + j dt.
+        const double t0 = trace->m_initialTime0 + static_cast<double>(first) * dt;
         const int a = std::max(wholeSample((windowStart + input - t0) / dt), 0);
         const int b = std::min(wholeSample((input - t0 + windowEnd) / dt), last);
         if (a + 1 >= b)
@@ -807,7 +892,7 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
         const double onset = best * level;
         for (int j = a; j <= b; ++j) {
             if (e[j] >= onset) {
-                const float pick = static_cast<float>(j) * trace->m_sampleInterval + trace->m_initialTime0;
+                const float pick = static_cast<float>(j + first) * trace->m_sampleInterval + trace->m_initialTime0;
                 trace->putHeader_Double(outSlot, pick);
                 break;
             }
@@ -831,14 +916,16 @@ int Picker::makeAmplitudeOnsetPicks(std::shared_ptr<Gather> gather, const std::s
             continue;
         const float* s = trace->m_samples->m_data;
         const int length = sampleCount(trace->m_samples);
+        // Peak and onset are both looked for from the shot on.
+        const int first = fromZero(*trace, length, m_fromTimeZero).first;
         float best = 0;
-        for (int i = 1; i <= length - 2; ++i)
+        for (int i = std::max(first, 1); i <= length - 2; ++i)
             if (s[i] > best && s[i] >= s[i - 1] && s[i] > s[i + 1])
                 best = s[i];
         if (!(best > 0))
             continue;
         const double onset = best * level;
-        for (int j = 0; j < length; ++j) {
+        for (int j = first; j < length; ++j) {
             if (s[j] >= onset) {
                 killPick(trace, slot, static_cast<float>(j) * trace->m_sampleInterval + trace->m_initialTime0);
                 break;
@@ -959,7 +1046,7 @@ void Picker::minimizeDeviations(std::shared_ptr<Gather> gather, const std::strin
             }
             if (withPick == 2 && deviating == 2) {
                 bool bad = false;
-                pickTrace(traces[i], event, sum / 2.0, slot, bad);
+                pickTrace(traces[i], event, sum / 2.0, slot, bad, true);
                 if (!bad) {
                     repicked = true;
                     i += 3;

@@ -124,14 +124,20 @@ public:
 
     std::string m_tableName;
     std::string m_columnName;
+    // Picks are first breaks: where a trace starts before its time zero, the automatic pickers
+    // and the tracking keys search from time zero on. Off for traces whose times are lags
+    // around zero (stacks), where a pick before zero is as good as one after.
+    bool m_fromTimeZero = true;
 
 private:
     // The pick slot on this gather, created as a double header when absent.
     int pickSlot(const std::shared_ptr<Gather>& gather);
     // makePick without the report: a trace whose sample interval is not positive gets nothing
     // and sets badInterval, so that an operation over many traces reports once.
+    // fromTimeZero: the automatic searches (tracking, re-picks) look only at and after the trace's
+    // time zero and give NoPick when nothing lies there; a hand-placed pick stays where it is put.
     double pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, double time, int slot,
-                     bool& badInterval);
+                     bool& badInterval, bool fromTimeZero = false);
     // Picks from the trace at start towards one end of the gather, the time following each pick.
     int addTowards(const std::shared_ptr<Gather>& gather, int start, int step, double time, PickEvent event);
     static void reportBadInterval(int line);

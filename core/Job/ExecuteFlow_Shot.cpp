@@ -155,6 +155,16 @@ void ExecuteFlow_Shot::run()
         std::this_thread::sleep_for(std::chrono::milliseconds(200) * k);
         workers[static_cast<size_t>(k)]->run_thread();
     });
+    // Traces an item left without a pick are said once for the whole run, summed over workers.
+    if (!workers.empty()) {
+        StreamItemSequence& total = *workers.front()->m_sequence;
+        for (size_t w = 1; w < workers.size(); ++w)
+            total.noPick_merge(*workers[w]->m_sequence);
+        for (const std::string& line : total.noPickSummaries()) {
+            std::cout << line << std::endl;
+            status_AddComment(line);
+        }
+    }
     workers.clear();
     std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
     if (m_rankBarrier)
@@ -179,6 +189,9 @@ void ExecuteFlow_Shot::run_thread()
     const std::string groupColumn = m_flowOptions->value_get(WG::GatherGrouping_Column, "");
     int64_t groupCount = m_flowOptions->value_getInt32(WG::GatherGrouping_Count, 100);
     int64_t traceCount = 0;
+    // "Decimation" N runs the stream on every N-th gather of the order table (rows 0, N, 2N, …,
+    // counted over the whole table so that workers and ranks agree).
+    const int64_t decimation = m_flowOptions->value_getInt32_Range("leDec", 1, 1, 1000000);
 
     const int64_t geometryRows = std::min(static_cast<int64_t>(m_geometry->row_count()), m_endRow);
     if (m_rowCount >= 1 && m_firstRow < geometryRows) {
@@ -191,9 +204,11 @@ void ExecuteFlow_Shot::run_thread()
             groups.clear();
 
             timer.time_milli(true);
-            const int64_t id = m_geometry->getInt64(static_cast<size_t>(row), static_cast<size_t>(idColumn));
             gather = Gather::instance();
-            m_merge->gather(gather, static_cast<long>(id), true, m_orderTableName);
+            if (row % decimation == 0) {
+                const int64_t id = m_geometry->getInt64(static_cast<size_t>(row), static_cast<size_t>(idColumn));
+                m_merge->gather(gather, static_cast<long>(id), true, m_orderTableName);
+            }
             m_readTime += timer.time_milli(true);
 
             if (gather->traceCount() > 0) {

@@ -5,6 +5,8 @@
 // workers: the job plans the run, writes the flow record and the merge history, and joins the
 // workers; each worker walks its own rows of the order table. Under the distributed worker each
 // rank runs the job on its block of the rows; only the writer (rank 0) records the flow.
+// "leDec" N (1 when absent) processes only every N-th row of the order table. Traces the items
+// left without a pick are said once at the end of the run, summed over its workers.
 
 #include "Job/Job_Base.h"
 

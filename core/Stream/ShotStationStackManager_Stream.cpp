@@ -34,6 +34,8 @@ void ShotStationStackManager::groupedPicks(bool threshold, double value, int32_t
         return;
     }
     auto picker = Picker::instance();
+    // Stack times are lags about zero.
+    picker->m_fromTimeZero = false;
     const auto kind = static_cast<PickEvent>(event);
     const std::string column = threshold ? "Pick_Threshhold" : "Pick_NearestTime";
     for (Side side : {shotSide(), stationSide()}) {

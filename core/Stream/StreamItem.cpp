@@ -107,6 +107,44 @@ void StreamItem::appendBatchPicksToMerge()
     m_batchPicks->Files.clear();
 }
 
+void StreamItem::noPick_count(int64_t tracesGiven)
+{
+    m_tracesGiven += std::max<int64_t>(tracesGiven, 0);
+}
+
+void StreamItem::noPick_add(const std::string& reason, int64_t traces)
+{
+    if (traces > 0)
+        m_noPickReasons[reason] += traces;
+}
+
+void StreamItem::noPick_merge(const StreamItem& other)
+{
+    m_tracesGiven += other.m_tracesGiven;
+    for (const auto& [reason, traces] : other.m_noPickReasons)
+        m_noPickReasons[reason] += traces;
+}
+
+void StreamItem::noPick_clear()
+{
+    m_tracesGiven = 0;
+    m_noPickReasons.clear();
+}
+
+std::string StreamItem::noPickSummary() const
+{
+    int64_t without = 0;
+    for (const auto& entry : m_noPickReasons)
+        without += entry.second;
+    if (without <= 0)
+        return "";
+    std::string reasons;
+    for (const auto& [reason, traces] : m_noPickReasons)
+        reasons += (reasons.empty() ? "" : "; ") + std::to_string(traces) + ": " + reason;
+    return m_title + ": " + std::to_string(without) + " of " + std::to_string(std::max(m_tracesGiven, without)) +
+           " traces got no pick (" + reasons + ")";
+}
+
 int64_t StreamItem::detailed_time_add(const std::string& label)
 {
     int64_t& total = m_detailTimes[label];

@@ -57,6 +57,23 @@ public:
     // picks are dropped.
     void appendBatchPicksToMerge();
 
+    // ---- traces left without a pick ------------------------------------------------------------
+    // Picking items tally the traces they were given and those they left without a pick, by
+    // reason, so that the run's owner says it once per run (a batch job once at its end, a window
+    // once per shown gather) instead of once per gather.
+    void noPick_count(int64_t tracesGiven);
+    void noPick_add(const std::string& reason, int64_t traces);
+    // Adds another worker's tally of the same item.
+    void noPick_merge(const StreamItem& other);
+    void noPick_clear();
+    // "<title>: N of M traces got no pick (k: reason; ...)"; empty when no trace went without.
+    std::string noPickSummary() const;
+    int64_t m_tracesGiven = 0;
+    std::map<std::string, int64_t> m_noPickReasons;
+    // Set by a sequence that says the summary for its run; an item run on its own says its
+    // reasons itself, once.
+    bool m_noPickSummarized = false;
+
     // ---- timing ---------------------------------------------------------------------------------
     // Adds the microseconds since the last reading to the label; returns the label's total.
     int64_t detailed_time_add(const std::string& label);

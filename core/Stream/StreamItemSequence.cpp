@@ -250,6 +250,10 @@ std::shared_ptr<Gather> StreamItemSequence::processGather(std::shared_ptr<Gather
     for (const auto& item : m_items) {
         item->m_picksModified = false;
         item->m_tempPicksOn = m_batchMode;
+        item->m_noPickSummarized = true;
+        // A batch sums its gathers and says it once at its end; any other call is a run of its own.
+        if (!m_batchMode)
+            item->noPick_clear();
     }
     if (!gather)
         return std::make_shared<Gather>();
@@ -263,6 +267,9 @@ std::shared_ptr<Gather> StreamItemSequence::processGather(std::shared_ptr<Gather
         if (m_batchMode)
             item->m_totalRunTime += timer.time_micro(true);
     }
+    if (!m_batchMode)
+        for (const std::string& line : noPickSummaries())
+            Errors::printLine(line);
     return gather;
 }
 
@@ -324,6 +331,23 @@ void StreamItemSequence::runStages(bool verbose)
 
 // ---------------------------------------------------------------------------------------------
 // Reports and hand-over
+
+std::vector<std::string> StreamItemSequence::noPickSummaries() const
+{
+    std::vector<std::string> lines;
+    for (const auto& item : m_items) {
+        std::string line = item->noPickSummary();
+        if (!line.empty())
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void StreamItemSequence::noPick_merge(const StreamItemSequence& other)
+{
+    for (size_t k = 0; k < m_items.size() && k < other.m_items.size(); ++k)
+        m_items[k]->noPick_merge(*other.m_items[k]);
+}
 
 void StreamItemSequence::description(const std::string& prefix, std::vector<std::string>& lines)
 {

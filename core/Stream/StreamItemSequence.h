@@ -54,6 +54,11 @@ public:
     std::vector<std::string> pick_modifiedList();
     void pickMods(std::vector<std::string>& pickColumns, std::vector<std::string>& titles);
     void appendBatchPicksToMerge();
+    // One line per item that left traces without a pick since its tally was last cleared (every
+    // call of processGather outside batch mode clears it and prints these lines).
+    std::vector<std::string> noPickSummaries() const;
+    // Adds the tallies of another worker's sequence of the same items.
+    void noPick_merge(const StreamItemSequence& other);
 
     // ---- queries --------------------------------------------------------------------------------
     bool has_sorvane();

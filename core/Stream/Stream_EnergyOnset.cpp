@@ -1,7 +1,9 @@
 #include "Stream/Stream_EnergyOnset.h"
 
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
 #include "Gather/Picker.h"
+#include "Gather/Trace.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -48,6 +50,25 @@ std::shared_ptr<Gather> Stream_EnergyOnset::process(std::shared_ptr<Gather> gath
         return gather;
     const std::string to = m_pickName;
     m_picker->makeEnergyOnsetPicks(gather, from, to, windowMin, windowMax, true, percent * 0.01, hilbert);
+    // The picker passes over traces without a usable input pick, and leaves a trace unpicked
+    // where the envelope has no peak in the window: the run says how many of each.
+    const int fromSlot = gather->m_dictionary->index_if_exists(WG::Trace, from);
+    const int toSlot = gather->m_dictionary->index_if_exists(WG::Trace, to);
+    int64_t noInput = 0, noOnset = 0;
+    const int count = gather->traceCount();
+    for (int n = 0; n < count; ++n) {
+        const auto trace = gather->getTrace(n, false);
+        const double input = fromSlot >= 0 ? trace->getHeader_Double(fromSlot) : Picker::NoPick;
+        if (!(input > 50.0))
+            ++noInput;
+        else if (toSlot < 0 || trace->getHeader_Double(toSlot) == Picker::NoPick)
+            ++noOnset;
+    }
+    noPick_count(count);
+    noPick_add("no input pick in \"" + from + "\" later than 50 ms", noInput);
+    noPick_add("no energy peak between " + Tools_Strings::toStr(windowMin, 6) + " and " +
+                   Tools_Strings::toStr(windowMax, 6) + " ms about the input pick",
+               noOnset);
     recordPickColumn(*this, gather, to);
     return gather;
 }

@@ -84,6 +84,7 @@ std::shared_ptr<Gather> Stream_Sorvane_Block::process(std::shared_ptr<Gather> ga
         return gather;
     options_confirm(__LINE__, kSource);
     m_pickColumn = m_options->value_get("Pick", "Pick_NN");
+    noPick_count(gather->traceCount());
     // create_predictor_if_needed numbers the traces ("Counter_Sorvane") the replies are matched by.
     if (!configure() || !check_model_and_predictor() || !create_predictor_if_needed())
         return gather;
@@ -126,10 +127,15 @@ bool Stream_Sorvane_Block::check_model_and_predictor()
     m_moveOut = m_options->value_getBool("Model_Moveout", true);
     m_probability = Tools_Strings::to_lower(m_modelName).find("probability") != std::string::npos;
     if (m_modelName.size() < 2) {
-        // Without a model nothing can be sent; say so, or the gather would pass on unpicked unseen.
-        Errors::printLine(std::string(kProcess) +
-                          "no model chosen: reload the models in the item's editor and choose one; the gather "
-                          "goes on without picks");
+        // Without a model nothing can be sent. The run says so once with its count of traces
+        // (a batch at its end, a window per shown gather), not once per gather.
+        noPick_add("no model chosen: reload the models in the item's editor and choose one",
+                   m_gather ? m_gather->traceCount() : 0);
+        if (!m_noPickSummarized && !m_noModelSaid)
+            Errors::printLine(std::string(kProcess) +
+                              "no model chosen: reload the models in the item's editor and choose one; the gather "
+                              "goes on without picks");
+        m_noModelSaid = true;
         return false;
     }
     if (m_predictor && m_predictorModel != m_modelName)

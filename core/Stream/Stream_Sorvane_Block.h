@@ -43,6 +43,7 @@ public:
     bool m_probability = false;
     std::unique_ptr<Sorvane::Predict> m_predictor;
     std::string m_predictorModel; // the model the predictor was made for
+    bool m_noModelSaid = false;     // run on its own, the item says "no model chosen" once
 };
 
 } // namespace Velmora

@@ -58,6 +58,9 @@ bool RefractionSeismicWidget::batchDialog(const QString& threadLabel, const QStr
     GridLayoutWidget* grid = content->addGridLayoutWidget(0, 3, 3);
     QLineEdit* threadEdit = grid->addLabelLineEdit(threadLabel, threadDefault, 0, nullptr, nullptr);
     QLineEdit* decimationEdit = grid->addLabelLineEdit("Decimation", "1", 1, nullptr, nullptr);
+    // The job runs the stream on every N-th gather of the merge's order.
+    decimationEdit->setObjectName("leDec");
+    decimationEdit->setToolTip("Process every N-th gather (1: every gather)");
     WidgetDialog dialog(nullptr, "Run batch job", content, true);
     dialog.exec();
     if (!dialog.m_accepted)

@@ -92,6 +92,8 @@ ShotReceiverStackWidget::ShotReceiverStackWidget(std::shared_ptr<Program_Merge> 
         m_streamEditor->setFileName(m_merge->path_sub("Streams") + "/ShotStationStackPicker.stream");
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ShotReceiverStackWidget::handleStream);
     m_hotKeys = new PickerHotKeyWidget(m_merge);
+    // Stack times are lags about zero: the keys pick on both sides of it.
+    m_hotKeys->m_picker->m_fromTimeZero = false;
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &ShotReceiverStackWidget::prepareUIH);
     m_displayOptions = new GatherDisplayWidget(false);
     m_displayOptions->m_colorPos->m_color = QColor(0, 0, 0);

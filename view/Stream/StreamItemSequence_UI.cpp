@@ -117,7 +117,13 @@ void StreamItemSequence_UI::serialize(std::shared_ptr<Buffer> buffer)
     buffer->putInt32(count());
     for (const auto& editor : m_items) {
         buffer->putStdString(editor->className());
-        editor->m_parameters->serialize(buffer);
+        // The switch travels in a child of the item's stored options (not in the options the item
+        // reads), so that files of either form read everywhere.
+        auto stored = editor->m_parameters->clone();
+        auto state = DataStore::instance();
+        state->value_putBool(EnabledKey, editor->m_enabled);
+        stored->tree_put(StateKey, state);
+        stored->serialize(buffer);
     }
 }
 
@@ -178,11 +184,19 @@ void StreamItemSequence_UI::unserialize(std::shared_ptr<Buffer> buffer, std::sha
             return;
         }
         auto store = DataStore::instance(buffer, true);
+        // A file written before items kept their switch has every item on.
+        bool enabled = true;
+        if (store->tree_exists(StateKey)) {
+            enabled = store->tree_get(StateKey)->value_getBool(EnabledKey, true);
+            store->tree_remove(StateKey);
+        }
         auto editor = registry->getUsingClassName(className, store);
-        if (editor)
+        if (editor) {
+            editor->m_enabled = enabled;
             items.push_back(std::move(editor));
-        else
+        } else {
             unknown.push_back(className);
+        }
     }
     m_items.clear();
     for (auto& editor : items)
@@ -237,6 +251,9 @@ std::shared_ptr<Gather> StreamItemSequence_UI::processGather(std::shared_ptr<Gat
     for (const auto& editor : m_items) {
         StreamItem& op = *editor->m_item;
         op.m_runNotes.clear();
+        // A shown gather is a run: its traces left without a pick are said once, below.
+        op.m_noPickSummarized = true;
+        op.noPick_clear();
         editor->m_headerDictionary = current->m_dictionary ? current->m_dictionary->clone() : nullptr;
         if (!editor->m_enabled) {
             op.m_runNotes.push_back("Flow item switched off");
@@ -249,6 +266,11 @@ std::shared_ptr<Gather> StreamItemSequence_UI::processGather(std::shared_ptr<Gat
             // Later items need the gather's dictionary, so the run cannot go on.
             Errors::handle("stream item returned no gather " + op.m_typeName, __LINE__, __FILE__);
             return Gather::instance();
+        }
+        const std::string unpicked = op.noPickSummary();
+        if (!unpicked.empty()) {
+            op.m_runNotes.push_back(unpicked);
+            Errors::printLine(unpicked);
         }
         editor->updateWidgets();
     }

@@ -16,14 +16,18 @@ class StreamItem_UI_List;
 class StreamSharedData;
 
 // The processing stream as the interface edits it: the item editors in stream order. It saves
-// and reads the ".stream" file, writes the runnable form the data library builds a sequence
-// from (enabled items only), runs a gather through its own operators and offers index edits.
+// and reads the ".stream" file (every item's options and whether it is switched on), writes the
+// runnable form the data library builds a sequence from (enabled items only), runs a gather
+// through its own operators and offers index edits.
 class StreamItemSequence_UI : public QObject {
     Q_OBJECT
 public:
     static constexpr int32_t Magic = 7888809;
     static constexpr int32_t MagicRunnable = 3343366;
     static constexpr int32_t Version = 1000;
+    // The child store of an item's stored options that keeps the item's switch ("Enabled").
+    static constexpr const char* StateKey = "StreamItem_State";
+    static constexpr const char* EnabledKey = "Enabled";
 
     StreamItemSequence_UI();
     ~StreamItemSequence_UI() override;

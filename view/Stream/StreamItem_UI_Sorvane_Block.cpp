@@ -11,6 +11,7 @@
 #include "Stream/StreamItemKeptValue.h"
 #include "Stream/Stream_Sorvane_Block.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -63,6 +64,19 @@ void StreamItem_UI_Sorvane_Block::getParametersFromWidgets()
     putShownOrKeep(store, "listName", names, gpusShown);
     putShownOrKeep(store, "listHost", hosts, gpusShown);
     putShownOrKeep(store, "listAddress", addresses, gpusShown);
+    showStoredChoice();
+}
+
+void StreamItem_UI_Sorvane_Block::showStoredChoice()
+{
+    if (!m_lblChosen)
+        return;
+    const std::string model = m_parameters->value_get("Model_Name", "");
+    std::string gpus;
+    for (const std::string& name : m_parameters->list_get("listName"))
+        gpus += (gpus.empty() ? "" : ", ") + name;
+    m_lblChosen->setText("Chosen: model " + (model.empty() ? QString("(none)") : Utf8::toQt(model)) + ", GPUs " +
+                         (gpus.empty() ? QString("(none)") : Utf8::toQt(gpus)));
 }
 
 QWidget* StreamItem_UI_Sorvane_Block::editorWidget()
@@ -79,6 +93,9 @@ QWidget* StreamItem_UI_Sorvane_Block::editorWidget()
         "IP addr", Utf8::toQt(m_parameters->value_get("m_leIP", Sorvane::defaultAddress())), 1, nullptr,
         nullptr);
     m_cmbModel = grid->addLabelComboStringList("Model", 2, this, SLOT(handleModel()));
+    // The lists fill only on a reload, so the stored choice is shown in words until then.
+    m_lblChosen = form->addLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
+    showStoredChoice();
     form->addLabel("Select one or more GPUs", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_listGPUs = new QListWidget();
     m_listGPUs->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -127,6 +144,20 @@ void StreamItem_UI_Sorvane_Block::reloadModels()
     m_gpus = gpus;
     for (const Sorvane::GPU& gpu : m_gpus)
         m_listGPUs->addItem(Utf8::toQt(gpu.name + " - " + gpu.host + " - " + gpu.address + " - " + gpu.extra));
+    // A reload offers the service's lists; the stored choice stays chosen where it is offered,
+    // so the next write-back does not replace it by the first model and no worker.
+    const std::string stored = m_parameters->value_get("Model_Name", "");
+    for (size_t i = 0; i < m_models.size(); ++i)
+        if (m_models[i].name == stored)
+            m_cmbModel->setCurrentIndex(static_cast<int>(i));
+    const std::vector<std::string> names = m_parameters->list_get("listName");
+    const std::vector<std::string> hosts = m_parameters->list_get("listHost");
+    const std::vector<std::string> addresses = m_parameters->list_get("listAddress");
+    for (size_t row = 0; row < m_gpus.size(); ++row)
+        for (size_t k = 0; k < names.size(); ++k)
+            if (m_gpus[row].name == names[k] && (k >= hosts.size() || m_gpus[row].host == hosts[k]) &&
+                (k >= addresses.size() || m_gpus[row].address == addresses[k]))
+                m_listGPUs->item(static_cast<int>(row))->setSelected(true);
 }
 
 void StreamItem_UI_Sorvane_Block::openHelp()

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -34,11 +35,16 @@ public slots:
     void handleModel();
     void applyOptions();
 
+private:
+    void showStoredChoice();
+
 public:
     ComboStringList* m_cmbPick = nullptr;
     ComboStringList* m_cmbModel = nullptr;
     QListWidget* m_listGPUs = nullptr;
     QLineEdit* m_leIP = nullptr;
+    // The stored model and workers in words ("Chosen: model …, GPUs …").
+    QLabel* m_lblChosen = nullptr;
     // Row i of the worker list and entry i of the model choice, from the last reload.
     std::vector<Sorvane::GPU> m_gpus;
     std::vector<Sorvane::Model> m_models;

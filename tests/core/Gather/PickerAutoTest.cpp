@@ -617,7 +617,8 @@ TEST(PickerNoEvent, FarNegativePositionIsTimeZeroLessFarSamples)
 {
     // Trace 0 is dead, trace 1 rises to its last sample (no peak inside), trace 2 has one peak at
     // sample 20. Where a picker finds no event its -9999 position is turned into a time like any
-    // other: t0 - 9999 dt, on each trace's own axis and without its time shift.
+    // other: t0 - 9999 dt, on each trace's own axis and without its time shift. A trace that
+    // starts before its time zero is searched from the shot on, and no event there is no pick.
     struct Axis {
         float t0, dt;
     };
@@ -625,7 +626,7 @@ TEST(PickerNoEvent, FarNegativePositionIsTimeZeroLessFarSamples)
     Picker picker;
     for (const auto& axis : axes) {
         SCOPED_TRACE("t0 " + std::to_string(axis.t0) + " dt " + std::to_string(axis.dt));
-        const double none = axis.t0 - 9999.0 * axis.dt;
+        const double none = axis.t0 < 0 ? -9999.0 : axis.t0 - 9999.0 * axis.dt;
         const double peak = axis.t0 + 20.0 * axis.dt;
         auto gather = Gather::instance(nullptr, nullptr, axis.t0, axis.dt, 40);
         std::vector<float> ramp(40);

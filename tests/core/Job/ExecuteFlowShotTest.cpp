@@ -8,8 +8,10 @@
 #include "Stream/StreamItem.h"
 #include "Stream/StreamItemSequence.h"
 #include "Stream/StreamSharedData.h"
+#include "Stream/Stream_EnergyOnset.h"
 #include "Stream/Stream_PickerCopy.h"
 #include "Stream/Stream_PickerSetValue.h"
+#include "Stream/Stream_Sorvane_Block.h"
 #include "Stream/Stream_TraceSelector_Header.h"
 #include "Gather/Trace.h"
 #include "Job/ExecuteFlow_Shot.h"
@@ -24,6 +26,7 @@
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobTestSupport.h"
+#include "SorvaneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -558,3 +561,126 @@ TEST(ExecuteFlow_Shot, PickHistoryThroughTheRunner)
     EXPECT_EQ(checked, 20);
 }
 #endif
+
+namespace {
+
+// Per row of the shot table (in ShotID order): whether every trace of its gather reads value back
+// in "Pick_User".
+std::vector<bool> rowsPicked(JobMerge& f, double value)
+{
+    std::vector<bool> rows;
+    auto fresh = f.open();
+    auto ids = fresh ? fresh->geometry_Shot()->array_int32_get("ShotID") : nullptr;
+    if (!ids) {
+        ADD_FAILURE() << "no merge or no shot IDs";
+        return rows;
+    }
+    for (uint64_t i = 0; i < ids->length(); ++i) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, ids->m_data[i], true, "Shot"); });
+        bool all = g->traceCount() > 0;
+        for (int t = 0; t < g->traceCount(); ++t)
+            all = all && g->headerDouble(t, "Trace", "Pick_User") == value;
+        rows.push_back(all);
+    }
+    return rows;
+}
+
+std::shared_ptr<Buffer> streamOf(const std::vector<std::shared_ptr<StreamItem>>& items)
+{
+    StreamItemSequence sequence;
+    for (const auto& item : items)
+        sequence.add(item);
+    auto stream = std::make_shared<Buffer>(uint64_t{4096});
+    sequence.serialize(stream);
+    stream->m_position = 0;
+    return stream;
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// "leDec" N processes rows 0, N, 2N, … of the order table and no other, whatever the workers.
+TEST(ExecuteFlow_Shot, DecimationProcessesEveryNthGather)
+{
+    struct Case {
+        std::string decimation;
+        int every;
+    };
+    const std::vector<Case> cases = {{"", 1}, {"1", 1}, {"2", 2}, {"3", 3}, {"7", 7}, {"0", 1}, {"abc", 1}};
+    for (int32_t threads : {1, 7}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " leDec \"" + c.decimation + "\"");
+            JobMerge f(30, 4, 10);
+            auto set = DataStore::instance();
+            set->value_put("Pick_Name", "Pick_User");
+            set->value_putDouble("Value", 12.5);
+            auto options = flowOptions(
+                f.root, threads, streamOf({std::make_shared<Stream_PickerSetValue>(std::make_shared<StreamSharedData>(), set)}));
+            if (!c.decimation.empty())
+                options->value_put("leDec", c.decimation);
+            const auto out = capture([&] {
+                ExecuteFlow_Shot job(true);
+                job.execute(options);
+            });
+            EXPECT_EQ(out.reports, 0) << out.out;
+            const auto rows = rowsPicked(f, 12.5);
+            ASSERT_EQ(rows.size(), 30u);
+            for (size_t r = 0; r < rows.size(); ++r)
+                EXPECT_EQ(rows[r], r % size_t(c.every) == 0) << "row " << r;
+        }
+    }
+}
+
+// Traces an item left without a pick are said once for the run with their count and reason,
+// summed over its workers, in the output and in the job's comments; not once per gather.
+TEST(ExecuteFlow_Shot, TracesWithoutAPickAreSaidOncePerRun)
+{
+    SorvaneSettingsGuard guard;
+    RunningStandIn service;
+    JobMerge f(120, 4, 10);
+    auto shared = std::make_shared<StreamSharedData>();
+    // Service picks too early for the energy onset's input (it starts only from picks after 50 ms).
+    auto set = DataStore::instance();
+    set->value_put("Pick_Name", "Pick_NN");
+    set->value_putDouble("Value", 30);
+    auto onset = DataStore::instance();
+    onset->value_put("Pick_From", "Pick_NN");
+    onset->value_put("Pick_To", "Pick_User");
+    auto sorvane = DataStore::instance();
+    sorvane->value_put("m_leIP", service->brokerAddress());
+    sorvane->value_put("Model_Name", "");
+    sorvane->value_put("Pick", "Pick_Back3");
+    auto options = flowOptions(f.root, 7,
+                               streamOf({std::make_shared<Stream_PickerSetValue>(shared, set),
+                                         std::make_shared<Stream_EnergyOnset>(shared, onset),
+                                         std::make_shared<Stream_Sorvane_Block>(shared, sorvane)}));
+    EventReader reader;
+    const auto out = capture([&] {
+        ExecuteFlow_Shot job(true);
+        job.execute(options);
+    });
+    EXPECT_EQ(out.reports, 0) << out.out;
+    const std::string energyLine =
+        "Energy onset: 480 of 480 traces got no pick (480: no input pick in \"Pick_NN\" later than 50 ms)";
+    const std::string modelLine = "Sorvane: 480 of 480 traces got no pick (480: no model chosen: reload the models "
+                                  "in the item's editor and choose one)";
+    EXPECT_EQ(occurrences(out.out, energyLine), 1) << out.out.substr(0, 20000);
+    EXPECT_EQ(occurrences(out.out, "no model chosen"), 1) << out.out.substr(0, 20000);
+    EXPECT_EQ(occurrences(out.out, modelLine), 1) << out.out.substr(0, 20000);
+    EXPECT_EQ(occurrences(out.out, "Set pick value:"), 0);
+
+    std::vector<std::string> comments;
+    for (const auto& event : decodeEvents(reader.drain()))
+        if (event && event->tree_exists("JobData"))
+            comments = event->tree_get("JobData")->list_get("Comments");
+    EXPECT_NE(std::find(comments.begin(), comments.end(), energyLine), comments.end());
+    EXPECT_NE(std::find(comments.begin(), comments.end(), modelLine), comments.end());
+}

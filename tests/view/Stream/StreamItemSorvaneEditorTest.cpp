@@ -14,6 +14,7 @@
 #include "Stream/StreamItem_UI_Sorvane_Block.h"
 #include "Stream/StreamSharedData.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -190,4 +191,36 @@ TEST(StreamItemSorvaneEditor, FailingReloadPrintsOneLineAndLeavesChoicesAlone)
         editor.applyOptions();
         expectChoicesOfBefore(store);
     }
+}
+
+// A reload offers the service's lists with the stored model and workers still chosen where the
+// service offers them, so writing the form back keeps them; the form names them in words before
+// any reload.
+TEST(StreamItemSorvaneEditor, AReloadKeepsTheStoredModelAndWorkersChosen)
+{
+    SorvaneSettingsGuard guard;
+    RunningStandIn standIn(answering({"near\nFalse", "edge2\nTrue\n"},
+                                     {"g0\nh0\na0\nx\n", "g2\nh2\na2\ny\n", "g1\nh1\na1\nz"}));
+    auto store = chosenBefore();
+    StreamItem_UI_Sorvane_Block editor(std::make_shared<StreamSharedData>(), store);
+    editor.editorWidget();
+    ASSERT_NE(editor.m_lblChosen, nullptr);
+    EXPECT_EQ(editor.m_lblChosen->text(), "Chosen: model edge2, GPUs g1, g2");
+    editor.m_leIP->setText(QString::fromStdString(standIn->brokerAddress()));
+    capture([&] { editor.reloadModels(); });
+    ASSERT_EQ(editor.m_cmbModel->count(), 2);
+    EXPECT_EQ(editor.m_cmbModel->currentIndex(), 1);
+    ASSERT_EQ(editor.m_listGPUs->count(), 3);
+    EXPECT_FALSE(editor.m_listGPUs->item(0)->isSelected());
+    EXPECT_TRUE(editor.m_listGPUs->item(1)->isSelected());
+    EXPECT_TRUE(editor.m_listGPUs->item(2)->isSelected());
+    editor.applyOptions();
+    EXPECT_EQ(store->value_get("Model_Name"), "edge2");
+    EXPECT_EQ(store->value_get("Model_Moveout"), "1");
+    // In the service's order.
+    EXPECT_EQ(store->list_get("listName"), (Texts{"g2", "g1"}));
+    EXPECT_EQ(store->list_get("listHost"), (Texts{"h2", "h1"}));
+    EXPECT_EQ(store->list_get("listAddress"), (Texts{"a2", "a1"}));
+    EXPECT_EQ(editor.m_lblChosen->text(), "Chosen: model edge2, GPUs g2, g1");
+
 }

@@ -161,7 +161,7 @@ TEST(StreamSequence, StreamFileIsThousandBytesAndReadsBackWhole)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(back.sequence.m_items[i]->className(), s.sequence.m_items[i]->className());
-        EXPECT_TRUE(back.sequence.m_items[i]->m_enabled);
+        EXPECT_EQ(back.sequence.m_items[i]->m_enabled, i != 1);
         EXPECT_TRUE(back.sequence.m_items[i]->m_hotKeyLocked);
         EXPECT_EQ(storeBytes(back.sequence.m_items[i]->m_parameters), storeBytes(s.sequence.m_items[i]->m_parameters));
     }
@@ -374,11 +374,14 @@ TEST(StreamSequence, GainBandPassAndThresholdPickerFileAndRunnableForm)
     s.add("Threshold auto picker")->editorWidget();
     const std::string path = (dir / "picker.stream").string();
     s.sequence.save(path);
-    EXPECT_EQ(readBytes(path).size(), 1000u);
+    // With every item's switch kept, these three outgrow the first 1000 bytes: the file is the
+    // grown allocation.
+    const size_t size = readBytes(path).size();
+    EXPECT_GT(size, 1000u);
 
     const auto lines = decode(path);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "7888809 1000 1000");
+    EXPECT_EQ(lines[0], "7888809 " + std::to_string(size) + " 1000");
     EXPECT_EQ(lines[1], "3");
     EXPECT_EQ(lines[2], "StreamItem_UI_AGC Window=250");
     EXPECT_EQ(lines[3].substr(0, lines[3].find(' ')), "StreamItem_UI_Filter_BandPass");
@@ -390,7 +393,8 @@ TEST(StreamSequence, GainBandPassAndThresholdPickerFileAndRunnableForm)
     back.sequence.read(path, back.registry);
     EXPECT_TRUE(back.sequence.readWhole());
     ASSERT_EQ(back.sequence.count(), 3);
-    EXPECT_TRUE(back.sequence.m_items[1]->m_enabled); // on/off is not stored
+    EXPECT_FALSE(back.sequence.m_items[1]->m_enabled); // the switch is stored
+    EXPECT_TRUE(back.sequence.m_items[2]->m_enabled);
     EXPECT_EQ(storeBytes(back.sequence.m_items[2]->m_parameters), storeBytes(s.sequence.m_items[2]->m_parameters));
 
     auto b = Buffer::instance(5000);
