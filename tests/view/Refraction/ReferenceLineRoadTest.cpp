@@ -668,6 +668,7 @@ TEST(ReferenceLineRoad, ImportPicksDelayTimeModelStaticsAndExport)
             showAndGrab(w, "6_ComputeStatics");
             ModalDriver::clickButton(w, "OK");
         });
+        driver.press("Statics computed", "OK");
         trigger("Shortcut");
         driver.finish();
     }
