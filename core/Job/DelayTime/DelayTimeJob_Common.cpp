@@ -295,7 +295,8 @@ std::string withCommas(int64_t n)
 std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
                                          int64_t unpicked)
 {
-    if (traces < 1 || unpicked * 2 <= traces)
+    // A version without a single pick has its own reason ("no pick of ..."), which says it all.
+    if (traces < 1 || unpicked * 2 <= traces || unpicked >= traces)
         return "";
     if (usablePicks < 0)
         return withCommas(unpicked) + " of " + withCommas(traces) + " traces have no pick of \"" + pickName

@@ -127,8 +127,8 @@ private:
     int64_t m_usable = 0;
 };
 
-// What a failed run says first when most of the `traces` its extraction read hold no pick of the
-// chosen version (`unpicked` of them): the usable picks (left out when below 0), the traces
+// What a failed run says first when most, but not all, of the `traces` its extraction read hold no
+// pick of the chosen version (`unpicked` of them): the usable picks (left out when below 0), the traces
 // without a pick and the step to take; "" otherwise. Counts are written with thousands commas.
 std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
                                          int64_t unpicked);

@@ -87,11 +87,12 @@ TEST(DelayTimePickVersionHint, CountsAndWhenItIsSaid)
         {25, 1860, 1835,
          "25 usable picks of \"Pick_User\": 1,835 traces have no pick in this version; choose the version you "
          "picked."},
-        {0, 1234567, 1234567,
-         "0 usable picks of \"Pick_User\": 1,234,567 traces have no pick in this version; choose the version you "
+        {0, 1234567, 1234566,
+         "0 usable picks of \"Pick_User\": 1,234,566 traces have no pick in this version; choose the version you "
          "picked."},
         {-1, 1860, 1835, "1,835 of 1,860 traces have no pick of \"Pick_User\"; choose the version you picked."},
-        // Half or fewer without a pick, or nothing read: not the version's fault.
+        // Half or fewer without a pick, nothing read, or no pick at all (its own reason says so).
+        {0, 1860, 1860, ""},
         {900, 1860, 930, ""},
         {1800, 1860, 60, ""},
         {0, 0, 0, ""},
