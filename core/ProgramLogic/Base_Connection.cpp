@@ -306,6 +306,8 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
         col.push_back(static_cast<size_t>(chunk->column_index(name, type)));
     }
     m_analysis_table->construct_finishedAddingColumns();
+    m_analysis_traces = 0;
+    m_analysis_unpicked = 0;
     if (!m_loaded || !traces || (delayTime && !m_analysis_branch)) {
         m_analysis_table->saveInfo();
         return;
@@ -320,6 +322,8 @@ void Base_Connection::extract_analysis(const std::shared_ptr<DiskTable>& traces,
     it->m_stationConnection = m_station_map;
     while (it->next()) {
         const double pick = it->m_pick;
+        ++m_analysis_traces;
+        m_analysis_unpicked += pick > 0 ? 0 : 1;
         if (!(pick > 10))
             continue;
         const double dx = it->m_stationX - it->m_shotX;

@@ -98,6 +98,9 @@ public:
     int64_t m_analysis_decimation = 1;
     double m_analysis_min_offset = 0;
     double m_analysis_max_offset = 0;
+    // What the last extraction read: every trace, and those without a pick of the version.
+    int64_t m_analysis_traces = 0;
+    int64_t m_analysis_unpicked = 0;
     std::shared_ptr<CrudeRayCoverage> m_coverage;
     std::shared_ptr<Gather> m_dxdy_gather;
     std::string m_dxdy_name;

@@ -1693,7 +1693,11 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
                                    : &Base_Connection::analysis_disk_table_extract_tomo;
     const auto count = static_cast<int32_t>(started.size());
     BoundedRunner::run(count, count, [&](int32_t k) { ((*started[static_cast<size_t>(k)]).*extract)(); });
+    m_analysisTraces = 0;
+    m_analysisUnpicked = 0;
     for (const auto& connection : started) {
+        m_analysisTraces += connection->m_analysis_traces;
+        m_analysisUnpicked += connection->m_analysis_unpicked;
         tables.push_back(connection->m_analysis_table);
         std::cout << "Program_Merge::disk_table_dt  "
                   << (connection->m_analysis_table ? connection->m_analysis_table->m_totalRows : 0) << std::endl;

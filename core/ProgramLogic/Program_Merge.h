@@ -256,6 +256,10 @@ public:
     void disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,
                          const std::string& pick, long decimation, double minOffset, double maxOffset,
                          const std::vector<std::pair<std::string, int>>& list, const std::shared_ptr<Model_Base>& model);
+    // The traces the last extraction read, and how many of them hold no pick of its version: what
+    // a failed analysis names first when the user chose a version that is mostly empty.
+    int64_t analysis_traces() const { return m_analysisTraces; }
+    int64_t analysis_unpicked() const { return m_analysisUnpicked; }
     void rayPath_Prep(const std::shared_ptr<GridExtents>& extents);
     void rayPath_Clear();
 
@@ -308,6 +312,8 @@ public:
     int m_staticsCounter = 0;
     std::map<std::string, std::string> m_staticsDescriptions;
     std::shared_ptr<Table> m_pickModHistory;
+    int64_t m_analysisTraces = 0;
+    int64_t m_analysisUnpicked = 0;
     int64_t m_pickModHistoryAction = -1;
     int64_t m_pickModHistoryName = -1;
     int64_t m_pickModHistoryFile = -1;

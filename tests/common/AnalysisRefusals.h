@@ -74,7 +74,10 @@ inline std::vector<AnalysisRefusal> analysisRefusals()
              });
              return left == 2;
          },
-         "Not enough usable picks: 2 usable picks", "at most 2 on a shot and 1 on a station"},
+         // Nearly every trace without a pick: the version is named first, then the fold.
+         "2 usable picks of \"Pick_User\": ",
+         "traces have no pick in this version; choose the version you picked. Not enough usable picks: 2 usable "
+         "picks of \"Pick_User\", at most 2 on a shot and 1 on a station"},
         {"minimum fold above every row",
          [](SyntheticMergeFixture&, Velmora::DataStore& o) {
              o.value_put("leMinFold", "100000");

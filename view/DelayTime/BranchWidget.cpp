@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/BranchWidget_Map.h"
+#include "DelayTime/DelayTimePickVersion.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Gather/Tools_Gather.h"
@@ -102,7 +103,7 @@ QWidget* BranchWidget::createLeftWidget()
     if (m_merge)
         picks = m_merge->trace_pickVersions();
     m_pickCombo = grid->addLabelComboStringList("Pick version", 4, picks, this, SLOT(reloadPlot()));
-    m_pickCombo->tryToSelect("Pick_User");
+    DelayTimePickVersion::select(m_pickCombo, m_model.get());
     m_fillingCombos = false;
     options->addStretch(10);
     m_trackMouse = options->addCheckBox("Track mouse moves", 0, this, SLOT(reloadPlot()));

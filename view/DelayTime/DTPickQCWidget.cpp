@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/CallTrace.h"
 #include "DelayTime/DelayTimeGeometryWidget.h"
+#include "DelayTime/DelayTimePickVersion.h"
 #include "DelayTime/Model_DT.h"
 #include "DelayTime/Tools_UpholeCorrection.h"
 #include "Gather/Gather.h"
@@ -45,6 +46,8 @@ DTPickQCWidget::DTPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared
         connect(m_merge.get(), &Program_Merge::ipc_selectStation, this, &DTPickQCWidget::ipc_selectStation);
     }
     m_geometry->setModel(m_model);
+    DelayTimePickVersion::select(m_pickCombo, m_model.get());
+    connect(m_geometry, &DelayTimeGeometryWidget::pickVersionChosen, this, &DTPickQCWidget::handleGeometryPickVersion);
 }
 
 DTPickQCWidget::~DTPickQCWidget() = default;
@@ -57,8 +60,7 @@ QWidget* DTPickQCWidget::createLeftWidget()
     if (m_merge)
         versions = m_merge->trace_pickVersions();
     m_pickCombo = grid->addLabelComboStringList("Pick version (shown in red)", 0, versions, this,
-                                                SLOT(reload_current_object()));
-    m_pickCombo->tryToSelect("Pick_User");
+                                                SLOT(handlePickVersion()));
     m_anisotropy = column->addCheckBox("Use anisotropic refractor velocity to compute travel times", 0, this,
                                        SLOT(filterGather()));
     m_geometry = new DelayTimeGeometryWidget(m_merge);
@@ -92,6 +94,33 @@ QWidget* DTPickQCWidget::createRightWidget()
 std::string DTPickQCWidget::pickName() const
 {
     return Utf8::toStd(m_pickCombo->currentText());
+}
+
+// ---- the pick version ------------------------------------------------------------------------
+
+void DTPickQCWidget::followPickVersion()
+{
+    if (!m_model)
+        return;
+    const QString before = m_pickCombo->currentText();
+    DelayTimePickVersion::select(m_pickCombo, m_model.get());
+    m_geometry->followPickVersion();
+    if (m_pickCombo->currentText() != before)
+        reload_current_object();
+}
+
+void DTPickQCWidget::handlePickVersion()
+{
+    if (m_model)
+        DelayTimePickVersion::choose(*m_model, pickName());
+    m_geometry->followPickVersion();
+    reload_current_object();
+}
+
+void DTPickQCWidget::handleGeometryPickVersion()
+{
+    // The geometry correction recorded the choice; the picks drawn here follow it.
+    followPickVersion();
 }
 
 // ---- the chain --------------------------------------------------------------------------------

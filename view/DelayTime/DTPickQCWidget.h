@@ -51,6 +51,12 @@ public:
 
 public slots:
     void reload_current_object();
+    // The model's pick version shown here and in the geometry correction; the plots reload when
+    // it changed.
+    void followPickVersion();
+    // The user chose a version in this window's combo or the geometry correction's.
+    void handlePickVersion();
+    void handleGeometryPickVersion();
     void ipc_selectShot(std::string merge, int64_t id);
     void ipc_selectStation(std::string merge, int64_t id);
     void ipc_selectLocation(std::string merge, double x, double y);

@@ -59,6 +59,8 @@ public:
 signals:
     void branchChanged();
     void reloadAll();
+    // The model's pick version was chosen in one of the bar's dialogs.
+    void pickVersionChanged();
 
 public slots:
     void show_suggestions();
@@ -114,6 +116,9 @@ private:
     // A history record: one line with its date and blank line, the last line saving.
     void historyRecord(const std::vector<std::string>& lines);
     bool interpolateInvalidValues();
+    // Whether the model holds a delay-time solution from picks; else the reason under the title,
+    // and false.
+    bool solvedFromPicks(const char* title);
     // "Elevation_1" in both tables, else the message; false then.
     bool refractorElevationComputed();
     // The two standard sequences differ only in a few fields and in the job they start.

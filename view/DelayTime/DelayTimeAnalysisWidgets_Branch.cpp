@@ -5,6 +5,8 @@
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchWidget.h"
+#include "DelayTime/DelayTimePickVersion.h"
+#include "Shared/ComboStringList.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
@@ -28,6 +30,9 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
+    // The version the branches were drawn on is the one the model's analysis and checks use.
+    DelayTimePickVersion::choose(*m_model, Utf8::toStd(editor->m_pickCombo->currentText()));
+    emit pickVersionChanged();
     m_model->branch_set(editor->m_branch);
     m_model->geom_columnsDropUnused();
     m_model->branch_ComputeGrids();
@@ -59,6 +64,10 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
         m_model->geom_columnSave(names.name(DT_Key::DelayTime, i));
         m_model->geom_columnSave(names.name(DT_Key::Velocity, i));
     }
+    // Delay times from the branch lines replace any solved from picks: a model built on them
+    // waits for the next analysis.
+    m_model->m_options->value_putBool("SolutionDirty", true);
+    m_model->dataStore_save();
     m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
     QApplication::restoreOverrideCursor();
     emit reloadAll();
@@ -97,6 +106,9 @@ void DelayTimeAnalysisWidgets::branch_importCSV()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->m_branch = imported;
+    // New branches: the delay times solved on the old ones wait for the next analysis.
+    m_model->m_options->value_putBool("SolutionDirty", true);
+    m_model->dataStore_save();
     m_model->geom_columnsDropUnused();
     m_model->branch_save();
     m_model->save_all();

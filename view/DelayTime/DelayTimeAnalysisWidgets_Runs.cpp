@@ -4,6 +4,7 @@
 
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 
+#include "DelayTime/DelayTimePickVersion.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/Model_DT.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
@@ -69,16 +70,17 @@ template <class W> W* named(W* widget, const char* name)
     return widget;
 }
 
-ComboStringList* pickCombo(GridLayoutWidget* grid, GridLayoutGroupBox* box, int row, Program_Merge& merge)
+ComboStringList* pickCombo(GridLayoutWidget* grid, GridLayoutGroupBox* box, int row, Program_Merge& merge,
+                           const Model_DT& model)
 {
     std::vector<std::string> versions = merge.trace_pickVersions();
     ComboStringList* combo = grid ? grid->addLabelComboStringList("Pick version", row, versions, nullptr, nullptr)
                                   : box->addLabelComboStringList("Pick version", row, versions, nullptr, nullptr);
-    combo->tryToSelect("Pick_User");
+    DelayTimePickVersion::select(combo, &model);
     return named(combo, "Pick_Name");
 }
 
-StandardForm buildStandardForm(bool grid, Program_Merge& merge)
+StandardForm buildStandardForm(bool grid, Program_Merge& merge, const Model_DT& model)
 {
     StandardForm f;
     f.content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -105,7 +107,7 @@ StandardForm buildStandardForm(bool grid, Program_Merge& merge)
         f.raypathFold = named(options->addLabelLineEdit("Raypath fold cutoff (percent of average)", "25", row++,
                                                         nullptr, nullptr),
                               "leRaypathFold");
-    f.pick = pickCombo(nullptr, options, row++, merge);
+    f.pick = pickCombo(nullptr, options, row++, merge, model);
 
     GridLayoutGroupBox* location = f.content->addGridLayoutGroupBox("Branch location options", 0, 3, 3);
     f.ignoreFarBranch = named(
@@ -164,7 +166,7 @@ void printLimit(const char* prefix, int n, const DelayTime_VelocityLimits_Entry&
 }
 
 // Fills the form from the stored options; a missing key takes (and records) its default.
-void restore(StandardForm& f, const std::shared_ptr<DataStore>& options)
+void restore(StandardForm& f, const std::shared_ptr<DataStore>& options, const Model_DT& model)
 {
     DataStore& store = *options;
     // The limits as the jobs read them: the stored record, or a new one.
@@ -184,7 +186,8 @@ void restore(StandardForm& f, const std::shared_ptr<DataStore>& options)
     f.smoothRadius->setText(text("leSmoothRadius", "5000"));
     if (f.raypathFold)
         f.raypathFold->setText(text("leRaypathFold", "25"));
-    f.pick->tryToSelect(text("Pick_Name", "Pick_User"));
+    // The model's version, chosen last in any of its dialogs, not this dialog's own last one.
+    DelayTimePickVersion::select(f.pick, &model);
     f.ignoreFarBranch->setChecked(store.value_getBool("chkIgnoreFarBranch", true));
     f.branchDistance->setText(text("leBranchDist", "2000"));
     f.compression->setCurrentIndex(store.value_getInt32("comboCompression", 2));
@@ -263,11 +266,13 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
         return;
     const std::shared_ptr<DataStore> store = m_model->m_options->tree_get("GriddedAnalysisOptions");
 
-    StandardForm f = buildStandardForm(grid, *m_merge);
-    restore(f, store);
+    StandardForm f = buildStandardForm(grid, *m_merge, *m_model);
+    restore(f, store, *m_model);
     auto dialog = WidgetDialog::runModal("Delay time analysis", f.content);
     if (!dialog)
         return;
+    DelayTimePickVersion::choose(*m_model, Utf8::toStd(f.pick->currentText()));
+    emit pickVersionChanged();
 
     if (grid)
         storeLimits(f, store, false);
@@ -323,11 +328,13 @@ void DelayTimeAnalysisWidgets::runPartialUpdate(bool velocity)
     if (velocity)
         smooth = named(grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr),
                        "leSmooth");
-    ComboStringList* pick = pickCombo(grid, nullptr, row++, *m_merge);
+    ComboStringList* pick = pickCombo(grid, nullptr, row++, *m_merge, *m_model);
 
     auto dialog = WidgetDialog::runModal("Delay time analysis", content);
     if (!dialog)
         return;
+    DelayTimePickVersion::choose(*m_model, Utf8::toStd(pick->currentText()));
+    emit pickVersionChanged();
     m_model->save_all();
     auto job = DataStore::instance();
     job->value_put("leMinFold", Utf8::toStd(minFold->text()));

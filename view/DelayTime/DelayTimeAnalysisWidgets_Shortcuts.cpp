@@ -5,6 +5,7 @@
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/DelayTimeSolutionCheck.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DT_Strings.h"
@@ -118,6 +119,18 @@ bool DelayTimeAnalysisWidgets::compute_bounds_v1()
     return false;
 }
 
+bool DelayTimeAnalysisWidgets::solvedFromPicks(const char* title)
+{
+    const std::string reason = delayTimeSolutionRefusal(*m_model, title);
+    if (reason.empty())
+        return true;
+    QMessageBox box(QMessageBox::Critical, title, Utf8::toQt(reason), QMessageBox::Ok, this);
+    // The reason names the model and a menu entry: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
+}
+
 bool DelayTimeAnalysisWidgets::interpolateInvalidValues()
 {
     const bool velocity = m_model->geomEdit_InterpolateInvalid(kVelocity1, 100, 25000);
@@ -171,7 +184,7 @@ void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lin
 void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignV0()");
-    if (!m_model || !compute_bounds_v1())
+    if (!m_model || !solvedFromPicks("Cannot assign the weathering velocity") || !compute_bounds_v1())
         return;
     int row = 0;
     GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);
@@ -192,7 +205,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
 void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()");
-    if (!m_model || !compute_bounds_v1())
+    if (!m_model || !solvedFromPicks("Cannot assign the weathering velocity") || !compute_bounds_v1())
         return;
     int row = 0;
     GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);
@@ -216,7 +229,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
 void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
-    if (!m_model)
+    if (!m_model || !solvedFromPicks("Cannot set the refractor elevation"))
         return;
     if (!interpolateInvalidValues()) {
         QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
@@ -249,7 +262,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
 void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()");
-    if (!m_model)
+    if (!m_model || !solvedFromPicks("Cannot set the refractor elevation"))
         return;
     if (!interpolateInvalidValues()) {
         QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
@@ -284,7 +297,7 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
 void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
 {
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_Hybrid()");
-    if (!m_model || !compute_bounds_v1())
+    if (!m_model || !solvedFromPicks("Cannot build the hybrid model") || !compute_bounds_v1())
         return;
     int row = 0;
     GridLayoutWidget* grid = velocityRangeGrid(*m_refractorVelocityRange, row);

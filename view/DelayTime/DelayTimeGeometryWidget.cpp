@@ -1,6 +1,7 @@
 #include "DelayTime/DelayTimeGeometryWidget.h"
 
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
+#include "DelayTime/DelayTimePickVersion.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
 #include "Graphics/Spider_Widget.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -24,9 +26,12 @@ namespace Velmora {
 
 namespace {
 
-QString number6(double value)
+// Coordinates as the display shows them, to the hundredth of a foot or metre: a change of
+// 2e-15 is no change, and reads 0.00 (never -0.00).
+QString shown(double value)
 {
-    return QString::number(value, 'g', 6);
+    const double rounded = std::round(value * 100) / 100;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
 }
 
 } // namespace
@@ -41,7 +46,7 @@ DelayTimeGeometryWidget::DelayTimeGeometryWidget(std::shared_ptr<Program_Merge> 
     if (m_merge)
         versions = m_merge->trace_pickVersions();
     m_pickCombo = box->addLabelComboStringList("Pick version", 1, versions, this, SLOT(handlePickVersion()));
-    m_pickCombo->tryToSelect("Pick_User");
+    DelayTimePickVersion::select(m_pickCombo, nullptr);
     m_currentEasting = box->addLabelColorLabel("Current easting change ", "", 2);
     m_currentNorthing = box->addLabelColorLabel("Current northing change ", "", 3);
     m_predictedEasting = box->addLabelLineEdit("Predicted easting change", "", 4, nullptr, nullptr);
@@ -52,7 +57,7 @@ DelayTimeGeometryWidget::DelayTimeGeometryWidget(std::shared_ptr<Program_Merge> 
     m_moveBackButton->setEnabled(false);
 
     m_update = std::make_shared<DelayTimeGeometryAnalysis>();
-    m_update->m_pickName = "Pick_User";
+    m_update->m_pickName = Utf8::toStd(m_pickCombo->currentText());
     m_labelsToClear.push_back(m_status);
 
     addSpacing(30);
@@ -75,13 +80,25 @@ void DelayTimeGeometryWidget::setModel(std::shared_ptr<Model_DT> model)
 {
     m_model = std::move(model);
     m_update->m_model = m_model;
+    DelayTimePickVersion::select(m_pickCombo, m_model.get());
     m_update->recompute();
     recomputeError();
 }
 
+void DelayTimeGeometryWidget::followPickVersion()
+{
+    const QString before = m_pickCombo->currentText();
+    DelayTimePickVersion::select(m_pickCombo, m_model.get());
+    if (m_pickCombo->currentText() != before)
+        recomputeError();
+}
+
 void DelayTimeGeometryWidget::handlePickVersion()
 {
+    if (m_model)
+        DelayTimePickVersion::choose(*m_model, Utf8::toStd(m_pickCombo->currentText()));
     recomputeError();
+    emit pickVersionChosen();
 }
 
 void DelayTimeGeometryWidget::recomputeError()
@@ -108,13 +125,13 @@ void DelayTimeGeometryWidget::recomputeError()
         m_status->setTextRed(Utf8::toQt(m_update->m_message));
         return;
     }
-    m_currentEasting->setTextBlue(number6(m_update->m_movedX));
-    m_currentNorthing->setTextBlue(number6(m_update->m_movedY));
+    m_currentEasting->setTextBlue(shown(m_update->m_movedX));
+    m_currentNorthing->setTextBlue(shown(m_update->m_movedY));
     char text[128];
     std::snprintf(text, sizeof(text), "%s ID %lld", m_update->m_plane.c_str(), static_cast<long long>(m_update->m_id));
     m_status->setTextBlue(Utf8::toQt(text));
-    m_predictedEasting->setText(number6(m_update->m_shiftX));
-    m_predictedNorthing->setText(number6(m_update->m_shiftY));
+    m_predictedEasting->setText(shown(m_update->m_shiftX));
+    m_predictedNorthing->setText(shown(m_update->m_shiftY));
     m_moveButton->setEnabled(true);
     m_moveBackButton->setEnabled(true);
     m_predictedEasting->setEnabled(true);

@@ -48,6 +48,13 @@ public:
     ComboStringList* m_pickCombo = nullptr;
     Spider_Widget* m_spider = nullptr;
 
+    // The model's pick version selected in the combo; the error is recomputed when it changed.
+    void followPickVersion();
+
+signals:
+    // The user chose a pick version here (recorded with the model).
+    void pickVersionChosen();
+
 public slots:
     void recomputeError();
     void moveToPredictedLocation();

@@ -185,6 +185,8 @@ void DelayTimeMapWidget::reloadHistory()
         return;
     const std::vector<std::string> lines = m_model->m_history;
     m_historyList->addItems(Utf8::toQt(lines));
+    // The newest entry is the one the user just made: it is in view.
+    m_historyList->scrollToBottom();
 }
 
 void DelayTimeMapWidget::reloadGrids()

@@ -72,6 +72,11 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     clock.milli("DelayTimeWidget m_analysisWidget", true);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::branchChanged, this, &DelayTimeWidget::handleBranchChanged);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::reloadAll, this, &DelayTimeWidget::reloadAllModelData);
+    connect(m_analysisWidget, &DelayTimeAnalysisWidgets::pickVersionChanged, this,
+            [this] {
+                if (m_pickQCWidget)
+                    m_pickQCWidget->followPickVersion();
+            });
 
     ScreenCapper* capper = screenCapper().get();
     m_analysisWidget->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0, capper,
@@ -173,6 +178,8 @@ void DelayTimeWidget::reloadAllModelData()
     if (options)
         m_dt->m_options = options;
     printStep("14 ");
+    // The options read again may carry a pick version chosen in another window of the model.
+    m_pickQCWidget->followPickVersion();
     reloadMap(true);
     printStep("2 ");
     m_analysisWidget->branch_updateStatus();

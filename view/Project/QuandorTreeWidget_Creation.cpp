@@ -11,6 +11,7 @@
 #include "Project/QuandorItem.h"
 #include "Seismic/Segy.h"
 #include "Seismic/SegyDictionary.h"
+#include "Shared/UpholeSelectionWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
@@ -306,7 +307,11 @@ void QuandorTreeWidget::uphole_newSurvey()
     ComboStringList* roots = addRootsRow(grid, 0);
     QLineEdit* name = grid->addLabelLineEdit("New uphole survey name", "", 1, nullptr, nullptr);
     auto dialog = WidgetDialog::runModal("Create new uphole survey", grid);
-    if (!dialog || name->text().size() < 2 || !folderNameAccepted(this, text(name), "Create new uphole survey"))
+    if (!dialog)
+        return;
+    if (!UpholeSelectionWidget::newSurveyNameLongEnough(this, name->text()))
+        return;
+    if (!folderNameAccepted(this, text(name), "Create new uphole survey"))
         return;
     UpholeSurvey(text(roots), text(name));
     reloadTree();

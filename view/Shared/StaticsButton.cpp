@@ -2,6 +2,7 @@
 
 #include "AANS/AANS_Model.h"
 #include "DelayTime/Branch.h"
+#include "DelayTime/DelayTimeSolutionCheck.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
@@ -315,10 +316,16 @@ void StaticsButton::statics_do_all()
             problem = "Invalid branch assignment";
         else if (!m_modelDT->m_shotTable->column_exists(names.name(DT_Key::DelayTime, n)))
             problem = "Must first compute a delay time solution,\nthen compute a model";
+        else if (const std::string reason = delayTimeSolutionRefusal(*m_modelDT, "Cannot compute statics");
+                 !reason.empty())
+            problem = Utf8::toQt(reason);
         else if (!m_modelDT->m_shotTable->column_exists(names.name(DT_Key::Elevation, n)))
             problem = "Must compute a valid model first";
         if (!problem.isEmpty()) {
-            QMessageBox::critical(nullptr, "Cannot compute statics", problem);
+            QMessageBox box(QMessageBox::Critical, "Cannot compute statics", problem, QMessageBox::Ok, this);
+            // The reasons name models and menu entries: shown as written, never as markup.
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
             return;
         }
     }
@@ -326,10 +333,23 @@ void StaticsButton::statics_do_all()
     const auto dialog = WidgetDialog::runModal("Compute statics", form);
     if (!dialog)
         return;
+    const std::string column = "Statics_" + Utf8::toStd(form->m_name->text().trimmed());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     form->do_stuff();
     QApplication::restoreOverrideCursor();
     emit modelModified();
+    // The form refuses an empty name itself; a column on both tables is statics computed.
+    resetTables();
+    if (both(m_shotTable, m_stationTable, column)) {
+        const QString text = QString("Statics \"%1\" computed for %2 shots and %3 stations of model \"%4\".")
+                                 .arg(Utf8::toQt(column))
+                                 .arg(m_shotTable->row_count())
+                                 .arg(m_stationTable->row_count())
+                                 .arg(Utf8::toQt(m_model->m_name));
+        QMessageBox box(QMessageBox::Information, "Statics computed", text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 }
 
 void StaticsButton::statics_widget_init(const std::shared_ptr<DataStore>& store, ModelGeometry_ColumnWidget* chooser,

@@ -53,6 +53,16 @@ void UpholeSelectionWidget::handleUpholeCombo()
     emit upholeChanged();
 }
 
+bool UpholeSelectionWidget::newSurveyNameLongEnough(QWidget* parent, const QString& name)
+{
+    if (name.size() >= 2)
+        return true;
+    QMessageBox::warning(parent, "Create new uphole survey",
+                         QString("No survey created: the name is %1. Type a name of at least two characters.")
+                             .arg(name.isEmpty() ? "empty" : "too short"));
+    return false;
+}
+
 void UpholeSelectionWidget::newUpholeSurvey()
 {
     auto* form = new GridLayoutWidget(3, 3);
@@ -62,7 +72,7 @@ void UpholeSelectionWidget::newUpholeSurvey()
     WidgetDialog dialog(nullptr, "Create new uphole survey", form, true);
     dialog.exec();
     const std::string survey = Utf8::toStd(name->text());
-    if (!dialog.m_accepted || name->text().length() < 2)
+    if (!dialog.m_accepted || !newSurveyNameLongEnough(this, name->text()))
         return;
     // The name becomes a folder name.
     if (!QuandorFileSystem::name_valid(survey)) {

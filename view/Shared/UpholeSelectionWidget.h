@@ -12,6 +12,10 @@ class UpholeSelectionWidget : public GridLayoutGroupBox {
 public:
     explicit UpholeSelectionWidget(const QString& title);
 
+    // Whether a new survey's name is long enough (two characters); else the user is told why
+    // nothing was made, and false. Every window that creates uphole surveys asks it first.
+    static bool newSurveyNameLongEnough(QWidget* parent, const QString& name);
+
     ComboStringList* m_root = nullptr;
     ComboStringList* m_surveys = nullptr;
     int m_nextRow = 2;

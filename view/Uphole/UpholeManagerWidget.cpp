@@ -7,6 +7,7 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
+#include "Shared/UpholeSelectionWidget.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -228,7 +229,7 @@ void UpholeManagerWidget::newUpholeSurvey()
     if (!dialog.m_accepted)
         return;
     const std::string name = Utf8::toStd(nameEdit->text());
-    if (name.empty())
+    if (name.empty() && !UpholeSelectionWidget::newSurveyNameLongEnough(this, nameEdit->text()))
         return;
     // The name becomes a folder: a path of its own ("..", "a/b", ".") is refused before anything
     // is made; the two-character minimum stays for valid names.
@@ -236,7 +237,7 @@ void UpholeManagerWidget::newUpholeSurvey()
         QMessageBox::warning(this, "Create new uphole survey", "Name must be a single folder name");
         return;
     }
-    if (name.size() < 2)
+    if (!UpholeSelectionWidget::newSurveyNameLongEnough(this, nameEdit->text()))
         return;
     UpholeSurvey(Utf8::toStd(rootCombo->currentText()), name);
     reloadUpholeList();

@@ -63,8 +63,13 @@ void DelayTimeJob::releaseAll()
     m_merge.reset();
 }
 
-void DelayTimeJob::fail(const std::string& reason)
+void DelayTimeJob::fail(const std::string& failure)
 {
+    // A version the user did not pick in explains a failure best: said before the failure.
+    const std::string hint = m_merge ? delayTimeJob_pickVersionHint(m_usablePicks, m_pickName, m_merge->analysis_traces(),
+                                                                    m_merge->analysis_unpicked())
+                                     : std::string();
+    const std::string reason = hint.empty() ? failure : hint + " " + failure;
     std::cout << "DelayTimeJob::run " << reason << std::endl;
     // Nothing of the run reaches the disk: the model stays as it was, the scratch tables go.
     releaseAll();

@@ -70,8 +70,13 @@ double DelayTimeJob_BigData::crudeBinSize(double mergeSpacing, int32_t smoothMet
     return std::min(1200.0, std::max(base, maxOffset * smoothPercent * 0.01 * 0.1));
 }
 
-void DelayTimeJob_BigData::fail(const std::string& reason)
+void DelayTimeJob_BigData::fail(const std::string& failure)
 {
+    // A version the user did not pick in explains a failure best: said before the failure.
+    const std::string hint = m_merge ? delayTimeJob_pickVersionHint(m_usablePicks, m_pickName, m_merge->analysis_traces(),
+                                                                    m_merge->analysis_unpicked())
+                                     : std::string();
+    const std::string reason = hint.empty() ? failure : hint + " " + failure;
     std::cout << "DelayTimeJob_BigData::run " << reason << std::endl;
     // The workers' scratch folders go now; nothing of the run is saved.
     m_threads.clear();

@@ -276,6 +276,35 @@ std::string DelayTimeJob_PickFold::refusal(int32_t minFold, const std::string& p
           "the refractor branches; check the pick version and the branch offsets, or lower the minimum.";
 }
 
+namespace {
+
+std::string withCommas(int64_t n)
+{
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
+                                         int64_t unpicked)
+{
+    // A version without a single pick has its own reason ("no pick of ..."), which says it all.
+    if (traces < 1 || unpicked * 2 <= traces || unpicked >= traces)
+        return "";
+    if (usablePicks < 0)
+        return withCommas(unpicked) + " of " + withCommas(traces) + " traces have no pick of \"" + pickName
+            + "\"; choose the version you picked.";
+    return withCommas(usablePicks) + " usable picks of \"" + pickName + "\": " + withCommas(unpicked)
+        + " traces have no pick in this version; choose the version you picked.";
+}
+
 std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<VelocityGrid_DT>>& grids,
                                       int64_t usablePicks, const std::string& pickName)
 {

@@ -127,6 +127,12 @@ private:
     int64_t m_usable = 0;
 };
 
+// What a failed run says first when most, but not all, of the `traces` its extraction read hold no
+// pick of the chosen version (`unpicked` of them): the usable picks (left out when below 0), the traces
+// without a pick and the step to take; "" otherwise. Counts are written with thousands commas.
+std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
+                                         int64_t unpicked);
+
 // Why the crude pass gave the analysis nothing to start from, or "" when some cell of some branch
 // got a velocity from its picks (a fit of more than ten picks whose apparent velocities lie
 // between 800 and 100000 m/s). The velocity limits of the options only clip what it found.

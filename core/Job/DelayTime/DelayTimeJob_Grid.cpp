@@ -56,8 +56,13 @@ void DelayTimeJob_Grid::sliceRows(int64_t rows, int32_t workers, int32_t worker,
     delayTimeJob_sliceRows(rows, workers, worker, first, count);
 }
 
-void DelayTimeJob_Grid::fail(const std::string& reason)
+void DelayTimeJob_Grid::fail(const std::string& failure)
 {
+    // A version the user did not pick in explains a failure best: said before the failure.
+    const std::string hint = m_merge ? delayTimeJob_pickVersionHint(-1, m_pickName, m_merge->analysis_traces(),
+                                                                    m_merge->analysis_unpicked())
+                                     : std::string();
+    const std::string reason = hint.empty() ? failure : hint + " " + failure;
     std::cout << "DelayTimeJob_Grid::run " << reason << std::endl;
     status_AddComment(reason);
     status_SetMap(Job_Strings::Result, Job_Strings::Failed);

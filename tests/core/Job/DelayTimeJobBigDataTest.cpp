@@ -463,8 +463,10 @@ TEST(DelayTimeJobBigData, PartialUpdatesWithoutTheirStartFailAndLeaveTheModel)
          "\" has no refractor velocities yet"},
         {"DTA_Analysis_JustV", false, "Cannot update velocities only: the delay time model \"",
          "\" has no refractor velocities and no delay times yet"},
-        {"DTA_Analysis_JustDT", true, "Not enough usable picks: 2 usable picks", "at most 2 on a shot"},
-        {"DTA_Analysis_JustV", true, "Not enough usable picks: 2 usable picks", "at most 2 on a shot"},
+        {"DTA_Analysis_JustDT", true, "2 usable picks of \"Pick_User\": ",
+         "have no pick in this version; choose the version you picked. Not enough usable picks: 2 usable picks"},
+        {"DTA_Analysis_JustV", true, "2 usable picks of \"Pick_User\": ",
+         "have no pick in this version; choose the version you picked. Not enough usable picks: 2 usable picks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.analysis) + (c.solvedFirst ? " solved, two picks" : " new model"));

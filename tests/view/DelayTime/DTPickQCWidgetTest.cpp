@@ -255,7 +255,8 @@ TEST(DelayTimeGeometryWidget, StatesAndMoves)
     ASSERT_TRUE(geometry.m_update->m_valid) << geometry.m_update->m_message;
     EXPECT_EQ(geometry.m_status->text(), "<font color=blue>Shot ID 1009</font>");
     EXPECT_TRUE(geometry.m_moveButton->isEnabled());
-    EXPECT_EQ(geometry.m_predictedEasting->text(), QString::number(geometry.m_update->m_shiftX, 'g', 6));
+    // To the hundredth, as the display shows coordinates.
+    EXPECT_EQ(geometry.m_predictedEasting->text(), QString::asprintf("%.2f", std::round(geometry.m_update->m_shiftX * 100) / 100 + 0.0));
     EXPECT_EQ(int(geometry.m_update->m_used.size()), int(geometry.m_spider->m_items.size()));
 
     auto table = w.f.merge->geometry_Shot();

@@ -26,10 +26,13 @@ namespace {
 struct Bar : BarWorkbench {
     Bar()
         : BarWorkbench([](Model_DT& m) {
-              // The branch's delay times and velocities on every shot and station, saved.
+              // The branch's delay times and velocities on every shot and station, saved, as an
+              // analysis had solved them from picks (each row resting on a dozen).
               m.m_branch->interpolate(m.m_shotTable);
               m.m_branch->interpolate(m.m_stationTable);
-              for (const char* c : {"DelayTime_1", "Velocity_1", "DelayTime_2", "Velocity_2"})
+              for (const auto& t : {m.m_shotTable, m.m_stationTable})
+                  t->column_cleardouble("Count_1", 12);
+              for (const char* c : {"DelayTime_1", "Velocity_1", "DelayTime_2", "Velocity_2", "Count_1"})
                   m.geom_columnSave(c);
           })
     {

@@ -104,6 +104,26 @@ TEST(DelayTimeWindowsPath, FromANewModelToThePickCheck)
         for (const char* column : {"DelayTime_1", "Velocity_1"})
             EXPECT_TRUE(table->column_exists(column)) << table->name() << " " << column;
 
+    // Delay times from the dragged line alone make no model: the shortcut says why and what to run,
+    // and builds nothing.
+    {
+        ModalDriver refused;
+        refused.press("Cannot assign the weathering velocity", "OK", [](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("has no delay time solution from its picks"));
+        });
+        capture([&] { window->m_analysisWidget->menu_Model_AssignV0(); });
+        refused.finish();
+    }
+    EXPECT_FALSE(window->m_dt->m_shotTable->column_exists("Elevation_1"));
+    // Solved as an analysis leaves it (the analysis itself runs in the workbench's runner tests).
+    capture([&] {
+        for (const auto& table : {window->m_dt->m_shotTable, window->m_dt->m_stationTable})
+            table->column_cleardouble("Count_1", 12);
+        window->m_dt->geom_columnSave("Count_1");
+        window->m_dt->m_options->value_putBool("SolutionDirty", false);
+        window->m_dt->dataStore_save();
+    });
+
     // The weathering-velocity shortcut saves the layers; the reload shows it in the history.
     const auto before = w.snapshot(name);
     {

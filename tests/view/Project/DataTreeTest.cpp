@@ -1011,11 +1011,17 @@ TEST_F(DataTree, GravityAndUpholeProjectsAreMadeInTheWindow)
     uphole
         .press("Create new uphole survey", "OK",
                [](QWidget* d) { field<QLineEdit>(d, "New uphole survey name")->setText("u"); })
+        .press("No survey created: the name is too short. Type a name of at least two characters.", "OK")
+        .press("Create new uphole survey", "OK",
+               [](QWidget* d) { field<QLineEdit>(d, "New uphole survey name")->setText(""); })
+        .press("No survey created: the name is empty. Type a name of at least two characters.", "OK")
         .press("Create new uphole survey", "OK", [](QWidget* d) {
             field<QLineEdit>(d, "New uphole survey name")->setText("u2");
         });
     window->uphole_newSurvey();
     EXPECT_FALSE(fs::exists(fs::path(A) / "UpholeSurveys/u"));
+    window->uphole_newSurvey();
+    EXPECT_EQ(uphole.answered(), 4);
     window->uphole_newSurvey();
     uphole.finish();
     EXPECT_TRUE(fs::exists(fs::path(A) / "UpholeSurveys/u2"));

@@ -840,6 +840,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
             showAndGrab(w, tag + "6_ComputeStatics");
             ModalDriver::clickButton(w, "OK");
         });
+        driver.press("Statics computed", "OK");
         trigger("Shortcut");
         driver.finish();
     }

@@ -161,6 +161,10 @@ TEST(UpholeSelectionWidget, NewSurveyNeedsTwoCharactersAndAValidName)
     };
     ModalDriver driver;
     driver.press("Create new uphole survey", "OK", answer("a"));
+    driver.press("No survey created: the name is too short. Type a name of at least two characters.", "OK");
+    uphole.newUpholeSurvey();
+    driver.press("Create new uphole survey", "OK", answer(""));
+    driver.press("No survey created: the name is empty. Type a name of at least two characters.", "OK");
     uphole.newUpholeSurvey();
     driver.finish();
     EXPECT_TRUE(DPM::uphole_list(root).empty());

@@ -212,9 +212,15 @@ TEST(StaticsButton, ShortcutChecksThenComputesThroughTheForm)
         form->m_tieOptions->setCurrentIndex(3);
         ModalDriver::clickButton(w, "OK");
     });
+    QString finished;
+    driver.press("Statics computed", "OK", [&](QWidget* w) { finished = qobject_cast<QMessageBox*>(w)->text(); });
     trigger(host.button, "Shortcut");
     driver.finish();
     EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(finished, QString("Statics \"Statics_DT1\" computed for %1 shots and %2 stations of model \"%3\".")
+                            .arg(model->m_shotTable->row_count())
+                            .arg(model->m_stationTable->row_count())
+                            .arg(QString::fromStdString(model->m_name)));
     auto& st = *model->m_stationTable;
     for (uint64_t r = 0; r < st.row_count(); ++r)
         EXPECT_NEAR(at(st, r, "Statics_DT1"), expectedStatic(st, r, 90, 120, 2000), 1e-6);

@@ -42,7 +42,10 @@ inline void prepareModel(Velmora::Model_DT& m)
     }
     const auto k = static_cast<size_t>(m.m_stationTable->column_index("Killed", Velmora::DataType::Int32));
     m.m_stationTable->putInt32(3, k, 1);
-    for (const char* c : {"Elevation_1", "Velocity_1", "DelayTime_1", "Depth", "Velocity_0", "Killed"})
+    // Solved from picks, as the statics shortcut needs: a dozen picks under every row.
+    for (const auto& t : {m.m_shotTable, m.m_stationTable})
+        t->column_cleardouble("Count_1", 12);
+    for (const char* c : {"Elevation_1", "Velocity_1", "DelayTime_1", "Depth", "Velocity_0", "Killed", "Count_1"})
         m.geom_columnSave(c);
 }
 

@@ -175,26 +175,30 @@ TEST(UpholeManager, SurveysAreListedCreatedAndRefused)
     struct Case {
         std::string root;
         std::string name;
-        bool warned;
+        const char* warning; // what the user is told, or nullptr
         bool made;
     };
     auto listed = [&] { return folderFiles(r.dir.str()).size(); };
     const size_t files = listed();
-    for (const Case& c : {Case{r.a, "a", false, false}, Case{r.a, "../x", true, false}, Case{r.a, "a/b", true, false},
-                          Case{r.a, ".", true, false}, Case{r.a, "ab", false, true}}) {
+    const char* const folder = "Name must be a single folder name";
+    for (const Case& c :
+         {Case{r.a, "", "No survey created: the name is empty. Type a name of at least two characters.", false},
+          Case{r.a, "a", "No survey created: the name is too short. Type a name of at least two characters.", false},
+          Case{r.a, "../x", folder, false}, Case{r.a, "a/b", folder, false}, Case{r.a, ".", folder, false},
+          Case{r.a, "ab", nullptr, true}}) {
         SCOPED_TRACE(c.name);
         ModalDriver driver;
         driver.press("Create new uphole survey", "OK", [&](QWidget* d) { fillCreateDialog(d, c.root, c.name); });
         QString warning;
-        if (c.warned) {
-            driver.expect("Name must be a single folder name", [&](QWidget* box) {
+        if (c.warning) {
+            driver.expect(c.warning, [&](QWidget* box) {
                 warning = box->windowTitle();
                 ModalDriver::clickButton(box, "OK");
             });
         }
         capture([&] { w.newUpholeSurvey(); });
         driver.finish();
-        if (c.warned) {
+        if (c.warning) {
             EXPECT_EQ(warning, "Create new uphole survey");
         }
         EXPECT_EQ(listed() > files, c.made);

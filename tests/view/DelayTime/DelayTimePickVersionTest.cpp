@@ -1,0 +1,206 @@
+// One pick version per delay-time model: the branch dialog, the analysis dialogs, Pick QC and its
+// geometry correction start at the version chosen last in any of them, and the model keeps it
+// when it is opened again.
+
+#include "DelayTimeWorkbench.h"
+
+#include "DelayTime/BranchWidget.h"
+#include "DelayTime/DTPickQCWidget.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
+#include "DelayTime/DelayTimeGeometryWidget.h"
+#include "DelayTime/DelayTimePickVersion.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
+#include "DelayTime/DelayTimeGeometryAnalysis.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Shared/Tables/Table.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// The line's dataset gets a second pick version "Pick_Back1" (each pick 1 ms later); the merge is
+// opened again to list it.
+void addPickVersion(SyntheticMergeFixture& f)
+{
+    const std::string folder = f.datasetPath + "/TraceTable";
+    capture([&] {
+        auto rows = Table::instance("Trace", 0);
+        std::vector<std::pair<std::string, int32_t>> columns;
+        {
+            DiskTable old(folder, false);
+            old.table_sequential(rows, 0, old.m_totalRows, 1, {}, false, true);
+            for (int32_t c = 0; c < old.column_count(); ++c)
+                columns.emplace_back(old.column_get(c)->Name, old.column_get(c)->Type);
+        }
+        const auto user = static_cast<size_t>(rows->column_index("Pick_User", DataType::FloatIEEE));
+        const auto back = static_cast<size_t>(rows->column_index("Pick_Back1", DataType::FloatIEEE));
+        for (size_t r = 0; r < rows->row_count(); ++r)
+            rows->putFloat(r, back, rows->getFloat(r, user) + 1.0f);
+        std::filesystem::remove_all(folder);
+        DiskTable fresh(folder, false);
+        for (const auto& [name, type] : columns)
+            fresh.construct_addColumn(name, type);
+        fresh.construct_addColumn("Pick_Back1", DataType::FloatIEEE);
+        fresh.construct_finishedAddingColumns();
+        fresh.construct_addTable(rows);
+        fresh.saveInfo();
+        fresh.lookup_generate();
+        f.merge = std::make_shared<Program_Merge>(f.mergeName, f.root);
+    });
+}
+
+void choose(QComboBox* combo, const QString& text)
+{
+    const int at = combo->findText(text);
+    ASSERT_GE(at, 0) << text.toStdString();
+    // As a user's choice: the combo's own signal runs.
+    combo->setCurrentIndex(at);
+}
+
+std::string storedVersion(const LineWorkbench& w)
+{
+    auto d = QuandorFileSystem::singleton().dataStore_read(w.modelPath() + "/Description.file");
+    return d && d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
+}
+
+QString analysisDialogVersion(DelayTimeAnalysisWidgets* bar, void (DelayTimeAnalysisWidgets::*run)(),
+                              const std::string& grab = "")
+{
+    QString shown;
+    ModalDriver driver;
+    driver.press("Delay time analysis", "Cancel", [&](QWidget* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>("Pick_Name");
+        ASSERT_TRUE(combo);
+        shown = combo->currentText();
+        if (!grab.empty())
+            showAndGrab(dialog, grab);
+    });
+    capture([&] { (bar->*run)(); });
+    driver.finish();
+    return shown;
+}
+
+QString branchDialogVersion(DelayTimeAnalysisWidgets* bar)
+{
+    QString shown;
+    ModalDriver driver;
+    driver.press("Branch Assignment", "Cancel",
+                 [&](QWidget* dialog) { shown = dialog->findChild<BranchWidget*>()->m_pickCombo->currentText(); });
+    capture([&] { bar->branch_openDialog(); });
+    driver.finish();
+    return shown;
+}
+
+} // namespace
+
+TEST(DelayTimePickVersion, OneVersionAcrossTheModelsDialogsAndKeptWithTheModel)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    addPickVersion(w.f);
+    ASSERT_EQ(w.f.merge->trace_pickVersions(), (std::vector<std::string>{"Pick_Back1", "Pick_User"}));
+    QuandorAppData::singleton().suggestions_set(false);
+    WorkbenchHost host(w.f.merge);
+    DelayTimeWidget* window = nullptr;
+    capture([&] { window = host.add_delaytime("M"); });
+    ASSERT_TRUE(window && window->m_dt);
+    DelayTimeAnalysisWidgets* bar = window->m_analysisWidget;
+    DTPickQCWidget* qc = window->m_pickQCWidget;
+    EXPECT_EQ(qc->m_pickCombo->currentText(), "Pick_User");
+    EXPECT_EQ(qc->m_geometry->m_pickCombo->currentText(), "Pick_User");
+
+    // The branches drawn on "Pick_Back1": every dialog of the model starts there from now on.
+    {
+        ModalDriver driver;
+        driver.press("Branch Assignment", "OK", [](QWidget* dialog) {
+            auto* editor = dialog->findChild<BranchWidget*>();
+            EXPECT_EQ(editor->m_pickCombo->currentText(), "Pick_User");
+            choose(editor->m_pickCombo, "Pick_Back1");
+        });
+        driver.press("Interpolate delay times/velocities to shots/stations?", "No");
+        capture([&] { bar->branch_openDialog(); });
+        driver.finish();
+    }
+    EXPECT_EQ(storedVersion(w), "Pick_Back1");
+    EXPECT_EQ(qc->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(qc->m_geometry->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_Default_NoGrid,
+                                    "PickVersionAnalysisDialog"),
+              "Pick_Back1");
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_Default_Grid), "Pick_Back1");
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_JustDT), "Pick_Back1");
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_JustV), "Pick_Back1");
+    EXPECT_EQ(branchDialogVersion(bar), "Pick_Back1");
+
+    // Chosen in the geometry correction: Pick QC follows, and so do the dialogs.
+    capture([&] { choose(qc->m_geometry->m_pickCombo, "Pick_User"); });
+    EXPECT_EQ(qc->m_pickCombo->currentText(), "Pick_User");
+    EXPECT_EQ(qc->m_geometry->m_update->m_pickName, "Pick_User");
+    EXPECT_EQ(storedVersion(w), "Pick_User");
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_Default_NoGrid), "Pick_User");
+    EXPECT_EQ(branchDialogVersion(bar), "Pick_User");
+
+    // Chosen in Pick QC: the geometry correction follows and draws from it.
+    window->m_tabs->setCurrentWidget(qc);
+    host.tabs.resize(1300, 850);
+    capture([&] {
+        choose(qc->m_pickCombo, "Pick_Back1");
+        emit w.f.merge->ipc_selectShot("line", 1009);
+    });
+    EXPECT_EQ(qc->m_geometry->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(qc->m_geometry->m_update->m_pickName, "Pick_Back1");
+    EXPECT_EQ(storedVersion(w), "Pick_Back1");
+    const QImage picture = showAndGrab(&host.tabs, "PickVersionPickQC");
+    expectDrawn(picture, qc->m_gatherPlot->geometry(), qc->palette().color(QPalette::Window));
+    EXPECT_EQ(analysisDialogVersion(bar, &DelayTimeAnalysisWidgets::menu_Analysis_JustV), "Pick_Back1");
+
+    // Opened again: the model's version, in every one of its dialogs.
+    DelayTimeWidget* again = nullptr;
+    capture([&] { again = host.add_delaytime("M", true); });
+    ASSERT_TRUE(again && again->m_dt);
+    EXPECT_EQ(again->m_pickQCWidget->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(again->m_pickQCWidget->m_geometry->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(analysisDialogVersion(again->m_analysisWidget, &DelayTimeAnalysisWidgets::menu_Analysis_Default_NoGrid),
+              "Pick_Back1");
+    EXPECT_EQ(branchDialogVersion(again->m_analysisWidget), "Pick_Back1");
+}
+
+// A model saved before it kept a version starts at the one its last analysis used, else at
+// "Pick_User"; reading the version writes nothing into the model.
+TEST(DelayTimePickVersion, AModelSavedBeforeStartsAtItsLastAnalysisVersion)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    addPickVersion(w.f);
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = w.f.merge->delayTime("M", false); });
+    ASSERT_TRUE(model && model->m_options);
+    ASSERT_FALSE(model->m_options->value_exists("PickVersion"));
+    EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
+    EXPECT_FALSE(model->m_options->value_exists("PickVersion"));
+    EXPECT_FALSE(model->m_options->tree_exists("GriddedAnalysisOptions"));
+
+    model->m_options->tree_get("GriddedAnalysisOptions")->value_put("Pick_Name", "Pick_Back1");
+    capture([&] { model->dataStore_save(); });
+    EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_Back1");
+    std::unique_ptr<DTPickQCWidget> qc;
+    capture([&] { qc = std::make_unique<DTPickQCWidget>(w.f.merge, model); });
+    EXPECT_EQ(qc->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_EQ(qc->m_geometry->m_pickCombo->currentText(), "Pick_Back1");
+    EXPECT_FALSE(model->m_options->value_exists("PickVersion"));
+
+    // A version the user chose wins over the analysis' own.
+    capture([&] { DelayTimePickVersion::choose(*model, "Pick_User"); });
+    EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
+    EXPECT_EQ(storedVersion(w), "Pick_User");
+}
