@@ -721,6 +721,8 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
     const int32_t fold = delayTimeJob_minFold(m_options);
     int64_t picks = 0;
     double misfit = solver.misfit(&picks);
+    // Nine digits: a kept update lowers the misfit, however little, and the log shows it.
+    const auto precision = std::cout.precision(9);
     std::cout << "DelayTimeJob_BigData::leastSquares picks " << picks << " misfit " << misfit << std::endl;
     for (int k = 1; k <= kMostLeastSquaresPasses; ++k) {
         if (!solver.solveStep(unknowns, fold))
@@ -747,6 +749,7 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         if (gain < kLeastSquaresGainToGoOn)
             break;
     }
+    std::cout.precision(precision);
     if (unknowns != DelayTimeJob_LeastSquares::Unknowns::Velocities)
         balanceDelayTimes();
     m_shotWrapper->copyFromDataToTable();

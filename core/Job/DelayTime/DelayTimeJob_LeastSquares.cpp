@@ -16,7 +16,7 @@ namespace {
 // Picks a thread takes at least: fewer would not pay for waking it.
 constexpr int64_t kPicksPerThread = int64_t(1) << 15;
 // Where LSQR stops: the normal equations' residual, relative to ‖A‖ ‖r‖, below this.
-constexpr double kTolerance = 1e-7;
+constexpr double kTolerance = 1e-6;
 // A small damping of the scaled unknowns: the steps stay finite where the picks leave a
 // combination free (a shot's and a station's delay time trade against each other).
 constexpr double kDamping = 1e-4;

@@ -55,7 +55,7 @@ public:
     // The LSQR iterations of the last step.
     int32_t lastIterations() const { return m_iterations; }
 
-    static constexpr int32_t MostIterations = 200;
+    static constexpr int32_t MostIterations = 100;
 
 private:
     struct Weights;

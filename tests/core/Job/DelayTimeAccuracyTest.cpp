@@ -291,6 +291,45 @@ GridPasses gridPasses(const std::string& out)
     return p;
 }
 
+// The RMS pick misfits the large-merge job's least-squares passes report: where they start, then
+// after each update they keep; whether an update was undone.
+struct LeastSquaresPasses {
+    std::vector<double> misfits;
+    bool undone = false;
+    std::string text() const
+    {
+        std::ostringstream t;
+        t.precision(4);
+        for (size_t i = 0; i < misfits.size(); ++i)
+            t << (i ? " -> " : "") << misfits[i];
+        if (undone)
+            t << " (the next update undone)";
+        return t.str();
+    }
+};
+
+LeastSquaresPasses leastSquaresPasses(const std::string& out)
+{
+    LeastSquaresPasses p;
+    const std::string start = "DelayTimeJob_BigData::leastSquares picks ";
+    const std::string pass = "DelayTimeJob_BigData::leastSquares pass ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) == 0) {
+            const size_t at = line.find(" misfit ");
+            if (at != std::string::npos)
+                p.misfits.push_back(std::atof(line.c_str() + at + 8));
+        } else if (line.rfind(pass, 0) == 0) {
+            const size_t at = line.find(" misfit ");
+            if (at != std::string::npos)
+                p.misfits.push_back(std::atof(line.c_str() + at + 8));
+        } else if (line.find("DelayTimeJob_BigData::leastSquares update ") == 0) {
+            p.undone = true;
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 // The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
@@ -329,6 +368,14 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
             ASSERT_TRUE(a.ok) << s.name << " g " << g;
             results[prefix + s.label] = a;
             table << row(prefix + s.label, a) << '\n';
+            if (s.className == "DelayTimeJob_BigData") {
+                // The large-merge job's least-squares passes: no pass it keeps raises the misfit.
+                const LeastSquaresPasses passes = leastSquaresPasses(out);
+                table << "    RMS misfit ms by least-squares pass: " << passes.text() << '\n';
+                ASSERT_GE(passes.misfits.size(), 1u) << s.name << " g " << g;
+                for (size_t i = 1; i < passes.misfits.size(); ++i)
+                    EXPECT_LE(passes.misfits[i], passes.misfits[i - 1]) << s.name << " g " << g << " pass " << i;
+            }
             if (s.className != "DelayTimeJob_Grid")
                 continue;
             // The gridded job keeps no velocity-grid pass that raised its misfit: the misfits of
@@ -360,6 +407,13 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         EXPECT_LT(ref.delay.rms(), 0.2) << g;
         EXPECT_LT(ref.velocity.rms(), 0.2) << g;
     }
+    // The finest smoothing of the large-merge job reaches what the pick equation allows: delay
+    // times within 0.5 ms RMS of the truth on every line, with compression and without.
+    for (const double g : {0, 50, 100, 150, 200})
+        for (const char* job : {"large-merge 10 %", "large-merge 10 %, no compression"}) {
+            const std::string label = "g " + std::to_string(static_cast<int>(g)) + ", " + job;
+            EXPECT_LE(results[label].delay.rms(), 0.5) << label;
+        }
     // A constant refractor velocity: the large-merge and the gridded job at the window's options
     // within 0.1 ms and 0.1 %.
     for (const char* label :
