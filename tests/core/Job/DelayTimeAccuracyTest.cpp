@@ -291,6 +291,25 @@ GridPasses gridPasses(const std::string& out)
     return p;
 }
 
+// Least squares of the delay times alone under given velocities: t - 2000 x / (Vs + Vr) = Ds + Dr
+// over "shotX stationX time Vs Vr" lines; prints the RMS misfit.
+const char* const kDelaysOnly = R"PY(
+import sys
+import numpy as np
+d = np.loadtxt(sys.argv[1], ndmin=2)
+xs, xr, t, vs, vr = d[:, 0], d[:, 1], d[:, 2], d[:, 3], d[:, 4]
+_, si = np.unique(xs, return_inverse=True)
+_, ri = np.unique(xr, return_inverse=True)
+ns, n = si.max() + 1, len(t)
+A = np.zeros((n, ns + ri.max() + 1))
+A[np.arange(n), si] = 1.0
+A[np.arange(n), ns + ri] = 1.0
+b = t - 2000.0 * np.abs(xr - xs) / (vs + vr)
+p = np.linalg.lstsq(A, b, rcond=None)[0]
+e = A @ p - b
+print('%.9f' % np.sqrt(np.mean(e * e)))
+)PY";
+
 // The RMS pick misfits the large-merge job's least-squares passes report: where they start, then
 // after each update they keep; whether an update was undone.
 struct LeastSquaresPasses {
@@ -504,6 +523,52 @@ TEST(DelayTimeAccuracy, VelocityOnlyAnalysisStillMendsWrongVelocities)
     const size_t at = v.out.find(first);
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(l.model("big")->m_options->value_getDouble("UpdateError", -1), std::atof(v.out.c_str() + at + first.size()));
+}
+
+// The delay-time-only update reaches the least-squares fit of the delay times under the model's
+// velocities, which it keeps: on a solved line whose refractor velocity rises 150 per km, with
+// every delay time put 3 ms off first, the picks' RMS misfit ends within 1.1 times numpy's.
+TEST(DelayTimeAccuracy, DelayTimeOnlyAnalysisReachesLeastSquares)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(150, "justdt");
+    ASSERT_EQ(l.road.build(reader), "");
+    ASSERT_EQ(l.solve(reader, "big", "DelayTimeJob_BigData", "10", "2"), "");
+    {
+        auto m = l.model("big");
+        for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
+            const auto c = static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64));
+            for (uint64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(r, c, t->getDouble(r, c) + (r % 2 ? 3 : -3));
+        }
+        m->geom_columnSave("DelayTime_1");
+    }
+    const RunnerResult d = l.partial(reader, "big", false);
+    ASSERT_EQ(d.status, 0) << d.out.substr(0, 4000);
+    ASSERT_EQ(finishedResult(d), "Success");
+    const auto m = l.model("big");
+    const auto shotRows = rowsByPosition(m->m_shotTable), stationRows = rowsByPosition(m->m_stationTable);
+    const fs::path picks = fs::path(QuandorAppData::singleton().m_quandorPath) / "justdt_picks.txt";
+    {
+        std::ofstream f(picks);
+        f.precision(12);
+        for (const auto& p : l.line.picks) {
+            const double xs = l.line.shotX[size_t(p.shot)], xr = l.line.stationX[size_t(p.station)];
+            const auto s = shotRows.find(std::lround(xs / GradientRefractionLine::Spacing));
+            const auto r = stationRows.find(std::lround(xr / GradientRefractionLine::Spacing));
+            ASSERT_TRUE(s != shotRows.end() && r != stationRows.end());
+            f << xs << ' ' << xr << ' ' << p.time << ' ' << cell(m->m_shotTable, s->second, "Velocity_1") << ' '
+              << cell(m->m_stationTable, r->second, "Velocity_1") << '\n';
+        }
+    }
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", kDelaysOnly, picks.string()}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const double least = std::atof(out.c_str());
+    const Accuracy a = measure(l.line, m);
+    std::cout << "delay-time only: RMS " << a.pickRms << " ms, least squares " << least << " ms" << std::endl;
+    EXPECT_LE(a.pickRms, 1.1 * least);
 }
 
 #endif
