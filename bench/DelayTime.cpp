@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -137,7 +138,8 @@ void BM_UpdateAddError(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateAddError);
 
-// One update pass over the picks on W worker instances, merged into the job's instance.
+// One update pass over the picks on W worker instances, merged into the job's instance as the
+// gridded job merges them.
 void BM_UpdatePassWorkers(benchmark::State& state)
 {
     const int workers = static_cast<int>(state.range(0));
@@ -158,7 +160,8 @@ void BM_UpdatePassWorkers(benchmark::State& state)
         for (auto& t : threads)
             t.join();
         job->velocity_update_prep();
-        for (const char* name : {"SumW", "SumWF", "SumError", "Count"})
+        // Every sum the gridded job adds after its workers' pass, as it adds them.
+        for (const std::string& name : DelayTime_Grid::accumulatorNames())
             for (const auto& f : pool)
                 job->array_get(1, name)->add(f->array_get(1, name), 1.0f);
     }

@@ -3,7 +3,8 @@
 // contiguous slice per worker as the job cuts them, run on threads kept from pass to pass as the
 // job runs them, the shot and station rows packed before each pass as the job packs them. One
 // iteration of each sweep with 1, 4, 8 and 15 workers; the counters give picks per second, peak
-// RSS and the share of workers whose slice is kept in memory.
+// RSS and the share of workers whose slice is kept in memory. One least-squares update of the
+// analysis's last passes on the same picks beside them.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
 
@@ -13,6 +14,7 @@
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
+#include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
@@ -28,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Velmora;
@@ -150,7 +153,47 @@ void sweep(benchmark::State& state)
     state.counters["picks_in_memory"] = inMemory / static_cast<double>(s.workers.size());
 }
 
+// One least-squares update of the standard analysis's last passes on the same picks: the picks
+// gathered by the workers, the step of delay times and velocities solved (LSQR over the picks on
+// the job's threads), applied and its misfit measured, from refractor velocities 4 % off.
+void leastSquaresStep(benchmark::State& state)
+{
+    Setup& s = setup(static_cast<int>(state.range(0)));
+    int32_t iterations = 0;
+    for (auto _ : state) {
+        for (const auto& [w, rows] : {std::pair{s.ws, kShots}, std::pair{s.wr, kStations}})
+            for (int r = 0; r < rows; ++r) {
+                w->value(0, 1, r) = 20;
+                w->value(1, 1, r) = 2500;
+            }
+        DelayTimeJob_BigData::runSweep(s.pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
+                                       s.stationRows);
+        std::vector<DelayTimeJob_LeastSquares::Slice> slices;
+        for (const auto& worker : s.workers)
+            slices.push_back(std::move(worker->m_solvePicks));
+        DelayTimeJob_LeastSquares solver(s.pool, *s.ws, *s.wr, 1, std::move(slices));
+        solver.setRadius(1, 1000);
+        solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 5);
+        solver.applyStep(1, {}, {});
+        benchmark::DoNotOptimize(solver.misfit());
+        iterations = solver.lastIterations();
+    }
+    state.counters["picks_per_s"] = benchmark::Counter(static_cast<double>(pickCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lsqr_iterations"] = iterations;
+    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
+}
+
 } // namespace
+
+BENCHMARK(leastSquaresStep)
+    ->Name("DelayTimeBigData/leastSquaresStep")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 #define DT_SWEEP(pass)                                                                                            \
     BENCHMARK(sweep<&DelayTimeJob_BigData_Thread::pass>)                                                          \

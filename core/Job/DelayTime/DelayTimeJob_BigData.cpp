@@ -203,9 +203,13 @@ void DelayTimeJob_BigData::run()
     if (m_analysis == kJustV) {
         reloadWrappers();
         velocityOnlyAnalysis();
+        if (m_failure.empty())
+            leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns::Velocities);
     } else if (m_analysis == kJustDT) {
         reloadWrappers();
         computeDT(14);
+        if (m_failure.empty())
+            leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns::DelayTimes);
     } else {
         delayTimeJob_clearAnisotropyGrids(*m_model, m_branchCount);
         computeCrudeVelocities(m_compressionMethod);
@@ -220,6 +224,8 @@ void DelayTimeJob_BigData::run()
             computeV_Gradient(1, 0.8, m_compressionMethod);
         }
         computeDT(16);
+        if (m_failure.empty())
+            leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns::Both);
         computeDelayTimeGrids();
     }
     if (!m_failure.empty()) {
@@ -694,6 +700,88 @@ void DelayTimeJob_BigData::compressAndSyncVelocities(int compressionMethod)
         grid->copyToTable_Velocity(m_stationTable);
     }
     reloadWrappers();
+}
+
+// The method's steps move each value towards an estimate from its own picks and stop after a
+// fixed count, well short of the equation's best fit where the velocity changes along the line
+// or the picks are few; these passes carry on from where they left it.
+void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns)
+{
+    status_Current("Least-squares update");
+    if (!sweep(&DelayTimeJob_BigData_Thread::collectSolvePicks))
+        return;
+    std::vector<DelayTimeJob_LeastSquares::Slice> slices;
+    for (const auto& worker : m_threads)
+        slices.push_back(std::move(worker->m_solvePicks));
+    DelayTimeJob_LeastSquares solver(m_pool, *m_shotWrapper, *m_stationWrapper, m_branchCount, std::move(slices));
+    std::vector<double> low(static_cast<size_t>(m_branchCount) + 1, 0.0), high(low);
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        solver.setRadius(b, m_smoothMethod == 1 ? m_smoothRadius : m_smoothPercent * 0.01 * m_branch->maxOffset(b));
+        auto limits = m_velocityLimits->get(b);
+        if (limits && limits->Apply) {
+            low[static_cast<size_t>(b)] = static_cast<float>(limits->Minimum);
+            high[static_cast<size_t>(b)] = static_cast<float>(limits->Maximum);
+        }
+    }
+    const int32_t fold = delayTimeJob_minFold(m_options);
+    int64_t picks = 0;
+    double misfit = solver.misfit(&picks);
+    // Nine digits: a kept update lowers the misfit, however little, and the log shows it.
+    const auto precision = std::cout.precision(9);
+    std::cout << "DelayTimeJob_BigData::leastSquares picks " << picks << " misfit " << misfit << std::endl;
+    for (int k = 1; k <= kMostLeastSquaresPasses; ++k) {
+        if (!solver.solveStep(unknowns, fold))
+            break;
+        const KeptValues kept = keepValues();
+        double after = misfit;
+        bool lowered = false;
+        for (double fraction = 1; fraction > 0.2 && !lowered; fraction *= 0.5) {
+            solver.applyStep(fraction, low, high);
+            after = solver.misfit();
+            lowered = after < misfit;
+            if (!lowered)
+                restoreValues(kept);
+        }
+        if (!lowered) {
+            std::cout << "DelayTimeJob_BigData::leastSquares update " << k << " raised the misfit from " << misfit
+                      << " to " << after << ": undone" << std::endl;
+            break;
+        }
+        const double gain = (misfit - after) / misfit;
+        misfit = after;
+        std::cout << "DelayTimeJob_BigData::leastSquares pass " << k << " misfit " << misfit << " iterations "
+                  << solver.lastIterations() << std::endl;
+        if (gain < kLeastSquaresGainToGoOn)
+            break;
+    }
+    std::cout.precision(precision);
+    if (unknowns != DelayTimeJob_LeastSquares::Unknowns::Velocities)
+        balanceDelayTimes();
+    m_shotWrapper->copyFromDataToTable();
+    m_stationWrapper->copyFromDataToTable();
+    m_model->history_add(delayTimeJob_format("Least-squares update (RMS ms): %f", static_cast<float>(misfit)), false,
+                         false, false);
+}
+
+DelayTimeJob_BigData::KeptValues DelayTimeJob_BigData::keepValues() const
+{
+    KeptValues kept;
+    for (const auto* w : {m_shotWrapper.get(), m_stationWrapper.get()})
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (const int32_t attribute : {DT_Key::DelayTime, DT_Key::Velocity}) {
+                const float* values = w->m_valueData[attribute][b];
+                kept.values.emplace_back(values, values + std::max(0, w->m_rowCount));
+            }
+    return kept;
+}
+
+void DelayTimeJob_BigData::restoreValues(const KeptValues& kept)
+{
+    size_t k = 0;
+    for (auto* w : {m_shotWrapper.get(), m_stationWrapper.get()})
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (const int32_t attribute : {DT_Key::DelayTime, DT_Key::Velocity})
+                std::copy(kept.values[k].begin(), kept.values[k].end(), w->m_valueData[attribute][b]), ++k;
 }
 
 void DelayTimeJob_BigData::computeDelayTimeGrids()

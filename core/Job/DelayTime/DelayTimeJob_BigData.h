@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
+#include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Job/Job_Base.h"
 
@@ -58,6 +59,14 @@ public:
     void velocityOnlyAnalysis();
     void computeV_Gradient(int iterations, double factor, int compressionMethod);
     void computeDelayTimeGrids();
+    // After the method's own steps: damped Gauss-Newton updates of the pick equation's
+    // least-squares misfit (DelayTimeJob_LeastSquares) of the given unknowns, the velocity
+    // correction no rougher than the smoothing in use. An update that does not lower the misfit
+    // is tried at half its length, twice, then undone, and the passes end; they also end once one
+    // lowers it by less than kLeastSquaresGainToGoOn of itself, or after kMostLeastSquaresPasses.
+    void leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns);
+    static constexpr int kMostLeastSquaresPasses = 12;
+    static constexpr double kLeastSquaresGainToGoOn = 0.01;
     // Equal mean shot and station delay times per branch, their sum unchanged.
     void balanceDelayTimes();
     void print_avg_vel(const std::string& label);
@@ -130,6 +139,12 @@ public:
     static inline std::function<void(DelayTimeJob_BigData_Thread&)> s_workerPreparedForTest;
 
 private:
+    // The delay times and velocities of both working arrays, every branch, for a take-back.
+    struct KeptValues {
+        std::vector<std::vector<float>> values;
+    };
+    KeptValues keepValues() const;
+    void restoreValues(const KeptValues& kept);
     // Both working arrays read again from their tables.
     void reloadWrappers();
     // Runs one pass on every worker; false once a worker has met a fatal condition.

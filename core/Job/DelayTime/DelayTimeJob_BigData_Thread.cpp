@@ -553,6 +553,23 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
     finishSums();
 }
 
+void DelayTimeJob_BigData_Thread::collectSolvePicks()
+{
+    m_solvePicks = DelayTimeJob_LeastSquares::Slice();
+    if (!startPass(0, {}, 0))
+        return;
+    DelayTimeJob_LeastSquares::Slice& out = m_solvePicks;
+    solvePicks([&](const PickRow& p, float*, float*) {
+        if (!(p.x > 0) || !(p.t > 0))
+            return;
+        out.s.push_back(p.s);
+        out.r.push_back(p.r);
+        out.b.push_back(static_cast<int8_t>(p.b));
+        out.x.push_back(p.x);
+        out.t.push_back(p.time);
+    });
+}
+
 void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
 {
     for (auto& [b, grid] : m_crudeGrids)

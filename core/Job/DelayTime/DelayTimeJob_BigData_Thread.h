@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
+#include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     void computeV_UseShtStation();
     void computeV_Gradient();
     void computeCrudeVelocities();
+    // Every pick the solving passes use, with an offset and a time above 0, into m_solvePicks
+    // (its time corrected as theirs), for the least-squares passes.
+    void collectSolvePicks();
     // Distance and azimuth between a shot and a station with the position corrections; returns
     // the azimuth.
     double offset_with_error(int32_t shotRow, int32_t stationRow);
@@ -71,6 +75,9 @@ public:
     double m_pickCount = 0;
     double m_distance = 0;
     double m_azimuth = 0;
+
+    // What collectSolvePicks() found; the job moves it out.
+    DelayTimeJob_LeastSquares::Slice m_solvePicks;
 
     // Picks of the last pass left out because their mean velocity was 0 or below.
     int64_t m_noVelocity = 0;

@@ -291,6 +291,64 @@ GridPasses gridPasses(const std::string& out)
     return p;
 }
 
+// Least squares of the delay times alone under given velocities: t - 2000 x / (Vs + Vr) = Ds + Dr
+// over "shotX stationX time Vs Vr" lines; prints the RMS misfit.
+const char* const kDelaysOnly = R"PY(
+import sys
+import numpy as np
+d = np.loadtxt(sys.argv[1], ndmin=2)
+xs, xr, t, vs, vr = d[:, 0], d[:, 1], d[:, 2], d[:, 3], d[:, 4]
+_, si = np.unique(xs, return_inverse=True)
+_, ri = np.unique(xr, return_inverse=True)
+ns, n = si.max() + 1, len(t)
+A = np.zeros((n, ns + ri.max() + 1))
+A[np.arange(n), si] = 1.0
+A[np.arange(n), ns + ri] = 1.0
+b = t - 2000.0 * np.abs(xr - xs) / (vs + vr)
+p = np.linalg.lstsq(A, b, rcond=None)[0]
+e = A @ p - b
+print('%.9f' % np.sqrt(np.mean(e * e)))
+)PY";
+
+// The RMS pick misfits the large-merge job's least-squares passes report: where they start, then
+// after each update they keep; whether an update was undone.
+struct LeastSquaresPasses {
+    std::vector<double> misfits;
+    bool undone = false;
+    std::string text() const
+    {
+        std::ostringstream t;
+        t.precision(4);
+        for (size_t i = 0; i < misfits.size(); ++i)
+            t << (i ? " -> " : "") << misfits[i];
+        if (undone)
+            t << " (the next update undone)";
+        return t.str();
+    }
+};
+
+LeastSquaresPasses leastSquaresPasses(const std::string& out)
+{
+    LeastSquaresPasses p;
+    const std::string start = "DelayTimeJob_BigData::leastSquares picks ";
+    const std::string pass = "DelayTimeJob_BigData::leastSquares pass ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) == 0) {
+            const size_t at = line.find(" misfit ");
+            if (at != std::string::npos)
+                p.misfits.push_back(std::atof(line.c_str() + at + 8));
+        } else if (line.rfind(pass, 0) == 0) {
+            const size_t at = line.find(" misfit ");
+            if (at != std::string::npos)
+                p.misfits.push_back(std::atof(line.c_str() + at + 8));
+        } else if (line.find("DelayTimeJob_BigData::leastSquares update ") == 0) {
+            p.undone = true;
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 // The accuracy table of both jobs at the window's default options (smoothing 100 % of the branch's
@@ -329,6 +387,14 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
             ASSERT_TRUE(a.ok) << s.name << " g " << g;
             results[prefix + s.label] = a;
             table << row(prefix + s.label, a) << '\n';
+            if (s.className == "DelayTimeJob_BigData") {
+                // The large-merge job's least-squares passes: no pass it keeps raises the misfit.
+                const LeastSquaresPasses passes = leastSquaresPasses(out);
+                table << "    RMS misfit ms by least-squares pass: " << passes.text() << '\n';
+                ASSERT_GE(passes.misfits.size(), 1u) << s.name << " g " << g;
+                for (size_t i = 1; i < passes.misfits.size(); ++i)
+                    EXPECT_LE(passes.misfits[i], passes.misfits[i - 1]) << s.name << " g " << g << " pass " << i;
+            }
             if (s.className != "DelayTimeJob_Grid")
                 continue;
             // The gridded job keeps no velocity-grid pass that raised its misfit: the misfits of
@@ -360,6 +426,13 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         EXPECT_LT(ref.delay.rms(), 0.2) << g;
         EXPECT_LT(ref.velocity.rms(), 0.2) << g;
     }
+    // The finest smoothing of the large-merge job reaches what the pick equation allows: delay
+    // times within 0.5 ms RMS of the truth on every line, with compression and without.
+    for (const double g : {0, 50, 100, 150, 200})
+        for (const char* job : {"large-merge 10 %", "large-merge 10 %, no compression"}) {
+            const std::string label = "g " + std::to_string(static_cast<int>(g)) + ", " + job;
+            EXPECT_LE(results[label].delay.rms(), 0.5) << label;
+        }
     // A constant refractor velocity: the large-merge and the gridded job at the window's options
     // within 0.1 ms and 0.1 %.
     for (const char* label :
@@ -450,6 +523,52 @@ TEST(DelayTimeAccuracy, VelocityOnlyAnalysisStillMendsWrongVelocities)
     const size_t at = v.out.find(first);
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(l.model("big")->m_options->value_getDouble("UpdateError", -1), std::atof(v.out.c_str() + at + first.size()));
+}
+
+// The delay-time-only update reaches the least-squares fit of the delay times under the model's
+// velocities, which it keeps: on a solved line whose refractor velocity rises 150 per km, with
+// every delay time put 3 ms off first, the picks' RMS misfit ends within 1.1 times numpy's.
+TEST(DelayTimeAccuracy, DelayTimeOnlyAnalysisReachesLeastSquares)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(150, "justdt");
+    ASSERT_EQ(l.road.build(reader), "");
+    ASSERT_EQ(l.solve(reader, "big", "DelayTimeJob_BigData", "10", "2"), "");
+    {
+        auto m = l.model("big");
+        for (const auto& t : {m->m_shotTable, m->m_stationTable}) {
+            const auto c = static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64));
+            for (uint64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(r, c, t->getDouble(r, c) + (r % 2 ? 3 : -3));
+        }
+        m->geom_columnSave("DelayTime_1");
+    }
+    const RunnerResult d = l.partial(reader, "big", false);
+    ASSERT_EQ(d.status, 0) << d.out.substr(0, 4000);
+    ASSERT_EQ(finishedResult(d), "Success");
+    const auto m = l.model("big");
+    const auto shotRows = rowsByPosition(m->m_shotTable), stationRows = rowsByPosition(m->m_stationTable);
+    const fs::path picks = fs::path(QuandorAppData::singleton().m_quandorPath) / "justdt_picks.txt";
+    {
+        std::ofstream f(picks);
+        f.precision(12);
+        for (const auto& p : l.line.picks) {
+            const double xs = l.line.shotX[size_t(p.shot)], xr = l.line.stationX[size_t(p.station)];
+            const auto s = shotRows.find(std::lround(xs / GradientRefractionLine::Spacing));
+            const auto r = stationRows.find(std::lround(xr / GradientRefractionLine::Spacing));
+            ASSERT_TRUE(s != shotRows.end() && r != stationRows.end());
+            f << xs << ' ' << xr << ' ' << p.time << ' ' << cell(m->m_shotTable, s->second, "Velocity_1") << ' '
+              << cell(m->m_stationTable, r->second, "Velocity_1") << '\n';
+        }
+    }
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", kDelaysOnly, picks.string()}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const double least = std::atof(out.c_str());
+    const Accuracy a = measure(l.line, m);
+    std::cout << "delay-time only: RMS " << a.pickRms << " ms, least squares " << least << " ms" << std::endl;
+    EXPECT_LE(a.pickRms, 1.1 * least);
 }
 
 #endif

@@ -30,6 +30,7 @@
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PR_Wiggles_PickEntry.h"
 #include "Graphics/PickerHotKeyWidget.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Project/BasicQuandorAppWidget.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -41,6 +42,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Disk/DiskTable.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/StaticsComputationWidget.h"
@@ -733,6 +735,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     EXPECT_EQ(dt->m_analysisWidget->m_statusLabel->text(), "<font color=blue>Single refractor assigned</font>");
     ASSERT_EQ(starter.starts().size(), 2u + importStarts);
     EXPECT_EQ(lastJobRequest()->value_get("ClassName", ""), "DelayTimeJob_BigData");
+    const auto analysisOptions = lastJobRequest();
 
     // ---- 4. the standard analysis through the runner; 5. the weathering velocity --------------
     auto solved = runSavedJob(root, reader, "delay-time analysis");
@@ -759,14 +762,51 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     for (const auto& t : {m.m_shotTable, m.m_stationTable})
         for (const char* column : {"DelayTime_1", "Velocity_1", "Velocity_0", "Elevation_1"})
             ASSERT_TRUE(t->column_exists(column)) << t->name() << " " << column;
-    // The weathering velocity typed, kept within the model's bounds of 0.1 to 0.9 of the
-    // refractor velocity after the refractor surface is smoothed.
-    for (const auto& t : {m.m_shotTable, m.m_stationTable})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            const double w = cell(t, r, "Velocity_0"), v = cell(t, r, "Velocity_1");
-            EXPECT_GE(w, std::max(0.9 * v0, 0.1 * v - 0.01)) << t->name() << " " << r;
-            EXPECT_LE(w, 0.9 * v + 0.01) << t->name() << " " << r;
-        }
+    // The typed weathering velocity only starts the model: the refractor it gives is smoothed, and
+    // each row's weathering velocity is derived again from its delay time and its depth below that
+    // smoothed refractor (the velocity for which one layer of that thickness has that delay time,
+    // 1 ms at the least, the thickness 1 m at the least), held within 0.1 to 0.9 of the refractor
+    // velocity; where a bound holds it, the refractor is moved to fit the delay time. So every row's
+    // first layer explains its delay time at a velocity within the bounds, and where no bound holds
+    // it the refractor is the smoothed one: within the range the typed velocity gives it before the
+    // smoothing.
+    {
+        double typedLow = INFINITY, typedHigh = -INFINITY;
+        for (const auto& t : {m.m_shotTable, m.m_stationTable})
+            for (uint64_t r = 0; r < t->row_count(); ++r) {
+                const double v = cell(t, r, "Velocity_1"), d = 0.001 * cell(t, r, "DelayTime_1");
+                const double z = cell(t, r, "Elevation") - d * v0 * v / std::sqrt(v * v - v0 * v0);
+                typedLow = std::min(typedLow, z), typedHigh = std::max(typedHigh, z);
+            }
+        int held = 0, unheld = 0;
+        double smoothLow = INFINITY, smoothHigh = -INFINITY;
+        for (const auto& t : {m.m_shotTable, m.m_stationTable})
+            for (uint64_t r = 0; r < t->row_count(); ++r) {
+                const double w = cell(t, r, "Velocity_0"), v = cell(t, r, "Velocity_1");
+                const double z1 = cell(t, r, "Elevation_1");
+                const double h = std::max(1.0, cell(t, r, "Elevation") - z1);
+                const double d = 0.001 * std::max(1.0, cell(t, r, "DelayTime_1"));
+                const double fit = v * h / std::sqrt(d * d * v * v + h * h);
+                EXPECT_NEAR(w, std::clamp(fit, 0.1 * v, 0.9 * v), 0.01) << t->name() << " " << r;
+                EXPECT_GE(w, 0.1 * v - 0.01) << t->name() << " " << r;
+                EXPECT_LE(w, 0.9 * v + 0.01) << t->name() << " " << r;
+                if (w > 0.1 * v + 0.01 && w < 0.9 * v - 0.01) {
+                    ++unheld;
+                    EXPECT_GE(z1, typedLow - 0.001) << t->name() << " " << r;
+                    EXPECT_LE(z1, typedHigh + 0.001) << t->name() << " " << r;
+                    smoothLow = std::min(smoothLow, z1), smoothHigh = std::max(smoothHigh, z1);
+                } else {
+                    ++held;
+                }
+            }
+        EXPECT_GT(unheld, held) << "too few rows left to the smoothed refractor for its check";
+        // Smoothed over a radius longer than the line, the refractor is all but flat.
+        EXPECT_LT(smoothHigh - smoothLow, 0.1 * (typedHigh - typedLow));
+        std::cout << "ROAD NOTE weathering velocity held at a bound on " << held << " of " << held + unheld
+                  << " rows; the refractor at " << v0 << " m/s before smoothing: " << typedLow << " to "
+                  << typedHigh << " m, after it (where no bound holds) " << smoothLow << " to " << smoothHigh << " m"
+                  << std::endl;
+    }
     // The map of the refractor elevation: the shots and stations coloured along the line.
     {
         auto* mapView = dt->m_mapWidget;
@@ -934,7 +974,85 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     const double coverFromIntercept = 0.5 * intercept / 1000 * w * v / std::sqrt(v * v - w * w);
     std::cout << "ROAD NOTE intercept-time reading: refractor " << apparentV1 << " m/s, delay time " << intercept / 2
               << " ms, cover " << coverFromIntercept << " m at " << w << " m/s" << std::endl;
-    EXPECT_NEAR(median(v1), apparentV1, 0.1 * apparentV1);
+    // That reading is the textbook's, not a bound. The bound is numpy's least squares of the job's
+    // own pick equation, t = Ds + Dr + x / V (one velocity: the line is shorter than the smoothing
+    // window), on the very picks the job used, read back from the merge as the job reads them.
+    {
+        struct Used {
+            int64_t shot, station;
+            double offset, time;
+        };
+        std::vector<Used> used;
+        capture([&] {
+            auto other = std::make_shared<Program_Merge>(project, root);
+            auto read = other->delayTime("Road", true);
+            if (!read || !analysisOptions)
+                return;
+            delayTimeJob_prepBranchLocations(analysisOptions, *read->m_branch, *other);
+            std::vector<std::shared_ptr<DiskTable>> tables;
+            other->disk_table_dt(tables, "", "Pick_User", read);
+            for (const auto& table : tables) {
+                if (!table || table->m_totalRows < 1)
+                    continue;
+                auto part = table->table_sequential(0, table->m_totalRows, false, false);
+                const auto c = [&](const char* name) { return size_t(part->column_index(name, DataType::Float64)); };
+                for (size_t r = 0; r < part->row_count(); ++r) {
+                    const Used u{int64_t(part->getDouble(r, c("ShotRow"))), int64_t(part->getDouble(r, c("StationRow"))),
+                                 part->getDouble(r, c("Offset")), part->getDouble(r, c("Pick"))};
+                    if (int(part->getDouble(r, c("Branch"))) == 1 && u.offset > 0 && u.time > 0)
+                        used.push_back(u);
+                }
+            }
+        });
+        ASSERT_GT(used.size(), 500u);
+        const std::string file = root + "/" + project + "_used_picks.txt";
+        {
+            std::ofstream f(file);
+            f.precision(10);
+            for (const Used& u : used)
+                f << u.shot << ' ' << u.station << ' ' << u.offset << ' ' << u.time << '\n';
+        }
+        const char* const oneVelocity = R"PY(
+import sys
+import numpy as np
+d = np.loadtxt(sys.argv[1], ndmin=2)
+s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
+_, si = np.unique(s, return_inverse=True)
+_, ri = np.unique(r, return_inverse=True)
+ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
+A = np.zeros((n, ns + nr + 1))
+A[np.arange(n), si] = 1.0
+A[np.arange(n), ns + ri] = 1.0
+A[:, -1] = 1000.0 * x
+p = np.linalg.lstsq(A, t, rcond=None)[0]
+e = A @ p - t
+print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
+)PY";
+        int status = -1;
+        const std::string out = runProgram({"/usr/bin/python3", "-c", oneVelocity, file}, &status);
+        ASSERT_EQ(status, 0) << out;
+        double lsVelocity = 0, lsRms = 0;
+        size_t lsPicks = 0;
+        std::istringstream(out) >> lsVelocity >> lsRms >> lsPicks;
+        ASSERT_EQ(lsPicks, used.size());
+        // The road's picks under the road's model.
+        double sum2 = 0;
+        for (const Used& u : used) {
+            const auto shot = uint64_t(u.shot), station = uint64_t(u.station);
+            const double vs = cell(m.m_shotTable, shot, "Velocity_1"), vr = cell(m.m_stationTable, station, "Velocity_1");
+            const double e = cell(m.m_shotTable, shot, "DelayTime_1") + cell(m.m_stationTable, station, "DelayTime_1") +
+                             2000 * u.offset / (vs + vr) - u.time;
+            sum2 += e * e;
+        }
+        const double rms = std::sqrt(sum2 / double(used.size()));
+        std::cout << "ROAD NOTE least squares of the same " << used.size() << " picks (numpy): refractor " << lsVelocity
+                  << " m/s, pick RMS " << lsRms << " ms; the road: refractor " << median(v1) << " m/s, pick RMS " << rms
+                  << " ms" << std::endl;
+        testing::Test::RecordProperty(tag + "LeastSquaresVelocity", std::to_string(lsVelocity));
+        testing::Test::RecordProperty(tag + "PickRms", std::to_string(rms) + " " + std::to_string(lsRms));
+        EXPECT_NEAR(median(v1), lsVelocity, 0.03 * lsVelocity);
+        EXPECT_LE(rms, 1.1 * lsRms);
+    }
     EXPECT_NEAR(median(delay), intercept / 2, 1.0);
     EXPECT_NEAR(median(thickness), coverFromIntercept, 0.15 * coverFromIntercept);
     showAndGrab(&window, tag + "6_AfterStatics");
