@@ -571,6 +571,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
               << " ms; " << used << " picks used" << std::endl;
     RecordProperty("RefractorVelocity", std::to_string(velocity));
     RecordProperty("LeastSquaresVelocity", std::to_string(lsVelocity));
+    EXPECT_NEAR(velocity, lsVelocity, 0.03 * lsVelocity);
     EXPECT_LE(rms, 1.1 * lsRms);
 
     // ---- 5. the weathering velocity ----------------------------------------------------------
