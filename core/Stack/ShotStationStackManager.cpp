@@ -184,13 +184,23 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
             }
         }
         // The tables and their stacks are written together: stacks of other rows than their
-        // table (which the shapes below then fit quietly) come from a damaged file.
+        // table come from a damaged file. Its tables and stacks are dropped, not fitted to each
+        // other: a damaged row count (which a table may hold beyond its cells) would otherwise
+        // become that many zero stacks for every later pass to walk.
+        bool differ = false;
         for (const auto& [stacks, table] : {std::make_pair(m_shotStacks, m_shotTable),
                                             std::make_pair(m_stationStacks, m_stationTable)})
             if (stacks && table
                 && static_cast<uint64_t>(stacks->m_length1) != std::max<uint64_t>(table->row_count(), 1))
-                Errors::handle("ShotStationStackManager: stored stacks differ from the table's rows", __LINE__,
-                               kSource);
+                differ = true;
+        if (differ) {
+            Errors::handle("ShotStationStackManager: stored stacks differ from the table's rows", __LINE__,
+                           kSource);
+            m_shotTable = nullptr;
+            m_stationTable = nullptr;
+            m_shotStacks = nullptr;
+            m_stationStacks = nullptr;
+        }
     }
     if (!m_shotTable)
         m_shotTable = Table::instance("Shot");

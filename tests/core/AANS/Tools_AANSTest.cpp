@@ -230,9 +230,15 @@ TEST(ToolsAans, GapFillersKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFresh
     };
     const Case cases[] = {{23, 19, 7, false}, {13, 11, 9, true}, {9, 17, 5, true}, {23, 19, 7, true}};
     CapOverride override;
-    AANS_SmoothHorz_Thread::keptScratch().drop();
+    auto& kept = AANS_SmoothHorz_Thread::keptScratch();
+    kept.drop();
     for (int cap : {1, 3}) {
         override.set(cap);
+        // How many gap fillers a call's lanes make depends on how their runs overlap: lanes that
+        // run one after another take the same kept one in turn. With as many kept as lanes, no
+        // lane makes one, so a call that gives back every lane's leaves exactly that many.
+        while (kept.keptCount() < static_cast<size_t>(cap))
+            kept.giveBack(std::make_unique<AANS_SmoothHorz_Thread::Scratch>(), 0);
         for (const Case& c : cases)
             for (bool weighted : {true, false}) {
                 auto expected = model(c.nx, c.ny, c.layers, c.holes);
@@ -251,11 +257,10 @@ TEST(ToolsAans, GapFillersKeptAcrossCallsOnModelsOfOtherSizesGiveTheBytesOfFresh
                                           (weighted ? " weighted" : "");
                 EXPECT_EQ(recordOf(*m->threeD_Get("Slowness")), recordOf(*expected->threeD_Get("Slowness"))) << where;
                 EXPECT_NE(recordOf(*m->threeD_Get("Slowness")), start) << where;
-                EXPECT_GE(AANS_SmoothHorz_Thread::keptScratch().keptCount(), 1u) << where;
+                EXPECT_EQ(kept.keptCount(), static_cast<size_t>(cap)) << where;
             }
     }
-    EXPECT_GE(AANS_SmoothHorz_Thread::keptScratch().keptCount(), 3u);
-    AANS_SmoothHorz_Thread::keptScratch().drop();
+    kept.drop();
 }
 
 TEST(ToolsAans, SmoothingEdgeCases)

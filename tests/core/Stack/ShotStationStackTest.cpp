@@ -167,6 +167,32 @@ TEST(ShotStationStackManager, DamagedStacksReadAsDamagedOrAsTheyAre)
     sweepKind(kind, {});
 }
 
+// A shot table whose row count was damaged to more rows than its stacks (a table may count rows
+// beyond its cells) is reported, and the stacks are not widened to that many rows of zeros for
+// every later pass to walk: the record reads as empty.
+TEST(ShotStationStackManager, ARowCountBeyondTheStacksGivesNoStacksOfThatManyRows)
+{
+    auto m = smallManager("");
+    auto buffer = Buffer::instance(16);
+    m->serialize(buffer);
+    Bytes record = written(buffer);
+    // The shot table's record: magic, version, the name "Shot" (int64 length), then the rows.
+    const size_t rowsAt = 4 + 4 + 8 + 4;
+    ASSERT_GT(record.size(), rowsAt + 8);
+    ASSERT_EQ(std::string(record.begin() + 16, record.begin() + 20), "Shot");
+    ASSERT_EQ(record[rowsAt], 2);
+    for (const uint8_t second : {uint8_t{0xFF}, uint8_t{0x01}}) {
+        Bytes damaged = record;
+        damaged[rowsAt + 1] = second;
+        std::shared_ptr<ShotStationStackManager> back;
+        const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(bufferOf(damaged)); });
+        EXPECT_TRUE(read.has("ShotStationStackManager: stored stacks differ from the table's rows")) << read.out;
+        EXPECT_EQ(back->m_shotTable->row_count(), 0u);
+        EXPECT_EQ(back->m_shotStacks->m_length1, 1);
+        EXPECT_EQ(back->m_stationStacks->m_length1, 1);
+    }
+}
+
 // A stack folder whose tables repeat an ID (in "stacks.data" or in a table saved beside it) is
 // refused by the checked opening, naming the table, the ID and both rows; the process goes on
 // and the folder's files stay byte for byte as they were.
