@@ -168,6 +168,17 @@ bool Stream_Sorvane_Block::create_predictor_if_needed()
     return true;
 }
 
+double Stream_Sorvane_Block::firstBreakOrNoPick(const Trace& trace, double pick)
+{
+    // A first break cannot come before the shot: where the trace starts before its time zero, a
+    // prediction there is no pick, and the run says how many once, as the pickers do.
+    if (trace.m_initialTime0 < 0 && pick < 0) {
+        noPick_add("the service's pick lay before the shot instant", 1);
+        return Picker::NoPick;
+    }
+    return pick;
+}
+
 bool Stream_Sorvane_Block::predict_no_moveout_picks()
 {
     try {
@@ -189,8 +200,8 @@ bool Stream_Sorvane_Block::predict_no_moveout_picks()
                 trace->putHeader_Double(pickSlot, Picker::NoPick);
             else
                 // Picks are times on the trace's own axis, which starts at its time zero.
-                trace->putHeader_Double(pickSlot, double(trace->m_initialTime0) +
-                                                      double(prediction * trace->m_sampleInterval));
+                trace->putHeader_Double(pickSlot, firstBreakOrNoPick(*trace, double(trace->m_initialTime0) +
+                                                                                double(prediction * trace->m_sampleInterval)));
             trace->flag_put("PickModified", true);
         }
     } catch (const std::exception& e) {
@@ -218,8 +229,8 @@ bool Stream_Sorvane_Block::predict_moveout_picks()
             // The window's time is on the shifted axis (the slot holds the trace's current time
             // zero); the pick goes back to the trace's own axis, which starts at its initial one.
             if (sampleSpan(*trace) > 0.000001f)
-                trace->putHeader_Double(pickSlot, double(4.0f * prediction - 300.0f) - shift +
-                                                      double(trace->m_initialTime0));
+                trace->putHeader_Double(pickSlot, firstBreakOrNoPick(*trace, double(4.0f * prediction - 300.0f) -
+                                                                                shift + double(trace->m_initialTime0)));
             else
                 trace->putHeader_Double(pickSlot, Picker::NoPick);
             trace->flag_put("PickModified", true);

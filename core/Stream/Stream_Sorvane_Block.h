@@ -8,6 +8,8 @@
 
 namespace Velmora {
 
+class Trace;
+
 namespace Sorvane {
 class Predict;
 }
@@ -33,6 +35,9 @@ public:
     bool predict_no_moveout_picks();
     bool predict_moveout_picks();
     void printTotalTimes();
+    // The service's prediction as the trace's pick: NoPick (counted) before the shot instant on a
+    // trace that starts before it.
+    double firstBreakOrNoPick(const Trace& trace, double pick);
 
     std::shared_ptr<Gather> m_gather;
     std::string m_pickColumn;

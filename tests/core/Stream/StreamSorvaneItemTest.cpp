@@ -100,6 +100,28 @@ TEST(StreamSorvaneItem, PicksOnBothPaths)
     EXPECT_EQ(titles, std::vector<std::string>({"Sorvane"}));
 }
 
+// A first break cannot come before the shot: on traces that start 20 ms before it, a prediction
+// there is no pick, counted in the run's one summary; one after it, and any prediction on a trace
+// that starts at the shot, stays as the service gave it.
+TEST(StreamSorvaneItem, PredictionsBeforeTheShotAreNoPicks)
+{
+    SorvaneSettingsGuard guard;
+    RunningStandIn service;
+    auto item = makeItem<Stream_Sorvane_Block>(itemOptions(service, "model", false));
+    // Peaks at samples 3, 10, 15 and 40 at 2 ms from -20 ms: -14, 0, 10 and 60 ms.
+    auto early = gatherAt({3, 10, 15, 40}, 2, -20);
+    capture([&] { item->process(early); });
+    EXPECT_EQ(column(*early, "Trace", "Pick_NN"), std::vector<double>({-9999, 0, 10, 60}));
+    EXPECT_EQ(item->noPickSummary(),
+              "Sorvane: 1 of 4 traces got no pick (1: the service's pick lay before the shot instant)");
+
+    auto atShot = makeItem<Stream_Sorvane_Block>(itemOptions(service, "model", false));
+    auto late = gatherAt({3, 15}, 2, 0);
+    capture([&] { atShot->process(late); });
+    EXPECT_EQ(column(*late, "Trace", "Pick_NN"), std::vector<double>({6, 30}));
+    EXPECT_EQ(atShot->noPickSummary(), "");
+}
+
 TEST(StreamSorvaneItem, MoveoutWindowAndMissingCounters)
 {
     SorvaneSettingsGuard guard;
