@@ -3,11 +3,19 @@
 // seconds, as the runner runs it, beside the 10^6-pick sweeps of DelayTimeBigData. The merge and
 // a fresh model are made outside the timing; the counters give the solved refractor velocity and
 // the load average. Skips with a message when the reference data is not there.
+// Beside it the same analysis on a synthetic line of 10^6 picks (1000 shots by 1000 stations,
+// every trace picked, one branch over all offsets) for the job's cost at the large merges it is
+// meant for.
 
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 
 #include "../tests/common/ReferenceLineMerge.h"
@@ -17,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -83,6 +92,110 @@ void BM_StandardAnalysisReferenceLine(benchmark::State& state)
     state.counters["load1"] = load1();
 }
 
+constexpr int kLineShots = 1000;
+constexpr int kLineStations = 1000;
+constexpr double kRefractorVelocity = 2500; // m/s
+
+// Stations 1 m apart from x = 0, shots half-way between them so no trace has zero offset, and
+// every trace picked on a refractor of kRefractorVelocity with a delay time that varies slowly
+// along the line (shot and station halves alike), so the solved velocity has a known answer.
+void fillMillionPicks(QuandorTest::ReferenceLineMerge& line)
+{
+    const auto delay = [](double x) { return 5.0 + 2.0 * std::sin(x / 50.0); }; // ms
+    line.picks.clear();
+    line.picks.reserve(static_cast<size_t>(kLineShots) * kLineStations);
+    for (int s = 1; s <= kLineShots; ++s) {
+        const double sx = s - 0.5;
+        line.shotX[s] = sx;
+        for (int r = 1; r <= kLineStations; ++r) {
+            const double rx = r - 1.0;
+            QuandorTest::ReferenceLineMerge::Pick p;
+            p.shot = s;
+            p.receiver = r;
+            p.shotX = sx;
+            p.receiverX = rx;
+            p.time = 1000.0 * std::abs(rx - sx) / kRefractorVelocity + delay(sx) + delay(rx);
+            line.picks.push_back(p);
+        }
+    }
+    for (int r = 1; r <= kLineStations; ++r)
+        line.receiverX[r] = r - 1.0;
+}
+
+// A new model on the synthetic line: one branch over every offset at the line's middle, the
+// grid over the whole line, the rest as the reference line's model.
+bool createLineModel(const QuandorTest::ReferenceLineMerge& line, const std::string& name)
+{
+    auto m = line.merge();
+    if (!m->valid())
+        return false;
+    const std::string folder = m->path_sub("DelayTime") + "/" + name;
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(-10, -10, 1, 0, kLineStations + 21, 21);
+    auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(0.5 * kLineStations, 0.0);
+    location->m_enabled->put(1, true);
+    location->m_minOffsets->put(uint64_t{1}, 0.0f);
+    location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(kLineStations + 1));
+    location->m_velocities->put(uint64_t{1}, 3000.0f);
+    location->m_delayTimes->put(uint64_t{1}, 5.0f);
+    branch->m_list.push_back(location);
+    model->branch_set(branch);
+    model->geom_columnInit("Velocity_0", 400);
+    model->m_options->value_putDouble("WaterVelocity", 1501);
+    model->save_all();
+    return true;
+}
+
+void BM_StandardAnalysisMillionPicks(benchmark::State& state)
+{
+    const std::string root = folder().file("million");
+    if (root.empty()) {
+        state.SkipWithError("no bench folder");
+        return;
+    }
+    std::filesystem::create_directories(root);
+    setenv("QUANDOR_HOME", root.c_str(), 1);
+    setenv("QUANDOR_EVENT_DESTINATION", "127.0.0.1:9", 1);
+    // No picks file in the root: the picks are the synthetic ones.
+    QuandorTest::ReferenceLineMerge line(root, root, "million");
+    fillMillionPicks(line);
+    const double picks = static_cast<double>(line.picks.size());
+    std::string built;
+    {
+        QuietStdout quiet;
+        built = line.build();
+    }
+    if (!built.empty()) {
+        state.SkipWithError(("merge not built: " + built).c_str());
+        return;
+    }
+    line.picks = {}; // the merge holds them now
+    double velocity = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string name = "m" + std::to_string(++run);
+        if (!createLineModel(line, name)) {
+            state.SkipWithError("model not made");
+            return;
+        }
+        const double s = timeJob<DelayTimeJob_BigData>(line.standardOptions(name));
+        state.SetIterationTime(s);
+        auto model = line.merge()->delayTime(name, true);
+        velocity = model ? model->m_stationTable->column_average("Velocity_1", false) : 0;
+    }
+    if (!(velocity > 0)) {
+        state.SkipWithError("the analysis left no refractor velocity");
+        return;
+    }
+    state.counters["picks"] = picks;
+    state.counters["velocity_m_s"] = velocity;
+    state.counters["load1"] = load1();
+}
+
 } // namespace
 
 BENCHMARK(BM_StandardAnalysisReferenceLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StandardAnalysisMillionPicks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
