@@ -15,6 +15,7 @@
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
 #include "RefractionTestSupport.h"
+#include "ReferenceLineRoadSupport.h"
 
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/BranchWidget.h"
@@ -116,37 +117,6 @@ void expectNoNullShown(QWidget* root, const std::string& step)
         EXPECT_FALSE(t.contains("-9999")) << step << ": shows \"" << t.toStdString() << "\"";
 }
 
-// Failures met inside a captured step are in its output: shown when the test has failed.
-void printOnFailure(const Captured& c)
-{
-    if (testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const char* column)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_indexIfValid(column, -1)));
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-// Least-squares line through (x, t): slope and intercept.
-std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& xt)
-{
-    double sx = 0, st = 0, sxx = 0, sxt = 0;
-    for (const auto& [x, t] : xt)
-        sx += x, st += t, sxx += x * x, sxt += x * t;
-    const double n = double(xt.size());
-    const double slope = (n * sxt - sx * st) / (n * sxx - sx * sx);
-    return {slope, (st - slope * sx) / n};
-}
-
 // Mean absolute amplitude of the samples in [from, to) ms of a trace on its own time axis.
 double meanAmplitude(const std::shared_ptr<Trace>& trace, double t0, double interval, double from, double to)
 {
@@ -159,32 +129,12 @@ double meanAmplitude(const std::shared_ptr<Trace>& trace, double t0, double inte
     return b > a ? sum / double(b - a) : 0;
 }
 
-QPoint mapPixel(RefractionMapWidget* map, double x, double y)
-{
-    const Viewport2D& v = *map->m_plot->m_viewport;
-    return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
-}
-
 QStringList buttonTexts(QWidget* dialog)
 {
     QStringList texts;
     for (auto* button : dialog->findChildren<QPushButton*>())
         texts << button->text();
     return texts;
-}
-
-// The job the window saved, run through the built runner; the data of its finished update.
-// Jobs that end with a result (the analyses) must give "Success"; the import ends without one.
-std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& reader, const std::string& step,
-                                       bool withResult = true)
-{
-    const HomeAt home(root);
-    const RunnerResult run = runRunner(nullptr, reader);
-    EXPECT_EQ(run.status, 0) << step << "\n" << run.out.substr(0, 20000);
-    if (withResult) {
-        EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
-    }
-    return finishedUpdate(run);
 }
 
 } // namespace

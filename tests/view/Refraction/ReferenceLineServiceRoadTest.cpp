@@ -13,6 +13,7 @@
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
 #include "RefractionTestSupport.h"
+#include "ReferenceLineRoadSupport.h"
 
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/BranchWidget.h"
@@ -105,48 +106,12 @@ private:
     std::string m_broker, m_worker;
 };
 
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const char* column)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_indexIfValid(column, -1)));
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-// Least-squares line through (x, t): slope and intercept.
-std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& xt)
-{
-    double sx = 0, st = 0, sxx = 0, sxt = 0;
-    for (const auto& [x, t] : xt)
-        sx += x, st += t, sxx += x * x, sxt += x * t;
-    const double n = double(xt.size());
-    const double slope = (n * sxt - sx * st) / (n * sxx - sx * sx);
-    return {slope, (st - slope * sx) / n};
-}
-
-QPoint mapPixel(RefractionMapWidget* map, double x, double y)
-{
-    const Viewport2D& v = *map->m_plot->m_viewport;
-    return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
-}
-
 QPushButton* buttonOf(QWidget* form, const QString& text)
 {
     for (QPushButton* b : form->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-void printOnFailure(const Captured& c)
-{
-    if (testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
 }
 
 // A step whose output is shown when the test has failed in it.
@@ -157,19 +122,6 @@ void watched(Step step)
     const Captured c = capture(step);
     if (!before && testing::Test::HasFailure())
         std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
-// The job the window saved, run through the built runner; the data of its finished update.
-std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& reader, const std::string& step,
-                                       bool withResult = true)
-{
-    const HomeAt home(root);
-    const RunnerResult run = runRunner(nullptr, reader);
-    EXPECT_EQ(run.status, 0) << step << "\n" << run.out.substr(0, 20000);
-    if (withResult) {
-        EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
-    }
-    return finishedUpdate(run);
 }
 
 // Least squares of t = Ds + Dr + 1000 x s (one slowness s: the line is shorter than the
