@@ -11,6 +11,7 @@
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
 #include "ReferenceLine.h"
+#include "ReferenceLineLeastSquares.h"
 #include "Mouse.h"
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
@@ -928,73 +929,22 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     // own pick equation, t = Ds + Dr + x / V (one velocity: the line is shorter than the smoothing
     // window), on the very picks the job used, read back from the merge as the job reads them.
     {
-        struct Used {
-            int64_t shot, station;
-            double offset, time;
-        };
-        std::vector<Used> used;
+        std::vector<UsedPick> used;
+        std::shared_ptr<Program_Merge> other;
+        std::shared_ptr<Model_DT> read;
         capture([&] {
-            auto other = std::make_shared<Program_Merge>(project, root);
-            auto read = other->delayTime("Road", true);
-            if (!read || !analysisOptions)
-                return;
-            delayTimeJob_prepBranchLocations(analysisOptions, *read->m_branch, *other);
-            std::vector<std::shared_ptr<DiskTable>> tables;
-            other->disk_table_dt(tables, "", "Pick_User", read);
-            for (const auto& table : tables) {
-                if (!table || table->m_totalRows < 1)
-                    continue;
-                auto part = table->table_sequential(0, table->m_totalRows, false, false);
-                const auto c = [&](const char* name) { return size_t(part->column_index(name, DataType::Float64)); };
-                for (size_t r = 0; r < part->row_count(); ++r) {
-                    const Used u{int64_t(part->getDouble(r, c("ShotRow"))), int64_t(part->getDouble(r, c("StationRow"))),
-                                 part->getDouble(r, c("Offset")), part->getDouble(r, c("Pick"))};
-                    if (int(part->getDouble(r, c("Branch"))) == 1 && u.offset > 0 && u.time > 0)
-                        used.push_back(u);
-                }
-            }
+            other = std::make_shared<Program_Merge>(project, root);
+            read = other->delayTime("Road", true);
         });
+        if (read && analysisOptions)
+            used = usedPicks(other, read, analysisOptions, "Pick_User");
         ASSERT_GT(used.size(), 500u);
-        const std::string file = root + "/" + project + "_used_picks.txt";
-        {
-            std::ofstream f(file);
-            f.precision(10);
-            for (const Used& u : used)
-                f << u.shot << ' ' << u.station << ' ' << u.offset << ' ' << u.time << '\n';
-        }
-        const char* const oneVelocity = R"PY(
-import sys
-import numpy as np
-d = np.loadtxt(sys.argv[1], ndmin=2)
-s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
-_, si = np.unique(s, return_inverse=True)
-_, ri = np.unique(r, return_inverse=True)
-ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
-A = np.zeros((n, ns + nr + 1))
-A[np.arange(n), si] = 1.0
-A[np.arange(n), ns + ri] = 1.0
-A[:, -1] = 1000.0 * x
-p = np.linalg.lstsq(A, t, rcond=None)[0]
-e = A @ p - t
-print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
-)PY";
-        int status = -1;
-        const std::string out = runProgram({"/usr/bin/python3", "-c", oneVelocity, file}, &status);
-        ASSERT_EQ(status, 0) << out;
-        double lsVelocity = 0, lsRms = 0;
-        size_t lsPicks = 0;
-        std::istringstream(out) >> lsVelocity >> lsRms >> lsPicks;
-        ASSERT_EQ(lsPicks, used.size());
+        const LeastSquaresFit ls = leastSquaresOneVelocity(used, root + "/" + project + "_used_picks.txt");
+        ASSERT_EQ(ls.status, 0) << ls.out;
+        const double lsVelocity = ls.velocity, lsRms = ls.rms;
+        ASSERT_EQ(ls.picks, used.size());
         // The road's picks under the road's model.
-        double sum2 = 0;
-        for (const Used& u : used) {
-            const auto shot = uint64_t(u.shot), station = uint64_t(u.station);
-            const double vs = cell(m.m_shotTable, shot, "Velocity_1"), vr = cell(m.m_stationTable, station, "Velocity_1");
-            const double e = cell(m.m_shotTable, shot, "DelayTime_1") + cell(m.m_stationTable, station, "DelayTime_1") +
-                             2000 * u.offset / (vs + vr) - u.time;
-            sum2 += e * e;
-        }
-        const double rms = std::sqrt(sum2 / double(used.size()));
+        const double rms = modelMisfit(m, used).rms;
         std::cout << "ROAD NOTE least squares of the same " << used.size() << " picks (numpy): refractor " << lsVelocity
                   << " m/s, pick RMS " << lsRms << " ms; the road: refractor " << median(v1) << " m/s, pick RMS " << rms
                   << " ms" << std::endl;
