@@ -138,6 +138,32 @@ QStringList buttonTexts(QWidget* dialog)
     return texts;
 }
 
+// The picture of shot point 8 in the picking window and of its window: every (trace, pick) drawn
+// in the pick colour within 3 pixels of where it lies.
+void expectPicksDrawn(RefractionSeismicWidget& p, QWidget& window, const std::vector<std::pair<int, double>>& picks,
+                      const std::string& tag)
+{
+    auto& g = p.m_gather;
+    const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
+    showAndGrab(&window, tag + "2_PickerWindow");
+    QColor pickColour;
+    for (const auto& entry : p.m_wiggles->m_pickEntries)
+        if (entry->m_column == "Pick_User")
+            pickColour = entry->m_color;
+    ASSERT_TRUE(pickColour.isValid());
+    const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
+    int marked = 0;
+    for (const auto& [t, pick] : picks) {
+        const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
+        bool found = false;
+        for (int dx = -3; dx <= 3 && !found; ++dx)
+            for (int dy = -3; dy <= 3 && !found; ++dy)
+                found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
+        marked += found ? 1 : 0;
+    }
+    EXPECT_EQ(marked, int(picks.size()));
+}
+
 } // namespace
 
 // How the person's picks reach the merge: drawn trace by trace in the picking window, or
@@ -389,24 +415,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
             });
             if (point == 8) {
                 // The picture: the pick colour where the person's picks lie.
-                const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
-                showAndGrab(&window, tag + "2_PickerWindow");
-                QColor pickColour;
-                for (const auto& entry : p.m_wiggles->m_pickEntries)
-                    if (entry->m_column == "Pick_User")
-                        pickColour = entry->m_color;
-                ASSERT_TRUE(pickColour.isValid());
-                const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
-                int marked = 0;
-                for (const auto& [t, pick] : picked) {
-                    const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
-                    bool found = false;
-                    for (int dx = -3; dx <= 3 && !found; ++dx)
-                        for (int dy = -3; dy <= 3 && !found; ++dy)
-                            found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
-                    marked += found ? 1 : 0;
-                }
-                EXPECT_EQ(marked, int(picked.size()));
+                ASSERT_NO_FATAL_FAILURE(expectPicksDrawn(p, window, picked, tag));
                 expectNoNullShown(&p, "picking window");
             }
             // The picks lie on the first onsets the trace shows: quiet before, energy after.
@@ -535,24 +544,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
                 shown.push_back({t, it->second.pick});
         }
         ASSERT_EQ(shown.size(), 60u);
-        const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
-        showAndGrab(&window, tag + "2_PickerWindow");
-        QColor pickColour;
-        for (const auto& e : p.m_wiggles->m_pickEntries)
-            if (e->m_column == "Pick_User")
-                pickColour = e->m_color;
-        ASSERT_TRUE(pickColour.isValid());
-        const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
-        int marked = 0;
-        for (const auto& [t, pick] : shown) {
-            const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
-            bool found = false;
-            for (int dx = -3; dx <= 3 && !found; ++dx)
-                for (int dy = -3; dy <= 3 && !found; ++dy)
-                    found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
-            marked += found ? 1 : 0;
-        }
-        EXPECT_EQ(marked, int(shown.size()));
+        ASSERT_NO_FATAL_FAILURE(expectPicksDrawn(p, window, shown, tag));
         expectNoNullShown(&p, "picking window after the import");
     }
 
