@@ -5,6 +5,7 @@
 
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "ModalSteps.h"
 #include "RefractionTestSupport.h"
 
 #include "Refraction/RefractionMapWidget.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -71,6 +73,40 @@ inline std::shared_ptr<Velmora::DataStore> runSavedJob(const std::string& root, 
         EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
     }
     return finishedUpdate(run);
+}
+
+// The line's 31 shot files, sp01.sgy to sp31.sgy.
+inline std::vector<std::string> referenceLineShotFiles(const std::string& line)
+{
+    std::vector<std::string> files;
+    for (int s = 1; s <= 31; ++s) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
+        files.push_back(line + name);
+    }
+    return files;
+}
+
+// A step whose output is shown when the test has failed in it.
+template <class Step>
+void watched(Step step)
+{
+    const bool before = testing::Test::HasFailure();
+    const Captured c = capture(step);
+    if (!before && testing::Test::HasFailure())
+        std::cout << c.out.substr(0, 30000) << std::endl;
+}
+
+// The picking window opened in a tab of the window, as its one picker.
+inline void openPicker(Velmora::TabbedWindow& window, Velmora::RefractionSeismicWidget*& picker)
+{
+    ModalDriver driver;
+    answerPlacement(driver, InTab);
+    watched([&] { window.add_picker(nullptr); });
+    driver.finish();
+    auto pickers = window.findChildren<Velmora::RefractionSeismicWidget*>();
+    ASSERT_EQ(pickers.size(), 1);
+    picker = pickers[0];
 }
 
 } // namespace QuandorTest

@@ -219,12 +219,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     RecordingStarter starter;
 
     // ---- 1. the import dialog, the map made in the editor it opens ---------------------------
-    std::vector<std::string> files;
-    for (int s = 1; s <= 31; ++s) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
-        files.push_back(line + name);
-    }
+    const std::vector<std::string> files = referenceLineShotFiles(line);
     const std::string mapBase = root + (way == PicksBy::Drawing ? "/profil5" : "/profil5_imported");
     const std::string made = mapBase + ".segy_csv";
     QString firstSample;
@@ -354,15 +349,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     window.resize(1300, 900);
     window.show();
     RefractionSeismicWidget* picker = nullptr;
-    {
-        ModalDriver driver;
-        answerPlacement(driver, InTab);
-        capture([&] { window.add_picker(nullptr); });
-        driver.finish();
-        auto pickers = window.findChildren<RefractionSeismicWidget*>();
-        ASSERT_EQ(pickers.size(), 1);
-        picker = pickers[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(openPicker(window, picker));
     RefractionSeismicWidget& p = *picker;
     window.m_tabsMain->setCurrentWidget(&p);
     if (way == PicksBy::Drawing) {

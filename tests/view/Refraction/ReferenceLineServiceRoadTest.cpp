@@ -115,16 +115,6 @@ QPushButton* buttonOf(QWidget* form, const QString& text)
     return nullptr;
 }
 
-// A step whose output is shown when the test has failed in it.
-template <class Step>
-void watched(Step step)
-{
-    const bool before = testing::Test::HasFailure();
-    const Captured c = capture(step);
-    if (!before && testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
 } // namespace
 
 TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
@@ -141,12 +131,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     RecordingStarter starter;
 
     // ---- 1. the import dialog with a header map file -----------------------------------------
-    std::vector<std::string> files;
-    for (int s = 1; s <= 31; ++s) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
-        files.push_back(line + name);
-    }
+    const std::vector<std::string> files = referenceLineShotFiles(line);
     // The line's shot point and receiver number words (bytes 17 and 13), lag time A for the
     // first-sample time.
     const std::string mapFile = root + "/service5.segy_csv";
@@ -200,15 +185,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     window.resize(1300, 900);
     window.show();
     RefractionSeismicWidget* picker = nullptr;
-    {
-        ModalDriver driver;
-        answerPlacement(driver, InTab);
-        watched([&] { window.add_picker(nullptr); });
-        driver.finish();
-        auto pickers = window.findChildren<RefractionSeismicWidget*>();
-        ASSERT_EQ(pickers.size(), 1);
-        picker = pickers[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(openPicker(window, picker));
     RefractionSeismicWidget& p = *picker;
     window.m_tabsMain->setCurrentWidget(&p);
     p.m_streamEditor->add("StreamItem_UI_Sorvane_Block", true);
