@@ -858,6 +858,26 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
     }
 }
 
+// A model's window opened through its entry in a project menu, with its first paint; a null
+// window (the run reported and skipped with the message) when none opened on the model.
+template <class W>
+std::pair<W*, double> openModelWindow(benchmark::State& state, Script& script, TabbedWindow& project, QMenu* menu,
+                                      const QString& entry, const std::string& label, const char* missing)
+{
+    W* window = nullptr;
+    const double paint = script.open<W>("open the model", [&] {
+        if (QAction* model = actionWithText(menu->actions(), entry))
+            model->trigger();
+        window = qobject_cast<W*>(project.m_tabsMain->currentWidget());
+    });
+    if (!window || !window->model()) {
+        script.report(state, label, paint);
+        state.SkipWithError(missing);
+        return {nullptr, paint};
+    }
+    return {window, paint};
+}
+
 void BM_WindowStalls_vns_map(benchmark::State& state)
 {
     windowHome();
@@ -871,17 +891,12 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
     for (auto _ : state) {
         auto project = projectWindowOf("M", root);
         Script script;
-        VNSMapWidget* window = nullptr;
-        const double paint = script.open<VNSMapWidget>("open the model", [&] {
-            if (QAction* model = actionWithText(project->m_menuVNS->actions(), "V"))
-                model->trigger();
-            window = qobject_cast<VNSMapWidget*>(project->m_tabsMain->currentWidget());
-        });
-        if (!window || !window->model()) {
-            script.report(state, "VNS map", paint);
-            state.SkipWithError("no VNS map opened on the model");
+        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, "V", "VNS map",
+                                                          "no VNS map opened on the model");
+        VNSMapWidget* const window = opened.first;
+        const double paint = opened.second;
+        if (!window)
             return;
-        }
         script.step("layer from the 3-D volume", [&] { window->m_rad3D->click(); });
         // The other volumes the model holds, then back to the first ("Velocity").
         for (int volume = 1; volume < std::min(3, window->m_combo3D->count()); ++volume)
@@ -929,17 +944,12 @@ void BM_WindowStalls_aans_import(benchmark::State& state)
     for (auto _ : state) {
         auto project = projectWindowOf("M", root);
         Script script;
-        AANS_ModelWidget* window = nullptr;
-        const double paint = script.open<AANS_ModelWidget>("open the model", [&] {
-            if (QAction* model = actionWithText(project->m_menuAANS->actions(), "A"))
-                model->trigger();
-            window = qobject_cast<AANS_ModelWidget*>(project->m_tabsMain->currentWidget());
-        });
-        if (!window || !window->model()) {
-            script.report(state, "AANS import", paint);
-            state.SkipWithError("no AANS window opened on the model");
+        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, "A",
+                                                              "AANS import", "no AANS window opened on the model");
+        AANS_ModelWidget* const window = opened.first;
+        const double paint = opened.second;
+        if (!window)
             return;
-        }
         QAction* import = nullptr;
         if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, "Import"))
             if (button->menu())

@@ -11,10 +11,12 @@
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
 #include "ReferenceLine.h"
+#include "ReferenceLineLeastSquares.h"
 #include "Mouse.h"
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
 #include "RefractionTestSupport.h"
+#include "ReferenceLineRoadSupport.h"
 
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/BranchWidget.h"
@@ -116,37 +118,6 @@ void expectNoNullShown(QWidget* root, const std::string& step)
         EXPECT_FALSE(t.contains("-9999")) << step << ": shows \"" << t.toStdString() << "\"";
 }
 
-// Failures met inside a captured step are in its output: shown when the test has failed.
-void printOnFailure(const Captured& c)
-{
-    if (testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const char* column)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_indexIfValid(column, -1)));
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-// Least-squares line through (x, t): slope and intercept.
-std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& xt)
-{
-    double sx = 0, st = 0, sxx = 0, sxt = 0;
-    for (const auto& [x, t] : xt)
-        sx += x, st += t, sxx += x * x, sxt += x * t;
-    const double n = double(xt.size());
-    const double slope = (n * sxt - sx * st) / (n * sxx - sx * sx);
-    return {slope, (st - slope * sx) / n};
-}
-
 // Mean absolute amplitude of the samples in [from, to) ms of a trace on its own time axis.
 double meanAmplitude(const std::shared_ptr<Trace>& trace, double t0, double interval, double from, double to)
 {
@@ -159,12 +130,6 @@ double meanAmplitude(const std::shared_ptr<Trace>& trace, double t0, double inte
     return b > a ? sum / double(b - a) : 0;
 }
 
-QPoint mapPixel(RefractionMapWidget* map, double x, double y)
-{
-    const Viewport2D& v = *map->m_plot->m_viewport;
-    return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
-}
-
 QStringList buttonTexts(QWidget* dialog)
 {
     QStringList texts;
@@ -173,18 +138,30 @@ QStringList buttonTexts(QWidget* dialog)
     return texts;
 }
 
-// The job the window saved, run through the built runner; the data of its finished update.
-// Jobs that end with a result (the analyses) must give "Success"; the import ends without one.
-std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& reader, const std::string& step,
-                                       bool withResult = true)
+// The picture of shot point 8 in the picking window and of its window: every (trace, pick) drawn
+// in the pick colour within 3 pixels of where it lies.
+void expectPicksDrawn(RefractionSeismicWidget& p, QWidget& window, const std::vector<std::pair<int, double>>& picks,
+                      const std::string& tag)
 {
-    const HomeAt home(root);
-    const RunnerResult run = runRunner(nullptr, reader);
-    EXPECT_EQ(run.status, 0) << step << "\n" << run.out.substr(0, 20000);
-    if (withResult) {
-        EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
+    auto& g = p.m_gather;
+    const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
+    showAndGrab(&window, tag + "2_PickerWindow");
+    QColor pickColour;
+    for (const auto& entry : p.m_wiggles->m_pickEntries)
+        if (entry->m_column == "Pick_User")
+            pickColour = entry->m_color;
+    ASSERT_TRUE(pickColour.isValid());
+    const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
+    int marked = 0;
+    for (const auto& [t, pick] : picks) {
+        const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
+        bool found = false;
+        for (int dx = -3; dx <= 3 && !found; ++dx)
+            for (int dy = -3; dy <= 3 && !found; ++dy)
+                found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
+        marked += found ? 1 : 0;
     }
-    return finishedUpdate(run);
+    EXPECT_EQ(marked, int(picks.size()));
 }
 
 } // namespace
@@ -242,12 +219,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     RecordingStarter starter;
 
     // ---- 1. the import dialog, the map made in the editor it opens ---------------------------
-    std::vector<std::string> files;
-    for (int s = 1; s <= 31; ++s) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
-        files.push_back(line + name);
-    }
+    const std::vector<std::string> files = referenceLineShotFiles(line);
     const std::string mapBase = root + (way == PicksBy::Drawing ? "/profil5" : "/profil5_imported");
     const std::string made = mapBase + ".segy_csv";
     QString firstSample;
@@ -377,15 +349,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     window.resize(1300, 900);
     window.show();
     RefractionSeismicWidget* picker = nullptr;
-    {
-        ModalDriver driver;
-        answerPlacement(driver, InTab);
-        capture([&] { window.add_picker(nullptr); });
-        driver.finish();
-        auto pickers = window.findChildren<RefractionSeismicWidget*>();
-        ASSERT_EQ(pickers.size(), 1);
-        picker = pickers[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(openPicker(window, picker));
     RefractionSeismicWidget& p = *picker;
     window.m_tabsMain->setCurrentWidget(&p);
     if (way == PicksBy::Drawing) {
@@ -438,24 +402,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
             });
             if (point == 8) {
                 // The picture: the pick colour where the person's picks lie.
-                const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
-                showAndGrab(&window, tag + "2_PickerWindow");
-                QColor pickColour;
-                for (const auto& entry : p.m_wiggles->m_pickEntries)
-                    if (entry->m_column == "Pick_User")
-                        pickColour = entry->m_color;
-                ASSERT_TRUE(pickColour.isValid());
-                const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
-                int marked = 0;
-                for (const auto& [t, pick] : picked) {
-                    const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
-                    bool found = false;
-                    for (int dx = -3; dx <= 3 && !found; ++dx)
-                        for (int dy = -3; dy <= 3 && !found; ++dy)
-                            found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
-                    marked += found ? 1 : 0;
-                }
-                EXPECT_EQ(marked, int(picked.size()));
+                ASSERT_NO_FATAL_FAILURE(expectPicksDrawn(p, window, picked, tag));
                 expectNoNullShown(&p, "picking window");
             }
             // The picks lie on the first onsets the trace shows: quiet before, energy after.
@@ -584,24 +531,7 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
                 shown.push_back({t, it->second.pick});
         }
         ASSERT_EQ(shown.size(), 60u);
-        const QImage plot = showAndGrab(p.m_gatherPlot, tag + "2_PickedShot8");
-        showAndGrab(&window, tag + "2_PickerWindow");
-        QColor pickColour;
-        for (const auto& e : p.m_wiggles->m_pickEntries)
-            if (e->m_column == "Pick_User")
-                pickColour = e->m_color;
-        ASSERT_TRUE(pickColour.isValid());
-        const QPoint inPlot = surface(p)->mapTo(p.m_gatherPlot, QPoint(0, 0));
-        int marked = 0;
-        for (const auto& [t, pick] : shown) {
-            const QPoint at = pixelOf(p, g->getTrace(t, false)->m_worldX, pick) + inPlot;
-            bool found = false;
-            for (int dx = -3; dx <= 3 && !found; ++dx)
-                for (int dy = -3; dy <= 3 && !found; ++dy)
-                    found = plot.rect().contains(at + QPoint(dx, dy)) && plot.pixelColor(at + QPoint(dx, dy)) == pickColour;
-            marked += found ? 1 : 0;
-        }
-        EXPECT_EQ(marked, int(shown.size()));
+        ASSERT_NO_FATAL_FAILURE(expectPicksDrawn(p, window, shown, tag));
         expectNoNullShown(&p, "picking window after the import");
     }
 
@@ -978,73 +908,22 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
     // own pick equation, t = Ds + Dr + x / V (one velocity: the line is shorter than the smoothing
     // window), on the very picks the job used, read back from the merge as the job reads them.
     {
-        struct Used {
-            int64_t shot, station;
-            double offset, time;
-        };
-        std::vector<Used> used;
+        std::vector<UsedPick> used;
+        std::shared_ptr<Program_Merge> other;
+        std::shared_ptr<Model_DT> read;
         capture([&] {
-            auto other = std::make_shared<Program_Merge>(project, root);
-            auto read = other->delayTime("Road", true);
-            if (!read || !analysisOptions)
-                return;
-            delayTimeJob_prepBranchLocations(analysisOptions, *read->m_branch, *other);
-            std::vector<std::shared_ptr<DiskTable>> tables;
-            other->disk_table_dt(tables, "", "Pick_User", read);
-            for (const auto& table : tables) {
-                if (!table || table->m_totalRows < 1)
-                    continue;
-                auto part = table->table_sequential(0, table->m_totalRows, false, false);
-                const auto c = [&](const char* name) { return size_t(part->column_index(name, DataType::Float64)); };
-                for (size_t r = 0; r < part->row_count(); ++r) {
-                    const Used u{int64_t(part->getDouble(r, c("ShotRow"))), int64_t(part->getDouble(r, c("StationRow"))),
-                                 part->getDouble(r, c("Offset")), part->getDouble(r, c("Pick"))};
-                    if (int(part->getDouble(r, c("Branch"))) == 1 && u.offset > 0 && u.time > 0)
-                        used.push_back(u);
-                }
-            }
+            other = std::make_shared<Program_Merge>(project, root);
+            read = other->delayTime("Road", true);
         });
+        if (read && analysisOptions)
+            used = usedPicks(other, read, analysisOptions, "Pick_User");
         ASSERT_GT(used.size(), 500u);
-        const std::string file = root + "/" + project + "_used_picks.txt";
-        {
-            std::ofstream f(file);
-            f.precision(10);
-            for (const Used& u : used)
-                f << u.shot << ' ' << u.station << ' ' << u.offset << ' ' << u.time << '\n';
-        }
-        const char* const oneVelocity = R"PY(
-import sys
-import numpy as np
-d = np.loadtxt(sys.argv[1], ndmin=2)
-s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
-_, si = np.unique(s, return_inverse=True)
-_, ri = np.unique(r, return_inverse=True)
-ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
-A = np.zeros((n, ns + nr + 1))
-A[np.arange(n), si] = 1.0
-A[np.arange(n), ns + ri] = 1.0
-A[:, -1] = 1000.0 * x
-p = np.linalg.lstsq(A, t, rcond=None)[0]
-e = A @ p - t
-print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
-)PY";
-        int status = -1;
-        const std::string out = runProgram({"/usr/bin/python3", "-c", oneVelocity, file}, &status);
-        ASSERT_EQ(status, 0) << out;
-        double lsVelocity = 0, lsRms = 0;
-        size_t lsPicks = 0;
-        std::istringstream(out) >> lsVelocity >> lsRms >> lsPicks;
-        ASSERT_EQ(lsPicks, used.size());
+        const LeastSquaresFit ls = leastSquaresOneVelocity(used, root + "/" + project + "_used_picks.txt");
+        ASSERT_EQ(ls.status, 0) << ls.out;
+        const double lsVelocity = ls.velocity, lsRms = ls.rms;
+        ASSERT_EQ(ls.picks, used.size());
         // The road's picks under the road's model.
-        double sum2 = 0;
-        for (const Used& u : used) {
-            const auto shot = uint64_t(u.shot), station = uint64_t(u.station);
-            const double vs = cell(m.m_shotTable, shot, "Velocity_1"), vr = cell(m.m_stationTable, station, "Velocity_1");
-            const double e = cell(m.m_shotTable, shot, "DelayTime_1") + cell(m.m_stationTable, station, "DelayTime_1") +
-                             2000 * u.offset / (vs + vr) - u.time;
-            sum2 += e * e;
-        }
-        const double rms = std::sqrt(sum2 / double(used.size()));
+        const double rms = modelMisfit(m, used).rms;
         std::cout << "ROAD NOTE least squares of the same " << used.size() << " picks (numpy): refractor " << lsVelocity
                   << " m/s, pick RMS " << lsRms << " ms; the road: refractor " << median(v1) << " m/s, pick RMS " << rms
                   << " ms" << std::endl;

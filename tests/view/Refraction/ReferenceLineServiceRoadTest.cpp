@@ -9,10 +9,12 @@
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
 #include "ReferenceLine.h"
+#include "ReferenceLineLeastSquares.h"
 #include "Mouse.h"
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
 #include "RefractionTestSupport.h"
+#include "ReferenceLineRoadSupport.h"
 
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/BranchWidget.h"
@@ -105,123 +107,12 @@ private:
     std::string m_broker, m_worker;
 };
 
-double cell(const std::shared_ptr<Table>& t, uint64_t row, const char* column)
-{
-    return t->getDouble(row, static_cast<size_t>(t->column_indexIfValid(column, -1)));
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-// Least-squares line through (x, t): slope and intercept.
-std::pair<double, double> fitLine(const std::vector<std::pair<double, double>>& xt)
-{
-    double sx = 0, st = 0, sxx = 0, sxt = 0;
-    for (const auto& [x, t] : xt)
-        sx += x, st += t, sxx += x * x, sxt += x * t;
-    const double n = double(xt.size());
-    const double slope = (n * sxt - sx * st) / (n * sxx - sx * sx);
-    return {slope, (st - slope * sx) / n};
-}
-
-QPoint mapPixel(RefractionMapWidget* map, double x, double y)
-{
-    const Viewport2D& v = *map->m_plot->m_viewport;
-    return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
-}
-
 QPushButton* buttonOf(QWidget* form, const QString& text)
 {
     for (QPushButton* b : form->findChildren<QPushButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-void printOnFailure(const Captured& c)
-{
-    if (testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
-// A step whose output is shown when the test has failed in it.
-template <class Step>
-void watched(Step step)
-{
-    const bool before = testing::Test::HasFailure();
-    const Captured c = capture(step);
-    if (!before && testing::Test::HasFailure())
-        std::cout << c.out.substr(0, 30000) << std::endl;
-}
-
-// The job the window saved, run through the built runner; the data of its finished update.
-std::shared_ptr<DataStore> runSavedJob(const std::string& root, EventReader& reader, const std::string& step,
-                                       bool withResult = true)
-{
-    const HomeAt home(root);
-    const RunnerResult run = runRunner(nullptr, reader);
-    EXPECT_EQ(run.status, 0) << step << "\n" << run.out.substr(0, 20000);
-    if (withResult) {
-        EXPECT_EQ(finishedResult(run), "Success") << step << "\n" << run.out.substr(0, 20000);
-    }
-    return finishedUpdate(run);
-}
-
-// Least squares of t = Ds + Dr + 1000 x s (one slowness s: the line is shorter than the
-// smoothing window) over "shotRow stationRow x t" lines; prints the velocity, the RMS misfit and
-// the number of picks.
-const char* const kLeastSquares = R"PY(
-import sys
-import numpy as np
-d = np.loadtxt(sys.argv[1], ndmin=2)
-s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
-_, si = np.unique(s, return_inverse=True)
-_, ri = np.unique(r, return_inverse=True)
-ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
-A = np.zeros((n, ns + nr + 1))
-A[np.arange(n), si] = 1.0
-A[np.arange(n), ns + ri] = 1.0
-A[:, -1] = 1000.0 * x
-p = np.linalg.lstsq(A, t, rcond=None)[0]
-e = A @ p - t
-print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
-)PY";
-
-struct UsedPick {
-    int64_t shot = 0, station = 0;
-    double offset = 0, time = 0;
-};
-
-// The picks of branch 1 that the job reads for the model, as it asks the merge for them with
-// the options it was sent, usable as the job counts usable picks.
-std::vector<UsedPick> usedPicks(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model_DT>& model,
-                                const std::shared_ptr<DataStore>& options, const std::string& version)
-{
-    std::vector<UsedPick> out;
-    capture([&] {
-        delayTimeJob_prepBranchLocations(options, *model->m_branch, *merge);
-        std::vector<std::shared_ptr<DiskTable>> tables;
-        merge->disk_table_dt(tables, "", version, model);
-        for (const auto& table : tables) {
-            if (!table || table->m_totalRows < 1)
-                continue;
-            auto part = table->table_sequential(0, table->m_totalRows, false, false);
-            const auto c = [&](const char* name) { return static_cast<size_t>(part->column_index(name, DataType::Float64)); };
-            for (size_t r = 0; r < part->row_count(); ++r) {
-                UsedPick p{static_cast<int64_t>(part->getDouble(r, c("ShotRow"))),
-                           static_cast<int64_t>(part->getDouble(r, c("StationRow"))), part->getDouble(r, c("Offset")),
-                           part->getDouble(r, c("Pick"))};
-                if (static_cast<int>(part->getDouble(r, c("Branch"))) == 1 && p.offset > 0 && p.time > 0)
-                    out.push_back(p);
-            }
-        }
-    });
-    return out;
 }
 
 } // namespace
@@ -240,12 +131,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     RecordingStarter starter;
 
     // ---- 1. the import dialog with a header map file -----------------------------------------
-    std::vector<std::string> files;
-    for (int s = 1; s <= 31; ++s) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/sp%02d.sgy", s);
-        files.push_back(line + name);
-    }
+    const std::vector<std::string> files = referenceLineShotFiles(line);
     // The line's shot point and receiver number words (bytes 17 and 13), lag time A for the
     // first-sample time.
     const std::string mapFile = root + "/service5.segy_csv";
@@ -299,15 +185,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     window.resize(1300, 900);
     window.show();
     RefractionSeismicWidget* picker = nullptr;
-    {
-        ModalDriver driver;
-        answerPlacement(driver, InTab);
-        watched([&] { window.add_picker(nullptr); });
-        driver.finish();
-        auto pickers = window.findChildren<RefractionSeismicWidget*>();
-        ASSERT_EQ(pickers.size(), 1);
-        picker = pickers[0];
-    }
+    ASSERT_NO_FATAL_FAILURE(openPicker(window, picker));
     RefractionSeismicWidget& p = *picker;
     window.m_tabsMain->setCurrentWidget(&p);
     p.m_streamEditor->add("StreamItem_UI_Sorvane_Block", true);
@@ -532,39 +410,16 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
         picks = usedPicks(other, solvedModel, request, version);
         used = picks.size();
         ASSERT_GT(used, 300u);
-        const fs::path file = fs::path(root) / "service_road_picks.txt";
-        {
-            std::ofstream f(file);
-            f.precision(10);
-            for (const UsedPick& u : picks)
-                f << u.shot << ' ' << u.station << ' ' << u.offset << ' ' << u.time << '\n';
-        }
-        int status = -1;
-        const std::string out = runProgram({"/usr/bin/python3", "-c", kLeastSquares, file.string()}, &status);
-        ASSERT_EQ(status, 0) << out;
-        size_t lsPicks = 0;
-        std::istringstream(out) >> lsVelocity >> lsRms >> lsPicks;
-        ASSERT_EQ(lsPicks, used);
+        const LeastSquaresFit ls = leastSquaresOneVelocity(picks, (fs::path(root) / "service_road_picks.txt").string());
+        ASSERT_EQ(ls.status, 0) << ls.out;
+        lsVelocity = ls.velocity;
+        lsRms = ls.rms;
+        ASSERT_EQ(ls.picks, used);
         // The solved model's figures: the mean refractor velocity over the shots and stations the
         // picks touch, and the picks' RMS misfit under the model's own equation.
-        const auto sh = solvedModel->m_shotTable, st = solvedModel->m_stationTable;
-        double sum2 = 0;
-        std::set<int64_t> shotRows, stationRows;
-        for (const UsedPick& u : picks) {
-            const double vs = cell(sh, uint64_t(u.shot), "Velocity_1");
-            const double vr = cell(st, uint64_t(u.station), "Velocity_1");
-            const double e = cell(sh, uint64_t(u.shot), "DelayTime_1") + cell(st, uint64_t(u.station), "DelayTime_1") +
-                             2000 * u.offset / (vs + vr) - u.time;
-            sum2 += e * e;
-            shotRows.insert(u.shot);
-            stationRows.insert(u.station);
-        }
-        for (const int64_t r : shotRows)
-            velocity += cell(sh, uint64_t(r), "Velocity_1");
-        for (const int64_t r : stationRows)
-            velocity += cell(st, uint64_t(r), "Velocity_1");
-        velocity /= double(shotRows.size() + stationRows.size());
-        rms = std::sqrt(sum2 / double(used));
+        const ModelMisfit solvedFit = modelMisfit(*solvedModel, picks);
+        velocity = solvedFit.velocity;
+        rms = solvedFit.rms;
     }
     std::cout << "ROAD NOTE standard analysis on the service picks: refractor velocity " << velocity
               << " m/s, pick RMS " << rms << " ms; numpy least squares " << lsVelocity << " m/s, RMS " << lsRms
