@@ -9,6 +9,7 @@
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
 #include "ReferenceLine.h"
+#include "ShippedStandIn.h"
 #include "ReferenceLineLeastSquares.h"
 #include "Mouse.h"
 #include "FileDialogAnswers.h"
@@ -70,42 +71,6 @@ namespace fs = std::filesystem;
 
 #if defined(QUANDOR_RUNNER) && defined(QUANDOR_SORVANE_STANDIN)
 namespace {
-
-// The shipped stand-in service, started as a user starts it; stopped with SIGTERM to its own
-// process.
-class ShippedStandIn {
-public:
-    ShippedStandIn()
-    {
-        m_process.start(QUANDOR_SORVANE_STANDIN, QStringList());
-        if (!m_process.waitForStarted(20000))
-            return;
-        // It prints its two addresses before it serves.
-        while (m_process.canReadLine() || m_process.waitForReadyRead(20000)) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (line.startsWith("broker "))
-                    m_broker = line.mid(7).toStdString();
-                else if (line.startsWith("worker "))
-                    m_worker = line.mid(7).toStdString();
-            }
-            if (!m_broker.empty() && !m_worker.empty())
-                break;
-        }
-    }
-    ~ShippedStandIn()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(20000);
-        }
-    }
-    const std::string& broker() const { return m_broker; }
-
-private:
-    QProcess m_process;
-    std::string m_broker, m_worker;
-};
 
 QPushButton* buttonOf(QWidget* form, const QString& text)
 {
