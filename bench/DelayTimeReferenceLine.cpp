@@ -46,6 +46,31 @@ std::string referenceLineFolder()
     return {};
 }
 
+// Times one standard analysis per iteration on a fresh model that makeModel(name) creates; the
+// stations' mean refractor velocity of the last one, or 0 (the state skipped) when none solved.
+template <typename MakeModel>
+double timeAnalyses(benchmark::State& state, QuandorTest::ReferenceLineMerge& line, MakeModel&& makeModel)
+{
+    double velocity = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string name = "m" + std::to_string(++run);
+        if (!makeModel(name)) {
+            state.SkipWithError("model not made");
+            return 0;
+        }
+        const double s = timeJob<DelayTimeJob_BigData>(line.standardOptions(name));
+        state.SetIterationTime(s);
+        auto model = line.merge()->delayTime(name, true);
+        velocity = model ? model->m_stationTable->column_average("Velocity_1", false) : 0;
+    }
+    if (!(velocity > 0)) {
+        state.SkipWithError("the analysis left no refractor velocity");
+        return 0;
+    }
+    return velocity;
+}
+
 void BM_StandardAnalysisReferenceLine(benchmark::State& state)
 {
     const std::string data = referenceLineFolder();
@@ -71,23 +96,9 @@ void BM_StandardAnalysisReferenceLine(benchmark::State& state)
         state.SkipWithError(("merge not built: " + built).c_str());
         return;
     }
-    double velocity = 0;
-    int run = 0;
-    for (auto _ : state) {
-        const std::string name = "m" + std::to_string(++run);
-        if (!line.createModel(name, 6, 60)) {
-            state.SkipWithError("model not made");
-            return;
-        }
-        const double s = timeJob<DelayTimeJob_BigData>(line.standardOptions(name));
-        state.SetIterationTime(s);
-        auto model = line.merge()->delayTime(name, true);
-        velocity = model ? model->m_stationTable->column_average("Velocity_1", false) : 0;
-    }
-    if (!(velocity > 0)) {
-        state.SkipWithError("the analysis left no refractor velocity");
+    const double velocity = timeAnalyses(state, line, [&](const std::string& name) { return line.createModel(name, 6, 60); });
+    if (!(velocity > 0))
         return;
-    }
     state.counters["velocity_m_s"] = velocity;
     state.counters["load1"] = load1();
 }
@@ -173,23 +184,9 @@ void BM_StandardAnalysisMillionPicks(benchmark::State& state)
         return;
     }
     line.picks = {}; // the merge holds them now
-    double velocity = 0;
-    int run = 0;
-    for (auto _ : state) {
-        const std::string name = "m" + std::to_string(++run);
-        if (!createLineModel(line, name)) {
-            state.SkipWithError("model not made");
-            return;
-        }
-        const double s = timeJob<DelayTimeJob_BigData>(line.standardOptions(name));
-        state.SetIterationTime(s);
-        auto model = line.merge()->delayTime(name, true);
-        velocity = model ? model->m_stationTable->column_average("Velocity_1", false) : 0;
-    }
-    if (!(velocity > 0)) {
-        state.SkipWithError("the analysis left no refractor velocity");
+    const double velocity = timeAnalyses(state, line, [&](const std::string& name) { return createLineModel(line, name); });
+    if (!(velocity > 0))
         return;
-    }
     state.counters["picks"] = picks;
     state.counters["velocity_m_s"] = velocity;
     state.counters["load1"] = load1();
