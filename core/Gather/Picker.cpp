@@ -844,7 +844,7 @@ int Picker::makeEnergyOnsetPicks(std::shared_ptr<Gather> gather, const std::stri
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
         const double input = trace->getHeader_Double(inSlot);
-        if (!(input > 50.0))
+        if (!(input > EnergyOnsetMinimumInput))
             continue;
         if (!usableInterval(trace) || !trace->m_samples) {
             badInterval = badInterval || !usableInterval(trace);

@@ -121,6 +121,8 @@ public:
 
     static constexpr float NotFound = -9999.0f;
     static constexpr double NoPick = -9999.0;
+    // The energy onset starts only from input picks later than this (ms).
+    static constexpr double EnergyOnsetMinimumInput = 50.0;
 
     std::string m_tableName;
     std::string m_columnName;

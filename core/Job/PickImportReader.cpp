@@ -1,5 +1,7 @@
 #include "Job/PickImportReader.h"
 
+#include "Shared/Base/Tools_Strings.h"
+
 #include "Job/Job_Base.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
@@ -43,31 +45,17 @@ std::string trimmed(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+// With white space, tabs count as blanks and runs of them as one; with commas, every field is
+// kept (an empty one is an empty pick) and trimmed.
 std::vector<std::string> fields(const std::string& line, bool whitespace)
 {
     std::vector<std::string> out;
     if (whitespace) {
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-                ++i;
-            if (i >= line.size())
-                break;
-            size_t j = i;
-            while (j < line.size() && line[j] != ' ' && line[j] != '\t')
-                ++j;
-            out.push_back(line.substr(i, j - i));
-            i = j;
-        }
-        return out;
-    }
-    size_t start = 0;
-    while (true) {
-        const size_t comma = line.find(',', start);
-        out.push_back(trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
+        std::string blanks = line;
+        std::replace(blanks.begin(), blanks.end(), '\t', ' ');
+        Tools_Strings::splitSpace(blanks, out);
+    } else {
+        Tools_Strings::splitCSV_KeepEmpty(line, out);
     }
     return out;
 }

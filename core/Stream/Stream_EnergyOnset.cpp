@@ -59,13 +59,13 @@ std::shared_ptr<Gather> Stream_EnergyOnset::process(std::shared_ptr<Gather> gath
     for (int n = 0; n < count; ++n) {
         const auto trace = gather->getTrace(n, false);
         const double input = fromSlot >= 0 ? trace->getHeader_Double(fromSlot) : Picker::NoPick;
-        if (!(input > 50.0))
+        if (!(input > Picker::EnergyOnsetMinimumInput))
             ++noInput;
         else if (toSlot < 0 || trace->getHeader_Double(toSlot) == Picker::NoPick)
             ++noOnset;
     }
     noPick_count(count);
-    noPick_add("no input pick in \"" + from + "\" later than 50 ms", noInput);
+    noPick_add("no input pick in \"" + from + "\" later than " + std::to_string(static_cast<int>(Picker::EnergyOnsetMinimumInput)) + " ms", noInput);
     noPick_add("no energy peak between " + Tools_Strings::toStr(windowMin, 6) + " and " +
                    Tools_Strings::toStr(windowMax, 6) + " ms about the input pick",
                noOnset);
