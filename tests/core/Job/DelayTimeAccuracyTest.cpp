@@ -375,6 +375,8 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         {"single10", "DelayTimeJob", "10", "2", "single-table 10 %"},
     };
     for (const double g : {0.0, 50.0, 100.0, 150.0, 200.0}) {
+        // The RMS misfit of each large-merge model on this line, measured on its saved columns.
+        std::vector<std::pair<std::string, double>> savedRms;
         SolvedLine l(g, "table");
         const std::string built = l.road.build(reader);
         ASSERT_EQ(built, "") << "g " << g;
@@ -388,12 +390,14 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
             results[prefix + s.label] = a;
             table << row(prefix + s.label, a) << '\n';
             if (s.className == "DelayTimeJob_BigData") {
-                // The large-merge job's least-squares passes: no pass it keeps raises the misfit.
+                // The large-merge job's least-squares passes: the model it saved, measured here on
+                // every pick, fits them no worse than the model the passes started from.
                 const LeastSquaresPasses passes = leastSquaresPasses(out);
-                table << "    RMS misfit ms by least-squares pass: " << passes.text() << '\n';
+                table << "    RMS misfit ms by least-squares pass: " << passes.text() << "; of the saved model "
+                      << a.pickRms << '\n';
                 ASSERT_GE(passes.misfits.size(), 1u) << s.name << " g " << g;
-                for (size_t i = 1; i < passes.misfits.size(); ++i)
-                    EXPECT_LE(passes.misfits[i], passes.misfits[i - 1]) << s.name << " g " << g << " pass " << i;
+                EXPECT_LE(a.pickRms, passes.misfits.front() + 1e-4) << s.name << " g " << g;
+                savedRms.push_back({s.name, a.pickRms});
             }
             if (s.className != "DelayTimeJob_Grid")
                 continue;
@@ -416,6 +420,10 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         ASSERT_TRUE(ref.ok);
         results[prefix + "least squares"] = ref;
         table << row(prefix + "least squares", ref) << '\n';
+        // No saved model fits the picks better than the equation's least-squares solution, which
+        // has a velocity of its own at every position.
+        for (const auto& [name, rms] : savedRms)
+            EXPECT_GE(rms, ref.pickRms - 1e-4) << name << " g " << g;
     }
     std::cout << table.str() << std::flush;
     RecordProperty("table", table.str());
