@@ -176,4 +176,53 @@ TEST(DelayTimeReferenceLine, QualityColumnsDescribeTheSavedModel)
     EXPECT_NEAR(model->m_options->value_getDouble("UpdateError", -1), sumError / count, 0.01);
 }
 
+// Stations without a pick (those of 20 to 25 m, their picks left out) still get a delay time, from
+// their neighbours, as before the least-squares passes: each the same value, within the delay
+// times of the stations beside them, none at the no-value marker or below the floor; their fold
+// and error columns say that no pick measured them.
+TEST(DelayTimeReferenceLine, StationsWithoutPicksTakeTheirNeighboursDelayTime)
+{
+    const std::string folder = referenceLine();
+    if (folder.empty())
+        GTEST_SKIP() << "the reference line (pyrefra-profile5) is not in the reference data";
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    const std::string root = QuandorAppData::singleton().m_quandorPath;
+    ReferenceLineMerge line(folder, root, "refgap");
+    const auto inGap = [](double x) { return x >= 20 && x <= 25; };
+    std::erase_if(line.picks, [&](const ReferenceLineMerge::Pick& p) { return inGap(p.receiverX); });
+    ASSERT_EQ(capture([&] { EXPECT_EQ(line.build(), ""); }).reports, 0);
+    const std::string name = "gap";
+    ASSERT_TRUE(line.createModel(name, 6, 60));
+    const RunnerResult run = runRunner(line.standardOptions(name), reader);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000);
+    ASSERT_EQ(finishedResult(run), "Success") << run.out.substr(0, 8000);
+    auto model = line.merge()->delayTime(name, true);
+    ASSERT_TRUE(model);
+    const auto stations = model->m_stationTable;
+    std::vector<double> gap;
+    double beside = NAN, besideLow = INFINITY, besideHigh = -INFINITY;
+    for (int64_t r = 0; r < static_cast<int64_t>(stations->row_count()); ++r) {
+        const double x = cellOf(stations, r, "Easting"), delay = cellOf(stations, r, "DelayTime_1");
+        if (inGap(x)) {
+            gap.push_back(delay);
+            EXPECT_EQ(cellOf(stations, r, "Count_1"), 0) << x;
+            EXPECT_EQ(cellOf(stations, r, "Error_1"), 0) << x;
+        } else if (x > 17 && x < 28) {
+            beside = delay;
+            besideLow = std::min(besideLow, delay), besideHigh = std::max(besideHigh, delay);
+        }
+    }
+    ASSERT_GE(gap.size(), 2u);
+    ASSERT_FALSE(std::isnan(beside)) << "no station beside the gap";
+    std::cout << "stations without picks: " << gap.size() << ", delay time " << gap.front() << " ms; beside them "
+              << besideLow << " to " << besideHigh << " ms" << std::endl;
+    for (const double d : gap) {
+        EXPECT_NEAR(d, gap.front(), 0.01);
+        EXPECT_GE(d, 0.1f);
+        EXPECT_GE(d, besideLow - 0.5);
+        EXPECT_LE(d, besideHigh + 0.5);
+    }
+}
+
 #endif
