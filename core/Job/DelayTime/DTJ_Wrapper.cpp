@@ -151,9 +151,7 @@ void DTJ_Wrapper::shift(int32_t attribute, int32_t branch, double delta)
         Errors::handle("bad attribute or branch", __LINE__, kSource);
         return;
     }
-    float* values = m_data[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        values[r] = static_cast<float>(values[r] + delta);
+    delayTimeJob_shiftValues(m_data[attribute][branch], m_rowCount, attribute, delta);
 }
 
 double DTJ_Wrapper::average(int32_t attribute, int32_t branch)

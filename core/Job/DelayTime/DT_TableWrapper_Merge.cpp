@@ -179,9 +179,7 @@ void DT_TableWrapper_Merge::shift(int32_t attribute, int32_t branch, double delt
 {
     if (!validValue(attribute, branch))
         return;
-    float* values = m_valueData[attribute][branch];
-    for (int32_t r = 0; r < m_rowCount; ++r)
-        values[r] = static_cast<float>(values[r] + delta);
+    delayTimeJob_shiftValues(m_valueData[attribute][branch], m_rowCount, attribute, delta);
 }
 
 double DT_TableWrapper_Merge::average(int32_t attribute, int32_t branch)

@@ -36,6 +36,8 @@ public:
 
     // ---- values -------------------------------------------------------------------------------
     void clearDT();
+    // Moves the rows that hold a value by delta; a row at the no-value marker keeps it, and no
+    // delay time ends below the floor (delayTimeJob_shiftValues).
     void shift(int32_t attribute, int32_t branch, double delta);
     double average(int32_t attribute, int32_t branch);
     double average_useMinOff(int32_t attribute, int32_t branch, double limit);

@@ -228,6 +228,8 @@ void DelayTimeJob_BigData::run()
             leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns::Both);
         computeDelayTimeGrids();
     }
+    if (m_failure.empty())
+        qualityColumns();
     if (!m_failure.empty()) {
         fail(m_failure);
         return;
@@ -761,6 +763,32 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
     m_stationWrapper->copyFromDataToTable();
     m_model->history_add(delayTimeJob_format("Least-squares update (RMS ms): %f", static_cast<float>(misfit)), false,
                          false, false);
+}
+
+// The passes leave each row's error, fold and geometry error as their own last sweep found them,
+// before the values that sweep led to, and before the least-squares passes: a pick check or a
+// residual map would judge a model that was never saved. One more sweep measures the saved one.
+void DelayTimeJob_BigData::qualityColumns()
+{
+    status_Current("Quality of the solution");
+    reloadWrappers();
+    m_shotWrapper->clearSums();
+    m_stationWrapper->clearSums();
+    if (!sweep(&DelayTimeJob_BigData_Thread::computeQuality))
+        return;
+    addWorkerSums({DT_Sum::Count, DT_Sum::SumErr, DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN});
+    const double average = workerAverage("DelayTimeJob_BigData::qualityColumns");
+    for (auto* w : {m_shotWrapper.get(), m_stationWrapper.get()}) {
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (int32_t r = 0; r < w->m_rowCount; ++r) {
+                const double count = w->sum(DT_Sum::Count, b, r);
+                w->value(DT_Key::Error, b, r) = static_cast<float>(count > 0 ? w->sum(DT_Sum::SumErr, b, r) / count : 0.0);
+            }
+        w->updateGeomErr();
+        w->copyFromDataToTable();
+    }
+    std::cout << "DelayTimeJob_BigData::qualityColumns mean absolute misfit " << average << std::endl;
+    delayTimeJob_recordUpdate(*m_model, m_analysis == kJustV ? standardVelocityMisfit() : average);
 }
 
 DelayTimeJob_BigData::KeptValues DelayTimeJob_BigData::keepValues() const

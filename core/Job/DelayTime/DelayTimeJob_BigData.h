@@ -67,6 +67,13 @@ public:
     void leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns);
     static constexpr int kMostLeastSquaresPasses = 12;
     static constexpr double kLeastSquaresGainToGoOn = 0.01;
+    // The quality columns of the model as it will be saved, after the last pass: each row's
+    // Error_b (the mean absolute misfit of its picks of the branch, each once and unweighted, so
+    // that a mispick shows in its rows) and Count_b (those picks), the geometry errors, and
+    // "UpdateError": the mean absolute misfit of all those picks, or for the velocity-only
+    // analysis the weighted misfit its standard velocity pass reports. Rows none of whose picks
+    // count keep Count 0 and Error 0.
+    void qualityColumns();
     // Equal mean shot and station delay times per branch, their sum unchanged.
     void balanceDelayTimes();
     void print_avg_vel(const std::string& label);

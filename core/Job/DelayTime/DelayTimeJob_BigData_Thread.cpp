@@ -553,6 +553,43 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
     finishSums();
 }
 
+void DelayTimeJob_BigData_Thread::computeQuality()
+{
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumErr}, 2))
+        return;
+    m_dirtySlots |= 1u << DT_Sum::GeomX | 1u << DT_Sum::GeomY | 1u << DT_Sum::GeomN;
+    DT_TableWrapper_Dataset& sh = *m_shotData;
+    DT_TableWrapper_Dataset& st = *m_stationData;
+    solvePicks([&](const PickRow& p, float* shot, float* station) {
+        // The picks the least-squares passes take, and of those the ones their misfit counts.
+        if (!(p.x > 0) || !(p.t > 0))
+            return;
+        if (!delayTimeJob_holdsValue(p.ds) || !delayTimeJob_holdsValue(p.dr) || !(p.vs > 0) || !(p.vr > 0))
+            return;
+        const double v = static_cast<double>(p.vs) + p.vr;
+        const double residue = static_cast<double>(p.time) - p.ds - p.dr;
+        const double e = std::fabs(residue - 2000.0 * p.x / v);
+        shot[0] += 1.0f;
+        shot[1] += static_cast<float>(e);
+        station[0] += 1.0f;
+        station[1] += static_cast<float>(e);
+        m_sumError += e;
+        m_pickCount += 1;
+        if (p.b == 1) {
+            const float az = *p.az;
+            const float sn = std::sin(az), cs = std::cos(az);
+            const double d = 0.0005 * v * residue - p.x;
+            st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
+            st.sum(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
+            st.sum(DT_Sum::GeomN, 1, p.r) += 1.0f;
+            sh.sum(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
+            sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
+            sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
+        }
+    });
+    finishSums();
+}
+
 void DelayTimeJob_BigData_Thread::collectSolvePicks()
 {
     m_solvePicks = DelayTimeJob_LeastSquares::Slice();

@@ -36,6 +36,11 @@ public:
     void computeV_UseShtStation();
     void computeV_Gradient();
     void computeCrudeVelocities();
+    // The quality sums of the model as it stands, over the picks the least-squares passes use
+    // (offset and time above 0) whose ends both hold a delay time and a velocity: per row and
+    // branch each pick once, unweighted, in Count and SumErr (its absolute misfit under
+    // t = Ds + Dr + 2000 x / (Vs + Vr)), and the geometry-error sums of branch 1.
+    void computeQuality();
     // Every pick the solving passes use, with an offset and a time above 0, into m_solvePicks
     // (its time corrected as theirs), for the least-squares passes.
     void collectSolvePicks();

@@ -132,6 +132,19 @@ void delayTimeJob_finishDelayTimeIteration(DTJ_Wrapper& shots, DTJ_Wrapper& stat
     }
 }
 
+void delayTimeJob_shiftValues(float* values, int64_t rows, int32_t attribute, double delta)
+{
+    const bool delay = attribute == DT_Key::DelayTime;
+    for (int64_t r = 0; r < rows; ++r) {
+        if (!delayTimeJob_holdsValue(values[r]))
+            continue;
+        float shifted = static_cast<float>(values[r] + delta);
+        if (delay && shifted < delayTimeJob_delayTimeFloor)
+            shifted = delayTimeJob_delayTimeFloor;
+        values[r] = shifted;
+    }
+}
+
 void delayTimeJob_recordUpdate(Model_Base& model, double averageError)
 {
     model.m_options->value_putDouble(WG::UpdateError, averageError);

@@ -156,6 +156,21 @@ std::string delayTimeJob_partialUpdateRefusal(Table& shots, Table& stations, int
 DiskTable::ReadWindow& delayTimeJob_freshWindow(std::unique_ptr<DiskTable::ReadWindow>& window, DiskTable& picks,
                                                 int64_t rows = DiskTable::WindowRows);
 
+// The least delay time a row is given: a delay time is a cover thickness over a velocity, never
+// zero or below.
+inline constexpr float delayTimeJob_delayTimeFloor = 0.1f;
+
+// Whether a working array's value is one: not the no-value marker −9999 (nor what an earlier
+// shift of it left), and a number.
+inline bool delayTimeJob_holdsValue(float value)
+{
+    return value > -9990.0f;
+}
+
+// The values of a working array's rows that hold one moved by `delta`; a row at the no-value marker
+// keeps it, and a delay time (attribute DT_Key::DelayTime) is not moved below the floor.
+void delayTimeJob_shiftValues(float* values, int64_t rows, int32_t attribute, double delta);
+
 // The mean of a working array's values above 1 on the rows `use` takes; about 0 when there are
 // none.
 template <typename Use>

@@ -1,7 +1,9 @@
 // The large-merge job's working arrays: the merge wrapper over a table and the workers' views.
 
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_Double_3D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Velmora;
 using QuandorTest::capture;
@@ -241,4 +244,83 @@ TEST(DTTableWrapperMerge, ViewsOutliveColumnGrowthAndArrayPuts)
     EXPECT_EQ(w->m_depth[2], 3.0f);
     EXPECT_EQ(w->m_killed[0], 0);
     EXPECT_EQ(w->m_killed[1], 1);
+}
+
+namespace {
+
+float& valueOf(DT_TableWrapper_Merge& w, int32_t attribute, int32_t b, int64_t r)
+{
+    return w.value(attribute, b, r);
+}
+
+float& valueOf(DTJ_Wrapper& w, int32_t attribute, int32_t b, int64_t r)
+{
+    return w.at(attribute, b, r);
+}
+
+// The balance of shots and stations on both kinds of working arrays: only rows that hold a value
+// move, the no-value marker stays exactly what it is, and no delay time ends below the floor.
+template <class Wrapper>
+void checkBalanceKeepsMarkers(const char* kind)
+{
+    SCOPED_TRACE(kind);
+    struct Case {
+        const char* what;
+        std::vector<float> shots, stations; // branch 1
+        std::vector<float> shotsAfter, stationsAfter;
+    };
+    const float none = -9999.0f, floor = delayTimeJob_delayTimeFloor;
+    // Means of the values above 1: shots 10 and 14 → 12 (+2 and −2).
+    const Case cases[] = {
+        {"every row solved", {8, 12, 10}, {14, 14, 14}, {10, 14, 12}, {12, 12, 12}},
+        {"a row without a value among solved ones", {8, none, 12}, {16, 12, none}, {10, none, 14}, {14, 10, none}},
+        // Stations 30 and 1.5 (mean above 1: 15.75), shots 3.5: the mean 9.625 moves the stations
+        // by −6.125, which would take 1.5 below zero.
+        {"a shift that would leave a delay time below the floor", {3.5f, 3.5f, 3.5f}, {30, 1.5f, none},
+         {9.625f, 9.625f, 9.625f}, {23.875f, floor, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Branch 2 has no pick at all: every row of it holds the marker on both sides.
+        auto shots = Wrapper::instance(table(3), 2);
+        auto stations = Wrapper::instance(table(3), 2);
+        for (int64_t r = 0; r < 3; ++r) {
+            valueOf(*shots, DT_Key::DelayTime, 1, r) = c.shots[size_t(r)];
+            valueOf(*stations, DT_Key::DelayTime, 1, r) = c.stations[size_t(r)];
+            valueOf(*shots, DT_Key::DelayTime, 2, r) = none;
+            valueOf(*stations, DT_Key::DelayTime, 2, r) = r == 0 ? 20.0f : none;
+        }
+        delayTimeJob_balanceDelayTimes(*shots, *stations, 2);
+        for (int64_t r = 0; r < 3; ++r) {
+            // The means divide by their count plus 1e-5.
+            EXPECT_NEAR(valueOf(*shots, DT_Key::DelayTime, 1, r), c.shotsAfter[size_t(r)], 1e-4) << "shot " << r;
+            EXPECT_NEAR(valueOf(*stations, DT_Key::DelayTime, 1, r), c.stationsAfter[size_t(r)], 1e-4) << "station " << r;
+            // Exactly the marker, not the marker moved by the other side's mean.
+            EXPECT_EQ(valueOf(*shots, DT_Key::DelayTime, 2, r), none) << r;
+            for (auto* w : {shots.get(), stations.get()})
+                for (int32_t b = 1; b <= 2; ++b) {
+                    const float v = valueOf(*w, DT_Key::DelayTime, b, r);
+                    EXPECT_TRUE(v == none || v >= floor) << "branch " << b << " row " << r << ": " << v;
+                }
+        }
+        EXPECT_EQ(valueOf(*stations, DT_Key::DelayTime, 2, 1), none);
+        EXPECT_EQ(valueOf(*stations, DT_Key::DelayTime, 2, 2), none);
+    }
+    // A velocity shift moves values only, and takes no delay-time floor.
+    auto w = Wrapper::instance(table(3), 1);
+    valueOf(*w, DT_Key::Velocity, 1, 0) = 2000;
+    valueOf(*w, DT_Key::Velocity, 1, 1) = none;
+    valueOf(*w, DT_Key::Velocity, 1, 2) = 0.05f;
+    w->shift(DT_Key::Velocity, 1, -0.04);
+    EXPECT_FLOAT_EQ(valueOf(*w, DT_Key::Velocity, 1, 0), 1999.96f);
+    EXPECT_EQ(valueOf(*w, DT_Key::Velocity, 1, 1), none);
+    EXPECT_FLOAT_EQ(valueOf(*w, DT_Key::Velocity, 1, 2), 0.01f);
+}
+
+} // namespace
+
+TEST(DTTableWrapperMerge, BalanceShiftsOnlyRowsThatHoldAValue)
+{
+    checkBalanceKeepsMarkers<DT_TableWrapper_Merge>("large-merge working arrays");
+    checkBalanceKeepsMarkers<DTJ_Wrapper>("per-table working arrays");
 }

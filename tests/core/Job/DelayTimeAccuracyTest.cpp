@@ -9,6 +9,8 @@
 // The table: test_core_Job --gtest_filter=DelayTimeAccuracy.TableAgainstTruth
 
 #include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/DelayTime_VelocityLimits.h"
+#include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
@@ -375,6 +377,8 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         {"single10", "DelayTimeJob", "10", "2", "single-table 10 %"},
     };
     for (const double g : {0.0, 50.0, 100.0, 150.0, 200.0}) {
+        // The RMS misfit of each large-merge model on this line, measured on its saved columns.
+        std::vector<std::pair<std::string, double>> savedRms;
         SolvedLine l(g, "table");
         const std::string built = l.road.build(reader);
         ASSERT_EQ(built, "") << "g " << g;
@@ -388,12 +392,14 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
             results[prefix + s.label] = a;
             table << row(prefix + s.label, a) << '\n';
             if (s.className == "DelayTimeJob_BigData") {
-                // The large-merge job's least-squares passes: no pass it keeps raises the misfit.
+                // The large-merge job's least-squares passes: the model it saved, measured here on
+                // every pick, fits them no worse than the model the passes started from.
                 const LeastSquaresPasses passes = leastSquaresPasses(out);
-                table << "    RMS misfit ms by least-squares pass: " << passes.text() << '\n';
+                table << "    RMS misfit ms by least-squares pass: " << passes.text() << "; of the saved model "
+                      << a.pickRms << '\n';
                 ASSERT_GE(passes.misfits.size(), 1u) << s.name << " g " << g;
-                for (size_t i = 1; i < passes.misfits.size(); ++i)
-                    EXPECT_LE(passes.misfits[i], passes.misfits[i - 1]) << s.name << " g " << g << " pass " << i;
+                EXPECT_LE(a.pickRms, passes.misfits.front() + 1e-4) << s.name << " g " << g;
+                savedRms.push_back({s.name, a.pickRms});
             }
             if (s.className != "DelayTimeJob_Grid")
                 continue;
@@ -416,6 +422,10 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         ASSERT_TRUE(ref.ok);
         results[prefix + "least squares"] = ref;
         table << row(prefix + "least squares", ref) << '\n';
+        // No saved model fits the picks better than the equation's least-squares solution, which
+        // has a velocity of its own at every position.
+        for (const auto& [name, rms] : savedRms)
+            EXPECT_GE(rms, ref.pickRms - 1e-4) << name << " g " << g;
     }
     std::cout << table.str() << std::flush;
     RecordProperty("table", table.str());
@@ -440,6 +450,54 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
         EXPECT_LT(results[label].delay.rms(), 0.1) << label;
         EXPECT_LT(results[label].velocity.rms(), 0.1) << label;
     }
+}
+
+// Velocity limits below the line's refractor velocity (2200): the passes before the least-squares
+// ones clip every velocity to them and fit the delay times to the clipped velocities; the
+// least-squares step, which knows no limits, moves the delay times with the velocities it asks
+// for, the limits hold the velocities back, and the step raises the misfit at its full length and
+// at its shorter ones, so it is undone. The saved model, measured here, fits the picks exactly as
+// well as the model the passes started from, and every saved velocity keeps to the limits.
+TEST(DelayTimeAccuracy, AStepThatRaisesTheMisfitIsTakenBack)
+{
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    SolvedLine l(0, "takeback");
+    ASSERT_EQ(l.road.build(reader), "");
+    const std::string name = "limited";
+    l.road.createModel(name);
+    l.road.setWaterVelocity(name, 1501);
+    auto options = l.road.standardOptions(name, "DelayTimeJob_BigData", "100");
+    {
+        DelayTime_VelocityLimits limits;
+        auto e = limits.get(1);
+        e->Apply = true;
+        e->Minimum = 1800;
+        e->Maximum = 1900;
+        auto written = Buffer::instance(0);
+        limits.serialize(written);
+        auto record = std::make_shared<Buffer>(written->m_array, written->m_position);
+        record->m_position = 0;
+        options->buffer_put("DTVL", record);
+    }
+    const RunnerResult run = runRunner(options, reader);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000);
+    ASSERT_EQ(finishedResult(run), "Success") << run.out.substr(0, 8000);
+    const LeastSquaresPasses passes = leastSquaresPasses(run.out);
+    ASSERT_GE(passes.misfits.size(), 1u) << run.out.substr(0, 8000);
+    const Accuracy saved = measure(l.line, l.model(name));
+    ASSERT_TRUE(saved.ok);
+    std::cout << "take-back: least-squares passes " << passes.text() << "; the saved model " << saved.pickRms << " ms"
+              << std::endl;
+    EXPECT_TRUE(passes.undone) << run.out.substr(0, 8000);
+    EXPECT_NEAR(saved.pickRms, passes.misfits.front(), 1e-4 * passes.misfits.front());
+    const auto m = l.model(name);
+    for (const auto& t : {m->m_shotTable, m->m_stationTable})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            const double v = cell(t, r, "Velocity_1");
+            EXPECT_GE(v, 1800 - 1e-3) << t->name() << " " << r;
+            EXPECT_LE(v, 1900 + 1e-3) << t->name() << " " << r;
+        }
 }
 
 // A velocity-only analysis on a solved model of a line whose refractor velocity rises 150 per km

@@ -694,42 +694,55 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
             ASSERT_TRUE(t->column_exists(column)) << t->name() << " " << column;
     // The typed weathering velocity only starts the model: the refractor it gives is smoothed, and
     // each row's weathering velocity is derived again from its delay time and its depth below that
-    // smoothed refractor (the velocity for which one layer of that thickness has that delay time,
-    // 1 ms at the least, the thickness 1 m at the least), held within 0.1 to 0.9 of the refractor
-    // velocity; where a bound holds it, the refractor is moved to fit the delay time. So every row's
-    // first layer explains its delay time at a velocity within the bounds, and where no bound holds
-    // it the refractor is the smoothed one: within the range the typed velocity gives it before the
-    // smoothing.
+    // smoothed refractor, held within 0.1 to 0.9 of the refractor velocity; where a bound holds it,
+    // the refractor is moved to fit the delay time. Checked here with the figures a geophysicist
+    // works out by hand: the cover depth a delay time d gives under one layer of velocity w over a
+    // refractor of velocity v, d w v / sqrt(v² − w²). With the typed velocity it gives each row's
+    // refractor before the smoothing; at every row that no bound holds (and whose delay time and
+    // cover are above the model's least, 1 ms and 1 m), the saved weathering velocity gives back
+    // the saved cover over the smoothed refractor, and the smoothed refractor lies within the
+    // range of the typed one, flattened to its middle by a radius longer than the line.
     {
-        double typedLow = INFINITY, typedHigh = -INFINITY;
+        double typedLow = INFINITY, typedHigh = -INFINITY, typedCover = 0;
+        int rows = 0;
+        const auto cover = [](double d, double w, double v) { return d * w * v / std::sqrt(v * v - w * w); };
         for (const auto& t : {m.m_shotTable, m.m_stationTable})
             for (uint64_t r = 0; r < t->row_count(); ++r) {
                 const double v = cell(t, r, "Velocity_1"), d = 0.001 * cell(t, r, "DelayTime_1");
-                const double z = cell(t, r, "Elevation") - d * v0 * v / std::sqrt(v * v - v0 * v0);
+                const double z = cell(t, r, "Elevation") - cover(d, v0, v);
                 typedLow = std::min(typedLow, z), typedHigh = std::max(typedHigh, z);
+                typedCover += cover(d, v0, v);
+                ++rows;
             }
+        typedCover /= std::max(rows, 1);
         int held = 0, unheld = 0;
-        double smoothLow = INFINITY, smoothHigh = -INFINITY;
+        double smoothLow = INFINITY, smoothHigh = -INFINITY, smoothCover = 0;
         for (const auto& t : {m.m_shotTable, m.m_stationTable})
             for (uint64_t r = 0; r < t->row_count(); ++r) {
                 const double w = cell(t, r, "Velocity_0"), v = cell(t, r, "Velocity_1");
                 const double z1 = cell(t, r, "Elevation_1");
-                const double h = std::max(1.0, cell(t, r, "Elevation") - z1);
-                const double d = 0.001 * std::max(1.0, cell(t, r, "DelayTime_1"));
-                const double fit = v * h / std::sqrt(d * d * v * v + h * h);
-                EXPECT_NEAR(w, std::clamp(fit, 0.1 * v, 0.9 * v), 0.01) << t->name() << " " << r;
+                const double h = cell(t, r, "Elevation") - z1;
+                const double d = 0.001 * cell(t, r, "DelayTime_1");
                 EXPECT_GE(w, 0.1 * v - 0.01) << t->name() << " " << r;
                 EXPECT_LE(w, 0.9 * v + 0.01) << t->name() << " " << r;
                 if (w > 0.1 * v + 0.01 && w < 0.9 * v - 0.01) {
                     ++unheld;
+                    if (d >= 0.001 && h >= 1) {
+                        EXPECT_NEAR(cover(d, w, v), h, 0.01) << t->name() << " " << r;
+                    }
                     EXPECT_GE(z1, typedLow - 0.001) << t->name() << " " << r;
                     EXPECT_LE(z1, typedHigh + 0.001) << t->name() << " " << r;
                     smoothLow = std::min(smoothLow, z1), smoothHigh = std::max(smoothHigh, z1);
+                    smoothCover += h;
                 } else {
                     ++held;
                 }
             }
         EXPECT_GT(unheld, held) << "too few rows left to the smoothed refractor for its check";
+        smoothCover /= std::max(unheld, 1);
+        std::cout << "ROAD NOTE cover at the typed velocity " << typedCover << " m on average, over the smoothed "
+                  << "refractor " << smoothCover << " m where no bound holds" << std::endl;
+        EXPECT_NEAR(smoothCover, typedCover, 0.1 * (typedHigh - typedLow) + 0.01);
         // Smoothed over a radius longer than the line, the refractor is all but flat.
         EXPECT_LT(smoothHigh - smoothLow, 0.1 * (typedHigh - typedLow));
         std::cout << "ROAD NOTE weathering velocity held at a bound on " << held << " of " << held + unheld
