@@ -20,10 +20,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QtTest>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -102,6 +104,17 @@ void writeVelocitySegy(const std::string& path, const std::string& map)
     ASSERT_TRUE(dictionary.saveCSV(map));
 }
 
+// Runs an import through its menu slot and waits for its end, its last message answered with "OK"
+// (the driver's step for it added here, after the dialog's steps).
+void runImport(AANS_AnalysisWidget* bar, ModalDriver& driver, const std::function<void()>& slot,
+               const QString& message = "into model")
+{
+    driver.press(message, "OK");
+    capture(slot);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+}
+
 } // namespace
 
 TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
@@ -143,8 +156,8 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
         setField(d, "Sample spacing (ft/m)", "10");
         showAndGrab(d, "SegyImport");
     });
-    capture([&] { b.bar->menu_Import_Vel_Segy(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_Segy(); },
+              "Read 289 traces of v.sgy into model Area1_SegyImport (new model).");
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(b.w.snapshot(), original);
     auto copy = std::make_shared<AANS_Model>(b.w.modelPath("Area1_SegyImport"), b.w.f.merge->geometry_Shot(),
@@ -181,8 +194,8 @@ TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
         writeInPlace(d);
         setField(d, "Select ASCII file", QString::fromStdString(file));
     });
-    capture([&] { b.bar->menu_Import_Vel_ASCII(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); },
+              "Read 972 points of points.csv into model Area1.");
     EXPECT_EQ(modified.count(), 1);
     const auto [i, j] = b.node(1200, 1200);
     EXPECT_NEAR(b.m().threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
@@ -213,8 +226,7 @@ TEST(AANS_Imports, TextPointsGiveTheSameNodesOnAnyNumberOfThreads)
             writeInPlace(d);
             setField(d, "Select ASCII file", QString::fromStdString(file));
         });
-        capture([&] { b.bar->menu_Import_Vel_ASCII(); });
-        driver.finish();
+        runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); });
         std::vector<float> nodes;
         const auto s = b.m().threeD_Get("Slowness");
         for (int32_t i = 0; i < s->m_length1; ++i)
@@ -442,8 +454,7 @@ TEST(AANS_Blending, FileImportsWriteTheCurrentModelWithoutANewModelBox)
         EXPECT_FALSE(box);
         setField(d, "Select ASCII file", QString::fromStdString(file));
     });
-    capture([&] { b.bar->menu_Blend_ImportAscii(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Blend_ImportAscii(); });
     EXPECT_EQ(modified.count(), 1);
     const auto [i, j] = b.node(1200, 1200);
     EXPECT_NEAR(b.m().threeD_Get(WG::BlendFunction)->get(i, j, 20), 0.3, 1e-3);

@@ -18,6 +18,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,8 +94,11 @@ TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
     });
     QAction* import = menuEntry(window->m_analysisWidget, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
+    driver.press("into model Area1", "OK");
     stall = std::max(stall, meter.measure([&] { capture([&] { import->trigger(); }); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->m_analysisWidget->importing(); }, 60000));
     driver.finish();
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_NE(w.snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists(w.modelPath("Area1_ASCII")));
     EXPECT_EQ(window->m_reloads, reloads);
@@ -223,6 +227,8 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     capture([&] { import->trigger(); });
+    // The window is gone before the interpolation ends; its end reaches only the model's files.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen && WorkerRun::running() == 0; }, 120000));
     driver.finish();
     poll.stop();
     if (hold.owns_lock())
