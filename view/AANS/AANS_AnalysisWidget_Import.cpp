@@ -375,7 +375,8 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
             model->history_add("Importing information from ASCII", true, true, true);
             QString made = "Read " + QString::number(read->kept) + " points of " + shown;
             if (read->unreadCount > 0)
-                made += " (" + QString::number(read->unreadCount) + " lines not read)";
+                made += " (" + QString::number(read->unreadCount) + (read->unreadCount == 1 ? " line" : " lines") +
+                        " not read)";
             self->interpolateThenReport(
                 model, copy ? copyName : self->m_model->m_name, copy,
                 [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress& progress) {
