@@ -14,19 +14,25 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/UpholeSelectionWidget.h"
+#include "Shared/WorkerRun.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -172,6 +178,60 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
         records += line == "Importing information from SEGY";
     EXPECT_EQ(records, 1);
     EXPECT_EQ(history.back(), "Importing information from SEGY");
+}
+
+// The SEG-Y import reads on a worker (held here on a latch): meanwhile the window is greyed with
+// its bar; a window deleted before the read ends gets nothing: no message, no copy, its model's
+// files unchanged.
+TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrModel)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string segy = b.dir + "/v.sgy", map = b.dir + "/map.csv";
+    writeVelocitySegy(segy, map);
+    const auto original = b.w.snapshot();
+    struct Latch {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool open = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    WorkerRun::setWorkerHook([latch] {
+        std::unique_lock<std::mutex> lock(latch->m);
+        latch->entered = true;
+        latch->cv.notify_all();
+        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
+    });
+    ModalDriver driver;
+    driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+        setField(d, "Select SEGY file", QString::fromStdString(segy));
+        setField(d, "Select header map", QString::fromStdString(map));
+        setField(d, "Surface elevation (ft/m)", "400");
+        setField(d, "Sample spacing (ft/m)", "10");
+    });
+    capture([&] { b.bar->menu_Import_Vel_Segy(); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(latch->m);
+            return latch->entered;
+        },
+        20000));
+    driver.finish();
+    EXPECT_FALSE(b.bar->isEnabled());
+    EXPECT_EQ(b.bar->m_progress->format(), "Reading SEGY traces");
+    b.bar.reset();
+    {
+        std::lock_guard<std::mutex> lock(latch->m);
+        latch->open = true;
+        latch->cv.notify_all();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000));
+    WorkerRun::setWorkerHook({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_SegyImport")));
+    EXPECT_EQ(b.w.snapshot(), original);
 }
 
 TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
