@@ -57,7 +57,7 @@ QString whatOf(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return Utf8::toQt(std::string(e.what()));
     } catch (...) {
         return "unknown error";
     }
