@@ -1,12 +1,17 @@
 // The windows of the main road as their user meets them: the project window over 3 data roots of
 // 1,000 merges, the first-break picking window on shots of 2,000 traces x 4,000 samples, the
 // delay-time window and the VNS map on the 500-shot merge of 10^5 traces with a delay-time model
-// of 100 branch locations and a VNS model of 300 x 300 nodes and 40 levels. Each window is opened
+// of 100 branch locations and a VNS model of 300 x 300 nodes and 40 levels (also measured at 10
+// and 100 times its nodes: 949 x 949 and 3,000 x 3,000, 40 levels). Each window is opened
 // through its real path (the start window as the program shows it; the others from the menus and
 // tools of the refraction project window, the placement question answered "in tab"), then driven
 // by a script of user actions (keys, clicks, tab and map changes, reloads). The AANS window's
 // "Import velocity from ASCII" is measured apart, at 1,000, 10,000 and 100,000 points scattered
-// over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, imported in place.
+// over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, and at 100,000 points
+// over models of 10 and 100 times its nodes (190 x 190, 600 x 600), imported in place; its
+// "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
+// two nodes each way. Both imports and the VNS model's reading run on workers: the stall is what
+// the interface thread is held while they run and when their result is shown.
 // Counters:
 // - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
 //   which the window (or a widget inside it) was first painted;
@@ -30,6 +35,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Seismic/SegyDictionary.h"
 #include "Graphics/ColorScaleManager.h"
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_CompositeWidget.h"
@@ -133,10 +139,16 @@ int lineTraces() { return quick() ? 20 : 200; }
 constexpr int kLineSamples = 4;
 int branchLocations() { return quick() ? 10 : 100; }
 int vnsNodes() { return quick() ? 30 : 300; }
+// Node counts each way for a model of `scale` times the nodes (levels unchanged).
+int scaledNodes(int nodes, int scale) { return static_cast<int>(std::lround(nodes * std::sqrt(double(scale)))); }
+int vnsNodes(int scale) { return scaledNodes(vnsNodes(), scale); }
+// The models of the sizes measured: "V" (or "A") for the benchmark's own, "V10", "V100" beside it.
+std::string scaledName(const char* base, int scale) { return scale == 1 ? base : base + std::to_string(scale); }
 int vnsLevels() { return quick() ? 10 : 40; }
 // The AANS model of the import: nodes every 50, levels every 20 (the quick run: fewer, and a
 // tenth of the points).
 int aansNodes() { return quick() ? 15 : 60; }
+int aansNodes(int scale) { return scaledNodes(aansNodes(), scale); }
 int aansLevels() { return quick() ? 8 : 30; }
 int64_t aansPoints(int64_t asked) { return quick() ? asked / 10 : asked; }
 
@@ -340,8 +352,11 @@ class Script {
 public:
     // Opens the window of class W and waits for its first paint; the first paint in ms, or -1 when
     // none came within the bound.
+    // With `ready`, the opening also waits (within the same bound) until its work on workers has
+    // ended, before the settling.
     template <class W>
-    double open(const std::string& name, const std::function<void()>& opening)
+    double open(const std::string& name, const std::function<void()>& opening,
+                const std::function<bool()>& ready = {})
     {
         PaintWatch<W> watch;
         m_meter.begin(name);
@@ -350,13 +365,17 @@ public:
         while (!watch.painted() && m_meter.now() - start < kPaintBoundMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double paint = watch.painted() ? m_meter.now() - start : -1;
+        waitFor(ready, start);
         settle(kOpenSettleMs);
         return paint;
     }
-    void step(const std::string& name, const std::function<void()>& action)
+    // With `ready`, the action's work on workers is waited for before the settling.
+    void step(const std::string& name, const std::function<void()>& action, const std::function<bool()>& ready = {})
     {
         m_meter.begin(name);
+        const double start = m_meter.now();
         action();
+        waitFor(ready, start);
         settle(kSettleMs);
     }
 
@@ -382,6 +401,17 @@ public:
     }
 
 private:
+    // The loop runs (its timer ticks counting) until the condition holds or the bound passed.
+    void waitFor(const std::function<bool()>& ready, double start)
+    {
+        if (!ready)
+            return;
+        QTimer poll;
+        poll.start(5);
+        while (!ready() && m_meter.now() - start < kPaintBoundMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
     ModalAnswerer m_answers;
     StallMeter m_meter;
 };
@@ -543,12 +573,15 @@ void createDelayTimeModel(const std::shared_ptr<Program_Merge>& merge)
     model->save_all();
 }
 
-// A VNS model "V" of the merge on nodes every 25 with every node covered, levels every 25,
-// v = 1000 + depth.
-void createVnsModel(const std::shared_ptr<Program_Merge>& merge)
+// A VNS model of the merge on nodes every 25 with every node covered, levels every 25,
+// v = 1000 + depth: "V" of the benchmark's nodes, or of `scale` times them; made once.
+void createVnsModel(const std::shared_ptr<Program_Merge>& merge, int scale = 1)
 {
-    const int nodes = vnsNodes(), levels = vnsLevels();
-    const std::string folder = merge->path_sub("VNS") + "/V";
+    const int nodes = vnsNodes(scale), levels = vnsLevels();
+    const std::string name = scaledName("V", scale);
+    const std::string folder = merge->path_sub("VNS") + "/" + name;
+    if (std::filesystem::exists(folder + "/"))
+        return;
     std::filesystem::create_directories(folder);
     auto grid = std::make_shared<ModelGrid>();
     grid->set(0, 0, 25, 0, nodes, nodes);
@@ -557,7 +590,7 @@ void createVnsModel(const std::shared_ptr<Program_Merge>& merge)
     depths->confirm_length(static_cast<uint64_t>(levels));
     for (int k = 0; k < levels; ++k)
         depths->put(static_cast<uint64_t>(k), 25.0f * static_cast<float>(k));
-    auto model = std::make_shared<TomoVNS>(folder, "V", merge->geometry_Shot(), merge->geometry_Station(), grid, depths);
+    auto model = std::make_shared<TomoVNS>(folder, name, merge->geometry_Shot(), merge->geometry_Station(), grid, depths);
     auto slowness = model->threeD_Get("Slowness");
     for (int i = 0; i < nodes; ++i)
         for (int j = 0; j < nodes; ++j)
@@ -587,20 +620,21 @@ const std::string& lineRoot()
     return root;
 }
 
-// An AANS model "A" of the merge on nodes every 50 with every node covered, a flat surface at
-// 995 and levels every 20 from 1000 down, v = 1500 + 0.8 x depth; made once, with the merge's
-// other models, the first time an import is measured.
-bool createAansModel(const std::shared_ptr<Program_Merge>& merge)
+// An AANS model of the merge on nodes every 50 with every node covered, a flat surface at 995
+// and levels every 20 from 1000 down, v = 1500 + 0.8 x depth: "A" of the benchmark's nodes, or of
+// `scale` times them; made once, with the merge's other models, the first time it is measured.
+bool createAansModel(const std::shared_ptr<Program_Merge>& merge, int scale)
 {
-    const int nodes = aansNodes(), levels = aansLevels();
-    const std::string folder = merge->path_sub("AANS") + "/A";
+    const int nodes = aansNodes(scale), levels = aansLevels();
+    const std::string name = scaledName("A", scale);
+    const std::string folder = merge->path_sub("AANS") + "/" + name;
     if (std::filesystem::exists(folder + "/"))
         return true;
     std::filesystem::create_directories(folder);
     auto grid = std::make_shared<ModelGrid>();
     grid->set(0, 0, 50, 0, nodes, nodes);
     grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
-    auto model = std::make_shared<AANS_Model>(folder, "A", merge->geometry_Shot(), merge->geometry_Station(), grid,
+    auto model = std::make_shared<AANS_Model>(folder, name, merge->geometry_Shot(), merge->geometry_Station(), grid,
                                               levels, 1000.0, 20.0);
     model->grid_get("Elevation")->clear(995.0f);
     auto slowness = model->threeD_Get("Slowness");
@@ -613,29 +647,43 @@ bool createAansModel(const std::shared_ptr<Program_Merge>& merge)
     return true;
 }
 
-// The root of merge "M" with the AANS model "A" beside its other models ("" when not built).
-const std::string& aansRoot()
+// The root of merge "M" with the AANS model of that scale beside its other models ("" when not
+// built).
+std::string aansRoot(int scale)
 {
-    static const std::string root = [] {
-        const std::string& r = lineRoot();
-        if (r.empty())
-            return std::string();
-        QuietStdout quiet;
-        QuandorAppData::singleton().path_SetQuandorData(r);
-        auto merge = Program_Merge_Collection::singleton().merge("M", r);
-        return merge && createAansModel(merge) ? r : std::string();
-    }();
-    return root;
+    const std::string& r = lineRoot();
+    if (r.empty())
+        return std::string();
+    QuietStdout quiet;
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    auto merge = Program_Merge_Collection::singleton().merge("M", r);
+    return merge && createAansModel(merge, scale) ? r : std::string();
 }
 
-// A text file of `count` points "x,y,z,velocity" scattered over the AANS model (fixed seed),
-// velocity 2000 + 0.5 x depth below the surface; written once per count.
-std::string aansPointFile(int64_t count)
+// The root of merge "M" with the VNS model of that scale ("" when not built).
+std::string vnsRoot(int scale)
 {
-    const std::string path = folder().file("aans-points-" + std::to_string(count) + ".csv");
+    const std::string& r = lineRoot();
+    if (r.empty())
+        return std::string();
+    QuietStdout quiet;
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    auto merge = Program_Merge_Collection::singleton().merge("M", r);
+    if (!merge)
+        return std::string();
+    createVnsModel(merge, scale);
+    return r;
+}
+
+// A text file of `count` points "x,y,z,velocity" scattered over the AANS model of that scale
+// (fixed seed), velocity 2000 + 0.5 x depth below the surface; written once per count and scale.
+std::string aansPointFile(int64_t count, int scale)
+{
+    const std::string path =
+        folder().file("aans-points-" + std::to_string(count) + "-" + std::to_string(scale) + ".csv");
     if (std::filesystem::exists(path))
         return path;
-    const double extent = 50.0 * (aansNodes() - 1), bottom = 1000.0 - 20.0 * (aansLevels() - 1);
+    const double extent = 50.0 * (aansNodes(scale) - 1), bottom = 1000.0 - 20.0 * (aansLevels() - 1);
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> xy(0, extent), z(bottom, 995.0);
     std::ofstream out(path);
@@ -646,42 +694,89 @@ std::string aansPointFile(int64_t count)
     return out ? path : std::string();
 }
 
-// Fills the "Import from ASCII file" dialog as it is shown, before the modal answerer presses
-// its "OK": the file and "Create new model" unchecked, so the import writes the window's model.
-class AsciiImportFiller : public QObject {
+// A SEG-Y volume over the AANS model of that scale: one trace every two nodes each way (CdpX at
+// byte 181, CdpY at 185), 40 IBM samples every 20 from the surface at 995, velocity 2500 + depth;
+// with its header map beside it. Written once per scale; the SEG-Y file's path, "" when not.
+std::string aansSegyFile(int scale)
+{
+    const std::string path = folder().file("aans-volume-" + std::to_string(scale) + ".sgy");
+    const std::string map = path + ".map.csv";
+    if (std::filesystem::exists(path) && std::filesystem::exists(map))
+        return path;
+    const int nodes = aansNodes(scale), samples = 40;
+    const int perSide = (nodes + 1) / 2;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return std::string();
+    std::vector<unsigned char> head(3600, 0x40);
+    std::fill(head.begin() + 3200, head.end(), 0);
+    putBig(&head[3200 + 16], 4000, 2);
+    putBig(&head[3200 + 20], static_cast<uint32_t>(samples), 2);
+    putBig(&head[3200 + 24], 1, 2);
+    std::fwrite(head.data(), 1, head.size(), file);
+    std::vector<unsigned char> trace(240 + 4 * size_t(samples));
+    for (int k = 0; k < samples; ++k)
+        putBig(&trace[240 + 4 * size_t(k)], ibmWord(2500.0 + 20.0 * k), 4);
+    for (int i = 0; i < perSide; ++i)
+        for (int j = 0; j < perSide; ++j) {
+            std::fill(trace.begin(), trace.begin() + 240, 0);
+            putBig(&trace[114], static_cast<uint32_t>(samples), 2);
+            putBig(&trace[116], 4000, 2);
+            putBig(&trace[180], static_cast<uint32_t>(100 * i), 4);
+            putBig(&trace[184], static_cast<uint32_t>(100 * j), 4);
+            std::fwrite(trace.data(), 1, trace.size(), file);
+        }
+    const bool written = std::fclose(file) == 0;
+    SegyDictionary dictionary;
+    dictionary.add("Trace", "CdpX", 180, DataType::Int32, DataType::Float64, 1, 0);
+    dictionary.add("Trace", "CdpY", 184, DataType::Int32, DataType::Float64, 1, 0);
+    return written && dictionary.saveCSV(map) ? path : std::string();
+}
+
+// Fills an import dialog of that title as it is shown, before the modal answerer presses its
+// "OK": the line edit beside each label given its text, and "Create new model" unchecked, so the
+// import writes the window's model.
+class ImportFiller : public QObject {
 public:
-    explicit AsciiImportFiller(QString path) : m_path(std::move(path)) { qApp->installEventFilter(this); }
-    ~AsciiImportFiller() override { qApp->removeEventFilter(this); }
+    ImportFiller(QString title, std::vector<std::pair<QString, QString>> fields)
+        : m_title(std::move(title)), m_fields(std::move(fields))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ImportFiller() override { qApp->removeEventFilter(this); }
+    // The fields filled (each dialog shown counts its fields again).
     int filled() const { return m_filled; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || dialog->windowTitle() != "Import from ASCII file")
+        if (event->type() != QEvent::Show || !dialog || dialog->windowTitle() != m_title)
             return false;
         for (auto* box : dialog->findChildren<QCheckBox*>())
             if (box->text() == "Create new model")
                 box->setChecked(false);
-        // The line edit beside the label in the options grid.
-        for (auto* label : dialog->findChildren<QLabel*>()) {
-            auto* grid = label->text() == "Select ASCII file" ? qobject_cast<QGridLayout*>(label->parentWidget()->layout())
-                                                              : nullptr;
-            if (!grid)
-                continue;
-            int row = 0, column = 0, rows = 0, columns = 0;
-            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-            if (auto* edit = grid->itemAtPosition(row, 1) ? qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget())
-                                                          : nullptr) {
-                edit->setText(m_path);
-                ++m_filled;
+        // The line edit beside the label in its grid.
+        for (auto* label : dialog->findChildren<QLabel*>())
+            for (const auto& [text, value] : m_fields) {
+                auto* grid = label->text() == text ? qobject_cast<QGridLayout*>(label->parentWidget()->layout()) : nullptr;
+                if (!grid)
+                    continue;
+                int row = 0, column = 0, rows = 0, columns = 0;
+                grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+                if (auto* edit = grid->itemAtPosition(row, 1)
+                                     ? qobject_cast<QLineEdit*>(grid->itemAtPosition(row, 1)->widget())
+                                     : nullptr) {
+                    edit->setText(value);
+                    ++m_filled;
+                }
             }
-        }
         return false;
     }
 
 private:
-    QString m_path;
+    QString m_title;
+    std::vector<std::pair<QString, QString>> m_fields;
     int m_filled = 0;
 };
 
@@ -858,6 +953,10 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
     }
 }
 
+// A window whose model is still being read on a worker.
+bool opening(const VNSMapWidget* window) { return window->opening(); }
+bool opening(const AANS_ModelWidget*) { return false; }
+
 // A model's window opened through its entry in a project menu, with its first paint; a null
 // window (the run reported and skipped with the message) when none opened on the model.
 template <class W>
@@ -865,11 +964,14 @@ std::pair<W*, double> openModelWindow(benchmark::State& state, Script& script, T
                                       const QString& entry, const std::string& label, const char* missing)
 {
     W* window = nullptr;
-    const double paint = script.open<W>("open the model", [&] {
-        if (QAction* model = actionWithText(menu->actions(), entry))
-            model->trigger();
-        window = qobject_cast<W*>(project.m_tabsMain->currentWidget());
-    });
+    const double paint = script.open<W>(
+        "open the model",
+        [&] {
+            if (QAction* model = actionWithText(menu->actions(), entry))
+                model->trigger();
+            window = qobject_cast<W*>(project.m_tabsMain->currentWidget());
+        },
+        [&] { return !window || !opening(window); });
     if (!window || !window->model()) {
         script.report(state, label, paint);
         state.SkipWithError(missing);
@@ -878,20 +980,23 @@ std::pair<W*, double> openModelWindow(benchmark::State& state, Script& script, T
     return {window, paint};
 }
 
+// At the benchmark's model size and at 10 and 100 times its nodes (the argument).
 void BM_WindowStalls_vns_map(benchmark::State& state)
 {
     windowHome();
     const RootListKept rootList;
-    const std::string& root = lineRoot();
+    const int scale = static_cast<int>(state.range(0));
+    const std::string root = vnsRoot(scale);
     if (root.empty()) {
         state.SkipWithError("merge not built");
         return;
     }
+    const QString name = QString::fromStdString(scaledName("V", scale));
     QuietStdout quiet;
     for (auto _ : state) {
         auto project = projectWindowOf("M", root);
         Script script;
-        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, "V", "VNS map",
+        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, name, "VNS map",
                                                           "no VNS map opened on the model");
         VNSMapWidget* const window = opened.first;
         const double paint = opened.second;
@@ -909,7 +1014,7 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
             if (depth > 0 && depth < depths)
                 script.step("depth " + window->m_comboDepth->itemText(depth).toStdString(),
                             [&] { window->m_comboDepth->setCurrentIndex(depth); });
-        const double extent = 25.0 * (vnsNodes() - 1);
+        const double extent = 25.0 * (vnsNodes(scale) - 1);
         script.step("cursor over the map", [&] {
             for (int k = 1; k <= 5; ++k)
                 mouseMoveTo(window->m_plot->m_painter, pixelOf(window->m_plot, extent * k / 6, extent * k / 6));
@@ -923,28 +1028,31 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
                 reload->click();
         });
         state.counters["map_reloads"] = window->m_reloads;
+        state.counters["nodes"] = double(vnsNodes(scale)) * vnsNodes(scale) * vnsLevels();
         script.report(state, "VNS map", paint);
     }
 }
 
-// The import of the AANS window through its menu, the dialog filled as a user fills it; the stall
-// is the interface thread's while the file is read and the points interpolated.
-void BM_WindowStalls_aans_import(benchmark::State& state)
+// An import of the AANS window through its "Import" menu, the dialog filled as a user fills it,
+// the model of `scale` times the benchmark's nodes; the stall is the interface thread's while the
+// workers read and interpolate and when the closing message shows (the answerer presses "OK").
+// The middle node's slowness must change.
+void runAansImport(benchmark::State& state, int scale, const QString& entry, const std::string& file,
+                   const QString& title, const std::vector<std::pair<QString, QString>>& fields,
+                   const std::string& stepName)
 {
-    windowHome();
-    const RootListKept rootList;
-    const std::string& root = aansRoot();
-    const int64_t points = aansPoints(state.range(0));
-    const std::string file = root.empty() ? std::string() : aansPointFile(points);
-    if (file.empty()) {
-        state.SkipWithError("merge, model or point file not built");
+    const std::string root = aansRoot(scale);
+    if (root.empty() || file.empty()) {
+        state.SkipWithError("merge, model or input file not built");
         return;
     }
+    const QString name = QString::fromStdString(scaledName("A", scale));
+    const int nodes = aansNodes(scale);
     QuietStdout quiet;
     for (auto _ : state) {
         auto project = projectWindowOf("M", root);
         Script script;
-        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, "A",
+        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, name,
                                                               "AANS import", "no AANS window opened on the model");
         AANS_ModelWidget* const window = opened.first;
         const double paint = opened.second;
@@ -953,19 +1061,20 @@ void BM_WindowStalls_aans_import(benchmark::State& state)
         QAction* import = nullptr;
         if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, "Import"))
             if (button->menu())
-                import = actionWithText(button->menu()->actions(), "Import velocity from ASCII");
+                import = actionWithText(button->menu()->actions(), entry);
         if (!import) {
             script.report(state, "AANS import", paint);
             state.SkipWithError("no import entry");
             return;
         }
         const auto slowness = window->model()->threeD_Get("Slowness");
-        const float before = slowness->get(aansNodes() / 2, aansNodes() / 2, aansLevels() / 2);
-        AsciiImportFiller filler(QString::fromStdString(file));
-        script.step("import " + std::to_string(points) + " points", [&] { import->trigger(); });
-        state.counters["points"] = static_cast<double>(points);
+        const float before = slowness->get(nodes / 2, nodes / 2, aansLevels() / 2);
+        ImportFiller filler(title, fields);
+        AANS_AnalysisWidget* bar = window->m_analysisWidget;
+        script.step(stepName, [&] { import->trigger(); }, [bar] { return !bar->importing(); });
         state.counters["dialog_filled"] = filler.filled();
-        const float after = window->model()->threeD_Get("Slowness")->get(aansNodes() / 2, aansNodes() / 2, aansLevels() / 2);
+        state.counters["nodes"] = double(nodes) * nodes * aansLevels();
+        const float after = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);
         if (!script.report(state, "AANS import", paint))
             return;
         if (!(after != before))
@@ -973,13 +1082,46 @@ void BM_WindowStalls_aans_import(benchmark::State& state)
     }
 }
 
+// "Import velocity from ASCII": arguments the model's scale and the points.
+void BM_WindowStalls_aans_import(benchmark::State& state)
+{
+    windowHome();
+    const RootListKept rootList;
+    const int scale = static_cast<int>(state.range(0));
+    const int64_t points = aansPoints(state.range(1));
+    const std::string file = aansRoot(scale).empty() ? std::string() : aansPointFile(points, scale);
+    state.counters["points"] = static_cast<double>(points);
+    runAansImport(state, scale, "Import velocity from ASCII", file, "Import from ASCII file",
+                  {{"Select ASCII file", QString::fromStdString(file)}},
+                  "import " + std::to_string(points) + " points");
+}
+
+// "Import velocity from SEG-Y": the argument the model's scale.
+void BM_WindowStalls_aans_segy_import(benchmark::State& state)
+{
+    windowHome();
+    const RootListKept rootList;
+    const int scale = static_cast<int>(state.range(0));
+    const std::string file = aansRoot(scale).empty() ? std::string() : aansSegyFile(scale);
+    const int perSide = (aansNodes(scale) + 1) / 2;
+    state.counters["traces"] = double(perSide) * perSide;
+    runAansImport(state, scale, "Import velocity from SEG-Y", file, "Import from SEGY file",
+                  {{"Select SEGY file", QString::fromStdString(file)},
+                   {"Select header map", QString::fromStdString(file + ".map.csv")},
+                   {"Surface elevation (ft/m)", "995"},
+                   {"Sample spacing (ft/m)", "20"}},
+                  "import " + std::to_string(perSide * perSide) + " traces");
+}
+
 } // namespace
 
 BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_delay_time)->Name("BM_WindowStalls/delay_time")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowStalls_aans_import)->Name("BM_WindowStalls/aans_import")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The VNS map and the AANS imports at the benchmark's model size, 10 and 100 times its nodes.
+BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_aans_import)->Name("BM_WindowStalls/aans_import")->ArgNames({"scale", "points"})->Args({1, 1000})->Args({1, 10000})->Args({1, 100000})->Args({10, 100000})->Args({100, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_aans_segy_import)->Name("BM_WindowStalls/aans_segy_import")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

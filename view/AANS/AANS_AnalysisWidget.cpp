@@ -62,6 +62,16 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
     return std::make_shared<AANS_Model>(folder, m_merge->geometry_Shot(), m_merge->geometry_Station());
 }
 
+std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const std::string& name)
+{
+    if (!copy)
+        return m_model;
+    const std::string folder = writeCopy(name);
+    if (folder.empty())
+        return nullptr;
+    return std::make_shared<AANS_Model>(folder, m_merge->geometry_Shot(), m_merge->geometry_Station());
+}
+
 Model_Base& AANS_AnalysisWidget::modelBase() const { return *m_model; }
 
 bool AANS_AnalysisWidget::modelExists(const std::string& name) const { return m_merge->aans_exists(name); }

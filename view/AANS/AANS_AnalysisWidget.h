@@ -5,12 +5,14 @@
 // and the database and statics tools. Editing dialogs start with the new-model option box;
 // getUpdateModel then gives the model to write: the window's own, or a full copy saved under the
 // typed name in the merge's "AANS" folder (the original keeps its name on disk and in memory).
-// The text import reads and interpolates on workers, the AANS window disabled and the row's
-// progress bar counting columns; the window may be closed or deleted meanwhile.
+// The SEG-Y and text imports read and interpolate on workers, the AANS window greyed and the row's
+// progress bar counting columns, every other window usable; the window may be closed or deleted
+// meanwhile. Each import ends with a message of what it made, or why it made nothing.
 
 #include "Shared/TomoAnalysisWidget.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,15 +32,25 @@ public:
     // The model an editing action writes; null when the copy's name is refused (a message says
     // why) and nothing was written.
     std::shared_ptr<AANS_Model> getUpdateModel();
+    // The same with the new-model box's choice read before its dialog closed.
+    std::shared_ptr<AANS_Model> getUpdateModel(bool copy, const std::string& name);
 
     // The SEG-Y import into the named attribute; with the flag the dialog carries the new-model
     // box and the copy is written.
     void importSegy(const std::string& attribute, bool offerNewModel);
     // The text import, same rules.
     void importAscii(const std::string& attribute, bool offerNewModel);
-    // Lines of exactly four fields x, y, z, value into the interpolator, whatever the value;
-    // other lines skipped. Returns the points kept.
-    static int64_t asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator);
+    // Lines of exactly four numbers x, y, z, value into the interpolator, whatever the value,
+    // split at commas when the line holds one, else at blanks and tabs; blank lines skipped. The
+    // other lines are counted in unreadCount and the first kUnreadShown of them listed in unread
+    // as "line <n>: <text>". Returns the points kept.
+    static int64_t asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator,
+                               std::vector<std::string>* unread = nullptr, int64_t* unreadCount = nullptr);
+    static constexpr size_t kUnreadShown = 5;
+    // The text import's file layout as its dialog names it.
+    static QString asciiLayout(const std::string& attribute);
+    // True from an accepted import dialog until importEnded.
+    bool importing() const { return m_importing; }
     // The exports; true: a CSV file defines the grid.
     void export_Segy(bool withGridFile);
     void export_CSV(bool withGridFile);
@@ -46,6 +58,13 @@ public:
     std::shared_ptr<AANS_Model> m_model;
     // Hidden but while the text import works: what it is doing and its columns done.
     QProgressBar* m_progress = nullptr;
+
+private:
+    bool m_importing = false;
+
+signals:
+    // An import ended: its message is about to show, or it was refused before any work.
+    void importEnded();
 
 public slots:
     void refreshAANS();
@@ -71,6 +90,16 @@ public slots:
 
 protected:
     Model_Base& modelBase() const override;
+    // ---- the imports' long part ----
+    QWidget* importWindow();
+    void showProgress(const QString& format, int64_t done, int64_t total);
+    // The bar hidden, importEnded, then the message (a warning when failed) over the window.
+    void endImport(const QString& title, const QString& text, bool failed);
+    // Fills the model on a worker (the fill saves it and may count columns for the bar), then
+    // announces the change, and the new model when copied, and says what was made.
+    void interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
+                               std::function<void(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
+                               QString title, QString made);
     bool modelExists(const std::string& name) const override;
     void saveModelTo(const std::string& folder) override;
     void reopenModel(const std::string& name) override;

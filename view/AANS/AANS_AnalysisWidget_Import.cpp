@@ -42,7 +42,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace Velmora {
 
@@ -50,7 +52,96 @@ namespace {
 
 QString g6(double v) { return QString::number(v, 'g', 6); }
 
+QString whatOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return Utf8::toQt(std::string(e.what()));
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 } // namespace
+
+// ---- the long part of an import ---------------------------------------------------------------
+
+// The window an import greys: the AANS window that holds this row, else the row itself.
+QWidget* AANS_AnalysisWidget::importWindow()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<AANS_ModelWidget*>(w))
+            return w;
+    return this;
+}
+
+// Without a total the bar stays empty rather than busy, since a busy bar shows no text.
+void AANS_AnalysisWidget::showProgress(const QString& format, int64_t done, int64_t total)
+{
+    m_progress->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
+    m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    m_progress->setFormat(format);
+    m_progress->setVisible(true);
+}
+
+void AANS_AnalysisWidget::endImport(const QString& title, const QString& text, bool failed)
+{
+    m_progress->setVisible(false);
+    m_importing = false;
+    emit importEnded();
+    QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
+                                                std::function<void(AANS_Model*, const Tools_AANS::Progress&)> fill,
+                                                QString title, QString made)
+{
+    // The workers count columns; the interface thread shows the count as it goes. The timer is
+    // the row's child, so it goes with a window closed meanwhile.
+    struct Counts {
+        std::atomic<int64_t> done{0};
+        std::atomic<int64_t> total{0};
+    };
+    auto counts = std::make_shared<Counts>();
+    auto* poll = new QTimer(this);
+    QPointer<AANS_AnalysisWidget> self(this);
+    connect(poll, &QTimer::timeout, this, [self, counts] {
+        const int64_t total = counts->total.load();
+        self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns",
+                           counts->done.load(), total);
+    });
+    poll->start(50);
+    showProgress("Interpolating columns", 0, 0);
+    WorkerRun::start(
+        importWindow(),
+        [model, fill, counts] {
+            fill(model.get(), [counts](int64_t done, int64_t total) {
+                counts->total.store(total);
+                counts->done.store(std::max(counts->done.load(), done));
+            });
+        },
+        [self, poll, name, copied, title, made](std::exception_ptr failure) {
+            if (!self)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (failure) {
+                self->endImport(title, "The import stopped: " + whatOf(failure) +
+                                           "\nThe model may hold part of the import.",
+                                true);
+                return;
+            }
+            emit self->dataModified();
+            if (copied)
+                emit self->reloadModelList();
+            self->endImport(title, made + " into model " + Utf8::toQt(name) +
+                                       (copied ? " (new model)." : "."),
+                            false);
+        });
+}
 
 // ---- SEG-Y ------------------------------------------------------------------------------------
 
@@ -92,33 +183,106 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     const double horizontalDecay = std::clamp(h, 0.1 * nodeSpacing, 20 * nodeSpacing);
     const double verticalDecay = std::clamp(v, 0.1 * step, 5 * step);
     auto interpolator = std::make_shared<InterpSegy3D>(bin, horizontalDecay, verticalDecay);
-    if (segyScan(*segy, map, *interpolator, top, step) <= 0)
-        return;
-
-    auto model = offerNewModel ? getUpdateModel() : m_model;
-    if (!model)
-        return;
-    model->history_add("Importing information from SEGY", true, true, true);
     const int method = which->currentIndex();
-    Tools_AANS::interpSegy3D(model.get(), attribute, interpolator, method != 2, method != 1, d);
-    emit dataModified();
+    const QString title = "Import from SEGY file";
+    // The new-model box goes with the dialog: its choice is read now, and a refused name says so
+    // before any work.
+    const bool copy = offerNewModel && copyRequested();
+    const std::string copyName = copy ? Utf8::toStd(m_newModelName->text()) : std::string();
+    if (copy && !copyNameOk(copyName))
+        return;
+    const QString file = Utf8::toQt(std::filesystem::path(files.segyPath).filename().string());
+
+    // Reading the traces and interpolating them both grow with the file and the model, so they
+    // run on workers with the AANS window greyed; the window may be closed meanwhile.
+    m_importing = true;
+    showProgress("Reading SEGY traces", 0, 0);
+    auto added = std::make_shared<int64_t>(0);
+    QPointer<AANS_AnalysisWidget> self(this);
+    WorkerRun::start(
+        importWindow(),
+        [segy, map, interpolator, top, step, added] { *added = segyScan(*segy, map, *interpolator, top, step); },
+        [self, copy, copyName, attribute, interpolator, method, d, added, title, file](std::exception_ptr failure) {
+            if (!self)
+                return;
+            if (failure || *added <= 0) {
+                self->endImport(title,
+                                failure ? "The SEGY file could not be read: " + whatOf(failure)
+                                        : "No trace of " + file + " could be read: no model was made.",
+                                true);
+                return;
+            }
+            auto model = self->getUpdateModel(copy, copyName);
+            if (!model) {
+                self->m_progress->setVisible(false);
+                self->m_importing = false;
+                emit self->importEnded();
+                return;
+            }
+            model->history_add("Importing information from SEGY", true, true, true);
+            self->interpolateThenReport(
+                model, copy ? copyName : self->m_model->m_name, copy,
+                [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress&) {
+                    Tools_AANS::interpSegy3D(m, attribute, interpolator, method != 2, method != 1, d);
+                },
+                title, "Read " + QString::number(*added) + " traces of " + file);
+        });
 }
 
 // ---- scattered points -------------------------------------------------------------------------
 
 void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii("Velocity", true); }
 
-int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator)
+namespace {
+
+// A whole field as a finite number, in the C locale whatever the process locale is.
+bool wholeNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = Tools_Strings::strtod_C(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+} // namespace
+
+QString AANS_AnalysisWidget::asciiLayout(const std::string& attribute)
+{
+    return QString("x, y, z, ") + (attribute == "Velocity" ? "velocity" : "value") +
+           ", comma separated (white space is read too)";
+}
+
+int64_t AANS_AnalysisWidget::asciiPoints(const std::vector<std::string>& lines, Interpolator3D& interpolator,
+                                         std::vector<std::string>* unread, int64_t* unreadCount)
 {
     int64_t kept = 0;
     std::vector<std::string> fields;
-    for (const std::string& line : lines) {
-        fields.clear();
-        Tools_Strings::splitCSV(line, fields);
-        if (fields.size() != 4)
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (line.find_first_not_of(" \t\r\n") == std::string::npos)
             continue;
-        interpolator.add(std::atof(fields[0].c_str()), std::atof(fields[1].c_str()), std::atof(fields[2].c_str()),
-                         std::atof(fields[3].c_str()));
+        // Commas when the line has one, else runs of blanks and tabs, as the text pick imports read.
+        fields.clear();
+        if (line.find(',') != std::string::npos) {
+            Tools_Strings::splitCSV_KeepEmpty(line, fields);
+        } else {
+            std::string blanks = line;
+            std::replace(blanks.begin(), blanks.end(), '\t', ' ');
+            Tools_Strings::splitSpace(blanks, fields);
+        }
+        double v[4] = {0, 0, 0, 0};
+        bool ok = fields.size() == 4;
+        for (size_t f = 0; ok && f < 4; ++f)
+            ok = wholeNumber(fields[f], v[f]);
+        if (!ok) {
+            if (unreadCount)
+                ++*unreadCount;
+            if (unread && unread->size() < kUnreadShown)
+                unread->push_back("line " + std::to_string(n + 1) + ": " + line);
+            continue;
+        }
+        interpolator.add(v[0], v[1], v[2], v[3]);
         ++kept;
     }
     return kept;
@@ -134,12 +298,14 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
     GridLayoutGroupBox* box = content->addGridLayoutGroupBox(" Options", 0, 3, 3);
     FileSelectorWidget_Grid file(box, 0, "Select ASCII file", true);
     file.m_caption = "Select ASCII file";
+    const QString layout = asciiLayout(attribute);
+    box->addLabel("Each line: " + layout, 1, 1, Qt::AlignLeft);
     QLineEdit* horizontal =
-        box->addLabelLineEdit("Horizontal smoothing radius (ft/m)", g6(2 * nodeSpacing), 1, nullptr, nullptr);
+        box->addLabelLineEdit("Horizontal smoothing radius (ft/m)", g6(2 * nodeSpacing), 2, nullptr, nullptr);
     QLineEdit* vertical =
-        box->addLabelLineEdit("Vertical smoothing radius (ft/m)", g6(0.2 * spacingZ), 2, nullptr, nullptr);
-    QComboBox* which = addWhichDepths(box, 3);
-    QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 4, nullptr, nullptr);
+        box->addLabelLineEdit("Vertical smoothing radius (ft/m)", g6(0.2 * spacingZ), 3, nullptr, nullptr);
+    QComboBox* which = addWhichDepths(box, 4);
+    QLineEdit* depth = box->addLabelLineEdit("Modification depth ", "0", 5, nullptr, nullptr);
     WidgetDialog dialog(nullptr, "Import from ASCII file", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -148,80 +314,76 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
     const int method = which->currentIndex();
     const std::string path = Utf8::toStd(file.m_edit->text());
+    const QString title = "Import from ASCII file";
+    const bool copy = offerNewModel && copyRequested();
+    const std::string copyName = copy ? Utf8::toStd(m_newModelName->text()) : std::string();
+    if (copy && !copyNameOk(copyName))
+        return;
+    const QString shown = Utf8::toQt(std::filesystem::path(path).filename().string());
 
     // The read, the points' bins and the interpolation all grow with the file, so they run on
-    // workers with the whole AANS window disabled: nothing reads or edits the model meanwhile.
-    // The window may be deleted while a run waits (its owner closes it): after each run nothing
-    // of it is touched before the guard says it lives; the workers hold only their own data.
-    QPointer<AANS_AnalysisWidget> self(this);
-    QWidget* window = this;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<AANS_ModelWidget*>(w)) {
-            window = w;
-            break;
-        }
-    QPointer<QProgressBar> bar(m_progress);
-    struct Counts {
-        std::atomic<int64_t> done{0};
-        std::atomic<int64_t> total{0};
+    // workers with the AANS window greyed: nothing reads or edits the model meanwhile, every
+    // other window stays usable, and the window may be closed meanwhile (its result then goes
+    // nowhere; the workers hold only their own data).
+    struct Read {
+        size_t lines = 0;
+        int64_t kept = 0;
+        int64_t unreadCount = 0;
+        std::vector<std::string> unread;
     };
-    auto counts = std::make_shared<Counts>();
-    // Without a total the bar stays empty rather than busy, since a busy bar shows no text.
-    const auto showProgress = [bar](const QString& format, int64_t done, int64_t total) {
-        if (!bar)
-            return;
-        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
-        bar->setFormat(format);
-        bar->setVisible(true);
-    };
-    const struct Hide {
-        QPointer<QProgressBar> bar;
-        ~Hide()
-        {
-            if (bar)
-                bar->setVisible(false);
-        }
-    } hider{bar};
-
-    showProgress("Reading points", 0, 0);
+    auto read = std::make_shared<Read>();
     auto interpolator = std::make_shared<Interpolator3D>(rh, rh / 2, rv / 2);
-    size_t lineCount = 0;
-    int64_t kept = 0;
-    WorkerRun::run(window, [&] {
-        std::vector<std::string> lines;
-        QuandorFileSystem::singleton().ascii_read(path, lines, false);
-        lineCount = lines.size();
-        kept = asciiPoints(lines, *interpolator);
-    });
-    Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(lineCount) + " points " +
-                      std::to_string(kept));
-    if (!self || kept == 0)
-        return;
-    auto model = offerNewModel ? getUpdateModel() : m_model;
-    if (!model)
-        return;
-    model->history_add("Importing information from ASCII", true, true, true);
-
-    // The workers count columns; the interface thread shows the count as it goes.
-    showProgress("Interpolating columns", 0, 0);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [showProgress, counts] {
-        const int64_t total = counts->total.load();
-        showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", counts->done.load(),
-                     total);
-    });
-    poll.start(50);
-    WorkerRun::run(window, [&] {
-        Tools_AANS::interpolate3D(model.get(), attribute, interpolator, method != 2, method != 1, d,
-                                  [counts](int64_t done, int64_t total) {
-                                      counts->total.store(total);
-                                      counts->done.store(std::max(counts->done.load(), done));
-                                  });
-    });
-    poll.stop();
-    if (self)
-        emit dataModified();
+    m_importing = true;
+    showProgress("Reading points", 0, 0);
+    QPointer<AANS_AnalysisWidget> self(this);
+    WorkerRun::start(
+        importWindow(),
+        [path, read, interpolator] {
+            std::vector<std::string> lines;
+            QuandorFileSystem::singleton().ascii_read(path, lines, false);
+            read->lines = lines.size();
+            read->kept = asciiPoints(lines, *interpolator, &read->unread, &read->unreadCount);
+        },
+        [self, read, interpolator, copy, copyName, attribute, method, d, title, shown, layout](std::exception_ptr failure) {
+            Errors::printLine("AANS_AnalysisWidget::importAscii lines " + std::to_string(read->lines) +
+                              " points " + std::to_string(read->kept));
+            if (!self)
+                return;
+            if (failure) {
+                self->endImport(title, "The file could not be read: " + whatOf(failure), true);
+                return;
+            }
+            if (read->kept == 0) {
+                QString text = read->lines == 0
+                                   ? "No line could be read from " + shown + "."
+                                   : "No point could be read from " + shown + ": each line must hold " + layout + ".";
+                if (!read->unread.empty()) {
+                    text += "\nLines not read (" + QString::number(read->unreadCount) + "):";
+                    for (const std::string& line : read->unread)
+                        text += "\n" + Utf8::toQt(line);
+                }
+                self->endImport(title, text + "\nNo model was made.", true);
+                return;
+            }
+            auto model = self->getUpdateModel(copy, copyName);
+            if (!model) {
+                self->m_progress->setVisible(false);
+                self->m_importing = false;
+                emit self->importEnded();
+                return;
+            }
+            model->history_add("Importing information from ASCII", true, true, true);
+            QString made = "Read " + QString::number(read->kept) + " points of " + shown;
+            if (read->unreadCount > 0)
+                made += " (" + QString::number(read->unreadCount) + (read->unreadCount == 1 ? " line" : " lines") +
+                        " not read)";
+            self->interpolateThenReport(
+                model, copy ? copyName : self->m_model->m_name, copy,
+                [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress& progress) {
+                    Tools_AANS::interpolate3D(m, attribute, interpolator, method != 2, method != 1, d, progress);
+                },
+                title, made);
+        });
 }
 
 // ---- uphole survey ----------------------------------------------------------------------------

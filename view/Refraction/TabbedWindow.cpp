@@ -1,5 +1,6 @@
 #include "Refraction/TabbedWindow.h"
 
+#include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_ModelWidget.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "Graphics/Painter_CompositeWidget.h"
@@ -514,8 +515,11 @@ bool TabbedWindow::add_aans(std::shared_ptr<DataStore> options)
     const int placement = open_window();
     if (placement == 0)
         return false;
-    return placeModelDisplay(new AANS_ModelWidget(m_merge, name), tab, ":Images/24x24_blkwht_volume.png", tab,
-                             placement);
+    auto* display = new AANS_ModelWidget(m_merge, name);
+    // A model an import or an edit writes as a copy is listed at once.
+    if (display->m_analysisWidget)
+        connect(display->m_analysisWidget, &TomoAnalysisWidget::reloadModelList, this, &TabbedWindow::reload_menus);
+    return placeModelDisplay(display, tab, ":Images/24x24_blkwht_volume.png", tab, placement);
 }
 
 void TabbedWindow::add_swi(std::shared_ptr<DataStore> options)

@@ -115,19 +115,31 @@ bool TomoAnalysisWidget::copyRequested() const { return m_createNewModel && m_cr
 
 std::string TomoAnalysisWidget::writeCopy()
 {
-    const std::string oldName = modelBase().m_name;
-    const std::string newName = m_newModelName ? Utf8::toStd(m_newModelName->text()) : std::string();
+    return writeCopy(m_newModelName ? Utf8::toStd(m_newModelName->text()) : std::string());
+}
+
+bool TomoAnalysisWidget::copyNameOk(const std::string& newName)
+{
     // The typed name becomes a folder: a bad or taken name writes nothing.
     if (!QuandorFileSystem::name_valid(newName)) {
         QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
+        return false;
     }
     const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
     if (modelExists(newName) || std::filesystem::exists(folder)) {
         QMessageBox::critical(nullptr, "Cannot create new model",
                               Utf8::toQt("Model " + newName + " already exists").toHtmlEscaped());
-        return {};
+        return false;
     }
+    return true;
+}
+
+std::string TomoAnalysisWidget::writeCopy(const std::string& newName)
+{
+    const std::string oldName = modelBase().m_name;
+    if (!copyNameOk(newName))
+        return {};
+    const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
     // The copy alone takes the new name: a later save of the original must not persist it.
     modelBase().m_options->value_put(WG::Name, newName);
     QuandorFileSystem::singleton().path_create(folder);

@@ -88,6 +88,10 @@ protected:
     // refused (a message says why) and nothing was written. The window's model keeps its name on
     // disk and is opened again afterwards.
     std::string writeCopy();
+    // The same under a name read before the dialog closed (its box goes with the dialog).
+    std::string writeCopy(const std::string& newName);
+    // False, with the message writeCopy gives, when the name is not valid or taken.
+    bool copyNameOk(const std::string& newName);
     // A job store with "Merge_Name", "QuandorPath" and the model's name.
     std::shared_ptr<DataStore> jobStore() const;
     // The "Set blending function to a constant" dialog; false when cancelled, else the fraction.

@@ -5,10 +5,71 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <exception>
+#include <mutex>
 #include <thread>
 
 namespace Velmora {
+
+namespace {
+
+std::atomic<int> g_running{0};
+std::mutex g_hookMutex;
+std::function<void()> g_hook;
+
+std::function<void()> hook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_hook;
+}
+
+} // namespace
+
+int WorkerRun::running() { return g_running.load(); }
+
+void WorkerRun::setWorkerHook(std::function<void()> h)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(h);
+}
+
+void WorkerRun::start(QWidget* window, std::function<void()> work, std::function<void(std::exception_ptr)> done)
+{
+    QPointer<QWidget> guard(window);
+    const bool wasEnabled = window && window->isEnabled();
+    if (window) {
+        window->setEnabled(false);
+        window->setCursor(Qt::WaitCursor);
+    }
+    // The result goes to an object of the interface thread that lives until it has delivered, so
+    // the worker never posts to a window that may be deleted meanwhile; the window's guard is
+    // read on the interface thread, where windows are deleted.
+    auto* relay = new QObject;
+    ++g_running;
+    std::thread([relay, guard, wasEnabled, work = std::move(work), done = std::move(done), before = hook()] {
+        std::exception_ptr failure;
+        try {
+            if (before)
+                before();
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, guard, wasEnabled, done, failure] {
+                relay->deleteLater();
+                if (!guard)
+                    return;
+                guard->unsetCursor();
+                if (wasEnabled)
+                    guard->setEnabled(true);
+                if (done)
+                    done(failure);
+            },
+            Qt::QueuedConnection);
+        --g_running;
+    }).detach();
+}
 
 void WorkerRun::run(QWidget* window, const std::function<void()>& work)
 {

@@ -1,18 +1,33 @@
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <functional>
 
 class QWidget;
 
 namespace Velmora {
 
-// Long work of a window: the work runs on a worker thread while the
-// interface thread keeps painting with the wait cursor shown and the window disabled, so no
-// action of the window can start meanwhile. Returns when the work has ended; an exception thrown
-// by the work is thrown again here. The work must not touch widgets.
+// Long work of a window, on a worker thread.
+// start: the window is greyed with the wait cursor over it while the work runs, so none of its
+// actions can start meanwhile, and the call returns at once: every other window stays usable and
+// no event loop is nested. `done` then runs on the interface thread with the exception the work
+// threw (or null), only if the window still exists: a window closed or deleted meanwhile gets
+// nothing, so the work must hold all it uses (shared pointers, copies), never the window.
+// run: the older form that waits for the work in a nested loop without user input, the window
+// disabled; an exception thrown by the work is thrown again there.
+// Neither form lets the work touch widgets.
 class WorkerRun {
 public:
+    static void start(QWidget* window, std::function<void()> work,
+                      std::function<void(std::exception_ptr)> done);
     static void run(QWidget* window, const std::function<void()>& work);
+
+    // Works started and not yet ended (their `done` may still be queued).
+    static int running();
+    // Runs on the worker before each work started, until reset with an empty function: for tests
+    // that hold a worker on a latch.
+    static void setWorkerHook(std::function<void()> hook);
 };
 
 } // namespace Velmora

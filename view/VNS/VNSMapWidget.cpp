@@ -10,7 +10,6 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
@@ -26,6 +25,7 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
 #include "VNS/PR_HTIVectors.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
@@ -35,6 +35,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,24 +56,72 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     : TomoMapWidget(std::move(merge), modelName, "VNSMapWidget")
 {
     m_windowCapturePrefix = "VNS_FULLSCREEN_";
-    ElapsedTimer clock;
-    clock.milli("VNSMapWidget start", true);
-
-    if (m_merge)
-        m_model = m_merge->vns_get(m_modelName, false);
-    clock.milli("VNSMapWidget vns_get", true);
-
     addTitle("VNS");
     Errors::ok(m_merge != nullptr, "bad project", __LINE__, kSource);
-    Errors::ok(m_model != nullptr, "bad VNS model", __LINE__, kSource);
-    if (!m_merge || !m_model) {
+    if (!m_merge) {
         addUnopenedNotice("VNS");
+        m_opening = false;
         return;
     }
 
-    Tools_VNS::verticalProfile_Create(m_model.get(), "CurrentProfiles", 500);
-    Tools_VNS::verticalProfile_Create(m_model.get(), "H500", 500);
-    m_model->checkAllData();
+    // Reading the model and preparing its arrays grow with the model, so they run on a worker:
+    // the window shows its title and a greyed bar meanwhile, every other window stays usable, and
+    // a window closed meanwhile gets nothing (the worker holds only the merge and the model).
+    m_openPanel = new QWidget;
+    auto* panel = new QVBoxLayout(m_openPanel);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    bar->setFormat("Opening model " + Utf8::toQt(m_modelName));
+    bar->setTextVisible(true);
+    panel->addWidget(bar);
+    panel->addStretch(10);
+    addWidget(m_openPanel, 10);
+    auto opened = std::make_shared<std::shared_ptr<TomoVNS>>();
+    const auto source = m_merge;
+    const std::string name = m_modelName;
+    QPointer<VNSMapWidget> self(this);
+    WorkerRun::start(
+        this,
+        [opened, source, name] {
+            auto model = source->vns_get(name, false);
+            if (!model)
+                return;
+            Tools_VNS::verticalProfile_Create(model.get(), "CurrentProfiles", 500);
+            Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
+            model->checkAllData();
+            readModelData(model.get());
+            *opened = model;
+        },
+        [self, opened](std::exception_ptr failure) {
+            if (!self)
+                return;
+            if (failure)
+                Errors::printLine("VNSMapWidget: the model could not be opened");
+            self->finishOpening(failure ? nullptr : *opened);
+        });
+}
+
+void VNSMapWidget::readModelData(TomoVNS* model)
+{
+    model->read_base();
+    model->threeD_read();
+    Tools_VNS::velocity_increase(model);
+    model->geom_reloadShotStation();
+}
+
+void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
+{
+    delete m_openPanel;
+    m_openPanel = nullptr;
+    m_model = std::move(model);
+    m_opening = false;
+    Errors::ok(m_model != nullptr, "bad VNS model", __LINE__, kSource);
+    if (!m_model) {
+        addUnopenedNotice("VNS");
+        emit opened();
+        return;
+    }
 
     m_analysisWidget = new VNSAnalysisWidget(m_merge, m_model);
     m_analysisWidget->addSpacing(40);
@@ -80,7 +130,6 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     addCaptureButtons(m_analysisWidget);
     connect(m_analysisWidget, &VNSAnalysisWidget::dataModified, this, &VNSMapWidget::handleDataModified);
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
-    clock.milli("VNSMapWidget analysis window", true);
 
     m_tabs = new QTabWidget;
     addMapTab(createLeftWidget(), true, 0, false);
@@ -94,10 +143,10 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     m_tabs->addTab(m_profileWidget, "Profile");
     connect(m_tabs, &QTabWidget::currentChanged, this, &VNSMapWidget::handleTabs);
     addWidget(m_tabs, 10);
-    clock.milli("VNSMapWidget tabs", true);
 
     handleTypeChanged();
-    reloadCombos();
+    // The worker has just read the model's data: the combos only list it.
+    fillCombos();
 
     connect(m_merge.get(), &Program_Merge::ipc_line, this, &VNSMapWidget::ipc_line);
     connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this, &VNSMapWidget::ipc_polygon_changed);
@@ -108,7 +157,7 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     attachHistogram();
 
     reload();
-    clock.milli("VNSMapWidget done", true);
+    emit opened();
 }
 
 VNSMapWidget::~VNSMapWidget() = default;
@@ -161,11 +210,12 @@ void VNSMapWidget::reloadCombos()
 {
     if (!m_model)
         return;
-    m_model->read_base();
-    m_model->threeD_read();
-    Tools_VNS::velocity_increase(m_model.get());
-    m_model->geom_reloadShotStation();
+    readModelData(m_model.get());
+    fillCombos();
+}
 
+void VNSMapWidget::fillCombos()
+{
     std::vector<std::string> columns = Table::columns_intersection(m_model->m_shotTable, m_model->m_stationTable);
     std::sort(columns.begin(), columns.end());
     m_comboColumn->insertList(columns);

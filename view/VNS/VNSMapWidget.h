@@ -4,8 +4,9 @@
 // window and a tab of sub-windows (map, pick quality control, geometry tools, profile) that share
 // the one model object. The map shows a 2-D grid, a plane of a 3-D array or the geometry tables,
 // with the shared profile line and selection polygon on top; the right column shows the vertical
-// velocity profile under the cursor and the map's colour histogram. A model that cannot be opened
-// leaves a window with its title and one line saying so, and every slot idle.
+// velocity profile under the cursor and the map's colour histogram. The model is read on a worker:
+// until opened() the window shows its title and a greyed bar, and may be closed. A model that
+// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
 
 #include "Shared/TomoMapWidget.h"
 
@@ -33,6 +34,8 @@ public:
     ~VNSMapWidget() override;
 
     std::shared_ptr<TomoVNS> model() const { return m_model; }
+    // True until the model's reading has ended (opened, or found unopenable).
+    bool opening() const { return m_opening; }
 
     std::shared_ptr<TomoVNS> m_model;
 
@@ -46,6 +49,10 @@ public:
     ComboStringList* m_comboDepth = nullptr;
     QCheckBox* m_showHTI = nullptr;
     QLineEdit* m_vectorLength = nullptr;
+
+signals:
+    // The model's reading ended: the window is built, or says the model could not be opened.
+    void opened();
 
 public slots:
     void handleDataModified();
@@ -61,6 +68,15 @@ public slots:
 
 private:
     QWidget* createLeftWidget();
+    // On the interface thread once the worker read the model (null: it could not be opened).
+    void finishOpening(std::shared_ptr<TomoVNS> model);
+    // What "Reload all data" reads again; the worker's first read at opening is the same.
+    static void readModelData(TomoVNS* model);
+    void fillCombos();
+
+    bool m_opening = true;
+    // The greyed bar shown while the model is read.
+    QWidget* m_openPanel = nullptr;
 
     std::shared_ptr<Model_Base> baseModel() const override;
     TomoPickQCWidget* pickWindow() const override;

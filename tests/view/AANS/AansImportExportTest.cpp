@@ -14,16 +14,25 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/UpholeSelectionWidget.h"
+#include "Shared/WorkerRun.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Uphole/UpholeSurvey.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -102,6 +111,17 @@ void writeVelocitySegy(const std::string& path, const std::string& map)
     ASSERT_TRUE(dictionary.saveCSV(map));
 }
 
+// Runs an import through its menu slot and waits for its end, its last message answered with "OK"
+// (the driver's step for it added here, after the dialog's steps).
+void runImport(AANS_AnalysisWidget* bar, ModalDriver& driver, const std::function<void()>& slot,
+               const QString& message = "into model")
+{
+    driver.press(message, "OK");
+    capture(slot);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+}
+
 } // namespace
 
 TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
@@ -143,8 +163,8 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
         setField(d, "Sample spacing (ft/m)", "10");
         showAndGrab(d, "SegyImport");
     });
-    capture([&] { b.bar->menu_Import_Vel_Segy(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_Segy(); },
+              "Read 289 traces of v.sgy into model Area1_SegyImport (new model).");
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(b.w.snapshot(), original);
     auto copy = std::make_shared<AANS_Model>(b.w.modelPath("Area1_SegyImport"), b.w.f.merge->geometry_Shot(),
@@ -158,6 +178,60 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
         records += line == "Importing information from SEGY";
     EXPECT_EQ(records, 1);
     EXPECT_EQ(history.back(), "Importing information from SEGY");
+}
+
+// The SEG-Y import reads on a worker (held here on a latch): meanwhile the window is greyed with
+// its bar; a window deleted before the read ends gets nothing: no message, no copy, its model's
+// files unchanged.
+TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrModel)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string segy = b.dir + "/v.sgy", map = b.dir + "/map.csv";
+    writeVelocitySegy(segy, map);
+    const auto original = b.w.snapshot();
+    struct Latch {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool open = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    WorkerRun::setWorkerHook([latch] {
+        std::unique_lock<std::mutex> lock(latch->m);
+        latch->entered = true;
+        latch->cv.notify_all();
+        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
+    });
+    ModalDriver driver;
+    driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+        setField(d, "Select SEGY file", QString::fromStdString(segy));
+        setField(d, "Select header map", QString::fromStdString(map));
+        setField(d, "Surface elevation (ft/m)", "400");
+        setField(d, "Sample spacing (ft/m)", "10");
+    });
+    capture([&] { b.bar->menu_Import_Vel_Segy(); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(latch->m);
+            return latch->entered;
+        },
+        20000));
+    driver.finish();
+    EXPECT_FALSE(b.bar->isEnabled());
+    EXPECT_EQ(b.bar->m_progress->format(), "Reading SEGY traces");
+    b.bar.reset();
+    {
+        std::lock_guard<std::mutex> lock(latch->m);
+        latch->open = true;
+        latch->cv.notify_all();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000));
+    WorkerRun::setWorkerHook({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_SegyImport")));
+    EXPECT_EQ(b.w.snapshot(), original);
 }
 
 TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
@@ -181,12 +255,135 @@ TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
         writeInPlace(d);
         setField(d, "Select ASCII file", QString::fromStdString(file));
     });
-    capture([&] { b.bar->menu_Import_Vel_ASCII(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); },
+              "Read 972 points of points.csv into model Area1.");
     EXPECT_EQ(modified.count(), 1);
     const auto [i, j] = b.node(1200, 1200);
     EXPECT_NEAR(b.m().threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
     EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_ASCII")));
+}
+
+// Each line is read at commas when it holds one, else at blanks and tabs; a line that is not
+// exactly four whole numbers is counted and, among the first five, listed with its number.
+TEST(AANS_Imports, TextPointsReadCommasOrWhiteSpaceAndListTheLinesNotRead)
+{
+    struct Case {
+        std::string line;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"100 200 50 2500", true},        {"100\t200\t50\t2500", true},  {"  1   2  3 4  ", true},
+        {"1,2,3,4", true},                {" 1 , 2 , 3 , 4 ", true},       {"1e2 2.5 -3 4E3", true},
+        {"", true /* blank: skipped, not listed */},
+        {"x y z velocity", false},        {"1 2 3", false},                {"1 2 3 4 5", false},
+        {"1,2,,3,4", false},              {"1,2,3,4x", false},             {"1;2;3;4", false},
+        {"1 2 3 nan", false},
+    };
+    std::vector<std::string> lines;
+    int64_t expectKept = 0;
+    std::vector<std::string> expectListed;
+    int64_t expectUnread = 0;
+    for (const Case& c : cases) {
+        lines.push_back(c.line);
+        if (c.line.empty())
+            continue;
+        if (c.kept) {
+            ++expectKept;
+        } else {
+            ++expectUnread;
+            if (expectListed.size() < 5)
+                expectListed.push_back("line " + std::to_string(lines.size()) + ": " + c.line);
+        }
+    }
+    Interpolator3D interpolator(100, 50, 10);
+    std::vector<std::string> unread;
+    int64_t unreadCount = 0;
+    EXPECT_EQ(AANS_AnalysisWidget::asciiPoints(lines, interpolator, &unread, &unreadCount), expectKept);
+    EXPECT_EQ(unreadCount, expectUnread);
+    EXPECT_EQ(unread, expectListed);
+}
+
+// A blank-separated file imports as the comma-separated one does, into the named new model, and
+// the import ends saying what it made; the dialog names the layout it reads.
+TEST(AANS_Imports, ABlankSeparatedFileMakesTheNamedNewModelAndSaysSo)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/points.txt";
+    std::string text = "x y z velocity\n";
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            for (int z = -1900; z <= 300; z += 200)
+                text += std::to_string(x) + "  " + std::to_string(y) + "\t" + std::to_string(z) + " 4000\n";
+    writeText(file, text);
+    const auto original = b.w.snapshot();
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    QSignalSpy listed(b.bar.get(), &AANS_AnalysisWidget::reloadModelList);
+    QString message;
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+        bool named = false;
+        for (auto* label : d->findChildren<QLabel*>())
+            named = named || label->text() == "Each line: x, y, z, velocity, comma separated (white space is read too)";
+        EXPECT_TRUE(named);
+        const QImage picture = showAndGrab(d, "AsciiDialog");
+        EXPECT_GT(countDark(picture, picture.rect()), 0);
+    });
+    driver.press("Read 972 points of points.txt (1 line not read) into model Area1_ASCII (new model).", "OK",
+                 [&](QWidget* box) {
+                     message = ModalDriver::titleOrText(box);
+                     showAndGrab(box, "AsciiMade");
+                 });
+    capture([&] { b.bar->menu_Import_Vel_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.bar->importing(); }, 60000));
+    driver.finish();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(b.bar->isEnabled());
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(listed.count(), 1);
+    EXPECT_EQ(b.w.snapshot(), original);
+    AANS_Model copy(b.w.modelPath("Area1_ASCII"), b.w.f.merge->geometry_Shot(), b.w.f.merge->geometry_Station());
+    const auto [i, j] = b.node(1200, 1200);
+    EXPECT_NEAR(copy.threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+}
+
+// A file of which no line is a point says so, with the first lines it could not read, and makes
+// no model: neither the copy nor a change of the window's own model.
+TEST(AANS_Imports, AFileWithoutAPointListsItsFirstLinesAndMakesNoModel)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string file = b.dir + "/semicolons.txt";
+    std::string text = "x;y;z;velocity\n";
+    for (int n = 0; n < 40; ++n)
+        text += std::to_string(100 * n) + ";200;50;2500\n";
+    writeText(file, text);
+    const auto original = b.w.snapshot();
+    QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
+    QString message;
+    QImage picture;
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK",
+                 [&](QWidget* d) { setField(d, "Select ASCII file", QString::fromStdString(file)); });
+    driver.press("No point could be read from semicolons.txt", "OK", [&](QWidget* box) {
+        message = ModalDriver::titleOrText(box);
+        picture = showAndGrab(box, "NoPoint");
+    });
+    capture([&] { b.bar->menu_Import_Vel_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.bar->importing(); }, 60000));
+    driver.finish();
+    EXPECT_TRUE(message.contains("each line must hold x, y, z, velocity, comma separated (white space is read too)."));
+    EXPECT_TRUE(message.contains("Lines not read (41):\nline 1: x;y;z;velocity\nline 2: 0;200;50;2500\n"
+                                 "line 3: 100;200;50;2500\nline 4: 200;200;50;2500\nline 5: 300;200;50;2500\n"
+                                 "No model was made."))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("line 6:"));
+    EXPECT_GT(countDark(picture, picture.rect()), 200);
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_ASCII")));
+    EXPECT_EQ(b.w.snapshot(), original);
+    EXPECT_TRUE(b.bar->isEnabled());
 }
 
 // The columns interpolated on the workers hold the nodes one thread gives, bit for bit: points
@@ -213,8 +410,7 @@ TEST(AANS_Imports, TextPointsGiveTheSameNodesOnAnyNumberOfThreads)
             writeInPlace(d);
             setField(d, "Select ASCII file", QString::fromStdString(file));
         });
-        capture([&] { b.bar->menu_Import_Vel_ASCII(); });
-        driver.finish();
+        runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); });
         std::vector<float> nodes;
         const auto s = b.m().threeD_Get("Slowness");
         for (int32_t i = 0; i < s->m_length1; ++i)
@@ -442,8 +638,7 @@ TEST(AANS_Blending, FileImportsWriteTheCurrentModelWithoutANewModelBox)
         EXPECT_FALSE(box);
         setField(d, "Select ASCII file", QString::fromStdString(file));
     });
-    capture([&] { b.bar->menu_Blend_ImportAscii(); });
-    driver.finish();
+    runImport(b.bar.get(), driver, [&] { b.bar->menu_Blend_ImportAscii(); });
     EXPECT_EQ(modified.count(), 1);
     const auto [i, j] = b.node(1200, 1200);
     EXPECT_NEAR(b.m().threeD_Get(WG::BlendFunction)->get(i, j, 20), 0.3, 1e-3);

@@ -18,6 +18,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 using namespace Velmora;
@@ -93,8 +96,11 @@ TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
     });
     QAction* import = menuEntry(window->m_analysisWidget, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
+    driver.press("into model Area1", "OK");
     stall = std::max(stall, meter.measure([&] { capture([&] { import->trigger(); }); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->m_analysisWidget->importing(); }, 60000));
     driver.finish();
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_NE(w.snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists(w.modelPath("Area1_ASCII")));
     EXPECT_EQ(window->m_reloads, reloads);
@@ -223,6 +229,8 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     capture([&] { import->trigger(); });
+    // The window is gone before the interpolation ends; its end reaches only the model's files.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen && WorkerRun::running() == 0; }, 120000));
     driver.finish();
     poll.stop();
     if (hold.owns_lock())
@@ -242,4 +250,103 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     ASSERT_TRUE(reread.m_modelGrid->setNearestIndices(1200, 1200));
     const int i = reread.m_modelGrid->m_nearestIndexX, j = reread.m_modelGrid->m_nearestIndexY;
     EXPECT_NEAR(reread.threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+}
+
+// While an import's worker is held (on a latch the test opens only once the click was taken), the
+// AANS window is greyed with its progress and another window of the program takes a click: the
+// import holds no event loop of its own. Then the import ends with its message and the window
+// is usable again.
+TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* window = nullptr;
+    capture([&] { window = host.add_aans("Area1"); });
+    ASSERT_TRUE(window && window->model());
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+    QWidget other;
+    other.setWindowTitle("Other window");
+    auto* button = new QPushButton("Take a click", &other);
+    button->resize(200, 60);
+    other.resize(240, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    const std::string file = w.f.root + "/points.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 300)
+        for (int y = 0; y <= 2400; y += 300)
+            text += std::to_string(x) + "," + std::to_string(y) + ",0,4000\n";
+    writeText(file, text);
+
+    // The latch: the worker says it started, then waits until the test opens it (bounded, so a
+    // build that never lets the test click fails instead of hanging).
+    struct Latch {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool open = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    WorkerRun::setWorkerHook([latch] {
+        std::unique_lock<std::mutex> lock(latch->m);
+        latch->entered = true;
+        latch->cv.notify_all();
+        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
+    });
+    const auto release = [latch] {
+        std::lock_guard<std::mutex> lock(latch->m);
+        latch->open = true;
+        latch->cv.notify_all();
+    };
+    const auto entered = [latch] {
+        std::lock_guard<std::mutex> lock(latch->m);
+        return latch->entered;
+    };
+
+    bool clickedWhileHeld = false;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        std::lock_guard<std::mutex> lock(latch->m);
+        clickedWhileHeld = latch->entered && !latch->open;
+    });
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    driver.press("Read 81 points of points.csv into model Area1.", "OK");
+    AANS_AnalysisWidget* bar = window->m_analysisWidget;
+    QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
+    ASSERT_TRUE(import);
+    capture([&] { import->trigger(); });
+    ASSERT_TRUE(QTest::qWaitFor(entered, 20000));
+    EXPECT_TRUE(bar->importing());
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_TRUE(bar->m_progress->isVisible());
+    EXPECT_EQ(bar->m_progress->format(), "Reading points");
+    const QImage greyed = showAndGrab(&host.tabs, "ImportGreyed");
+    // The click as the window system gives it, to the other window's own surface.
+    const QPoint at = button->mapTo(&other, button->rect().center());
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const bool taken = QTest::qWaitFor([&] { return clickedWhileHeld; }, 20000);
+    release();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+    WorkerRun::setWorkerHook({});
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_FALSE(bar->m_progress->isVisible());
+    // The greyed window: its menu buttons' text light grey while the import ran, dark after.
+    QPushButton* importButton = nullptr;
+    for (auto* b : bar->findChildren<QPushButton*>())
+        if (b->text() == "Import")
+            importButton = b;
+    ASSERT_TRUE(importButton);
+    const QRect face(importButton->mapTo(&host.tabs, QPoint(0, 0)), importButton->size());
+    const QImage enabled = showAndGrab(&host.tabs, "ImportEnded");
+    EXPECT_EQ(countDark(greyed, face), 0);
+    EXPECT_GT(countDark(enabled, face), 0);
 }

@@ -22,6 +22,7 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/WorkerRun.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -37,10 +38,16 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -571,4 +578,88 @@ TEST(VNSMapWidget, ShownTheWindowComesToRestAndTheMapPaintsAtOneSize)
     EXPECT_FALSE(counter.sizesOf(map).empty());
     EXPECT_EQ(window->m_histogram->m_label->text(), histogram->labelText());
     EXPECT_NE(window->m_histogram->m_label->text(), before);
+}
+
+// The model is read on a worker (held here on a latch the test opens): meanwhile the window
+// shows its title and a greyed "Opening model" bar, another window takes a click, and a window
+// deleted before the read ends gets nothing; the one kept is built once the read ends.
+TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileGetsNothing)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    struct Latch {
+        std::mutex m;
+        std::condition_variable cv;
+        int entered = 0;
+        bool open = false;
+    };
+    auto latch = std::make_shared<Latch>();
+    WorkerRun::setWorkerHook([latch] {
+        std::unique_lock<std::mutex> lock(latch->m);
+        ++latch->entered;
+        latch->cv.notify_all();
+        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
+    });
+    const auto entered = [latch] {
+        std::lock_guard<std::mutex> lock(latch->m);
+        return latch->entered;
+    };
+    QTabWidget tabs;
+    tabs.resize(900, 500);
+    VNSMapWidget* kept = nullptr;
+    QPointer<VNSMapWidget> closed;
+    capture([&] {
+        kept = new VNSMapWidget(w.f.merge, "Line1");
+        tabs.addTab(kept, "VNS - Line1");
+        closed = new VNSMapWidget(w.f.merge, "Line1");
+    });
+    QSignalSpy keptOpened(kept, &VNSMapWidget::opened);
+    QSignalSpy closedOpened(closed.data(), &VNSMapWidget::opened);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered() == 2; }, 20000));
+    EXPECT_TRUE(kept->opening());
+    EXPECT_FALSE(kept->isEnabled());
+    EXPECT_FALSE(kept->model());
+    QProgressBar* bar = kept->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->format(), "Opening model Line1");
+    const QImage opening = showAndGrab(&tabs, "Opening");
+    EXPECT_GT(countDark(opening, QRect(QPoint(0, 0), QSize(900, 80))), 0);
+
+    QWidget other;
+    auto* button = new QPushButton("Take a click", &other);
+    button->resize(200, 60);
+    other.resize(240, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    bool clickedWhileHeld = false;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        std::lock_guard<std::mutex> lock(latch->m);
+        clickedWhileHeld = !latch->open;
+    });
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(&other, button->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clickedWhileHeld; }, 20000));
+    delete closed.data();
+    {
+        std::lock_guard<std::mutex> lock(latch->m);
+        latch->open = true;
+        latch->cv.notify_all();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kept->opening() && WorkerRun::running() == 0; }, 60000));
+    WorkerRun::setWorkerHook({});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closedOpened.count(), 0);
+    EXPECT_EQ(keptOpened.count(), 1);
+    EXPECT_TRUE(kept->isEnabled());
+    ASSERT_TRUE(kept->model());
+    EXPECT_TRUE(kept->m_analysisWidget);
+    EXPECT_EQ(kept->findChildren<QProgressBar*>().size(), kept->m_analysisWidget->findChildren<QProgressBar*>().size());
+    EXPECT_EQ(kept->m_reloads, 2);
+    const QImage built = showAndGrab(&tabs, "Opened");
+    const Viewport2D& v = *kept->m_plot->m_viewport;
+    const QPoint centre = kept->m_plot->m_painter->mapTo(&tabs, QPoint(PR_Pixels::x(v, 1200), PR_Pixels::y(v, 0)));
+    EXPECT_NE(built.pixelColor(centre), opening.pixelColor(centre));
 }

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QtTest>
 
 #include <filesystem>
 #include <map>
@@ -128,6 +129,8 @@ public:
     {
         auto* window = new Velmora::VNSMapWidget(m_merge, name);
         tabs.addTab(window, QString::fromStdString("VNS - " + name));
+        // The model is read on a worker; the window is built once it is read.
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000));
         return window;
     }
 
