@@ -86,8 +86,12 @@ ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder
         m_killAfter = std::strtol(k, nullptr, 10);
     // The temporary-name form of every replaced file, with the process id in it: what a later
     // run recognises as left by a process that no longer runs.
+    if (m_model.empty() || !qfs().path_exists(m_model)) {
+        m_failure = "the model folder \"" + m_model + "\" does not exist";
+        return;
+    }
     m_staging = QuandorFileSystem::file_temporaryName(m_model + "/ModelSave");
-    if (m_model.empty() || !qfs().path_exists(m_model) || !qfs().path_create(m_staging)) {
+    if (!qfs().path_create(m_staging)) {
         m_failure = "could not make the folder " + m_staging + " for the new files";
         m_staging.clear();
     }
