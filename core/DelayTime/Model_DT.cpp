@@ -125,10 +125,11 @@ void Model_DT::branch_read()
 bool Model_DT::branch_save()
 {
     // A model without a path (in memory, a clone) writes nothing anywhere.
-    const std::string path = modelFile("Branch.csv");
+    const std::string path = write_path("Branch.csv");
     if (path.empty())
         return false;
     const bool written = m_branch->exportCSV(path);
+    write_done("Branch.csv", written);
     m_options->buffer_Branch_put(WG::Branch, m_branch);
     dataStore_save();
     return written;

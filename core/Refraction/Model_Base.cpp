@@ -7,6 +7,7 @@
 #include "Refraction/AnisotropyNode.h"
 #include "Refraction/AnisotropyNode_Layer.h"
 #include "Refraction/Model_Base_GridInterp.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Numerics/AnisotropySmoother_Grid.h"
@@ -16,6 +17,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
 #include "Shared/Grids/Interpolator_Geometry.h"
@@ -80,6 +82,9 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     m_name = name;
     m_options->value_put(WG::Name, name);
 
+    // A save that a killed process left committed in the folder is finished before the new
+    // model is written over it, never after.
+    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path) : nullptr;
     files_make();
 
     m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();
@@ -136,6 +141,9 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
     m_projectStationTable = projectStations;
     if (!m_hasFolder)
         return;
+    // A save that a killed process committed is finished first; the folder stays locked while it
+    // is read, so that no other process puts a save in place meanwhile.
+    const auto settled = ModelSaveSet::settle(m_path);
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
@@ -168,11 +176,31 @@ std::string Model_Base::file_path(const std::string& name) const
     return m_path + "/" + name;
 }
 
+std::string Model_Base::write_path(const std::string& name) const
+{
+    if (m_saveSet && !m_path.empty())
+        return m_saveSet->path(name);
+    return file_path(name);
+}
+
+void Model_Base::write_done(const std::string& what, bool ok)
+{
+    if (m_saveSet)
+        m_saveSet->written(what, ok);
+}
+
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
                                   const std::string& column)
 {
-    if (files && table)
-        files->column_save(table, column, true);
+    if (!files || !table)
+        return;
+    if (m_saveSet && (files == m_shotFiles || files == m_stationFiles)) {
+        const std::string folder = files == m_shotFiles ? "ShotTable" : "StationTable";
+        if (table->column_exists(column))
+            write_done(folder + "/" + column, m_saveSet->columnSave(folder, table, column));
+        return;
+    }
+    files->column_save(table, column, true);
 }
 
 void Model_Base::files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table)
@@ -237,10 +265,10 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
     // replaced on its own, old or new, but the folder is flushed once for all of them.
     const std::shared_ptr<Buffer> description = QuandorFileSystem::dataStore_record(m_options);
     const uint64_t gridsLength = grid_recordLength();
-    std::vector<std::string> paths{file_path("Description.file"), file_path("grids.data")};
+    std::vector<std::string> paths{write_path("Description.file"), write_path("grids.data")};
     for (const FolderRecord& record : more)
-        paths.push_back(file_path(record.name));
-    qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
+        paths.push_back(write_path(record.name));
+    const std::vector<bool> saved = qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
         if (i == 0)
             out.putBytes(description->m_array, description->m_arrayLength);
         else if (i == 1)
@@ -248,18 +276,36 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
         else
             more[i - 2].write(out);
     });
-    if (m_modelGrid)
-        m_modelGrid->save(file_path("ModelGrid"));
+    write_done("Description.file and grids.data", std::find(saved.begin(), saved.end(), false) == saved.end());
+    if (m_modelGrid) {
+        m_modelGrid->save(write_path("ModelGrid"));
+        write_done("ModelGrid", true);
+    }
+}
+
+void Model_Base::save_setBegin()
+{
+    if (!m_hasFolder || m_path.empty())
+        return;
+    m_saveSet = std::make_unique<ModelSaveSet>(m_path);
+}
+
+bool Model_Base::save_setCommit(std::string& reason)
+{
+    if (!m_saveSet)
+        return true;
+    const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
+    return set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
 }
 
 void Model_Base::dataStore_save()
 {
-    const std::string path = file_path("Description.file");
+    const std::string path = write_path("Description.file");
     if (path.empty())
         return;
     if (!m_options)
         m_options = DataStore::instance();
-    qfs().dataStore_save(path, m_options);
+    write_done("Description.file", qfs().buffer_save_replace(path, QuandorFileSystem::dataStore_record(m_options), false));
 }
 
 void Model_Base::option_bool_set(const std::string& key, bool value)
@@ -399,7 +445,7 @@ void Model_Base::history_save()
 {
     if (!m_hasFolder)
         return;
-    qfs().ascii_save(file_path("History.txt"), m_history);
+    write_done("History.txt", qfs().ascii_save(write_path("History.txt"), m_history));
 }
 
 std::vector<std::string> Model_Base::history_read()
@@ -1224,7 +1270,8 @@ void Model_Base::grid_save()
         return;
     const uint64_t length = grid_recordLength();
     // Windows may be listing this model's grids while a job rewrites them.
-    qfs().record_save_streamed(file_path("grids.data"), [&](RecordStream& out) { grid_write(out, length); });
+    write_done("grids.data",
+               qfs().record_save_streamed(write_path("grids.data"), [&](RecordStream& out) { grid_write(out, length); }));
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

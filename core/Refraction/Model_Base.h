@@ -22,6 +22,7 @@ class Interpolator2D;
 class Interpolator_Geometry;
 class Location;
 class Model_Base_GridInterp;
+class ModelSaveSet;
 class ModelGrid;
 class Polygon;
 class RecordStream;
@@ -63,6 +64,15 @@ public:
     // the grids: all written, each flushed and renamed, and the folder flushed once.
     void save_base(const std::vector<FolderRecord>& more);
     void read_base();
+    // ---- saves that take effect as one -----------------------------------------------------
+    // From save_setBegin to save_setCommit every file the model writes (history, description,
+    // grids, model grid, branch, the columns of both tables) goes into a set that nothing reads;
+    // the commit puts them all in place in one step (ModelSaveSet): a process killed at any
+    // point leaves the model as it was or as the whole set makes it. The commit is false, with
+    // the reason, when the set could not be saved; the model then stays as it was. A model
+    // without a folder opens no set. A set still open when the model goes is dropped.
+    void save_setBegin();
+    bool save_setCommit(std::string& reason);
     void dataStore_save();
     void option_bool_set(const std::string& key, bool value);
     bool path_exists(const std::string& name);
@@ -267,6 +277,12 @@ public:
     static constexpr int32_t RecordVersion = 1;
     static constexpr int32_t GridsMagic = 678022;
 
+protected:
+    // The path a write of the model's file goes to: the open set's, else the folder's.
+    std::string write_path(const std::string& name) const;
+    // Told after a write through write_path, for the open set (nothing without one).
+    void write_done(const std::string& what, bool ok);
+
 private:
     // The one place the base makes file paths: "" for a model without a path, which then
     // writes and reads nothing.
@@ -275,9 +291,10 @@ private:
     void files_make();
     // Saves one column of the table named "Shot" or "Station" through that table's file manager.
     void files_namedTableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
-    // Column and table writes through a manager; a null manager or table is skipped.
-    static void files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
-                                 const std::string& column);
+    // Column and table writes through a manager; a null manager or table is skipped. A column of
+    // the model's own tables goes into the open set, when there is one.
+    void files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
+                          const std::string& column);
     static void files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table);
     static void files_confirmInt32(const std::shared_ptr<TableFileManager>& files,
                                    const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
@@ -303,6 +320,8 @@ private:
                         const std::string& conditionColumn, int32_t conditionMode, double conditionMin,
                         double conditionMax);
     void gridEdit_finish(const std::string& gridName, const std::string& line);
+
+    std::unique_ptr<ModelSaveSet> m_saveSet;
 };
 
 } // namespace Velmora

@@ -235,9 +235,15 @@ void DelayTimeJob::run()
         }
     }
 
+    // The history, the description and the columns take effect as one set.
+    m_model->save_setBegin();
     m_model->save_base();
     std::cout << "DelayTimeJob::run update sqlite" << std::endl;
     delayTimeJob_saveColumns(*m_model, m_branchCount);
+    if (std::string reason; !m_model->save_setCommit(reason)) {
+        fail("The delay time model \"" + modelName + "\" could not be saved: " + reason);
+        return;
+    }
     status_SetMap("Result", "Success");
     std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
     // The scratch tables of the picks (ours and the merge's extraction tables, which its

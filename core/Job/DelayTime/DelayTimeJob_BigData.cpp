@@ -245,7 +245,9 @@ void DelayTimeJob_BigData::run()
         }
     }
 
-    // 13. Options and save.
+    // 13. Options and save. The history, the description with its flags and the columns take
+    // effect as one set: a run killed on the way leaves the model as it was.
+    m_model->save_setBegin();
     m_model->m_options->value_putBool(WG::Analysis_UseGrid, false);
     m_model->m_options->value_putBool(WG::Analysis_Anisotropy, false);
     m_model->save_base();
@@ -257,6 +259,10 @@ void DelayTimeJob_BigData::run()
     // 15. Flags and result.
     m_model->option_bool_set("SolutionDirty", false);
     m_model->option_bool_set("ModelDirty", true);
+    if (std::string reason; !m_model->save_setCommit(reason)) {
+        fail("The delay time model \"" + modelName + "\" could not be saved: " + reason);
+        return;
+    }
     status_SetMap("Result", "Success");
     std::cout << "DelayTimeJob::run update save database done" << std::endl;
 }

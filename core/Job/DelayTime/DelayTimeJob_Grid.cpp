@@ -235,6 +235,8 @@ void DelayTimeJob_Grid::run()
     }
 
     // 14. Options and the model's own files.
+    // The history, the description with its flags and the columns take effect as one set.
+    m_model->save_setBegin();
     m_model->m_options->value_putBool(WG::Analysis_UseGrid, true);
     m_model->m_options->value_putBool(WG::Analysis_Anisotropy, m_useAnisotropy);
     m_model->save_base();
@@ -250,6 +252,10 @@ void DelayTimeJob_Grid::run()
     // 16. Flags and the result.
     m_model->option_bool_set("SolutionDirty", false);
     m_model->option_bool_set("ModelDirty", true);
+    if (std::string reason; !m_model->save_setCommit(reason)) {
+        fail("The delay time model \"" + modelName + "\" could not be saved: " + reason);
+        return;
+    }
     status_SetMap(Job_Strings::Result, "Success");
 }
 

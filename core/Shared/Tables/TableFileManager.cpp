@@ -8,6 +8,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
@@ -20,12 +21,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Velmora {
 
@@ -35,36 +32,6 @@ const char* const kSource = "Shared/tablefilemanager";
 const char* const kColumnSuffix = "_column.bin";
 
 QuandorFileSystem& qfs() { return QuandorFileSystem::singleton(); }
-
-// An exclusive flock on the table folder itself, held while the catalogue is re-read, changed
-// and renamed into place, so that two managers never write catalogues built from the same
-// old one.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-    {
-        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) {
-            Errors::handle("could not open the folder " + folder + " to lock it: " + std::strerror(errno),
-                           __LINE__, kSource);
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 // How a column record of one type looks: its magic, whether its length field is 64-bit and the
 // size of one value.
@@ -328,8 +295,10 @@ template <class Edit> void TableFileManager::catalogue_commit(Edit edit)
     FolderLock folderLock(m_folder);
     const std::vector<Entry> due = std::move(m_due);
     m_due.clear();
+    // A folder without a catalogue file gets one for what the catalogue in memory lists.
+    const bool missing = !qfs().file_exists(m_pathColumnsBin);
     catalogue_reload();
-    bool changed = false;
+    bool changed = missing && m_columns->row_count() > 0;
     for (const auto& [name, type] : due)
         changed = catalogue_put(name, type) || changed;
     changed = edit() || changed;
@@ -565,6 +534,38 @@ void TableFileManager::column_delete(const std::string& column)
         catalogue_set(entries);
         return true;
     });
+}
+
+std::vector<TableFileManager::Entry> TableFileManager::column_entries()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!usable(__LINE__))
+        return {};
+    catalogue_reload();
+    return catalogue_entries();
+}
+
+void TableFileManager::catalogue_add(const std::vector<Entry>& entries)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!usable(__LINE__) || entries.empty())
+        return;
+    for (const auto& [name, type] : entries)
+        std::erase_if(m_due, [&name](const Entry& entry) { return entry.first == name; });
+    catalogue_commit([&] {
+        bool changed = false;
+        for (const auto& [name, type] : entries)
+            changed = catalogue_put(name, type) || changed;
+        return changed;
+    });
+}
+
+void TableFileManager::catalogue_flush()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!usable(__LINE__) || m_due.empty())
+        return;
+    catalogue_commit([] { return false; });
 }
 
 // ---- whole tables -------------------------------------------------------------------------------

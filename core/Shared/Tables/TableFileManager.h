@@ -49,6 +49,16 @@ public:
     void column_confirm_int32(const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
     void column_delete(const std::string& column);
 
+    // A catalogue entry: a stored column's name and type.
+    using Entry = std::pair<std::string, int32_t>;
+    // The catalogue as the folder holds it now, with the entries of saves still due.
+    std::vector<Entry> column_entries();
+    // The entries listed in the catalogue (each type set, or the entry added) as one catalogue
+    // write: for column files put into the folder by another way than column_save.
+    void catalogue_add(const std::vector<Entry>& entries);
+    // Writes the catalogue now when saves made without it (writeCatalogue false) left it due.
+    void catalogue_flush();
+
     void table_save(const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> table_read();
     std::shared_ptr<Table> table_read(const std::vector<std::string>& names);
@@ -69,8 +79,6 @@ public:
     std::string m_pathColumnsBin;
 
 private:
-    using Entry = std::pair<std::string, int32_t>;
-
     std::vector<Entry> catalogue_entries() const;
     void catalogue_set(const std::vector<Entry>& entries);
     // Replaces the catalogue by the folder's "columns.bin" when there is one, keeping the
@@ -80,7 +88,8 @@ private:
     // Sets the type of every entry of that name, or appends one; true when anything changed.
     bool catalogue_put(const std::string& column, int32_t type);
     // Under the folder lock: re-read, re-apply the due entries, let edit change the result
-    // (returning whether it did), and write both files when the catalogue now differs.
+    // (returning whether it did), and write both files when the catalogue now differs from the
+    // folder's or the folder holds none.
     template <class Edit> void catalogue_commit(Edit edit);
     // Writes "columns.bin" and "columns.csv", each through a temporary file.
     void catalogue_write();

@@ -1,0 +1,287 @@
+#include "Refraction/ModelSaveSet.h"
+
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Refraction/modelsaveset";
+
+QuandorFileSystem& qfs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+// The visible entries of a folder, folders or regular files, sorted: hidden ones are temporary
+// files of writes that did not finish (or the staging catalogue's own).
+std::vector<std::string> entries(const std::string& folder, bool folders)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const auto type = it->symlink_status(error).type();
+        if (name.empty() || name[0] == '.' || !QuandorFileSystem::name_valid(name))
+            continue;
+        if (folders ? type == std::filesystem::file_type::directory : type == std::filesystem::file_type::regular)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What finds the renamed files reaches the disk before the set that named them goes.
+void flushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        Errors::printLine("ModelSaveSet could not flush the folder " + folder + ": " + std::strerror(errno));
+    ::close(fd);
+}
+
+// One move of a committed set; a source that is gone was moved by an earlier, cut-short run.
+bool move(const std::string& from, const std::string& to, std::string& reason)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int error = errno;
+    std::error_code ignored;
+    if (error == ENOENT && !std::filesystem::exists(std::filesystem::symlink_status(from, ignored)))
+        return true;
+    if (reason.empty())
+        reason = "could not move " + from + " to " + to + ": " + std::strerror(error);
+    return false;
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+} // namespace
+
+ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder)
+{
+    if (const char* k = std::getenv(KillVariable))
+        m_killAfter = std::strtol(k, nullptr, 10);
+    // The temporary-name form of every replaced file, with the process id in it: what a later
+    // run recognises as left by a process that no longer runs.
+    if (m_model.empty() || !qfs().path_exists(m_model)) {
+        m_failure = "the model folder \"" + m_model + "\" does not exist";
+        return;
+    }
+    m_staging = QuandorFileSystem::file_temporaryName(m_model + "/ModelSave");
+    if (!qfs().path_create(m_staging)) {
+        m_failure = "could not make the folder " + m_staging + " for the new files";
+        m_staging.clear();
+    }
+}
+
+ModelSaveSet::~ModelSaveSet()
+{
+    drop();
+}
+
+void ModelSaveSet::drop()
+{
+    m_staged.clear();
+    if (m_staging.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_staging, ignored);
+    m_staging.clear();
+}
+
+std::string ModelSaveSet::path(const std::string& name) const
+{
+    if (!QuandorFileSystem::name_valid(name))
+        return std::string();
+    // A set without its folder gives a path that cannot be written: the write fails and says so.
+    return (m_staging.empty() ? m_model + "/" + StagingPrefix + "-unavailable" : m_staging) + "/" + name;
+}
+
+bool ModelSaveSet::columnSave(const std::string& tableFolder, const std::shared_ptr<Table>& table,
+                              const std::string& column)
+{
+    if (!table || !table->column_exists(column))
+        return true;
+    const int32_t type = table->column_datatype(column);
+    if (type != DataType::Int32 && type != DataType::Int64 && type != DataType::FloatIEEE && type != DataType::Float64)
+        return true; // the table's own save leaves such a column out as well
+    if (m_staging.empty() || !QuandorFileSystem::name_valid(tableFolder))
+        return false;
+    auto& staged = m_staged[tableFolder];
+    if (!staged)
+        staged = TableFileManager::instance(m_staging + "/" + tableFolder, table->name());
+    // The staging catalogue is written once, at the commit.
+    return staged->column_save(table, column, false);
+}
+
+void ModelSaveSet::written(const std::string& what, bool ok)
+{
+    if (!ok && m_failure.empty())
+        m_failure = "could not write " + what;
+    step(what);
+}
+
+void ModelSaveSet::step(const std::string& what)
+{
+    ++m_steps;
+    if (m_killAfter <= 0)
+        return;
+    std::cout << "ModelSaveSet step " << m_steps << ": " << what << std::endl;
+    if (m_steps == m_killAfter) {
+        std::fflush(nullptr);
+        ::kill(::getpid(), SIGKILL);
+    }
+}
+
+bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
+{
+    for (const auto& [folder, staged] : m_staged)
+        staged->catalogue_flush();
+    if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
+        m_failure = "could not flush the new files to the disk";
+    if (!m_failure.empty()) {
+        reason = m_failure;
+        drop();
+        return false;
+    }
+    FolderLock lock(m_model);
+    const std::string committed = m_model + "/" + CommittedName;
+    // A set that another process committed and could not finish goes first.
+    if (exists(committed) && !complete(m_model, committed, tables, nullptr, reason)) {
+        drop();
+        return false;
+    }
+    // The switch: from here on the set is the model's, whatever ends the process.
+    if (::rename(m_staging.c_str(), committed.c_str()) != 0) {
+        reason = "could not put the new files in place: " + std::string(std::strerror(errno));
+        drop();
+        return false;
+    }
+    m_staging.clear();
+    m_staged.clear();
+    flushFolder(m_model);
+    step("switch");
+    return complete(m_model, committed, tables, this, reason);
+}
+
+bool ModelSaveSet::complete(const std::string& model, const std::string& committed, const TableFiles& tables,
+                            ModelSaveSet* counter, std::string& reason)
+{
+    const auto told = [counter](const std::string& what) {
+        if (counter)
+            counter->step(what);
+    };
+    bool ok = true;
+    // The columns first, each table's catalogue after its files.
+    for (const std::string& folder : entries(committed, true)) {
+        const std::string to = model + "/" + folder;
+        if (!qfs().path_exists(to) && !qfs().path_create(to)) {
+            ok = false;
+            if (reason.empty())
+                reason = "could not make the folder " + to;
+            continue;
+        }
+        TableFileManager staged(committed + "/" + folder, folder);
+        const auto found = tables.find(folder);
+        const auto target = found != tables.end() && found->second ? found->second
+                                                                   : TableFileManager::instance(to, folder);
+        std::vector<TableFileManager::Entry> columns;
+        for (const auto& entry : staged.column_entries()) {
+            if (!QuandorFileSystem::name_valid(entry.first))
+                continue;
+            if (!move(staged.fileName_Col(entry.first), target->fileName_Col(entry.first), reason)) {
+                ok = false;
+                continue;
+            }
+            columns.push_back(entry);
+            told(folder + "/" + entry.first);
+        }
+        flushFolder(to);
+        target->catalogue_add(columns);
+        told(folder + " catalogue");
+    }
+    // Then the folder's own files: the history and last the description, whose flags say that
+    // the run finished.
+    std::vector<std::string> files = entries(committed, false);
+    for (const char* last : {"History.txt", "Description.file"}) {
+        const auto at = std::find(files.begin(), files.end(), last);
+        if (at != files.end()) {
+            files.erase(at);
+            files.push_back(last);
+        }
+    }
+    for (const std::string& name : files) {
+        if (!move(committed + "/" + name, model + "/" + name, reason)) {
+            ok = false;
+            continue;
+        }
+        told(name);
+    }
+    flushFolder(model);
+    if (!ok)
+        return false; // kept for the next opening to try again
+    std::error_code error;
+    std::filesystem::remove_all(committed, error);
+    flushFolder(model);
+    told("done");
+    return true;
+}
+
+void ModelSaveSet::removeDeadStaging(const std::string& model)
+{
+    const std::string prefix = StagingPrefix;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(model, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.find('_', prefix.size()) - prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        // Only a set whose process is gone: a live one (this process's too) is still being written.
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+
+std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder)
+{
+    if (modelFolder.empty() || !qfs().path_exists(modelFolder))
+        return nullptr;
+    auto lock = std::make_unique<FolderLock>(modelFolder);
+    const std::string committed = modelFolder + "/" + CommittedName;
+    std::string reason;
+    if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason))
+        Errors::handle("the last save of the model " + modelFolder + " could not be finished: " + reason, __LINE__,
+                       kSource);
+    removeDeadStaging(modelFolder);
+    return lock;
+}
+
+} // namespace Velmora

@@ -1,0 +1,76 @@
+#pragma once
+
+// A save of several files of a model folder that takes effect as one. While the set is open its
+// files go to a staging folder inside the model folder (".ModelSave.tmp<pid>_<nonce>_<n>"), which
+// no reader looks at; the commit renames that folder to ".ModelSave.committed" in one step and
+// only then moves its files over the model's own, one rename each. A process killed before that
+// rename leaves the model as it was; killed after it, the next opening of the model (settle)
+// moves what is left. Commits and openings of one model folder take turns on a lock of the
+// folder, so an opening never reads a set that another process is moving into place.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class FolderLock;
+class Table;
+class TableFileManager;
+
+class ModelSaveSet {
+public:
+    // The model's own managers of its table folders, by folder name ("ShotTable").
+    using TableFiles = std::map<std::string, std::shared_ptr<TableFileManager>>;
+
+    // A set on an existing model folder, with its staging folder made.
+    explicit ModelSaveSet(const std::string& modelFolder);
+    // A set that was not committed is dropped with its staging folder.
+    ~ModelSaveSet();
+    ModelSaveSet(const ModelSaveSet&) = delete;
+    ModelSaveSet& operator=(const ModelSaveSet&) = delete;
+
+    // Where the model's file `name` (a file of the folder itself) is written while the set is open.
+    std::string path(const std::string& name) const;
+    // A column of the table of folder `tableFolder` saved into the set; false when its file could
+    // not be written. A column the table does not hold writes nothing and is no failure.
+    bool columnSave(const std::string& tableFolder, const std::shared_ptr<Table>& table, const std::string& column);
+    // Told after each write into the set; a failed one makes the commit refuse.
+    void written(const std::string& what, bool ok);
+    // Puts the set in place as described above; `tables` take the set's columns into their
+    // catalogues. False, with the reason, when it could not: refused before the switch, the model
+    // is as it was; a move that failed after it is tried again by the next opening.
+    bool commit(const TableFiles& tables, std::string& reason);
+
+    // What an opening of a model folder does first: a committed set is moved into place and the
+    // staging folders of processes that no longer run are removed. The folder's lock is returned
+    // held (null for a missing folder), for the caller to keep while it reads the model.
+    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder);
+
+    static constexpr const char* CommittedName = ".ModelSave.committed";
+    // The staging folder's name up to the process id.
+    static constexpr const char* StagingPrefix = ".ModelSave.tmp";
+    // Test hook, read only by a set: a number k makes the process print each step of the save
+    // ("ModelSaveSet step <n>: <what>") and kill itself with SIGKILL right after step k, so that
+    // a test can end the save at each of its files.
+    static constexpr const char* KillVariable = "QUANDOR_TEST_KILL_MODEL_SAVE_AFTER";
+
+private:
+    void step(const std::string& what);
+    void drop();
+    // Moves the files of a committed set into the model folder; what was moved already is
+    // skipped, so that a move cut short can be run again.
+    static bool complete(const std::string& model, const std::string& committed, const TableFiles& tables,
+                         ModelSaveSet* counter, std::string& reason);
+    static void removeDeadStaging(const std::string& model);
+
+    std::string m_model;
+    std::string m_staging; // "" once renamed or dropped
+    std::string m_failure;
+    std::map<std::string, std::shared_ptr<TableFileManager>> m_staged;
+    long m_killAfter = 0;
+    long m_steps = 0;
+};
+
+} // namespace Velmora
