@@ -520,9 +520,10 @@ bool processRuns(int64_t pid)
 // Writes the changes' `now` (or, undoing, their `old`) into the data file, a run of rows at a
 // time, each under one hold of the file's record lock, a cell only where it still holds the
 // other value (or this one already): a cell that another writer changed meanwhile is theirs.
-// Gives false when a run could not be written; kept counts the cells left to another writer.
+// Gives false when a run could not be written; done counts the cells written, kept those left to
+// another writer.
 bool writeCells(const std::string& data, int64_t bytesPerRow, int64_t pickOffset, const std::vector<Change>& changes,
-                bool undo, int64_t& kept, const std::function<void(int64_t)>& afterRun)
+                bool undo, int64_t& done, int64_t& kept, const std::function<void(int64_t)>& afterRun)
 {
     auto& files = QuandorFileSystem::singleton();
     size_t k = 0;
@@ -543,9 +544,10 @@ bool writeCells(const std::string& data, int64_t bytesPerRow, int64_t pickOffset
                 std::memcpy(&cell, at, sizeof cell);
                 const float from = undo ? changes[i].now : changes[i].old;
                 const float to = undo ? changes[i].old : changes[i].now;
-                if (sameBits(cell, from))
+                if (sameBits(cell, from)) {
                     std::memcpy(at, &to, sizeof to);
-                else if (!sameBits(cell, to))
+                    ++done;
+                } else if (!sameBits(cell, to))
                     ++kept;
             }
         });
@@ -585,15 +587,15 @@ std::string undoStopped(Job_Base& job, const std::string& folder, const std::str
                               "they are");
         return {};
     }
-    int64_t kept = 0;
-    if (!writeCells(data, j.bytesPerRow, j.pickOffset, j.changes, true, kept, nullptr) || !flushFile(data, false))
+    int64_t undone = 0, kept = 0;
+    if (!writeCells(data, j.bytesPerRow, j.pickOffset, j.changes, true, undone, kept, nullptr) || !flushFile(data, false))
         return "The picks a stopped import (process " + std::to_string(j.pid) + ") half wrote into " + folder +
                " could not be undone: no pick was changed";
     std::remove(path.c_str());
     flushFile(folder, true);
     job.status_AddComment("A pick import into \"" + j.column + "\" of " + folder + " (process " + std::to_string(j.pid) +
-                          ") was stopped before it finished: its " + std::to_string(j.changes.size() - size_t(kept)) +
-                          " picks were put back as they were");
+                          ") was stopped before it finished: the " + std::to_string(undone) +
+                          " picks it had written were put back as they were");
     return {};
 }
 
@@ -1072,17 +1074,17 @@ void PickImportReader::run(Job_Base& job, Layout layout)
             return;
         }
     }
-    int64_t keptByOthers = 0;
+    int64_t cells = 0, keptByOthers = 0;
     for (size_t i = 0; i < changed.size(); ++i) {
         Dataset& d = *changed[i];
-        const bool ok = writeCells(d.data, d.bytesPerRow, d.pickOffset, d.changes, false, keptByOthers,
+        const bool ok = writeCells(d.data, d.bytesPerRow, d.pickOffset, d.changes, false, cells, keptByOthers,
                                    [&](int64_t rows) { step("written", rows); });
         if (!ok || !flushFile(d.data, false)) {
             // Every table written so far is put back as it was.
-            int64_t ignored = 0;
+            int64_t undone = 0, ignored = 0;
             for (size_t k = 0; k <= i; ++k)
                 writeCells(changed[k]->data, changed[k]->bytesPerRow, changed[k]->pickOffset, changed[k]->changes, true,
-                           ignored, nullptr);
+                           undone, ignored, nullptr);
             refuse("The picks could not be written into " + d.data + ": no pick was changed");
             return;
         }
