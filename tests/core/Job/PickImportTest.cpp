@@ -382,12 +382,12 @@ TEST(PickImport, BadFilesCountTheirLinesOrRefuseChangingNothing)
         {"missing file", "PickImport_XYP_Job", "", "Comma", true, true,
          {"The pick file cannot be opened: " + missing}, {}},
         {"another line", "PickImport_XYP_Job", "5100,200,5030,10,55\n5300,200,5060,10,56\n", "Comma", true, true,
-         {"Lines read: 2", "Picks written: 0 into \"Pick_User\"", "Lines unmatched: 2",
+         {"Lines read: 2", "Picks written: 0 into \"Pick_User\"", "Lines unmatched: 2", "Traces no line matched: 12",
           "No line of " + root + "/picks.txt matched a trace of the merge: no pick was changed"},
          {}},
         {"commas read with blanks", "PickImport_XYP_Job", "100,200,30,10,55.5\n300,200,60,10,56\n", "Space", true, true,
          {"Lines read: 2", "Lines unreadable: 2", "Line 1: 1 field, 5 expected (delimiter Space): the line holds commas",
-          "Line 2: 1 field, 5 expected (delimiter Space): the line holds commas"},
+          "Line 2: 1 field, 5 expected (delimiter Space): the line holds commas", "Traces no line matched: 12"},
          {}},
         {"blanks read with commas", "PickImport_LinePointPick_Job", "1 10 2 1 55.5\n", "Comma", false, true,
          {"Lines read: 1", "Line 1: 1 field, 5 expected (delimiter Comma): the line holds no comma",
@@ -416,6 +416,9 @@ TEST(PickImport, BadFilesCountTheirLinesOrRefuseChangingNothing)
                 at = size_t(it - o.comments.begin());
         }
         if (c.refused) {
+            // "Kill picks not imported" ticked: a refusal kills nothing and says no kill.
+            for (const std::string& comment : o.comments)
+                EXPECT_EQ(comment.find("killed"), std::string::npos) << comment;
             if (std::string(c.className) == "PickImport_FFIDChan_Job") {
                 ASSERT_FALSE(o.comments.empty());
                 EXPECT_EQ(o.comments.back().rfind("The merge has no field record and channel columns (\"FFID\" and "
