@@ -9,7 +9,9 @@
 #include "Gather/Trace.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/PickImportReader.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -761,4 +763,106 @@ TEST(PickImport, HundredThousandStationsAtOnePlaceAreOnePlace)
     EXPECT_LT(double(m.comparisons), 8 * 1e5 * std::log2(1e5));
     std::cout << "SPACING 10^5 at one place + 100: " << s.comparisons << " distances; 10^5 in a line: "
               << m.comparisons << " distances" << std::endl;
+}
+
+// Stations at one place beside a line of them: three shots at (100 + 200 s, 200), each with ten
+// traces at stations 30 apart (station 1 + s + i at (30 (1 + s + i), 10)) and twenty at stations
+// of their own all at (0, 10). A line at a line station finds its trace; a line at the shared
+// place finds, of that shot's traces there, the one of the smallest station ID (a position tells
+// them apart no further), through the shot's own traces rather than every station at the place.
+TEST(PickImport, StationsAtOnePlaceGiveTheLineToTheSmallestID)
+{
+    TempDir dir;
+    const std::string root = dir.str();
+    fs::create_directories(root + "/Datasets");
+    {
+        MergeBuilder_SeismicDataset builder;
+        const std::string dataset = root + "/Datasets/A";
+        capture([&] {
+            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+            for (int s = 0; s < 3; ++s) {
+                auto g = Gather::instance(nullptr, nullptr, 0.0f, 2.0f, 2);
+                auto& d = *g->m_dictionary;
+                const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+                const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+                const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+                const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+                const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
+                for (int i = 0; i < 30; ++i) {
+                    auto t = g->appendTrace();
+                    const bool shared = i >= 10;
+                    const int point = shared ? 100 + 20 * s + (i - 10) : 1 + s + i;
+                    t->putHeader_Double(sl, 1);
+                    t->putHeader_Double(sp, 10 + s);
+                    t->putHeader_Double(sx, 100.0 + 200.0 * s);
+                    t->putHeader_Double(sy, 200);
+                    t->putHeader_Double(rl, 2);
+                    t->putHeader_Double(rp, point);
+                    t->putHeader_Double(rx, shared ? 0.0 : 30.0 * point);
+                    t->putHeader_Double(ry, 10);
+                    t->putHeader_Double(pick, -9999);
+                    float samples[2] = {0, 0};
+                    t->insertArray(2, samples, true);
+                }
+                b.add_gather(g);
+            }
+            b.finish();
+        });
+        builder.datasets.push_back(dataset);
+        bool built = false;
+        const auto c = capture([&] { built = builder.build("M", root); });
+        ASSERT_TRUE(built) << c.out;
+    }
+    std::string text;
+    char l[128];
+    for (int s = 0; s < 3; ++s) {
+        for (int i = 0; i < 10; ++i) {
+            std::snprintf(l, sizeof l, "%.1f,200,%.1f,10,%d\n", 100.0 + 200.0 * s, 30.0 * (1 + s + i), 100 + 10 * s + i);
+            text += l;
+        }
+        std::snprintf(l, sizeof l, "%.1f,200,0,10,%d\n", 100.0 + 200.0 * s, 900 + s);
+        text += l;
+    }
+    writeText(root + "/picks.txt", text);
+    EventReader reader;
+    const RunnerResult run =
+        runRunner(importRequest("PickImport_XYP_Job", "M", root, root + "/picks.txt", "Comma", false), reader);
+    const RunnerOutcome o = outcome(run);
+    EXPECT_EQ(o.result, "Success") << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Picks written: 33 into \"Pick_User\"")) << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Lines unmatched: 0")) << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Positions matched within 15 (half the median distance between neighbouring stations, 30)"))
+        << joined(o.comments);
+    // The merge's station IDs of the shared place, by position: from the merge's station table.
+    std::map<int64_t, bool> sharedStation;
+    {
+        std::shared_ptr<Program_Merge> merge;
+        capture([&] { merge = std::make_shared<Program_Merge>("M", root); });
+        auto stations = merge->geometry_Station();
+        const size_t id = size_t(stations->column_indexIfValid("StationID", -1));
+        const size_t x = size_t(stations->column_indexIfValid("Easting", -1));
+        for (size_t r = 0; r < stations->row_count(); ++r)
+            sharedStation[stations->getInt64(r, id)] = stations->getDouble(r, x) == 0.0;
+    }
+    const auto picks = picksBy("M", root, "ShotID", "StationID");
+    ASSERT_EQ(picks.size(), 90u);
+    std::map<int64_t, std::pair<int64_t, double>> firstShared; // shot -> (smallest shared station, its pick)
+    int lineTraces = 0;
+    for (const auto& [key, pick] : picks) {
+        if (!sharedStation.at(key.second)) {
+            lineTraces += pick >= 100 && pick < 130 ? 1 : 0;
+            continue;
+        }
+        if (!firstShared.count(key.first))
+            firstShared[key.first] = {key.second, pick}; // the map walks stations in increasing ID
+        else
+            EXPECT_EQ(pick, -9999) << key.first << " " << key.second;
+    }
+    EXPECT_EQ(lineTraces, 30);
+    ASSERT_EQ(firstShared.size(), 3u);
+    std::vector<double> got;
+    for (const auto& [shot, first] : firstShared)
+        got.push_back(first.second);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<double>{900, 901, 902}));
 }
