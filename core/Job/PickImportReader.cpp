@@ -866,6 +866,10 @@ void PickImportReader::run(Job_Base& job, Layout layout)
     PointSet shotSet, stationSet;
     double tolerance = 0;
     if (layout == Layout::Positions) {
+        int64_t total = 0;
+        for (const Dataset& d : datasets)
+            total += d.rows;
+        tracePairs.reserve(size_t(total));
         for (Dataset& d : datasets) {
             DiskTable::ReadWindow w(*d.table);
             for (int64_t r = 0; r < d.rows; ++r) {
