@@ -2,16 +2,23 @@
 
 // The one reader of the three text pick imports: a file of one pick per line, read with the
 // dialog's delimiter ("#" comment lines, blank lines and one header line of words skipped),
-// matched to the
-// merge's traces by shot and station positions, by their line and point numbers or by field
-// record and channel, and written into one pick column of every dataset's trace table. Each trace
-// table is changed in a copy beside it that replaces it only once every copy is written, so a
-// refusal (no line matched, no such columns, a file that cannot be opened) changes no byte.
+// matched to the merge's traces by shot and station positions, by their line and point numbers
+// or by field record and channel, and written into one pick column of every dataset's trace
+// table. Only the cells of that column are written, in place, under the file's record lock, so
+// that what another job or window writes into the table's other columns meanwhile stays. Nothing
+// is written before every line is matched: a refusal (no line matched, no such columns, a file
+// that cannot be opened, a table or pick column that changed while the import ran) changes no
+// byte. Before the first cell is written, each table's old and new picks are saved beside it
+// ("pickimport.journal" in the trace-table folder, flushed to the disk); the journal goes once
+// the column is flushed. A journal that a stopped import left behind is undone by the next
+// import of a merge holding that dataset, so the column is the old one again.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -48,16 +55,38 @@ public:
     // Reads the whole stream; whitespace: fields are separated by runs of blanks and tabs, else
     // by commas (fields trimmed).
     static Parsed parse(std::istream& in, Layout layout, bool whitespace);
+    // The same, each readable line handed to `line` as it is read instead of kept.
+    static Parsed parse(std::istream& in, Layout layout, bool whitespace, const std::function<void(const Line&)>& line);
 
     // The whole import for the job's options ("Merge_Name", "QuandorPath", "pickName", "File",
     // "Delimit", "Kill"): counts and reasons go to the job's status comments; "Result" is
     // "Success" or "Failed".
     static void run(Job_Base& job, Layout layout);
 
+    // The typical distance between neighbouring places: the median, over the distinct places,
+    // of the distance to the nearest other place. Points nearer than SamePlace to each other are
+    // one place (a station surveyed twice, co-located receivers). 0 with fewer than two places.
+    // comparisons counts the distances the search computed: about places · log(places).
+    struct Spacing {
+        double median = 0;
+        int64_t places = 0;
+        int64_t comparisons = 0;
+    };
+    static Spacing spacing(const std::vector<std::pair<double, double>>& points);
+
+    // Test seam: when set, called at each step of the writing ("matched": every trace read and
+    // matched, nothing saved yet; "journal": the journals saved, no pick written yet; "written":
+    // after each run of rows written into a table, with the rows of that table done so far).
+    static std::function<void(const std::string& step, int64_t rows)> s_stepHook;
+
     static int keyCount(Layout layout) { return layout == Layout::FieldRecordChannel ? 2 : 4; }
 
     static constexpr double NoPick = -9999.0;
     static constexpr size_t ReasonsShown = 5;
+    static constexpr double SamePlace = 1e-3;
+    // Rows written under one hold of the data file's record lock.
+    static constexpr int64_t WriteRows = 10000;
+    static constexpr const char* JournalName = "pickimport.journal";
     // The trace-table columns of the field record and channel import.
     static constexpr const char* FieldRecordColumn = "FFID";
     static constexpr const char* ChannelColumn = "Channel";

@@ -359,6 +359,8 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         std::string comments;
         for (const std::string& c : ds->list_get("Comments"))
             comments += (comments.empty() ? "" : "\n") + c;
+        // The notice that the import runs goes before its result shows, never behind it.
+        StaticProjectFunctions::pickImport_closeNotices(merge);
         if (ds->value_get("Result", "") == "Failed")
             plainBox(this, QMessageBox::Warning, "Pick import failed", comments);
         else

@@ -29,7 +29,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,25 @@ QListWidget* multiList(BoxLayoutWidget* box, const QString& label, const std::ve
     return list;
 }
 
+// The pick imports' notices still open, with their merges' names.
+std::vector<std::pair<std::string, QPointer<QMessageBox>>>& importNotices()
+{
+    static std::vector<std::pair<std::string, QPointer<QMessageBox>>> notices;
+    return notices;
+}
+
 } // namespace
+
+void StaticProjectFunctions::pickImport_closeNotices(const std::string& mergeName)
+{
+    auto& notices = importNotices();
+    for (auto& [name, box] : notices)
+        if (name == mergeName && box)
+            box->close();
+    notices.erase(std::remove_if(notices.begin(), notices.end(),
+                                 [&](const auto& n) { return !n.second || n.first == mergeName; }),
+                  notices.end());
+}
 
 void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
                                       const char* className, bool importing)
@@ -131,8 +151,17 @@ void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWid
         job->value_putBool("Kill", kill->isChecked());
     job->value_put(WG::ClassName, className);
     Tools_Qt::execute_SingleCPU(job);
-    QMessageBox::information(parent, " ", importing ? "Pick import running in batch" : "Pick export running in batch",
-                             QMessageBox::Ok);
+    if (!importing) {
+        QMessageBox::information(parent, " ", "Pick export running in batch", QMessageBox::Ok);
+        return;
+    }
+    // Waiting here in the box's own loop would let the job's result box open on top of it and
+    // leave this notice behind the result: it is shown without waiting and closed when the result
+    // comes (pickImport_closeNotices).
+    auto* box = new QMessageBox(QMessageBox::Information, " ", PickImportRunning, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    importNotices().push_back({merge->name(), box});
+    box->open();
 }
 
 void StaticProjectFunctions::picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent)

@@ -30,12 +30,19 @@ public:
     static void picks_copy(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model, QWidget* parent);
     static void database_unkill_traces(std::shared_ptr<Program_Merge> merge, QWidget* parent);
 
+    // Closes the "Pick import running in batch" notices of that merge's imports that are still
+    // open: the window that shows an import's result calls it first, so the result never
+    // stands in front of the notice that it ran.
+    static void pickImport_closeNotices(const std::string& mergeName);
+
+    static constexpr const char* PickImportRunning = "Pick import running in batch";
     static constexpr const char* FfidChanExportNotAvailable =
         "Pick export to (FFID CHAN PICK) files is not available: no file was written.";
 
 private:
     // The import and export dialogs: a version, a file and a delimiter (and for an import the
-    // kill choice); on OK the job starts and a box says it runs in batch.
+    // kill choice); on OK the job starts and a box says it runs in batch. An import's box does not
+    // wait: it stays open beside the window until it is answered or its result comes.
     static void pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
                          const char* className, bool importing);
 };

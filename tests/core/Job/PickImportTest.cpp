@@ -9,7 +9,9 @@
 #include "Gather/Trace.h"
 #include "Job/SegyImportHDF5.h"
 #include "Job/PickImportReader.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -382,12 +384,12 @@ TEST(PickImport, BadFilesCountTheirLinesOrRefuseChangingNothing)
         {"missing file", "PickImport_XYP_Job", "", "Comma", true, true,
          {"The pick file cannot be opened: " + missing}, {}},
         {"another line", "PickImport_XYP_Job", "5100,200,5030,10,55\n5300,200,5060,10,56\n", "Comma", true, true,
-         {"Lines read: 2", "Picks written: 0 into \"Pick_User\"", "Lines unmatched: 2",
+         {"Lines read: 2", "Picks written: 0 into \"Pick_User\"", "Lines unmatched: 2", "Traces no line matched: 12",
           "No line of " + root + "/picks.txt matched a trace of the merge: no pick was changed"},
          {}},
         {"commas read with blanks", "PickImport_XYP_Job", "100,200,30,10,55.5\n300,200,60,10,56\n", "Space", true, true,
          {"Lines read: 2", "Lines unreadable: 2", "Line 1: 1 field, 5 expected (delimiter Space): the line holds commas",
-          "Line 2: 1 field, 5 expected (delimiter Space): the line holds commas"},
+          "Line 2: 1 field, 5 expected (delimiter Space): the line holds commas", "Traces no line matched: 12"},
          {}},
         {"blanks read with commas", "PickImport_LinePointPick_Job", "1 10 2 1 55.5\n", "Comma", false, true,
          {"Lines read: 1", "Line 1: 1 field, 5 expected (delimiter Comma): the line holds no comma",
@@ -416,6 +418,9 @@ TEST(PickImport, BadFilesCountTheirLinesOrRefuseChangingNothing)
                 at = size_t(it - o.comments.begin());
         }
         if (c.refused) {
+            // "Kill picks not imported" ticked: a refusal kills nothing and says no kill.
+            for (const std::string& comment : o.comments)
+                EXPECT_EQ(comment.find("killed"), std::string::npos) << comment;
             if (std::string(c.className) == "PickImport_FFIDChan_Job") {
                 ASSERT_FALSE(o.comments.empty());
                 EXPECT_EQ(o.comments.back().rfind("The merge has no field record and channel columns (\"FFID\" and "
@@ -542,4 +547,322 @@ TEST(PickImport, FieldRecordAndChannelFindTheirTraces)
         changed += expected != was ? 1 : 0;
     }
     EXPECT_EQ(changed, 2);
+}
+
+namespace {
+
+// The reference line imported into a merge of its own under root, from the SEG-Y files of folder.
+void importReferenceLine(const std::string& folder, const std::string& root, const std::string& name)
+{
+    std::vector<std::string> files;
+    for (int s = 1; s <= 31; ++s) {
+        char file[16];
+        std::snprintf(file, sizeof file, "/sp%02d.sgy", s);
+        files.push_back(folder + file);
+    }
+    auto options = DataStore::instance();
+    options->list_put("Files", files);
+    options->value_put("leMergeName", name);
+    options->value_put("cmbQuandorData", root);
+    options->value_put("Dictionary", referenceMap(root));
+    options->value_putInt32("cmbDatasetMethod", 1);
+    const JobRun imported = runHere<SegyImportHDF5>(options);
+    ASSERT_EQ(imported.result, "") << imported.out.out.substr(0, 20000);
+}
+
+void putBigEndian32(std::string& bytes, size_t at, int32_t value)
+{
+    const auto u = uint32_t(value);
+    for (int k = 0; k < 4; ++k)
+        bytes[at + size_t(k)] = char((u >> (24 - 8 * k)) & 0xff);
+}
+
+int32_t bigEndian32(const std::string& bytes, size_t at)
+{
+    uint32_t u = 0;
+    for (int k = 0; k < 4; ++k)
+        u = (u << 8) | uint32_t(uint8_t(bytes[at + size_t(k)]));
+    return int32_t(u);
+}
+
+} // namespace
+
+// The person's picks with their positions written to a decimetre, as the pick export writes
+// them, into the line as imported and into the line with one trace of the first shot recorded
+// at a new station 5 cm from its own (a re-surveyed point): every line finds its trace in both,
+// within half the median distance between neighbouring stations, which the one close pair does
+// not shrink.
+TEST(PickImport, DecimetrePositionsMatchWhereAStationWasSurveyedAgain)
+{
+    const std::string line = referenceLine();
+    if (line.empty())
+        GTEST_SKIP() << "reference data pyrefra-profile5 not found beside the project";
+    TempDir asImported, resurveyed, moved;
+    importReferenceLine(line, asImported.str(), "Profil5");
+    // Trace 11 of sp01.sgy (receiver 11): its receiver x (bytes 81-84, cm under the scalar -100)
+    // 5 cm further and its receiver number (bytes 13-16) a new one, 99.
+    for (int s = 1; s <= 31; ++s) {
+        char file[16];
+        std::snprintf(file, sizeof file, "/sp%02d.sgy", s);
+        fs::copy_file(line + file, moved.str() + file);
+    }
+    std::string first = readFile(moved.str() + "/sp01.sgy");
+    const size_t samples = size_t(uint16_t((uint8_t(first[3220]) << 8) | uint8_t(first[3221])));
+    const size_t trace = 3600 + 10 * (240 + 4 * samples);
+    ASSERT_EQ(bigEndian32(first, trace + 12), 11);
+    const int32_t x = bigEndian32(first, trace + 80);
+    putBigEndian32(first, trace + 80, x + 5);
+    putBigEndian32(first, trace + 12, 99);
+    writeBytes(moved.str() + "/sp01.sgy", std::vector<unsigned char>(first.begin(), first.end()));
+    importReferenceLine(moved.str(), resurveyed.str(), "Profil5");
+
+    const auto rows = referenceRows(line);
+    ASSERT_EQ(rows.size(), 1858u);
+    const auto person = referenceLinePicks(line);
+    std::string text;
+    char l[128];
+    for (const auto& r : rows) {
+        std::snprintf(l, sizeof l, "%.1f,%.1f,%.1f,%.1f,%.2f\n", r.sx, 0.0, r.rx, 0.0, r.pick);
+        text += l;
+    }
+    EventReader reader;
+    for (const std::string& root : {asImported.str(), resurveyed.str()}) {
+        const bool isMoved = root == resurveyed.str();
+        SCOPED_TRACE(isMoved ? "a station 5 cm from another" : "as imported");
+        writeText(root + "/picks.txt", text);
+        const RunnerResult run =
+            runRunner(importRequest("PickImport_XYP_Job", "Profil5", root, root + "/picks.txt", "Comma", false), reader);
+        const RunnerOutcome o = outcome(run);
+        EXPECT_EQ(o.result, "Success") << joined(o.comments);
+        EXPECT_TRUE(hasComment(o, "Picks written: 1858 into \"Pick_User\"")) << joined(o.comments);
+        EXPECT_TRUE(hasComment(o, "Lines unmatched: 0")) << joined(o.comments);
+        std::string tolerance;
+        for (const auto& c : o.comments)
+            if (c.rfind("Positions matched within ", 0) == 0)
+                tolerance = c;
+        EXPECT_NE(tolerance.find("(half the median distance between neighbouring stations, "), std::string::npos)
+            << joined(o.comments);
+        int landed = 0;
+        const auto stored = picksBy("Profil5", root, "PointNumber", "PointNumber");
+        EXPECT_EQ(stored.size(), 1860u);
+        EXPECT_EQ(stored.count({1, 99}), isMoved ? 1u : 0u);
+        for (const auto& [key, pick] : stored) {
+            // The moved trace was receiver 11 of shot point 1.
+            const std::pair<int, int> was =
+                isMoved && key == std::pair<int64_t, int64_t>{1, 99} ? std::pair<int, int>{1, 11}
+                                                                     : std::pair<int, int>{int(key.first), int(key.second)};
+            const auto it = person.find(was);
+            landed += it != person.end() && std::fabs(pick - it->second.pick) <= 0.01 ? 1 : 0;
+        }
+        EXPECT_EQ(landed, 1858);
+        std::cout << "DECIMETRE POSITIONS " << (isMoved ? "with a station 5 cm from another" : "as imported") << ": "
+                  << landed << " of 1858 picks on their traces; " << tolerance << std::endl;
+        RecordProperty(isMoved ? "MatchedResurveyed" : "MatchedAsImported", std::to_string(landed));
+    }
+}
+
+// The spacing positions are matched within: the median distance from each distinct place to
+// the nearest other, against the same median found by trying every pair, on layouts a survey
+// has (a line, a line with a re-surveyed point, stations recorded twice at one place, a grid,
+// scattered points), and with far fewer distances computed than pairs exist.
+TEST(PickImport, SpacingIsTheMedianDistanceBetweenNeighbouringPlaces)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    // Every pair tried: the reference the search must equal.
+    auto byEveryPair = [](const Points& points) {
+        Points places;
+        for (const auto& p : points) {
+            bool seen = false;
+            for (const auto& q : places)
+                seen = seen || std::hypot(p.first - q.first, p.second - q.second) < 1e-4;
+            if (!seen)
+                places.push_back(p);
+        }
+        std::vector<double> nearest;
+        for (size_t i = 0; i < places.size(); ++i) {
+            double best = INFINITY;
+            for (size_t j = 0; j < places.size(); ++j)
+                if (j != i)
+                    best = std::min(best, std::hypot(places[i].first - places[j].first, places[i].second - places[j].second));
+            if (std::isfinite(best))
+                nearest.push_back(best);
+        }
+        if (nearest.empty())
+            return 0.0;
+        std::sort(nearest.begin(), nearest.end());
+        const size_t n = nearest.size();
+        return n % 2 ? nearest[n / 2] : 0.5 * (nearest[n / 2 - 1] + nearest[n / 2]);
+    };
+    Points line, resurveyed, twice, grid, scattered, oblique;
+    for (int i = 0; i < 60; ++i)
+        line.push_back({2.0 * i, 0});
+    resurveyed = line;
+    resurveyed.push_back({20.05, 0});
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k < 3; ++k)
+            twice.push_back({5.0 * i, 100.0});
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 20; ++j)
+            grid.push_back({25.0 * i, 50.0 * j});
+    uint64_t seed = 12345;
+    auto uniform = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 2000; ++i)
+        scattered.push_back({1000 * uniform(), 300 * uniform()});
+    for (int i = 0; i < 500; ++i)
+        oblique.push_back({0.6 * 3.0 * i + 0.01 * uniform(), 0.8 * 3.0 * i});
+    struct Case {
+        const char* name;
+        const Points& points;
+        double expected; // analytic, where the layout gives one
+    };
+    const Case cases[] = {
+        {"a line 2 apart", line, 2.0},
+        {"a line with one point surveyed again 5 cm away", resurveyed, 2.0},
+        {"each station three times at its place", twice, 5.0},
+        {"a grid 25 by 50", grid, 25.0},
+        {"scattered", scattered, -1},
+        {"an oblique line", oblique, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = PickImportReader::spacing(c.points);
+        const double reference = byEveryPair(c.points);
+        EXPECT_NEAR(s.median, reference, 1e-9);
+        if (c.expected > 0) {
+            EXPECT_NEAR(s.median, c.expected, 1e-9);
+        }
+        const double n = double(s.places);
+        EXPECT_LT(double(s.comparisons), 16 * n * std::log2(n) + 16) << s.places << " places";
+    }
+    // Fewer than two places: no spacing.
+    EXPECT_EQ(PickImportReader::spacing({}).median, 0);
+    EXPECT_EQ(PickImportReader::spacing({{3, 4}, {3, 4}, {3.0002, 4}}).median, 0);
+}
+
+// 10^5 stations at one place beside a line of 100: they are one place, so the search costs what
+// the line's places cost, not what pairs of 10^5 stations would (10^10 distances).
+TEST(PickImport, HundredThousandStationsAtOnePlaceAreOnePlace)
+{
+    std::vector<std::pair<double, double>> points(100000, {500.0, 7.0});
+    for (int i = 0; i < 100; ++i)
+        points.push_back({3.0 * i, 0});
+    const auto s = PickImportReader::spacing(points);
+    EXPECT_EQ(s.places, 101);
+    EXPECT_NEAR(s.median, 3.0, 1e-12);
+    EXPECT_LT(s.comparisons, 101 * 64);
+    // And 10^5 distinct places in a line: about n log n distances.
+    std::vector<std::pair<double, double>> many;
+    for (int i = 0; i < 100000; ++i)
+        many.push_back({0.5 * i, 0.25 * i});
+    const auto m = PickImportReader::spacing(many);
+    EXPECT_EQ(m.places, 100000);
+    EXPECT_NEAR(m.median, 0.5 * std::hypot(1.0, 0.5), 1e-9);
+    EXPECT_LT(double(m.comparisons), 8 * 1e5 * std::log2(1e5));
+    std::cout << "SPACING 10^5 at one place + 100: " << s.comparisons << " distances; 10^5 in a line: "
+              << m.comparisons << " distances" << std::endl;
+}
+
+// Stations at one place beside a line of them: three shots at (100 + 200 s, 200), each with ten
+// traces at stations 30 apart (station 1 + s + i at (30 (1 + s + i), 10)) and twenty at stations
+// of their own all at (0, 10). A line at a line station finds its trace; a line at the shared
+// place finds, of that shot's traces there, the one of the smallest station ID (a position tells
+// them apart no further), through the shot's own traces rather than every station at the place.
+TEST(PickImport, StationsAtOnePlaceGiveTheLineToTheSmallestID)
+{
+    TempDir dir;
+    const std::string root = dir.str();
+    fs::create_directories(root + "/Datasets");
+    {
+        MergeBuilder_SeismicDataset builder;
+        const std::string dataset = root + "/Datasets/A";
+        capture([&] {
+            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+            for (int s = 0; s < 3; ++s) {
+                auto g = Gather::instance(nullptr, nullptr, 0.0f, 2.0f, 2);
+                auto& d = *g->m_dictionary;
+                const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
+                const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
+                const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
+                const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+                const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
+                for (int i = 0; i < 30; ++i) {
+                    auto t = g->appendTrace();
+                    const bool shared = i >= 10;
+                    const int point = shared ? 100 + 20 * s + (i - 10) : 1 + s + i;
+                    t->putHeader_Double(sl, 1);
+                    t->putHeader_Double(sp, 10 + s);
+                    t->putHeader_Double(sx, 100.0 + 200.0 * s);
+                    t->putHeader_Double(sy, 200);
+                    t->putHeader_Double(rl, 2);
+                    t->putHeader_Double(rp, point);
+                    t->putHeader_Double(rx, shared ? 0.0 : 30.0 * point);
+                    t->putHeader_Double(ry, 10);
+                    t->putHeader_Double(pick, -9999);
+                    float samples[2] = {0, 0};
+                    t->insertArray(2, samples, true);
+                }
+                b.add_gather(g);
+            }
+            b.finish();
+        });
+        builder.datasets.push_back(dataset);
+        bool built = false;
+        const auto c = capture([&] { built = builder.build("M", root); });
+        ASSERT_TRUE(built) << c.out;
+    }
+    std::string text;
+    char l[128];
+    for (int s = 0; s < 3; ++s) {
+        for (int i = 0; i < 10; ++i) {
+            std::snprintf(l, sizeof l, "%.1f,200,%.1f,10,%d\n", 100.0 + 200.0 * s, 30.0 * (1 + s + i), 100 + 10 * s + i);
+            text += l;
+        }
+        std::snprintf(l, sizeof l, "%.1f,200,0,10,%d\n", 100.0 + 200.0 * s, 900 + s);
+        text += l;
+    }
+    writeText(root + "/picks.txt", text);
+    EventReader reader;
+    const RunnerResult run =
+        runRunner(importRequest("PickImport_XYP_Job", "M", root, root + "/picks.txt", "Comma", false), reader);
+    const RunnerOutcome o = outcome(run);
+    EXPECT_EQ(o.result, "Success") << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Picks written: 33 into \"Pick_User\"")) << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Lines unmatched: 0")) << joined(o.comments);
+    EXPECT_TRUE(hasComment(o, "Positions matched within 15 (half the median distance between neighbouring stations, 30)"))
+        << joined(o.comments);
+    // The merge's station IDs of the shared place, by position: from the merge's station table.
+    std::map<int64_t, bool> sharedStation;
+    {
+        std::shared_ptr<Program_Merge> merge;
+        capture([&] { merge = std::make_shared<Program_Merge>("M", root); });
+        auto stations = merge->geometry_Station();
+        const size_t id = size_t(stations->column_indexIfValid("StationID", -1));
+        const size_t x = size_t(stations->column_indexIfValid("Easting", -1));
+        for (size_t r = 0; r < stations->row_count(); ++r)
+            sharedStation[stations->getInt64(r, id)] = stations->getDouble(r, x) == 0.0;
+    }
+    const auto picks = picksBy("M", root, "ShotID", "StationID");
+    ASSERT_EQ(picks.size(), 90u);
+    std::map<int64_t, std::pair<int64_t, double>> firstShared; // shot -> (smallest shared station, its pick)
+    int lineTraces = 0;
+    for (const auto& [key, pick] : picks) {
+        if (!sharedStation.at(key.second)) {
+            lineTraces += pick >= 100 && pick < 130 ? 1 : 0;
+            continue;
+        }
+        if (!firstShared.count(key.first))
+            firstShared[key.first] = {key.second, pick}; // the map walks stations in increasing ID
+        else
+            EXPECT_EQ(pick, -9999) << key.first << " " << key.second;
+    }
+    EXPECT_EQ(lineTraces, 30);
+    ASSERT_EQ(firstShared.size(), 3u);
+    std::vector<double> got;
+    for (const auto& [shot, first] : firstShared)
+        got.push_back(first.second);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<double>{900, 901, 902}));
 }

@@ -32,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -699,6 +701,8 @@ TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatRefusesWithoutTheCo
         });
         driver.press("Pick import running in batch", "OK");
         capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(FFID CHAN PICK) file")->trigger(); });
+        // The notice does not hold the menu entry: it is answered once the event loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
         driver.finish();
     }
     auto job = lastJobRequest();
@@ -760,6 +764,7 @@ TEST(ProjectWindowMenus, TextPickImportsOfAnotherLineFailSayingSoAndTheFfidExpor
             });
             driver.press("Pick import running in batch", "OK");
             capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), c.entry)->trigger(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
             driver.finish();
         }
         auto job = lastJobRequest();

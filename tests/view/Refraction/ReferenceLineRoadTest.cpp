@@ -482,6 +482,8 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
                                             [&] { return chosen; }))
                 .press("Pick import running in batch", "OK");
             capture([&] { xyp->trigger(); });
+            // The notice does not hold the menu entry: it is answered once the event loop turns.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 4; }, 5000));
             driver.finish();
         }
         ASSERT_EQ(starter.starts().size(), 2u);

@@ -16,6 +16,7 @@
 #include "Shared/StaticProjectFunctions.h"
 
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,7 +333,10 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
             EXPECT_EQ(box->windowTitle(), " ");
             ModalDriver::clickButton(box, "OK");
         });
+        const int answered = driver.answered();
         c.run(f.merge, nullptr);
+        // The notice does not hold the call: it is answered once the event loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == answered + 2; }, 5000));
         driver.finish();
         auto job = executionData(f);
         EXPECT_EQ(job->value_get("ClassName"), c.className);
