@@ -155,8 +155,7 @@ std::shared_ptr<DataStore> QuandorAppData::userStore_read(const std::string& pat
     if (damaged) {
         // Every program of the suite reads this file at start: a damaged one must not stop
         // them all. It is kept aside for the user and replaced by a fresh store.
-        const std::string aside = path + ".bad";
-        std::rename(path.c_str(), aside.c_str());
+        const std::string aside = QuandorFileSystem::file_keepAside(path);
         Errors::handle("not a readable store: " + path + " (moved to " + aside + ")", __LINE__, kFile);
     }
     return store;
