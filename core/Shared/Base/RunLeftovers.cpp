@@ -6,6 +6,8 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace Velmora {
@@ -42,20 +44,33 @@ bool mergeRefersTo(const fsys::path& mergeFolder, const fsys::path& dataset)
     return false;
 }
 
-// A dead import's staging folder: its dataset goes first unless the merge it built is in place.
-bool removeImportDataset(const fsys::path& root, const fsys::path& stage)
+// The record of an import's staging folder; null when it has none.
+std::shared_ptr<DataStore> importRecord(const fsys::path& stage)
 {
     const std::string record = (stage / RunLeftovers::ImportRecord).string();
     if (!qfs().file_exists(record))
-        return false;
+        return nullptr;
     bool damaged = false;
-    auto store = qfs().dataStore_readChecked(record, damaged);
+    return qfs().dataStore_readChecked(record, damaged);
+}
+
+fsys::path resolved(const std::string& path)
+{
+    std::error_code ec;
+    return fsys::weakly_canonical(path, ec);
+}
+
+// A dead import's staging folder: its dataset goes first unless the merge it built is in place,
+// or a live import names the same folder (one that took the name after the dead one).
+bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const std::set<fsys::path>& claimed)
+{
+    auto store = importRecord(stage);
     if (!store)
         return false;
     const std::string dataset = store->value_get(WG::Path, "");
     const std::string merge = store->value_get(WG::Merge_Name, "");
     std::error_code ec;
-    if (dataset.empty() || !fsys::exists(dataset, ec))
+    if (dataset.empty() || !fsys::exists(dataset, ec) || claimed.count(resolved(dataset)))
         return false;
     // Only a dataset folder of the root's own dataset folders is ever removed.
     bool inside = false;
@@ -116,6 +131,7 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     // 2. Hidden temporary names of dead runs, found first and removed after the walk. Links are
     // not followed, and the scratch folders are not walked (they go whole).
     std::vector<fsys::path> dead;
+    std::set<fsys::path> claimed; // dataset folders that live imports are making
     fsys::recursive_directory_iterator it(root, fsys::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
         const fsys::path& path = it->path();
@@ -126,8 +142,14 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
             continue;
         }
         const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
-        if (token.empty() || QuandorFileSystem::run_tokenRuns(token))
+        if (token.empty())
             continue;
+        if (QuandorFileSystem::run_tokenRuns(token)) {
+            if (it.depth() == 0 && folder)
+                if (auto record = importRecord(path))
+                    claimed.insert(resolved(record->value_get(WG::Path, "")));
+            continue;
+        }
         dead.push_back(path);
         if (folder)
             it.disable_recursion_pending();
@@ -137,7 +159,7 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
             continue;
         std::error_code typeError;
         if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
-            if (removeImportDataset(root, path))
+            if (removeImportDataset(root, path, claimed))
                 ++removed.datasets;
             if (qfs().path_removeAll(path.string()))
                 ++removed.temporaries;

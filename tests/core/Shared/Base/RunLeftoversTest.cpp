@@ -4,6 +4,7 @@
 // the library's own calls, and say so on a pipe; the parent kills them there (kill -9) or lets
 // them finish.
 
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RunLeftovers.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -221,4 +222,67 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
     EXPECT_EQ(removed.scratchFolders, 1);
     EXPECT_EQ(scratchFolders(root), std::vector<std::string>{"temp_1000"});
     EXPECT_EQ(readFile(target), "the live run's velocities");
+}
+
+// The staging folder of a dead import names the dataset it was making: the dataset goes with
+// it, unless the merge it built came into place and names the dataset, a live import names the
+// same folder, or the folder lies outside the root's dataset folders.
+TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
+{
+    const char* home = std::getenv("QUANDOR_HOME");
+    ASSERT_NE(home, nullptr);
+    const int64_t start = QuandorFileSystem::process_startTicks(getpid());
+    // This process's id with another start: a run that no longer runs.
+    const std::string dead = std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab";
+    const std::string live = QuandorFileSystem::run_token();
+    auto& files = QuandorFileSystem::singleton();
+
+    enum Holder { Nothing, MergeInPlace, LiveImport, Outside };
+    const struct {
+        const char* label;
+        Holder holder;
+        bool removed;
+    } cases[] = {{"no merge", Nothing, true},
+                 {"merge in place", MergeInPlace, false},
+                 {"a live import names it", LiveImport, false},
+                 {"outside the dataset folders", Outside, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = fs::path(home) / ("root" + std::to_string(n++));
+        const fs::path dataset = c.holder == Outside ? root / "Elsewhere" / "segy_import_m"
+                                                     : root / "SeismicDatasets" / "segy_import_m";
+        fs::create_directories(dataset / "TraceTable");
+        writeText((dataset / "shot.bin").string(), "partial");
+        auto stage = [&](const std::string& token) {
+            const fs::path folder = root / (".Merges.tmp" + token + "_0");
+            fs::create_directories(folder / "Merges" / "m");
+            auto record = DataStore::instance();
+            record->value_put("Path", dataset.string());
+            record->value_put("Merge_Name", "m");
+            capture([&] { files.dataStore_save((folder / RunLeftovers::ImportRecord).string(), record); });
+            return folder;
+        };
+        const fs::path deadStage = stage(dead);
+        fs::path liveStage;
+        if (c.holder == LiveImport)
+            liveStage = stage(live);
+        if (c.holder == MergeInPlace) {
+            const fs::path connections = root / "Merges" / "m" / "Seismic_DatasetConnections";
+            fs::create_directories(connections);
+            auto connection = DataStore::instance();
+            connection->value_put("Path", dataset.string());
+            capture([&] { files.dataStore_save((connections / "id_1000.connection").string(), connection); });
+        }
+
+        RunLeftovers::Removed removed;
+        capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_FALSE(fs::exists(deadStage));
+        EXPECT_EQ(removed.temporaries, 1);
+        EXPECT_EQ(removed.datasets, c.removed ? 1 : 0);
+        EXPECT_EQ(fs::exists(dataset), !c.removed);
+        if (c.holder == LiveImport) {
+            EXPECT_TRUE(fs::exists(liveStage / RunLeftovers::ImportRecord));
+        }
+    }
 }
