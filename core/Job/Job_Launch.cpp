@@ -1,5 +1,6 @@
 #include "Job/Job_Launch.h"
 
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Base/LocalTime.h"
 #include "Shared/Base/ExceptionText.h"
 #include "Job/DelayTime/DelayTimeJob.h"
@@ -356,6 +357,8 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
         return;
     }
     run.options->printContents("Job_Launch::Job_Launch() ", true);
+    // Scratch folders and temporary files of runs that were killed go before this run makes its own.
+    RunLeftovers::removeDead(appData.m_quandorPath);
     run.className = run.options->value_get(WG::ClassName, "ERROR");
     const std::time_t started = now();
     run.jobFilesFolder = appData.path_JobFiles_Current();

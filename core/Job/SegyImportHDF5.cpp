@@ -13,9 +13,17 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
+#include "Shared/Project/QuandorAppData.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 #include <vector>
 
 namespace Velmora {
@@ -35,6 +43,31 @@ std::shared_ptr<SegyDictionary> readDictionary(const std::string& path)
     auto map = SegyDictionary::instance();
     map->readCSV(path);
     return map;
+}
+
+// Test seam: the process ends at once, as a kill -9 would end it, when it reaches the step named
+// by QUANDOR_SEGY_IMPORT_STOP_AT. It says so first, so that a test knows where it ended.
+void stepReached(const std::string& step)
+{
+    const char* stop = std::getenv("QUANDOR_SEGY_IMPORT_STOP_AT");
+    if (!stop || step != stop)
+        return;
+    const std::string line = "reached " + step + "\n";
+    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
+        // Nothing more to say: the process ends either way.
+    }
+    ::raise(SIGKILL);
+}
+
+// The folder's entries (a rename into it) reach the disk.
+void flushFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        std::cout << "SegyImportHDF5 could not flush " << folder << ": " << std::strerror(errno) << std::endl;
+    ::close(fd);
 }
 
 } // namespace
@@ -86,6 +119,12 @@ bool SegyImportHDF5::mergeTaken(const std::string& root, const std::string& name
     return true;
 }
 
+void SegyImportHDF5::removeStage(const std::string& root, const std::string& stage)
+{
+    if (QuandorFileSystem::path_strictlyInside(stage, root))
+        QuandorFileSystem::singleton().path_removeAll(stage);
+}
+
 std::string SegyImportHDF5::datasetFolder(const std::string& root, const std::string& name)
 {
     return ImportFolders::datasetFolder(root, "SeismicDatasets", "segy_import_", name);
@@ -95,6 +134,16 @@ void SegyImportHDF5::run()
 {
     const int32_t method = m_options->value_getInt32(kDatasetMethod, 0);
     const std::vector<std::string> files = m_options->list_get(kFiles);
+    // What imports that were killed left in this data root goes before a new one starts (the
+    // launch already cleared the runner's own data root).
+    {
+        const std::string root = m_options->value_get(kDataRoot, "");
+        std::error_code error;
+        const std::string own = QuandorAppData::singleton().m_quandorPath;
+        if (!root.empty() && std::filesystem::is_directory(root, error)
+            && (own.empty() || !std::filesystem::equivalent(root, own, error)))
+            RunLeftovers::removeDead(root);
+    }
     std::cout << "SegyImportHDF5::run() launching..." << " dataset_method " << method << std::endl;
     // Set here, not in execute(): the per-file children's ends would end the window's wait early.
     if (m_options->value_exists(LaunchKey))
@@ -264,8 +313,32 @@ void SegyImportHDF5::execute()
         refuse("cannot make the dataset folder under " + root);
         return;
     }
+    // The merge is built in a staging folder beside the merges, where no reader looks, and put in
+    // place with one rename as the last step: a killed import leaves no merge, never a half-made
+    // one. The staging folder names the dataset first, so that the next run removes the dataset
+    // of an import that died before its merge was in place.
+    auto& files = QuandorFileSystem::singleton();
+    const std::string merges = DPM::path_QuandorSubPath(root, "Merges");
+    const std::string stage = QuandorFileSystem::file_temporaryName(merges);
+    if (merges.empty() || !files.path_create(stage)) {
+        refuse("cannot make a staging folder for the merge under " + root);
+        return;
+    }
+    {
+        auto record = DataStore::instance();
+        record->value_put(WG::Path, folder);
+        record->value_put(WG::Merge_Name, mergeName);
+        if (!files.buffer_save_replace(stage + "/" + RunLeftovers::ImportRecord,
+                                       QuandorFileSystem::dataStore_record(record), false)) {
+            removeStage(root, stage);
+            refuse("cannot write the staging folder " + stage);
+            return;
+        }
+    }
+    stepReached("staged");
     SeismicDatasetBuilder builder(folder, order, units, true);
     if (!builder.ready()) {
+        removeStage(root, stage);
         refuse("cannot write the dataset folder " + folder);
         return;
     }
@@ -289,6 +362,8 @@ void SegyImportHDF5::execute()
             if (convert)
                 gather->coord_conversion(FeetToMeters);
             builder.add_gather(gather);
+            if (k == 0)
+                stepReached("dataset_gather");
             if (k % 50 == 0 && m_reportStatus)
                 status_Percent(static_cast<double>(k) * 100.0 / static_cast<double>(total));
         }
@@ -296,14 +371,39 @@ void SegyImportHDF5::execute()
     builder.finish();
     details_add_message("Build finished", true, true, false);
     details_flush();
+    stepReached("dataset_built");
 
-    // 4. The merge on the new dataset; announced only when it exists.
-    MergeBuilder_SeismicDataset merge;
-    merge.datasets = {folder};
-    if (!merge.build(mergeName, root)) {
-        refuse("merge " + mergeName + " could not be built on " + folder);
+    // 4. The merge on the new dataset, built in the staging folder; announced only when it is in
+    // place.
+    {
+        MergeBuilder_SeismicDataset merge;
+        merge.datasets = {folder};
+        merge.stepReached = stepReached;
+        if (!merge.build(mergeName, stage)) {
+            removeStage(root, stage);
+            refuse("merge " + mergeName + " could not be built on " + folder);
+            return;
+        }
+    }
+    const std::string built = stage + "/Merges/" + mergeName;
+    const std::string target = merges + "/" + mergeName;
+    // The merge's files reach the disk before the rename can: a crash of the machine after it
+    // must not leave a merge in place whose files are empty.
+    files.folder_flushAll(built);
+    // rename replaces an empty folder of that name and fails on one that holds files: a merge of
+    // the same name that another import put in place meanwhile is never replaced.
+    if (::rename(built.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        removeStage(root, stage);
+        if (error == ENOTEMPTY || error == EEXIST)
+            refuse("merge " + mergeName + " already exists: nothing imported");
+        else
+            refuse("merge " + mergeName + " could not be put in place: " + std::strerror(error));
         return;
     }
+    flushFolder(merges);
+    stepReached("merge_in_place");
+    removeStage(root, stage);
     QtUDP_Sender::singleton().send_mergeCreated(mergeName, root);
 }
 

@@ -2,8 +2,9 @@
 
 // The job registered as "SegyImportHDF5": turns SEG-Y field files into seismic dataset folders
 // ("SeismicDatasets/segy_import_<merge>") under the data root and builds a merge on each new
-// dataset, announced by "Event_MergeCreated" only when the merge was built. Only shot-sorted
-// files are imported. Every refusal ends the job with "Result" = "Failed" and a status comment.
+// dataset, announced by "Event_MergeCreated" only when the merge was built. The merge is built in
+// a hidden staging folder of the data root and put in place by one rename at the end, so that a
+// killed import leaves no merge rather than a half-made one. Only shot-sorted files are imported. Every refusal ends the job with "Result" = "Failed" and a status comment.
 
 #include "Job/Job_Base.h"
 
@@ -45,6 +46,8 @@ private:
     bool targetOk(const std::string& root, const std::string& name);
     // True (refused with a comment) when a merge of that name already holds files.
     bool mergeTaken(const std::string& root, const std::string& name);
+    // Removes a staging folder of this import (only one inside the data root).
+    static void removeStage(const std::string& root, const std::string& stage);
 };
 
 } // namespace Velmora

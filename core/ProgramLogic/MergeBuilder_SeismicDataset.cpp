@@ -77,6 +77,12 @@ int64_t conflictCount(const Program_Connection_Table& a, const Program_Connectio
 
 MergeBuilder_SeismicDataset::MergeBuilder_SeismicDataset() = default;
 
+void MergeBuilder_SeismicDataset::reached(const std::string& step)
+{
+    if (stepReached)
+        stepReached(step);
+}
+
 bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::string& projectPath)
 {
     auto& files = QuandorFileSystem::singleton();
@@ -194,6 +200,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
         Errors::handle("cannot create merge: " + name, __LINE__, kSource);
         return false;
     }
+    reached("merge_folder");
 
     // 4.-6. Tables and description.
     for (const auto& table : {shots, stations}) {
@@ -202,6 +209,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     }
     merge->m_shotTableFile->table_save(shots);
     merge->m_stationTableFile->table_save(stations);
+    reached("merge_tables");
     auto& description = *merge->m_description;
     description.value_putInt64(WG::TraceCount, traceCount);
     description.value_putInt64(WG::ShotCount, static_cast<int64_t>(shots->row_count()));
@@ -211,10 +219,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     description.value_put(WG::DatasetMethod, method);
     description.value_put(WG::Order, order);
     merge->dataStore_Save();
+    reached("merge_description");
 
     // 7. Untouched copies of the tables as built.
     for (const std::string table : {"ShotTable", "StationTable"})
         files.copy(merge->path_sub(table), merge->path_sub(table + "_BACKUP"), true);
+    reached("merge_backups");
 
     // 8.-9. One connection file per dataset.
     const std::string folder = merge->path_sub(seismic ? "Seismic_DatasetConnections" : "PDS_DatasetConnections");
@@ -231,6 +241,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
         store->value_put(WG::Order, order);
         files.dataStore_save(folder + "/id_" + std::to_string(id) + ".connection", store);
     }
+    reached("merge_connections");
     return true;
 }
 

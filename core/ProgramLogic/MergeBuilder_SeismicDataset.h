@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ public:
 
     bool autoIncrement = true;
     std::vector<std::string> datasets;
+    // Test seam: when set, told each step of the writing as it is reached ("merge_folder",
+    // "merge_tables", "merge_description", "merge_backups", "merge_connections").
+    std::function<void(const std::string& step)> stepReached;
+
+private:
+    void reached(const std::string& step);
 };
 
 } // namespace Velmora

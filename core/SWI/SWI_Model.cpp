@@ -83,8 +83,7 @@ void SWI_Model::readDescription()
     bool damaged = false;
     Description = fs.dataStore_readChecked(DescriptionPath, damaged);
     if (damaged || !Description) {
-        const std::string aside = DescriptionPath + ".bad";
-        std::rename(DescriptionPath.c_str(), aside.c_str());
+        const std::string aside = QuandorFileSystem::file_keepAside(DescriptionPath);
         Errors::handle("not a readable store: " + DescriptionPath + " (moved to " + aside + ")", __LINE__, Source);
         fresh();
     }

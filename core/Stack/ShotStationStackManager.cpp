@@ -114,6 +114,12 @@ ShotStationStackManager::ShotStationStackManager(const std::string& folder) : m_
         if (buffer)
             buffer->m_position = 0;
         unserialize(buffer);
+        if (m_recordDamaged) {
+            const std::string aside = QuandorFileSystem::file_keepAside(data);
+            Errors::handle(aside.empty() ? "damaged stacks \"" + data + "\" could not be kept aside"
+                                         : "damaged stacks \"" + data + "\" kept as \"" + aside + "\"",
+                           __LINE__, kSource);
+        }
     } else {
         Errors::handle("No stacks in \"" + data + "\"", __LINE__, kSource);
         unserialize(nullptr);
@@ -162,6 +168,7 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
 {
     m_correlationWeight = 100;
     m_refusal.clear();
+    m_recordDamaged = false;
     if (buffer) {
         // Each record is read only while the one before it left the cursor inside the buffer.
         auto inside = [&buffer] { return buffer->m_position <= buffer->length(); };
@@ -177,10 +184,13 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
                 m_options = DataStore::instance(buffer, true);
                 // The file is padded with zeros after its last record; anything else there was
                 // left unread by a damaged count.
-                if (!record_onlyPaddingLeft(*buffer))
+                if (!record_onlyPaddingLeft(*buffer)) {
                     Errors::handle("ShotStationStackManager: bytes after the stacks' record", __LINE__, kSource);
+                    m_recordDamaged = true;
+                }
             } else {
                 Errors::handle("ShotStationStackManager: no options after the stacks", __LINE__, kSource);
+                m_recordDamaged = true;
             }
         }
         // The tables and their stacks are written together: stacks of other rows than their
@@ -200,7 +210,11 @@ void ShotStationStackManager::unserialize(std::shared_ptr<Buffer> buffer)
             m_stationTable = nullptr;
             m_shotStacks = nullptr;
             m_stationStacks = nullptr;
+            m_recordDamaged = true;
         }
+        // A record that stopped before its stacks is damaged as well.
+        if (!m_stationStacks)
+            m_recordDamaged = true;
     }
     if (!m_shotTable)
         m_shotTable = Table::instance("Shot");

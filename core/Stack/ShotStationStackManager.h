@@ -29,7 +29,9 @@ public:
                             float digi, int32_t branch);
     explicit ShotStationStackManager(std::shared_ptr<Buffer> buffer);
     // Reads "stacks.data" of the folder, and the tables saved beside it. A table that repeats a
-    // shot or station ID leaves the manager without lookups, with m_refusal saying why.
+    // shot or station ID leaves the manager without lookups, with m_refusal saying why. A damaged
+    // "stacks.data" (m_recordDamaged) is read as empty and kept as "stacks.data.bad" first, so
+    // that the next save does not replace the only copy of it.
     explicit ShotStationStackManager(const std::string& folder);
     // The checked form for windows and jobs that open a stack folder: null, with the refusal,
     // when one of its tables repeats an ID. Reading writes nothing.
@@ -84,6 +86,8 @@ public:
     // Why the stored tables were refused ("" when they were not): names the table, the ID and
     // both rows.
     std::string m_refusal;
+    // Whether the last record unserialize read was damaged (and was read as empty, or in part).
+    bool m_recordDamaged = false;
     std::shared_ptr<Array_Float_2D> m_shotStacks;
     std::shared_ptr<Array_Float_2D> m_stationStacks;
     std::shared_ptr<Array_Float_1D> m_shotPilot;

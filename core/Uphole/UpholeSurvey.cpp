@@ -257,8 +257,7 @@ UpholeSurvey::UpholeSurvey(const std::string& projectPath, const std::string& na
     bool damaged = false;
     auto description = fs.dataStore_readChecked(m_descriptionFile, damaged);
     if (damaged || !description) {
-        const std::string aside = m_descriptionFile + ".bad";
-        std::rename(m_descriptionFile.c_str(), aside.c_str());
+        const std::string aside = QuandorFileSystem::file_keepAside(m_descriptionFile);
         Errors::handle("not a readable store: " + m_descriptionFile + " (moved to " + aside + ")", __LINE__, kFile);
         description = DataStore::instance();
         description->value_put(WG::Time, date_time());

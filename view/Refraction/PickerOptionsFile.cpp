@@ -19,9 +19,8 @@ std::shared_ptr<DataStore> PickerOptionsFile::read(const std::string& path)
     auto store = QuandorFileSystem::singleton().dataStore_readChecked(path, damaged);
     if (damaged) {
         // Set aside, not lost, and the window starts with its defaults.
-        const std::string aside = path + ".bad";
+        const std::string aside = QuandorFileSystem::file_keepAside(path);
         Errors::handle("damaged options file " + path + " renamed to " + aside, __LINE__, __FILE__);
-        std::rename(path.c_str(), aside.c_str());
     }
     return store ? store : DataStore::instance();
 }

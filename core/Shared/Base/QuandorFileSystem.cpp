@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -1150,9 +1152,137 @@ std::string QuandorFileSystem::file_temporaryName(const std::string& target)
 
 std::string QuandorFileSystem::unique_suffix()
 {
-    // The nonce tells apart two processes that had the same id; the counter the calls of one.
+    // The counter tells apart the calls of one process.
     static std::atomic<uint64_t> counter{0};
-    return std::to_string(getpid()) + "_" + hexText(processNonce()) + "_" + std::to_string(counter.fetch_add(1));
+    return run_token() + "_" + std::to_string(counter.fetch_add(1));
+}
+
+int64_t QuandorFileSystem::process_startTicks(int64_t pid)
+{
+    // Field 22 of /proc/<pid>/stat; the command name before it (field 2) may hold spaces and
+    // parentheses, so fields are counted from its last ')'.
+    std::string text;
+    {
+        FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+        if (!file)
+            return -1;
+        char chunk[1024];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, n);
+        std::fclose(file);
+    }
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    size_t at = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        const size_t end = text.find(' ', at);
+        if (field == 22) {
+            const std::string value = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+                return -1;
+            return static_cast<int64_t>(std::strtoll(value.c_str(), nullptr, 10));
+        }
+        if (end == std::string::npos)
+            return -1;
+        at = end;
+    }
+    return -1;
+}
+
+std::string QuandorFileSystem::run_token()
+{
+    // Cached per process id: a forked child has an id and a start of its own. The start is
+    // stored before the id, so that a matching id is never read with another process's start.
+    static std::atomic<int64_t> cachedPid{-1};
+    static std::atomic<int64_t> cachedStart{-1};
+    const int64_t pid = static_cast<int64_t>(::getpid());
+    int64_t start = -1;
+    if (cachedPid.load(std::memory_order_acquire) == pid) {
+        start = cachedStart.load(std::memory_order_relaxed);
+    } else {
+        start = process_startTicks(pid);
+        cachedStart.store(start, std::memory_order_relaxed);
+        cachedPid.store(pid, std::memory_order_release);
+    }
+    // The nonce still tells apart two processes that share an id and a start tick (separate
+    // process-id spaces on one disk).
+    return std::to_string(pid) + "_" + std::to_string(start < 0 ? 0 : start) + "-" + hexText(processNonce());
+}
+
+bool QuandorFileSystem::run_tokenRuns(const std::string& token)
+{
+    const size_t digits = token.find_first_not_of("0123456789");
+    const std::string pidText = token.substr(0, digits);
+    if (pidText.empty() || pidText.size() > 9)
+        return true; // not a token this layer made: never taken for a dead run's
+    const auto pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+    if (pid <= 0)
+        return true;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    // The id runs: a start that differs from the one the token carries is a later process.
+    if (digits == std::string::npos || token[digits] != '_')
+        return true;
+    const size_t dash = token.find('-', digits + 1);
+    const std::string startText = token.substr(digits + 1, dash == std::string::npos ? std::string::npos : dash - digits - 1);
+    if (dash == std::string::npos || startText.empty() || startText.find_first_not_of("0123456789") != std::string::npos
+        || startText == "0")
+        return true;
+    const int64_t start = process_startTicks(pid);
+    return start < 0 || start == static_cast<int64_t>(std::strtoll(startText.c_str(), nullptr, 10));
+}
+
+std::string QuandorFileSystem::temporary_token(const std::string& name)
+{
+    // ".<file>.tmp<token>_<n>": the token runs from after the last ".tmp" to the last '_'.
+    if (name.size() < 6 || name[0] != '.')
+        return {};
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0)
+        return {};
+    const size_t begin = tmp + 4;
+    const size_t last = name.rfind('_');
+    if (last == std::string::npos || last <= begin || begin >= name.size()
+        || !std::isdigit(static_cast<unsigned char>(name[begin])))
+        return {};
+    const std::string counter = name.substr(last + 1);
+    if (counter.empty() || counter.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    return name.substr(begin, last - begin);
+}
+
+std::string QuandorFileSystem::file_keepAside(const std::string& path)
+{
+    const std::string aside = path + ".bad";
+    if (path.empty() || ::rename(path.c_str(), aside.c_str()) != 0)
+        return {};
+    return aside;
+}
+
+bool QuandorFileSystem::path_strictlyInside(const std::string& path, const std::string& parent)
+{
+    std::error_code ec;
+    const auto child = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    const auto base = std::filesystem::weakly_canonical(parent, ec);
+    if (ec || base.empty())
+        return false;
+    auto c = child.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++c) {
+        if (b->empty())
+            continue;
+        if (c == child.end() || *c != *b)
+            return false;
+    }
+    for (; c != child.end(); ++c)
+        if (!c->empty())
+            return true;
+    return false;
 }
 
 bool QuandorFileSystem::buffer_save_replace(const std::string& path, const std::shared_ptr<Buffer>& buffer,

@@ -193,8 +193,26 @@ public:
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // Text that no other call, in this process or another, gives: for names of files that
-    // processes create side by side.
+    // processes create side by side. It is run_token() followed by "_" and a count, so that a
+    // hidden temporary name reads ".<file>.tmp<pid>_<start>-<nonce>_<n>".
     static std::string unique_suffix();
+    // What names this process's run: "<pid>_<start>-<nonce>", the start in clock ticks after the
+    // machine's boot (as /proc gives it), so that a later process with the same id is told apart.
+    static std::string run_token();
+    // Whether the run a token names may still run: false only when no process has its id, or the
+    // process with its id started at another time than the token says. A token without a start
+    // (only "<pid>") counts as running while its id runs.
+    static bool run_tokenRuns(const std::string& token);
+    // The run token of a hidden temporary name ".<file>.tmp<token>_<n>"; "" when the name is not one.
+    static std::string temporary_token(const std::string& name);
+    // The start of a process in clock ticks after boot; -1 when it cannot be read.
+    static int64_t process_startTicks(int64_t pid);
+    // A damaged file is kept for the user as "<path>.bad" (an older one of that name is replaced)
+    // before anything writes a new file at path: the name it went to, "" (errno set) when it
+    // could not be moved.
+    static std::string file_keepAside(const std::string& path);
+    // Whether path lies strictly inside parent, both resolved (links followed).
+    static bool path_strictlyInside(const std::string& path, const std::string& parent);
 
     // Record files
     void dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);

@@ -178,29 +178,6 @@ bool DiskTable::storeReal(unsigned char* at, int32_t type, double value)
 
 namespace {
 
-// Whether a folder lies strictly inside another, both resolved.
-bool strictlyInside(const std::string& path, const std::string& parent)
-{
-    std::error_code ec;
-    const auto child = std::filesystem::weakly_canonical(path, ec);
-    if (ec)
-        return false;
-    const auto base = std::filesystem::weakly_canonical(parent, ec);
-    if (ec || base.empty())
-        return false;
-    auto c = child.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++c) {
-        if (b->empty())
-            continue;
-        if (c == child.end() || *c != *b)
-            return false;
-    }
-    for (; c != child.end(); ++c)
-        if (!c->empty())
-            return true;
-    return false;
-}
-
 // The index of a column a whole-column edit names; the marker and a report where there is none.
 int32_t editedColumn(DiskTable& table, const std::string& name)
 {
@@ -331,7 +308,7 @@ DiskTable::~DiskTable()
         return;
     // Only scratch folders go: a lasting table opened with the flag by mistake stays.
     const std::string scratch = QuandorAppData::singleton().m_quandorPath + "/ScratchDisk";
-    if (QuandorAppData::singleton().m_quandorPath.empty() || !strictlyInside(m_folder, scratch)) {
+    if (QuandorAppData::singleton().m_quandorPath.empty() || !QuandorFileSystem::path_strictlyInside(m_folder, scratch)) {
         Errors::handle("temporary table outside the scratch folder kept: " + m_folder, __LINE__, kSource);
         return;
     }

@@ -155,8 +155,7 @@ std::shared_ptr<DataStore> QuandorAppData::userStore_read(const std::string& pat
     if (damaged) {
         // Every program of the suite reads this file at start: a damaged one must not stop
         // them all. It is kept aside for the user and replaced by a fresh store.
-        const std::string aside = path + ".bad";
-        std::rename(path.c_str(), aside.c_str());
+        const std::string aside = QuandorFileSystem::file_keepAside(path);
         Errors::handle("not a readable store: " + path + " (moved to " + aside + ")", __LINE__, kFile);
     }
     return store;
@@ -444,8 +443,10 @@ std::string QuandorAppData::path_TempDisk()
     if (folder.empty())
         return {};
     // The folder that mkdir itself made is ours: a folder another caller made first is taken.
+    // The run's token in the name lets a later run remove the folder once this process is gone.
+    const std::string stem = folder + "/temp_" + QuandorFileSystem::run_token() + "_";
     for (int64_t n = 1000; n <= INT32_MAX; ++n) {
-        const std::string path = folder + "/temp_" + std::to_string(n);
+        const std::string path = stem + std::to_string(n);
         if (::mkdir(path.c_str(), 0777) == 0)
             return path;
         if (errno != EEXIST) {

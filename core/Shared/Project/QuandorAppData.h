@@ -67,7 +67,8 @@ public:
     std::string fileName_Stream(const std::string& name);
     std::string path_JobFiles_Current();
     std::string path_JobDetails_Current();
-    // A scratch folder that no other caller, in this process or another, has been given.
+    // A scratch folder that no other caller, in this process or another, has been given:
+    // "ScratchDisk/temp_<run token>_<n>" (QuandorFileSystem::run_token), n from 1000.
     std::string path_TempDisk();
 
     // ---- uphole surveys and well collections of the data root ----------------------------------

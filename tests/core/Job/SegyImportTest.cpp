@@ -12,6 +12,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 
@@ -20,6 +21,7 @@
 #include "FileContents.h"
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
+#include "RunnerOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -644,6 +649,216 @@ TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
     const auto summary = fileLines(summaries[0]);
     ASSERT_FALSE(summary.empty());
     EXPECT_EQ(summary.back(), "Comment: " + comment);
+}
+
+// ---- imports killed on the way ----------------------------------------------------------------
+
+// Hidden temporary names anywhere below the root (files and staging folders), relative to it.
+std::vector<std::string> temporariesUnder(const fs::path& root)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!QuandorFileSystem::temporary_token(e.path().filename().string()).empty())
+            found.push_back(fs::relative(e.path(), root).string());
+    return found;
+}
+
+// The dataset folders no merge's connection names.
+std::vector<std::string> datasetsWithoutMerge(const fs::path& root)
+{
+    std::set<fs::path> named;
+    if (fs::exists(root / "Merges"))
+        for (const auto& e : fs::recursive_directory_iterator(root / "Merges"))
+            if (e.path().extension() == ".connection") {
+                auto store = QuandorFileSystem::singleton().dataStore_read(e.path().string());
+                if (store)
+                    named.insert(fs::weakly_canonical(store->value_get("Path", "")));
+            }
+    std::vector<std::string> orphans;
+    if (fs::exists(root / "SeismicDatasets"))
+        for (const auto& e : fs::directory_iterator(root / "SeismicDatasets"))
+            if (!named.count(fs::weakly_canonical(e.path())))
+                orphans.push_back(e.path().filename().string());
+    return orphans;
+}
+
+// What a reader finds under the merge name: "absent", "whole" (it opens, and holds every
+// gather and trace of the file with its samples), "refused: <why>", or "opens, not whole".
+std::string mergeState(const fs::path& root, const std::string& merge, int shots, int traces, int samples)
+{
+    if (!fs::exists(root / "Merges" / merge))
+        return "absent";
+    std::string refusal;
+    std::shared_ptr<Program_Merge> opened;
+    capture([&] { opened = Program_Merge::instance(merge, root.string(), refusal); });
+    if (!opened)
+        return "refused: " + refusal;
+    const int64_t described = opened->m_description->value_getInt64("TraceCount", -1);
+    opened.reset();
+    std::vector<int> sizes;
+    capture([&] { sizes = gatherSizes(merge, root); });
+    if (described != int64_t{shots} * traces || sizes != std::vector<int>(static_cast<size_t>(shots), traces))
+        return "opens, not whole";
+    int compared = 0;
+    capture([&] { compared = expectSamplesAsWritten(merge, root, samples); });
+    return compared == shots * traces ? "whole" : "opens, not whole";
+}
+
+// Stops the import at a named step, as a kill -9 there would, while it lives.
+struct StopAt {
+    explicit StopAt(const std::string& step) { setenv("QUANDOR_SEGY_IMPORT_STOP_AT", step.c_str(), 1); }
+    ~StopAt() { unsetenv("QUANDOR_SEGY_IMPORT_STOP_AT"); }
+};
+
+const std::vector<std::string> kImportSteps = {"staged",           "dataset_gather",    "dataset_built",
+                                               "merge_folder",     "merge_tables",      "merge_description",
+                                               "merge_backups",    "merge_connections", "merge_in_place"};
+
+// The import killed at each step of its build: afterwards the merge is absent (killed before
+// its one rename) or whole (killed after it), never one that opens as valid without its traces;
+// run again, the import ends with a whole merge on a dataset of the plain name, and nothing of
+// the killed run is left: no staging folder, no temporary file, no dataset without a merge.
+TEST(SegyImport, RunnerKilledAtEachStepLeavesNoMergeThatLooksWhole)
+{
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const int shots = 6, traces = 12, samples = 50;
+    const fs::path file = root / "kill.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(root);
+
+    for (size_t k = 0; k < kImportSteps.size(); ++k) {
+        const std::string& step = kImportSteps[k];
+        SCOPED_TRACE(step);
+        const std::string name = "killed_" + std::to_string(k);
+        auto data = importOptions(root, {file.string()}, dictionary, name);
+        data->value_put("ClassName", "SegyImportHDF5");
+
+        EventReader reader;
+        ASSERT_TRUE(reader.m_bound);
+        RunnerResult killed;
+        {
+            StopAt stop(step);
+            killed = runRunner(data, reader);
+        }
+        ASSERT_NE(killed.out.find("reached " + step + "\n"), std::string::npos) << killed.out;
+        EXPECT_NE(killed.status, 0);
+        EXPECT_TRUE(eventsOfType(killed.events, "Event_MergeCreated").empty());
+        const std::string afterKill = mergeState(root, name, shots, traces, samples);
+        EXPECT_EQ(afterKill, step == "merge_in_place" ? "whole" : "absent");
+
+        const RunnerResult again = runRunner(data, reader);
+        const std::string afterRerun = mergeState(root, name, shots, traces, samples);
+        EXPECT_EQ(afterRerun, "whole");
+        if (step == "merge_in_place") {
+            // The merge was whole already: the name is taken and it stays as it is.
+            EXPECT_EQ(again.status, 1) << again.out;
+            EXPECT_EQ(outcome(again).comments,
+                      (std::vector<std::string>{"merge " + name + " already exists: nothing imported"}));
+        } else {
+            EXPECT_EQ(again.status, 0) << again.out;
+            EXPECT_EQ(eventsOfType(again.events, "Event_MergeCreated").size(), 1u);
+        }
+        EXPECT_TRUE(fs::is_directory(root / "SeismicDatasets" / ("segy_import_" + name)));
+        EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / ("segy_import_v2_" + name)));
+        EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+        EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
+        std::cout << "kill point " << step << ": after the kill " << afterKill << "; run again: " << afterRerun
+                  << std::endl;
+    }
+}
+
+// An import killed twice (while it wrote its dataset, then inside its merge) leaves a staging
+// folder and a dataset no merge names each time; the next import removes them before it starts
+// and ends with a whole merge on the plain dataset name. A live run's scratch folder and its
+// temporary file in a merge are left as they are, and its file is finished whole afterwards.
+TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
+{
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const int shots = 6, traces = 12, samples = 40;
+    const fs::path file = root / "twice.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(root);
+    auto data = importOptions(root, {file.string()}, dictionary, "twice");
+    data->value_put("ClassName", "SegyImportHDF5");
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+
+    // A live run elsewhere: a scratch folder and a file replacement in progress in another merge.
+    fs::create_directories(root / "Merges" / "other");
+    const std::string target = (root / "Merges" / "other" / "PickModHistory.tbl").string();
+    writeText(target, "old history");
+    int report[2], gate[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    std::fflush(nullptr);
+    const pid_t live = fork();
+    if (live == 0) {
+        ::close(report[0]);
+        ::close(gate[1]);
+        const std::string scratch = QuandorAppData::singleton().path_TempDisk();
+        const bool replaced = QuandorFileSystem::singleton().file_replace(target, [&](const std::string& temporary) {
+            std::ofstream out(temporary, std::ios::binary);
+            out << "new ";
+            out.flush();
+            const std::string line = scratch + "\n";
+            (void)!::write(report[1], line.data(), line.size());
+            char byte;
+            while (::read(gate[0], &byte, 1) > 0) {
+            }
+            out << "history";
+            return static_cast<bool>(out);
+        });
+        std::_Exit(replaced ? 0 : 3);
+    }
+    ::close(report[1]);
+    ::close(gate[0]);
+    // A check that ends the test early ends the live run with it.
+    struct EndsWithTheTest {
+        pid_t pid;
+        ~EndsWithTheTest()
+        {
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } ends{live};
+    std::string liveScratch;
+    for (char c; ::read(report[0], &c, 1) == 1 && c != '\n';)
+        liveScratch += c;
+    ::close(report[0]);
+    ASSERT_TRUE(fs::is_directory(liveScratch));
+    const auto liveTemporaries = temporariesUnder(root);
+    ASSERT_EQ(liveTemporaries.size(), 1u);
+
+    for (const std::string step : {"dataset_gather", "merge_description"}) {
+        StopAt stop(step);
+        const RunnerResult killed = runRunner(data, reader);
+        ASSERT_NE(killed.out.find("reached " + step + "\n"), std::string::npos) << killed.out;
+        EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "absent") << step;
+        // What the killed run left: its staging folder beside the merges and its dataset.
+        EXPECT_EQ(temporariesUnder(root).size(), 2u) << step;
+        EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{"segy_import_twice"}) << step;
+        std::cout << "killed at " << step << ": " << temporariesUnder(root).size() - 1
+                  << " staging folder, dataset without merge " << datasetsWithoutMerge(root).size() << std::endl;
+    }
+
+    const RunnerResult run = runRunner(data, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "whole");
+    EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / "segy_import_v2_twice"));
+    EXPECT_EQ(temporariesUnder(root), liveTemporaries);
+    EXPECT_TRUE(fs::is_directory(liveScratch));
+    EXPECT_EQ(readFile(target), "old history");
+
+    ::close(gate[1]);
+    int status = 0;
+    waitpid(live, &status, 0);
+    ends.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(target), "new history");
+    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
 }
 
 TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)

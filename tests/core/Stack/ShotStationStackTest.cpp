@@ -193,6 +193,51 @@ TEST(ShotStationStackManager, ARowCountBeyondTheStacksGivesNoStacksOfThatManyRow
     }
 }
 
+// The same damage in a stack folder's "stacks.data": the folder reads as empty, and the damaged
+// file is kept as "stacks.data.bad" before the next save writes new stacks in its place. An
+// undamaged file is never moved.
+TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
+{
+    TempDir dir;
+    const std::string folder = dir.str() + "/S_branch_1";
+    capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
+    const std::string data = folder + "/stacks.data";
+    const auto good = readBytes(data);
+    const size_t rowsAt = 4 + 4 + 8 + 4;
+    ASSERT_GT(good.size(), rowsAt + 8);
+    ASSERT_EQ(good[rowsAt], 2);
+
+    // Intact: read whole, nothing kept aside.
+    {
+        std::shared_ptr<ShotStationStackManager> back;
+        const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(folder); });
+        EXPECT_FALSE(back->m_recordDamaged);
+        EXPECT_EQ(back->m_shotTable->row_count(), 2u);
+        EXPECT_FALSE(std::filesystem::exists(data + ".bad"));
+        EXPECT_EQ(read.reports, 0) << read.out;
+    }
+
+    auto damaged = good;
+    damaged[rowsAt + 1] = 0x01; // 258 shot rows against 2 stacks
+    writeBytes(data, damaged);
+    std::shared_ptr<ShotStationStackManager> back;
+    const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(folder); });
+    EXPECT_TRUE(back->m_recordDamaged);
+    EXPECT_EQ(back->m_shotTable->row_count(), 0u);
+    EXPECT_TRUE(read.has("damaged stacks \"" + data + "\" kept as \"" + data + ".bad\"")) << read.out;
+    ASSERT_TRUE(std::filesystem::exists(data + ".bad"));
+    EXPECT_EQ(readBytes(data + ".bad"), damaged);
+
+    // The save writes new stacks; the kept copy stays as it was.
+    capture([&] { back->save(); });
+    EXPECT_TRUE(std::filesystem::exists(data));
+    EXPECT_NE(readBytes(data), damaged);
+    EXPECT_EQ(readBytes(data + ".bad"), damaged);
+    std::shared_ptr<ShotStationStackManager> again;
+    capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
+    EXPECT_FALSE(again->m_recordDamaged);
+}
+
 // A stack folder whose tables repeat an ID (in "stacks.data" or in a table saved beside it) is
 // refused by the checked opening, naming the table, the ID and both rows; the process goes on
 // and the folder's files stay byte for byte as they were.

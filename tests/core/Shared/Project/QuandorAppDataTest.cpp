@@ -460,12 +460,16 @@ TEST(QuandorAppDataFolders, ScratchFoldersAreNeverHandedOutTwice)
     const Roots roots;
     const fs::path& home = roots.home;
     const std::string& root = roots.root;
+    // An older program's names take nothing from this run's.
     fs::create_directories(fs::path(root) / "ScratchDisk" / "temp_1000");
-    fs::create_directories(fs::path(root) / "ScratchDisk" / "temp_1001");
 
     auto result = inRoots(roots, [&] {
+        // The run's own names carry its token (process id and start) before the number.
+        const std::string stem = root + "/ScratchDisk/temp_" + QuandorFileSystem::run_token() + "_";
+        fs::create_directories(stem + "1000");
+        fs::create_directories(stem + "1001");
         const std::string got = QuandorAppData::singleton().path_TempDisk();
-        REQUIRE(got == root + "/ScratchDisk/temp_1002");
+        REQUIRE(got == stem + "1002");
         REQUIRE(fs::is_directory(got));
         return 0;
     });

@@ -1,0 +1,180 @@
+#include "Shared/Base/RunLeftovers.h"
+
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Velmora {
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+QuandorFileSystem& qfs()
+{
+    return QuandorFileSystem::singleton();
+}
+
+// Whether a connection file of the merge at mergeFolder names the dataset folder.
+bool mergeRefersTo(const fsys::path& mergeFolder, const fsys::path& dataset)
+{
+    std::error_code ec;
+    const auto wanted = fsys::weakly_canonical(dataset, ec);
+    for (const char* kind : {"Seismic_DatasetConnections", "PDS_DatasetConnections"}) {
+        fsys::directory_iterator it(mergeFolder / kind, ec);
+        for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".connection")
+                continue;
+            bool damaged = false;
+            auto store = qfs().dataStore_readChecked(it->path().string(), damaged);
+            // A connection that cannot be read may name it: the dataset is kept.
+            if (!store)
+                return true;
+            std::error_code other;
+            if (fsys::weakly_canonical(store->value_get(WG::Path, ""), other) == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The record of an import's staging folder; null when it has none.
+std::shared_ptr<DataStore> importRecord(const fsys::path& stage)
+{
+    const std::string record = (stage / RunLeftovers::ImportRecord).string();
+    if (!qfs().file_exists(record))
+        return nullptr;
+    bool damaged = false;
+    return qfs().dataStore_readChecked(record, damaged);
+}
+
+fsys::path resolved(const std::string& path)
+{
+    std::error_code ec;
+    return fsys::weakly_canonical(path, ec);
+}
+
+// A dead import's staging folder: its dataset goes first unless the merge it built is in place,
+// or a live import names the same folder (one that took the name after the dead one).
+bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const std::set<fsys::path>& claimed)
+{
+    auto store = importRecord(stage);
+    if (!store)
+        return false;
+    const std::string dataset = store->value_get(WG::Path, "");
+    const std::string merge = store->value_get(WG::Merge_Name, "");
+    std::error_code ec;
+    if (dataset.empty() || !fsys::exists(dataset, ec) || claimed.count(resolved(dataset)))
+        return false;
+    // Only a dataset folder of the root's own dataset folders is ever removed.
+    bool inside = false;
+    for (const char* kind : {"SeismicDatasets", "PickDatasets"})
+        inside = inside || QuandorFileSystem::path_strictlyInside(dataset, (root / kind).string());
+    if (!inside)
+        return false;
+    if (QuandorFileSystem::name_valid(merge) && mergeRefersTo(root / "Merges" / merge, dataset))
+        return false;
+    Errors::printLine("RunLeftovers: removing the dataset of an import that did not finish: " + dataset);
+    return qfs().path_removeAll(dataset);
+}
+
+} // namespace
+
+std::string RunLeftovers::scratchToken(const std::string& name)
+{
+    const std::string prefix = "temp_";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    const size_t last = name.rfind('_');
+    if (last == std::string::npos || last < prefix.size() + 1)
+        return {};
+    const std::string counter = name.substr(last + 1);
+    if (counter.empty() || counter.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    return name.substr(prefix.size(), last - prefix.size());
+}
+
+RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
+{
+    Removed removed;
+    std::error_code ec;
+    if (rootText.size() < 2 || !fsys::is_directory(rootText, ec))
+        return removed;
+    const fsys::path root = fsys::weakly_canonical(rootText, ec);
+    if (ec || root == root.root_path())
+        return removed;
+
+    // 1. Scratch folders of dead runs.
+    const fsys::path scratch = root / "ScratchDisk";
+    {
+        std::vector<fsys::path> dead;
+        fsys::directory_iterator it(scratch, ec);
+        for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+            const std::string token = scratchToken(it->path().filename().string());
+            if (!token.empty() && !QuandorFileSystem::run_tokenRuns(token))
+                dead.push_back(it->path());
+        }
+        for (const auto& folder : dead) {
+            if (!QuandorFileSystem::path_strictlyInside(folder.string(), scratch.string()))
+                continue;
+            if (qfs().path_removeAll(folder.string()))
+                ++removed.scratchFolders;
+        }
+    }
+
+    // 2. Hidden temporary names of dead runs, found first and removed after the walk. Links are
+    // not followed, and the scratch folders are not walked (they go whole).
+    std::vector<fsys::path> dead;
+    std::set<fsys::path> claimed; // dataset folders that live imports are making
+    fsys::recursive_directory_iterator it(root, fsys::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
+        const fsys::path& path = it->path();
+        std::error_code typeError;
+        const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
+        if (it.depth() == 0 && path.filename() == "ScratchDisk") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
+        if (token.empty())
+            continue;
+        if (QuandorFileSystem::run_tokenRuns(token)) {
+            if (it.depth() == 0 && folder)
+                if (auto record = importRecord(path))
+                    claimed.insert(resolved(record->value_get(WG::Path, "")));
+            continue;
+        }
+        dead.push_back(path);
+        if (folder)
+            it.disable_recursion_pending();
+    }
+    for (const auto& path : dead) {
+        if (!QuandorFileSystem::path_strictlyInside(path.string(), root.string()))
+            continue;
+        std::error_code typeError;
+        if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
+            if (removeImportDataset(root, path, claimed))
+                ++removed.datasets;
+            if (qfs().path_removeAll(path.string()))
+                ++removed.temporaries;
+        } else {
+            std::error_code removeError;
+            if (fsys::remove(path, removeError))
+                ++removed.temporaries;
+        }
+    }
+    if (removed.scratchFolders + removed.temporaries + removed.datasets > 0)
+        Errors::printLine("RunLeftovers: removed " + std::to_string(removed.scratchFolders) + " scratch folders, "
+                          + std::to_string(removed.temporaries) + " temporary files or folders and "
+                          + std::to_string(removed.datasets) + " unfinished datasets of runs that ended early in "
+                          + root.string());
+    return removed;
+}
+
+} // namespace Velmora
