@@ -67,6 +67,10 @@ public:
     void leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns);
     static constexpr int kMostLeastSquaresPasses = 12;
     static constexpr double kLeastSquaresGainToGoOn = 0.01;
+    // Whether the least-squares passes step at all (they still measure and write their history
+    // line): off only for a benchmark that measures what they cost.
+    static void setLeastSquaresPasses(bool on) { s_leastSquaresPasses = on; }
+    static inline bool s_leastSquaresPasses = true;
     // Equal mean shot and station delay times per branch, their sum unchanged.
     void balanceDelayTimes();
     void print_avg_vel(const std::string& label);
