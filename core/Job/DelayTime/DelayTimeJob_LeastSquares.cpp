@@ -372,7 +372,8 @@ double DelayTimeJob_LeastSquares::weigh()
         float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
         float* a = m_weight[static_cast<size_t>(g.slice)].data();
         float* u = m_u[static_cast<size_t>(g.slice)].data();
-        double squares = 0, robust = 0;
+        // The block's sums carried on from its segment before: one order of adds per block.
+        double squares = m_blockSums[static_cast<size_t>(k)], robust = loss[static_cast<size_t>(k)];
         for (int64_t i = g.begin; i < g.end; ++i) {
             if (a[i] == 0)
                 continue;
@@ -384,8 +385,8 @@ double DelayTimeJob_LeastSquares::weigh()
             squares += static_cast<double>(u[i]) * u[i];
             robust += huberLoss(e, threshold);
         }
-        m_blockSums[static_cast<size_t>(k)] += squares;
-        loss[static_cast<size_t>(k)] += robust;
+        m_blockSums[static_cast<size_t>(k)] = squares;
+        loss[static_cast<size_t>(k)] = robust;
     });
     double squares = 0, robust = 0;
     for (size_t k = 0; k < loss.size(); ++k) {
@@ -417,7 +418,7 @@ DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measure()
     const double threshold = m_threshold;
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
-        Sums here;
+        Sums& here = sums[static_cast<size_t>(k)];
         for (int64_t i = g.begin; i < g.end; ++i) {
             const auto j = static_cast<size_t>(i);
             const int32_t b = s.b[j];
@@ -435,12 +436,6 @@ DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measure()
             here.down += std::fabs(e) > threshold ? 1 : 0;
             ++here.picks;
         }
-        Sums& block = sums[static_cast<size_t>(k)];
-        block.squares += here.squares;
-        block.absolute += here.absolute;
-        block.loss += here.loss;
-        block.picks += here.picks;
-        block.down += here.down;
     });
     Sums all;
     for (const Sums& s : sums) {
@@ -505,7 +500,7 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
         const float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
         const float* a = m_weight[static_cast<size_t>(g.slice)].data();
         float* u = m_u[static_cast<size_t>(g.slice)].data();
-        double sum = 0;
+        double sum = m_blockSums[static_cast<size_t>(k)];
         for (int64_t i = g.begin; i < g.end; ++i) {
             if (a[i] == 0) {
                 u[i] = 0;
@@ -518,7 +513,7 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
             u[i] = static_cast<float>(y - alpha * u[i]);
             sum += static_cast<double>(u[i]) * u[i];
         }
-        m_blockSums[static_cast<size_t>(k)] += sum;
+        m_blockSums[static_cast<size_t>(k)] = sum;
     });
     double sum = 0;
     for (const double q : m_blockSums)
