@@ -134,9 +134,11 @@ int64_t DelayTimeJob_LeastSquares::vStation(int32_t b, int64_t row) const
     return vShot(b, m_shotRows) + row;
 }
 
+// As many threads as the caller has workers (it hands over a slice each), no more than blocks.
 int32_t DelayTimeJob_LeastSquares::threadCount() const
 {
-    return std::max(1, std::min(static_cast<int32_t>(m_blocks.size()), BoundedRunner::capFor(m_picks, kPicksPerThread)));
+    return std::max(1, std::min({static_cast<int32_t>(m_blocks.size()), static_cast<int32_t>(m_slices.size()),
+                                 BoundedRunner::capFor(m_picks, kPicksPerThread)}));
 }
 
 template <class Body>
@@ -264,12 +266,15 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
     const int32_t adders = std::max(1, BoundedRunner::capFor(slots * threads, kPicksPerThread));
     m_pool.run(adders, [&](int32_t t) {
         const int64_t first = slots * t / adders, end = slots * (t + 1) / adders;
+        const double stepD = 1 / scaleD, stepV = 1 / scaleV; // powers of two: exact
+        int64_t within = first % branchSlots;
         for (int64_t i = first; i < end; ++i) {
             int64_t sum = 0;
             for (int32_t k = 0; k < threads; ++k)
                 sum += m_partial[static_cast<size_t>(k)][static_cast<size_t>(i)];
-            const bool delay = i % branchSlots < m_shotRows + m_stationRows;
-            out[static_cast<size_t>(i)] = static_cast<double>(sum) / (delay ? scaleD : scaleV);
+            out[static_cast<size_t>(i)] = static_cast<double>(sum) * (within < m_shotRows + m_stationRows ? stepD : stepV);
+            if (++within == branchSlots)
+                within = 0;
         }
     });
 }
