@@ -23,6 +23,10 @@ constexpr double kTolerance = 1e-6;
 constexpr double kDamping = 1e-4;
 // The residuals' median absolute value times this estimates their standard deviation.
 constexpr double kMedianToScale = 1.4826;
+// A pick's weight is kept as the square root of its weight in steps of 1 / 65535: 0 marks a pick
+// left out, 65535 full weight.
+constexpr uint16_t kFullWeight = 65535;
+constexpr double kWeightStep = 1.0 / kFullWeight;
 
 // A row's value counts as solved above this (no value is −9999).
 inline bool solved(float value)
@@ -83,7 +87,7 @@ DelayTimeJob_LeastSquares::DelayTimeJob_LeastSquares(DelayTimeJob_Pool& pool, DT
         s.x.resize(static_cast<size_t>(n));
         s.t.resize(static_cast<size_t>(n));
         m_coefficient[k].assign(static_cast<size_t>(n), 0.0f);
-        m_weight[k].assign(static_cast<size_t>(n), 0.0f);
+        m_weight[k].assign(static_cast<size_t>(n), 0);
         m_u[k].assign(static_cast<size_t>(n), 0.0f);
         m_picks += n;
         for (int64_t at = 0; at < n;) {
@@ -245,7 +249,7 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
         for (int32_t k = t; k < blocks; k += threads)
             for (const Segment& g : m_blocks[static_cast<size_t>(k)]) {
                 const Slice& s = m_slices[static_cast<size_t>(g.slice)];
-                const float* a = m_weight[static_cast<size_t>(g.slice)].data();
+                const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
                 for (int64_t i = g.begin; i < g.end; ++i) {
                     if (a[i] == 0)
                         continue;
@@ -288,7 +292,7 @@ int64_t DelayTimeJob_LeastSquares::linearise()
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
         float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
-        float* a = m_weight[static_cast<size_t>(g.slice)].data();
+        uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
         float* u = m_u[static_cast<size_t>(g.slice)].data();
         int64_t n = 0;
         double most = 0;
@@ -306,7 +310,7 @@ int64_t DelayTimeJob_LeastSquares::linearise()
                 continue;
             const double v = static_cast<double>(vs) + vr;
             c[i] = static_cast<float>(-2000.0 * s.x[j] / (v * v));
-            a[i] = 1;
+            a[i] = kFullWeight;
             u[i] = static_cast<float>(static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v);
             most = std::max(most, std::fabs(static_cast<double>(c[i])));
             ++n;
@@ -341,7 +345,7 @@ double DelayTimeJob_LeastSquares::medianAbsolute(int64_t picks)
         for (int32_t t = 0; t < threads; ++t)
             m_counts[static_cast<size_t>(t)].assign(bins, 0);
         eachBlock([&](int32_t, int32_t t, const Segment& g) {
-            const float* a = m_weight[static_cast<size_t>(g.slice)].data();
+            const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
             const float* u = m_u[static_cast<size_t>(g.slice)].data();
             int64_t* count = m_counts[static_cast<size_t>(t)].data();
             for (int64_t i = g.begin; i < g.end; ++i) {
@@ -375,7 +379,7 @@ double DelayTimeJob_LeastSquares::weigh()
     std::fill(m_blockSums.begin(), m_blockSums.end(), 0.0);
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
-        float* a = m_weight[static_cast<size_t>(g.slice)].data();
+        uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
         float* u = m_u[static_cast<size_t>(g.slice)].data();
         // The block's sums carried on from its segment before: one order of adds per block.
         double squares = m_blockSums[static_cast<size_t>(k)], robust = loss[static_cast<size_t>(k)];
@@ -383,9 +387,11 @@ double DelayTimeJob_LeastSquares::weigh()
             if (a[i] == 0)
                 continue;
             const double e = u[i];
-            const auto root = static_cast<float>(std::sqrt(huberWeight(e, threshold)));
-            a[i] = root;
-            c[i] *= root;
+            // Never 0: a pick far out keeps a weight, however small.
+            a[i] = static_cast<uint16_t>(std::clamp<long>(std::lround(std::sqrt(huberWeight(e, threshold)) * kFullWeight), 1,
+                                                          kFullWeight));
+            const double root = a[i] * kWeightStep;
+            c[i] = static_cast<float>(c[i] * root);
             u[i] = static_cast<float>(root * e);
             squares += static_cast<double>(u[i]) * u[i];
             robust += huberLoss(e, threshold);
@@ -503,7 +509,7 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
         const float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
-        const float* a = m_weight[static_cast<size_t>(g.slice)].data();
+        const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
         float* u = m_u[static_cast<size_t>(g.slice)].data();
         double sum = m_blockSums[static_cast<size_t>(k)];
         for (int64_t i = g.begin; i < g.end; ++i) {
@@ -513,7 +519,7 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
             }
             const auto j = static_cast<size_t>(i);
             const int32_t b = s.b[j];
-            const double y = a[i] * (row[static_cast<size_t>(dShot(b, s.s[j]))] + row[static_cast<size_t>(dStation(b, s.r[j]))])
+            const double y = a[i] * kWeightStep * (row[static_cast<size_t>(dShot(b, s.s[j]))] + row[static_cast<size_t>(dStation(b, s.r[j]))])
                 + c[i] * (row[static_cast<size_t>(vShot(b, s.s[j]))] + row[static_cast<size_t>(vStation(b, s.r[j]))]);
             u[i] = static_cast<float>(y - alpha * u[i]);
             sum += static_cast<double>(u[i]) * u[i];
@@ -533,7 +539,7 @@ void DelayTimeJob_LeastSquares::multiplyTransposed(std::vector<double>& v)
     // coefficient.
     rowSums(row, 1.0, m_largestCoefficient, [&](int32_t slice, int64_t i, double& d, double& w) {
         const double u = m_u[static_cast<size_t>(slice)][static_cast<size_t>(i)];
-        d = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)] * u;
+        d = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)] * kWeightStep * u;
         w = m_coefficient[static_cast<size_t>(slice)][static_cast<size_t>(i)] * u;
     });
     v.assign(static_cast<size_t>(m_unknowns), 0.0);
@@ -583,54 +589,57 @@ bool DelayTimeJob_LeastSquares::solveStep(Unknowns unknowns, int32_t minFold)
     // Column norms: a delay time's is the sum of its picks' weights, a node's comes from its
     // rows' squared coefficients (the cross terms of a pick whose ends share a node left out: the
     // scale only conditions the solve). The minimum fold counts picks, whatever their weight.
-    std::vector<double> count, row;
-    rowSums(count, 1.0, 1.0, [](int32_t, int64_t, double& d, double& v) {
-        d = 1;
-        v = 0;
-    });
-    rowSums(row, 1.0, m_largestCoefficient * m_largestCoefficient, [&](int32_t slice, int64_t i, double& d, double& v) {
-        const double a = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)];
-        const double c = m_coefficient[static_cast<size_t>(slice)][static_cast<size_t>(i)];
-        d = a * a;
-        v = c * c;
-    });
-    std::vector<double> norm2(static_cast<size_t>(m_unknowns), 0.0);
-    const bool delays = unknowns != Unknowns::Velocities, velocities = unknowns != Unknowns::DelayTimes;
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const int64_t at = m_nodeBase[static_cast<size_t>(b)] - m_shotRows - m_stationRows;
-        // Rows below the minimum fold keep the delay times the passes gave them.
-        const auto fold = [&](int64_t slot) {
-            const auto j = static_cast<size_t>(slot);
-            return delays && std::lround(count[j]) >= std::max(1, minFold) ? row[j] : 0.0;
-        };
-        for (int64_t r = 0; r < m_shotRows; ++r)
-            norm2[static_cast<size_t>(at + r)] = fold(dShot(b, r));
-        for (int64_t r = 0; r < m_stationRows; ++r)
-            norm2[static_cast<size_t>(at + m_shotRows + r)] = fold(dStation(b, r));
-        if (!velocities)
-            continue;
-        const Weights& g = m_weights[static_cast<size_t>(b)];
-        const int64_t nodes = m_nodeBase[static_cast<size_t>(b)];
-        const auto gather = [&](const std::vector<int32_t>& node, const std::vector<float>& weight, int64_t rows,
-                                int64_t slot0) {
-            for (int64_t r = 0; r < rows; ++r)
-                for (int q = 0; q < 4; ++q) {
-                    const int32_t n = node[static_cast<size_t>(4 * r + q)];
-                    const double w = weight[static_cast<size_t>(4 * r + q)];
-                    if (n >= 0)
-                        norm2[static_cast<size_t>(nodes + n)] += w * w * row[static_cast<size_t>(slot0 + r)];
-                }
-        };
-        gather(g.shotNode, g.shotWeight, m_shotRows, vShot(b, 0));
-        gather(g.stationNode, g.stationWeight, m_stationRows, vStation(b, 0));
-    }
-    m_scale.assign(static_cast<size_t>(m_unknowns), 0.0);
+    // The norms' work arrays go before LSQR's are made.
     bool any = false;
-    for (size_t j = 0; j < norm2.size(); ++j)
-        if (norm2[j] > 1e-30) {
-            m_scale[j] = 1 / std::sqrt(norm2[j]);
-            any = true;
+    {
+        std::vector<double> count, row;
+        rowSums(count, 1.0, 1.0, [](int32_t, int64_t, double& d, double& v) {
+            d = 1;
+            v = 0;
+        });
+        rowSums(row, 1.0, m_largestCoefficient * m_largestCoefficient, [&](int32_t slice, int64_t i, double& d, double& v) {
+            const double a = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)] * kWeightStep;
+            const double c = m_coefficient[static_cast<size_t>(slice)][static_cast<size_t>(i)];
+            d = a * a;
+            v = c * c;
+        });
+        std::vector<double> norm2(static_cast<size_t>(m_unknowns), 0.0);
+        const bool delays = unknowns != Unknowns::Velocities, velocities = unknowns != Unknowns::DelayTimes;
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            const int64_t at = m_nodeBase[static_cast<size_t>(b)] - m_shotRows - m_stationRows;
+            // Rows below the minimum fold keep the delay times the passes gave them.
+            const auto fold = [&](int64_t slot) {
+                const auto j = static_cast<size_t>(slot);
+                return delays && std::lround(count[j]) >= std::max(1, minFold) ? row[j] : 0.0;
+            };
+            for (int64_t r = 0; r < m_shotRows; ++r)
+                norm2[static_cast<size_t>(at + r)] = fold(dShot(b, r));
+            for (int64_t r = 0; r < m_stationRows; ++r)
+                norm2[static_cast<size_t>(at + m_shotRows + r)] = fold(dStation(b, r));
+            if (!velocities)
+                continue;
+            const Weights& g = m_weights[static_cast<size_t>(b)];
+            const int64_t nodes = m_nodeBase[static_cast<size_t>(b)];
+            const auto gather = [&](const std::vector<int32_t>& node, const std::vector<float>& weight, int64_t rows,
+                                    int64_t slot0) {
+                for (int64_t r = 0; r < rows; ++r)
+                    for (int q = 0; q < 4; ++q) {
+                        const int32_t n = node[static_cast<size_t>(4 * r + q)];
+                        const double w = weight[static_cast<size_t>(4 * r + q)];
+                        if (n >= 0)
+                            norm2[static_cast<size_t>(nodes + n)] += w * w * row[static_cast<size_t>(slot0 + r)];
+                    }
+            };
+            gather(g.shotNode, g.shotWeight, m_shotRows, vShot(b, 0));
+            gather(g.stationNode, g.stationWeight, m_stationRows, vStation(b, 0));
         }
+        m_scale.assign(static_cast<size_t>(m_unknowns), 0.0);
+        for (size_t j = 0; j < norm2.size(); ++j)
+            if (norm2[j] > 1e-30) {
+                m_scale[j] = 1 / std::sqrt(norm2[j]);
+                any = true;
+            }
+    }
     if (!any)
         return false;
 

@@ -20,9 +20,9 @@ class DelayTimeJob_Pool;
 // few mispicks or cycle skips do not pull the answer; no pick is left out. The picks are walked
 // in blocks of BlockPicks, whatever slices the caller hands over: sums over picks add the blocks'
 // in block order, sums per row are added in fixed point, so that the results are the same bit
-// for bit whatever the thread count. Beside the caller's picks it keeps 12 bytes a pick (the
-// velocity coefficient, the weight and LSQR's vector u, in single precision). The caller keeps
-// or takes back what applyStep() wrote.
+// for bit whatever the thread count. Beside the caller's picks it keeps 10 bytes a pick (the
+// velocity coefficient and LSQR's vector u in single precision, the weight in 16 bits). The
+// caller keeps or takes back what applyStep() wrote.
 class DelayTimeJob_LeastSquares {
 public:
     // What a step may change.
@@ -125,9 +125,10 @@ private:
     int64_t m_picks = 0;
     std::vector<std::vector<Segment>> m_blocks;
     // Per slice: each pick's weighted coefficient of the velocity sum, −2000 x / (Vs + Vr)² times
-    // its weight; the square root of its weight (0 for a pick left out); the vector u of LSQR.
+    // its weight; the square root of its weight in steps of 1 / 65535 (0 for a pick left out);
+    // the vector u of LSQR.
     std::vector<std::vector<float>> m_coefficient;
-    std::vector<std::vector<float>> m_weight;
+    std::vector<std::vector<uint16_t>> m_weight;
     std::vector<std::vector<float>> m_u;
     // Per thread: its fixed-point row sums, its counts.
     std::vector<std::vector<int64_t>> m_partial;
