@@ -3,8 +3,10 @@
 // contiguous slice per worker as the job cuts them, run on threads kept from pass to pass as the
 // job runs them, the shot and station rows packed before each pass as the job packs them. One
 // iteration of each sweep with 1, 4, 8 and 15 workers; the counters give picks per second, peak
-// RSS and the share of workers whose slice is kept in memory. One least-squares update of the
-// analysis's last passes on the same picks beside them.
+// RSS and the share of workers whose slice is kept in memory. One robust least-squares update of
+// the analysis's last passes on the same picks beside them. And the peak resident memory of the
+// analysis's sweeps with and without its least-squares passes (analysisMemory/1 and /0), each run
+// alone in a process of its own, since the peak is the process's.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
 
@@ -183,7 +185,47 @@ void leastSquaresStep(benchmark::State& state)
     state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
 }
 
+// A delay-time sweep, then (passes = 1) the least-squares passes as the analysis ends with them:
+// the picks gathered, three robust updates solved, applied and measured. The process's peak
+// resident memory and that peak per pick; the passes' cost per pick is the difference of the two
+// runs' peaks over the picks.
+void analysisMemory(benchmark::State& state)
+{
+    const bool passes = state.range(0) != 0;
+    Setup& s = setup(std::max(1, std::min(15, static_cast<int>(std::thread::hardware_concurrency()))));
+    for (auto _ : state) {
+        DelayTimeJob_BigData::runSweep(s.pool, s.workers, &DelayTimeJob_BigData_Thread::computeDT, s.shotRows,
+                                       s.stationRows);
+        if (!passes)
+            continue;
+        DelayTimeJob_BigData::runSweep(s.pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
+                                       s.stationRows);
+        std::vector<DelayTimeJob_LeastSquares::Slice> slices;
+        for (const auto& worker : s.workers)
+            slices.push_back(std::move(worker->m_solvePicks));
+        DelayTimeJob_LeastSquares solver(s.pool, *s.ws, *s.wr, 1, std::move(slices));
+        solver.setRadius(1, 1000);
+        for (int k = 0; k < 3 && solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 5); ++k) {
+            solver.applyStep(1, {}, {});
+            benchmark::DoNotOptimize(solver.measure());
+        }
+    }
+    const double peak = QuandorBench::peakResidentMB();
+    state.counters["picks"] = static_cast<double>(pickCount());
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_bytes_per_pick"] = peak * 1048576.0 / static_cast<double>(pickCount());
+}
+
 } // namespace
+
+BENCHMARK(analysisMemory)
+    ->Name("DelayTimeBigData/analysisMemory")
+    ->ArgName("passes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK(leastSquaresStep)
     ->Name("DelayTimeBigData/leastSquaresStep")

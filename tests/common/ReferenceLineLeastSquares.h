@@ -2,7 +2,8 @@
 
 // The delay-time analysis on the reference line held against numpy's least squares of its own
 // pick equation, t = Ds + Dr + 1000 x s (one slowness s: the line is shorter than the smoothing
-// window), on the very picks the job used, read back from the merge as the job reads them.
+// window), plain or reweighted as the job's robust updates weigh the picks, on the very picks the
+// job used, read back from the merge as the job reads them.
 
 #include "Capture.h"
 #include "TestSupport.h"
@@ -85,6 +86,48 @@ A[np.arange(n), ns + ri] = 1.0
 A[:, -1] = 1000.0 * x
 p = np.linalg.lstsq(A, t, rcond=None)[0]
 e = A @ p - t
+print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
+)PY";
+    {
+        std::ofstream f(file);
+        f.precision(10);
+        for (const UsedPick& p : picks)
+            f << p.shot << ' ' << p.station << ' ' << p.offset << ' ' << p.time << '\n';
+    }
+    LeastSquaresFit fit;
+    fit.out = runProgram({"/usr/bin/python3", "-c", script, file}, &fit.status);
+    if (fit.status == 0)
+        std::istringstream(fit.out) >> fit.velocity >> fit.rms >> fit.picks;
+    return fit;
+}
+
+// numpy's iteratively reweighted least squares of t = Ds + Dr + 1000 x s on the picks, with the
+// passes' Huber weights: threshold 1.345 σ, σ = 1.4826 times the residuals' lower median
+// absolute value, not below 0.1 ms; the weights recomputed from every solution until it settles.
+inline LeastSquaresFit leastSquaresOneVelocityRobust(const std::vector<UsedPick>& picks, const std::string& file)
+{
+    static const char* const script = R"PY(
+import sys
+import numpy as np
+d = np.loadtxt(sys.argv[1], ndmin=2)
+s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
+_, si = np.unique(s, return_inverse=True)
+_, ri = np.unique(r, return_inverse=True)
+ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
+A = np.zeros((n, ns + nr + 1))
+A[np.arange(n), si] = 1.0
+A[np.arange(n), ns + ri] = 1.0
+A[:, -1] = 1000.0 * x
+w = np.ones(n)
+for it in range(200):
+    p = np.linalg.lstsq(A * np.sqrt(w)[:, None], t * np.sqrt(w), rcond=None)[0]
+    e = t - A @ p
+    a = np.sort(np.abs(e))
+    k = 1.345 * max(0.1, 1.4826 * a[(n - 1) // 2])
+    nw = np.minimum(1.0, k / np.maximum(np.abs(e), 1e-300))
+    if np.max(np.abs(nw - w)) < 1e-9:
+        break
+    w = nw
 print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
 )PY";
     {

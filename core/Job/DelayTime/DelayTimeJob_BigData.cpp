@@ -732,20 +732,24 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         }
     }
     const int32_t fold = delayTimeJob_minFold(m_options);
-    int64_t picks = 0;
-    double misfit = solver.misfit(&picks);
-    // Nine digits: a kept update lowers the misfit, however little, and the log shows it.
+    // Nine digits: a kept update lowers the robust misfit, however little, and the log shows it.
     const auto precision = std::cout.precision(9);
-    std::cout << "DelayTimeJob_BigData::leastSquares picks " << picks << " misfit " << misfit << std::endl;
-    for (int k = 1; k <= kMostLeastSquaresPasses; ++k) {
+    {
+        const DelayTimeJob_LeastSquares::Fit start = solver.measure();
+        std::cout << "DelayTimeJob_BigData::leastSquares picks " << start.picks << " misfit " << start.robust << " rms "
+                  << start.rms << std::endl;
+    }
+    for (int k = 1; k <= kMostLeastSquaresPasses && s_leastSquaresPasses; ++k) {
         if (!solver.solveStep(unknowns, fold))
             break;
+        // Each pass weighs the picks anew; its step is judged at its own threshold.
+        const double misfit = solver.startMisfit();
         const KeptValues kept = keepValues();
         double after = misfit;
         bool lowered = false;
         for (double fraction = 1; fraction > 0.2 && !lowered; fraction *= 0.5) {
             solver.applyStep(fraction, low, high);
-            after = solver.misfit();
+            after = solver.measure().robust;
             lowered = after < misfit;
             if (!lowered)
                 restoreValues(kept);
@@ -756,8 +760,7 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
             break;
         }
         const double gain = (misfit - after) / misfit;
-        misfit = after;
-        std::cout << "DelayTimeJob_BigData::leastSquares pass " << k << " misfit " << misfit << " iterations "
+        std::cout << "DelayTimeJob_BigData::leastSquares pass " << k << " misfit " << after << " iterations "
                   << solver.lastIterations() << std::endl;
         if (gain < kLeastSquaresGainToGoOn)
             break;
@@ -767,8 +770,16 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         balanceDelayTimes();
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
-    m_model->history_add(delayTimeJob_format("Least-squares update (RMS ms): %f", static_cast<float>(misfit)), false,
-                         false, false);
+    // The picks' misfits under the values saved, beside how many picks the weighting took down.
+    const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted down, "
+                  "residual above %.2f ms",
+                  fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown), static_cast<long long>(fit.picks),
+                  fit.threshold);
+    m_model->history_add(line, false, false, false);
+    status_AddComment(line);
 }
 
 // The passes leave each row's error, fold and geometry error as their own last sweep found them,

@@ -74,6 +74,11 @@ public:
     // analysis the weighted misfit its standard velocity pass reports. Rows none of whose picks
     // count keep Count 0 and Error 0.
     void qualityColumns();
+
+    // Whether the least-squares passes step at all (they still measure and write their history
+    // line): off only for a benchmark that measures what they cost.
+    static void setLeastSquaresPasses(bool on) { s_leastSquaresPasses = on; }
+    static inline bool s_leastSquaresPasses = true;
     // Equal mean shot and station delay times per branch, their sum unchanged.
     void balanceDelayTimes();
     void print_avg_vel(const std::string& label);

@@ -596,6 +596,13 @@ void DelayTimeJob_BigData_Thread::collectSolvePicks()
     if (!startPass(0, {}, 0))
         return;
     DelayTimeJob_LeastSquares::Slice& out = m_solvePicks;
+    // No pick more than the worker's rows: reserved once, the vectors never grow to twice that.
+    const auto most = static_cast<size_t>(std::max<int64_t>(0, m_rowCount));
+    out.s.reserve(most);
+    out.r.reserve(most);
+    out.b.reserve(most);
+    out.x.reserve(most);
+    out.t.reserve(most);
     solvePicks([&](const PickRow& p, float*, float*) {
         if (!(p.x > 0) || !(p.t > 0))
             return;

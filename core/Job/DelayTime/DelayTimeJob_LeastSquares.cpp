@@ -6,6 +6,7 @@
 #include "Shared/Base/DT_Strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -20,11 +21,36 @@ constexpr double kTolerance = 1e-6;
 // A small damping of the scaled unknowns: the steps stay finite where the picks leave a
 // combination free (a shot's and a station's delay time trade against each other).
 constexpr double kDamping = 1e-4;
+// The residuals' median absolute value times this estimates their standard deviation.
+constexpr double kMedianToScale = 1.4826;
+// A pick's weight is kept as the square root of its weight in steps of 1 / 65535: 0 marks a pick
+// left out, 65535 full weight.
+constexpr uint16_t kFullWeight = 65535;
+constexpr double kWeightStep = 1.0 / kFullWeight;
 
 // A row's value counts as solved above this (no value is −9999).
 inline bool solved(float value)
 {
     return value > -1000.0f;
+}
+
+inline double huberWeight(double e, double threshold)
+{
+    const double a = std::fabs(e);
+    return a <= threshold ? 1.0 : threshold / a;
+}
+
+inline double huberLoss(double e, double threshold)
+{
+    const double a = std::fabs(e);
+    return a <= threshold ? 0.5 * e * e : threshold * (a - 0.5 * threshold);
+}
+
+// A term in fixed point, rounded to the nearest step.
+inline int64_t fixedPoint(double term, double scale)
+{
+    const double scaled = term * scale;
+    return static_cast<int64_t>(scaled + std::copysign(0.5, scaled));
 }
 
 } // namespace
@@ -46,12 +72,39 @@ DelayTimeJob_LeastSquares::DelayTimeJob_LeastSquares(DelayTimeJob_Pool& pool, DT
 {
     m_radius.assign(static_cast<size_t>(m_branchCount) + 1, 0.0);
     m_coefficient.resize(m_slices.size());
+    m_weight.resize(m_slices.size());
     m_u.resize(m_slices.size());
-    m_partial.resize(m_slices.size());
+    // The blocks cut the slices' picks, taken one slice after the other, every BlockPicks: where
+    // the caller's slices end does not change them.
+    std::vector<Segment> block;
+    int64_t inBlock = 0;
     for (size_t k = 0; k < m_slices.size(); ++k) {
-        m_coefficient[k].assign(m_slices[k].s.size(), 0.0f);
-        m_u[k].assign(m_slices[k].s.size(), 0.0);
+        Slice& s = m_slices[k];
+        const auto n = static_cast<int64_t>(std::min({s.s.size(), s.r.size(), s.b.size(), s.x.size(), s.t.size()}));
+        for (auto* column : {&s.s, &s.r})
+            column->resize(static_cast<size_t>(n));
+        s.b.resize(static_cast<size_t>(n));
+        s.x.resize(static_cast<size_t>(n));
+        s.t.resize(static_cast<size_t>(n));
+        m_coefficient[k].assign(static_cast<size_t>(n), 0.0f);
+        m_weight[k].assign(static_cast<size_t>(n), 0);
+        m_u[k].assign(static_cast<size_t>(n), 0.0f);
+        m_picks += n;
+        for (int64_t at = 0; at < n;) {
+            const int64_t take = std::min(n - at, BlockPicks - inBlock);
+            block.push_back({static_cast<int32_t>(k), at, at + take});
+            at += take;
+            inBlock += take;
+            if (inBlock == BlockPicks) {
+                m_blocks.push_back(std::move(block));
+                block.clear();
+                inBlock = 0;
+            }
+        }
     }
+    if (!block.empty())
+        m_blocks.push_back(std::move(block));
+    m_blockSums.assign(m_blocks.size(), 0.0);
 }
 
 DelayTimeJob_LeastSquares::~DelayTimeJob_LeastSquares() = default;
@@ -83,6 +136,25 @@ int64_t DelayTimeJob_LeastSquares::vShot(int32_t b, int64_t row) const
 int64_t DelayTimeJob_LeastSquares::vStation(int32_t b, int64_t row) const
 {
     return vShot(b, m_shotRows) + row;
+}
+
+// As many threads as the caller has workers (it hands over a slice each), no more than blocks.
+int32_t DelayTimeJob_LeastSquares::threadCount() const
+{
+    return std::max(1, std::min({static_cast<int32_t>(m_blocks.size()), static_cast<int32_t>(m_slices.size()),
+                                 BoundedRunner::capFor(m_picks, kPicksPerThread)}));
+}
+
+template <class Body>
+void DelayTimeJob_LeastSquares::eachBlock(Body&& body)
+{
+    const auto blocks = static_cast<int32_t>(m_blocks.size());
+    const int32_t threads = threadCount();
+    m_pool.run(threads, [&](int32_t t) {
+        for (int32_t k = t; k < blocks; k += threads)
+            for (const Segment& g : m_blocks[static_cast<size_t>(k)])
+                body(k, t, g);
+    });
 }
 
 void DelayTimeJob_LeastSquares::prepWeights()
@@ -154,91 +226,254 @@ void DelayTimeJob_LeastSquares::prepWeights()
     m_unknowns = base;
 }
 
-template <class Body>
-void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, Body&& body)
+
+template <class Term>
+void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD, double boundV, Term&& term)
 {
-    const auto slices = static_cast<int32_t>(m_slices.size());
-    int64_t picks = 0;
-    for (const Slice& s : m_slices)
-        picks += static_cast<int64_t>(s.s.size());
     const int64_t slots = rowSlots();
-    const int32_t threads = std::max(1, std::min(slices, BoundedRunner::capFor(picks, kPicksPerThread)));
+    const int32_t threads = threadCount();
+    // A step of the fixed point such that no sum of all the picks' terms reaches 2^62.
+    const auto scaleFor = [&](double bound) {
+        int exponent = 0;
+        std::frexp(1.01 * static_cast<double>(std::max<int64_t>(1, m_picks)) * std::max(bound, 1e-300), &exponent);
+        return std::ldexp(1.0, 61 - exponent);
+    };
+    const double scaleD = scaleFor(boundD), scaleV = scaleFor(boundV);
+    if (m_partial.size() < static_cast<size_t>(threads))
+        m_partial.resize(static_cast<size_t>(threads));
+    const auto blocks = static_cast<int32_t>(m_blocks.size());
     m_pool.run(threads, [&](int32_t t) {
-        for (int32_t k = t; k < slices; k += threads) {
-            std::vector<double>& partial = m_partial[static_cast<size_t>(k)];
-            partial.assign(static_cast<size_t>(slots), 0.0);
-            body(k, partial.data());
-        }
+        std::vector<int64_t>& partial = m_partial[static_cast<size_t>(t)];
+        partial.assign(static_cast<size_t>(slots), 0);
+        int64_t* const p = partial.data();
+        for (int32_t k = t; k < blocks; k += threads)
+            for (const Segment& g : m_blocks[static_cast<size_t>(k)]) {
+                const Slice& s = m_slices[static_cast<size_t>(g.slice)];
+                const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
+                for (int64_t i = g.begin; i < g.end; ++i) {
+                    if (a[i] == 0)
+                        continue;
+                    double d = 0, v = 0;
+                    term(g.slice, i, d, v);
+                    const int32_t b = s.b[static_cast<size_t>(i)];
+                    const int64_t fd = fixedPoint(d, scaleD), fv = fixedPoint(v, scaleV);
+                    p[dShot(b, s.s[static_cast<size_t>(i)])] += fd;
+                    p[dStation(b, s.r[static_cast<size_t>(i)])] += fd;
+                    p[vShot(b, s.s[static_cast<size_t>(i)])] += fv;
+                    p[vStation(b, s.r[static_cast<size_t>(i)])] += fv;
+                }
+            }
     });
-    // Each row's sum takes the slices' in slice order, the rows shared out in blocks.
+    // Integer sums: the threads' partials add up to the same whatever their number.
     out.assign(static_cast<size_t>(slots), 0.0);
-    const int32_t adders = std::max(1, BoundedRunner::capFor(slots * std::max(slices, 1), kPicksPerThread));
+    const int64_t branchSlots = 2 * (m_shotRows + m_stationRows);
+    const int32_t adders = std::max(1, BoundedRunner::capFor(slots * threads, kPicksPerThread));
     m_pool.run(adders, [&](int32_t t) {
         const int64_t first = slots * t / adders, end = slots * (t + 1) / adders;
-        for (const auto& partial : m_partial)
-            for (int64_t i = first; i < end; ++i)
-                out[static_cast<size_t>(i)] += partial[static_cast<size_t>(i)];
+        const double stepD = 1 / scaleD, stepV = 1 / scaleV; // powers of two: exact
+        int64_t within = first % branchSlots;
+        for (int64_t i = first; i < end; ++i) {
+            int64_t sum = 0;
+            for (int32_t k = 0; k < threads; ++k)
+                sum += m_partial[static_cast<size_t>(k)][static_cast<size_t>(i)];
+            out[static_cast<size_t>(i)] = static_cast<double>(sum) * (within < m_shotRows + m_stationRows ? stepD : stepV);
+            if (++within == branchSlots)
+                within = 0;
+        }
     });
 }
 
-double DelayTimeJob_LeastSquares::residuals()
+int64_t DelayTimeJob_LeastSquares::linearise()
 {
-    const auto slices = static_cast<int32_t>(m_slices.size());
-    int64_t picks = 0;
-    for (const Slice& s : m_slices)
-        picks += static_cast<int64_t>(s.s.size());
-    std::vector<double> squares(m_slices.size(), 0.0);
-    std::vector<int64_t> used(m_slices.size(), 0);
-    const int32_t threads = std::max(1, std::min(slices, BoundedRunner::capFor(picks, kPicksPerThread)));
     float*** const sv = m_shots.m_valueData;
     float*** const rv = m_stations.m_valueData;
-    m_pool.run(threads, [&](int32_t t) {
-        for (int32_t k = t; k < slices; k += threads) {
-            const Slice& s = m_slices[static_cast<size_t>(k)];
-            float* c = m_coefficient[static_cast<size_t>(k)].data();
-            double* u = m_u[static_cast<size_t>(k)].data();
-            double sum = 0;
-            int64_t n = 0;
-            for (size_t i = 0; i < s.s.size(); ++i) {
-                const int32_t b = s.b[i];
-                c[i] = 0;
-                u[i] = 0;
-                if (b < 1 || b > m_branchCount)
+    std::vector<int64_t> used(m_blocks.size(), 0);
+    std::vector<double> largest(m_blocks.size(), 0.0);
+    eachBlock([&](int32_t k, int32_t, const Segment& g) {
+        const Slice& s = m_slices[static_cast<size_t>(g.slice)];
+        float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
+        uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
+        float* u = m_u[static_cast<size_t>(g.slice)].data();
+        int64_t n = 0;
+        double most = 0;
+        for (int64_t i = g.begin; i < g.end; ++i) {
+            const auto j = static_cast<size_t>(i);
+            const int32_t b = s.b[j];
+            c[i] = 0;
+            a[i] = 0;
+            u[i] = 0;
+            if (b < 1 || b > m_branchCount)
+                continue;
+            const float ds = sv[DT_Key::DelayTime][b][s.s[j]], dr = rv[DT_Key::DelayTime][b][s.r[j]];
+            const float vs = sv[DT_Key::Velocity][b][s.s[j]], vr = rv[DT_Key::Velocity][b][s.r[j]];
+            if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
+                continue;
+            const double v = static_cast<double>(vs) + vr;
+            c[i] = static_cast<float>(-2000.0 * s.x[j] / (v * v));
+            a[i] = kFullWeight;
+            u[i] = static_cast<float>(static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v);
+            most = std::max(most, std::fabs(static_cast<double>(c[i])));
+            ++n;
+        }
+        used[static_cast<size_t>(k)] += n;
+        largest[static_cast<size_t>(k)] = std::max(largest[static_cast<size_t>(k)], most);
+    });
+    int64_t n = 0;
+    m_largestCoefficient = 0;
+    for (size_t k = 0; k < used.size(); ++k) {
+        n += used[k];
+        m_largestCoefficient = std::max(m_largestCoefficient, largest[k]);
+    }
+    return n;
+}
+
+double DelayTimeJob_LeastSquares::medianAbsolute(int64_t picks)
+{
+    if (picks < 1)
+        return 0;
+    // The lower median's rank; |u| as float bits orders as its value.
+    const int64_t rank = (picks - 1) / 2;
+    const int32_t threads = threadCount();
+    if (m_counts.size() < static_cast<size_t>(threads))
+        m_counts.resize(static_cast<size_t>(threads));
+    uint32_t prefix = 0;
+    int prefixBits = 0;
+    int64_t below = 0;
+    for (const int width : {12, 10, 10}) {
+        const int shift = 32 - prefixBits - width;
+        const size_t bins = size_t(1) << width;
+        for (int32_t t = 0; t < threads; ++t)
+            m_counts[static_cast<size_t>(t)].assign(bins, 0);
+        eachBlock([&](int32_t, int32_t t, const Segment& g) {
+            const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
+            const float* u = m_u[static_cast<size_t>(g.slice)].data();
+            int64_t* count = m_counts[static_cast<size_t>(t)].data();
+            for (int64_t i = g.begin; i < g.end; ++i) {
+                if (a[i] == 0)
                     continue;
-                const float ds = sv[DT_Key::DelayTime][b][s.s[i]], dr = rv[DT_Key::DelayTime][b][s.r[i]];
-                const float vs = sv[DT_Key::Velocity][b][s.s[i]], vr = rv[DT_Key::Velocity][b][s.r[i]];
-                if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
+                const uint32_t bits = std::bit_cast<uint32_t>(std::fabs(u[i]));
+                if (prefixBits > 0 && (bits >> (32 - prefixBits)) != prefix)
                     continue;
-                const double v = static_cast<double>(vs) + vr;
-                const double e = static_cast<double>(s.t[i]) - ds - dr - 2000.0 * s.x[i] / v;
-                // A pick left out reads 0 here: its coefficient marks it used.
-                c[i] = static_cast<float>(-2000.0 * s.x[i] / (v * v));
-                if (c[i] == 0)
-                    c[i] = -1e-30f;
-                u[i] = e;
-                sum += e * e;
-                ++n;
+                ++count[(bits >> shift) & (bins - 1)];
             }
-            squares[static_cast<size_t>(k)] = sum;
-            used[static_cast<size_t>(k)] = n;
+        });
+        size_t bin = 0;
+        for (; bin < bins; ++bin) {
+            int64_t n = 0;
+            for (int32_t t = 0; t < threads; ++t)
+                n += m_counts[static_cast<size_t>(t)][bin];
+            if (below + n > rank)
+                break;
+            below += n;
+        }
+        prefix = (prefix << width) | static_cast<uint32_t>(std::min(bin, bins - 1));
+        prefixBits += width;
+    }
+    return std::bit_cast<float>(prefix);
+}
+
+double DelayTimeJob_LeastSquares::weigh()
+{
+    const double threshold = m_threshold;
+    std::vector<double> loss(m_blocks.size(), 0.0);
+    std::fill(m_blockSums.begin(), m_blockSums.end(), 0.0);
+    eachBlock([&](int32_t k, int32_t, const Segment& g) {
+        float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
+        uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
+        float* u = m_u[static_cast<size_t>(g.slice)].data();
+        // The block's sums carried on from its segment before: one order of adds per block.
+        double squares = m_blockSums[static_cast<size_t>(k)], robust = loss[static_cast<size_t>(k)];
+        for (int64_t i = g.begin; i < g.end; ++i) {
+            if (a[i] == 0)
+                continue;
+            const double e = u[i];
+            // Never 0: a pick far out keeps a weight, however small.
+            a[i] = static_cast<uint16_t>(std::clamp<long>(std::lround(std::sqrt(huberWeight(e, threshold)) * kFullWeight), 1,
+                                                          kFullWeight));
+            const double root = a[i] * kWeightStep;
+            c[i] = static_cast<float>(c[i] * root);
+            u[i] = static_cast<float>(root * e);
+            squares += static_cast<double>(u[i]) * u[i];
+            robust += huberLoss(e, threshold);
+        }
+        m_blockSums[static_cast<size_t>(k)] = squares;
+        loss[static_cast<size_t>(k)] = robust;
+    });
+    double squares = 0, robust = 0;
+    for (size_t k = 0; k < loss.size(); ++k) {
+        squares += m_blockSums[k];
+        robust += loss[k];
+    }
+    m_startMisfit = robust;
+    return squares;
+}
+
+DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measure()
+{
+    Fit fit;
+    if (m_branchCount < 1)
+        return fit;
+    if (!(m_threshold > 0)) {
+        const int64_t n = linearise();
+        m_threshold = RobustFactor * std::max(ScaleFloor, kMedianToScale * medianAbsolute(n));
+        // The coefficients and weights just written are no step's.
+        m_step.clear();
+    }
+    struct Sums {
+        double squares = 0, absolute = 0, loss = 0;
+        int64_t picks = 0, down = 0;
+    };
+    std::vector<Sums> sums(m_blocks.size());
+    float*** const sv = m_shots.m_valueData;
+    float*** const rv = m_stations.m_valueData;
+    const double threshold = m_threshold;
+    eachBlock([&](int32_t k, int32_t, const Segment& g) {
+        const Slice& s = m_slices[static_cast<size_t>(g.slice)];
+        Sums& here = sums[static_cast<size_t>(k)];
+        for (int64_t i = g.begin; i < g.end; ++i) {
+            const auto j = static_cast<size_t>(i);
+            const int32_t b = s.b[j];
+            if (b < 1 || b > m_branchCount)
+                continue;
+            const float ds = sv[DT_Key::DelayTime][b][s.s[j]], dr = rv[DT_Key::DelayTime][b][s.r[j]];
+            const float vs = sv[DT_Key::Velocity][b][s.s[j]], vr = rv[DT_Key::Velocity][b][s.r[j]];
+            if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
+                continue;
+            const double v = static_cast<double>(vs) + vr;
+            const double e = static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v;
+            here.squares += e * e;
+            here.absolute += std::fabs(e);
+            here.loss += huberLoss(e, threshold);
+            here.down += std::fabs(e) > threshold ? 1 : 0;
+            ++here.picks;
         }
     });
-    double sum = 0;
-    int64_t n = 0;
-    for (size_t k = 0; k < squares.size(); ++k) {
-        sum += squares[k];
-        n += used[k];
+    Sums all;
+    for (const Sums& s : sums) {
+        all.squares += s.squares;
+        all.absolute += s.absolute;
+        all.loss += s.loss;
+        all.picks += s.picks;
+        all.down += s.down;
     }
-    m_usedPicks = n;
-    return sum;
+    fit.picks = all.picks;
+    fit.weightedDown = all.down;
+    fit.threshold = threshold;
+    if (all.picks > 0) {
+        const auto n = static_cast<double>(all.picks);
+        fit.rms = std::sqrt(all.squares / n);
+        fit.meanAbsolute = all.absolute / n;
+        fit.robust = std::sqrt(2 * all.loss / n);
+    }
+    return fit;
 }
 
 double DelayTimeJob_LeastSquares::misfit(int64_t* picks)
 {
-    const double sum = residuals();
+    const Fit fit = measure();
     if (picks)
-        *picks = m_usedPicks;
-    return m_usedPicks > 0 ? std::sqrt(sum / static_cast<double>(m_usedPicks)) : 0;
+        *picks = fit.picks;
+    return fit.rms;
 }
 
 double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double alpha)
@@ -270,34 +505,29 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
         spread(g.shotNode, g.shotWeight, m_shotRows, vShot(b, 0));
         spread(g.stationNode, g.stationWeight, m_stationRows, vStation(b, 0));
     }
-    const auto slices = static_cast<int32_t>(m_slices.size());
-    int64_t picks = 0;
-    for (const Slice& s : m_slices)
-        picks += static_cast<int64_t>(s.s.size());
-    std::vector<double> squares(m_slices.size(), 0.0);
-    const int32_t threads = std::max(1, std::min(slices, BoundedRunner::capFor(picks, kPicksPerThread)));
-    m_pool.run(threads, [&](int32_t t) {
-        for (int32_t k = t; k < slices; k += threads) {
-            const Slice& s = m_slices[static_cast<size_t>(k)];
-            const float* c = m_coefficient[static_cast<size_t>(k)].data();
-            double* u = m_u[static_cast<size_t>(k)].data();
-            double sum = 0;
-            for (size_t i = 0; i < s.s.size(); ++i) {
-                if (c[i] == 0) {
-                    u[i] = 0;
-                    continue;
-                }
-                const int32_t b = s.b[i];
-                const double y = row[static_cast<size_t>(dShot(b, s.s[i]))] + row[static_cast<size_t>(dStation(b, s.r[i]))]
-                    + c[i] * (row[static_cast<size_t>(vShot(b, s.s[i]))] + row[static_cast<size_t>(vStation(b, s.r[i]))]);
-                u[i] = y - alpha * u[i];
-                sum += u[i] * u[i];
+    std::fill(m_blockSums.begin(), m_blockSums.end(), 0.0);
+    eachBlock([&](int32_t k, int32_t, const Segment& g) {
+        const Slice& s = m_slices[static_cast<size_t>(g.slice)];
+        const float* c = m_coefficient[static_cast<size_t>(g.slice)].data();
+        const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
+        float* u = m_u[static_cast<size_t>(g.slice)].data();
+        double sum = m_blockSums[static_cast<size_t>(k)];
+        for (int64_t i = g.begin; i < g.end; ++i) {
+            if (a[i] == 0) {
+                u[i] = 0;
+                continue;
             }
-            squares[static_cast<size_t>(k)] = sum;
+            const auto j = static_cast<size_t>(i);
+            const int32_t b = s.b[j];
+            const double y = a[i] * kWeightStep * (row[static_cast<size_t>(dShot(b, s.s[j]))] + row[static_cast<size_t>(dStation(b, s.r[j]))])
+                + c[i] * (row[static_cast<size_t>(vShot(b, s.s[j]))] + row[static_cast<size_t>(vStation(b, s.r[j]))]);
+            u[i] = static_cast<float>(y - alpha * u[i]);
+            sum += static_cast<double>(u[i]) * u[i];
         }
+        m_blockSums[static_cast<size_t>(k)] = sum;
     });
     double sum = 0;
-    for (const double q : squares)
+    for (const double q : m_blockSums)
         sum += q;
     return sum;
 }
@@ -305,19 +535,12 @@ double DelayTimeJob_LeastSquares::multiply(const std::vector<double>& v, double 
 void DelayTimeJob_LeastSquares::multiplyTransposed(std::vector<double>& v)
 {
     std::vector<double> row;
-    rowSums(row, [&](int32_t k, double* out) {
-        const Slice& s = m_slices[static_cast<size_t>(k)];
-        const float* c = m_coefficient[static_cast<size_t>(k)].data();
-        const double* u = m_u[static_cast<size_t>(k)].data();
-        for (size_t i = 0; i < s.s.size(); ++i) {
-            if (c[i] == 0)
-                continue;
-            const int32_t b = s.b[i];
-            out[dShot(b, s.s[i])] += u[i];
-            out[dStation(b, s.r[i])] += u[i];
-            out[vShot(b, s.s[i])] += c[i] * u[i];
-            out[vStation(b, s.r[i])] += c[i] * u[i];
-        }
+    // u is of unit length: no term is above 1 in size, nor a velocity term above the largest
+    // coefficient.
+    rowSums(row, 1.0, m_largestCoefficient, [&](int32_t slice, int64_t i, double& d, double& w) {
+        const double u = m_u[static_cast<size_t>(slice)][static_cast<size_t>(i)];
+        d = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)] * kWeightStep * u;
+        w = m_coefficient[static_cast<size_t>(slice)][static_cast<size_t>(i)] * u;
     });
     v.assign(static_cast<size_t>(m_unknowns), 0.0);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
@@ -349,78 +572,88 @@ bool DelayTimeJob_LeastSquares::solveStep(Unknowns unknowns, int32_t minFold)
 {
     m_iterations = 0;
     m_step.clear();
-    if (m_branchCount < 1 || m_slices.empty())
+    if (m_branchCount < 1 || m_blocks.empty())
         return false;
     if (m_weights.empty())
         prepWeights();
-    const double bb = residuals();
-    if (m_usedPicks < 1 || !(bb > 0))
+    // The weights from the residuals of the values the step starts from, on their own scale.
+    const int64_t used = linearise();
+    if (used < 1)
+        return false;
+    m_threshold = RobustFactor * std::max(ScaleFloor, kMedianToScale * medianAbsolute(used));
+    const double bb = weigh();
+    m_startMisfit = std::sqrt(2 * m_startMisfit / static_cast<double>(used));
+    if (!(bb > 0))
         return false;
 
-    // Column norms: a delay time's is its pick count (its fold), a node's comes from its rows'
-    // squared coefficients (the cross terms of a pick whose ends share a node left out: the scale
-    // only conditions the solve).
-    std::vector<double> row;
-    rowSums(row, [&](int32_t k, double* out) {
-        const Slice& s = m_slices[static_cast<size_t>(k)];
-        const float* c = m_coefficient[static_cast<size_t>(k)].data();
-        for (size_t i = 0; i < s.s.size(); ++i) {
-            if (c[i] == 0)
-                continue;
-            const int32_t b = s.b[i];
-            const double c2 = static_cast<double>(c[i]) * c[i];
-            out[dShot(b, s.s[i])] += 1;
-            out[dStation(b, s.r[i])] += 1;
-            out[vShot(b, s.s[i])] += c2;
-            out[vStation(b, s.r[i])] += c2;
-        }
-    });
-    std::vector<double> norm2(static_cast<size_t>(m_unknowns), 0.0);
-    const bool delays = unknowns != Unknowns::Velocities, velocities = unknowns != Unknowns::DelayTimes;
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const int64_t at = m_nodeBase[static_cast<size_t>(b)] - m_shotRows - m_stationRows;
-        // Rows below the minimum fold keep the delay times the passes gave them.
-        const auto fold = [&](double count) { return delays && count >= std::max(1, minFold) ? count : 0.0; };
-        for (int64_t r = 0; r < m_shotRows; ++r)
-            norm2[static_cast<size_t>(at + r)] = fold(row[static_cast<size_t>(dShot(b, r))]);
-        for (int64_t r = 0; r < m_stationRows; ++r)
-            norm2[static_cast<size_t>(at + m_shotRows + r)] = fold(row[static_cast<size_t>(dStation(b, r))]);
-        if (!velocities)
-            continue;
-        const Weights& g = m_weights[static_cast<size_t>(b)];
-        const int64_t nodes = m_nodeBase[static_cast<size_t>(b)];
-        const auto gather = [&](const std::vector<int32_t>& node, const std::vector<float>& weight, int64_t rows,
-                                int64_t slot0) {
-            for (int64_t r = 0; r < rows; ++r)
-                for (int q = 0; q < 4; ++q) {
-                    const int32_t n = node[static_cast<size_t>(4 * r + q)];
-                    const double w = weight[static_cast<size_t>(4 * r + q)];
-                    if (n >= 0)
-                        norm2[static_cast<size_t>(nodes + n)] += w * w * row[static_cast<size_t>(slot0 + r)];
-                }
-        };
-        gather(g.shotNode, g.shotWeight, m_shotRows, vShot(b, 0));
-        gather(g.stationNode, g.stationWeight, m_stationRows, vStation(b, 0));
-    }
-    m_scale.assign(static_cast<size_t>(m_unknowns), 0.0);
+    // Column norms: a delay time's is the sum of its picks' weights, a node's comes from its
+    // rows' squared coefficients (the cross terms of a pick whose ends share a node left out: the
+    // scale only conditions the solve). The minimum fold counts picks, whatever their weight.
+    // The norms' work arrays go before LSQR's are made.
     bool any = false;
-    for (size_t j = 0; j < norm2.size(); ++j)
-        if (norm2[j] > 1e-30) {
-            m_scale[j] = 1 / std::sqrt(norm2[j]);
-            any = true;
+    {
+        std::vector<double> count, row;
+        rowSums(count, 1.0, 1.0, [](int32_t, int64_t, double& d, double& v) {
+            d = 1;
+            v = 0;
+        });
+        rowSums(row, 1.0, m_largestCoefficient * m_largestCoefficient, [&](int32_t slice, int64_t i, double& d, double& v) {
+            const double a = m_weight[static_cast<size_t>(slice)][static_cast<size_t>(i)] * kWeightStep;
+            const double c = m_coefficient[static_cast<size_t>(slice)][static_cast<size_t>(i)];
+            d = a * a;
+            v = c * c;
+        });
+        std::vector<double> norm2(static_cast<size_t>(m_unknowns), 0.0);
+        const bool delays = unknowns != Unknowns::Velocities, velocities = unknowns != Unknowns::DelayTimes;
+        for (int32_t b = 1; b <= m_branchCount; ++b) {
+            const int64_t at = m_nodeBase[static_cast<size_t>(b)] - m_shotRows - m_stationRows;
+            // Rows below the minimum fold keep the delay times the passes gave them.
+            const auto fold = [&](int64_t slot) {
+                const auto j = static_cast<size_t>(slot);
+                return delays && std::lround(count[j]) >= std::max(1, minFold) ? row[j] : 0.0;
+            };
+            for (int64_t r = 0; r < m_shotRows; ++r)
+                norm2[static_cast<size_t>(at + r)] = fold(dShot(b, r));
+            for (int64_t r = 0; r < m_stationRows; ++r)
+                norm2[static_cast<size_t>(at + m_shotRows + r)] = fold(dStation(b, r));
+            if (!velocities)
+                continue;
+            const Weights& g = m_weights[static_cast<size_t>(b)];
+            const int64_t nodes = m_nodeBase[static_cast<size_t>(b)];
+            const auto gather = [&](const std::vector<int32_t>& node, const std::vector<float>& weight, int64_t rows,
+                                    int64_t slot0) {
+                for (int64_t r = 0; r < rows; ++r)
+                    for (int q = 0; q < 4; ++q) {
+                        const int32_t n = node[static_cast<size_t>(4 * r + q)];
+                        const double w = weight[static_cast<size_t>(4 * r + q)];
+                        if (n >= 0)
+                            norm2[static_cast<size_t>(nodes + n)] += w * w * row[static_cast<size_t>(slot0 + r)];
+                    }
+            };
+            gather(g.shotNode, g.shotWeight, m_shotRows, vShot(b, 0));
+            gather(g.stationNode, g.stationWeight, m_stationRows, vStation(b, 0));
         }
+        m_scale.assign(static_cast<size_t>(m_unknowns), 0.0);
+        for (size_t j = 0; j < norm2.size(); ++j)
+            if (norm2[j] > 1e-30) {
+                m_scale[j] = 1 / std::sqrt(norm2[j]);
+                any = true;
+            }
+    }
     if (!any)
         return false;
 
-    // LSQR (Paige and Saunders) on the scaled columns, for the step that takes the residuals
-    // away: the right-hand side is the residual vector left in u.
-    const auto scaleAll = [](std::vector<std::vector<double>>& u, double f) {
-        for (auto& part : u)
-            for (double& e : part)
-                e *= f;
+    // LSQR (Paige and Saunders) on the scaled columns, for the step that takes the weighted
+    // residuals away: the right-hand side is the weighted residual vector left in u.
+    const auto scaleAll = [this](double f) {
+        eachBlock([&](int32_t, int32_t, const Segment& g) {
+            float* u = m_u[static_cast<size_t>(g.slice)].data();
+            for (int64_t i = g.begin; i < g.end; ++i)
+                u[i] = static_cast<float>(u[i] * f);
+        });
     };
     double beta = std::sqrt(bb);
-    scaleAll(m_u, 1 / beta);
+    scaleAll(1 / beta);
     std::vector<double> v, w, x(static_cast<size_t>(m_unknowns), 0.0), next;
     multiplyTransposed(v);
     double alpha = 0;
@@ -440,7 +673,7 @@ bool DelayTimeJob_LeastSquares::solveStep(Unknowns unknowns, int32_t minFold)
         beta = std::sqrt(b2);
         anorm2 += alpha * alpha + beta * beta + kDamping * kDamping;
         if (beta > 0)
-            scaleAll(m_u, 1 / beta);
+            scaleAll(1 / beta);
         // The damping rotated out.
         const double rhobar1 = std::sqrt(rhobar * rhobar + kDamping * kDamping);
         const double cs1 = rhobar / rhobar1;

@@ -26,7 +26,7 @@ struct LeastSquaresMultiplyTransposed {
     friend type seam(LeastSquaresMultiplyTransposed);
 };
 struct LeastSquaresU {
-    using type = std::vector<std::vector<double>> Velmora::DelayTimeJob_LeastSquares::*;
+    using type = std::vector<std::vector<float>> Velmora::DelayTimeJob_LeastSquares::*;
     friend type seam(LeastSquaresU);
 };
 struct LeastSquaresUnknowns {
@@ -51,7 +51,7 @@ inline std::vector<double> leastSquaresMultiplyTransposed(Velmora::DelayTimeJob_
     (solver.*seam(LeastSquaresMultiplyTransposed()))(v);
     return v;
 }
-inline std::vector<std::vector<double>>& leastSquaresU(Velmora::DelayTimeJob_LeastSquares& solver)
+inline std::vector<std::vector<float>>& leastSquaresU(Velmora::DelayTimeJob_LeastSquares& solver)
 {
     return solver.*seam(LeastSquaresU());
 }

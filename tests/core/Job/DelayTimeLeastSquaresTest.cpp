@@ -136,19 +136,19 @@ TEST(DelayTimeLeastSquares, OperatorAndItsTransposeAgree)
                 for (int64_t j = 0; j < rows; ++j)
                     v[static_cast<size_t>(b * (rows + 15) + j)] = 0;
         leastSquaresMultiply(solver, v);
-        const std::vector<std::vector<double>> av = leastSquaresU(solver);
+        const std::vector<std::vector<float>> av = leastSquaresU(solver);
         double avNorm = 0;
         for (const auto& part : av)
-            for (const double e : part)
-                avNorm += e * e;
+            for (const float e : part)
+                avNorm += double(e) * e;
         ASSERT_GT(avNorm, 0);
         double left = 0;
         for (auto& part : leastSquaresU(solver))
-            for (double& e : part)
-                e = normal(random);
+            for (float& e : part)
+                e = static_cast<float>(normal(random));
         for (size_t k = 0; k < av.size(); ++k)
             for (size_t i = 0; i < av[k].size(); ++i)
-                left += av[k][i] * leastSquaresU(solver)[k][i];
+                left += double(av[k][i]) * leastSquaresU(solver)[k][i];
         const std::vector<double> atu = leastSquaresMultiplyTransposed(solver);
         ASSERT_EQ(atu.size(), v.size());
         double right = 0, scale = 0;
@@ -156,7 +156,8 @@ TEST(DelayTimeLeastSquares, OperatorAndItsTransposeAgree)
             right += v[j] * atu[j];
             scale += std::fabs(v[j] * atu[j]);
         }
-        EXPECT_NEAR(left, right, 1e-10 * scale) << left << " against " << right;
+        // u is kept in single precision, so A v is rounded to it once before the product.
+        EXPECT_NEAR(left, right, 1e-6 * scale) << left << " against " << right;
     }
 }
 

@@ -4,7 +4,8 @@
 // through the built runner, one branch drawn over 4-29.5 m in the branch dialog where the pick
 // version is chosen (the only place it is chosen), the standard analysis at the dialog's
 // defaults, a weathering velocity, statics and their export. The analysis is held against
-// numpy's least squares of its own equation, t = Ds + Dr + x / V, on the picks the job used.
+// numpy's least squares of its own equation, t = Ds + Dr + x / V, on the picks the job used,
+// reweighted as the analysis weighs them (its velocity) and plain (its misfit).
 
 #include "JobTestSupport.h"
 #include "ModalSteps.h"
@@ -361,7 +362,7 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     // ---- 4. the standard analysis through the runner, beside numpy's least squares ----------
     auto solved = runSavedJob(root, reader, "delay-time analysis");
     ASSERT_TRUE(solved);
-    double velocity = 0, rms = 0, lsVelocity = 0, lsRms = 0;
+    double velocity = 0, rms = 0, lsVelocity = 0, lsRms = 0, robustVelocity = 0;
     size_t used = 0;
     {
         std::shared_ptr<Model_DT> solvedModel;
@@ -379,6 +380,12 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
         ASSERT_EQ(ls.status, 0) << ls.out;
         lsVelocity = ls.velocity;
         lsRms = ls.rms;
+        // The analysis weighs machine picks far off the fit down: its velocity is that of the
+        // reweighted fit; its misfit stays near the plain fit's.
+        const LeastSquaresFit robust =
+            leastSquaresOneVelocityRobust(picks, (fs::path(root) / "service_road_picks_robust.txt").string());
+        ASSERT_EQ(robust.status, 0) << robust.out;
+        robustVelocity = robust.velocity;
         ASSERT_EQ(ls.picks, used);
         // The solved model's figures: the mean refractor velocity over the shots and stations the
         // picks touch, and the picks' RMS misfit under the model's own equation.
@@ -388,10 +395,10 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
     }
     std::cout << "ROAD NOTE standard analysis on the service picks: refractor velocity " << velocity
               << " m/s, pick RMS " << rms << " ms; numpy least squares " << lsVelocity << " m/s, RMS " << lsRms
-              << " ms; " << used << " picks used" << std::endl;
+              << " ms, reweighted " << robustVelocity << " m/s; " << used << " picks used" << std::endl;
     RecordProperty("RefractorVelocity", std::to_string(velocity));
     RecordProperty("LeastSquaresVelocity", std::to_string(lsVelocity));
-    EXPECT_NEAR(velocity, lsVelocity, 0.03 * lsVelocity);
+    EXPECT_NEAR(velocity, robustVelocity, 0.03 * robustVelocity);
     EXPECT_LE(rms, 1.1 * lsRms);
 
     // ---- 5. the weathering velocity ----------------------------------------------------------
