@@ -258,12 +258,9 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string digits = name.substr(prefix.size(), name.find('_', prefix.size()) - prefix.size());
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        // Only a set whose process is gone: a live one (this process's too) is still being written.
-        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        // Only a set whose run is gone: a live one (this process's too) is still being written.
+        const std::string token = QuandorFileSystem::temporary_token(name);
+        if (token.empty() || QuandorFileSystem::run_tokenRuns(token))
             continue;
         std::error_code ignored;
         std::filesystem::remove_all(it->path(), ignored);
