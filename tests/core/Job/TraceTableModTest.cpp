@@ -528,6 +528,70 @@ TEST(TraceTableMod, UnkillClearsTheKilledTracesSelectedOnly)
         EXPECT_EQ(k, 0);
 }
 
+TEST(TraceTableMod, AnUnkillBesideAnotherOperationChangesNothingItDoes)
+{
+    // Each operation over the selection, alone and with "TraceUnkill" in the same request: its
+    // column comes out the same (killed traces edited too), and only the unkill clears "Killed".
+    auto killedAtStart = [](const TraceAt& t) { return t.s == 1 || (t.s == 0 && t.i == 4); };
+    auto trendTime = [](const TraceAt& t) { return 10.0 * t.offset(); };
+    auto trendError = [](const TraceAt& t) { return (t.s * kTraces + t.i) % 2 == 0 ? 20.0 : -80.0; };
+    struct Case {
+        std::string name;
+        bool trendPicks; // Pick_User set to the trend's time plus trendError first
+        std::function<void(const std::shared_ptr<DataStore>&)> operation;
+        std::function<float(const TraceAt&)> expected; // Pick_User afterwards
+    };
+    const std::vector<Case> cases = {
+        {"kill", false, [](const std::shared_ptr<DataStore>& o) { addKill(o, "Pick_User"); },
+         [&](const TraceAt& t) { return inSelection(t) ? -9999.0f : t.pickUser(); }},
+        {"copy", false,
+         [](const std::shared_ptr<DataStore>& o) {
+             auto copy = DataStore::instance();
+             copy->value_put("Pick_From", "Pick_Back1");
+             copy->value_put("Pick_To", "Pick_User");
+             o->tree_put("PickCopy", copy);
+         },
+         [&](const TraceAt& t) { return inSelection(t) ? t.pickAlt() : t.pickUser(); }},
+        {"trend kill", true,
+         [](const std::shared_ptr<DataStore>& o) { addTrendKill(o, tenPerUnitTrend(), "Pick_User", "50"); },
+         [&](const TraceAt& t) {
+             return inSelection(t) && std::fabs(trendError(t)) > 50 ? -9999.0f
+                                                                    : static_cast<float>(trendTime(t) + trendError(t));
+         }},
+    };
+    int64_t selectedKilled = 0;
+    for (int64_t r = 0; r < kShots * kTraces; ++r)
+        selectedKilled += inSelection(traceOfRow(r)) && killedAtStart(traceOfRow(r));
+    ASSERT_GT(selectedKilled, 1);
+    for (const Case& c : cases)
+        for (const bool unkill : {false, true}) {
+            const std::string what = c.name + (unkill ? " with TraceUnkill" : " alone");
+            JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+            addKilled(f.root, killedAtStart);
+            if (c.trendPicks)
+                picksWithErrors(f.root, trendTime, trendError);
+            auto o = modOptions(f.root);
+            select(o);
+            c.operation(o);
+            if (unkill)
+                o->tree_put("TraceUnkill", DataStore::instance());
+            const JobRun run = runHere<TraceTableModJob>(o);
+            EXPECT_EQ(run.result, "Success") << what << run.out.out;
+            for (const Stored& r : stored(f, 1, "Pick_User"))
+                EXPECT_EQ(r.value, c.expected(r.at)) << what << " shot " << r.at.s << " trace " << r.at.i;
+            const std::vector<int32_t> killed = killedColumn(f.root);
+            for (int64_t r = 0; r < kShots * kTraces; ++r) {
+                const TraceAt t = traceOfRow(r);
+                EXPECT_EQ(killed[static_cast<size_t>(r)], killedAtStart(t) && !(unkill && inSelection(t)) ? 1 : 0)
+                    << what << " row " << r;
+            }
+            if (unkill) {
+                EXPECT_TRUE(run.commented("Unkill traces: " + std::to_string(selectedKilled) + " traces unkilled"))
+                    << what << run.out.out;
+            }
+        }
+}
+
 TEST(TraceTableMod, TrendKillReadsTheTrendsAzimuthTerm)
 {
     // The trend's time grows with the cosine of the azimuth from its axis: up to 90 ms here.
