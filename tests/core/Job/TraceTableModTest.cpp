@@ -23,6 +23,7 @@
 #include "JobRunHere.h"
 #include "RunnerOutcome.h"
 #include "SyntheticMergeFixture.h"
+#include "TraceTableRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -113,34 +114,6 @@ std::shared_ptr<Buffer> polygonBuffer(const std::vector<std::pair<double, double
 std::string tableFolder(const std::string& root, int dataset = 0)
 {
     return root + "/Datasets/" + std::string(1, static_cast<char>('A' + dataset)) + "/TraceTable";
-}
-
-// The dataset's trace table written anew with every row as built, after edit has changed them:
-// how a test gives a table the "Killed" column that imported SEG-Y has, or picks of its choice.
-void rewriteTraceTable(const std::string& folder, const std::vector<std::pair<std::string, int32_t>>& added,
-                       const std::function<void(Table&)>& edit)
-{
-    std::vector<std::pair<std::string, int32_t>> columns;
-    std::shared_ptr<Table> rows;
-    {
-        auto old = DiskTable::instance(folder, false);
-        for (int32_t c = 0; c < old->column_count(); ++c)
-            columns.emplace_back(old->column_get(c)->Name, old->column_get(c)->Type);
-        rows = old->table_sequential(0, old->m_totalRows, true, false);
-    }
-    for (const auto& [name, type] : added) {
-        columns.emplace_back(name, type);
-        rows->column_index(name, type);
-    }
-    edit(*rows);
-    fs::remove_all(folder);
-    auto fresh = DiskTable::instance(folder, false);
-    for (const auto& [name, type] : columns)
-        fresh->construct_addColumn(name, type);
-    fresh->construct_finishedAddingColumns();
-    fresh->construct_addTable(rows);
-    fresh->lookup_generate();
-    fresh->saveInfo();
 }
 
 // Row r of JobMerge's one dataset: shot r / kTraces, trace r % kTraces.
