@@ -21,6 +21,7 @@
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
+#include "TraceTableRewrite.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -725,6 +726,40 @@ TEST(ProjectWindowMenus, FfidChannelImportEntryNamesTheMissingColumns)
         driver.finish();
     }
     EXPECT_TRUE(starter.starts().empty());
+}
+
+TEST(ProjectWindowMenus, FfidChannelImportEntryFollowsTheTraceTableColumns)
+{
+    // The trace table given the columns: the entry is offered with both, and names the one
+    // still missing with one.
+    struct Case {
+        std::vector<std::string> added;
+        bool enabled;
+        std::string tip;
+    };
+    const std::vector<Case> cases = {
+        {{"FFID", "Channel"}, true, ""},
+        {{"FFID"}, false,
+         "Not available: the merge's trace tables have no \"Channel\" column to match the file's field records and "
+         "channels on"},
+    };
+    for (const Case& c : cases) {
+        ProjectWindowFixture p;
+        ASSERT_TRUE(p.ok()) << p.f.built.out;
+        std::vector<std::pair<std::string, int32_t>> columns;
+        for (const auto& name : c.added)
+            columns.emplace_back(name, DataType::Int32);
+        capture([&] {
+            rewriteTraceTable(p.f.root + "/datasets/LineA/TraceTable", columns, [](Table&) {});
+            Program_Merge_Collection::singleton().remove_unused();
+        });
+        TabbedWindow w(p.f.options(), false);
+        QAction* ffid = menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(FFID CHAN PICK) file");
+        ASSERT_TRUE(ffid);
+        EXPECT_EQ(ffid->isEnabled(), c.enabled) << c.added.size();
+        // An offered entry keeps the tooltip Qt gives every action: its own text.
+        EXPECT_EQ(ffid->toolTip().toStdString(), c.enabled ? ffid->text().toStdString() : c.tip);
+    }
 }
 
 TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatRefusesWithoutTheColumns)
