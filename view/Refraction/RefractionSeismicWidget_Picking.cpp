@@ -195,7 +195,7 @@ void RefractionSeismicWidget::killTraceAtCursor(bool nearest)
     const QString what = QString("Trace killed: shot %1, station %2").arg(shot).arg(station);
     m_keyNoticeLabel->setTextBlue(what);
     m_keyNoticeLabel->setToolTip("");
-    std::cout << "RefractionSeismicWidget::killTraceAtCursor " << what.toStdString() << " (dataset " << connection
+    std::cout << "RefractionSeismicWidget::killTraceAtCursor " << Utf8::toStd(what) << " (dataset " << connection
               << ", row " << row << ")" << std::endl;
 }
 
