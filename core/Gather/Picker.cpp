@@ -418,7 +418,6 @@ double Picker::pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, d
     double position = (time - trace->m_timeShift - trace->m_initialTime0) / dt;
     const bool snaps = event == PickEvent::Peak || event == PickEvent::Trough || event == PickEvent::PlusToMinus ||
                        event == PickEvent::MinusToPlus;
-    double pick = 0;
     if (fromTimeZero) {
         const auto samples = trace->array_polarity();
         const FromZero z = fromZero(*trace, sampleCount(samples), m_fromTimeZero);
@@ -427,14 +426,17 @@ double Picker::pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, d
                                        event, z);
         else
             position = z.first > 0 ? std::max(position, static_cast<double>(z.zero)) : position;
-        pick = position == NotFound && z.first > 0 ? NoPick : positionToPick(position, trace);
-    } else {
-        if (snaps) {
-            const auto samples = trace->array_polarity();
-            position = getNearest(samples->m_data, sampleCount(samples), static_cast<float>(position), false, event);
-        }
-        pick = positionToPick(position, trace);
+    } else if (snaps) {
+        const auto samples = trace->array_polarity();
+        position = getNearest(samples->m_data, sampleCount(samples), static_cast<float>(position), false, event);
     }
+    // No event found is no pick, whatever time zero the trace has: the search's -9999 position
+    // turned into a time (t0 - 9999 dt) would be stored as a pick far before the shot.
+    if (snaps && position == NotFound) {
+        trace->putHeader_Double(slot, NoPick);
+        return NoPick;
+    }
+    const double pick = positionToPick(position, trace);
     trace->putHeader_Double(slot, pick);
     return pick;
 }

@@ -137,7 +137,8 @@ private:
     // makePick without the report: a trace whose sample interval is not positive gets nothing
     // and sets badInterval, so that an operation over many traces reports once.
     // fromTimeZero: the automatic searches (tracking, re-picks) look only at and after the trace's
-    // time zero and give NoPick when nothing lies there; a hand-placed pick stays where it is put.
+    // time zero; a hand-placed pick stays where it is put. A snapping search that finds no event
+    // stores NoPick either way.
     double pickTrace(const std::shared_ptr<Trace>& trace, PickEvent event, double time, int slot,
                      bool& badInterval, bool fromTimeZero = false);
     // Picks from the trace at start towards one end of the gather, the time following each pick.

@@ -415,9 +415,11 @@ void Tools_Gather::set_traces_killed(std::shared_ptr<Gather> gather, std::vector
     const std::set<std::pair<int64_t, int64_t>> wanted(list.begin(), list.end());
     const int32_t connection = gather->m_dictionary->index_if_exists("Trace", "ConnectionID");
     const int32_t counter = gather->m_dictionary->index_if_exists("Trace", "Counter");
-    const int32_t killSlot = gather->m_dictionary->index_if_exists("Shot", "Killed");
-    if (connection < 0 || counter < 0 || killSlot < 0)
+    if (connection < 0 || counter < 0)
         return;
+    // A trace's own kill, as the trace table's "Killed" fills it: not its shot's, which would
+    // count the shot as killed and hide the trace with the killed shots.
+    const int32_t killSlot = gather->m_dictionary->index("Trace", "Killed", DataType::Int32);
     int written = 0;
     eachTrace(*gather, [&](int, const std::shared_ptr<Trace>& t) {
         if (wanted.count({t->getHeader_Int64(connection), t->getHeader_Int64(counter)}) == 0)

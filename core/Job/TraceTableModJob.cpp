@@ -314,7 +314,8 @@ void TraceTableModJob::run_thread()
         const int32_t colTo = columnOf(pickTo);
         const int32_t colTrend = columnOf(pickTrend);
         Iterator_TraceTable it(m_shotTable, m_stationTable, table);
-        // The unkill needs the killed traces; the other operations still pass them over.
+        // The unkill needs the killed traces, and the other operations edit them as they do
+        // without it (their requests load no "Killed").
         it.m_skipKilledTraces = false;
 
         const bool unkillActive = unkill && colKilled != -9999;
@@ -339,13 +340,14 @@ void TraceTableModJob::run_thread()
                 continue;
             const int64_t row = s + it.m_row;
             const auto tableRow = static_cast<size_t>(it.m_row);
-            if (it.m_traceKilled) {
-                // Only a trace that was killed is written: the others keep their bytes.
-                if (unkillActive) {
-                    edits.put(WG::Killed, row, 0.0f);
-                    ++m_counts.unkilled;
-                }
-                continue;
+            // The operations in their fixed order (unkill, kill, copy, trend kill), each on every
+            // selected trace, killed or not, as it acts when the request holds it alone: the
+            // unkill touches only "Killed", so the others act on the same traces with or
+            // without it.
+            // Only a trace that was killed is written: the others keep their bytes.
+            if (unkillActive && it.m_traceKilled) {
+                edits.put(WG::Killed, row, 0.0f);
+                ++m_counts.unkilled;
             }
             if (killActive) {
                 if (table->getFloat(tableRow, static_cast<size_t>(colKill)) > 0)
@@ -353,7 +355,8 @@ void TraceTableModJob::run_thread()
                 edits.put(pickKill, row, kNoPick);
             }
             if (copyActive) {
-                // Written after the kill: on a column that both name, the copy wins.
+                // Written after the kill: on a column that both name, the copy wins. It copies
+                // the values as read.
                 const float value = table->getFloat(tableRow, static_cast<size_t>(colFrom));
                 ++numCopy;
                 if (value > 0)

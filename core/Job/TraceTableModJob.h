@@ -5,8 +5,9 @@
 // optionally the refractor-branch test of a delay-time model. Its operations: "TraceUnkill"
 // clears "Killed" of the killed traces selected; "PickCopy" copies one pick column into another;
 // "PickKill" sets a pick column to −9999; "PickKillUsingTrend" sets to −9999 the picks farther
-// than "MaxError" ms from the moveout trend ("Trend"). Each operation writes its own column; the
-// summary counts what each changed. One worker per connection on its own thread; the trace
+// than "MaxError" ms from the moveout trend ("Trend"). Each operation writes its own column and
+// selects the same traces, killed ones included, whatever else the request holds; the summary
+// counts what each changed. One worker per connection on its own thread; the trace
 // tables are read in windows of s_windowRows rows, and only the changed rows go back to disk.
 
 #include "Job/Job_Base.h"
@@ -35,7 +36,8 @@ public:
     static inline int64_t s_windowRows = 10000000;
     // The pause between two workers' starts.
     static inline int s_startPauseMs = 100;
-    // The trend kill's tolerance in ms: its default and the range it is clamped to.
+    // The trend kill's tolerance in ms: its default and the range it is clamped to (the trend
+    // window's radius field takes the same range).
     static constexpr double s_maxErrorDefault = 100;
     static constexpr double s_maxErrorMin = 5;
     static constexpr double s_maxErrorMax = 5000;

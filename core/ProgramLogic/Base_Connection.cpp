@@ -123,6 +123,14 @@ std::vector<std::string> Base_Connection::pick_columns(const std::shared_ptr<Dis
     return traces->column_list(true);
 }
 
+std::vector<std::string> Base_Connection::all_columns(const std::shared_ptr<DiskTable>& traces)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !traces)
+        return {};
+    return traces->column_list(false);
+}
+
 void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -44,6 +44,8 @@ public:
     virtual void analysis_disk_table_extract_dt() = 0;
     virtual void analysis_disk_table_extract_tomo() = 0;
     virtual std::vector<std::string> pick_versions() = 0;
+    // Every column of the dataset's trace table; none when not loaded.
+    virtual std::vector<std::string> trace_columns() { return {}; }
     // Returns the positions of the traces written (flagged, this connection's, a row inside the
     // trace table, the column present), so that only their flags are cleared.
     virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) = 0;
@@ -129,6 +131,7 @@ protected:
     void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
                            const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
+    std::vector<std::string> all_columns(const std::shared_ptr<DiskTable>& traces);
     void reload_trace_table(std::shared_ptr<DiskTable>& traces);
     void read_stored_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
                            const std::string& name, std::vector<double>& stored);

@@ -98,6 +98,11 @@ std::vector<std::string> PDS_Connection::pick_versions()
     return pick_columns(m_trace_table);
 }
 
+std::vector<std::string> PDS_Connection::trace_columns()
+{
+    return all_columns(m_trace_table);
+}
+
 // Header-only datasets keep picks too: they are written back as for a seismic dataset, so that
 // the merge clears only the flags of traces that reached a trace table.
 std::vector<int> PDS_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)

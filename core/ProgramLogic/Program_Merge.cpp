@@ -512,9 +512,72 @@ void Program_Merge::trace_setForceReadBuffer() {}
 
 void Program_Merge::gather_save_probability_picks(const std::shared_ptr<Gather>&) {}
 
-void Program_Merge::trace_kill(std::vector<std::pair<int64_t, int64_t>>&, bool) {}
 
 void Program_Merge::launch_pickKill(const std::shared_ptr<DataStore>&) {}
+
+// ---- trace kills ----------------------------------------------------------------------------------
+
+std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces,
+                                                                   bool killed)
+{
+    std::vector<std::pair<int64_t, int64_t>> written;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& connection : m_connections) {
+            if (!connection || !connection->m_loaded)
+                continue;
+            const auto columns = connection->trace_columns();
+            if (std::find(columns.begin(), columns.end(), WG::Killed) == columns.end())
+                continue;
+            auto rows = std::make_shared<StreamBatchPickData_File>();
+            rows->PickName = WG::Killed;
+            for (const auto& [id, row] : traces) {
+                if (id != connection->m_connection_id || row < 0 || row >= connection->m_trace_count)
+                    continue;
+                if (rows->Map.empty())
+                    rows->MinCounter = rows->MaxCounter = row;
+                rows->MinCounter = std::min(rows->MinCounter, row);
+                rows->MaxCounter = std::max(rows->MaxCounter, row);
+                rows->Map[row] = killed ? 1.0f : 0.0f;
+                written.emplace_back(id, row);
+            }
+            if (!rows->Map.empty())
+                connection->update_trace_column(rows);
+        }
+    }
+    if (!written.empty())
+        emit signal_traces_killed(written, killed);
+    return written;
+}
+
+bool Program_Merge::trace_columnExists(int64_t connectionID, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& connection : m_connections)
+        if (connection && connection->m_connection_id == connectionID) {
+            const auto columns = connection->trace_columns();
+            return std::find(columns.begin(), columns.end(), column) != columns.end();
+        }
+    return false;
+}
+
+std::vector<std::string> Program_Merge::trace_columnsMissing(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::vector<std::string>> tables;
+    for (const auto& connection : m_connections)
+        if (connection)
+            tables.push_back(connection->trace_columns());
+    std::vector<std::string> missing;
+    for (const auto& name : names) {
+        bool lacking = tables.empty();
+        for (const auto& columns : tables)
+            lacking = lacking || std::find(columns.begin(), columns.end(), name) == columns.end();
+        if (lacking)
+            missing.push_back(name);
+    }
+    return missing;
+}
 
 // ---- dataset connections ----------------------------------------------------------------------------------
 

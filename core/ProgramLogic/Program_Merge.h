@@ -165,8 +165,19 @@ public:
     void setForceReadBuffer();
     void trace_setForceReadBuffer();
     void gather_save_probability_picks(const std::shared_ptr<Gather>& gather);
-    void trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
     void launch_pickKill(const std::shared_ptr<DataStore>& options);
+
+    // ---- trace kills --------------------------------------------------------------------------
+    // The traces, each a (connection ID, trace-table row) pair as a gather's ("Trace",
+    // "ConnectionID") and ("Trace", "Counter") name it, get "Killed" 1 (or 0) in their dataset's
+    // trace table, as the trace-table job's unkill writes it; signal_traces_killed follows with
+    // the pairs written, which are returned. A dataset whose trace table has no "Killed" column
+    // writes none of its traces: a column cannot be added to a table other processes read.
+    std::vector<std::pair<int64_t, int64_t>> trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
+    // Whether the trace table of the dataset with that connection ID has the column.
+    bool trace_columnExists(int64_t connectionID, const std::string& column);
+    // The names that the trace table of at least one dataset lacks (all of them with no dataset).
+    std::vector<std::string> trace_columnsMissing(const std::vector<std::string>& names);
 
     // ---- dataset connections ------------------------------------------------------------------
     void connector_read();

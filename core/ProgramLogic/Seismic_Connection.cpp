@@ -176,6 +176,11 @@ std::vector<std::string> Seismic_Connection::pick_versions()
     return pick_columns(m_trace_table);
 }
 
+std::vector<std::string> Seismic_Connection::trace_columns()
+{
+    return all_columns(m_trace_table);
+}
+
 std::vector<int> Seismic_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
 {
     return write_picks(m_trace_table, gather, name);

@@ -356,11 +356,36 @@ void PR_Wiggles::renderWiggles(int, QPainter& painter, std::shared_ptr<Viewport2
     }
 }
 
+bool PR_Wiggles::greyed(Trace& trace) const
+{
+    return m_showTraceKilled && trace.flag_get(WG::TraceKilled, false);
+}
+
+void PR_Wiggles::veilKilled(QPainter& painter)
+{
+    if (!m_showTraceKilled || !m_ensemble)
+        return;
+    QColor veil = m_colorKilled;
+    veil.setAlpha(220);
+    const int n = m_ensemble->traceCount();
+    for (int i = 0; i < n; ++i) {
+        auto trace = m_ensemble->getTrace(i, false);
+        if (trace->m_drawn && greyed(*trace) && trace->m_plotRight > trace->m_plotLeft)
+            painter.fillRect(trace->m_plotLeft, 0, trace->m_plotRight - trace->m_plotLeft, m_height, veil);
+    }
+}
+
 void PR_Wiggles::wiggle(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D>)
 {
     if (m_sampleCount < 2)
         return;
-    painter.setPen(m_penPositive);
+    if (greyed(*trace)) {
+        QPen pen = m_penPositive;
+        pen.setColor(m_colorKilled);
+        painter.setPen(pen);
+    } else {
+        painter.setPen(m_penPositive);
+    }
     const int x = trace->m_screenX;
     const float factor = trace->m_plotScale;
     const double rows = trace->m_plotPixelsPerSample, y0 = trace->m_plotY0;
@@ -406,12 +431,12 @@ bool PR_Wiggles::rasterArea(const QPainter& painter, QRect& area)
 
 void PR_Wiggles::polygon_positive(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D>)
 {
-    polygon_fill(trace, painter, 1, m_colorPositive);
+    polygon_fill(trace, painter, 1, greyed(*trace) ? m_colorKilled : m_colorPositive);
 }
 
 void PR_Wiggles::polygon_negative(const std::shared_ptr<Trace>& trace, QPainter& painter, std::shared_ptr<Viewport2D>)
 {
-    polygon_fill(trace, painter, -1, m_colorNegative);
+    polygon_fill(trace, painter, -1, greyed(*trace) ? m_colorKilled : m_colorNegative);
 }
 
 void PR_Wiggles::polygon_fill(const std::shared_ptr<Trace>& trace, QPainter& painter, int sign, const QColor& color)
@@ -597,6 +622,7 @@ void PR_Wiggles::renderColor_UseScale(int, QPainter& painter, std::shared_ptr<Vi
                           static_cast<float>(trace->m_polarity), *colors, raster);
         }
         raster.drawOn(painter);
+        veilKilled(painter);
         return;
     }
     densityPaint(painter, usable, [&](auto& fill) {
@@ -613,6 +639,7 @@ void PR_Wiggles::renderColor_UseScale(int, QPainter& painter, std::shared_ptr<Vi
             });
         }
     });
+    veilKilled(painter);
 }
 
 void PR_Wiggles::renderExtra(int, QPainter& painter, std::shared_ptr<Viewport2D>,

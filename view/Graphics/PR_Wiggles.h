@@ -106,6 +106,9 @@ public:
     bool m_showShotKilled = false;
     bool m_showStationKilled = false;
     bool m_showTraceKilled = false;
+    // Killed traces, when shown, are drawn in this colour (wiggles and fills) or veiled with it
+    // (density), so that they read as killed beside the live ones.
+    QColor m_colorKilled = QColor(172, 172, 180);
     bool m_stretchMute = false;
     float m_stretchMuteLimit = 1.25f;
     int64_t m_navShotID = -9999;
@@ -140,6 +143,10 @@ public:
 
 private:
     void snapshot(const Viewport2D& viewport);
+    // A killed trace that is shown (m_showTraceKilled) is drawn greyed.
+    bool greyed(Trace& trace) const;
+    // The density columns of the greyed traces veiled in the killed colour.
+    void veilKilled(QPainter& painter);
     // Copies the polarity-corrected samples of the trace into the working copy.
     void loadSamples(const std::shared_ptr<Trace>& trace);
     // The image rectangle in the painter's coordinates when it draws straight onto a raster

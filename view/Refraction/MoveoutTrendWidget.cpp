@@ -167,9 +167,7 @@ QWidget* MoveoutTrendWidget::createLeft()
     GridLayoutGroupBox* killBox = kill->addGridLayoutGroupBox("Kill bad pick options", 0, 3, 3);
     m_pickRadius = killBox->addLabelLineEdit("Valid pick radius, millisec", "100", 0, this, SLOT(reloadPlot()));
     m_killButton = killBox->addPushButton("Kill bad picks", 1, 1, this, SLOT(killPicks()));
-    // The job does not yet compare picks with the trend: it would change no pick.
-    m_killButton->setEnabled(false);
-    m_killButton->setToolTip("Not available: picks cannot be checked against the trend yet");
+    updateKillButton();
     kill->addStretch(10);
     Tools_Qt::fontResize(kill, -1, true);
     tabs->addTab(kill, "Pick kill");
@@ -346,6 +344,7 @@ void MoveoutTrendWidget::applyMoveout()
 
 void MoveoutTrendWidget::reloadPlot()
 {
+    updateKillButton();
     m_mainPlot->m_showCursorTrack = m_bottomTabs->currentIndex() == 1;
     m_mainPlot->clearRenderables_Overlay();
     m_mainPlot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -361,7 +360,7 @@ void MoveoutTrendWidget::reloadPlot()
         m_delayPlot->unzoom();
         return;
     }
-    const double radius = Tools_Qt::getDoubleLimits(m_pickRadius, 100, 5, 1000);
+    const double radius = pickRadius();
     if (m_trendMoveout->isChecked()) {
         auto band = std::make_shared<PR_Rectangle>();
         band->prepSquare(-2000, -radius, 60000, radius);

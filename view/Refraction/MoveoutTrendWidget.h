@@ -130,6 +130,12 @@ public slots:
     void handleStream();
     void handleMapLeftClick(double x, double y);
 
+    // "Kill bad picks" acts only with a trend to test the picks against: a location with points.
+    bool hasTrendToTest() const;
+    void updateKillButton();
+    // The valid pick radius (ms), in the range the trace-table job takes.
+    double pickRadius() const;
+
 private:
     // Stores a point of the current location: the spacing's points replaced, the trend saved.
     void putPoint(double distance, double time);

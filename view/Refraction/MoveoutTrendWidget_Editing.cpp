@@ -14,6 +14,7 @@
 #include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
+#include "Job/TraceTableModJob.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrendData_Location.h"
@@ -35,6 +36,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cmath>
 #include <limits>
@@ -111,6 +113,7 @@ void MoveoutTrendWidget::handleMapKeyClick(UIH*)
     m_inputGather = nullptr;
     m_merge->m_moveoutTrend->remove(m_mapKeyUIH->m_WorldX, m_mapKeyUIH->m_WorldY);
     m_merge->moveoutTrend_Save();
+    updateKillButton();
     m_map->m_plot->m_painter->update();
     handle_input_gather();
 }
@@ -131,10 +134,40 @@ void MoveoutTrendWidget::deleteAll()
 
 // ---- pick kill --------------------------------------------------------------------------------
 
+bool MoveoutTrendWidget::hasTrendToTest() const
+{
+    return m_merge && m_merge->m_moveoutTrend && m_merge->m_moveoutTrend->numValid() > 0;
+}
+
+double MoveoutTrendWidget::pickRadius() const
+{
+    // The job's own range: the band shown is the radius the job tests with.
+    return Tools_Qt::getDoubleLimits(m_pickRadius, TraceTableModJob::s_maxErrorDefault, TraceTableModJob::s_maxErrorMin,
+                                     TraceTableModJob::s_maxErrorMax);
+}
+
+void MoveoutTrendWidget::updateKillButton()
+{
+    if (!m_killButton)
+        return;
+    const bool ready = hasTrendToTest();
+    m_killButton->setEnabled(ready);
+    m_killButton->setToolTip(ready ? "Kill the picks farther than the valid pick radius from the moveout trend"
+                                   : "Not available: the moveout trend has no location with points to test the "
+                                     "picks against");
+}
+
 void MoveoutTrendWidget::killPicks()
 {
     if (!m_merge || !m_merge->m_moveoutTrend || m_merge->m_moveoutTrend->m_locations.empty()) {
         QMessageBox::information(nullptr, " ", "Must define at least one location");
+        return;
+    }
+    // The job refuses a trend without points: said here, before anything is asked.
+    if (!hasTrendToTest()) {
+        QMessageBox::information(nullptr, " ",
+                                 "Kill bad picks: the moveout trend has no location with points to test the picks "
+                                 "against");
         return;
     }
     auto* grid = new GridLayoutWidget(3, 3);
@@ -156,7 +189,7 @@ void MoveoutTrendWidget::killPicks()
     store->buffer_MoveoutTrendData_put("Trend", m_merge->m_moveoutTrend);
     auto child = store->tree_get("PickKillUsingTrend");
     child->value_put("Pick", Utf8::toStd(pick->currentText()));
-    child->value_putDouble("MaxError", Tools_Qt::getDoubleLimits(m_pickRadius, 100, 5, 1000));
+    child->value_putDouble("MaxError", pickRadius());
     store->value_put("ClassName", "TraceTableModJob");
     Tools_Qt::execute_SingleCPU(store);
     QMessageBox::information(nullptr, " ", "Pick kill running in batch");

@@ -81,6 +81,8 @@ void RefractionSeismicWidget::createWidget(std::shared_ptr<Program_Merge> merge,
         m_optionsFile = m_merge->path_sub("PickerGuiOptions") + "/" + m_name + ".store";
     m_options = readOptionsFile();
     m_wiggles = std::make_shared<PR_Wiggles>();
+    // A trace killed here stays in view, greyed, where the user killed it.
+    m_wiggles->m_showTraceKilled = true;
 
     addWidget(createLeft());
     addWidget(createMiddle());
@@ -202,6 +204,11 @@ QWidget* RefractionSeismicWidget::createMiddle()
     m_readTimeLabel = row->addColorLabel("", 10, Qt::AlignCenter);
     m_pickTimeLabel = row->addColorLabel("", 10, Qt::AlignCenter);
     m_broadcast = row->addCheckBox("Broadcast", 0, nullptr, nullptr);
+    // A line of its own under the buttons: a reason of any length is read whole, wrapped to the
+    // gather's width, and never widens the window.
+    m_keyNoticeLabel = middle->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_keyNoticeLabel->setWordWrap(true);
+    m_keyNoticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 100);
     m_gatherPlot->m_colorArray->generate_grey(101);

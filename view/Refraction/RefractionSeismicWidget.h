@@ -136,6 +136,8 @@ public:
     ColorLabel* m_traceCountLabel = nullptr;
     ColorLabel* m_readTimeLabel = nullptr;
     ColorLabel* m_pickTimeLabel = nullptr;
+    // What the last hot key that acts on the traces did, or why it did nothing.
+    ColorLabel* m_keyNoticeLabel = nullptr;
     QCheckBox* m_broadcast = nullptr;
     QLineEdit* m_idEdit = nullptr;
     QComboBox* m_headerPlotCombo = nullptr;
@@ -258,6 +260,9 @@ private:
     // The options file read when it holds a whole store; a damaged one is set aside.
     std::shared_ptr<DataStore> readOptionsFile();
     void repaintGather();
+    // "Kill trace": the trace nearest the cursor killed in its dataset's trace table, or the
+    // reason it could not be in m_keyNoticeLabel.
+    void killTraceAtCursor(bool nearest);
     // The frequency panel analyses the trace nearest to this point of the gather plot.
     void frequencyAt(double x, double y);
     // Every header and footer plot band gets the displayed gather and the selected trace.

@@ -28,6 +28,7 @@
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/FrequencyWidget.h"
@@ -126,9 +127,8 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         m_geometryWidget->moveToPredictedLocation();
         return;
     }
-    if (action == HK::Picker_Kill_Trace && m_gather->m_nearestConnectionID >= 0 && m_gather->m_nearestCounter >= 0) {
-        std::vector<std::pair<int64_t, int64_t>> one{{m_gather->m_nearestConnectionID, m_gather->m_nearestCounter}};
-        m_merge->trace_kill(one, true);
+    if (action == HK::Picker_Kill_Trace) {
+        killTraceAtCursor(nearest);
         return;
     }
     if (action == HK::Picker_Kill_Object && selectMode()) {
@@ -166,6 +166,37 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         timer.milli("RefractionSeismicWidget::handleKeyClick picksModified");
         repaintGather();
     }
+}
+
+void RefractionSeismicWidget::killTraceAtCursor(bool nearest)
+{
+    // Taken now: the kill's signal processes the gather again, which forgets the nearest trace.
+    const int64_t connection = m_gather->m_nearestConnectionID, row = m_gather->m_nearestCounter;
+    const int64_t shot = m_gather->m_nearestShotID, station = m_gather->m_nearestStationID;
+    if (!nearest || connection < 0 || row < 0) {
+        m_keyNoticeLabel->setTextRed("Kill trace: no trace of a dataset under the cursor; nothing was killed");
+        return;
+    }
+    // A trace table without "Killed" (a merge the SEG-Y import made keeps none) cannot take the
+    // kill: the column is not added to a table that jobs and other windows read meanwhile.
+    if (!m_merge->trace_columnExists(connection, WG::Killed)) {
+        m_keyNoticeLabel->setTextRed("Kill trace: the trace table of this trace's dataset has no \"Killed\" column; "
+                                     "nothing was killed");
+        m_keyNoticeLabel->setToolTip("A merge the SEG-Y import made keeps no \"Killed\" column in its trace tables. "
+                                     "\"Kill single pick\" removes the trace's pick.");
+        return;
+    }
+    std::vector<std::pair<int64_t, int64_t>> one{{connection, row}};
+    // The windows of this process, this one too, hear the kill and grey the trace.
+    if (m_merge->trace_kill(one, true).empty()) {
+        m_keyNoticeLabel->setTextRed("Kill trace: the trace is not in its dataset's trace table; nothing was killed");
+        return;
+    }
+    const QString what = QString("Trace killed: shot %1, station %2").arg(shot).arg(station);
+    m_keyNoticeLabel->setTextBlue(what);
+    m_keyNoticeLabel->setToolTip("");
+    std::cout << "RefractionSeismicWidget::killTraceAtCursor " << Utf8::toStd(what) << " (dataset " << connection
+              << ", row " << row << ")" << std::endl;
 }
 
 void RefractionSeismicWidget::finishPolyLine(const std::shared_ptr<PolyLineUIH>& line)

@@ -8,6 +8,7 @@
 #include "Database/SqliteWidgetDialog.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/NewModelDialogs.h"
+#include "Job/PickImportReader.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -343,15 +344,17 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // read again before anything of this window reads the merge's traces.
     m_merge->traces_reload();
     if (className == "TraceTableModJob") {
+        std::string comments;
+        for (const std::string& c : ds->list_get("Comments"))
+            comments += (comments.empty() ? "" : "\n") + c;
         // A job that could not act changed nothing: saying it finished would read as done.
         if (ds->value_get("Result", "") == "Failed") {
-            std::string comments;
-            for (const std::string& c : ds->list_get("Comments"))
-                comments += (comments.empty() ? "" : "\n") + c;
             plainBox(this, QMessageBox::Warning, "Pick modification failed", comments);
             return;
         }
-        QMessageBox::information(this, " ", "Pick modification finished");
+        // What it changed, as its job record says it ("Unkill traces: 3 traces unkilled").
+        plainBox(this, QMessageBox::Information, " ",
+                 "Pick modification finished" + (comments.empty() ? std::string() : "\n" + comments));
     } else if (className == "PickImport_XYP_Job" || className == "PickImport_LinePointPick_Job" ||
                className == "PickImport_FFIDChan_Job") {
         // The import's counts (lines read, picks written, lines unmatched and unreadable) or its
@@ -403,7 +406,21 @@ void TabbedWindow::fill_picks_menu()
     QMenu* imports = m->addMenu("Import picks");
     Tools_Qt::action(imports, "(sx, sy, rx, ry, p ) file", this, SLOT(picks_ascii_import_xy()));
     Tools_Qt::action(imports, "(sline, spoint, rline, rpoint, pick) file", this, SLOT(picks_ascii_import_lp()));
-    Tools_Qt::action(imports, "(FFID CHAN PICK) file", this, SLOT(picks_ffidchan_import()));
+    QAction* ffid = Tools_Qt::action(imports, "(FFID CHAN PICK) file", this, SLOT(picks_ffidchan_import()));
+    // That import matches on a field record and a channel column, which a merge the SEG-Y import
+    // makes does not keep: the entry says so before any file is chosen.
+    const std::vector<std::string> missing =
+        m_merge->trace_columnsMissing({PickImportReader::FieldRecordColumn, PickImportReader::ChannelColumn});
+    if (!missing.empty()) {
+        std::string names;
+        for (size_t i = 0; i < missing.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + ("\"" + missing[i] + "\"");
+        ffid->setEnabled(false);
+        ffid->setToolTip(Utf8::toQt("Not available: the merge's trace tables have no " + names +
+                                    " column" + (missing.size() > 1 ? "s" : "") +
+                                    " to match the file's field records and channels on"));
+        imports->setToolTipsVisible(true);
+    }
 }
 
 void TabbedWindow::database_OpenSQLiteEditor()

@@ -230,10 +230,11 @@ TEST(PickerMakePick, TimesEventsAndFlags)
     EXPECT_DOUBLE_EQ(picker.makePick(trace, PickEvent::Trough, 106.0, slot), 120.0);
     trace->polarity_set(1);
 
-    // No peak: initial time zero - 9999 x interval.
+    // No peak: no pick (not the search's -9999 position made a time, 100 - 9999 x 4).
     auto flat = std::make_shared<Trace>(20, 10, 100.0f, 4.0f);
-    EXPECT_DOUBLE_EQ(picker.makePick(flat, PickEvent::Peak, 120.0, slot), 100.0 - 9999.0 * 4.0);
-    EXPECT_DOUBLE_EQ(flat->getHeader_Double(slot), 100.0 - 9999.0 * 4.0);
+    EXPECT_DOUBLE_EQ(picker.makePick(flat, PickEvent::Peak, 120.0, slot), -9999.0);
+    EXPECT_DOUBLE_EQ(flat->getHeader_Double(slot), -9999.0);
+    EXPECT_TRUE(flat->m_flags.at("PickModified"));
 
     // p x interval is rounded to float before time zero is added.
     auto fine = std::make_shared<Trace>(20, 10, 0.1f, 0.1f);
@@ -421,6 +422,38 @@ TEST(PickerManual, AddLeftAndRightFollowTheEvent)
     EXPECT_DOUBLE_EQ(pickOf(gather, 2), 16.0);
     EXPECT_DOUBLE_EQ(pickOf(gather, 1), -9999.0);
     EXPECT_DOUBLE_EQ(pickOf(gather, 0), 19.0);
+}
+
+TEST(PickerManual, TrackingThatFindsNoEventStoresNoPick)
+{
+    // Undelayed traces (time zero 0 and 5 ms): traces 0 and 2 have a peak, trace 1 none. The key
+    // tracks across trace 1 without a pick there, at either sampling, and goes on from trace 0's
+    // pick to trace 2's peak.
+    for (const float dt : {0.25f, 2.0f}) {
+        for (const float t0 : {0.0f, 5.0f}) {
+            SCOPED_TRACE("dt " + std::to_string(dt) + " t0 " + std::to_string(t0));
+            Picker picker;
+            auto gather = Gather::instance(nullptr, nullptr, t0, dt, 80);
+            for (int i = 0; i < 3; ++i) {
+                auto trace = gather->appendTrace();
+                trace->m_worldX = i;
+                trace->m_drawn = true;
+                trace->m_inView = true;
+                setSamples(trace, i == 1 ? std::vector<float>(80, 0.0f) : peaksAt(80, {30 + 2 * i}));
+            }
+            setAllPicks(gather, 77.0);
+            EXPECT_EQ(picker.addRight(gather, -0.5, t0 + 30 * dt, PickEvent::Peak), 2);
+            EXPECT_DOUBLE_EQ(pickOf(gather, 0), t0 + 30.0 * dt);
+            EXPECT_DOUBLE_EQ(pickOf(gather, 1), -9999.0);
+            EXPECT_TRUE(modified(gather, 1));
+            EXPECT_DOUBLE_EQ(pickOf(gather, 2), t0 + 34.0 * dt);
+            // Leftwards the same: nothing on trace 1 either.
+            setAllPicks(gather, 77.0);
+            EXPECT_EQ(picker.addLeft(gather, 2.5, t0 + 34 * dt, PickEvent::Trough), 0);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(pickOf(gather, i), -9999.0) << i;
+        }
+    }
 }
 
 TEST(PickerManual, PolylinePicks)

@@ -220,10 +220,21 @@ TEST(ToolsGatherHeaders, KillsAndPolygonFlags)
     EXPECT_TRUE(g->getTrace(2, false)->flag_get("Killed", false));
     EXPECT_FALSE(g->getTrace(1, false)->flag_get("Killed", true));
 
-    std::vector<std::pair<int64_t, int64_t>> list{{1, 1}, {1, 3}, {9, 9}};
-    const auto c = capture([&] { Tools_Gather::set_traces_killed(g, list, false); });
+    // Trace kills go to the traces' own "Killed" (made when missing), never to their shot's: the
+    // killed shot stays killed, and the other trace of shot 8 becomes a killed trace.
+    Tools_Gather::set_shot_killed(g, 7, false);
+    std::vector<std::pair<int64_t, int64_t>> list{{1, 1}, {1, 2}, {9, 9}};
+    const auto c = capture([&] { Tools_Gather::set_traces_killed(g, list, true); });
     EXPECT_TRUE(c.printed("Tools_Gather::set_traces_killed 2"));
     EXPECT_EQ(column(*g, "Shot", "Killed"), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(column(*g, "Trace", "Killed"), (std::vector<double>{1, 1, 0}));
+    EXPECT_TRUE(g->getTrace(1, false)->flag_get("TraceKilled", false));
+    EXPECT_FALSE(g->getTrace(1, false)->flag_get("ShotKilled", true));
+    EXPECT_TRUE(g->getTrace(0, false)->flag_get("Killed", false));
+    EXPECT_FALSE(g->getTrace(2, false)->flag_get("Killed", true));
+    EXPECT_EQ(Tools_Gather::shot_killed_list(g), std::vector<int64_t>{});
+    capture([&] { Tools_Gather::set_traces_killed(g, list, false); });
+    EXPECT_EQ(column(*g, "Trace", "Killed"), (std::vector<double>{0, 0, 0}));
     EXPECT_FALSE(g->getTrace(0, false)->flag_get("Killed", true));
 
     auto pg = headerGather({{"Shot", "Easting"}, {"Shot", "Northing"}, {"Station", "Easting"}, {"Station", "Northing"}},

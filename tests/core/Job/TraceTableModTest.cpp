@@ -23,6 +23,7 @@
 #include "JobRunHere.h"
 #include "RunnerOutcome.h"
 #include "SyntheticMergeFixture.h"
+#include "TraceTableRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -113,34 +114,6 @@ std::shared_ptr<Buffer> polygonBuffer(const std::vector<std::pair<double, double
 std::string tableFolder(const std::string& root, int dataset = 0)
 {
     return root + "/Datasets/" + std::string(1, static_cast<char>('A' + dataset)) + "/TraceTable";
-}
-
-// The dataset's trace table written anew with every row as built, after edit has changed them:
-// how a test gives a table the "Killed" column that imported SEG-Y has, or picks of its choice.
-void rewriteTraceTable(const std::string& folder, const std::vector<std::pair<std::string, int32_t>>& added,
-                       const std::function<void(Table&)>& edit)
-{
-    std::vector<std::pair<std::string, int32_t>> columns;
-    std::shared_ptr<Table> rows;
-    {
-        auto old = DiskTable::instance(folder, false);
-        for (int32_t c = 0; c < old->column_count(); ++c)
-            columns.emplace_back(old->column_get(c)->Name, old->column_get(c)->Type);
-        rows = old->table_sequential(0, old->m_totalRows, true, false);
-    }
-    for (const auto& [name, type] : added) {
-        columns.emplace_back(name, type);
-        rows->column_index(name, type);
-    }
-    edit(*rows);
-    fs::remove_all(folder);
-    auto fresh = DiskTable::instance(folder, false);
-    for (const auto& [name, type] : columns)
-        fresh->construct_addColumn(name, type);
-    fresh->construct_finishedAddingColumns();
-    fresh->construct_addTable(rows);
-    fresh->lookup_generate();
-    fresh->saveInfo();
 }
 
 // Row r of JobMerge's one dataset: shot r / kTraces, trace r % kTraces.
@@ -526,6 +499,70 @@ TEST(TraceTableMod, UnkillClearsTheKilledTracesSelectedOnly)
         << rest.out.out;
     for (const int32_t k : killedColumn(f.root))
         EXPECT_EQ(k, 0);
+}
+
+TEST(TraceTableMod, AnUnkillBesideAnotherOperationChangesNothingItDoes)
+{
+    // Each operation over the selection, alone and with "TraceUnkill" in the same request: its
+    // column comes out the same (killed traces edited too), and only the unkill clears "Killed".
+    auto killedAtStart = [](const TraceAt& t) { return t.s == 1 || (t.s == 0 && t.i == 4); };
+    auto trendTime = [](const TraceAt& t) { return 10.0 * t.offset(); };
+    auto trendError = [](const TraceAt& t) { return (t.s * kTraces + t.i) % 2 == 0 ? 20.0 : -80.0; };
+    struct Case {
+        std::string name;
+        bool trendPicks; // Pick_User set to the trend's time plus trendError first
+        std::function<void(const std::shared_ptr<DataStore>&)> operation;
+        std::function<float(const TraceAt&)> expected; // Pick_User afterwards
+    };
+    const std::vector<Case> cases = {
+        {"kill", false, [](const std::shared_ptr<DataStore>& o) { addKill(o, "Pick_User"); },
+         [&](const TraceAt& t) { return inSelection(t) ? -9999.0f : t.pickUser(); }},
+        {"copy", false,
+         [](const std::shared_ptr<DataStore>& o) {
+             auto copy = DataStore::instance();
+             copy->value_put("Pick_From", "Pick_Back1");
+             copy->value_put("Pick_To", "Pick_User");
+             o->tree_put("PickCopy", copy);
+         },
+         [&](const TraceAt& t) { return inSelection(t) ? t.pickAlt() : t.pickUser(); }},
+        {"trend kill", true,
+         [](const std::shared_ptr<DataStore>& o) { addTrendKill(o, tenPerUnitTrend(), "Pick_User", "50"); },
+         [&](const TraceAt& t) {
+             return inSelection(t) && std::fabs(trendError(t)) > 50 ? -9999.0f
+                                                                    : static_cast<float>(trendTime(t) + trendError(t));
+         }},
+    };
+    int64_t selectedKilled = 0;
+    for (int64_t r = 0; r < kShots * kTraces; ++r)
+        selectedKilled += inSelection(traceOfRow(r)) && killedAtStart(traceOfRow(r));
+    ASSERT_GT(selectedKilled, 1);
+    for (const Case& c : cases)
+        for (const bool unkill : {false, true}) {
+            const std::string what = c.name + (unkill ? " with TraceUnkill" : " alone");
+            JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+            addKilled(f.root, killedAtStart);
+            if (c.trendPicks)
+                picksWithErrors(f.root, trendTime, trendError);
+            auto o = modOptions(f.root);
+            select(o);
+            c.operation(o);
+            if (unkill)
+                o->tree_put("TraceUnkill", DataStore::instance());
+            const JobRun run = runHere<TraceTableModJob>(o);
+            EXPECT_EQ(run.result, "Success") << what << run.out.out;
+            for (const Stored& r : stored(f, 1, "Pick_User"))
+                EXPECT_EQ(r.value, c.expected(r.at)) << what << " shot " << r.at.s << " trace " << r.at.i;
+            const std::vector<int32_t> killed = killedColumn(f.root);
+            for (int64_t r = 0; r < kShots * kTraces; ++r) {
+                const TraceAt t = traceOfRow(r);
+                EXPECT_EQ(killed[static_cast<size_t>(r)], killedAtStart(t) && !(unkill && inSelection(t)) ? 1 : 0)
+                    << what << " row " << r;
+            }
+            if (unkill) {
+                EXPECT_TRUE(run.commented("Unkill traces: " + std::to_string(selectedKilled) + " traces unkilled"))
+                    << what << run.out.out;
+            }
+        }
 }
 
 TEST(TraceTableMod, TrendKillReadsTheTrendsAzimuthTerm)

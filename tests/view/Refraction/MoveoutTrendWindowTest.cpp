@@ -5,6 +5,7 @@
 #include "RefractionTestSupport.h"
 
 #include "FileDialogAnswers.h"
+#include "JobTestSupport.h"
 
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
@@ -113,9 +114,20 @@ TEST(MoveoutTrendWindow, LayoutOfAMetreMergeWithSamples)
     ASSERT_TRUE(w.m_streamEditor);
     EXPECT_EQ(w.m_streamEditor->m_fileName, t.merge->path_sub("Streams") + "/Trend.stream");
     EXPECT_TRUE(std::filesystem::exists(t.merge->path_sub("PickerGuiOptions") + "/MoveoutTrendWidget.store"));
-    EXPECT_FALSE(w.m_killButton->isEnabled());
-    EXPECT_EQ(w.m_killButton->toolTip(), "Not available: picks cannot be checked against the trend yet");
     EXPECT_TRUE(w.m_map->m_signalOnly);
+
+    // "Kill bad picks" is greyed, and says why, only while no location has a point.
+    const std::string why = "Not available: the moveout trend has no location with points to test the picks against";
+    EXPECT_FALSE(w.m_killButton->isEnabled());
+    EXPECT_EQ(w.m_killButton->toolTip().toStdString(), why);
+    t.location();
+    EXPECT_FALSE(w.m_killButton->isEnabled());
+    t.press(300, 60);
+    EXPECT_TRUE(w.m_killButton->isEnabled());
+    EXPECT_NE(w.m_killButton->toolTip().toStdString(), why);
+    capture([&] { w.deleteAll(); });
+    EXPECT_FALSE(w.m_killButton->isEnabled());
+    EXPECT_EQ(w.m_killButton->toolTip().toStdString(), why);
 }
 
 TEST(MoveoutTrendWindow, MapPressMakesALocationAndPointsRewriteTheTrendEachTime)
@@ -267,8 +279,18 @@ TEST(MoveoutTrendWindow, PickKillRequestNeedsALocationAndRecordsTheJob)
         driver.finish();
     }
     t.location();
-    w.m_pickRadius->setText("2000");
+    // A location without a point has nothing to test the picks against: said, nothing started.
     RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("Kill bad picks: the moveout trend has no location with points", "OK");
+        capture([&] { w.killPicks(); });
+        driver.finish();
+    }
+    EXPECT_TRUE(starter.starts().empty());
+    t.press(300, 60);
+    // The radius in the job's own range (5 to 5000 ms).
+    w.m_pickRadius->setText("9000");
     {
         ModalDriver driver;
         driver.press("Kill bad picks", "OK");
@@ -288,9 +310,96 @@ TEST(MoveoutTrendWindow, PickKillRequestNeedsALocationAndRecordsTheJob)
     EXPECT_TRUE(store->buffer_get("Trend"));
     auto child = store->tree_get("PickKillUsingTrend");
     EXPECT_EQ(child->value_get("Pick", ""), "Pick_User");
-    EXPECT_DOUBLE_EQ(child->value_getDouble("MaxError", 0), 1000);
-    EXPECT_EQ(w.m_pickRadius->text(), "1000");
+    EXPECT_DOUBLE_EQ(child->value_getDouble("MaxError", 0), 5000);
+    EXPECT_EQ(w.m_pickRadius->text(), "5000");
 }
+
+#ifdef QUANDOR_RUNNER
+TEST(MoveoutTrendWindow, KillBadPicksKillsThePicksOffTheTrendAndNoOther)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    auto& w = *t.w;
+    // A trend of 200 + 0.4 d ms over the line's distances (100 to 875 m), from two points: every
+    // pick below stays a pick (above 0).
+    t.location();
+    t.press(50, 220);
+    t.press(1000, 600);
+    ASSERT_EQ(t.current()->m_offsets, (std::vector<double>{50, 1000}));
+    auto trendTime = [](double d) { return 200 + 0.4 * d; };
+    // Every pick off the trend by its own error, some beyond the 100 ms radius on either side.
+    auto errorOf = [](int64_t shot, int64_t station) {
+        const double e[] = {0, 35, -99.5, 100.5, -140, 260, -30, 99};
+        return e[(shot * 7 + station) % 8];
+    };
+    std::map<std::pair<int64_t, int64_t>, float> written;
+    capture([&] {
+        for (int64_t id = 1000; id < 1000 + RefractionFixture::ShotCount; ++id) {
+            auto g = Gather::instance();
+            t.merge->gather(g, static_cast<long>(id), true, "Shot");
+            const int pick = g->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+            for (int i = 0; i < g->traceCount(); ++i) {
+                auto trace = g->getTrace(i, false);
+                const int64_t shot = headerOf(g, i, "Shot", "ShotID"), station = headerOf(g, i, "Station", "StationID");
+                // Shot and station on one northing and one elevation: the distance is the
+                // eastings' difference.
+                auto easting = [&](const char* plane) {
+                    return trace->getHeader_Double(g->m_dictionary->index(plane, "Easting", DataType::Float64));
+                };
+                const double d = std::fabs(easting("Station") - easting("Shot"));
+                const float value = static_cast<float>(trendTime(d) + errorOf(shot, station));
+                trace->putHeader_Double(pick, value);
+                trace->flag_put("PickModified", true);
+                written[{shot, station}] = value;
+            }
+            t.merge->gather_merge_picks(g, "Pick_User", false);
+        }
+    });
+    ASSERT_EQ(written.size(), size_t(RefractionFixture::ShotCount * RefractionFixture::StationCount));
+
+    w.m_pickRadius->setText("100");
+    ASSERT_TRUE(w.m_killButton->isEnabled());
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        driver.press("Kill bad picks", "OK");
+        driver.press("Pick kill running in batch", "OK");
+        capture([&] { QTest::mouseClick(w.m_killButton, Qt::LeftButton); });
+        driver.finish();
+    }
+    ASSERT_EQ(starter.starts().size(), 1u);
+    // The request the button saved, run by the built runner as the window's start would run it.
+    HomeAt home(t.f.root);
+    EventReader reader;
+    const RunnerResult run = runRunner(nullptr, reader);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(finishedResult(run), "Success") << run.out;
+
+    auto fresh = Program_Merge::instance("LineA", t.f.root);
+    ASSERT_TRUE(fresh);
+    int killed = 0, kept = 0;
+    for (int64_t id = 1000; id < 1000 + RefractionFixture::ShotCount; ++id) {
+        auto g = Gather::instance();
+        capture([&] { fresh->gather(g, static_cast<long>(id), true, "Shot"); });
+        ASSERT_EQ(g->traceCount(), RefractionFixture::StationCount);
+        for (int i = 0; i < g->traceCount(); ++i) {
+            const int64_t shot = headerOf(g, i, "Shot", "ShotID"), station = headerOf(g, i, "Station", "StationID");
+            const bool off = std::fabs(errorOf(shot, station)) > 100;
+            (off ? killed : kept) += 1;
+            EXPECT_EQ(static_cast<float>(pickOf(g, i)), off ? -9999.0f : written.at({shot, station}))
+                << "shot " << shot << " station " << station;
+        }
+    }
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(kept, 0);
+    auto finished = finishedUpdate(run);
+    ASSERT_TRUE(finished) << run.out;
+    const auto comments = finished->list_get("Comments");
+    const std::string said = "Kill bad picks: " + std::to_string(killed) + " of " + std::to_string(killed + kept)
+                             + " picks of Pick_User killed, farther than 100 ms from the moveout trend";
+    EXPECT_NE(std::find(comments.begin(), comments.end(), said), comments.end()) << said << "\n" << run.out;
+}
+#endif
 
 TEST(MoveoutTrendWindow, LargeGathersAreThinnedAndGained)
 {

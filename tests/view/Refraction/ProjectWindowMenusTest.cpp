@@ -21,6 +21,7 @@
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
+#include "TraceTableRewrite.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -685,6 +686,84 @@ TEST(ProjectWindowMenus, SegyExportRunsThroughTheRunner)
     EXPECT_EQ(count, std::to_string(RefractionFixture::ShotCount * RefractionFixture::StationCount) + "\n");
 }
 
+TEST(ProjectWindowMenus, FfidChannelImportEntryNamesTheMissingColumns)
+{
+    // A merge the SEG-Y import made keeps no field record or channel column: the entry is greyed
+    // and says which columns it lacks, and choosing it asks for no file and starts no job.
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    QMenu* imports = subMenu(w.m_menuPicks, "Import picks");
+    ASSERT_TRUE(imports);
+    QAction* ffid = menuEntry(imports, "(FFID CHAN PICK) file");
+    ASSERT_TRUE(ffid);
+    EXPECT_FALSE(ffid->isEnabled());
+    EXPECT_EQ(ffid->toolTip().toStdString(), "Not available: the merge's trace tables have no \"FFID\" and "
+                                             "\"Channel\" columns to match the file's field records and channels on");
+    EXPECT_TRUE(imports->toolTipsVisible());
+    // The other imports stay offered.
+    for (const char* other : {"(sx, sy, rx, ry, p ) file", "(sline, spoint, rline, rpoint, pick) file"})
+        EXPECT_TRUE(menuEntry(imports, other)->isEnabled()) << other;
+    RecordingStarter starter;
+    {
+        ModalDriver driver;
+        // Clicked where the user clicks it, in the open menu.
+        w.show();
+        imports->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(imports));
+        QTest::mouseClick(imports, Qt::LeftButton, Qt::NoModifier, imports->actionGeometry(ffid).center());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        imports->hide();
+        driver.finish();
+    }
+    // The same click on an offered entry opens its dialog (cancelled here).
+    {
+        ModalDriver driver;
+        driver.press("ASCII import", "Cancel");
+        QAction* xy = menuEntry(imports, "(sx, sy, rx, ry, p ) file");
+        imports->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(imports));
+        capture([&] { QTest::mouseClick(imports, Qt::LeftButton, Qt::NoModifier, imports->actionGeometry(xy).center()); });
+        driver.finish();
+    }
+    EXPECT_TRUE(starter.starts().empty());
+}
+
+TEST(ProjectWindowMenus, FfidChannelImportEntryFollowsTheTraceTableColumns)
+{
+    // The trace table given the columns: the entry is offered with both, and names the one
+    // still missing with one.
+    struct Case {
+        std::vector<std::string> added;
+        bool enabled;
+        std::string tip;
+    };
+    const std::vector<Case> cases = {
+        {{"FFID", "Channel"}, true, ""},
+        {{"FFID"}, false,
+         "Not available: the merge's trace tables have no \"Channel\" column to match the file's field records and "
+         "channels on"},
+    };
+    for (const Case& c : cases) {
+        ProjectWindowFixture p;
+        ASSERT_TRUE(p.ok()) << p.f.built.out;
+        std::vector<std::pair<std::string, int32_t>> columns;
+        for (const auto& name : c.added)
+            columns.emplace_back(name, DataType::Int32);
+        capture([&] {
+            rewriteTraceTable(p.f.root + "/datasets/LineA/TraceTable", columns, [](Table&) {});
+            Program_Merge_Collection::singleton().remove_unused();
+        });
+        TabbedWindow w(p.f.options(), false);
+        QAction* ffid = menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(FFID CHAN PICK) file");
+        ASSERT_TRUE(ffid);
+        EXPECT_EQ(ffid->isEnabled(), c.enabled) << c.added.size();
+        // An offered entry keeps the tooltip Qt gives every action: its own text.
+        EXPECT_EQ(ffid->toolTip().toStdString(), c.enabled ? ffid->text().toStdString() : c.tip);
+    }
+}
+
 TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatRefusesWithoutTheColumns)
 {
     ProjectWindowFixture p;
@@ -700,8 +779,10 @@ TEST(ProjectWindowMenus, FfidChannelImportStartsItsOwnJobThatRefusesWithoutTheCo
             dialog->findChild<QCheckBox*>()->setChecked(true);
         });
         driver.press("Pick import running in batch", "OK");
-        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(FFID CHAN PICK) file")->trigger(); });
-        // The notice does not hold the menu entry: it is answered once the event loop turns.
+        // The menu entry is greyed on this merge (see FfidChannelImportEntryNamesTheMissingColumns):
+        // the job's own refusal is reached through the slot behind it.
+        capture([&] { w.picks_ffidchan_import(); });
+        // The notice does not hold the slot: it is answered once the event loop turns.
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
         driver.finish();
     }
@@ -809,6 +890,17 @@ TEST(ProjectWindowMenus, FinishedJobsOfThisMerge)
         ModalDriver driver;
         driver.press("Pick modification finished", "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), " "); });
         emit IPC_Controller::singleton().ipc_jobupdate(event("LineA", "Finished", "TraceTableModJob"));
+        driver.finish();
+    }
+    {
+        // The job's record of what it changed follows.
+        auto unkilled = event("LineA", "Finished", "TraceTableModJob");
+        unkilled->value_put("Result", "Success");
+        unkilled->list_put("Comments", {"Unkill traces: 3 traces unkilled"});
+        ModalDriver driver;
+        driver.press("Pick modification finished\nUnkill traces: 3 traces unkilled", "OK",
+                     [](QWidget* box) { EXPECT_EQ(box->windowTitle(), " "); });
+        emit IPC_Controller::singleton().ipc_jobupdate(unkilled);
         driver.finish();
     }
     {
