@@ -1,6 +1,6 @@
 // The project window's model menus, model creation, further displays, "Database" and "Picks"
 // actions and job events, driven through its menus as a user meets them; job requests are run
-// through the built runner where the issue asks for the job's own answer.
+// through the built runner where the check needs the job's own answer.
 
 #include "ProjectWindowFixture.h"
 
