@@ -286,6 +286,10 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
 
     m_shots->addGather(gather, false);
     m_stations->addGather(gather, false);
+    // Each shot's and station's fold and offset range, which the statics exports and the merge
+    // tables carry; the gather's own headers stay as they came.
+    m_shots->updateStatisticsFromPositions(*gather);
+    m_stations->updateStatisticsFromPositions(*gather);
 
     const int64_t key = gather->headerExists("Trace", m_idName) ? gather->headerInt32(0, "Trace", m_idName) : -9999;
 
