@@ -45,11 +45,13 @@ const char* const kCompressionTip =
     "Shapes only the starting velocities: the least-squares updates that end the analysis decide the "
     "saved velocities and delay times.";
 // The velocity-only update ends with least-squares velocity updates on smooth nodes that use every
-// pick of the branch: the minimum fold still decides which rows take the standard pass's update.
+// pick of the branch: the minimum fold decides only which rows take the standard pass's update,
+// and nothing when that pass is taken back.
 const char* const kVelocityMinFoldTip =
     "Rows with fewer picks take no update of their own in the standard velocity pass (their velocity "
     "comes from their neighbours); the least-squares velocity updates that follow use every pick, on "
-    "nodes one smoothing radius apart, so this shapes only the velocities they start from.";
+    "nodes one smoothing radius apart, so this shapes only the velocities they start from, and has no "
+    "effect when the standard pass raised the misfit and was taken back (the job's log says so).";
 
 struct LimitRow {
     QCheckBox* apply = nullptr;
