@@ -1,7 +1,7 @@
 // Filling profiles from gathers as the profile jobs do: 200 profiles of 200 bins (rows of a
 // 200 × 200 model grid at 25 m) filled from 1000 gathers of 240 traces of 500 samples at 4 ms,
 // midpoints spread over the grid, resampled to 250 samples at 8 ms. By radius (12.5 m) every
-// trace is tested against every bin of every profile, O(traces × bins) per gather as specified;
+// trace is tested against every bin of every profile, O(traces × bins) per gather as the job's radius search is;
 // by grid cell each trace is looked up once per profile, O(traces · log bins). Reported: traces
 // per second (gather traces offered to all 200 profiles). No packaged peer.
 

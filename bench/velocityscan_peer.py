@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Peer of bench_VelocityScan: the same semblance panel in NumPy/SciPy, following the moveout and
-semblance rules the library specifies (hyperbolic input times, stretch ratios capped at 5, the
+semblance rules the library applies (hyperbolic input times, stretch ratios capped at 5, the
 stretch mute at 25 %, a cubic spline per trace that reads 0 outside the trace, the semblance in a
 window of w + 2 samples, 0 where fewer than 10 traces are live). The gather is the benchmark's:
 240 traces at offsets 25 … 6000 m, 1500 samples at 2 ms, three 25 Hz Ricker reflectors. The

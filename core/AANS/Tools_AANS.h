@@ -17,7 +17,7 @@ class UpholeSurvey;
 // Static operations that change an AANS model's slowness: the iteration update, the velocity
 // increase with depth, the user's layer edits and smoothings, and two checks that print what
 // they find. None locks the model: callers run them while no worker uses it. The per-layer
-// smoothing workers run on a bounded set of threads, one worker per layer as specified, so
+// smoothing workers run on a bounded set of threads, one worker per layer whatever the machine, so
 // the results do not depend on the number of threads.
 class Tools_AANS {
 public:

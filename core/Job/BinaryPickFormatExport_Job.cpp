@@ -132,7 +132,11 @@ void BinaryPickFormatExport_Job::run()
     fs.buffer_save(pickPath, Buffer::instance(0), true);
     std::vector<int32_t> shotIDs, stationIDs;
     std::vector<float> picks;
+    int64_t records = 0, withPick = 0;
     const auto flush = [&] {
+        records += static_cast<int64_t>(picks.size());
+        for (const float p : picks)
+            withPick += PickExportFrame::holdsPick(p) ? 1 : 0;
         appendPickRecords(pickPath, shotIDs.data(), stationIDs.data(), picks.data(), picks.size());
         shotIDs.clear();
         stationIDs.clear();
@@ -172,6 +176,11 @@ void BinaryPickFormatExport_Job::run()
             flush();
     }
     flush();
+    // Every trace has a record, picked or not: the count of picks tells an empty version.
+    const std::string said = "Pick records written: " + std::to_string(records) + " to " + pickPath + ", "
+        + std::to_string(withPick) + " of them with a pick of \"" + pickName + "\"";
+    std::cout << "BinaryPickFormatExport_Job::run() " << said << std::endl;
+    status_AddComment(said);
 }
 
 } // namespace Velmora

@@ -59,6 +59,7 @@ void Gli3DExport_Job::run()
     const int64_t ce = cells[0], cn = cells[1];
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
+    int64_t shots = 0, traces = 0, withPick = 0;
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 100 == 0)
             std::cout << "Gli3DExport_Job::run()  " << " r " << i << " of " << rows << std::endl;
@@ -73,6 +74,7 @@ void Gli3DExport_Job::run()
         for (int64_t c : cells)
             line += " " + table->getString(i, size_t(c));
         std::fprintf(file, "%s\n", line.c_str());
+        ++shots;
 
         auto& d = *gather->m_dictionary;
         const int32_t sid = d.index(other, other + "ID", DataType::Int64);
@@ -86,12 +88,22 @@ void Gli3DExport_Job::run()
             if (usePolygon && !polygon->contains(x, y))
                 continue;
             // "%f" as the shot line: the stream's 6 significant digits moved stations by metres.
+            const double pick = trace->getHeader_Double(sp);
             std::fprintf(file, "trace %ld %f %f %f %f\n", long(trace->getHeader_Int64(sid)), x, y,
-                         trace->getHeader_Double(sz), trace->getHeader_Double(sp));
+                         trace->getHeader_Double(sz), pick);
+            ++traces;
+            withPick += PickExportFrame::holdsPick(pick) ? 1 : 0;
         }
     }
-    if (std::fclose(file) != 0)
+    if (std::fclose(file) != 0) {
         refuse("The GLI3D file could not be written completely: " + path);
+        return;
+    }
+    // Every trace has a line, picked or not: the count of picks tells an empty version.
+    const std::string said = "Trace lines written: " + std::to_string(traces) + " under " + std::to_string(shots)
+        + " shot lines to " + path + ", " + std::to_string(withPick) + " of them with a pick of \"" + pickName + "\"";
+    std::cout << "Gli3DExport_Job::run() " << said << std::endl;
+    status_AddComment(said);
 }
 
 } // namespace Velmora

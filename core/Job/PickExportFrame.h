@@ -25,5 +25,12 @@ std::string otherSide(const std::string& side);
 // The table of the given side.
 std::shared_ptr<Table> sourceTable(const std::shared_ptr<Program_Merge>& merge, const std::string& side);
 
+// Whether a stored pick time is a pick: the no-pick marker (−9999), 0 and NaN are none. The
+// exports that write every trace count those holding one, so that an empty version shows.
+inline bool holdsPick(double time)
+{
+    return time > 0;
+}
+
 } // namespace PickExportFrame
 } // namespace Velmora

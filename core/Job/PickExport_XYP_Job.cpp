@@ -51,6 +51,7 @@ void PickExport_XYP_Job::run()
     const int64_t cid = table->column_index(side + "ID", DataType::Int32);
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
+    int64_t written = 0;
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 50 == 0)
             status_Percent(double(i) * 100.0 / double(rows));
@@ -63,15 +64,23 @@ void PickExport_XYP_Job::run()
         for (int t = 0; t < gather->traceCount(); ++t) {
             auto trace = gather->getTrace(t, false);
             const double pick = trace->getHeader_Double(sp);
-            if (pick > 5)
+            if (pick > 5) {
                 std::fprintf(file, format, trace->getHeader_Double(sx), trace->getHeader_Double(sy),
                              trace->getHeader_Double(rx), trace->getHeader_Double(ry), pick);
+                ++written;
+            }
         }
     }
     if (std::fclose(file) != 0) {
         status_Fail("The pick file could not be written completely: " + path);
         return;
     }
+    // An empty file alone would not tell an empty version from a failed export.
+    std::string said = "Picks written: " + std::to_string(written) + " to " + path;
+    if (written == 0)
+        said += " (the version \"" + pickName + "\" holds no pick later than 5 ms)";
+    std::cout << "PickExport_XYP_Job::run() " << said << std::endl;
+    status_AddComment(said);
     status_Finished();
 }
 

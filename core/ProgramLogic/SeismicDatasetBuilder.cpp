@@ -286,6 +286,10 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
 
     m_shots->addGather(gather, false);
     m_stations->addGather(gather, false);
+    // Each shot's and station's fold and offset range, which the statics exports and the merge
+    // tables carry; the gather's own headers stay as they came.
+    m_shots->updateStatisticsFromPositions(*gather);
+    m_stations->updateStatisticsFromPositions(*gather);
 
     const int64_t key = gather->headerExists("Trace", m_idName) ? gather->headerInt32(0, "Trace", m_idName) : -9999;
 
@@ -418,8 +422,8 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         m_partGathers.push_back(Gather::instance());
         m_partRecords.push_back(Buffer::instance(16));
     }
-    // Part k's blocks lie at a known offset in the record: its traces' blocks follow those of
-    // the parts before it. Part 0 goes straight to the staging buffer, leading with the record's
+    // The blocks of part k lie at a known offset in the record: its traces' blocks follow those of
+    // the parts before it. The first part goes straight to the staging buffer, leading with the record's
     // fields; each other part is compressed on its own and its blocks copied into place.
     std::vector<uint64_t> offsets(static_cast<size_t>(parts)), lengths(static_cast<size_t>(parts));
     for (int32_t k = 0; k < parts; ++k) {
@@ -465,7 +469,7 @@ void SeismicDatasetBuilder::compressRecord(const std::shared_ptr<Gather>& gather
         gather->prestack_gather_compression(m_staging, m_order);
         return;
     }
-    // Part 0's trace count becomes the whole gather's.
+    // The first part's trace count becomes the whole gather's.
     const auto total = static_cast<int32_t>(count);
     std::memcpy(m_staging->m_array + start + RecordCountAt, &total, sizeof total);
     m_staging->m_position = start + length;

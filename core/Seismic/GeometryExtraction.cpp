@@ -11,6 +11,7 @@
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Velmora {
@@ -169,18 +170,59 @@ void GeometryExtraction::updateStatistics(const std::shared_ptr<Gather>& gather)
     for (int i = 0; i < count; ++i) {
         auto trace = gather->getTrace(i, false);
         const double offset = slotOffset >= 0 ? trace->getHeader_Double(slotOffset) : 0.0;
-        const int32_t id = trace->getHeader_Int32(slotID);
-        const auto found = m_idIndex.find(id);
-        if (found == m_idIndex.end()) {
-            Errors::handle("Bad id", __LINE__, kSource);
+        if (!countTrace(trace->getHeader_Int32(slotID), offset, true))
             return;
+    }
+}
+
+bool GeometryExtraction::countTrace(int32_t id, double offset, bool withOffset)
+{
+    const auto found = m_idIndex.find(id);
+    if (found == m_idIndex.end()) {
+        Errors::handle("Bad id", __LINE__, kSource);
+        return false;
+    }
+    const size_t row = static_cast<size_t>(found->second);
+    m_table->putInt64(row, m_colFold, m_table->getInt64(row, m_colFold) + 1);
+    if (!withOffset)
+        return true;
+    const double maxOffset = m_table->getFloat(row, m_colMaxOffset);
+    const double minOffset = m_table->getFloat(row, m_colMinOffset);
+    m_table->putFloat(row, m_colMaxOffset, static_cast<float>(std::max(maxOffset, offset)));
+    m_table->putFloat(row, m_colMinOffset, static_cast<float>(std::min(minOffset, offset)));
+    return true;
+}
+
+void GeometryExtraction::updateStatisticsFromPositions(const Gather& gather)
+{
+    const auto& dictionary = gather.m_dictionary;
+    if (!dictionary)
+        return;
+    // Only a gather addGather registered carries this table's IDs.
+    const int32_t slotID = dictionary->index_if_exists(m_tableName, m_idColumnName);
+    if (slotID < 0 || dictionary->index_if_exists(m_tableName, WG::PointNumber) < 0)
+        return;
+    const int32_t sx = dictionary->index_if_exists(WG::Shot, WG::Easting);
+    const int32_t sy = dictionary->index_if_exists(WG::Shot, WG::Northing);
+    const int32_t rx = dictionary->index_if_exists(WG::Station, WG::Easting);
+    const int32_t ry = dictionary->index_if_exists(WG::Station, WG::Northing);
+    const bool positions = sx >= 0 && sy >= 0 && rx >= 0 && ry >= 0;
+    const auto count = static_cast<int>(gather.m_traceList.size());
+    for (int i = 0; i < count; ++i) {
+        Trace* trace = gather.m_traceList[static_cast<size_t>(i)].get();
+        if (!trace)
+            continue;
+        double offset = 0;
+        if (positions) {
+            const double dx = trace->getHeader_Double(rx) - trace->getHeader_Double(sx);
+            const double dy = trace->getHeader_Double(ry) - trace->getHeader_Double(sy);
+            offset = std::sqrt(dx * dx + dy * dy + 0.0001);
         }
-        const size_t row = static_cast<size_t>(found->second);
-        m_table->putInt64(row, m_colFold, m_table->getInt64(row, m_colFold) + 1);
-        const double maxOffset = m_table->getFloat(row, m_colMaxOffset);
-        const double minOffset = m_table->getFloat(row, m_colMinOffset);
-        m_table->putFloat(row, m_colMaxOffset, static_cast<float>(std::max(maxOffset, offset)));
-        m_table->putFloat(row, m_colMinOffset, static_cast<float>(std::min(minOffset, offset)));
+        // An ID this table never gave (a trace addGather could not register) is left out
+        // silently: the builder meets it once per trace.
+        const int32_t id = trace->getHeader_Int32(slotID);
+        if (m_idIndex.count(id))
+            countTrace(id, offset, positions);
     }
 }
 

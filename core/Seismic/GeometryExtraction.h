@@ -32,6 +32,11 @@ public:
     void addGather(const std::shared_ptr<Gather>& gather, bool verbose);
     // Adds every trace to the fold and offset range of its row.
     void updateStatistics(const std::shared_ptr<Gather>& gather);
+    // The same with each trace's offset worked out from its shot and station positions as the
+    // gathers' offsets are (horizontal, 0.01 at a shot on its station), written nowhere in the
+    // gather: for a builder whose stored trace records must keep their headers. A gather without
+    // those positions adds its fold alone.
+    void updateStatisticsFromPositions(const Gather& gather);
 
     static constexpr int32_t FirstID = 1000;
     static constexpr double NewRowMinOffset = 1000000.0;
@@ -57,6 +62,8 @@ public:
 
 private:
     bool isFixedColumn(const std::string& name) const;
+    // One trace of the row with that ID; false (reported) when no row has it.
+    bool countTrace(int32_t id, double offset, bool withOffset);
 };
 
 // One run of consecutive positions: the first position and the number of positions.

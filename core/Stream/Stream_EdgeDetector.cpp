@@ -46,7 +46,8 @@ std::shared_ptr<Gather> Stream_EdgeDetector::process(std::shared_ptr<Gather> gat
                 continue;
             const int64_t n = static_cast<int64_t>(trace->m_samples->m_length);
             float* x = trace->m_samples->data();
-            // As specified: the average divided once more by the sample count.
+            // The average divided once more by the sample count, not the average itself: streams run
+            // before give the same traces.
             const float bias = trace->m_samples->average() / static_cast<float>(n);
             for (int64_t k = 0; k < n; ++k)
                 x[k] -= bias;

@@ -38,7 +38,7 @@
 
 namespace QuandorTest {
 
-// The fatal ends the Parts give for records: a wrong magic of a bool grid, a map or a store,
+// The fatal ends the record readers give by design: a wrong magic of a bool grid, a map or a store,
 // and an array's base block of an unknown version.
 inline const std::vector<std::string> kDesignedFatal = {"bad magic", "Bad magic", "Unrecognized version"};
 

@@ -337,6 +337,15 @@ void ModalDriver::finish()
                       << m_steps[i].match.toStdString() << "\" never appeared";
 }
 
+void ModalDriver::clickButtonLater(QWidget* window, const QString& text)
+{
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, window, [guard, text] {
+        if (guard)
+            clickButton(guard, text);
+    });
+}
+
 QString ModalDriver::titleOrText(QWidget* window)
 {
     QString text = window->windowTitle();

@@ -102,6 +102,10 @@ public:
 
     // Helpers for actions.
     static void clickButton(QWidget* window, const QString& text);
+    // The same from the event loop once the step's action has returned: for a button that opens
+    // a modal window of its own (a refusal over a dialog that stays open), which the driver can
+    // answer only outside its own step.
+    static void clickButtonLater(QWidget* window, const QString& text);
     static QString titleOrText(QWidget* window);
 
 private:

@@ -37,6 +37,22 @@ constexpr const char* kSource = "DelayTime/delaytimeanalysiswidgets";
 // The refractors whose velocity limits the dialog shows; every entry is written back.
 constexpr int kLimitRows = 6;
 
+// The large-merge job ends its sequence with least-squares updates of velocities and delay times
+// together: the compression shapes only the velocities they start from, so the group says so.
+// The gridded job has no such updates and its compression shapes the answer itself.
+const char* const kCompressionTitleLeastSquares = "Velocity dynamic range compression (starting velocities only)";
+const char* const kCompressionTip =
+    "Shapes only the starting velocities: the least-squares updates that end the analysis decide the "
+    "saved velocities and delay times.";
+// The velocity-only update ends with least-squares velocity updates on smooth nodes that use every
+// pick of the branch: the minimum fold decides only which rows take the standard pass's update,
+// and nothing when that pass is taken back.
+const char* const kVelocityMinFoldTip =
+    "Rows with fewer picks take no update of their own in the standard velocity pass (their velocity "
+    "comes from their neighbours); the least-squares velocity updates that follow use every pick, on "
+    "nodes one smoothing radius apart, so this shapes only the velocities they start from, and has no "
+    "effect when the standard pass raised the misfit and was taken back (the job's log says so).";
+
 struct LimitRow {
     QCheckBox* apply = nullptr;
     QLineEdit* minimum = nullptr;
@@ -115,7 +131,8 @@ StandardForm buildStandardForm(bool grid, Program_Merge& merge, const Model_DT& 
         "chkIgnoreFarBranch");
     f.branchDistance = named(location->addLabelLineEdit("Distance", "2000", 1, nullptr, nullptr), "leBranchDist");
 
-    GridLayoutGroupBox* compression = f.content->addGridLayoutGroupBox("Velocity dynamic range compression", 0, 3, 3);
+    GridLayoutGroupBox* compression = f.content->addGridLayoutGroupBox(
+        grid ? "Velocity dynamic range compression" : kCompressionTitleLeastSquares, 0, 3, 3);
     f.compression = named(compression->addLabelComboStringList("Compression method", 0, nullptr, nullptr),
                           "comboCompression");
     QStringList methodsCompression = {"Do not apply compression", "Linear compression",
@@ -127,9 +144,13 @@ StandardForm buildStandardForm(bool grid, Program_Merge& merge, const Model_DT& 
     f.nonlinearCompression = named(
         compression->addLabelLineEdit("Nonlinear compression factor (if applied)", "1.0", 2, nullptr, nullptr),
         "leNonlinearCompression");
-    if (!grid)
+    if (!grid) {
         f.compressAfterGrad = named(compression->addCheckBox("Compress after gradient update", 3, 1, nullptr, nullptr),
                                     "chkCompressAfterGrad");
+        for (QWidget* w : std::initializer_list<QWidget*>{compression, f.compression, f.linearCompression,
+                                                          f.nonlinearCompression, f.compressAfterGrad})
+            w->setToolTip(kCompressionTip);
+    }
 
     GridLayoutGroupBox* limits = f.content->addGridLayoutGroupBox("Velocity range limits", 0, 3, 3);
     for (int n = 1; n <= kLimitRows; ++n) {
@@ -324,6 +345,8 @@ void DelayTimeAnalysisWidgets::runPartialUpdate(bool velocity)
     QLineEdit* minFold = named(grid->addLabelLineEdit("Minimum # valid picks per shot/station", "5", row++, nullptr,
                                                       nullptr),
                                "leMinFold");
+    if (velocity)
+        minFold->setToolTip(kVelocityMinFoldTip);
     QLineEdit* smooth = nullptr;
     if (velocity)
         smooth = named(grid->addLabelLineEdit("Refractor surface smoothing radius", "1000", row++, nullptr, nullptr),

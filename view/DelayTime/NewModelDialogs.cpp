@@ -4,6 +4,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Grids/GridExtents.h"
+#include "Shared/CleanName.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
 
@@ -24,16 +25,23 @@ std::string NewModelDialogs::create_delaytime(QWidget* parent, std::shared_ptr<P
     auto* content = new NewDTModelWidget(merge);
     content->setMinimumWidth(1000);
     WidgetDialog dialog(nullptr, "Create new delay time model", content, 1000, 800);
+    // The name becomes a folder: it must be one plain path element, not taken. A refused name
+    // keeps the dialog open with every field as typed.
+    dialog.m_acceptCheck = [&dialog, content, merge] {
+        const std::string typed = clean(Utf8::toStd(content->m_name->text()));
+        std::string refusal = modelNameRefusal(typed);
+        if (refusal.empty() && QuandorFileSystem::singleton().path_exists(merge->path_sub("DelayTime") + "/" + typed))
+            refusal = "Model " + typed + " already exists";
+        if (refusal.empty())
+            return true;
+        QMessageBox::critical(&dialog, kTitle, Utf8::toQt(refusal));
+        return false;
+    };
     dialog.exec();
     if (!dialog.m_accepted)
         return std::string();
 
     const std::string name = clean(Utf8::toStd(content->m_name->text()));
-    // The name becomes a folder: it must be one plain path element.
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(parent, kTitle, "Model name not valid");
-        return std::string();
-    }
     content->reloadPlot();
     if (!content->m_extents->valid()) {
         QMessageBox::critical(parent, kTitle, "No live shots or stations in the merge");

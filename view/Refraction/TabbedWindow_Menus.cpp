@@ -368,6 +368,16 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
             plainBox(this, QMessageBox::Warning, "Pick import failed", comments);
         else
             plainBox(this, QMessageBox::Information, "Pick import finished", comments);
+    } else if (className == "PickExport_XYP_Job" || className == "BinaryPickFormatExport_Job" ||
+               className == "Gli3DExport_Job") {
+        // How many picks the file got (0 included): an empty file alone says nothing.
+        std::string comments;
+        for (const std::string& c : ds->list_get("Comments"))
+            comments += (comments.empty() ? "" : "\n") + c;
+        if (ds->value_get("Result", "") == "Failed")
+            plainBox(this, QMessageBox::Warning, "Pick export failed", comments);
+        else
+            plainBox(this, QMessageBox::Information, "Pick export finished", comments);
     } else if (className == "GenerateProfileUsingGrid") {
         add_profile(mergeStore("ProfileCollectionName", ds->value_get("ProfileCollectionName", "")));
     }

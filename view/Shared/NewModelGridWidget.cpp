@@ -118,13 +118,17 @@ std::string NewModelGridWidget::runDialog(NewModelGridWidget* content, const QSt
 {
     content->setMinimumWidth(minimumWidth);
     WidgetDialog dialog(nullptr, title, content, true);
+    // A refused name keeps the dialog open with every field as typed.
+    dialog.m_acceptCheck = [&dialog, content] {
+        const std::string refusal = modelNameRefusal(clean(Utf8::toStd(content->m_name->text())));
+        if (refusal.empty())
+            return true;
+        QMessageBox::critical(&dialog, "Cannot create new model", Utf8::toQt(refusal));
+        return false;
+    };
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const std::string name = clean(Utf8::toStd(content->m_name->text()));
-    if (name.size() < 2 || !QuandorFileSystem::name_valid(name)) {
-        QMessageBox::critical(nullptr, "Cannot create new model", "Model name not valid");
-        return {};
-    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool created = content->createNewModel();
     QApplication::restoreOverrideCursor();

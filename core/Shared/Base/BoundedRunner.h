@@ -16,7 +16,7 @@ class BoundedRunner {
 public:
     // At most cap() threads: for work split by model level or layer.
     static void run(int32_t count, const std::function<void(int32_t)>& task);
-    // At most cap threads, whatever the machine has: for work whose thread count is specified
+    // At most cap threads, whatever the machine has: for work whose thread count the work itself sets
     // (one thread per connection, per file, per layer; four at a time).
     static void run(int32_t count, int32_t cap, const std::function<void(int32_t)>& task);
     // The machine's thread count (at least 1), or the lower limit set by setCap.

@@ -16,7 +16,7 @@ std::shared_ptr<Buffer> rewound(const std::shared_ptr<Buffer>& b)
 }
 } // namespace
 
-TEST(DelayTimeVelocityLimits, DefaultListHasTheSpecifiedBytes)
+TEST(DelayTimeVelocityLimits, DefaultListWritesTheBytesStoredModelsHold)
 {
     DelayTime_VelocityLimits list;
     auto buffer = std::make_shared<Buffer>(16);

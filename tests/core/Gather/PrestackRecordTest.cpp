@@ -65,7 +65,7 @@ int16_t storedSample(const Bytes& bytes, size_t trace, size_t sample, size_t sam
 
 } // namespace
 
-TEST(PrestackRecord, BytesAsSpecified)
+TEST(PrestackRecord, BytesOfTheStoredGatherRecord)
 {
     auto g = idGather({{1, 0.3f, -0.5f, 0}, {0, 0, 0, 0}});
     g->getTrace(0, false)->m_initialTime0 = 6;

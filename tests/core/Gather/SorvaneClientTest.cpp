@@ -74,7 +74,7 @@ std::vector<int> peaks(int n, int samples)
 
 } // namespace
 
-TEST(SorvaneClient, BrokerWaitsThenWorkerPredictsWithTheSpecifiedFrames)
+TEST(SorvaneClient, BrokerWaitsThenWorkerPredictsWithTheFramesTheServiceReads)
 {
     SorvaneSettingsGuard guard;
     SorvaneStandIn::Options options;

@@ -392,3 +392,79 @@ TEST(PickExport, RecordsPackedFromArraysInBlocks)
     }
     EXPECT_EQ(wrong, 0u);
 }
+
+// Each export says how many picks it wrote, 0 included: a version that holds picks and one that
+// holds none (Pick_Back1 is −1 and 0 on a two-trace shot), counted again from the written file.
+TEST(PickExport, EachExportSaysHowManyPicksItWrote)
+{
+    JobMerge f(2, 2, 4, nullptr, 1, true);
+    struct Counted {
+        int64_t records = 0, picks = 0;
+    };
+    // From the file as another program reads it: a line or a 12-byte record per trace.
+    const auto countText = [](const std::string& text, bool gli) {
+        Counted c;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (gli && line.rfind("trace ", 0) != 0)
+                continue;
+            ++c.records;
+            const size_t last = line.find_last_of(gli ? ' ' : ',');
+            c.picks += std::atof(line.c_str() + last + 1) > 0 ? 1 : 0;
+        }
+        return c;
+    };
+    const auto countBinary = [](const std::string& bytes) {
+        Counted c;
+        for (size_t at = 0; at + 12 <= bytes.size(); at += 12) {
+            float pick = 0;
+            std::memcpy(&pick, bytes.data() + at + 8, 4);
+            ++c.records;
+            c.picks += pick > 0 ? 1 : 0;
+        }
+        return c;
+    };
+    for (const char* version : {"Pick_User", "Pick_Back1"}) {
+        const bool empty = std::string(version) == "Pick_Back1";
+        {
+            const std::string file = f.root + "/xyp_" + version + ".txt";
+            auto o = exportOptions("PickExport_XYP_Job", "M", f.root);
+            o->value_put("File", file);
+            o->value_put("pickName", version);
+            const JobRun run = runHere<PickExport_XYP_Job>(o);
+            EXPECT_EQ(run.result, "") << version;
+            const Counted c = countText(readText(file), false);
+            EXPECT_EQ(c.records, empty ? 0 : 4) << version;
+            EXPECT_TRUE(run.commented("Picks written: " + std::to_string(c.records) + " to " + file)) << version;
+            EXPECT_EQ(run.commented("holds no pick"), empty) << version;
+        }
+        {
+            const std::string file = f.root + "/gli_" + version + ".gli";
+            auto o = exportOptions("Gli3DExport_Job", "M", f.root);
+            o->value_put("file", file);
+            o->value_put("pickName", version);
+            const JobRun run = runHere<Gli3DExport_Job>(o);
+            EXPECT_EQ(run.result, "") << version;
+            const Counted c = countText(readText(file), true);
+            EXPECT_EQ(c.records, 4) << version;
+            EXPECT_EQ(c.picks, empty ? 0 : 4) << version;
+            EXPECT_TRUE(run.commented("Trace lines written: 4 under 2 shot lines to " + file + ", " +
+                                      std::to_string(c.picks) + " of them with a pick of \"" + version + "\""))
+                << version;
+        }
+        {
+            const std::string folder = f.root + "/bin_" + version;
+            auto o = exportOptions("BinaryPickFormatExport_Job", "M", f.root);
+            o->value_put("path", folder);
+            o->value_put("pickName", version);
+            const JobRun run = runHere<BinaryPickFormatExport_Job>(o);
+            EXPECT_EQ(run.result, "") << version;
+            const Counted c = countBinary(readText(folder + "/pick.dat"));
+            EXPECT_EQ(c.records, 4) << version;
+            EXPECT_EQ(c.picks, empty ? 0 : 4) << version;
+            EXPECT_TRUE(run.commented("Pick records written: 4 to " + folder + "/pick.dat, " + std::to_string(c.picks) +
+                                      " of them with a pick of \"" + version + "\""))
+                << version;
+        }
+    }
+}

@@ -208,11 +208,35 @@ TEST(SeismicDatasetBuilder, SeismicFolderHoldsItsFilesAndKeys)
     const auto fold = static_cast<size_t>(stations->column_indexIfValid("Fold", -1));
     const auto minO = static_cast<size_t>(stations->column_indexIfValid("MinOffset", -1));
     const auto maxO = static_cast<size_t>(stations->column_indexIfValid("MaxOffset", -1));
+    // Fold and offset range of each station over the shots that recorded it, from the fixture's
+    // positions: shots 0 and 1 record stations 0-2, shot 2 stations 0-3.
     for (size_t r = 0; r < 4; ++r) {
         EXPECT_EQ(stations->getInt64(r, id), 1000 + int64_t(r));
-        EXPECT_EQ(stations->getInt64(r, fold), 0);
-        EXPECT_EQ(stations->getDouble(r, minO), 1000000.0);
-        EXPECT_EQ(stations->getDouble(r, maxO), 0.0);
+        double lo = 1e9, hi = 0;
+        int n = 0;
+        for (int s = 0; s < 3; ++s) {
+            if (r == 3 && s < 2)
+                continue;
+            lo = std::min(lo, std::hypot(30.0 * double(r) - 100.0 * s, 400.0 + 7.0 * double(r) - 50));
+            hi = std::max(hi, std::hypot(30.0 * double(r) - 100.0 * s, 400.0 + 7.0 * double(r) - 50));
+            ++n;
+        }
+        EXPECT_EQ(stations->getInt64(r, fold), n) << r;
+        EXPECT_NEAR(stations->getDouble(r, minO), lo, 1e-3 * lo) << r;
+        EXPECT_NEAR(stations->getDouble(r, maxO), hi, 1e-3 * hi) << r;
+    }
+    auto shotTable = QuandorFileSystem::singleton().table_read((folder / "shot.bin").string());
+    ASSERT_TRUE(shotTable);
+    ASSERT_EQ(shotTable->row_count(), 3u);
+    const auto shotFold = static_cast<size_t>(shotTable->column_indexIfValid("Fold", -1));
+    const auto shotMax = static_cast<size_t>(shotTable->column_indexIfValid("MaxOffset", -1));
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(shotTable->getInt64(r, shotFold), r == 2 ? 4 : 3) << r;
+        const int last = r == 2 ? 3 : 2;
+        double hi = 0;
+        for (int i = 0; i <= last; ++i)
+            hi = std::max(hi, std::hypot(30.0 * i - 100.0 * double(r), 400.0 + 7.0 * i - 50));
+        EXPECT_NEAR(shotTable->getDouble(r, shotMax), hi, 1e-3 * hi) << r;
     }
     EXPECT_NE(readFile((folder / "shot.csv").string()).find("ShotID"), std::string::npos);
 }

@@ -30,7 +30,7 @@ std::shared_ptr<Array_Float_1D> constant(int n, float value)
     return a;
 }
 
-// The Part's formulas in double precision, for an independent check.
+// The moveout formulas in double precision, for an independent check.
 double hyperbolic(double t, double x, double v)
 {
     return v < 1 ? t : 1000.0 * std::sqrt(t * t * 1e-6 + x * x / (v * v));
@@ -66,7 +66,7 @@ TEST(Moveout, InputTimesFollowTheHyperbolicAndAnellipticForms)
     m.compute_velocity(true, 1000, 2000);
     EXPECT_NEAR(m.m_inputTimes->m_data[800], 943.398, 1e-3);
 
-    // Anelliptic with eta 0 equals the hyperbolic form, with eta 0.1 the Part's formula.
+    // Anelliptic with eta 0 equals the hyperbolic form, with eta 0.1 the anelliptic formula.
     std::vector<float> hyper(1000);
     for (int i = 0; i < 1000; ++i)
         hyper[static_cast<size_t>(i)] = m.m_inputTimes->m_data[i];

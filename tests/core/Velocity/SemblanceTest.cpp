@@ -34,7 +34,7 @@ std::shared_ptr<Moveout_Array> rows(int n, const std::vector<std::vector<float>>
     return a;
 }
 
-// The Part's semblance in double precision from the rows and mute indices.
+// The semblance (coherent over total energy) in double precision from the rows and mute indices.
 std::vector<double> reference(Moveout_Array& a, int n, int window)
 {
     const int h = Semblance::normalisedWindow(window) / 2;

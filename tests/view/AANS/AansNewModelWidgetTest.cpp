@@ -122,9 +122,15 @@ TEST(AANS_NewModelWidget, TheCreationFunctionOpensOnlyWhatWasCreated)
     std::string name;
     {
         ModalDriver driver;
-        driver.press("Create new AANS tomographic model", "OK",
-                     [](QWidget* dialog) { field<QLineEdit>(dialog, "New model name")->setText("x"); });
+        driver.expect("Create new AANS tomographic model", [](QWidget* dialog) {
+            field<QLineEdit>(dialog, "New model name")->setText("x");
+            ModalDriver::clickButtonLater(dialog, "OK");
+        });
         driver.press("Model name not valid", "OK");
+        // The refusal keeps the dialog open with the name as typed; Cancel ends it.
+        driver.press("Create new AANS tomographic model", "Cancel", [](QWidget* dialog) {
+            EXPECT_EQ(field<QLineEdit>(dialog, "New model name")->text(), "x");
+        });
         capture([&] { name = AANS_NewModelWidget::run(w.f.merge); });
         driver.finish();
         EXPECT_EQ(name, "");

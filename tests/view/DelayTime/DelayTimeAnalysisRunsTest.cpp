@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -413,4 +414,59 @@ TEST(DelayTimeAnalysisRuns, CancelChangesNothing)
     EXPECT_EQ(readFile(b.modelFile("Branch.csv")), branch);
     // The defaults of missing keys are in the store in memory.
     EXPECT_EQ(b.model->m_options->tree_get("GriddedAnalysisOptions")->value_get("leRaypathFold", "?"), "25");
+}
+
+// What the options still do once the large-merge job's least-squares updates end its analyses:
+// the standard dialog's compression group says it shapes only the starting velocities (title,
+// and the tooltip of each of its controls), the gridded dialog's, whose job has no such updates,
+// does not; the velocity-only dialog's minimum fold says it shapes only their start, the
+// delay-only dialog's, which still decides which rows take the updates, says nothing more.
+TEST(DelayTimeAnalysisRuns, OptionsSayWhatTheLeastSquaresUpdatesLeaveThem)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    RecordingStarter starter;
+    const char* const startOnly = "(starting velocities only)";
+    for (bool grid : {false, true}) {
+        ModalDriver driver;
+        driver.press("Delay time analysis", "Cancel", [&](QWidget* dialog) {
+            QGroupBox* group = nullptr;
+            for (auto* g : dialog->findChildren<QGroupBox*>())
+                if (g->title().startsWith("Velocity dynamic range compression"))
+                    group = g;
+            ASSERT_TRUE(group);
+            EXPECT_EQ(group->title().contains(startOnly), !grid) << group->title().toStdString();
+            for (const char* name : {"comboCompression", "leLinearCompression", "leNonlinearCompression"}) {
+                const QString tip = dialog->findChild<QWidget*>(name)->toolTip();
+                EXPECT_EQ(tip.contains("least-squares updates that end the analysis decide"), !grid) << name;
+            }
+            if (!grid) {
+                EXPECT_TRUE(field<QCheckBox>(dialog, "chkCompressAfterGrad")->toolTip().contains("starting velocities"));
+            }
+            const QImage image = showAndGrab(dialog, grid ? "GriddedDialog" : "StandardDialog");
+            // The title is drawn: dark ink on the group's top line, wider for the longer title.
+            const QRect top(group->mapTo(dialog, QPoint(0, 0)), QSize(group->width(), group->fontMetrics().height()));
+            int right = -1;
+            for (int y = top.top(); y <= top.bottom(); ++y)
+                for (int x = top.left(); x <= top.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 100)
+                        right = std::max(right, x - top.left());
+            const int titleWidth = group->fontMetrics().horizontalAdvance(group->title());
+            EXPECT_GT(right, titleWidth * 8 / 10) << grid;
+            EXPECT_LT(right, titleWidth + 40) << grid;
+        });
+        capture([&] { grid ? b.bar->menu_Analysis_Default_Grid() : b.bar->menu_Analysis_Default_NoGrid(); });
+        driver.finish();
+    }
+    for (bool velocity : {false, true}) {
+        ModalDriver driver;
+        driver.press("Delay time analysis", "Cancel", [&](QWidget* dialog) {
+            const QString tip = field<QLineEdit>(dialog, "leMinFold")->toolTip();
+            EXPECT_EQ(tip.contains("shapes only the velocities they start from"), velocity) << tip.toStdString();
+            showAndGrab(dialog, velocity ? "VelocityOnlyDialog" : "DelayOnlyDialog");
+        });
+        capture([&] { velocity ? b.bar->menu_Analysis_JustV() : b.bar->menu_Analysis_JustDT(); });
+        driver.finish();
+    }
+    EXPECT_TRUE(starter.starts().empty());
 }

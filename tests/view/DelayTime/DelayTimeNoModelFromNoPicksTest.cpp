@@ -113,7 +113,7 @@ TEST(DelayTimeNoModelFromNoPicks, ShortcutsAndStaticsRefuseDelayTimesNotSolvedFr
         std::string reason;
     };
     const std::vector<State> states = {
-        // The walk of the issue: branches dragged, their delay times copied, the analysis failed.
+        // A user's walk that ended without a model: branches dragged, their delay times copied, the analysis failed.
         {"branch dialog, analysis failed",
          [](Model_DT& m) {
              copiedFromBranchLines(m);

@@ -14,6 +14,7 @@
 #include "Shared/Tables/Table.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ QPoint pixel(NewDTModelWidget& w, double x, double y)
     return QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY));
 }
 
-// Runs the creation function, filling the dialog's name and water velocity and pressing OK.
+// Runs the creation function, filling the dialog's name and water velocity and pressing OK; a
+// refusal keeps the dialog open with the fields as typed, and Cancel ends it then.
 std::string create(const std::shared_ptr<Program_Merge>& merge, const QString& name, const QString& water,
                    const QString& refusal = QString())
 {
@@ -43,10 +45,20 @@ std::string create(const std::shared_ptr<Program_Merge>& merge, const QString& n
         widget->m_name->setText(name);
         if (!water.isNull())
             widget->m_waterVelocity->setText(water);
-        ModalDriver::clickButton(dialog, "OK");
+        ModalDriver::clickButtonLater(dialog, "OK");
     });
     if (!refusal.isEmpty())
         driver.press(refusal, "OK");
+    // A name refused keeps the dialog; a merge without live shots or stations ends it.
+    if (!refusal.isEmpty() && !refusal.startsWith("No live")) {
+        driver.press("Create new delay time model", "Cancel", [&](QWidget* dialog) {
+            auto* widget = dialog->findChild<NewDTModelWidget*>();
+            EXPECT_EQ(widget->m_name->text(), name);
+            if (!water.isNull()) {
+                EXPECT_EQ(widget->m_waterVelocity->text(), water);
+            }
+        });
+    }
     capture([&] { created = NewModelDialogs::create_delaytime(nullptr, merge); });
     driver.finish();
     return created;
@@ -147,4 +159,49 @@ TEST(NewDTModelWidget, CreationFunctionCreatesOrRefuses)
         table->column_cleardouble("Killed", 1);
     EXPECT_EQ(create(w.f.merge, "empty", "1500", "No live shots or stations in the merge"), "");
     EXPECT_FALSE(fs::exists(w.f.merge->path_sub("DelayTime") + "/empty"));
+}
+
+// A refused name as a user meets it: the message says what a name may hold, the dialog stays
+// open with every field as typed (grabbed), and the name mended there creates the model with the
+// other fields as they were typed before the refusal.
+TEST(NewDTModelWidget, RefusedNameKeepsTheDialogAndSaysWhatANameMayHold)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::string created = "?";
+    QString spacing;
+    ModalDriver driver;
+    driver.expect("Create new delay time model", [&](QWidget* dialog) {
+        auto* widget = dialog->findChild<NewDTModelWidget*>();
+        widget->m_name->setText("a/b");
+        widget->m_waterVelocity->setText("1234");
+        spacing = widget->m_spacing->text();
+        ModalDriver::clickButtonLater(dialog, "OK");
+    });
+    driver.expect("Model name not valid", [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Cannot create new model");
+        const QString text = static_cast<QMessageBox*>(box)->text();
+        for (const char* part : {"at least two characters", "'/', '\\'", "control characters", "'.' or '..'"})
+            EXPECT_TRUE(text.contains(part)) << part << ": " << text.toStdString();
+        ModalDriver::clickButton(box, "OK");
+    });
+    driver.expect("Create new delay time model", [&](QWidget* dialog) {
+        auto* widget = dialog->findChild<NewDTModelWidget*>();
+        const QImage image = showAndGrab(dialog, "dialog_after_refusal");
+        EXPECT_EQ(widget->m_name->text(), "a/b");
+        EXPECT_EQ(widget->m_waterVelocity->text(), "1234");
+        EXPECT_EQ(widget->m_spacing->text(), spacing);
+        // The form is still drawn: the name field shows the typed text in dark ink.
+        const QRect field(widget->m_name->mapTo(dialog, QPoint(0, 0)), widget->m_name->size());
+        expectDrawn(image, field.adjusted(4, 4, -4, -4), image.pixelColor(field.center().x(), field.top() + 3));
+        widget->m_name->setText("ab");
+        ModalDriver::clickButton(dialog, "OK");
+    });
+    capture([&] { created = NewModelDialogs::create_delaytime(nullptr, w.f.merge); });
+    driver.finish();
+    EXPECT_EQ(created, "ab");
+    auto options = QuandorFileSystem::singleton().dataStore_read(w.f.merge->path_sub("DelayTime") + "/ab/Description.file");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->value_getDouble("WaterVelocity", 0), 1234);
+    EXPECT_FALSE(fs::exists(w.f.merge->path_sub("DelayTime") + "/a"));
 }

@@ -120,7 +120,7 @@ TEST(TomoExample, DrawsTheSurfaceAndNodesInBothPanels)
     const QColor red(255, 0, 0), blue(0, 0, 255);
     const auto pixel = [&](double wx, double wy) { return QPoint(int(sx * wx + v->m_OffsetX), int(sy * wy + v->m_OffsetY)); };
     const double* s = r.m_surface->data();
-    // The specified extent ends 1000 above the top layer, which the surface's crest exceeds:
+    // The world extent ends 1000 above the top layer, which the surface's crest exceeds:
     // the upper panel shows the surface only where it lies below that.
     EXPECT_LT(pixel(300, s[300]).y(), 0);
     for (int i : {1500, 2900, 3800})

@@ -1,6 +1,6 @@
 // The project window's model menus, model creation, further displays, "Database" and "Picks"
 // actions and job events, driven through its menus as a user meets them; job requests are run
-// through the built runner where the issue asks for the job's own answer.
+// through the built runner where the check needs the job's own answer.
 
 #include "ProjectWindowFixture.h"
 
@@ -23,12 +23,19 @@
 #include "FileContents.h"
 #include "TraceTableRewrite.h"
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Job/PickExport_XYP_Job.h"
+#include "Shared/Utf8.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -364,20 +371,31 @@ TEST(ProjectWindowMenus, NewDelayTimeModelOpensUnderTheNameMade)
     TabbedWindow w(p.f.options(), false);
     auto create = [&](const QString& name, std::function<void(ModalDriver&)> then) {
         ModalDriver driver;
-        driver.press("Create new delay time model", "OK", [name](QWidget* dialog) {
+        driver.expect("Create new delay time model", [name](QWidget* dialog) {
             dialog->findChild<NewDTModelWidget*>()->m_name->setText(name);
+            ModalDriver::clickButtonLater(dialog, "OK");
         });
         then(driver);
         capture([&] { menuEntry(w.m_menuDelayTime, "Create new delay time solution model")->trigger(); });
         driver.finish();
         flushDeletes();
     };
-    create("A", [](ModalDriver& d) {
+    // A refused name keeps the dialog open with the name as typed: Cancel ends it.
+    const auto cancel = [](ModalDriver& d, const QString& typed) {
+        d.press("Create new delay time model", "Cancel", [typed](QWidget* dialog) {
+            EXPECT_EQ(dialog->findChild<NewDTModelWidget*>()->m_name->text(), typed);
+        });
+    };
+    create("A", [&](ModalDriver& d) {
         d.press("Model name not valid", "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Cannot create new model"); });
+        cancel(d, "A");
     });
     EXPECT_FALSE(fs::exists(p.merge()->path() + "/DelayTime/A"));
     // An existing model: the dialog's own message, and no tab.
-    create("DT1", [](ModalDriver& d) { d.press("Model DT1 already exists", "OK"); });
+    create("DT1", [&](ModalDriver& d) {
+        d.press("Model DT1 already exists", "OK");
+        cancel(d, "DT1");
+    });
     EXPECT_EQ(w.m_tabsMain->count(), 1);
     create("AB", [](ModalDriver& d) { answerPlacement(d, InTab); });
     EXPECT_TRUE(fs::exists(p.merge()->delayTime_path("AB")));
@@ -986,4 +1004,62 @@ TEST(ProjectWindowMenus, NoStallOverTwoHundredMillisecondsOnTheFixture)
     auto* manager = qobject_cast<ProfileManagerWidget*>(w.m_tabsMain->currentWidget());
     ASSERT_TRUE(manager);
     EXPECT_LT(meter.measure([&] { capture([&] { manager->reload_map(); }); }), 200);
+}
+
+// "(sx,sy,rx,ry,p) file" as a user runs it: the dialog, the batch notice, the job on the request
+// the window made, and the box the finished job brings, which says how many picks the file got
+// (counted again here from the file's lines), 0 for a version that holds no pick.
+TEST(ProjectWindowMenus, PickExportSaysHowManyPicksItWrote)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow w(p.f.options(), false);
+    RecordingStarter starter;
+    for (const char* version : {"Pick_User", "Pick_Back3"}) {
+        const std::string file = p.f.root + "/" + version + ".txt";
+        ModalDriver driver;
+        driver.press("ASCII export", "OK", [&](QWidget* dialog) {
+            auto* versions = dialog->findChild<ComboStringList*>();
+            ASSERT_GE(versions->findText(version), 0) << version;
+            versions->setCurrentIndex(versions->findText(version));
+            for (auto* edit : dialog->findChildren<QLineEdit*>())
+                if (!qobject_cast<QComboBox*>(edit->parentWidget()))
+                    edit->setText(Utf8::toQt(file));
+        });
+        driver.press("Pick export running in batch", "OK");
+        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(sx,sy,rx,ry,p) file")->trigger(); });
+        driver.finish();
+        auto request = lastJobRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->value_get("pickName", ""), version);
+
+        // The job as the runner runs it; its finished status as the window hears it.
+        auto finished = DataStore::instance();
+        capture([&] {
+            PickExport_XYP_Job job(true);
+            job.execute(request);
+            finished->value_put("Result", job.status_Get("Result"));
+            finished->list_put("Comments", job.status_CommentsNoWait());
+        });
+        finished->value_put("Merge_Name", p.merge()->name());
+        finished->value_put("Status", "Finished");
+        finished->value_put("ClassName", "PickExport_XYP_Job");
+        const std::string text = readFile(file);
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        const bool empty = std::string(version) == "Pick_Back3"; // no pick on this merge
+        if (empty) {
+            EXPECT_EQ(lines, 0);
+        }
+        ModalDriver box;
+        box.expect("Pick export finished", [&](QWidget* shown) {
+            const QImage image = showAndGrab(shown, version);
+            const QString said = static_cast<QMessageBox*>(shown)->text();
+            EXPECT_TRUE(said.contains(Utf8::toQt("Picks written: " + std::to_string(lines) + " to " + file))) << said.toStdString();
+            EXPECT_EQ(said.contains("holds no pick"), lines == 0) << said.toStdString();
+            expectDrawn(image, image.rect(), image.pixelColor(0, 0));
+            ModalDriver::clickButton(shown, "OK");
+        });
+        emit IPC_Controller::singleton().ipc_jobupdate(finished);
+        box.finish();
+    }
 }

@@ -894,6 +894,86 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
         EXPECT_EQ(rows, count) << file;
         EXPECT_EQ(ids.size(), count) << file;
     }
+    // The export of every field in three files carries the geometry's columns that the SEG-Y
+    // import fills: every shot's and station's fold adds up to the traces of the line's files as
+    // segyio counts them, and a shot's offset range is that of the stations it recorded, from the
+    // exported positions.
+    {
+        Program_Merge::s_staticsStampHook = [] { return std::string("Road_all"); };
+        const std::string all = merge->path_sub("StaticsExport") + "/Road_all";
+        {
+            ModalDriver driver;
+            driver.press(QString::fromStdString(all), "OK");
+            trigger("Export statics - all statics fields saved in three files");
+            driver.finish();
+        }
+        Program_Merge::s_staticsStampHook = nullptr;
+        struct Counted {
+            double fold, minOffset, maxOffset, x, y;
+        };
+        std::map<std::string, std::vector<Counted>> counted;
+        for (const std::string kind : {"shot", "station"}) {
+            std::ifstream in(all + "/Road_all_" + kind + ".csv");
+            ASSERT_TRUE(in) << kind;
+            std::string header;
+            std::getline(in, header);
+            std::vector<std::string> names;
+            {
+                std::stringstream h(header);
+                for (std::string x; std::getline(h, x, ',');)
+                    names.push_back(x);
+            }
+            std::vector<size_t> at;
+            for (const char* name : {"Fold", "MinOffset", "MaxOffset", "Easting", "Northing"}) {
+                at.push_back(size_t(std::find(names.begin(), names.end(), name) - names.begin()));
+                ASSERT_LT(at.back(), names.size()) << name << " in " << header;
+            }
+            for (std::string l; std::getline(in, l);) {
+                if (l.empty())
+                    continue;
+                std::vector<std::string> f;
+                std::stringstream row(l);
+                for (std::string x; std::getline(row, x, ',');)
+                    f.push_back(x);
+                ASSERT_EQ(f.size(), names.size()) << l;
+                counted[kind].push_back({std::stod(f[at[0]]), std::stod(f[at[1]]), std::stod(f[at[2]]), std::stod(f[at[3]]),
+                                         std::stod(f[at[4]])});
+            }
+        }
+        EXPECT_EQ(counted["shot"].size(), 31u);
+        EXPECT_EQ(counted["station"].size(), 60u);
+        std::string script = "import segyio, sys\nn = 0\nfor p in sys.argv[1:]:\n"
+                             "    with segyio.open(p, ignore_geometry=True) as f:\n        n += f.tracecount\nprint(n)\n";
+        std::vector<std::string> args{"/usr/bin/python3", "-c", script};
+        args.insert(args.end(), files.begin(), files.end());
+        int status = -1;
+        const std::string out = runProgram(args, &status);
+        ASSERT_EQ(status, 0) << out;
+        const double traces = std::stod(out);
+        for (const auto& [kind, rows] : counted) {
+            double fold = 0;
+            for (const Counted& c : rows) {
+                fold += c.fold;
+                EXPECT_GT(c.fold, 0) << kind;
+                EXPECT_GT(c.minOffset, 0) << kind;
+                EXPECT_LE(c.minOffset, c.maxOffset) << kind;
+                EXPECT_LT(c.maxOffset, 1000000) << kind;
+            }
+            EXPECT_EQ(fold, traces) << kind;
+        }
+        // Every shot recorded every station on this line: its range is that of all stations.
+        if (counted["shot"].size() * counted["station"].size() == size_t(traces))
+            for (const Counted& shot : counted["shot"]) {
+                double lo = 1e12, hi = 0;
+                for (const Counted& station : counted["station"]) {
+                    const double d = std::hypot(station.x - shot.x, station.y - shot.y);
+                    lo = std::min(lo, d);
+                    hi = std::max(hi, d);
+                }
+                EXPECT_NEAR(shot.minOffset, lo, 0.02 + 1e-5 * lo);
+                EXPECT_NEAR(shot.maxOffset, hi, 0.02 + 1e-5 * hi);
+            }
+    }
 
     // ---- the closing note: what the model found beside the line's published model ------------
     std::vector<double> v1, v0s, thickness, delay;

@@ -1,4 +1,4 @@
-// The three windows nothing in the suite opens, built as their Parts describe: the binning grid
+// The three windows nothing in the suite opens, built as the program builds them: the binning grid
 // definition, the location profile panel and the profile plots along a line.
 
 #include "ProjectWindowFixture.h"

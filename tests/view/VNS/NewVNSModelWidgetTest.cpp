@@ -114,10 +114,15 @@ TEST(NewVNSModelWidget, CreationPathsAndTheCreationFunction)
 
     // The creation function: "x" is refused, "Line2" is created and opened.
     ModalDriver driver;
-    driver.press("Create new VNS tomographic model", "OK", [](QWidget* d) {
+    driver.expect("Create new VNS tomographic model", [](QWidget* d) {
         d->findChild<NewVNSModelWidget*>()->m_name->setText("x");
+        ModalDriver::clickButtonLater(d, "OK");
     });
     driver.press("Model name not valid", "OK");
+    // The refusal keeps the dialog open with the name as typed; Cancel ends it.
+    driver.press("Create new VNS tomographic model", "Cancel", [](QWidget* d) {
+        EXPECT_EQ(d->findChild<NewVNSModelWidget*>()->m_name->text(), "x");
+    });
     std::string made = "?";
     capture([&] { made = NewVNSModelWidget::run(w.f.merge); });
     driver.finish();
