@@ -33,6 +33,7 @@
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
 
+#include <mutex>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,6 +85,9 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     WorkerRun::start(
         this,
         [opened, source, name] {
+            // The merge hands every window of a model the same object: two openings of it read
+            // one after the other, never into it at once.
+            const std::lock_guard<std::mutex> reading(openingReads());
             auto model = source->vns_get(name, false);
             if (!model)
                 return;
@@ -102,6 +106,12 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
         });
 }
 
+std::mutex& VNSMapWidget::openingReads()
+{
+    static std::mutex reads;
+    return reads;
+}
+
 void VNSMapWidget::readModelData(TomoVNS* model)
 {
     model->read_base();
@@ -112,6 +122,9 @@ void VNSMapWidget::readModelData(TomoVNS* model)
 
 void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
 {
+    // Another window's opening may still be reading into the same model object; the lock is
+    // let go before opened() is told, whose receivers may open further windows.
+    std::unique_lock<std::mutex> reading(openingReads());
     delete m_openPanel;
     m_openPanel = nullptr;
     m_model = std::move(model);
@@ -119,6 +132,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     Errors::ok(m_model != nullptr, "bad VNS model", __LINE__, kSource);
     if (!m_model) {
         addUnopenedNotice("VNS");
+        reading.unlock();
         emit opened();
         return;
     }
@@ -157,6 +171,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     attachHistogram();
 
     reload();
+    reading.unlock();
     emit opened();
 }
 

@@ -10,6 +10,7 @@
 
 #include "Shared/TomoMapWidget.h"
 
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,8 @@ private:
     void finishOpening(std::shared_ptr<TomoVNS> model);
     // What "Reload all data" reads again; the worker's first read at opening is the same.
     static void readModelData(TomoVNS* model);
+    // Held while a model is read for a window and while a window is built on it.
+    static std::mutex& openingReads();
     void fillCombos();
 
     bool m_opening = true;

@@ -312,8 +312,8 @@ e = A @ p - b
 print('%.9f' % np.sqrt(np.mean(e * e)))
 )PY";
 
-// The RMS pick misfits the large-merge job's least-squares passes report: where they start, then
-// after each update they keep; whether an update was undone.
+// The pick misfits the large-merge job's least-squares passes report: the RMS where they start,
+// then the robust misfit after each update they keep; whether an update was undone.
 struct LeastSquaresPasses {
     std::vector<double> misfits;
     bool undone = false;
@@ -337,8 +337,13 @@ LeastSquaresPasses leastSquaresPasses(const std::string& out)
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(start, 0) == 0) {
+            // The start line gives the robust misfit and then the plain RMS: the RMS is what the
+            // saved model is measured by here.
+            const size_t rms = line.find(" rms ");
             const size_t at = line.find(" misfit ");
-            if (at != std::string::npos)
+            if (rms != std::string::npos)
+                p.misfits.push_back(std::atof(line.c_str() + rms + 5));
+            else if (at != std::string::npos)
                 p.misfits.push_back(std::atof(line.c_str() + at + 8));
         } else if (line.rfind(pass, 0) == 0) {
             const size_t at = line.find(" misfit ");
