@@ -288,7 +288,7 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 
     DelayTimeJob_PickFold fold(static_cast<int64_t>(m_shotTable->row_count()),
                                static_cast<int64_t>(m_stationTable->row_count()));
-    const int32_t workers = workerCount(Tools_System::maxThreads());
+    const int32_t workers = delayTimeJob_sliceCount(total);
     for (int32_t i = 0; i < workers; ++i) {
         auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
         worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();

@@ -84,6 +84,12 @@ int32_t delayTimeJob_workerCount(int processors)
     return std::min(std::max(1, processors), 16);
 }
 
+int32_t delayTimeJob_sliceCount(int64_t picks)
+{
+    const int64_t slices = (std::max<int64_t>(picks, 0) + delayTimeJob_slicePicks - 1) / delayTimeJob_slicePicks;
+    return static_cast<int32_t>(std::clamp<int64_t>(slices, 1, 16));
+}
+
 void delayTimeJob_sliceRows(int64_t rows, int32_t workers, int32_t worker, int64_t& first, int64_t& count)
 {
     const int64_t size = rows / std::max(1, workers) + 1;

@@ -2,6 +2,9 @@
 // merge: what it solves, what it writes into the model, and how it refuses and fails.
 
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "ReferenceLine.h"
+#include "ReferenceLineMerge.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 
 #include "DelayTime/Branch.h"
@@ -24,6 +27,8 @@
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
 
+#include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,50 +358,105 @@ TEST(DelayTimeJobBigData, FailingWorkerFailsTheRunAndLeavesTheModel)
     EXPECT_TRUE(f.scratchLeft().empty());
 }
 
-// However many workers run, the sums are the same up to the order of single-precision adds.
-TEST(DelayTimeJobBigData, WorkerCountsAgree)
+// The model's column files after the analysis `options` asks for, run once for each thread count
+// from the same saved model (its folder put back as it was before each run), and the pick rows
+// of each run's slices. The description and history, which carry the run's time, are left out.
+struct ThreadCountRuns {
+    std::vector<std::map<std::string, std::string>> saved;
+    std::vector<std::vector<int64_t>> slices;
+    std::map<std::string, std::string> start;
+};
+
+ThreadCountRuns runAtThreadCounts(const std::string& modelPath, const std::shared_ptr<DataStore>& options)
 {
-    EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
-    EXPECT_EQ(DelayTimeJob_BigData::workerCount(-2), 1);
-    EXPECT_EQ(DelayTimeJob_BigData::workerCount(15), 15);
-    EXPECT_EQ(DelayTimeJob_BigData::workerCount(64), 16);
-    EventReader events;
-    SyntheticMergeFixture f;
-    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    saveStartingSolution(f);
-    std::vector<std::vector<double>> results;
-    for (int threads : {0, 1, 3, 15, 64}) {
+    const auto columns = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> kept;
+        for (const auto& [name, bytes] : files)
+            if (name.find("Description") == std::string::npos && name.find("History") == std::string::npos)
+                kept[name] = bytes;
+        return kept;
+    };
+    ThreadCountRuns runs;
+    const auto start = folderFiles(modelPath);
+    runs.start = columns(start);
+    // 0: the machine's own count.
+    for (int threads : {1, 3, 0, 64}) {
         SCOPED_TRACE(threads);
+        std::filesystem::remove_all(modelPath);
+        for (const auto& [name, bytes] : start) {
+            const std::filesystem::path path = std::filesystem::path(modelPath) / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << bytes;
+        }
         std::vector<int64_t> rows;
         {
-            ThreadOverride override(threads);
+            std::optional<ThreadOverride> override;
+            if (threads > 0)
+                override.emplace(threads);
             capture([&] {
                 auto job = std::make_unique<TestJob>();
-                job->execute(f.options("DTA_Analysis_JustDT"));
+                job->execute(options);
                 EXPECT_EQ(job->status_Get("Result"), "Success");
                 for (const auto& w : job->m_threads)
                     rows.push_back(w->m_rowCount);
             });
         }
-        ASSERT_EQ(rows.size(), size_t(DelayTimeJob_BigData::workerCount(threads)));
-        // Slices of 2346 / w + 1 rows, the last one what is left.
-        const int64_t slice = 2346 / int64_t(rows.size()) + 1;
-        int64_t total = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i], std::min<int64_t>(slice, 2346 - int64_t(i) * slice)) << i;
-            total += rows[i];
-        }
-        EXPECT_EQ(total, 2346);
-        std::shared_ptr<Program_Merge> merge;
-        auto model = reopen(f, merge);
-        auto v = column(model->m_stationTable, "DelayTime_1");
-        auto s = column(model->m_shotTable, "DelayTime_1");
-        v.insert(v.end(), s.begin(), s.end());
-        results.push_back(v);
+        runs.slices.push_back(rows);
+        runs.saved.push_back(columns(folderFiles(modelPath)));
     }
-    for (size_t k = 1; k < results.size(); ++k)
-        for (size_t i = 0; i < results[0].size(); ++i)
-            EXPECT_NEAR(results[k][i], results[0][i], 1e-4 * std::fabs(results[0][i])) << k << " " << i;
+    return runs;
+}
+
+void expectTheSameBytes(const ThreadCountRuns& runs)
+{
+    ASSERT_FALSE(runs.saved.empty());
+    ASSERT_FALSE(runs.saved[0].empty());
+    EXPECT_NE(runs.saved[0], runs.start) << "the analysis changed nothing";
+    for (size_t k = 1; k < runs.saved.size(); ++k) {
+        EXPECT_EQ(runs.slices[k], runs.slices[0]) << k;
+        ASSERT_EQ(runs.saved[k].size(), runs.saved[0].size()) << k;
+        for (const auto& [name, bytes] : runs.saved[0])
+            EXPECT_TRUE(runs.saved[k].at(name) == bytes) << name << " differs in run " << k;
+    }
+}
+
+// The picks are cut into slices by their count alone, and each slice's sums run in pick order and
+// are added in slice order: however many threads the machine has, the whole analysis (its
+// least-squares passes too) saves the same bytes, on a synthetic line and on the reference line.
+TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
+{
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(15), 15);
+    EXPECT_EQ(DelayTimeJob_BigData::workerCount(64), 16);
+    EXPECT_EQ(delayTimeJob_sliceCount(0), 1);
+    EXPECT_EQ(delayTimeJob_sliceCount(1024), 1);
+    EXPECT_EQ(delayTimeJob_sliceCount(1025), 2);
+    EXPECT_EQ(delayTimeJob_sliceCount(int64_t(1) << 30), 16);
+    EventReader events;
+    {
+        SCOPED_TRACE("synthetic line");
+        SyntheticMergeFixture f;
+        ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+        saveStartingSolution(f);
+        const ThreadCountRuns runs = runAtThreadCounts(f.modelPath(), f.options("DTA_Analysis_Sequence"));
+        // 2346 picks: three slices of 2346 / 3 + 1 rows, the last one what is left.
+        EXPECT_EQ(runs.slices[0], (std::vector<int64_t>{783, 783, 780}));
+        expectTheSameBytes(runs);
+    }
+    const std::string folder = referenceLine();
+    if (folder.empty()) {
+        std::cout << "the reference line (pyrefra-profile5) is not in the reference data: its case is left out"
+                  << std::endl;
+        return;
+    }
+    SCOPED_TRACE("reference line");
+    ReferenceLineMerge line(folder, QuandorAppData::singleton().m_quandorPath, "threads");
+    ASSERT_EQ(capture([&] { EXPECT_EQ(line.build(), ""); }).reports, 0);
+    ASSERT_TRUE(line.createModel("b6_60", 6, 60));
+    const ThreadCountRuns runs
+        = runAtThreadCounts(line.merge()->delayTime_path("b6_60"), line.standardOptions("b6_60"));
+    EXPECT_EQ(runs.slices[0].size(), 2u);
+    expectTheSameBytes(runs);
 }
 
 TEST(DelayTimeJobBigData, CoarseBinSize)
