@@ -95,6 +95,9 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
             Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
             model->checkAllData();
             readModelData(model.get());
+            // The depth list walks every column once and is kept: worked out here, the window's
+            // combos only read it.
+            model->depth_List();
             *opened = model;
         },
         [self, opened](std::exception_ptr failure) {

@@ -49,6 +49,10 @@ VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const s
 {
     if (m_merge)
         m_model = m_merge->vns_get(modelName, false);
+    // A model handed in comes from a window that has worked its increases out off the interface
+    // thread; one opened here has not.
+    if (m_model)
+        Tools_VNS::velocity_increase(m_model.get());
     createWidget();
 }
 
@@ -71,7 +75,6 @@ void VNSProfileWidget::createWidget()
             ->setText(Utf8::toQt("VNS model " + m_modelName + " could not be opened").toHtmlEscaped());
         return;
     }
-    Tools_VNS::velocity_increase(m_model.get());
     m_profile = m_model->profile_VNS_Create(2);
     createMouseMove();
 
