@@ -69,47 +69,18 @@ struct LeastSquaresFit {
     size_t picks = 0;
 };
 
-// The picks written as "shotRow stationRow x t" lines to file and solved by numpy.
-inline LeastSquaresFit leastSquaresOneVelocity(const std::vector<UsedPick>& picks, const std::string& file)
+// The picks written as "shotRow stationRow x t" lines to file and solved by numpy: plain least
+// squares of t = Ds + Dr + 1000 x s; robust, an iteratively reweighted least squares with the
+// passes' Huber weights (threshold 1.345 σ, σ = 1.4826 times the residuals' lower median absolute
+// value, not below 0.1 ms), the weights recomputed from every solution until it settles.
+inline LeastSquaresFit leastSquaresOneVelocityFit(const std::vector<UsedPick>& picks, const std::string& file,
+                                                  bool robust)
 {
     static const char* const script = R"PY(
 import sys
 import numpy as np
 d = np.loadtxt(sys.argv[1], ndmin=2)
-s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
-_, si = np.unique(s, return_inverse=True)
-_, ri = np.unique(r, return_inverse=True)
-ns, nr, n = si.max() + 1, ri.max() + 1, len(t)
-A = np.zeros((n, ns + nr + 1))
-A[np.arange(n), si] = 1.0
-A[np.arange(n), ns + ri] = 1.0
-A[:, -1] = 1000.0 * x
-p = np.linalg.lstsq(A, t, rcond=None)[0]
-e = A @ p - t
-print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
-)PY";
-    {
-        std::ofstream f(file);
-        f.precision(10);
-        for (const UsedPick& p : picks)
-            f << p.shot << ' ' << p.station << ' ' << p.offset << ' ' << p.time << '\n';
-    }
-    LeastSquaresFit fit;
-    fit.out = runProgram({"/usr/bin/python3", "-c", script, file}, &fit.status);
-    if (fit.status == 0)
-        std::istringstream(fit.out) >> fit.velocity >> fit.rms >> fit.picks;
-    return fit;
-}
-
-// numpy's iteratively reweighted least squares of t = Ds + Dr + 1000 x s on the picks, with the
-// passes' Huber weights: threshold 1.345 σ, σ = 1.4826 times the residuals' lower median
-// absolute value, not below 0.1 ms; the weights recomputed from every solution until it settles.
-inline LeastSquaresFit leastSquaresOneVelocityRobust(const std::vector<UsedPick>& picks, const std::string& file)
-{
-    static const char* const script = R"PY(
-import sys
-import numpy as np
-d = np.loadtxt(sys.argv[1], ndmin=2)
+robust = sys.argv[2] == 'robust'
 s, r, x, t = d[:, 0].astype(int), d[:, 1].astype(int), d[:, 2], d[:, 3]
 _, si = np.unique(s, return_inverse=True)
 _, ri = np.unique(r, return_inverse=True)
@@ -119,7 +90,7 @@ A[np.arange(n), si] = 1.0
 A[np.arange(n), ns + ri] = 1.0
 A[:, -1] = 1000.0 * x
 w = np.ones(n)
-for it in range(200):
+for it in range(200 if robust else 1):
     p = np.linalg.lstsq(A * np.sqrt(w)[:, None], t * np.sqrt(w), rcond=None)[0]
     e = t - A @ p
     a = np.sort(np.abs(e))
@@ -137,10 +108,20 @@ print('%.6f %.6f %d' % (1.0 / p[-1], np.sqrt(np.mean(e * e)), n))
             f << p.shot << ' ' << p.station << ' ' << p.offset << ' ' << p.time << '\n';
     }
     LeastSquaresFit fit;
-    fit.out = runProgram({"/usr/bin/python3", "-c", script, file}, &fit.status);
+    fit.out = runProgram({"/usr/bin/python3", "-c", script, file, robust ? "robust" : "plain"}, &fit.status);
     if (fit.status == 0)
         std::istringstream(fit.out) >> fit.velocity >> fit.rms >> fit.picks;
     return fit;
+}
+
+inline LeastSquaresFit leastSquaresOneVelocity(const std::vector<UsedPick>& picks, const std::string& file)
+{
+    return leastSquaresOneVelocityFit(picks, file, false);
+}
+
+inline LeastSquaresFit leastSquaresOneVelocityRobust(const std::vector<UsedPick>& picks, const std::string& file)
+{
+    return leastSquaresOneVelocityFit(picks, file, true);
 }
 
 // The solved model beside the picks: the RMS misfit of t = Ds + Dr + 2000 x / (Vs + Vr) and the

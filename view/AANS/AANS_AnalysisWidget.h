@@ -93,7 +93,11 @@ protected:
     // ---- the imports' long part ----
     QWidget* importWindow();
     void showProgress(const QString& format, int64_t done, int64_t total);
-    // The bar hidden, importEnded, then the message (a warning when failed) over the window.
+    // The bar hidden, the import over (importEnded).
+    void stopImport();
+    // The model an import writes (getUpdateModel); null: the import is over, as stopImport leaves it.
+    std::shared_ptr<AANS_Model> importTarget(bool copy, const std::string& name);
+    // stopImport, then the message (a warning when failed) over the window.
     void endImport(const QString& title, const QString& text, bool failed);
     // Fills the model on a worker (the fill saves it and may count columns for the bar), then
     // announces the change, and the new model when copied, and says what was made.

@@ -85,11 +85,24 @@ void AANS_AnalysisWidget::showProgress(const QString& format, int64_t done, int6
     m_progress->setVisible(true);
 }
 
-void AANS_AnalysisWidget::endImport(const QString& title, const QString& text, bool failed)
+void AANS_AnalysisWidget::stopImport()
 {
     m_progress->setVisible(false);
     m_importing = false;
     emit importEnded();
+}
+
+std::shared_ptr<AANS_Model> AANS_AnalysisWidget::importTarget(bool copy, const std::string& name)
+{
+    auto model = getUpdateModel(copy, name);
+    if (!model)
+        stopImport();
+    return model;
+}
+
+void AANS_AnalysisWidget::endImport(const QString& title, const QString& text, bool failed)
+{
+    stopImport();
     QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -212,13 +225,9 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
                                 true);
                 return;
             }
-            auto model = self->getUpdateModel(copy, copyName);
-            if (!model) {
-                self->m_progress->setVisible(false);
-                self->m_importing = false;
-                emit self->importEnded();
+            auto model = self->importTarget(copy, copyName);
+            if (!model)
                 return;
-            }
             model->history_add("Importing information from SEGY", true, true, true);
             self->interpolateThenReport(
                 model, copy ? copyName : self->m_model->m_name, copy,
@@ -365,13 +374,9 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
                 self->endImport(title, text + "\nNo model was made.", true);
                 return;
             }
-            auto model = self->getUpdateModel(copy, copyName);
-            if (!model) {
-                self->m_progress->setVisible(false);
-                self->m_importing = false;
-                emit self->importEnded();
+            auto model = self->importTarget(copy, copyName);
+            if (!model)
                 return;
-            }
             model->history_add("Importing information from ASCII", true, true, true);
             QString made = "Read " + QString::number(read->kept) + " points of " + shown;
             if (read->unreadCount > 0)

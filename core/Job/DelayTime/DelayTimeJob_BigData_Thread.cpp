@@ -88,6 +88,20 @@ inline void widenRows(const uint16_t* narrow, int32_t base, int32_t* wide, int64
         wide[j] = base + static_cast<int32_t>(narrow[j]);
 }
 
+// A pick's offset error d (m), the refractor time's distance less the offset, along the
+// pick's azimuth: added to its station's geometry sums and taken from its shot's.
+inline void addGeometryError(DT_TableWrapper_Dataset& sh, DT_TableWrapper_Dataset& st, float az, int32_t s,
+                             int32_t r, double d)
+{
+    const float sn = std::sin(az), cs = std::cos(az);
+    st.sum(DT_Sum::GeomX, 1, r) += static_cast<float>(cs * d);
+    st.sum(DT_Sum::GeomY, 1, r) += static_cast<float>(sn * d);
+    st.sum(DT_Sum::GeomN, 1, r) += 1.0f;
+    sh.sum(DT_Sum::GeomX, 1, s) -= static_cast<float>(cs * d);
+    sh.sum(DT_Sum::GeomY, 1, s) -= static_cast<float>(sn * d);
+    sh.sum(DT_Sum::GeomN, 1, s) += 1.0f;
+}
+
 } // namespace
 
 DelayTimeJob_BigData_Thread::DelayTimeJob_BigData_Thread() = default;
@@ -470,16 +484,8 @@ void DelayTimeJob_BigData_Thread::computeDT()
         m_sumWeight += w;
         m_pickCount += 1;
         if (m_lastIteration) {
-            const float az = *p.az;
-            const float sn = std::sin(az), cs = std::cos(az);
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-            const double d = 0.001 * p.meanV * residue - p.x;
-            st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
-            st.sum(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
-            st.sum(DT_Sum::GeomN, 1, p.r) += 1.0f;
-            sh.sum(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
-            sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
-            sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
+            addGeometryError(sh, st, *p.az, p.s, p.r, 0.001 * p.meanV * residue - p.x);
         }
     });
     finishSums();
@@ -576,15 +582,7 @@ void DelayTimeJob_BigData_Thread::computeQuality()
         m_sumError += e;
         m_pickCount += 1;
         if (p.b == 1) {
-            const float az = *p.az;
-            const float sn = std::sin(az), cs = std::cos(az);
-            const double d = 0.0005 * v * residue - p.x;
-            st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
-            st.sum(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
-            st.sum(DT_Sum::GeomN, 1, p.r) += 1.0f;
-            sh.sum(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
-            sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
-            sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
+            addGeometryError(sh, st, *p.az, p.s, p.r, 0.0005 * v * residue - p.x);
         }
     });
     finishSums();

@@ -283,10 +283,24 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
     });
 }
 
-int64_t DelayTimeJob_LeastSquares::linearise()
+bool DelayTimeJob_LeastSquares::residual(const Slice& s, std::size_t j, double& v, double& e) const
 {
+    const int32_t b = s.b[j];
+    if (b < 1 || b > m_branchCount)
+        return false;
     float*** const sv = m_shots.m_valueData;
     float*** const rv = m_stations.m_valueData;
+    const float ds = sv[DT_Key::DelayTime][b][s.s[j]], dr = rv[DT_Key::DelayTime][b][s.r[j]];
+    const float vs = sv[DT_Key::Velocity][b][s.s[j]], vr = rv[DT_Key::Velocity][b][s.r[j]];
+    if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
+        return false;
+    v = static_cast<double>(vs) + vr;
+    e = static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v;
+    return true;
+}
+
+int64_t DelayTimeJob_LeastSquares::linearise()
+{
     std::vector<int64_t> used(m_blocks.size(), 0);
     std::vector<double> largest(m_blocks.size(), 0.0);
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
@@ -298,20 +312,15 @@ int64_t DelayTimeJob_LeastSquares::linearise()
         double most = 0;
         for (int64_t i = g.begin; i < g.end; ++i) {
             const auto j = static_cast<size_t>(i);
-            const int32_t b = s.b[j];
             c[i] = 0;
             a[i] = 0;
             u[i] = 0;
-            if (b < 1 || b > m_branchCount)
+            double v = 0, e = 0;
+            if (!residual(s, j, v, e))
                 continue;
-            const float ds = sv[DT_Key::DelayTime][b][s.s[j]], dr = rv[DT_Key::DelayTime][b][s.r[j]];
-            const float vs = sv[DT_Key::Velocity][b][s.s[j]], vr = rv[DT_Key::Velocity][b][s.r[j]];
-            if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
-                continue;
-            const double v = static_cast<double>(vs) + vr;
             c[i] = static_cast<float>(-2000.0 * s.x[j] / (v * v));
             a[i] = kFullWeight;
-            u[i] = static_cast<float>(static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v);
+            u[i] = static_cast<float>(e);
             most = std::max(most, std::fabs(static_cast<double>(c[i])));
             ++n;
         }
@@ -424,23 +433,15 @@ DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measure()
         int64_t picks = 0, down = 0;
     };
     std::vector<Sums> sums(m_blocks.size());
-    float*** const sv = m_shots.m_valueData;
-    float*** const rv = m_stations.m_valueData;
     const double threshold = m_threshold;
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
         Sums& here = sums[static_cast<size_t>(k)];
         for (int64_t i = g.begin; i < g.end; ++i) {
             const auto j = static_cast<size_t>(i);
-            const int32_t b = s.b[j];
-            if (b < 1 || b > m_branchCount)
+            double v = 0, e = 0;
+            if (!residual(s, j, v, e))
                 continue;
-            const float ds = sv[DT_Key::DelayTime][b][s.s[j]], dr = rv[DT_Key::DelayTime][b][s.r[j]];
-            const float vs = sv[DT_Key::Velocity][b][s.s[j]], vr = rv[DT_Key::Velocity][b][s.r[j]];
-            if (!solved(ds) || !solved(dr) || !(vs > 0) || !(vr > 0))
-                continue;
-            const double v = static_cast<double>(vs) + vr;
-            const double e = static_cast<double>(s.t[j]) - ds - dr - 2000.0 * s.x[j] / v;
             here.squares += e * e;
             here.absolute += std::fabs(e);
             here.loss += huberLoss(e, threshold);

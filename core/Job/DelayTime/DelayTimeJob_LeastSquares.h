@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +113,9 @@ private:
 
     int64_t rowSlots() const;
     int64_t dShot(int32_t b, int64_t row) const;
+    // Pick j of the slice when both its ends hold a delay time and a velocity: the ends' velocity
+    // sum v and its residual e (ms) under the values as they are.
+    bool residual(const Slice& s, std::size_t j, double& v, double& e) const;
     int64_t dStation(int32_t b, int64_t row) const;
     int64_t vShot(int32_t b, int64_t row) const;
     int64_t vStation(int32_t b, int64_t row) const;

@@ -4,6 +4,7 @@
 
 #include "AansWorkbench.h"
 #include "TestSupport.h"
+#include "WorkerLatch.h"
 #include "ThreadOverride.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
@@ -190,19 +191,7 @@ TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrM
     const std::string segy = b.dir + "/v.sgy", map = b.dir + "/map.csv";
     writeVelocitySegy(segy, map);
     const auto original = b.w.snapshot();
-    struct Latch {
-        std::mutex m;
-        std::condition_variable cv;
-        bool entered = false;
-        bool open = false;
-    };
-    auto latch = std::make_shared<Latch>();
-    WorkerRun::setWorkerHook([latch] {
-        std::unique_lock<std::mutex> lock(latch->m);
-        latch->entered = true;
-        latch->cv.notify_all();
-        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
-    });
+    WorkerLatch latch;
     ModalDriver driver;
     driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
         setField(d, "Select SEGY file", QString::fromStdString(segy));
@@ -211,23 +200,14 @@ TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrM
         setField(d, "Sample spacing (ft/m)", "10");
     });
     capture([&] { b.bar->menu_Import_Vel_Segy(); });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            std::lock_guard<std::mutex> lock(latch->m);
-            return latch->entered;
-        },
-        20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() > 0; }, 20000));
     driver.finish();
     EXPECT_FALSE(b.bar->isEnabled());
     EXPECT_EQ(b.bar->m_progress->format(), "Reading SEGY traces");
     b.bar.reset();
-    {
-        std::lock_guard<std::mutex> lock(latch->m);
-        latch->open = true;
-        latch->cv.notify_all();
-    }
+    latch.open();
     ASSERT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000));
-    WorkerRun::setWorkerHook({});
+    latch.close();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_SegyImport")));

@@ -4,6 +4,7 @@
 
 #include "AansWorkbench.h"
 #include "Mouse.h"
+#include "WorkerLatch.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_PickQCWidget.h"
@@ -282,35 +283,11 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
             text += std::to_string(x) + "," + std::to_string(y) + ",0,4000\n";
     writeText(file, text);
 
-    // The latch: the worker says it started, then waits until the test opens it (bounded, so a
-    // build that never lets the test click fails instead of hanging).
-    struct Latch {
-        std::mutex m;
-        std::condition_variable cv;
-        bool entered = false;
-        bool open = false;
-    };
-    auto latch = std::make_shared<Latch>();
-    WorkerRun::setWorkerHook([latch] {
-        std::unique_lock<std::mutex> lock(latch->m);
-        latch->entered = true;
-        latch->cv.notify_all();
-        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
-    });
-    const auto release = [latch] {
-        std::lock_guard<std::mutex> lock(latch->m);
-        latch->open = true;
-        latch->cv.notify_all();
-    };
-    const auto entered = [latch] {
-        std::lock_guard<std::mutex> lock(latch->m);
-        return latch->entered;
-    };
+    WorkerLatch latch;
 
     bool clickedWhileHeld = false;
     QObject::connect(button, &QPushButton::clicked, [&] {
-        std::lock_guard<std::mutex> lock(latch->m);
-        clickedWhileHeld = latch->entered && !latch->open;
+        clickedWhileHeld = latch.entered() > 0 && !latch.isOpen();
     });
     ModalDriver driver;
     driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
@@ -322,7 +299,7 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     capture([&] { import->trigger(); });
-    ASSERT_TRUE(QTest::qWaitFor(entered, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() > 0; }, 20000));
     EXPECT_TRUE(bar->importing());
     EXPECT_FALSE(window->isEnabled());
     EXPECT_TRUE(bar->m_progress->isVisible());
@@ -332,11 +309,11 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
     const QPoint at = button->mapTo(&other, button->rect().center());
     QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     const bool taken = QTest::qWaitFor([&] { return clickedWhileHeld; }, 20000);
-    release();
+    latch.open();
     EXPECT_TRUE(taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
     driver.finish();
-    WorkerRun::setWorkerHook({});
+    latch.close();
     EXPECT_TRUE(window->isEnabled());
     EXPECT_FALSE(bar->m_progress->isVisible());
     // The greyed window: its menu buttons' text light grey while the import ran, dark after.

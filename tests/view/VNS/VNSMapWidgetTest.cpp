@@ -4,6 +4,7 @@
 #include "VnsWorkbench.h"
 
 #include "Mouse.h"
+#include "WorkerLatch.h"
 
 #include "Graphics/PR_Pixels.h"
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
@@ -587,23 +588,7 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
 {
     VnsWorkbench w;
     ASSERT_TRUE(w.ok()) << w.f.built.out;
-    struct Latch {
-        std::mutex m;
-        std::condition_variable cv;
-        int entered = 0;
-        bool open = false;
-    };
-    auto latch = std::make_shared<Latch>();
-    WorkerRun::setWorkerHook([latch] {
-        std::unique_lock<std::mutex> lock(latch->m);
-        ++latch->entered;
-        latch->cv.notify_all();
-        latch->cv.wait_for(lock, std::chrono::seconds(60), [&] { return latch->open; });
-    });
-    const auto entered = [latch] {
-        std::lock_guard<std::mutex> lock(latch->m);
-        return latch->entered;
-    };
+    WorkerLatch latch;
     QTabWidget tabs;
     tabs.resize(900, 500);
     VNSMapWidget* kept = nullptr;
@@ -617,7 +602,7 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
     QSignalSpy closedOpened(closed.data(), &VNSMapWidget::opened);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 2; }, 20000));
     EXPECT_TRUE(kept->opening());
     EXPECT_FALSE(kept->isEnabled());
     EXPECT_FALSE(kept->model());
@@ -635,20 +620,15 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     bool clickedWhileHeld = false;
     QObject::connect(button, &QPushButton::clicked, [&] {
-        std::lock_guard<std::mutex> lock(latch->m);
-        clickedWhileHeld = !latch->open;
+        clickedWhileHeld = !latch.isOpen();
     });
     QTest::mouseClick(other.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       button->mapTo(&other, button->rect().center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clickedWhileHeld; }, 20000));
     delete closed.data();
-    {
-        std::lock_guard<std::mutex> lock(latch->m);
-        latch->open = true;
-        latch->cv.notify_all();
-    }
+    latch.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !kept->opening() && WorkerRun::running() == 0; }, 60000));
-    WorkerRun::setWorkerHook({});
+    latch.close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(closed);
     EXPECT_EQ(closedOpened.count(), 0);

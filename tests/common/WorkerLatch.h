@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Shared/WorkerRun.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+// Holds every worker that WorkerRun starts until the test opens the latch: the worker says it
+// started, then waits (a minute at most, so that a build which never lets the test go on fails
+// instead of hanging). close() opens it and takes the hook away; the latch's end does the same.
+class WorkerLatch {
+public:
+    WorkerLatch()
+        : m_state(std::make_shared<State>())
+    {
+        Velmora::WorkerRun::setWorkerHook([state = m_state] {
+            std::unique_lock<std::mutex> lock(state->m);
+            ++state->entered;
+            state->cv.notify_all();
+            state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
+        });
+    }
+    ~WorkerLatch() { close(); }
+    WorkerLatch(const WorkerLatch&) = delete;
+    WorkerLatch& operator=(const WorkerLatch&) = delete;
+
+    // The workers that have reached the latch so far.
+    int entered() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->m);
+        return m_state->entered;
+    }
+    bool isOpen() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->m);
+        return m_state->open;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_state->m);
+        m_state->open = true;
+        m_state->cv.notify_all();
+    }
+    void close()
+    {
+        open();
+        Velmora::WorkerRun::setWorkerHook({});
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        int entered = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state;
+};
