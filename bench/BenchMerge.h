@@ -2,7 +2,8 @@
 
 // A merge for the job benchmarks: a seismic dataset of shot gathers built by the dataset builder
 // and turned into merge "M" by the merge builder, under the bench folder. Shot s sits at
-// (100 + 20 s, 200); trace i of it is recorded by station 1 + s + i of line 2.
+// (100 + 20 s, 200); trace i of it is recorded by station 1 + s + i of line 2. With a pick column
+// named, the traces also hold that column, without picks (-9999).
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -20,7 +21,7 @@
 
 namespace QuandorBench {
 
-inline bool buildMerge(const std::string& root, int shots, int traces, int samples)
+inline bool buildMerge(const std::string& root, int shots, int traces, int samples, const char* pickColumn = nullptr)
 {
     using namespace Velmora;
     const std::string dataset = root + "/Datasets/A";
@@ -35,6 +36,7 @@ inline bool buildMerge(const std::string& root, int shots, int traces, int sampl
             const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
             const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
             const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
+            const int32_t pick = pickColumn ? d.index("Trace", pickColumn, DataType::FloatIEEE) : -1;
             for (int i = 0; i < traces; ++i) {
                 auto t = g->appendTrace();
                 t->putHeader_Double(sl, 1);
@@ -45,6 +47,8 @@ inline bool buildMerge(const std::string& root, int shots, int traces, int sampl
                 t->putHeader_Double(rp, 1 + s + i);
                 t->putHeader_Double(rx, 10.0 * (1 + s + i));
                 t->putHeader_Double(ry, 10);
+                if (pick >= 0)
+                    t->putHeader_Double(pick, -9999);
                 t->m_samples->insertArray(static_cast<uint64_t>(samples), values.data(), true);
             }
             b.add_gather(g);

@@ -4,17 +4,11 @@
 // resident size before. The import reads only the key and pick columns and writes the pick cells
 // in place, so the peak grows with the traces by a few tens of bytes each, not by the table.
 
-#include "Gather/Gather.h"
-#include "Gather/GatherDictionary.h"
-#include "Gather/Trace.h"
 #include "Job/PickImport_XYP_Job.h"
-#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
-#include "ProgramLogic/SeismicDatasetBuilder.h"
-#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/DataTypeTools.h"
 
 #include "BenchFiles.h"
+#include "BenchMerge.h"
 #include "BenchSupport.h"
 
 #include <cstdio>
@@ -28,45 +22,6 @@ using namespace Velmora;
 using namespace QuandorBench;
 
 namespace {
-
-// Shot s at (100 + 20 s, 200); its trace i at station 1 + s + i of line 2 at (10 (1 + s + i), 10),
-// with a pick column "Pick_User"; one sample per trace, as the import reads no sample.
-bool buildPickedMerge(const std::string& root, int shots, int traces)
-{
-    const std::string dataset = root + "/Datasets/A";
-    std::filesystem::create_directories(root + "/Datasets");
-    const std::vector<float> sample(1, 0.0f);
-    {
-        SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
-        for (int s = 0; s < shots; ++s) {
-            auto g = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, 1);
-            auto& d = *g->m_dictionary;
-            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
-            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
-            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
-            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
-            const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
-            for (int i = 0; i < traces; ++i) {
-                auto t = g->appendTrace();
-                t->putHeader_Double(sl, 1);
-                t->putHeader_Double(sp, 10 + s);
-                t->putHeader_Double(sx, 100.0 + 20.0 * s);
-                t->putHeader_Double(sy, 200);
-                t->putHeader_Double(rl, 2);
-                t->putHeader_Double(rp, 1 + s + i);
-                t->putHeader_Double(rx, 10.0 * (1 + s + i));
-                t->putHeader_Double(ry, 10);
-                t->putHeader_Double(pick, -9999);
-                t->m_samples->insertArray(1, sample.data(), true);
-            }
-            b.add_gather(g);
-        }
-        b.finish();
-    }
-    MergeBuilder_SeismicDataset builder;
-    builder.datasets = {dataset};
-    return builder.build("M", root);
-}
 
 // One line per trace, positions to a decimetre as the pick export writes them.
 void writePickFile(const std::string& path, int shots, int traces)
@@ -88,7 +43,8 @@ void BM_PickImport(benchmark::State& state)
     const std::string root = folder().file("pickimport_" + std::to_string(shots) + "x" + std::to_string(traces));
     {
         QuietStdout quiet;
-        if (!buildPickedMerge(root, shots, traces)) {
+        // One sample a trace: the import reads no sample.
+        if (!buildMerge(root, shots, traces, 1, "Pick_User")) {
             state.SkipWithError("the merge could not be built");
             return;
         }
