@@ -12,6 +12,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
+#include "Capture.h"
 #include "SyntheticRefractionLine.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,24 @@ inline std::vector<std::vector<std::string>> analysisRuns(const std::vector<std:
             runs.back().push_back(line);
     }
     return runs;
+}
+
+// A starting solution saved into a model of the synthetic line: every shot and station at
+// 2300 m/s (the line's refractor is at 2400) with the line's own delay times, as a partial update
+// needs to start from.
+inline void saveStartingSolution(Velmora::Model_DT& model)
+{
+    namespace DataType = Velmora::DataType;
+    for (const auto& t : {model.m_shotTable, model.m_stationTable})
+        for (uint64_t r = 0; r < t->row_count(); ++r) {
+            t->putDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64)), 2300);
+            t->putDouble(r, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64)),
+                         SyntheticRefractionLine::delay(lineCell(t, r, "Easting")));
+        }
+    capture([&] {
+        model.geom_columnSave("Velocity_1");
+        model.geom_columnSave("DelayTime_1");
+    });
 }
 
 } // namespace QuandorTest

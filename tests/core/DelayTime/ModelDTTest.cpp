@@ -14,6 +14,7 @@
 
 #include "Capture.h"
 #include "TestSupport.h"
+#include "ThreeRowGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,6 @@ using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-
-std::shared_ptr<Table> geometry(const std::string& name)
-{
-    auto t = Table::instance(name, 3);
-    const auto ce = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
-    t->column_index("Northing", DataType::Float64);
-    const auto cid = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
-    for (size_t r = 0; r < 3; ++r) {
-        t->putDouble(r, ce, 100.0 * static_cast<double>(r));
-        t->putInt64(r, cid, static_cast<int64_t>(r) + 1);
-    }
-    return t;
-}
-
-std::shared_ptr<ModelGrid> smallGrid()
-{
-    auto g = std::make_shared<ModelGrid>();
-    g->set(-100, -100, 50, 0, 10, 5);
-    return g;
-}
 
 std::shared_ptr<Branch> branches(int32_t count)
 {
@@ -82,10 +62,10 @@ TEST(ModelDT, NewModelAndReopenDropsBranchesBeyondTheDefinition)
     TempDir dir;
     const std::string path = (dir / "Model").string();
     std::filesystem::create_directories(path);
-    auto model = std::make_shared<Model_DT>(path, "Line", geometry("Shot"), geometry("Station"), smallGrid());
+    auto model = std::make_shared<Model_DT>(path, "Line", threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid());
     EXPECT_EQ(model->m_modelType, "DelayTime");
     {
-        Model_DT reopened(path, geometry("Shot"), geometry("Station"));
+        Model_DT reopened(path, threeRowGeometry("Shot"), threeRowGeometry("Station"));
         auto buffer = reopened.m_options->buffer_get("Branch");
         const Bytes expected = {0x65, 0xb5, 0x34, 0x00, 0xe9, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x8f, 0x40};
@@ -107,7 +87,7 @@ TEST(ModelDT, NewModelAndReopenDropsBranchesBeyondTheDefinition)
     ASSERT_TRUE(std::filesystem::exists(path + "/Branch.csv"));
 
     std::shared_ptr<Model_DT> opened;
-    const auto cap = capture([&] { opened = std::make_shared<Model_DT>(path, geometry("Shot"), geometry("Station")); });
+    const auto cap = capture([&] { opened = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
     EXPECT_TRUE(cap.printed("Model_DT::geom_columnsDropUnused() geom_regenerateSQL 2"));
     EXPECT_EQ(opened->m_branch->maxValidBranch(), 2);
     for (int32_t b = 1; b <= 7; ++b)
@@ -123,7 +103,7 @@ TEST(ModelDT, NewModelAndReopenDropsBranchesBeyondTheDefinition)
     const auto again = capture([&] { opened->geom_columnsDropUnused(); });
     EXPECT_FALSE(again.printed("Model_DT::geom_columnsDropUnused() geom_regenerateSQL 2"));
     // The dropped columns' files are gone too.
-    Model_DT third(path, geometry("Shot"), geometry("Station"));
+    Model_DT third(path, threeRowGeometry("Shot"), threeRowGeometry("Station"));
     EXPECT_FALSE(third.m_shotTable->column_exists("DelayTime_3"));
 
     // branch_set without a branch keeps it, prints nothing and rewrites both files.
@@ -136,16 +116,16 @@ TEST(ModelDT, NewModelAndReopenDropsBranchesBeyondTheDefinition)
     EXPECT_TRUE(std::filesystem::exists(path + "/Description.file"));
 
     // A missing folder still gives a (empty) branch definition.
-    Model_DT none((dir / "none").string(), geometry("Shot"), geometry("Station"));
+    Model_DT none((dir / "none").string(), threeRowGeometry("Shot"), threeRowGeometry("Station"));
     ASSERT_TRUE(none.m_branch);
     EXPECT_TRUE(none.m_branch->m_list.empty());
 }
 
 TEST(ModelDT, RefractorCountsAndAnalysisBranch)
 {
-    auto shots = geometry("Shot");
-    auto stations = geometry("Station");
-    Model_DT model(shots, stations, smallGrid(), branches(3));
+    auto shots = threeRowGeometry("Shot");
+    auto stations = threeRowGeometry("Station");
+    Model_DT model(shots, stations, smallModelGrid(), branches(3));
     auto& names = DT_Strings::singleton();
     auto add = [&](int32_t upTo) {
         for (const auto& t : {model.m_shotTable, model.m_stationTable})
@@ -178,7 +158,7 @@ TEST(ModelDT, InMemoryCloneGridsAndVelocityField)
     const auto before = std::filesystem::directory_iterator(dir.path()) == std::filesystem::directory_iterator();
     auto branch = branches(2);
     branch->m_list[0]->m_enabled->put(2, true);
-    auto model = std::make_shared<Model_DT>(geometry("Shot"), geometry("Station"), smallGrid(), branch);
+    auto model = std::make_shared<Model_DT>(threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid(), branch);
     EXPECT_EQ(model->m_branch, branch);
     model->m_options->value_putBool("Analysis_UseGrid", true);
     model->m_options->value_putDouble("WaterVelocity", 1500);

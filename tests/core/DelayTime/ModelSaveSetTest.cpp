@@ -18,6 +18,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "TestSupport.h"
+#include "ThreeRowGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<Table> geometry(const std::string& name)
-{
-    auto t = Table::instance(name, 3);
-    const auto ce = static_cast<size_t>(t->column_index("Easting", DataType::Float64));
-    t->column_index("Northing", DataType::Float64);
-    const auto cid = static_cast<size_t>(t->column_index(name + "ID", DataType::Int64));
-    for (size_t r = 0; r < 3; ++r) {
-        t->putDouble(r, ce, 100.0 * static_cast<double>(r));
-        t->putInt64(r, cid, static_cast<int64_t>(r) + 1);
-    }
-    return t;
-}
-
 // A saved one-branch model in its folder, opened once (the first opening adds the columns every
 // model gets), as a model saved by any earlier version stands on disk.
 struct SavedModel {
@@ -55,9 +43,7 @@ struct SavedModel {
     {
         fs::create_directories(path);
         capture([&] {
-            auto grid = std::make_shared<ModelGrid>();
-            grid->set(-100, -100, 50, 0, 10, 5);
-            Model_DT model(path, "Line", geometry("Shot"), geometry("Station"), grid);
+            Model_DT model(path, "Line", threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid());
             auto branch = std::make_shared<Branch>();
             auto loc = std::make_shared<BranchLocation>(100, 0);
             loc->m_enabled->put(1, true);
@@ -76,7 +62,7 @@ struct SavedModel {
     std::shared_ptr<Model_DT> open() const
     {
         std::shared_ptr<Model_DT> m;
-        capture([&] { m = std::make_shared<Model_DT>(path, geometry("Shot"), geometry("Station")); });
+        capture([&] { m = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
         return m;
     }
 
@@ -136,7 +122,7 @@ TEST(ModelSaveSet, TheSetTakesEffectAtItsCommitAndKeepsOtherWritersColumns)
     });
 
     // A window's save of another column of the shot table while the set is open.
-    auto other = geometry("Shot");
+    auto other = threeRowGeometry("Shot");
     fill(other, "Static_1", 40);
     capture([&] { TableFileManager(saved.path + "/ShotTable", "Shot").column_save(other, "Static_1", true); });
 

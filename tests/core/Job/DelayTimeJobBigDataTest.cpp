@@ -71,23 +71,6 @@ std::shared_ptr<Model_DT> reopen(const SyntheticMergeFixture& f, std::shared_ptr
     return holder->delayTime(f.modelName, true);
 }
 
-// A starting solution saved into the fixture's new model, which holds none: every shot and station
-// at 2300 m/s (the line's refractor is at 2400) with the line's own delay times, as a partial
-// update needs to start from.
-void saveStartingSolution(SyntheticMergeFixture& f)
-{
-    for (const auto& t : {f.model->m_shotTable, f.model->m_stationTable})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            t->putDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64)), 2300);
-            t->putDouble(r, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64)),
-                         SyntheticRefractionLine::delay(lineCell(t, r, "Easting")));
-        }
-    capture([&] {
-        f.model->geom_columnSave("Velocity_1");
-        f.model->geom_columnSave("DelayTime_1");
-    });
-}
-
 } // namespace
 
 namespace {
@@ -150,7 +133,7 @@ TEST(DelayTimeJobBigData, OptionsAndHistory)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    saveStartingSolution(f);
+    saveStartingSolution(*f.model);
     auto o = f.options("DTA_Analysis_JustDT");
     o->value_put("leMinFold", "0");
     o->value_put("leSmoothPercent", "5");
@@ -193,7 +176,7 @@ TEST(DelayTimeJobBigData, VelocitiesOnlyAndLimits)
     EventReader events;
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    saveStartingSolution(f);
+    saveStartingSolution(*f.model);
     auto o = f.options("DTA_Analysis_JustV");
     RunResult run = runJob(o);
     ASSERT_EQ(run.result, "Success");
@@ -437,7 +420,7 @@ TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
         SCOPED_TRACE("synthetic line");
         SyntheticMergeFixture f;
         ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-        saveStartingSolution(f);
+        saveStartingSolution(*f.model);
         const ThreadCountRuns runs = runAtThreadCounts(f.modelPath(), f.options("DTA_Analysis_Sequence"));
         // 2346 picks: three slices of 2346 / 3 + 1 rows, the last one what is left.
         EXPECT_EQ(runs.slices[0], (std::vector<int64_t>{783, 783, 780}));

@@ -198,18 +198,8 @@ TEST(DelayTimeModelSaveKill, KilledAtEachStepOfTheSaveLeavesTheModelBeforeOrAfte
 {
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    // The model holds a solution already: 2300 m/s and the line's delay times, saved; the run
-    // replaces every one of its solution columns.
-    for (const auto& t : {f.model->m_shotTable, f.model->m_stationTable})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
-            t->putDouble(r, static_cast<size_t>(t->column_index("Velocity_1", DataType::Float64)), 2300);
-            t->putDouble(r, static_cast<size_t>(t->column_index("DelayTime_1", DataType::Float64)),
-                         SyntheticRefractionLine::delay(lineCell(t, r, "Easting")));
-        }
-    capture([&] {
-        f.model->geom_columnSave("Velocity_1");
-        f.model->geom_columnSave("DelayTime_1");
-    });
+    // The model holds a solution already, saved; the run replaces every one of its solution columns.
+    saveStartingSolution(*f.model);
     f.model.reset();
     const std::string model = f.modelPath();
     const ModelState before = readState(f);

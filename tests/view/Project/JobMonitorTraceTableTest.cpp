@@ -7,6 +7,7 @@
 #include "JobTestSupport.h"
 #include "ReceiverPort.h"
 #include "TestSupport.h"
+#include "TraceTableRewrite.h"
 #include "ViewTest.h"
 
 #include "Project/JobMonitorWidget.h"
@@ -52,27 +53,11 @@ double offsetOf(int s, int i)
 // The dataset's trace table written anew with a "Killed" column, 1 where killed(shot, trace).
 void addKilled(const std::string& root, const std::function<bool(int, int)>& killed)
 {
-    const std::string folder = root + "/Datasets/A/TraceTable";
-    std::vector<std::pair<std::string, int32_t>> columns;
-    std::shared_ptr<Table> rows;
-    {
-        auto old = DiskTable::instance(folder, false);
-        for (int32_t c = 0; c < old->column_count(); ++c)
-            columns.emplace_back(old->column_get(c)->Name, old->column_get(c)->Type);
-        rows = old->table_sequential(0, old->m_totalRows, true, false);
-    }
-    columns.emplace_back("Killed", DataType::Int32);
-    const auto k = static_cast<size_t>(rows->column_index("Killed", DataType::Int32));
-    for (size_t r = 0; r < rows->row_count(); ++r)
-        rows->putInt32(r, k, killed(static_cast<int>(r) / kTraces, static_cast<int>(r) % kTraces) ? 1 : 0);
-    std::filesystem::remove_all(folder);
-    auto fresh = DiskTable::instance(folder, false);
-    for (const auto& [name, type] : columns)
-        fresh->construct_addColumn(name, type);
-    fresh->construct_finishedAddingColumns();
-    fresh->construct_addTable(rows);
-    fresh->lookup_generate();
-    fresh->saveInfo();
+    rewriteTraceTable(root + "/Datasets/A/TraceTable", {{"Killed", DataType::Int32}}, [&](Table& rows) {
+        const auto k = static_cast<size_t>(rows.column_index("Killed", DataType::Int32));
+        for (size_t r = 0; r < rows.row_count(); ++r)
+            rows.putInt32(r, k, killed(static_cast<int>(r) / kTraces, static_cast<int>(r) % kTraces) ? 1 : 0);
+    });
 }
 
 // The runners here have ended by the time the monitor reads their datagrams: they stand for

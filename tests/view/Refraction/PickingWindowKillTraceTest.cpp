@@ -43,17 +43,6 @@ std::vector<int> killedColumn(const RefractionFixture& f)
     return values;
 }
 
-RefractionSeismicWidget* openPicker(TabbedWindow& w)
-{
-    ModalDriver driver;
-    answerPlacement(driver, InTab);
-    for (QAction* a : w.m_toolBar->actions())
-        if (a->text() == "Picker")
-            a->trigger();
-    driver.finish();
-    return qobject_cast<RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
-}
-
 // The user sets hot key B to "Kill trace" in the window's hot-key list.
 void bindKillTrace(RefractionSeismicWidget& p)
 {

@@ -27,17 +27,6 @@ using namespace QuandorTest;
 
 namespace {
 
-RefractionSeismicWidget* openPicker(TabbedWindow& w)
-{
-    ModalDriver driver;
-    answerPlacement(driver, InTab);
-    for (QAction* a : w.m_toolBar->actions())
-        if (a->text() == "Picker")
-            a->trigger();
-    driver.finish();
-    return qobject_cast<RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
-}
-
 // The station index (0-based) of a trace of the fixture: merge station IDs start at 1000.
 int stationIndex(const std::shared_ptr<Gather>& g, int trace)
 {

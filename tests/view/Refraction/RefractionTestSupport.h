@@ -63,6 +63,18 @@ inline void answerPlacement(ModalDriver& driver, const QString& choice)
 inline const QString InTab = "Open display in tab";
 inline const QString StandAlone = "Open display in stand alone window";
 
+// The picking window opened from the window's "Picker" tool, in a tab: the tab it shows.
+inline Velmora::RefractionSeismicWidget* openPicker(Velmora::TabbedWindow& w)
+{
+    ModalDriver driver;
+    answerPlacement(driver, InTab);
+    for (QAction* a : w.m_toolBar->actions())
+        if (a->text() == "Picker")
+            a->trigger();
+    driver.finish();
+    return qobject_cast<Velmora::RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
+}
+
 // The texts of the tool bar, left to right: actions and the buttons placed in it.
 inline std::vector<std::string> toolBarTexts(QToolBar* bar)
 {
