@@ -159,7 +159,8 @@ void ModelSaveSet::step(const std::string& what)
 bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
 {
     for (const auto& [folder, staged] : m_staged)
-        staged->catalogue_flush();
+        if (!staged->catalogue_flush() && m_failure.empty())
+            m_failure = "could not write the catalogue of " + folder;
     if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
         m_failure = "could not flush the new files to the disk";
     if (!m_failure.empty()) {
@@ -167,7 +168,14 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
         drop();
         return false;
     }
+    // Without the lock another save or an opening could move files of this folder meanwhile:
+    // the set is refused, and the model stays as it was.
     FolderLock lock(m_model);
+    if (!lock.locked()) {
+        reason = lock.failure();
+        drop();
+        return false;
+    }
     const std::string committed = m_model + "/" + CommittedName;
     // A set that another process committed and could not finish goes first.
     if (exists(committed) && !complete(m_model, committed, tables, nullptr, reason)) {
@@ -220,11 +228,19 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
             told(folder + "/" + entry.first);
         }
         flushFolder(to);
-        target->catalogue_add(columns);
+        if (!target->catalogue_add(columns)) {
+            // The columns moved stay unlisted until a later run lists them: kept for it.
+            ok = false;
+            if (reason.empty())
+                reason = "could not write the catalogue of " + to;
+            continue;
+        }
         told(folder + " catalogue");
     }
     // Then the folder's own files: the history and last the description, whose flags say that
-    // the run finished.
+    // the run finished, so they wait while a table is not whole yet.
+    if (!ok)
+        return false; // kept for the next reading to try again
     std::vector<std::string> files = entries(committed, false);
     for (const char* last : {"History.txt", "Description.file"}) {
         const auto at = std::find(files.begin(), files.end(), last);
@@ -242,7 +258,7 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
     }
     flushFolder(model);
     if (!ok)
-        return false; // kept for the next opening to try again
+        return false; // kept for the next reading to try again
     std::error_code error;
     std::filesystem::remove_all(committed, error);
     flushFolder(model);
@@ -267,12 +283,26 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
     }
 }
 
-std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder)
+std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal)
 {
+    refusal.clear();
     if (modelFolder.empty() || !qfs().path_exists(modelFolder))
         return nullptr;
-    auto lock = std::make_unique<FolderLock>(modelFolder);
+    auto lock = std::make_unique<FolderLock>(modelFolder, FolderLock::Use::Read);
     const std::string committed = modelFolder + "/" + CommittedName;
+    if (!lock->exclusive()) {
+        if (!lock->locked() && !lock->readOnly()) {
+            refusal = lock->failure();
+            return nullptr;
+        }
+        // A folder this process may not write is read as it stands: what a killed save left in
+        // it can only be finished by one who may.
+        if (exists(committed))
+            Errors::handle("the last save of the model " + modelFolder
+                               + " could not be finished: the folder cannot be written here",
+                           __LINE__, kSource);
+        return lock;
+    }
     std::string reason;
     if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason))
         Errors::handle("the last save of the model " + modelFolder + " could not be finished: " + reason, __LINE__,

@@ -5,8 +5,9 @@
 // no reader looks at; the commit renames that folder to ".ModelSave.committed" in one step and
 // only then moves its files over the model's own, one rename each. A process killed before that
 // rename leaves the model as it was; killed after it, the next opening of the model (settle)
-// moves what is left. Commits and openings of one model folder take turns on a lock of the
-// folder, so an opening never reads a set that another process is moving into place.
+// moves what is left. Commits and readings of one model folder take turns on the folder's lock,
+// so that no reader meets a set that another process is moving into place; a commit whose lock
+// cannot be taken is refused.
 
 #include <map>
 #include <memory>
@@ -43,10 +44,14 @@ public:
     // is as it was; a move that failed after it is tried again by the next opening.
     bool commit(const TableFiles& tables, std::string& reason);
 
-    // What an opening of a model folder does first: a committed set is moved into place and the
-    // staging folders of processes that no longer run are removed. The folder's lock is returned
-    // held (null for a missing folder), for the caller to keep while it reads the model.
-    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder);
+    // What every reader of a model's files does first (the model's opening, and every reader
+    // that does not open the model): a committed set is moved into place, or waited for while
+    // another process moves it, and the staging folders of runs that ended are removed. The
+    // folder's lock is returned held, for the caller to keep while it reads; null for a missing
+    // folder. Null as well, with refusal set to why, when the lock cannot be taken: the model is
+    // then not to be read. A folder this process may not write is read as it stands (under the
+    // lock shared, where the folder has a lock file); a committed set in it is reported.
+    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal);
 
     static constexpr const char* CommittedName = ".ModelSave.committed";
     // The staging folder's name up to the process id.

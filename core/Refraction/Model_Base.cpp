@@ -83,8 +83,14 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     m_options->value_put(WG::Name, name);
 
     // A save that a killed process left committed in the folder is finished before the new
-    // model is written over it, never after.
-    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path) : nullptr;
+    // model is written over it, never after; a folder that cannot be locked is not written.
+    std::string refusal;
+    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path, refusal) : nullptr;
+    if (!refusal.empty()) {
+        Errors::handle("the model " + m_path + " is not written: " + refusal, __LINE__, kSource);
+        m_refusal = refusal;
+        m_hasFolder = false;
+    }
     files_make();
 
     m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();
@@ -133,7 +139,7 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
 }
 
 Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
-                       const std::shared_ptr<Table>& projectStations)
+                       const std::shared_ptr<Table>& projectStations, bool keepOpening)
     : m_path(path)
 {
     m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
@@ -142,12 +148,27 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
     if (!m_hasFolder)
         return;
     // A save that a killed process committed is finished first; the folder stays locked while it
-    // is read, so that no other process puts a save in place meanwhile.
-    const auto settled = ModelSaveSet::settle(m_path);
+    // is read, so that no other process puts a save in place meanwhile. Unlocked, the model could
+    // be read half old and half new: it is refused instead.
+    std::string refusal;
+    m_opening = ModelSaveSet::settle(m_path, refusal);
+    if (!refusal.empty()) {
+        Errors::handle("the model " + m_path + " is not read: " + refusal, __LINE__, kSource);
+        m_refusal = refusal;
+        m_hasFolder = false;
+        return;
+    }
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
     m_modelGrid->checkGeometryTable(m_stationTable);
+    if (!keepOpening)
+        opening_done();
+}
+
+void Model_Base::opening_done()
+{
+    m_opening.reset();
 }
 
 void Model_Base::files_make()
@@ -294,6 +315,8 @@ bool Model_Base::save_setCommit(std::string& reason)
 {
     if (!m_saveSet)
         return true;
+    // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
+    opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
     return set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
 }
@@ -544,6 +567,14 @@ void Model_Base::geom_reloadShotStation()
 {
     if (!m_hasFolder)
         return;
+    // Read again as the opening reads: a save left committed is finished first, and none is put
+    // in place while both tables are read. Tables that cannot be read so are kept as they are.
+    std::string refusal;
+    const auto settled = ModelSaveSet::settle(m_path, refusal);
+    if (!refusal.empty()) {
+        Errors::handle("the tables of the model " + m_path + " are not read again: " + refusal, __LINE__, kSource);
+        return;
+    }
     geom_reload();
     mapTables();
 }

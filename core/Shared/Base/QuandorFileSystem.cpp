@@ -1255,6 +1255,55 @@ std::string QuandorFileSystem::temporary_token(const std::string& name)
     return name.substr(begin, last - begin);
 }
 
+bool QuandorFileSystem::file_identity(const std::string& path, FileIdentity& identity)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return false;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.changedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+std::string QuandorFileSystem::file_keepAside(const std::string& path, const FileIdentity& read)
+{
+    FileIdentity now;
+    if (!file_identity(path, now))
+        return {};
+    if (!(now == read)) {
+        errno = ESTALE;
+        return {};
+    }
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? std::string() : std::to_string(n));
+        // Moved only to a free name: an older copy of the damage stays.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system that cannot rename without replacing (a network disk): a second name that
+        // cannot take an existing one, then the first name goes.
+        if (::link(path.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(aside.c_str());
+            errno = error;
+            return {};
+        }
+        return aside;
+    }
+    errno = EEXIST;
+    return {};
+}
+
 std::string QuandorFileSystem::file_keepAside(const std::string& path)
 {
     const std::string aside = path + ".bad";
