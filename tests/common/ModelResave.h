@@ -115,6 +115,31 @@ struct ModelResave {
         return o;
     }
 
+    // For each step of the save from its switch on: the model folder put back as kept (a copy of
+    // it before the save), the save killed right after that step, then check(step). The steps met,
+    // in order; the last run is the one the hook did not kill.
+    static std::vector<std::string> eachKillPastTheSwitch(
+        const std::string& folder, const std::string& kept,
+        const std::function<std::shared_ptr<Velmora::Table>(bool shots)>& tables,
+        const std::function<void(const std::string& step)>& check)
+    {
+        std::vector<std::string> steps;
+        bool switched = false;
+        for (long k = 1; k < 200; ++k) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::copy(kept, folder, std::filesystem::copy_options::recursive);
+            const Outcome o = run(folder, tables, k);
+            if (!o.killed)
+                break;
+            switched = switched || o.step == "switch";
+            if (!switched)
+                continue;
+            steps.push_back(o.step);
+            check(o.step);
+        }
+        return steps;
+    }
+
     // What a reader meets of the model, read straight from its files as they stand (no save set
     // finished first): the stored columns of both tables, the new column's values, the history.
     struct Raw {

@@ -515,3 +515,34 @@ TEST(ModelSaveSet, EveryReaderMeetsTheModelBeforeOrAfterASaveKilledAtAnyStep)
     EXPECT_TRUE(switched);
     EXPECT_TRUE(mixSeen) << "no kill left a mixed folder: the readers were not put to the test";
 }
+
+// A window holds the model open while a job's save of it is killed at each step past its switch:
+// the window's reload of both tables meets the whole new save.
+TEST(ModelSaveSet, AReloadOfAnOpenModelMeetsTheWholeSaveKilledPastItsSwitch)
+{
+    SavedModel saved;
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    const std::string kept = (saved.dir / "kept").string();
+    fs::copy(saved.path, kept, fs::copy_options::recursive);
+    bool switched = false;
+    int reloads = 0;
+    for (long k = 1;; ++k) {
+        ASSERT_LT(k, 100) << "the save never ended";
+        fs::remove_all(saved.path);
+        fs::copy(kept, saved.path, fs::copy_options::recursive);
+        auto window = saved.open();
+        ASSERT_TRUE(window);
+        const auto o = ModelResave::run(saved.path, tables, k);
+        if (!o.killed)
+            break;
+        switched = switched || o.step == "switch";
+        if (!switched)
+            continue;
+        SCOPED_TRACE("killed after " + o.step);
+        capture([&] { window->geom_reloadShotStation(); });
+        EXPECT_EQ(ModelResave::values(window->m_shotTable), (std::vector<double>{100, 101, 102}));
+        EXPECT_EQ(ModelResave::values(window->m_stationTable), (std::vector<double>{200, 201, 202}));
+        ++reloads;
+    }
+    EXPECT_GE(reloads, 4);
+}
