@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Numerics/IndexSorter_Double_Double.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -18,6 +19,7 @@
 #include "Capture.h"
 #include "DamageSweep.h"
 #include "FileContents.h"
+#include "LockWaiters.h"
 #include "StackFixtures.h"
 #include "TestSupport.h"
 
@@ -25,6 +27,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -236,6 +239,61 @@ TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
     std::shared_ptr<ShotStationStackManager> again;
     capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
     EXPECT_FALSE(again->m_recordDamaged);
+}
+
+// Only the damaged file that was read goes aside, and earlier copies stay: a second damage goes
+// to "stacks.data.bad2" beside the first one's "stacks.data.bad", and a good file that a save put
+// in place while the damaged one was being read (the save holds the folder's lock, which the
+// setting aside waits for) stays where it is, untouched.
+TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCopiesStay)
+{
+    TempDir dir;
+    const std::string folder = dir.str() + "/S_branch_1";
+    capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
+    const std::string data = folder + "/stacks.data";
+    const auto good = readBytes(data);
+    const size_t rowsAt = 4 + 4 + 8 + 4;
+    ASSERT_GT(good.size(), rowsAt + 8);
+    auto damaged = good;
+    damaged[rowsAt + 1] = 0x01;
+    auto damagedAgain = good;
+    damagedAgain[rowsAt + 2] = 0x01;
+    const auto open = [&] {
+        std::shared_ptr<ShotStationStackManager> back;
+        const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(folder); });
+        EXPECT_TRUE(back->m_recordDamaged);
+        return read;
+    };
+
+    writeBytes(data, damaged);
+    EXPECT_TRUE(open().has("damaged stacks \"" + data + "\" kept as \"" + data + ".bad\""));
+    writeBytes(data, damagedAgain);
+    EXPECT_TRUE(open().has("damaged stacks \"" + data + "\" kept as \"" + data + ".bad2\""));
+    EXPECT_EQ(readBytes(data + ".bad"), damaged);
+    EXPECT_EQ(readBytes(data + ".bad2"), damagedAgain);
+    EXPECT_FALSE(std::filesystem::exists(data));
+
+    // A save replaces the damaged file while it is being read: the reader waits for the save's
+    // lock to set it aside, and then finds another file there.
+    std::filesystem::remove(data + ".bad");
+    std::filesystem::remove(data + ".bad2");
+    writeBytes(data, damaged);
+    writeBytes(folder + "/saved", good);
+    auto saving = std::make_unique<FolderLock>(folder);
+    ASSERT_TRUE(saving->locked());
+    Captured read;
+    std::thread reader([&] { read = open(); });
+    ASSERT_TRUE(waitForLockWaiter(folder + "/" + FolderLock::FileName));
+    std::filesystem::rename(folder + "/saved", data);
+    saving.reset();
+    reader.join();
+    EXPECT_TRUE(read.has("damaged stacks \"" + data + "\" saved again meanwhile: the file there now stays")) << read.out;
+    EXPECT_EQ(readBytes(data), good);
+    EXPECT_FALSE(std::filesystem::exists(data + ".bad"));
+    std::shared_ptr<ShotStationStackManager> again;
+    capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
+    EXPECT_FALSE(again->m_recordDamaged);
+    EXPECT_EQ(again->m_shotTable->row_count(), 2u);
 }
 
 // A stack folder whose tables repeat an ID (in "stacks.data" or in a table saved beside it) is
