@@ -128,7 +128,7 @@ bool Model_DT::branch_save()
 {
     // A model without a path (in memory, a clone) writes nothing anywhere.
     const std::string path = write_path("Branch.csv");
-    if (path.empty())
+    if (path.empty() || save_setFailed())
         return false;
     const bool written = m_branch->exportCSV(path);
     write_done("Branch.csv", written);

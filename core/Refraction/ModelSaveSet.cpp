@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -91,8 +92,8 @@ ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder
         return;
     }
     m_staging = QuandorFileSystem::file_temporaryName(m_model + "/ModelSave");
-    if (!qfs().path_create(m_staging)) {
-        m_failure = "could not make the folder " + m_staging + " for the new files";
+    if (::mkdir(m_staging.c_str(), 0777) != 0) {
+        m_failure = "could not make the folder " + m_staging + " for the new files: " + std::strerror(errno);
         m_staging.clear();
     }
 }
@@ -140,8 +141,18 @@ bool ModelSaveSet::columnSave(const std::string& tableFolder, const std::shared_
 void ModelSaveSet::written(const std::string& what, bool ok)
 {
     if (!ok && m_failure.empty())
-        m_failure = "could not write " + what;
+        m_failure = "could not write " + what + reasonOf(m_model);
     step(what);
+}
+
+std::string ModelSaveSet::reasonOf(const std::string& folder)
+{
+    // The file layer's last failure of this thread, when it is one in this folder: the system's
+    // reason for the write just refused ("No space left on device").
+    const std::string failure = QuandorFileSystem::write_lastFailure();
+    if (folder.empty() || failure.compare(0, folder.size() + 1, folder + "/") != 0)
+        return {};
+    return " (" + failure + ")";
 }
 
 void ModelSaveSet::step(const std::string& what)
@@ -159,8 +170,8 @@ void ModelSaveSet::step(const std::string& what)
 bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
 {
     for (const auto& [folder, staged] : m_staged)
-        if (!staged->catalogue_flush() && m_failure.empty())
-            m_failure = "could not write the catalogue of " + folder;
+        if (m_failure.empty() && !staged->catalogue_flush())
+            m_failure = "could not write the catalogue of " + folder + reasonOf(m_model);
     if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
         m_failure = "could not flush the new files to the disk";
     if (!m_failure.empty()) {
@@ -182,6 +193,13 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
         drop();
         return false;
     }
+    // After the switch the catalogues are written again: the room that takes is kept now, on a
+    // disk that may be full by then, and given back to them first.
+    if (const std::string room = keepRoom(); !room.empty()) {
+        reason = room;
+        drop();
+        return false;
+    }
     // The switch: from here on the set is the model's, whatever ends the process.
     if (::rename(m_staging.c_str(), committed.c_str()) != 0) {
         reason = "could not put the new files in place: " + std::string(std::strerror(errno));
@@ -192,7 +210,11 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
     m_staged.clear();
     flushFolder(m_model);
     step("switch");
-    return complete(m_model, committed, tables, this, reason);
+    if (complete(m_model, committed, tables, this, reason))
+        return true;
+    reason = "the new files are the model's but not all in place (" + reason
+        + "); the model's next opening puts them in place, and it is not read before";
+    return false;
 }
 
 bool ModelSaveSet::complete(const std::string& model, const std::string& committed, const TableFiles& tables,
@@ -202,6 +224,8 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
         if (counter)
             counter->step(what);
     };
+    std::error_code kept;
+    std::filesystem::remove(committed + "/" + RoomName, kept);
     bool ok = true;
     // The columns first, each table's catalogue after its files.
     for (const std::string& folder : entries(committed, true)) {
@@ -232,7 +256,7 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
             // The columns moved stay unlisted until a later run lists them: kept for it.
             ok = false;
             if (reason.empty())
-                reason = "could not write the catalogue of " + to;
+                reason = "could not write the catalogue of " + to + reasonOf(model);
             continue;
         }
         told(folder + " catalogue");
@@ -266,6 +290,37 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
     return true;
 }
 
+std::string ModelSaveSet::keepRoom()
+{
+    // Each catalogue written at the completion takes at most its old size and the set's entries
+    // (a new file beside the old one), in whole pages; a table folder made new takes one more.
+    const auto size = [](const std::string& file) {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(file, error);
+        return error ? uint64_t{0} : static_cast<uint64_t>(bytes);
+    };
+    const auto pages = [](uint64_t bytes) { return (bytes / 4096 + 2) * 4096; };
+    uint64_t room = 0;
+    for (const auto& [folder, staged] : m_staged) {
+        const std::string target = m_model + "/" + folder + "/";
+        const std::string own = m_staging + "/" + folder + "/";
+        room += pages(size(target + "columns.bin") + size(own + "columns.bin"));
+        room += pages(size(target + "columns.csv") + size(own + "columns.csv"));
+        room += 4096;
+    }
+    if (room == 0)
+        return {};
+    const std::string path = m_staging + "/" + RoomName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : ::posix_fallocate(fd, 0, static_cast<off_t>(room));
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    return "could not keep room on the disk for putting the new files in place (" + path + ": "
+        + std::strerror(error) + ")";
+}
+
 void ModelSaveSet::removeDeadStaging(const std::string& model)
 {
     const std::string prefix = StagingPrefix;
@@ -295,18 +350,21 @@ std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder,
             refusal = lock->failure();
             return nullptr;
         }
-        // A folder this process may not write is read as it stands: what a killed save left in
-        // it can only be finished by one who may.
-        if (exists(committed))
-            Errors::handle("the last save of the model " + modelFolder
-                               + " could not be finished: the folder cannot be written here",
-                           __LINE__, kSource);
+        // A folder this process may not write is read as it stands, unless a killed save left a
+        // set in it: only one who may write can finish that, and read now it would be half new.
+        if (exists(committed)) {
+            refusal = "the last save of the model " + modelFolder + " is not finished, and the folder cannot be "
+                "written here";
+            return nullptr;
+        }
         return lock;
     }
     std::string reason;
-    if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason))
-        Errors::handle("the last save of the model " + modelFolder + " could not be finished: " + reason, __LINE__,
-                       kSource);
+    if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason)) {
+        // Kept for a later reading with room on the disk; read now, the model would be half new.
+        refusal = "the last save of the model " + modelFolder + " could not be finished: " + reason;
+        return nullptr;
+    }
     removeDeadStaging(modelFolder);
     return lock;
 }

@@ -37,8 +37,11 @@ public:
     // A column of the table of folder `tableFolder` saved into the set; false when its file could
     // not be written. A column the table does not hold writes nothing and is no failure.
     bool columnSave(const std::string& tableFolder, const std::shared_ptr<Table>& table, const std::string& column);
-    // Told after each write into the set; a failed one makes the commit refuse.
+    // Told after each write into the set; a failed one makes the commit refuse, with what could
+    // not be written and the system's reason.
     void written(const std::string& what, bool ok);
+    // Whether a write into the set failed: the set will be refused, so nothing more need go into it.
+    bool failed() const { return !m_failure.empty(); }
     // Puts the set in place as described above; `tables` take the set's columns into their
     // catalogues. False, with the reason, when it could not: refused before the switch, the model
     // is as it was; a move that failed after it is tried again by the next opening.
@@ -48,12 +51,15 @@ public:
     // that does not open the model): a committed set is moved into place, or waited for while
     // another process moves it, and the staging folders of runs that ended are removed. The
     // folder's lock is returned held, for the caller to keep while it reads; null for a missing
-    // folder. Null as well, with refusal set to why, when the lock cannot be taken: the model is
-    // then not to be read. A folder this process may not write is read as it stands (under the
-    // lock shared, where the folder has a lock file); a committed set in it is reported.
+    // folder. Null as well, with refusal set to why, when the lock cannot be taken or a committed
+    // set cannot be finished (a full disk, a folder this process may not write): the model is
+    // then not to be read, as it would read half new. A folder this process may not write is
+    // otherwise read as it stands (under the lock shared, where the folder has a lock file).
     static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal);
 
     static constexpr const char* CommittedName = ".ModelSave.committed";
+    // In the set's folder: the disk room its completion needs, kept from before the switch.
+    static constexpr const char* RoomName = ".room";
     // The staging folder's name up to the process id.
     static constexpr const char* StagingPrefix = ".ModelSave.tmp";
     // Test hook, read only by a set: a number k makes the process print each step of the save
@@ -69,6 +75,12 @@ private:
     static bool complete(const std::string& model, const std::string& committed, const TableFiles& tables,
                          ModelSaveSet* counter, std::string& reason);
     static void removeDeadStaging(const std::string& model);
+    // Keeps in the staging folder the room the catalogue writes after the switch take; "" when
+    // it is kept, else why not (the set is then refused).
+    std::string keepRoom();
+    // " (<file>: <the system's reason>)" for the last failed write of this thread when it was one
+    // inside folder, else "".
+    static std::string reasonOf(const std::string& folder);
 
     std::string m_model;
     std::string m_staging; // "" once renamed or dropped

@@ -210,12 +210,19 @@ void Model_Base::write_done(const std::string& what, bool ok)
         m_saveSet->written(what, ok);
 }
 
+bool Model_Base::save_setFailed() const
+{
+    return m_saveSet && m_saveSet->failed();
+}
+
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
                                   const std::string& column)
 {
     if (!files || !table)
         return;
     if (m_saveSet && (files == m_shotFiles || files == m_stationFiles)) {
+        if (m_saveSet->failed())
+            return;
         const std::string folder = files == m_shotFiles ? "ShotTable" : "StationTable";
         if (table->column_exists(column))
             write_done(folder + "/" + column, m_saveSet->columnSave(folder, table, column));
@@ -277,7 +284,7 @@ void Model_Base::save_base()
 
 void Model_Base::save_base(const std::vector<FolderRecord>& more)
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();
@@ -298,10 +305,17 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
             more[i - 2].write(out);
     });
     write_done("Description.file and grids.data", std::find(saved.begin(), saved.end(), false) == saved.end());
-    if (m_modelGrid) {
+    if (!m_modelGrid || save_setFailed())
+        return;
+    if (!m_saveSet) {
         m_modelGrid->save(write_path("ModelGrid"));
-        write_done("ModelGrid", true);
+        return;
     }
+    // Into the set the write is checked: a model grid left out would leave the old one beside
+    // the new tables.
+    auto grid = Buffer::instance(100);
+    m_modelGrid->serialize(grid);
+    write_done("ModelGrid", qfs().buffer_save_replace(write_path("ModelGrid"), grid, false));
 }
 
 void Model_Base::save_setBegin()
@@ -324,7 +338,7 @@ bool Model_Base::save_setCommit(std::string& reason)
 void Model_Base::dataStore_save()
 {
     const std::string path = write_path("Description.file");
-    if (path.empty())
+    if (path.empty() || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();
@@ -466,7 +480,7 @@ void Model_Base::history_add(const std::string& text, bool withDate, bool blankL
 
 void Model_Base::history_save()
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     write_done("History.txt", qfs().ascii_save(write_path("History.txt"), m_history));
 }
@@ -1297,7 +1311,7 @@ void Model_Base::grid_write(RecordStream& out, uint64_t length) const
 
 void Model_Base::grid_save()
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     const uint64_t length = grid_recordLength();
     // Windows may be listing this model's grids while a job rewrites them.

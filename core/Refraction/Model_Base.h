@@ -288,6 +288,9 @@ protected:
     std::string write_path(const std::string& name) const;
     // Told after a write through write_path, for the open set (nothing without one).
     void write_done(const std::string& what, bool ok);
+    // Whether a write into the open set failed: the commit will refuse it, so the writes that
+    // would follow (each one more report on a full disk) are left out.
+    bool save_setFailed() const;
 
 private:
     // The one place the base makes file paths: "" for a model without a path, which then

@@ -12,10 +12,11 @@ int (*FolderLock::s_lockCall)(const std::string& folder, bool exclusive) = nullp
 
 namespace {
 
-// Errors that say this process may not write the folder, rather than that something is wrong.
+// Errors that say this process cannot write in the folder, rather than that something is wrong
+// with it: a read-only disk, no permission, no room for the lock file.
 bool notWritable(int error)
 {
-    return error == EROFS || error == EACCES || error == EPERM;
+    return error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace

@@ -17,9 +17,10 @@ public:
         // To change the folder: the exclusive lock, or nothing.
         Change,
         // To read it: the exclusive lock where the folder can be written (a reader may have to
-        // finish what a killed writer left); in a folder this process may not write (a read-only
-        // disk, no permission), a shared lock on the lock file opened for reading, or no lock at
-        // all when the folder has none (readOnly() then tells the reader that it may still read).
+        // finish what a killed writer left); in a folder this process cannot write in (a
+        // read-only disk, no permission, no room for the lock file), a shared lock on the lock
+        // file opened for reading, or no lock at all when the folder has none (readOnly() then
+        // tells the reader that it may still read).
         Read,
     };
 
@@ -31,8 +32,8 @@ public:
     // Whether a lock is held: the exclusive one, or for a reader of a read-only folder the shared one.
     bool locked() const { return m_fd >= 0; }
     bool exclusive() const { return m_fd >= 0 && m_exclusive; }
-    // Whether this process may not write the folder (the lock file could not be opened for writing
-    // for that reason): a reader may read it, no one here can change it.
+    // Whether this process cannot write in the folder (the lock file could not be opened for
+    // writing for that reason): a reader may read it, no one here can change it now.
     bool readOnly() const { return m_readOnly; }
     // Why no lock is held, "could not lock the folder <folder>: <reason>"; "" while one is.
     const std::string& failure() const { return m_failure; }

@@ -34,6 +34,25 @@
 
 namespace Velmora {
 
+// ---- Failed writes ----
+
+namespace {
+
+// This thread's last write that failed in the layer: what could not be written, and why.
+thread_local std::string t_writeFailure;
+
+void noteWriteFailure(const std::string& path, int error)
+{
+    t_writeFailure = path + ": " + (error != 0 ? std::strerror(error) : "the write was cut short");
+}
+
+} // namespace
+
+std::string QuandorFileSystem::write_lastFailure()
+{
+    return t_writeFailure;
+}
+
 // ---- Per-file gates ----
 
 namespace {
@@ -234,6 +253,7 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        noteWriteFailure(path, errno);
         if (fd >= 0)
             ::close(fd);
         if (heading)
@@ -243,12 +263,22 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     }
     QFS_Gate gate;
     gate.acquire(fd, true);
+    int error = 0;
     const bool cut = ftruncate(fd, 0) == 0;
+    if (!cut)
+        error = errno;
     const bool written = cut && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (cut && !written)
+        error = errno;
     const bool flushed = std::fflush(file) == 0;
+    if (!flushed && error == 0)
+        error = errno;
     gate.release();
     const bool closed = std::fclose(file) == 0;
+    if (!closed && error == 0)
+        error = errno;
     if (!written || !flushed || !closed) {
+        noteWriteFailure(path, error);
         Errors::handle("could not write " + path, __LINE__, kSource);
         return false;
     }
@@ -740,6 +770,7 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
     fd = -1;
 
     const auto failure = [&](int error) {
+        noteWriteFailure(shownPath.empty() ? path : shownPath, error);
         printOpenFailure("QuandorFileSystem::init_file_and_lock ERROR OPENING FILE:",
                          shownPath.empty() ? path : shownPath, shownMode.empty() ? mode : shownMode, error);
         Errors::printLine("           calling message: " + callerTag);
@@ -864,7 +895,10 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
 
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer->m_array, 1, length, file);
+    int error = num == length ? 0 : errno;
     const bool flushed = std::fflush(file) == 0;
+    if (!flushed && error == 0)
+        error = errno;
     map_add("buffer_save_overwrite (fwrite)", step.time_micro(), static_cast<int64_t>(length));
     if (std::ferror(file))
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
@@ -872,24 +906,29 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     bool ok = num == length && flushed;
     Errors::ok(ok, "num != numBytes", __LINE__, kSource);
 
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    const bool closed = unlockAndClose(file, fd, &gate);
+    if (!closed && error == 0)
+        error = errno;
+    if (!ok || !closed)
+        noteWriteFailure(shownPath.empty() ? path : shownPath, error);
+    ok = closed && ok;
     map_add("buffer_save_overwrite", whole.time_micro(), static_cast<int64_t>(length));
     return ok ? 1 : 0;
 }
 
-void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
+bool QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
                                     const std::shared_ptr<Buffer>& buffer, bool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     if (!buffer)
-        return;
+        return false;
     FILE* file = nullptr;
     int32_t fd = -1;
     const char* mode = file_exists(path) ? "r+b" : "w+b";
     QFS_Gate gate;
     if (!openAndLock(path, mode, "buffer_save", __LINE__, file, fd, &gate))
-        return;
+        return false;
 
     bool placed = true;
     if (position != 0) {
@@ -903,10 +942,15 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     // Bytes meant for another place must not land at the start of the file.
-    if (placed)
-        writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
-    unlockAndClose(file, fd, &gate);
+    if (!placed)
+        noteWriteFailure(path, errno);
+    const bool written =
+        placed && writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
+    const bool closed = unlockAndClose(file, fd, &gate);
+    if (!closed && written)
+        noteWriteFailure(path, errno);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
+    return written && closed;
 }
 
 bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
@@ -914,10 +958,14 @@ bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t leng
 {
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer.m_array, 1, length, file);
+    int error = num == length ? 0 : errno;
     const bool flushed = std::fflush(file) == 0;
+    if (!flushed && error == 0)
+        error = errno;
     if (timing)
         map_add(timing, step.time_micro(), static_cast<int64_t>(length));
     if (num != length || !flushed) {
+        noteWriteFailure(path, error);
         Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
                           + std::to_string(length));
         Errors::handle("num != numBytes", __LINE__, kSource);
@@ -944,7 +992,10 @@ bool QuandorFileSystem::buffer_append(const std::string& path, const std::shared
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     bool ok = writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    const bool closed = unlockAndClose(file, fd, &gate);
+    if (!closed && ok)
+        noteWriteFailure(path, errno);
+    ok = closed && ok;
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
     return ok;
 }
@@ -1495,6 +1546,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File, !r.modeSet))
             continue;
         const int error = errno;
+        noteWriteFailure(paths[i], error);
         Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + r.temporary + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + paths[i], __LINE__, kSource);
@@ -1508,6 +1560,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         r.pending = false;
         if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
             const int error = errno;
+            noteWriteFailure(paths[i], error);
             Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + r.temporary + " TO " + r.target
                               + " errno " + std::to_string(error) + " " + std::strerror(error));
             Errors::handle("could not replace " + paths[i], __LINE__, kSource);
@@ -1569,11 +1622,15 @@ bool QuandorFileSystem::writeStreamed(const std::string& path, const std::string
         Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
         Errors::handle("no data", __LINE__, kSource);
     } else if (!out.ok()) {
+        noteWriteFailure(path, out.m_error);
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
                           + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
         Errors::ok(false, "num != numBytes", __LINE__, kSource);
     }
-    return unlockAndClose(file, fd) && ok;
+    const bool closed = unlockAndClose(file, fd);
+    if (!closed && ok)
+        noteWriteFailure(path, errno);
+    return closed && ok;
 }
 
 bool QuandorFileSystem::record_save_streamed(const std::string& path,

@@ -120,7 +120,8 @@ public:
 
     // Buffer files
     void buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
-    void buffer_save(const std::string& path, uint64_t position, uint64_t count,
+    // Whether the bytes reached the file (a failure is reported as well).
+    bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool unused);
     // Whether every byte reached the file (a failure is reported as well).
     bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
@@ -207,6 +208,10 @@ public:
     static std::string temporary_token(const std::string& name);
     // The start of a process in clock ticks after boot; -1 when it cannot be read.
     static int64_t process_startTicks(int64_t pid);
+    // The last write of the calling thread that failed in this layer (an open for writing, a
+    // write, a flush, a close or a replacing rename), as "<the file>: <the system's reason>", for
+    // a caller that got false to say why; "" while none has failed.
+    static std::string write_lastFailure();
     // What tells the file at a path from another one put there later: its device, inode, size and
     // time of last change.
     struct FileIdentity {

@@ -546,3 +546,111 @@ TEST(ModelSaveSet, AReloadOfAnOpenModelMeetsTheWholeSaveKilledPastItsSwitch)
     }
     EXPECT_GE(reloads, 4);
 }
+
+namespace {
+
+// A saved model on a small disk of its own, which fills up for real.
+struct ModelOnSmallDisk {
+    SmallDisk disk{16 << 20};
+    std::string path = disk.str() + "/Model";
+
+    ModelOnSmallDisk()
+    {
+        if (!disk.ok())
+            return;
+        SavedModel saved;
+        fs::copy(saved.path, path, fs::copy_options::recursive);
+    }
+    std::shared_ptr<Model_DT> open() const
+    {
+        std::shared_ptr<Model_DT> m;
+        capture([&] { m = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
+        return m;
+    }
+};
+
+} // namespace
+
+// A save on a disk that is full: refused with the system's reason and the file it could not write,
+// the model byte for byte as it was, nothing of the save left; once the disk has room again the
+// same save goes through.
+TEST(ModelSaveSet, ASaveOnAFullDiskSaysWhyAndLeavesTheModel)
+{
+    ModelOnSmallDisk m;
+    if (!m.disk.ok())
+        GTEST_SKIP() << m.disk.why();
+    auto model = m.open();
+    ASSERT_TRUE(model);
+    const auto before = folderTree(m.path);
+    // Full, then with a little room (the first files of the set fit, later ones do not).
+    for (const uint64_t leave : {uint64_t{0}, uint64_t{8192}}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(m.disk.fillLeaving(leave));
+        writeSet(*model);
+        std::string reason;
+        bool committed = true;
+        const Captured c = capture([&] { committed = model->save_setCommit(reason); });
+        m.disk.freeSpace();
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason.rfind("could not ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(m.path + "/"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(std::string(": ") + std::strerror(ENOSPC)), std::string::npos) << reason;
+        EXPECT_EQ(c.out.find("Too many serious errors"), std::string::npos);
+        EXPECT_LT(c.reports, 10) << c.out;
+        EXPECT_TRUE(folderTree(m.path) == before);
+    }
+    writeSet(*model);
+    std::string reason;
+    capture([&] { EXPECT_TRUE(model->save_setCommit(reason)) << reason; });
+    auto reopened = m.open();
+    EXPECT_EQ(values(reopened->m_stationTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
+    EXPECT_TRUE(holds(reopened->m_history, "Second analysis"));
+}
+
+// A save killed past its switch on a disk that has filled up since: the next reader finishes it
+// in the room the save kept for that, and meets the whole new save. On a disk made read-only
+// instead, a reader refuses, rather than read the model half new, until the disk can be written.
+TEST(ModelSaveSet, ASaveKilledPastItsSwitchIsFinishedOnAFullDiskAndNotReadHalfDoneOnAReadOnlyOne)
+{
+    ModelOnSmallDisk m;
+    if (!m.disk.ok())
+        GTEST_SKIP() << m.disk.why();
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    const std::string kept = m.disk.str() + "/kept";
+    fs::copy(m.path, kept, fs::copy_options::recursive);
+    const auto killedPastTheSwitch = [&] {
+        fs::remove_all(m.path);
+        fs::copy(kept, m.path, fs::copy_options::recursive);
+        for (long k = 1; k < 100; ++k) {
+            const auto o = ModelResave::run(m.path, tables, k);
+            if (o.step == "switch")
+                return true;
+            fs::remove_all(m.path);
+            fs::copy(kept, m.path, fs::copy_options::recursive);
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(killedPastTheSwitch());
+    ASSERT_TRUE(m.disk.fillLeaving(0));
+    std::shared_ptr<Table> shots, stations;
+    std::string refusal;
+    capture([&] { EXPECT_TRUE(ModelFolderReader::tables(m.path, shots, stations, refusal)) << refusal; });
+    m.disk.freeSpace();
+    EXPECT_EQ(ModelResave::values(shots), (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(ModelResave::values(stations), (std::vector<double>{200, 201, 202}));
+    EXPECT_FALSE(fs::exists(m.path + "/" + ModelSaveSet::CommittedName));
+
+    ASSERT_TRUE(killedPastTheSwitch());
+    if (::mount(nullptr, m.disk.str().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "could not make the disk read-only: " << std::strerror(errno);
+    capture([&] { EXPECT_FALSE(ModelFolderReader::tables(m.path, shots, stations, refusal)); });
+    EXPECT_EQ(refusal, "the last save of the model " + m.path + " is not finished, and the folder cannot be written here");
+    std::shared_ptr<Model_DT> refused = m.open();
+    EXPECT_EQ(refused->m_refusal, refusal);
+    ASSERT_EQ(::mount(nullptr, m.disk.str().c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+    auto opened = m.open();
+    EXPECT_EQ(opened->m_refusal, "");
+    EXPECT_EQ(ModelResave::values(opened->m_shotTable), (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(ModelResave::values(opened->m_stationTable), (std::vector<double>{200, 201, 202}));
+}
