@@ -415,7 +415,9 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     const uint64_t length = static_cast<uint64_t>(count * m_bytesPerRow);
     // A new file is written up to the cursor, an existing one gets count bytes.
     m_appendBuffer->m_position = length;
-    QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length);
+    // Rows appended after a failed append would land at the wrong place of the file: none is.
+    if (m_writeFailure.empty() && !QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length))
+        writeFailed(m_fileName_Data);
     ++m_fileWrites;
     m_totalRows += count;
     m_reloadBuffer = true;
@@ -434,7 +436,25 @@ void DiskTable::saveInfo()
     for (const auto& column : m_columns)
         column->serialize(dtc);
     m_info->buffer_put("DTC", dtc);
-    QuandorFileSystem::singleton().dataStore_save(m_fileName_Info, m_info);
+    if (!QuandorFileSystem::singleton().buffer_save_replace(m_fileName_Info, QuandorFileSystem::dataStore_record(m_info),
+                                                            false))
+        writeFailed(m_fileName_Info);
+}
+
+std::string DiskTable::write_failure()
+{
+    Lock lock(m_mutex);
+    return m_writeFailure;
+}
+
+void DiskTable::writeFailed(const std::string& file)
+{
+    // The file layer names the file and the system's reason when the failure was its own.
+    if (!m_writeFailure.empty())
+        return;
+    const std::string failure = QuandorFileSystem::write_lastFailure();
+    m_writeFailure = "could not write "
+        + (failure.compare(0, file.size() + 1, file + ":") == 0 ? failure : file);
 }
 
 // ================================================================================================
@@ -546,8 +566,10 @@ void DiskTable::saveCurrentBuffer()
         return;
     ++m_bufferWrites;
     ++m_fileWrites;
-    QuandorFileSystem::singleton().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
-                                               static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false);
+    if (!QuandorFileSystem::singleton().buffer_save(m_fileName_Data,
+                                                    static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+                                                    static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false))
+        writeFailed(m_fileName_Data);
 }
 
 unsigned char* DiskTable::cell(int64_t row, const DiskTable_Column& column)
