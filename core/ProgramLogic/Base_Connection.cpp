@@ -90,6 +90,11 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
                                                        static_cast<int32_t>(m_line_shift_station));
     m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, shots, static_cast<int32_t>(m_line_shift_shot));
     traces = DiskTable::instance(path + "/TraceTable", false);
+    // A table left half written that could not be made whole is not read as if it were.
+    if (!traces->m_refusal.empty()) {
+        m_refusal = "dataset " + path + ": " + traces->m_refusal;
+        return false;
+    }
     m_trace_count = traces->m_totalRows;
     // A dataset without a coverage file simply has no coverage.
     auto coverage = files.file_exists(path + "/coverage.buffer") ? files.buffer_read_file(path + "/coverage.buffer")
@@ -138,7 +143,9 @@ void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
         return;
     auto fresh = DiskTable::instance(traces->m_folder, false);
     if (!fresh || !fresh->m_valid) {
-        Errors::handle("trace table does not open again: " + traces->m_folder, __LINE__, kSource);
+        Errors::handle("trace table does not open again: " + traces->m_folder +
+                           (fresh && !fresh->m_refusal.empty() ? " (" + fresh->m_refusal + ")" : std::string()),
+                       __LINE__, kSource);
         return;
     }
     traces = fresh;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,20 @@ Layout layoutOf(const std::string& folder)
         l.pickOffset = t->column_get(t->column_index("Pick_User"))->Offset;
     });
     return l;
+}
+
+// The picks as the data file holds them, read byte for byte without opening the table (an
+// opening settles what a stopped import left).
+std::vector<float> storedPicks(const std::string& folder, const Layout& l)
+{
+    const std::string bytes = readFile(folder + "/data");
+    std::vector<float> values;
+    for (size_t at = size_t(l.pickOffset); at + 4 <= bytes.size(); at += size_t(l.bytesPerRow)) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        values.push_back(v);
+    }
+    return values;
 }
 
 // The data file's bytes outside the pick column.
@@ -248,6 +263,8 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
     const std::string before = readFile(table + "/data");
     const auto oldPicks = column(table, "Pick_User");
     ASSERT_EQ(oldPicks.size(), 12000u);
+    const Layout layout = layoutOf(table);
+    ASSERT_EQ(storedPicks(table, layout), oldPicks);
 
     for (const char* at : {"journal", "written"}) {
         SCOPED_TRACE(at);
@@ -282,7 +299,7 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
         ASSERT_TRUE(WIFSIGNALED(status));
 
         EXPECT_TRUE(fs::exists(journal));
-        const auto killed = column(table, "Pick_User");
+        const auto killed = storedPicks(table, layout);
         int newer = 0;
         for (size_t r = 0; r < killed.size(); ++r)
             newer += killed[r] != oldPicks[r] ? 1 : 0;
