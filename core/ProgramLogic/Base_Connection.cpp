@@ -181,6 +181,9 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
     const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
+    // Picks that a stopped import left half written are settled first, or not read.
+    if (!traces->settleJournal())
+        return;
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount() && i < static_cast<int>(stored.size()); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -206,6 +209,9 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     const int32_t pickSlot = d.index("Trace", name, DataType::FloatIEEE);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
+    // A column that a stopped import left half written is settled before it is written.
+    if (!traces->settleJournal())
+        return written;
     // Only the flagged picks are this write's: the rest of the window is taken from the file.
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount(); ++i) {
@@ -232,6 +238,10 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
     if (!picks->Map.empty() && !traces->column_exists(picks->PickName)) {
         Errors::handle("trace table without pick column " + picks->PickName + ": " + std::to_string(m_connection_id),
                        __LINE__, kSource);
+        return;
+    }
+    if (!traces->settleJournal()) {
+        Errors::handle("batch picks not written: " + traces->m_refusal, __LINE__, kSource);
         return;
     }
     traces->merge_picks(picks, false, std::to_string(m_connection_id));

@@ -336,6 +336,29 @@ std::shared_ptr<DiskTable> DiskTable::instance(const std::string& folder, bool t
     return std::make_shared<DiskTable>(folder, temporary);
 }
 
+bool DiskTable::settleJournal()
+{
+    // One look at the folder while no import was stopped: the common case costs nothing more.
+    if (m_temporary || m_folder.empty() || !PickJournal::leftIn(m_folder)) {
+        Lock lock(m_mutex);
+        // A table refused at its opening stays refused: it holds no rows to read.
+        if (m_valid)
+            m_refusal.clear();
+        return m_valid;
+    }
+    Lock lock(m_mutex);
+    if (!m_valid)
+        return false;
+    // This table's own unsaved cells reach the file before the journal's cells are put back.
+    if (m_bufferDirty)
+        saveCurrentBuffer();
+    m_refusal = PickJournal::settle(m_folder);
+    m_reloadBuffer = true;
+    if (!m_refusal.empty())
+        Errors::printLine("DiskTable: " + m_refusal);
+    return m_refusal.empty();
+}
+
 // ================================================================================================
 // Building
 // ================================================================================================

@@ -53,6 +53,11 @@ public:
 
     static std::shared_ptr<DiskTable> instance(const std::string& folder, bool temporary);
 
+    // For a table kept open (a window's): settles what a pick import stopped since the opening
+    // left beside it, as the opening does, and then reads its rows from the file again. False,
+    // with m_refusal saying why, when it cannot be settled: its rows are not to be read then.
+    bool settleJournal();
+
     // ---- building ------------------------------------------------------------------------------
     int32_t construct_addColumn(const std::string& name, int32_t typeCode);
     void construct_finishedAddingColumns();

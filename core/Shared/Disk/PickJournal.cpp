@@ -372,6 +372,11 @@ std::string PickJournal::settle(const std::string& folder)
            "back: open it again";
 }
 
+bool PickJournal::leftIn(const std::string& folder)
+{
+    return present(journalOf(folder));
+}
+
 size_t PickJournal::notesMade()
 {
     std::lock_guard<std::mutex> lock(s_notesMutex);
@@ -489,9 +494,11 @@ std::string PickJournal::Writing::settleLeftovers()
         Entry e;
         if (!read(path, e))
             return damaged(path);
-        // Under this write's lock only a writer that takes none (an earlier version) can run; a
-        // journal of this process is one an earlier write here could not put back.
-        if (e.token != QuandorFileSystem::run_token() && QuandorFileSystem::run_tokenRuns(e.token))
+        // A journal of this layout is only written under the table's lock, which this write holds
+        // now: its writer writes no more, whatever its process does (killed but not yet reaped,
+        // or alive after a put-back that failed). Only an earlier version's writer takes no lock.
+        const bool earlier = e.write.empty();
+        if (earlier && e.token != QuandorFileSystem::run_token() && QuandorFileSystem::run_tokenRuns(e.token))
             return "Another pick import (process " + processOf(e.token) + ") is writing the trace table " + folder;
         const Members m{folder, e.table.folder};
         for (const std::string& f : e.folders)

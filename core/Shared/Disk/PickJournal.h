@@ -62,6 +62,8 @@ public:
     // nothing is left, when the write's run still runs or once it is settled; else why the table
     // cannot be opened (the journal then stays).
     static std::string settle(const std::string& folder);
+    // Whether a journal lies in the table folder (one look at the folder, nothing read).
+    static bool leftIn(const std::string& folder);
 
     // What settling did, in words for a job's comments: every settlement of this process adds
     // one line per table; a job reads those made since it began.
