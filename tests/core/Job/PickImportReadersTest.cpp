@@ -51,49 +51,53 @@ struct AnalysisJob : DelayTimeJob_BigData {
 
 constexpr float kLater = 7.0f; // ms the imported picks lie after the old ones
 
-// Every trace of the merge as the picker reads it, shot gather by shot gather: its shot and
-// station IDs and its pick, one line each; "" when a gather gives no traces.
-std::string pickerRead(Program_Merge& merge)
+// Every shot gather of the merge as the picker reads it, in the order of the shot table.
+void forEachShotGather(Program_Merge& merge, const std::function<void(Gather&)>& use)
 {
-    std::string text;
     auto shots = merge.geometry_Shot();
     const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
     for (size_t r = 0; r < shots->row_count(); ++r) {
         auto g = Gather::instance();
         capture([&] { merge.gather(g, long(shots->getInt64(r, id)), true, "Shot"); });
-        if (g->traceCount() == 0)
-            return "";
+        use(*g);
+    }
+}
+
+// Every trace of the merge as the picker reads it: its shot and station IDs and its pick, one
+// line each; "" when a gather gives no traces.
+std::string pickerRead(Program_Merge& merge)
+{
+    std::string text;
+    bool empty = false;
+    forEachShotGather(merge, [&](Gather& g) {
+        empty = empty || g.traceCount() == 0;
         char line[96];
-        for (int t = 0; t < g->traceCount(); ++t) {
-            std::snprintf(line, sizeof line, "%lld %lld %.4f\n", (long long)std::llround(g->headerDouble(t, "Shot", "ShotID")),
-                          (long long)std::llround(g->headerDouble(t, "Station", "StationID")),
-                          g->headerDouble(t, "Trace", "Pick_User"));
+        for (int t = 0; t < g.traceCount(); ++t) {
+            std::snprintf(line, sizeof line, "%lld %lld %.4f\n", (long long)std::llround(g.headerDouble(t, "Shot", "ShotID")),
+                          (long long)std::llround(g.headerDouble(t, "Station", "StationID")),
+                          g.headerDouble(t, "Trace", "Pick_User"));
             text += line;
         }
-    }
-    return text;
+    });
+    return empty ? "" : text;
 }
 
 // A pick file that gives every picked trace of the merge a pick kLater ms after its own.
 std::string laterPicks(Program_Merge& merge)
 {
     std::string text;
-    auto shots = merge.geometry_Shot();
-    const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
-    for (size_t r = 0; r < shots->row_count(); ++r) {
-        auto g = Gather::instance();
-        capture([&] { merge.gather(g, long(shots->getInt64(r, id)), true, "Shot"); });
+    forEachShotGather(merge, [&](Gather& g) {
         char line[160];
-        for (int t = 0; t < g->traceCount(); ++t) {
-            const double pick = g->headerDouble(t, "Trace", "Pick_User");
+        for (int t = 0; t < g.traceCount(); ++t) {
+            const double pick = g.headerDouble(t, "Trace", "Pick_User");
             if (pick < 0)
                 continue;
-            std::snprintf(line, sizeof line, "%.3f,%.3f,%.3f,%.3f,%.4f\n", g->headerDouble(t, "Shot", "Easting"),
-                          g->headerDouble(t, "Shot", "Northing"), g->headerDouble(t, "Station", "Easting"),
-                          g->headerDouble(t, "Station", "Northing"), pick + kLater);
+            std::snprintf(line, sizeof line, "%.3f,%.3f,%.3f,%.3f,%.4f\n", g.headerDouble(t, "Shot", "Easting"),
+                          g.headerDouble(t, "Shot", "Northing"), g.headerDouble(t, "Station", "Easting"),
+                          g.headerDouble(t, "Station", "Northing"), pick + kLater);
             text += line;
         }
-    }
+    });
     return text;
 }
 
@@ -120,14 +124,7 @@ void putBack(const std::string& folder, const std::map<std::string, std::string>
 // The picks the trace table's data file holds, read byte for byte (an opening would settle).
 std::vector<float> storedPicks(const std::string& table, int64_t bytesPerRow, int64_t offset)
 {
-    const std::string bytes = readFile(table + "/data");
-    std::vector<float> v;
-    for (size_t at = size_t(offset); at + 4 <= bytes.size(); at += size_t(bytesPerRow)) {
-        float f = 0;
-        std::memcpy(&f, bytes.data() + at, 4);
-        v.push_back(f);
-    }
-    return v;
+    return floatsAt(table + "/data", size_t(offset), size_t(bytesPerRow));
 }
 
 struct Reader {

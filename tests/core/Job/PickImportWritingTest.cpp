@@ -107,14 +107,7 @@ Layout layoutOf(const std::string& folder)
 // opening settles what a stopped import left).
 std::vector<float> storedPicks(const std::string& folder, const Layout& l)
 {
-    const std::string bytes = readFile(folder + "/data");
-    std::vector<float> values;
-    for (size_t at = size_t(l.pickOffset); at + 4 <= bytes.size(); at += size_t(l.bytesPerRow)) {
-        float v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
-        values.push_back(v);
-    }
-    return values;
+    return floatsAt(folder + "/data", size_t(l.pickOffset), size_t(l.bytesPerRow));
 }
 
 // The data file's bytes outside the pick column.

@@ -84,14 +84,7 @@ void makeTable(const std::string& folder, int64_t rows, bool pickFirst = false)
 // The picks as the data file holds them (row layout of makeTable without pickFirst).
 std::vector<float> stored(const std::string& folder, int64_t at = kPickAt)
 {
-    const std::string bytes = readFile(folder + "/data");
-    std::vector<float> v;
-    for (size_t k = size_t(at); k + 4 <= bytes.size(); k += size_t(kRowBytes)) {
-        float f = 0;
-        std::memcpy(&f, bytes.data() + k, 4);
-        v.push_back(f);
-    }
-    return v;
+    return floatsAt(folder + "/data", size_t(at), size_t(kRowBytes));
 }
 
 // rows picks of f(r) for r < cut and g(r) after.
@@ -167,6 +160,25 @@ std::string withProcess(const std::string& token, int64_t pid, int64_t start)
 {
     const size_t dash = token.find('-');
     return std::to_string(pid) + "_" + std::to_string(start) + (dash == std::string::npos ? "" : token.substr(dash));
+}
+
+// A write of every row of the one table in folder, killed in a child once its first run of
+// rows is written: a column of old and new picks with the journal beside it.
+void stopAfterFirstRun(const std::string& folder, int64_t rows)
+{
+    SteppedChild child([&](const SteppedChild::Side& side) {
+        PickJournal::Writing w({writeOf(folder, rows)});
+        if (!w.begin().empty())
+            return 1;
+        int64_t cells = 0, kept = 0;
+        w.write(0, cells, kept, [&](int64_t done) {
+            if (done == PickJournal::WriteRows)
+                side.sayAndStay('s');
+        });
+        return 2;
+    });
+    ASSERT_EQ(child.next(), 's');
+    child.kill();
 }
 
 // An earlier version's journal: "PIKJRNL1", the process id, the layout, the column and the changes.
@@ -418,19 +430,7 @@ TEST(PickJournal, PicksArePutBackOnlyIntoTheTableTheJournalWasWrittenFor)
         TempDir dir;
         const std::string folder = (dir / "TraceTable").string();
         makeTable(folder, 20000);
-        SteppedChild child([&](const SteppedChild::Side& side) {
-            PickJournal::Writing w({writeOf(folder, 20000)});
-            if (!w.begin().empty())
-                return 1;
-            int64_t cells = 0, kept = 0;
-            w.write(0, cells, kept, [&](int64_t rows) {
-                if (rows == PickJournal::WriteRows)
-                    side.sayAndStay('s');
-            });
-            return 2;
-        });
-        ASSERT_EQ(child.next(), 's');
-        child.kill();
+        stopAfterFirstRun(folder, 20000);
         // Opened only now, with the journal in place: the change comes first, unseen.
         c.meanwhile(folder);
         const std::string before = readFile(folder + "/data");
@@ -458,21 +458,7 @@ TEST(PickJournal, ATableThatCannotBeSettledIsRefusedWithTheReason)
     TempDir dir;
     const std::string folder = (dir / "TraceTable").string();
     makeTable(folder, 20000);
-    const auto stop = [&] {
-        SteppedChild child([&](const SteppedChild::Side& side) {
-            PickJournal::Writing w({writeOf(folder, 20000)});
-            if (!w.begin().empty())
-                return 1;
-            int64_t cells = 0, kept = 0;
-            w.write(0, cells, kept, [&](int64_t rows) {
-                if (rows == PickJournal::WriteRows)
-                    side.sayAndStay('s');
-            });
-            return 2;
-        });
-        ASSERT_EQ(child.next(), 's');
-        child.kill();
-    };
+    const auto stop = [&] { stopAfterFirstRun(folder, 20000); };
 
     {
         SCOPED_TRACE("a damaged journal");
@@ -527,19 +513,7 @@ TEST(PickJournal, ATableKeptOpenReadsThePutBackPicks)
     capture([&] { open = DiskTable::instance(folder, false); });
     const int32_t pick = open->column_index("Pick_User");
     EXPECT_EQ(open->getFloat(3, pick), oldPick(3));
-    SteppedChild child([&](const SteppedChild::Side& side) {
-        PickJournal::Writing w({writeOf(folder, 20000)});
-        if (!w.begin().empty())
-            return 1;
-        int64_t cells = 0, kept = 0;
-        w.write(0, cells, kept, [&](int64_t rows) {
-            if (rows == PickJournal::WriteRows)
-                side.sayAndStay('s');
-        });
-        return 2;
-    });
-    ASSERT_EQ(child.next(), 's');
-    child.kill();
+    stopAfterFirstRun(folder, 20000);
     // Without a settling, the file holds the half-written column.
     EXPECT_EQ(stored(folder)[3], newPick(3));
     bool settled = false;
