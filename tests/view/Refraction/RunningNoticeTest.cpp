@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Velmora;
@@ -176,14 +177,13 @@ TEST(RunningNotice, TheRunningNoticeComesFirstAndNeverStandsBehindTheResult)
         const Launch& job = launches[i];
         // A job of another kind whose result comes while this notice is open.
         const Launch& other = launches[(i + 1) % launches.size()];
-        for (const Meets meets : {Meets::LeavesItOpen, Meets::AnswersIt, Meets::ClosesIt}) {
-            const std::string mode = meets == Meets::LeavesItOpen ? "Open"
-                                     : meets == Meets::AnswersIt  ? "Answered"
-                                                                  : "Closed";
-            SCOPED_TRACE(std::string(job.name) + ": the notice " + (meets == Meets::LeavesItOpen ? "left open"
-                                                                  : meets == Meets::AnswersIt  ? "answered"
-                                                                                               : "closed")
-                         + " when the result comes");
+        const std::vector<std::tuple<Meets, std::string, const char*>> ways = {
+            {Meets::LeavesItOpen, "Open", "left open"},
+            {Meets::AnswersIt, "Answered", "answered"},
+            {Meets::ClosesIt, "Closed", "closed"},
+        };
+        for (const auto& [meets, mode, said] : ways) {
+            SCOPED_TRACE(std::string(job.name) + ": the notice " + said + " when the result comes");
             const auto resultComes = [&] {
                 QTimer::singleShot(0, [&] {
                     emit IPC_Controller::singleton().ipc_jobupdate(finished(win.merge, job.className, job.comments));
