@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -508,5 +509,65 @@ TEST(PickImportWriting, OnADiskThatFillsUpTheImportFailsWithTheReasonAndKeepsThe
         EXPECT_TRUE(again.commented("Picks written: 12000 into \"Pick_User\""));
         EXPECT_TRUE(storedPicks(table, layoutOf(table)) == expectedPicks(120, 100, newPick));
         EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+    }
+}
+
+// A cell write the system refuses part way (a file size limit set once the journal is saved, at a
+// row of the table): the import fails with the system's reason. Where the refused run left nothing,
+// every written pick is put back and the import says no pick was changed; where part of it landed,
+// the put-back meets the limit too, and the import says the old picks stay saved beside the table
+// instead, keeps the journal, and the next opening of the merge puts them back. The same import
+// without the limit ends whole.
+TEST(PickImportWriting, ACellWriteTheSystemRefusesFailsTheImportAndSaysWhatIsKnown)
+{
+    struct Case {
+        const char* name;
+        int64_t limitRows; // the limit, in rows of the table
+        bool known;        // every written pick is known to be back
+    };
+    const Case cases[] = {
+        {"the limit at the end of a run", PickImportReader::WriteRows, true},
+        {"the limit inside a run", PickImportReader::WriteRows + 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobMerge f(120, 100, 1, nullptr, 1, true);
+        const std::string table = f.root + "/Datasets/A/TraceTable";
+        writeText(f.root + "/picks.txt", everyTrace(120, 100, newPick));
+        const Layout layout = layoutOf(table);
+        const std::string before = readFile(table + "/data");
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+                if (step != "journal")
+                    return;
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(c.limitRows * layout.bytesPerRow), rlim_t(c.limitRows * layout.bytesPerRow)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            };
+            importAndSay(side, f.root, f.root + "/picks.txt");
+            return 0;
+        });
+        const std::string result = child.nextLine();
+        const auto said = heardComments(child);
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(result, "Failed");
+        ASSERT_FALSE(said.empty());
+        const std::string failed = "The picks could not be written into " + table + "/data (File too large)";
+        if (c.known) {
+            EXPECT_EQ(said.back(), failed + ": no pick was changed");
+            EXPECT_TRUE(readFile(table + "/data") == before);
+            EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+        } else {
+            EXPECT_EQ(said.back(), failed + "; the picks already written could not all be put back (" + table +
+                                       ": File too large): the old picks stay saved beside the table, which puts "
+                                       "them back when it is next opened");
+            EXPECT_TRUE(fs::exists(table + "/" + PickImportReader::JournalName));
+            EXPECT_TRUE(f.open());
+            EXPECT_TRUE(readFile(table + "/data") == before);
+            EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+        }
+        const JobRun again = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
+        EXPECT_EQ(again.result, "Success");
+        EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, newPick));
     }
 }
