@@ -199,7 +199,7 @@ std::string putBack(const std::string& folder, const PickJournal::Entry& e, std:
     PickJournal::Progress p;
     if (!PickJournal::writeCells(t, true, t.changes.size(), p, nullptr) || !PickJournal::flush(t.data(), false))
         return "The picks a stopped import" + process + " wrote into " + folder + " could not be put back (" +
-               reasonOf(errno) + "): the table stays closed until they are";
+               reasonOf(errno) + ")";
     note = who + process + " was stopped before it finished: the " + std::to_string(p.done) +
            " picks it had written were put back as they were";
     return {};
@@ -366,7 +366,8 @@ std::string PickJournal::settle(const std::string& folder)
             return damaged(path);
         if (now.token != e.token || now.write != e.write)
             continue;
-        return settleWrite(now, folder);
+        const std::string refused = settleWrite(now, folder);
+        return refused.empty() ? refused : refused + ": the table stays closed until they are";
     }
     return "The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
            "back: open it again";
@@ -504,8 +505,7 @@ std::string PickJournal::Writing::settleLeftovers()
         for (const std::string& f : e.folders)
             if (!held.count(m.actual(f)) && present(m.actual(f)))
                 return "A stopped pick import into " + folder + " also wrote " + m.actual(f) +
-                       ", which this import does not write: open the merge again, so that its picks are put back, "
-                       "and run the import again";
+                       ", which this import does not write (opening the merge again puts its picks back)";
         const std::string why = settleWrite(e, folder);
         if (!why.empty())
             return why;
