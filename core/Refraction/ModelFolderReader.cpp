@@ -6,7 +6,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
-#include <tuple>
+#include <utility>
 
 namespace Velmora {
 
@@ -21,10 +21,22 @@ std::unique_ptr<FolderLock> settled(const std::string& modelFolder, std::string&
     return lock;
 }
 
-// A table folder's manager only where a table is stored: a manager makes its folder.
-std::shared_ptr<TableFileManager> stored(const std::string& folder, const std::string& name)
+// Runs each(manager, which) for both of the model's tables that are stored ("Shot", then
+// "Station"), under one settling of the model folder; false, with refusal, when it is not read.
+// A table folder's manager is made only where a table is stored: a manager makes its folder.
+template <class Each>
+bool eachStoredTable(const std::string& modelFolder, std::string& refusal, Each each)
 {
-    return TableFileManager::isValidPath(folder) ? TableFileManager::instance(folder, name) : nullptr;
+    const auto lock = settled(modelFolder, refusal);
+    if (!lock)
+        return false;
+    for (const auto& [folder, name] : {std::pair{ModelFolderReader::ShotFolder, "Shot"},
+                                       std::pair{ModelFolderReader::StationFolder, "Station"}}) {
+        const std::string path = modelFolder + "/" + folder;
+        if (TableFileManager::isValidPath(path))
+            each(*TableFileManager::instance(path, name), std::string(name) == "Shot");
+    }
+    return true;
 }
 
 } // namespace
@@ -35,16 +47,9 @@ bool ModelFolderReader::tables(const std::string& modelFolder, std::shared_ptr<T
 {
     shots.reset();
     stations.reset();
-    const auto lock = settled(modelFolder, refusal);
-    if (!lock)
-        return false;
-    for (auto [folder, name, table] : {std::make_tuple(ShotFolder, "Shot", &shots),
-                                       std::make_tuple(StationFolder, "Station", &stations)}) {
-        const auto files = stored(modelFolder + "/" + folder, name);
-        if (files)
-            *table = columns ? files->table_read(*columns) : files->table_read();
-    }
-    return true;
+    return eachStoredTable(modelFolder, refusal, [&](TableFileManager& files, bool shot) {
+        (shot ? shots : stations) = columns ? files.table_read(*columns) : files.table_read();
+    });
 }
 
 bool ModelFolderReader::storedColumns(const std::string& modelFolder, std::vector<std::string>& shots,
@@ -52,16 +57,8 @@ bool ModelFolderReader::storedColumns(const std::string& modelFolder, std::vecto
 {
     shots.clear();
     stations.clear();
-    const auto lock = settled(modelFolder, refusal);
-    if (!lock)
-        return false;
-    for (auto [folder, name, list] : {std::make_tuple(ShotFolder, "Shot", &shots),
-                                      std::make_tuple(StationFolder, "Station", &stations)}) {
-        const auto files = stored(modelFolder + "/" + folder, name);
-        if (files)
-            *list = files->column_list();
-    }
-    return true;
+    return eachStoredTable(modelFolder, refusal,
+                           [&](TableFileManager& files, bool shot) { (shot ? shots : stations) = files.column_list(); });
 }
 
 bool ModelFolderReader::history(const std::string& modelFolder, std::vector<std::string>& lines, bool keepEmpty,

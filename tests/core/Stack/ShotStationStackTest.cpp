@@ -196,17 +196,36 @@ TEST(ShotStationStackManager, ARowCountBeyondTheStacksGivesNoStacksOfThatManyRow
     }
 }
 
+namespace {
+
+// A small stack folder as a save leaves it, and the bytes of its "stacks.data".
+struct SavedStacks {
+    // Where the shot table's row count stands in "stacks.data".
+    static constexpr size_t RowsAt = 4 + 4 + 8 + 4;
+    TempDir dir;
+    std::string folder = dir.str() + "/S_branch_1";
+    std::string data = folder + "/stacks.data";
+    Bytes good;
+
+    SavedStacks()
+    {
+        capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
+        good = readBytes(data);
+    }
+};
+
+} // namespace
+
 // The same damage in a stack folder's "stacks.data": the folder reads as empty, and the damaged
 // file is kept as "stacks.data.bad" before the next save writes new stacks in its place. An
 // undamaged file is never moved.
 TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
 {
-    TempDir dir;
-    const std::string folder = dir.str() + "/S_branch_1";
-    capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
-    const std::string data = folder + "/stacks.data";
-    const auto good = readBytes(data);
-    const size_t rowsAt = 4 + 4 + 8 + 4;
+    const SavedStacks saved;
+    const std::string& folder = saved.folder;
+    const std::string& data = saved.data;
+    const auto& good = saved.good;
+    const size_t rowsAt = SavedStacks::RowsAt;
     ASSERT_GT(good.size(), rowsAt + 8);
     ASSERT_EQ(good[rowsAt], 2);
 
@@ -247,12 +266,11 @@ TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
 // setting aside waits for) stays where it is, untouched.
 TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCopiesStay)
 {
-    TempDir dir;
-    const std::string folder = dir.str() + "/S_branch_1";
-    capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
-    const std::string data = folder + "/stacks.data";
-    const auto good = readBytes(data);
-    const size_t rowsAt = 4 + 4 + 8 + 4;
+    const SavedStacks saved;
+    const std::string& folder = saved.folder;
+    const std::string& data = saved.data;
+    const auto& good = saved.good;
+    const size_t rowsAt = SavedStacks::RowsAt;
     ASSERT_GT(good.size(), rowsAt + 8);
     auto damaged = good;
     damaged[rowsAt + 1] = 0x01;
