@@ -23,8 +23,10 @@ bool notWritable(int error)
 
 FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
 {
+    // errno stays the reason too, for callers that read it.
     const auto fail = [this](int error) {
         m_failure = "could not lock the folder " + m_folder + ": " + std::strerror(error);
+        errno = error;
     };
     if (folder.empty()) {
         fail(ENOENT);
@@ -33,7 +35,16 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
     const std::string path = folder + "/" + FileName;
     // Made by the first holder and never removed: removing a lock file would let two holders lock
     // two different files of one name. A link there is refused, so that no lock reaches outside.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Whoever may write in the folder may lock it too, whatever this user's file mask.
+        struct stat dir {};
+        if (fd >= 0 && ::stat(folder.c_str(), &dir) == 0)
+            ::fchmod(fd, 0444 | (dir.st_mode & 0222));
+        if (fd < 0 && errno == EEXIST) // made by another holder just now
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
     bool exclusive = true;
     if (fd < 0) {
         const int error = errno;
@@ -61,6 +72,7 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         m_failure = "could not lock the folder " + m_folder + ": its " + FileName + " is not a file";
+        errno = EINVAL;
         return;
     }
     m_fd = fd;

@@ -265,8 +265,8 @@ TEST(FolderLock, AReaderOfAFolderItMayNotWriteStillReads)
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{ro.string()};
-    ASSERT_EQ(::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-        << std::strerror(errno);
+    if (::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "could not make the second mount read-only: " << std::strerror(errno);
 
     const std::string roLocked = (ro / "locked").string();
     const std::string roBare = (ro / "bare").string();
@@ -332,4 +332,26 @@ TEST(FolderLock, TheLockFileIsNoDataAndNoTemporary)
     const auto first = inode();
     EXPECT_TRUE(FolderLock(folder.string()).locked());
     EXPECT_EQ(inode(), first);
+}
+
+// Whoever may write in a folder may lock it, whatever the file mask of the user who made its lock
+// file: the lock file takes the folder's write permissions (a group's shared project disk).
+TEST(FolderLock, TheLockFileTakesTheFoldersWritePermissions)
+{
+    const mode_t mask = ::umask(077);
+    for (const auto& [folderMode, lockMode] : std::vector<std::pair<mode_t, mode_t>>{
+             {0755, 0644}, {0775, 0664}, {0777, 0666}, {0700, 0644}, {0555, 0444}}) {
+        SCOPED_TRACE(folderMode);
+        TempDir dir;
+        const fs::path folder = dir.path() / "shared";
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), folderMode);
+        FolderLock lock(folder.string());
+        ASSERT_TRUE(lock.locked()) << lock.failure();
+        struct stat st {};
+        ASSERT_EQ(::stat((folder / FolderLock::FileName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, lockMode);
+        ::chmod(folder.c_str(), 0755);
+    }
+    ::umask(mask);
 }
