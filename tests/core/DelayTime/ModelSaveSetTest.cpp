@@ -486,6 +486,7 @@ TEST(ModelSaveSet, EveryReaderMeetsTheModelBeforeOrAfterASaveKilledAtAnyStep)
 
     bool switched = false;
     bool mixSeen = false;
+    int pastSwitch = 0;
     long k = 1;
     for (;; ++k) {
         ASSERT_LT(k, 100) << "the save never ended";
@@ -502,6 +503,8 @@ TEST(ModelSaveSet, EveryReaderMeetsTheModelBeforeOrAfterASaveKilledAtAnyStep)
             }
             ASSERT_FALSE(o.step.empty()) << o.out;
             switched = switched || o.step == "switch";
+            if (switched && &reader == &readers.front())
+                ++pastSwitch;
             const ModelResave::Raw raw = ModelResave::raw(saved.path);
             mixSeen = mixSeen || !(raw == before || raw == after);
             std::string found;
@@ -514,6 +517,8 @@ TEST(ModelSaveSet, EveryReaderMeetsTheModelBeforeOrAfterASaveKilledAtAnyStep)
     }
     EXPECT_TRUE(switched);
     EXPECT_TRUE(mixSeen) << "no kill left a mixed folder: the readers were not put to the test";
+    std::cout << "kill points of the save: " << k - 1 << ", " << pastSwitch << " of them past its switch, each read by "
+              << readers.size() << " readers" << std::endl;
 }
 
 // A window holds the model open while a job's save of it is killed at each step past its switch:
