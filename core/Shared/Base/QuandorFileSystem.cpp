@@ -6,6 +6,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/HugePages.h"
 #include "Shared/Base/RecordStream.h"
+#include "Shared/Base/RunRecord.h"
 #include "Shared/Base/CpuRelax.h"
 #include "Shared/Base/Tools_Strings.h"
 
@@ -1147,6 +1148,8 @@ std::string QuandorFileSystem::file_temporaryName(const std::string& target)
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Noted before the name exists, so that the clean-up finds whatever a kill leaves there.
+    RunRecord::note(folder.empty() ? std::string(".") : folder);
     return folder + "." + name.substr(0, 100) + ".tmp" + unique_suffix();
 }
 
@@ -1193,27 +1196,117 @@ int64_t QuandorFileSystem::process_startTicks(int64_t pid)
     return -1;
 }
 
-std::string QuandorFileSystem::run_token()
+namespace {
+
+// Where a run runs: the parts of its token after the nonce. "0" stands for a part that could not
+// be read, which never counts as the same as another.
+struct RunPlace {
+    std::string machine;
+    std::string boot;
+    std::string pidSpace;
+};
+
+bool known(const std::string& part)
 {
-    // Cached per process id: a forked child has an id and a start of its own. The start is
-    // stored before the id, so that a matching id is never read with another process's start.
-    static std::atomic<int64_t> cachedPid{-1};
-    static std::atomic<int64_t> cachedStart{-1};
-    const int64_t pid = static_cast<int64_t>(::getpid());
-    int64_t start = -1;
-    if (cachedPid.load(std::memory_order_acquire) == pid) {
-        start = cachedStart.load(std::memory_order_relaxed);
-    } else {
-        start = process_startTicks(pid);
-        cachedStart.store(start, std::memory_order_relaxed);
-        cachedPid.store(pid, std::memory_order_release);
-    }
-    // The nonce still tells apart two processes that share an id and a start tick (separate
-    // process-id spaces on one disk).
-    return std::to_string(pid) + "_" + std::to_string(start < 0 ? 0 : start) + "-" + hexText(processNonce());
+    return !part.empty() && part != "0";
 }
 
-bool QuandorFileSystem::run_tokenRuns(const std::string& token)
+// The first hex digits of a file's first line (dashes left out), lowercase; "0" when there are none.
+std::string hexPrefix(const std::string& path, size_t digits)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "re")) {
+        char chunk[128];
+        const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        std::fclose(file);
+        for (size_t i = 0; i < n && chunk[i] != '\n' && text.size() < digits; ++i) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(chunk[i])));
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                text += c;
+            else if (c != '-')
+                break;
+        }
+    }
+    return text.empty() ? std::string("0") : text;
+}
+
+// The process-id space of this process as hex: the inode /proc/self/ns/pid names ("pid:[N]").
+std::string pidSpace()
+{
+    char link[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    if (n <= 0)
+        return "0";
+    link[n] = '\0';
+    const char* open = std::strchr(link, '[');
+    if (!open)
+        return "0";
+    char* end = nullptr;
+    const unsigned long long inode = std::strtoull(open + 1, &end, 10);
+    if (end == open + 1 || *end != ']' || inode == 0)
+        return "0";
+    return hexText(inode);
+}
+
+// This process's token and place, made again when the process id changes (a forked child).
+struct OwnRun {
+    int64_t pid = -1;
+    RunPlace place;
+    std::string token;
+};
+
+const OwnRun& ownRun()
+{
+    // Never freed: a token handed out stays valid, and a second thread that makes the same
+    // object at the same time only leaves one unused.
+    static std::atomic<const OwnRun*> current{nullptr};
+    const int64_t pid = static_cast<int64_t>(::getpid());
+    const OwnRun* own = current.load(std::memory_order_acquire);
+    if (own && own->pid == pid)
+        return *own;
+    auto* made = new OwnRun;
+    made->pid = pid;
+    made->place.machine = hexPrefix("/etc/machine-id", 12);
+    made->place.boot = hexPrefix("/proc/sys/kernel/random/boot_id", 12);
+    made->place.pidSpace = pidSpace();
+    const int64_t start = QuandorFileSystem::process_startTicks(pid);
+    // The nonce still tells apart two processes that share an id, a start tick and a space.
+    made->token = std::to_string(pid) + "_" + std::to_string(start < 0 ? 0 : start) + "-"
+        + hexText(processNonce() & 0xffffffffULL) + "-" + made->place.machine + "-" + made->place.boot + "-"
+        + made->place.pidSpace;
+    current.store(made, std::memory_order_release);
+    return *made;
+}
+
+bool hexPart(const std::string& part)
+{
+    return !part.empty() && part.size() <= 16 && part.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The place a token of the present form carries; false for the earlier forms and other text.
+bool placeOf(const std::string& token, RunPlace& place)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t dash = token.find('-'); dash != std::string::npos; dash = token.find('-', from)) {
+        parts.push_back(token.substr(from, dash - from));
+        from = dash + 1;
+    }
+    parts.push_back(token.substr(from));
+    if (parts.size() != 5 || !hexPart(parts[1]) || !hexPart(parts[2]) || !hexPart(parts[3]) || !hexPart(parts[4]))
+        return false;
+    const size_t underscore = parts[0].find('_');
+    if (underscore == std::string::npos || underscore == 0 || underscore + 1 == parts[0].size()
+        || parts[0].find_first_not_of("0123456789_") != std::string::npos
+        || parts[0].find('_', underscore + 1) != std::string::npos)
+        return false;
+    place = {parts[2], parts[3], parts[4]};
+    return true;
+}
+
+// The check of a process of this process-id space: false only when no process has the token's
+// id, or the process with its id started at another time than the token says.
+bool processRuns(const std::string& token)
 {
     const size_t digits = token.find_first_not_of("0123456789");
     const std::string pidText = token.substr(0, digits);
@@ -1232,8 +1325,73 @@ bool QuandorFileSystem::run_tokenRuns(const std::string& token)
     if (dash == std::string::npos || startText.empty() || startText.find_first_not_of("0123456789") != std::string::npos
         || startText == "0")
         return true;
-    const int64_t start = process_startTicks(pid);
+    const int64_t start = QuandorFileSystem::process_startTicks(pid);
     return start < 0 || start == static_cast<int64_t>(std::strtoll(startText.c_str(), nullptr, 10));
+}
+
+// A part of another length (or "1" for an unknown one) that differs in every digit.
+std::string otherPart(const std::string& part)
+{
+    if (!known(part))
+        return "1";
+    std::string other = part;
+    for (char& c : other)
+        c = "123456789abcdef0"[std::string("0123456789abcdef").find(c)];
+    return other;
+}
+
+} // namespace
+
+std::string QuandorFileSystem::run_token()
+{
+    return ownRun().token;
+}
+
+std::string QuandorFileSystem::run_tokenElsewhere(RunElsewhere where)
+{
+    const OwnRun& own = ownRun();
+    RunPlace place = own.place;
+    if (where == RunElsewhere::OtherMachine) {
+        place.machine = otherPart(place.machine);
+        place.boot = otherPart(place.boot);
+    } else if (where == RunElsewhere::EarlierBoot) {
+        place.boot = otherPart(place.boot);
+    } else {
+        place.pidSpace = otherPart(place.pidSpace);
+    }
+    const std::string& token = own.token;
+    const size_t nonceEnd = token.find('-', token.find('-') + 1);
+    return token.substr(0, nonceEnd) + "-" + place.machine + "-" + place.boot + "-" + place.pidSpace;
+}
+
+void QuandorFileSystem::run_noteFolder(const std::string& folder)
+{
+    RunRecord::note(folder);
+}
+
+bool QuandorFileSystem::run_tokenRuns(const std::string& token, const std::string& near)
+{
+    RunPlace theirs;
+    if (!placeOf(token, theirs))
+        return processRuns(token);
+    const RunPlace& here = ownRun().place;
+    // Whether the run's record, where near shows it, is locked, free, or not to be found.
+    const auto record = [&] {
+        const std::string keeper = near.empty() ? std::string() : RunRecord::keeperAbove(near);
+        return keeper.empty() ? RunRecord::Lock::Missing : RunRecord::probe(keeper, token);
+    };
+    const bool bothBootsKnown = known(here.boot) && known(theirs.boot);
+    if (bothBootsKnown && theirs.boot == here.boot) {
+        // One kernel: the process ids mean the same only in the same space.
+        if (known(here.pidSpace) && theirs.pidSpace == here.pidSpace)
+            return processRuns(token);
+        return record() != RunRecord::Lock::Free;
+    }
+    // This machine before its boot: nothing of it runs, unless a copy of this machine that kept
+    // its machine id holds the record.
+    if (bothBootsKnown && known(here.machine) && theirs.machine == here.machine)
+        return record() == RunRecord::Lock::Held;
+    return record() != RunRecord::Lock::Free;
 }
 
 std::string QuandorFileSystem::temporary_token(const std::string& name)
