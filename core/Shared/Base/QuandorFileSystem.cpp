@@ -208,6 +208,24 @@ private:
 namespace {
 
 const char* const kSource = "Shared/quandorfilesystem";
+
+// The calling thread's first failed write since it was cleared (QuandorFileSystem::WriteFailure).
+thread_local QuandorFileSystem::WriteFailure t_writeFailure;
+
+// path may be empty where only a closed descriptor knew the file.
+void noteWriteFailure(const std::string& path, int error)
+{
+    if (t_writeFailure.error == 0)
+        t_writeFailure = {path, error != 0 ? error : EIO};
+}
+
+// The file an open descriptor names, for a failure found where only the descriptor is known.
+std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("descriptor ") + std::to_string(fd);
+}
 constexpr uint64_t kRecordStart = 1000; // record files start from a buffer of this size
 constexpr uint64_t kSpeedBlock = 10000000;
 
@@ -235,6 +253,7 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        noteWriteFailure(path, errno);
         if (fd >= 0)
             ::close(fd);
         if (heading)
@@ -247,8 +266,12 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     const bool cut = ftruncate(fd, 0) == 0;
     const bool written = cut && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool flushed = std::fflush(file) == 0;
+    if (!written || !flushed)
+        noteWriteFailure(path, errno);
     gate.release();
     const bool closed = std::fclose(file) == 0;
+    if (!closed)
+        noteWriteFailure(path, errno);
     if (!written || !flushed || !closed) {
         Errors::handle("could not write " + path, __LINE__, kSource);
         return false;
@@ -514,7 +537,8 @@ bool QuandorFileSystem::path_create(const std::string& path)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (path_exists(path))
         return true;
-    ::mkdir(path.c_str(), 0777);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        noteWriteFailure(path, errno);
     return path_exists(path);
 }
 
@@ -750,7 +774,10 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
     bool truncateLater = false;
     FILE* opened = openForWriting(path, mode, truncateLater);
     if (!opened) {
-        failure(errno);
+        const int error = errno;
+        if (mode.find_first_of("wa+") != std::string::npos)
+            noteWriteFailure(shownPath.empty() ? path : shownPath, error);
+        failure(error);
         return false;
     }
     const int32_t descriptor = fileno(opened);
@@ -763,6 +790,7 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
         gate->acquire(descriptor, true);
     if (truncateLater && ftruncate(descriptor, 0) != 0) {
         const int error = errno;
+        noteWriteFailure(shownPath.empty() ? path : shownPath, error);
         unlockAndClose(opened, descriptor, gate);
         failure(error);
         return false;
@@ -773,17 +801,24 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
     return true;
 }
 
-bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
+bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate, const std::string& path)
 {
     // Data still in the stream must reach the file while the lock is held: a writer that
     // gets the lock next would otherwise be overwritten by this close; and a reader that gets
     // the gate next would read the file without it.
     bool ok = std::fflush(file) == 0;
+    if (!ok)
+        noteWriteFailure(path.empty() ? pathOf(fd) : path, errno);
     if (gate)
         gate->release();
     ::lseek(fd, 0, SEEK_SET);
     lockf(fd, F_ULOCK, 0);
-    ok = std::fclose(file) == 0 && ok;
+    // A network disk may say only at the close that the bytes did not reach it.
+    if (std::fclose(file) != 0) {
+        if (ok)
+            noteWriteFailure(path, errno);
+        ok = false;
+    }
     return ok;
 }
 
@@ -866,6 +901,8 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer->m_array, 1, length, file);
     const bool flushed = std::fflush(file) == 0;
+    if (num != length || !flushed)
+        noteWriteFailure(shownPath.empty() ? path : shownPath, errno);
     map_add("buffer_save_overwrite (fwrite)", step.time_micro(), static_cast<int64_t>(length));
     if (std::ferror(file))
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
@@ -873,7 +910,7 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     bool ok = num == length && flushed;
     Errors::ok(ok, "num != numBytes", __LINE__, kSource);
 
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    ok = unlockAndClose(file, fd, &gate, shownPath.empty() ? path : shownPath) && ok;
     map_add("buffer_save_overwrite", whole.time_micro(), static_cast<int64_t>(length));
     return ok ? 1 : 0;
 }
@@ -906,7 +943,7 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
     // Bytes meant for another place must not land at the start of the file.
     if (placed)
         writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
-    unlockAndClose(file, fd, &gate);
+    unlockAndClose(file, fd, &gate, path);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
 }
 
@@ -916,6 +953,8 @@ bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t leng
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer.m_array, 1, length, file);
     const bool flushed = std::fflush(file) == 0;
+    if (num != length || !flushed)
+        noteWriteFailure(path, errno);
     if (timing)
         map_add(timing, step.time_micro(), static_cast<int64_t>(length));
     if (num != length || !flushed) {
@@ -945,7 +984,7 @@ bool QuandorFileSystem::buffer_append(const std::string& path, const std::shared
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     bool ok = writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    ok = unlockAndClose(file, fd, &gate, path) && ok;
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
     return ok;
 }
@@ -1413,6 +1452,16 @@ std::string QuandorFileSystem::temporary_token(const std::string& name)
     return name.substr(begin, last - begin);
 }
 
+void QuandorFileSystem::writeFailure_clear()
+{
+    t_writeFailure = WriteFailure();
+}
+
+QuandorFileSystem::WriteFailure QuandorFileSystem::writeFailure_first()
+{
+    return t_writeFailure;
+}
+
 std::string QuandorFileSystem::file_keepAside(const std::string& path)
 {
     const std::string aside = path + ".bad";
@@ -1497,6 +1546,7 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
     bool ok = true;
     for (const auto& [path, what] : all)
         if (!flushToDisk(path, what, what == ReplaceFlush::File)) {
+            noteWriteFailure(path, errno);
             Errors::printLine("QuandorFileSystem::folder_flushAll ERROR FLUSHING " + path + " errno " +
                               std::to_string(errno) + " " + std::strerror(errno));
             ok = false;
@@ -1604,6 +1654,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File, !r.modeSet))
             continue;
         const int error = errno;
+        noteWriteFailure(paths[i], error);
         Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + r.temporary + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + paths[i], __LINE__, kSource);
@@ -1617,6 +1668,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         r.pending = false;
         if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
             const int error = errno;
+            noteWriteFailure(paths[i], error);
             Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + r.temporary + " TO " + r.target
                               + " errno " + std::to_string(error) + " " + std::strerror(error));
             Errors::handle("could not replace " + paths[i], __LINE__, kSource);
@@ -1678,11 +1730,12 @@ bool QuandorFileSystem::writeStreamed(const std::string& path, const std::string
         Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
         Errors::handle("no data", __LINE__, kSource);
     } else if (!out.ok()) {
+        noteWriteFailure(path, out.m_error);
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
                           + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
         Errors::ok(false, "num != numBytes", __LINE__, kSource);
     }
-    return unlockAndClose(file, fd) && ok;
+    return unlockAndClose(file, fd, nullptr, path) && ok;
 }
 
 bool QuandorFileSystem::record_save_streamed(const std::string& path,

@@ -99,6 +99,18 @@ public:
     void analysis_path(const std::string& path);
     void analysis_path_recursive(const std::string& path);
 
+    // The calling thread's first failed write since writeFailure_clear(): the file or folder and
+    // the system's error number (error 0: none). Every write, flush, close, folder creation and
+    // rename this layer makes for a caller notes its failure here, whether or not the caller
+    // looks at its result, so that a job that writes through many steps can stop at the first
+    // failure and say why ("No space left on device") and where.
+    struct WriteFailure {
+        std::string path;
+        int error = 0;
+    };
+    static void writeFailure_clear();
+    static WriteFailure writeFailure_first();
+
     // Listings: names only, sorted byte-wise; empty when the folder is missing.
     std::vector<std::string> files_standard(const std::string& folder, const std::string& suffix);
     std::vector<std::string> files_qt(const std::string& folder, const std::string& suffix);
@@ -308,7 +320,8 @@ private:
                      const std::string& shownPath = std::string(), const std::string& shownMode = std::string());
     // Releases the record lock (and the gate, when given) after the data has left the stream,
     // then closes.
-    bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr);
+    // path names the file in a failure noted for writeFailure_first.
+    bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr, const std::string& path = std::string());
     // A streamed save's new file at temporary, its target path: false, reported, when it cannot be
     // made or a write fails; length receives the record's length.
     bool writeStreamed(const std::string& path, const std::string& temporary,

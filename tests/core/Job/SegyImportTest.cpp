@@ -836,7 +836,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
         const RunnerResult killed = runRunner(data, reader);
         ASSERT_NE(killed.out.find("reached " + step + "\n"), std::string::npos) << killed.out;
         EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "absent") << step;
-        // What the killed run left: its staging folder beside the merges and its dataset.
+        // What the killed run left: its staging folder in the merges folder and its dataset.
         EXPECT_EQ(temporariesUnder(root).size(), 2u) << step;
         EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{"segy_import_twice"}) << step;
         std::cout << "killed at " << step << ": " << temporariesUnder(root).size() - 1
