@@ -154,6 +154,10 @@ void SegyImportHDF5::abandon(const std::string& root, const std::string& merges,
     if (!dataset.empty() && QuandorFileSystem::path_strictlyInside(dataset, root + "/SeismicDatasets"))
         QuandorFileSystem::singleton().path_removeAll(dataset);
     removeStage(merges, stage);
+    // The details said so far stay with the job, not in the folder that is gone.
+    m_detailsPath = m_jobDetailsPath;
+    if (m_detailsPath.empty())
+        m_details.clear();
     refuse(reason + ": nothing imported");
 }
 
@@ -351,7 +355,7 @@ void SegyImportHDF5::execute()
     const std::string stage = merges.empty() ? std::string() : QuandorFileSystem::file_temporaryName(merges + "/" + mergeName);
     if (merges.empty() || !files.path_create(stage)) {
         const std::string why = writeFailureText();
-        refuse("cannot make a staging folder for the merge under " + root + (why.empty() ? "" : ": " + why));
+        refuse((why.empty() ? "cannot make a staging folder for the merge under " + root : why) + ": nothing imported");
         return;
     }
     // The dataset folder is taken by making it: one that another import made first is left to it.
@@ -367,7 +371,7 @@ void SegyImportHDF5::execute()
                                        QuandorFileSystem::dataStore_record(record), false)) {
             const std::string why = writeFailureText();
             removeStage(merges, stage);
-            refuse("cannot write the staging folder " + stage + (why.empty() ? "" : ": " + why));
+            refuse((why.empty() ? "cannot write the staging folder " + stage : why) + ": nothing imported");
             return;
         }
         if (::mkdir(candidate.c_str(), 0777) == 0)
@@ -378,7 +382,7 @@ void SegyImportHDF5::execute()
     if (folder.empty()) {
         const int error = errno;
         removeStage(merges, stage);
-        refuse("cannot make the dataset folder under " + root + ": " + std::strerror(error));
+        refuse("cannot make the dataset folder under " + root + ": " + std::strerror(error) + ": nothing imported");
         return;
     }
     stepReached("staged");
@@ -389,6 +393,7 @@ void SegyImportHDF5::execute()
             return;
         }
         std::cout << "SegyImportHDF5::run() creator ok " << std::endl;
+        m_jobDetailsPath = m_detailsPath;
         m_detailsPath = folder + "/history.txt";
         details_add_message("Creation date", true, false, false);
         if (m_reportStatus)

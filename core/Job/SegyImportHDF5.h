@@ -56,6 +56,8 @@ private:
     // dataset folders) and the staging folder go first.
     void abandon(const std::string& root, const std::string& merges, const std::string& stage,
                  const std::string& dataset, const std::string& reason);
+    // The job's own details record, while its details go to the new dataset's history.
+    std::string m_jobDetailsPath;
 };
 
 } // namespace Velmora

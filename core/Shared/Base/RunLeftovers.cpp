@@ -65,8 +65,9 @@ fsys::path resolved(const std::string& path)
 // Whether a live import's staging folder names the dataset folder. Imports stage in the merges
 // folder (earlier versions beside it, in the root). Asked only once the dataset is known to be
 // there: an import makes its staging folder before its dataset, so one that took the folder's
-// name is found.
-bool liveImportNames(const fsys::path& root, const fsys::path& dataset)
+// name is found. deadToken names the run whose record the clean-up holds: its lock is the
+// clean-up's own then, not the run's.
+bool liveImportNames(const fsys::path& root, const fsys::path& dataset, const std::string& deadToken)
 {
     const fsys::path wanted = resolved(dataset.string());
     for (const fsys::path& folder : {root, root / "Merges"}) {
@@ -75,7 +76,8 @@ bool liveImportNames(const fsys::path& root, const fsys::path& dataset)
         for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
             const std::string token = QuandorFileSystem::temporary_token(it->path().filename().string());
             std::error_code typeError;
-            if (token.empty() || !it->is_directory(typeError) || !QuandorFileSystem::run_tokenRuns(token, root.string()))
+            if (token.empty() || token == deadToken || !it->is_directory(typeError)
+                || !QuandorFileSystem::run_tokenRuns(token, root.string()))
                 continue;
             if (auto record = importRecord(it->path()))
                 if (resolved(record->value_get(WG::Path, "")) == wanted)
@@ -87,7 +89,7 @@ bool liveImportNames(const fsys::path& root, const fsys::path& dataset)
 
 // A dead import's staging folder: its dataset goes first unless the merge it built is in place,
 // or a live import names the same folder (one that took the name after the dead one).
-bool removeImportDataset(const fsys::path& root, const fsys::path& stage)
+bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const std::string& deadToken)
 {
     auto store = importRecord(stage);
     if (!store)
@@ -101,7 +103,7 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage)
     bool inside = false;
     for (const char* kind : {"SeismicDatasets", "PickDatasets"})
         inside = inside || QuandorFileSystem::path_strictlyInside(dataset, (root / kind).string());
-    if (!inside || liveImportNames(root, dataset))
+    if (!inside || liveImportNames(root, dataset, deadToken))
         return false;
     if (QuandorFileSystem::name_valid(merge) && mergeRefersTo(root / "Merges" / merge, dataset))
         return false;
@@ -110,12 +112,13 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage)
 }
 
 // A hidden temporary file or folder of a dead run; a staging folder of an import takes its
-// dataset with it.
-void removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftovers::Removed& removed)
+// dataset with it. Whether it is gone.
+bool removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftovers::Removed& removed,
+                     const std::string& deadToken = std::string())
 {
     std::error_code typeError;
     if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
-        if (removeImportDataset(root, path))
+        if (removeImportDataset(root, path, deadToken))
             ++removed.datasets;
         if (qfs().path_removeAll(path.string()))
             ++removed.temporaries;
@@ -124,6 +127,8 @@ void removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftover
         if (fsys::remove(path, removeError))
             ++removed.temporaries;
     }
+    std::error_code gone;
+    return !fsys::exists(fsys::symlink_status(path, gone));
 }
 
 // Scratch folders of dead runs.
@@ -175,7 +180,8 @@ void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
 }
 
 // What the records of dead runs list: in each folder a record names, the hidden temporary names
-// of that run (and of any other dead run met there); then the record goes.
+// of that run (and of any other dead run met there); then the record goes, unless something it
+// leads to could not be removed (the next clean-up tries again).
 void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
 {
     const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
@@ -192,6 +198,7 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
         RunRecord::Claim claim(record.string());
         if (!claim.ok())
             continue; // held: by a child of the run, or by another clean-up
+        bool all = true;
         for (const std::string& relative : claim.folders()) {
             const fsys::path folder = (root / relative).lexically_normal();
             std::vector<fsys::path> found;
@@ -203,9 +210,10 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
                     found.push_back(entry->path());
             }
             for (const auto& path : found)
-                removeTemporary(root, path, removed);
+                all = removeTemporary(root, path, removed, token) && all;
         }
-        claim.remove();
+        if (all)
+            claim.remove();
     }
 }
 
@@ -240,8 +248,9 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
     std::error_code recordsError;
     const bool walk = !fsys::is_directory(records, recordsError);
-    if (walk)
-        fsys::create_directory(records, recordsError);
+    // Every user who runs jobs on the root keeps a record there.
+    if (walk && fsys::create_directory(records, recordsError))
+        fsys::permissions(records, fsys::perms::all, recordsError);
 
     removeScratch(root, removed);
     if (walk)

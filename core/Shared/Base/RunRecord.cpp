@@ -99,8 +99,11 @@ int ownRecord(const std::string& keeper)
             // A disk without locks keeps the list all the same; other machines then cannot see
             // the lock and take this run as running.
         }
-        if (sameFile(fd, path))
+        if (sameFile(fd, path)) {
+            // A clean-up run by another user of the disk opens it to lock it, and removes it.
+            ::fchmod(fd, 0666);
             return fd;
+        }
         ::close(fd); // removed by a clean-up between the opening and the lock
     }
     return -1;

@@ -239,69 +239,6 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
     EXPECT_EQ(readFile(target), "the live run's velocities");
 }
 
-// The staging folder of a dead import names the dataset it was making: the dataset goes with
-// it, unless the merge it built came into place and names the dataset, a live import names the
-// same folder, or the folder lies outside the root's dataset folders.
-TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
-{
-    const char* home = std::getenv("QUANDOR_HOME");
-    ASSERT_NE(home, nullptr);
-    const int64_t start = QuandorFileSystem::process_startTicks(getpid());
-    // This process's id with another start: a run that no longer runs.
-    const std::string dead = std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab";
-    const std::string live = QuandorFileSystem::run_token();
-    auto& files = QuandorFileSystem::singleton();
-
-    enum Holder { Nothing, MergeInPlace, LiveImport, Outside };
-    const struct {
-        const char* label;
-        Holder holder;
-        bool removed;
-    } cases[] = {{"no merge", Nothing, true},
-                 {"merge in place", MergeInPlace, false},
-                 {"a live import names it", LiveImport, false},
-                 {"outside the dataset folders", Outside, false}};
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        const fs::path root = fs::path(home) / ("root" + std::to_string(n++));
-        const fs::path dataset = c.holder == Outside ? root / "Elsewhere" / "segy_import_m"
-                                                     : root / "SeismicDatasets" / "segy_import_m";
-        fs::create_directories(dataset / "TraceTable");
-        writeText((dataset / "shot.bin").string(), "partial");
-        auto stage = [&](const std::string& token) {
-            const fs::path folder = root / (".Merges.tmp" + token + "_0");
-            fs::create_directories(folder / "Merges" / "m");
-            auto record = DataStore::instance();
-            record->value_put("Path", dataset.string());
-            record->value_put("Merge_Name", "m");
-            capture([&] { files.dataStore_save((folder / RunLeftovers::ImportRecord).string(), record); });
-            return folder;
-        };
-        const fs::path deadStage = stage(dead);
-        fs::path liveStage;
-        if (c.holder == LiveImport)
-            liveStage = stage(live);
-        if (c.holder == MergeInPlace) {
-            const fs::path connections = root / "Merges" / "m" / "Seismic_DatasetConnections";
-            fs::create_directories(connections);
-            auto connection = DataStore::instance();
-            connection->value_put("Path", dataset.string());
-            capture([&] { files.dataStore_save((connections / "id_1000.connection").string(), connection); });
-        }
-
-        RunLeftovers::Removed removed;
-        capture([&] { removed = RunLeftovers::removeDead(root.string()); });
-        EXPECT_FALSE(fs::exists(deadStage));
-        EXPECT_EQ(removed.temporaries, 1);
-        EXPECT_EQ(removed.datasets, c.removed ? 1 : 0);
-        EXPECT_EQ(fs::exists(dataset), !c.removed);
-        if (c.holder == LiveImport) {
-            EXPECT_TRUE(fs::exists(liveStage / RunLeftovers::ImportRecord));
-        }
-    }
-}
-
 namespace {
 
 using Elsewhere = QuandorFileSystem::RunElsewhere;
@@ -630,3 +567,80 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     EXPECT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
     fs::remove(root / "Merges" / "noted");
 }
+
+// The staging folder of a dead import names the dataset it was making: the dataset goes with
+// it, unless the merge it built came into place and names the dataset, a live import names the
+// same folder, or the folder lies outside the root's dataset folders. Both where earlier versions
+// staged (beside the merges, a root walked whole) and where imports stage now (inside the merges
+// folder, found through the dead run's record: here a run of another container whose record's
+// lock is free).
+TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
+{
+    const char* home = std::getenv("QUANDOR_HOME");
+    ASSERT_NE(home, nullptr);
+    const int64_t start = QuandorFileSystem::process_startTicks(getpid());
+    const std::string live = QuandorFileSystem::run_token();
+    auto& files = QuandorFileSystem::singleton();
+
+    enum Holder { Nothing, MergeInPlace, LiveImport, Outside };
+    const struct {
+        const char* label;
+        Holder holder;
+        bool removed;
+    } cases[] = {{"no merge", Nothing, true},
+                 {"merge in place", MergeInPlace, false},
+                 {"a live import names it", LiveImport, false},
+                 {"outside the dataset folders", Outside, false}};
+    int n = 0;
+    for (const bool recorded : {false, true}) {
+        // This process's id with another start (a run that no longer runs), or another
+        // container's run shown dead by its record.
+        const std::string dead = recorded ? QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace)
+                                          : std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (recorded ? ", staged in the merges folder" : ", staged beside it"));
+            const fs::path root = fs::path(home) / ("root" + std::to_string(n++));
+            const fs::path dataset = c.holder == Outside ? root / "Elsewhere" / "segy_import_m"
+                                                         : root / "SeismicDatasets" / "segy_import_m";
+            fs::create_directories(dataset / "TraceTable");
+            writeText((dataset / "shot.bin").string(), "partial");
+            std::unique_ptr<RecordAs> record;
+            if (recorded)
+                record = std::make_unique<RecordAs>(root, dead, std::vector<std::string>{"Merges"}, false);
+            auto stage = [&](const std::string& token) {
+                const fs::path folder = recorded ? root / "Merges" / (".m.tmp" + token + "_0") : root / (".Merges.tmp" + token + "_0");
+                fs::create_directories(folder / "Merges" / "m");
+                auto store = DataStore::instance();
+                store->value_put("Path", dataset.string());
+                store->value_put("Merge_Name", "m");
+                capture([&] { files.dataStore_save((folder / RunLeftovers::ImportRecord).string(), store); });
+                return folder;
+            };
+            const fs::path deadStage = stage(dead);
+            fs::path liveStage;
+            if (c.holder == LiveImport)
+                liveStage = stage(live);
+            if (c.holder == MergeInPlace) {
+                const fs::path connections = root / "Merges" / "m" / "Seismic_DatasetConnections";
+                fs::create_directories(connections);
+                auto connection = DataStore::instance();
+                connection->value_put("Path", dataset.string());
+                capture([&] { files.dataStore_save((connections / "id_1000.connection").string(), connection); });
+            }
+
+            RunLeftovers::Removed removed;
+            capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+            EXPECT_FALSE(fs::exists(deadStage));
+            EXPECT_EQ(removed.temporaries, 1);
+            EXPECT_EQ(removed.datasets, c.removed ? 1 : 0);
+            EXPECT_EQ(fs::exists(dataset), !c.removed);
+            if (c.holder == LiveImport) {
+                EXPECT_TRUE(fs::exists(liveStage / RunLeftovers::ImportRecord));
+            }
+            if (recorded) {
+                EXPECT_FALSE(fs::exists(RunRecord::path(root.string(), dead)));
+            }
+        }
+    }
+}
+
