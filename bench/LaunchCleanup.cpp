@@ -155,25 +155,8 @@ bool leaveAKilledRun(const SeasonRoot& season, int k)
     return reached;
 }
 
-void BM_LaunchCleanup_NothingLeft(benchmark::State& state)
-{
-    SeasonRoot& season = SeasonRoot::get();
-    if (season.root.empty()) {
-        state.SkipWithError("no folder for the data root");
-        return;
-    }
-    cleanOnce(season);
-    QuandorBench::QuietStdout quiet;
-    int64_t removed = 0;
-    for (auto _ : state) {
-        const RunLeftovers::Removed r = RunLeftovers::removeDead(season.root);
-        removed += r.scratchFolders + r.temporaries + r.datasets;
-    }
-    state.counters["removed"] = benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_LaunchCleanup_NothingLeft)->Unit(benchmark::kMillisecond);
-
-void BM_LaunchCleanup_OneKilledRun(benchmark::State& state)
+// The timed clean-ups, each after a killed run's leftovers (made untimed) where killOne is set.
+void timeCleanups(benchmark::State& state, bool killOne)
 {
     SeasonRoot& season = SeasonRoot::get();
     if (season.root.empty()) {
@@ -185,17 +168,30 @@ void BM_LaunchCleanup_OneKilledRun(benchmark::State& state)
     int64_t removed = 0;
     int k = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const bool left = leaveAKilledRun(season, k++);
-        state.ResumeTiming();
-        if (!left) {
-            state.SkipWithError("the run to kill did not start its replacements");
-            break;
+        if (killOne) {
+            state.PauseTiming();
+            const bool left = leaveAKilledRun(season, k++);
+            state.ResumeTiming();
+            if (!left) {
+                state.SkipWithError("the run to kill did not start its replacements");
+                break;
+            }
         }
         const RunLeftovers::Removed r = RunLeftovers::removeDead(season.root);
         removed += r.scratchFolders + r.temporaries + r.datasets;
     }
     state.counters["removed"] = benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
+}
+
+void BM_LaunchCleanup_NothingLeft(benchmark::State& state)
+{
+    timeCleanups(state, false);
+}
+BENCHMARK(BM_LaunchCleanup_NothingLeft)->Unit(benchmark::kMillisecond);
+
+void BM_LaunchCleanup_OneKilledRun(benchmark::State& state)
+{
+    timeCleanups(state, true);
 }
 BENCHMARK(BM_LaunchCleanup_OneKilledRun)->Unit(benchmark::kMillisecond);
 

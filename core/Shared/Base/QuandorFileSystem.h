@@ -235,7 +235,8 @@ public:
     // lives, which shows other machines and containers that it runs. file_temporaryName and the
     // scratch folders note their folders; a caller that leaves its token elsewhere for others to
     // judge (a journal) notes that folder first. Nothing happens where no folder above keeps
-    // records; a record that cannot be written is said on standard output.
+    // records (asked again a second later, or at once after this process's clean-up made a
+    // records folder); a record that cannot be written is said on standard output.
     static void run_noteFolder(const std::string& folder);
     static constexpr const char* RunRecordsFolder = ".Runs";
     // For tests: the token this process would carry on another machine, in another process-id

@@ -249,8 +249,10 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     std::error_code recordsError;
     const bool walk = !fsys::is_directory(records, recordsError);
     // Every user who runs jobs on the root keeps a record there.
-    if (walk && fsys::create_directory(records, recordsError))
+    if (walk && fsys::create_directory(records, recordsError)) {
         fsys::permissions(records, fsys::perms::all, recordsError);
+        RunRecord::keepersChanged();
+    }
 
     removeScratch(root, removed);
     if (walk)

@@ -4,6 +4,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Velmora {
 
@@ -29,10 +32,17 @@ namespace fsys = std::filesystem;
 struct Noted {
     pid_t pid = -1;
     std::mutex mutex;
-    std::set<std::string> folders;
+    // As asked and as resolved: a save asks with the same text again and again.
+    std::unordered_set<std::string> folders;
+    // Folders that no folder above keeps records for, and when that was found: asked again after
+    // a while, so that a root's first clean-up (which makes its records folder) is seen soon
+    // without every save of a tree without records looking up every folder above it.
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> unkept;
     std::map<std::string, int> records;
     bool told = false; // a record that could not be written was said once
 };
+
+constexpr std::chrono::seconds kUnkeptFor{1};
 
 Noted& noted()
 {
@@ -127,15 +137,26 @@ bool writeWhole(int fd, const std::string& text)
 
 void RunRecord::note(const std::string& folderText)
 {
-    const fsys::path folder = plainFolder(folderText);
-    const std::string key = folder.string();
     Noted& state = noted();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.folders.count(key))
+    if (state.folders.count(folderText))
         return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto unkept = state.unkept.find(folderText);
+    if (unkept != state.unkept.end() && now - unkept->second < kUnkeptFor)
+        return;
+    const fsys::path folder = plainFolder(folderText);
+    const std::string key = folder.string();
+    if (state.folders.count(key)) {
+        state.folders.insert(folderText);
+        return;
+    }
     const std::string keeper = keeperAbove(key);
-    if (keeper.empty())
-        return; // nothing keeps records here; the next name asks again
+    if (keeper.empty()) {
+        state.unkept[folderText] = now;
+        return;
+    }
+    state.unkept.erase(folderText);
     auto record = state.records.find(keeper);
     if (record == state.records.end()) {
         const int fd = ownRecord(keeper);
@@ -155,11 +176,19 @@ void RunRecord::note(const std::string& folderText)
     const bool flushed = written && (::fdatasync(record->second) == 0 || errno == EINVAL);
     if (flushed) {
         state.folders.insert(key);
+        state.folders.insert(folderText);
         return;
     }
     if (!state.told)
         Errors::printLine("RunRecord: cannot write the run record in " + keeper + ": " + std::strerror(errno));
     state.told = true;
+}
+
+void RunRecord::keepersChanged()
+{
+    Noted& state = noted();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.unkept.clear();
 }
 
 std::string RunRecord::keeperAbove(const std::string& path)

@@ -19,6 +19,9 @@ public:
     // QuandorFileSystem::run_noteFolder: the folder is listed in this run's record of the
     // nearest folder at or above it that keeps records, the record made and locked first.
     static void note(const std::string& folder);
+    // A records folder was made by this process: folders found without one are asked again at
+    // once (others are asked again a second after they were found so).
+    static void keepersChanged();
 
     // ---- the clean-up's side ---------------------------------------------------------------
     // The nearest folder at or above path (read as written, links not resolved, so that a link

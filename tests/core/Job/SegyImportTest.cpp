@@ -22,6 +22,7 @@
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
 #include "RunnerOutcome.h"
+#include "RunTokens.h"
 #include "SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -517,16 +518,6 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
     EXPECT_TRUE(fs::exists(dir / "Merges" / "q_file_3"));
 }
 
-// Hidden temporary names anywhere below the root (files and staging folders), relative to it.
-std::vector<std::string> temporariesUnder(const fs::path& root)
-{
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!QuandorFileSystem::temporary_token(e.path().filename().string()).empty())
-            found.push_back(fs::relative(e.path(), root).string());
-    return found;
-}
-
 // The dataset folders no merge's connection names.
 std::vector<std::string> datasetsWithoutMerge(const fs::path& root)
 {
@@ -764,7 +755,7 @@ TEST(SegyImport, RunnerKilledAtEachStepLeavesNoMergeThatLooksWhole)
         }
         EXPECT_TRUE(fs::is_directory(root / "SeismicDatasets" / ("segy_import_" + name)));
         EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / ("segy_import_v2_" + name)));
-        EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+        EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
         EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
         std::cout << "kill point " << step << ": after the kill " << afterKill << "; run again: " << afterRerun
                   << std::endl;
@@ -832,7 +823,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
         liveScratch += c;
     ::close(report[0]);
     ASSERT_TRUE(fs::is_directory(liveScratch));
-    const auto liveTemporaries = temporariesUnder(root);
+    const auto liveTemporaries = hiddenTemporaries(root);
     ASSERT_EQ(liveTemporaries.size(), 1u);
 
     for (const std::string step : {"dataset_gather", "merge_description"}) {
@@ -841,9 +832,9 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
         ASSERT_NE(killed.out.find("reached " + step + "\n"), std::string::npos) << killed.out;
         EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "absent") << step;
         // What the killed run left: its staging folder in the merges folder and its dataset.
-        EXPECT_EQ(temporariesUnder(root).size(), 2u) << step;
+        EXPECT_EQ(hiddenTemporaries(root).size(), 2u) << step;
         EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{"segy_import_twice"}) << step;
-        std::cout << "killed at " << step << ": " << temporariesUnder(root).size() - 1
+        std::cout << "killed at " << step << ": " << hiddenTemporaries(root).size() - 1
                   << " staging folder, dataset without merge " << datasetsWithoutMerge(root).size() << std::endl;
     }
 
@@ -852,7 +843,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
     EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "whole");
     EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / "segy_import_v2_twice"));
-    EXPECT_EQ(temporariesUnder(root), liveTemporaries);
+    EXPECT_EQ(hiddenTemporaries(root), liveTemporaries);
     EXPECT_TRUE(fs::is_directory(liveScratch));
     EXPECT_EQ(readFile(target), "old history");
 
@@ -862,7 +853,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
     ends.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(target), "new history");
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 }
 
 TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
@@ -938,19 +929,6 @@ TEST(SegyImport, TracesKeepTheRecordingDelayAsTheirTimeZero)
 
 namespace {
 
-// The token of a run of this machine whose process has ended: this process's token with the id
-// of a child that has exited.
-std::string deadHereRunToken()
-{
-    std::fflush(nullptr);
-    const pid_t gone = fork();
-    if (gone == 0)
-        std::_Exit(0);
-    waitpid(gone, nullptr, 0);
-    const std::string own = QuandorFileSystem::run_token();
-    return std::to_string(gone) + own.substr(own.find('_'));
-}
-
 // The dataset folders of imports under this merge name ("segy_import_<name>", "…v<k>_<name>").
 std::vector<std::string> datasetsOf(const fs::path& root, const std::string& merge)
 {
@@ -1015,8 +993,8 @@ TEST(SegyImport, IntoAMergesFolderLinkedToAnotherDiskEndsWhole)
     EXPECT_EQ(mergeState(root, "linked", shots, traces, samples), "whole");
     EXPECT_TRUE(fs::is_symlink(root / "Merges"));
     EXPECT_TRUE(fs::exists(target / "linked" / "Description.file"));
-    EXPECT_EQ(temporariesUnder(target), std::vector<std::string>{});
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(target), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 
     const JobRun again = runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "linked"));
     EXPECT_EQ(again.result, "Failed");
@@ -1068,7 +1046,7 @@ TEST(SegyImport, AFailedFlushBeforeTheMergeIsPlacedLeavesNothing)
     EXPECT_TRUE(refused.ofType("Event_MergeCreated").empty());
     EXPECT_EQ(datasetsOf(root, "flushed"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "Merges" / "flushed"));
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 
     EXPECT_EQ(runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "flushed")).result, "");
     EXPECT_EQ(mergeState(root, "flushed", shots, traces, samples), "whole");
@@ -1220,7 +1198,7 @@ TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOld
         EXPECT_TRUE(eventsOfType(refused.events, "Event_MergeCreated").empty());
         EXPECT_EQ(datasetsOf(root, "new"), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(root / "Merges" / "new"));
-        EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+        EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
         EXPECT_TRUE(bytesOf(oldData) == oldBytes);
         failedIn.insert(failure.path.find("/SeismicDatasets/") != std::string::npos ? "dataset" : "staging or merge");
         int reports = 0;
@@ -1237,7 +1215,7 @@ TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOld
     EXPECT_EQ(eventsOfType(whole.events, "Event_MergeCreated").size(), 1u);
     EXPECT_EQ(mergeState(root, "new", shots, traces, samples), "whole");
     EXPECT_EQ(datasetsOf(root, "new"), std::vector<std::string>{"segy_import_new"});
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 }
 
 // Another import puts a merge of the same name in place while this one builds its own: the rename
@@ -1270,7 +1248,7 @@ TEST(SegyImport, RunnerRefusedByAMergeMadeMeanwhileLeavesNoDataset)
     EXPECT_TRUE(eventsOfType(result.events, "Event_MergeCreated").empty());
     EXPECT_EQ(readFile((root / "Merges" / "meanwhile" / "Description.file").string()), "another import's merge");
     EXPECT_EQ(datasetsOf(root, "meanwhile"), std::vector<std::string>{});
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 }
 
 // An import started in a process-id space of its own (a container) on the same data root: a job
@@ -1312,16 +1290,16 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
         run = std::make_unique<PipedRunner>(contained);
     }
     ASSERT_TRUE(run->waitForLine("paused at dataset_gather")) << run->output;
-    const auto staged = temporariesUnder(root);
+    const auto staged = hiddenTemporaries(root);
     ASSERT_EQ(staged.size(), 1u);
     ASSERT_EQ(datasetsOf(root, "contained"), std::vector<std::string>{"segy_import_contained"});
-    const std::string deadScratch = "ScratchDisk/temp_" + deadHereRunToken() + "_1000";
+    const std::string deadScratch = "ScratchDisk/temp_" + deadRunToken() + "_1000";
     fs::create_directories(root / deadScratch);
 
     const RunnerResult cleaned = launchOutside();
     EXPECT_EQ(cleaned.status, 0) << cleaned.out;
     EXPECT_FALSE(fs::exists(root / deadScratch)) << "the launch outside ran its clean-up";
-    EXPECT_EQ(temporariesUnder(root), staged);
+    EXPECT_EQ(hiddenTemporaries(root), staged);
     EXPECT_EQ(datasetsOf(root, "contained"), std::vector<std::string>{"segy_import_contained"});
 
     reader.drain();
@@ -1330,7 +1308,7 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
     finished.events = decodeEvents(reader.drain());
     EXPECT_EQ(eventsOfType(finished.events, "Event_MergeCreated").size(), 1u);
     EXPECT_EQ(mergeState(root, "contained", shots, traces, samples), "whole");
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 
     // Killed in the container at the same step: its staging folder and dataset stay until a launch
     // outside finds its record's lock free.
@@ -1343,10 +1321,10 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
         EXPECT_TRUE(killed.waitForLine("reached dataset_gather")) << killed.output;
         EXPECT_NE(killed.finish(), 0);
     }
-    EXPECT_EQ(temporariesUnder(root).size(), 1u);
+    EXPECT_EQ(hiddenTemporaries(root).size(), 1u);
     EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{"segy_import_contained_killed"});
     EXPECT_EQ(launchOutside().status, 0);
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
     EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{});
     EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
 }

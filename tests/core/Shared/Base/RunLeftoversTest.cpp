@@ -13,6 +13,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "RunTokens.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,16 +110,6 @@ struct ChildRun {
     }
 };
 
-// Hidden temporary names below the root, as paths relative to it.
-std::vector<std::string> temporaries(const fs::path& root)
-{
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!QuandorFileSystem::temporary_token(e.path().filename().string()).empty())
-            found.push_back(fs::relative(e.path(), root).string());
-    return found;
-}
-
 std::vector<std::string> scratchFolders(const fs::path& root)
 {
     std::vector<std::string> found;
@@ -211,7 +202,7 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
         EXPECT_TRUE(fs::is_directory(killed.scratch));
     }
     EXPECT_EQ(readFile(target), "old velocities");
-    EXPECT_EQ(temporaries(root).size(), 2u);
+    EXPECT_EQ(hiddenTemporaries(root).size(), 2u);
     EXPECT_EQ(scratchFolders(root).size(), 3u);
 
     ChildRun live(target, "the live run's velocities");
@@ -224,7 +215,7 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
     EXPECT_EQ(out.reports, 0) << out.out;
     EXPECT_EQ(scratchFolders(root),
               (std::vector<std::string>{"temp_1000", fs::path(live.scratch).filename().string()}));
-    const auto left = temporaries(root);
+    const auto left = hiddenTemporaries(root);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(QuandorFileSystem::temporary_token(fs::path(left[0]).filename().string()).rfind(std::to_string(live.pid) + "_", 0),
               0u)
@@ -232,7 +223,7 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
 
     EXPECT_EQ(live.finish(), 0);
     EXPECT_EQ(readFile(target), "the live run's velocities");
-    EXPECT_TRUE(temporaries(root).empty());
+    EXPECT_TRUE(hiddenTemporaries(root).empty());
     capture([&] { removed = RunLeftovers::removeDead(root.string()); });
     EXPECT_EQ(removed.scratchFolders, 1);
     EXPECT_EQ(scratchFolders(root), std::vector<std::string>{"temp_1000"});
@@ -242,19 +233,6 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
 namespace {
 
 using Elsewhere = QuandorFileSystem::RunElsewhere;
-
-// The token of a run of this machine, boot and space whose process has ended: this process's
-// token with the id of a child that has exited.
-std::string deadHereToken()
-{
-    std::fflush(nullptr);
-    const pid_t gone = fork();
-    if (gone == 0)
-        std::_Exit(0);
-    waitpid(gone, nullptr, 0);
-    const std::string own = QuandorFileSystem::run_token();
-    return std::to_string(gone) + own.substr(own.find('_'));
-}
 
 // The first hex digits of a file's first line, dashes left out: read here as the test's own
 // reference for the token's parts.
@@ -400,8 +378,8 @@ TEST(RunLeftovers, TheRuleJudgesRunsOfOtherMachinesBootsAndContainers)
         bool runsAbove; // asked from a folder above it, where no record is found
     } cases[] = {
         {"this run", QuandorFileSystem::run_token(), None, true, true},
-        {"a dead process here", deadHereToken(), None, false, false},
-        {"a dead process here, its record held", deadHereToken(), Held, false, false},
+        {"a dead process here", deadRunToken(), None, false, false},
+        {"a dead process here, its record held", deadRunToken(), Held, false, false},
         {"another machine", machine, None, true, true},
         {"another machine, record free", machine, Free, false, true},
         {"another machine, record held", machine, Held, true, true},
@@ -448,7 +426,7 @@ TEST(RunLeftovers, TheCleanupKeepsWhatRunsElsewhereMadeUnlessTheyAreShownDead)
         {"another machine", QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine), Held, true},
         {"another container", QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace), Held, true},
         {"an earlier boot", QuandorFileSystem::run_tokenElsewhere(Elsewhere::EarlierBoot), Free, false},
-        {"a dead process here", deadHereToken(), Free, false},
+        {"a dead process here", deadRunToken(), Free, false},
     };
     // A second run of another machine and of another container (their space part lengthened).
     const std::string shownDead[] = {QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine) + "1",
@@ -529,7 +507,7 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     // The root keeps records from its first clean-up on.
     capture([&] { RunLeftovers::removeDead(root.string()); });
     ASSERT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
-    const std::string unrecorded = (other / (".information.tmp" + deadHereToken() + "_2")).string();
+    const std::string unrecorded = (other / (".information.tmp" + deadRunToken() + "_2")).string();
     writeText(unrecorded, "left by an earlier version");
 
     ChildRun killed(targets, "new contents", true);
