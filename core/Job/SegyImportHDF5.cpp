@@ -351,8 +351,10 @@ void SegyImportHDF5::execute()
     // the dataset of an import that died before its merge was in place.
     auto& files = QuandorFileSystem::singleton();
     QuandorFileSystem::writeFailure_clear();
+    m_jobDetailsPath = m_detailsPath;
     const std::string merges = DPM::path_QuandorSubPath(root, "Merges");
-    const std::string stage = merges.empty() ? std::string() : QuandorFileSystem::file_temporaryName(merges + "/" + mergeName);
+    const std::string stage =
+        merges.empty() ? std::string() : QuandorFileSystem::file_temporaryName(merges + "/" + mergeName);
     if (merges.empty() || !files.path_create(stage)) {
         const std::string why = writeFailureText();
         refuse((why.empty() ? "cannot make a staging folder for the merge under " + root : why) + ": nothing imported");
@@ -360,10 +362,13 @@ void SegyImportHDF5::execute()
     }
     // The dataset folder is taken by making it: one that another import made first is left to it.
     std::string folder;
-    for (int attempt = 0; attempt < 1000 && folder.empty(); ++attempt) {
+    std::string claimError;
+    for (int attempt = 0; attempt < 1000 && folder.empty() && claimError.empty(); ++attempt) {
         const std::string candidate = datasetFolder(root, mergeName);
-        if (candidate.empty())
+        if (candidate.empty()) {
+            claimError = writeFailureText();
             break;
+        }
         auto record = DataStore::instance();
         record->value_put(WG::Path, candidate);
         record->value_put(WG::Merge_Name, mergeName);
@@ -377,12 +382,12 @@ void SegyImportHDF5::execute()
         if (::mkdir(candidate.c_str(), 0777) == 0)
             folder = candidate;
         else if (errno != EEXIST)
-            break;
+            claimError = "cannot write " + candidate + ": " + std::strerror(errno);
     }
     if (folder.empty()) {
-        const int error = errno;
         removeStage(merges, stage);
-        refuse("cannot make the dataset folder under " + root + ": " + std::strerror(error) + ": nothing imported");
+        refuse((claimError.empty() ? "cannot make the dataset folder under " + root : claimError)
+               + ": nothing imported");
         return;
     }
     stepReached("staged");
@@ -393,7 +398,6 @@ void SegyImportHDF5::execute()
             return;
         }
         std::cout << "SegyImportHDF5::run() creator ok " << std::endl;
-        m_jobDetailsPath = m_detailsPath;
         m_detailsPath = folder + "/history.txt";
         details_add_message("Creation date", true, false, false);
         if (m_reportStatus)
@@ -411,7 +415,8 @@ void SegyImportHDF5::execute()
             details_add_message(segy->m_fileName, false, false, false);
             for (size_t e = 0; e < segy->m_shotStart.size() && writeFailureText().empty(); ++e, ++k) {
                 gather->clearTraces();
-                segy->sequentialEnsemble(gather, map, true, true, segy->m_shotStart[e], segy->m_shotTraceCount[e], false);
+                segy->sequentialEnsemble(gather, map, true, true, segy->m_shotStart[e], segy->m_shotTraceCount[e],
+                                         false);
                 if (convert)
                     gather->coord_conversion(FeetToMeters);
                 builder.add_gather(gather);
@@ -458,7 +463,8 @@ void SegyImportHDF5::execute()
     // files are empty.
     if (!files.folder_flushAll(built)) {
         why = writeFailureText();
-        abandon(root, merges, stage, folder, why.empty() ? "the merge " + mergeName + " could not be flushed to the disk" : why);
+        abandon(root, merges, stage, folder,
+                why.empty() ? "the merge " + mergeName + " could not be flushed to the disk" : why);
         return;
     }
     // rename replaces an empty folder of that name and fails on one that holds files: a merge of
@@ -468,7 +474,8 @@ void SegyImportHDF5::execute()
         if (error == ENOTEMPTY || error == EEXIST)
             abandon(root, merges, stage, folder, "merge " + mergeName + " already exists");
         else
-            abandon(root, merges, stage, folder, "merge " + mergeName + " could not be put in place: " + std::strerror(error));
+            abandon(root, merges, stage, folder,
+                    "merge " + mergeName + " could not be put in place: " + std::strerror(error));
         return;
     }
     flushFolder(merges);

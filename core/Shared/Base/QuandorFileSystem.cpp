@@ -226,6 +226,7 @@ std::string pathOf(int fd)
     const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("descriptor ") + std::to_string(fd);
 }
+
 constexpr uint64_t kRecordStart = 1000; // record files start from a buffer of this size
 constexpr uint64_t kSpeedBlock = 10000000;
 
@@ -1368,7 +1369,7 @@ bool processRuns(const std::string& token)
     return start < 0 || start == static_cast<int64_t>(std::strtoll(startText.c_str(), nullptr, 10));
 }
 
-// A part of another length (or "1" for an unknown one) that differs in every digit.
+// A part that differs from this one in every digit ("1" for an unknown one).
 std::string otherPart(const std::string& part)
 {
     if (!known(part))
