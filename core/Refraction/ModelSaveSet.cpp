@@ -85,6 +85,8 @@ ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder
 {
     if (const char* k = std::getenv(KillVariable))
         m_killAfter = std::strtol(k, nullptr, 10);
+    // The first failed write from here on is the one the set is refused for.
+    QuandorFileSystem::writeFailure_clear();
     // The temporary-name form of every replaced file, with the process id in it: what a later
     // run recognises as left by a process that no longer runs.
     if (m_model.empty() || !qfs().path_exists(m_model)) {
@@ -147,12 +149,12 @@ void ModelSaveSet::written(const std::string& what, bool ok)
 
 std::string ModelSaveSet::reasonOf(const std::string& folder)
 {
-    // The file layer's last failure of this thread, when it is one in this folder: the system's
-    // reason for the write just refused ("No space left on device").
-    const std::string failure = QuandorFileSystem::write_lastFailure();
-    if (folder.empty() || failure.compare(0, folder.size() + 1, folder + "/") != 0)
+    // The file layer's first failed write of this thread since the set began, when it is one in
+    // this folder: the system's reason for the write refused ("No space left on device").
+    const QuandorFileSystem::WriteFailure failure = QuandorFileSystem::writeFailure_first();
+    if (failure.error == 0 || folder.empty() || failure.path.compare(0, folder.size() + 1, folder + "/") != 0)
         return {};
-    return " (" + failure + ")";
+    return " (" + failure.path + ": " + std::strerror(failure.error) + ")";
 }
 
 void ModelSaveSet::step(const std::string& what)

@@ -25,7 +25,8 @@ public:
     // The model's own managers of its table folders, by folder name ("ShotTable").
     using TableFiles = std::map<std::string, std::shared_ptr<TableFileManager>>;
 
-    // A set on an existing model folder, with its staging folder made.
+    // A set on an existing model folder, with its staging folder made. The thread's record of its
+    // first failed write (QuandorFileSystem::writeFailure_first) starts afresh with the set.
     explicit ModelSaveSet(const std::string& modelFolder);
     // A set that was not committed is dropped with its staging folder.
     ~ModelSaveSet();
@@ -78,8 +79,8 @@ private:
     // Keeps in the staging folder the room the catalogue writes after the switch take; "" when
     // it is kept, else why not (the set is then refused).
     std::string keepRoom();
-    // " (<file>: <the system's reason>)" for the last failed write of this thread when it was one
-    // inside folder, else "".
+    // " (<file>: <the system's reason>)" for the first failed write of this thread since the set
+    // began when it was one inside folder, else "".
     static std::string reasonOf(const std::string& folder);
 
     std::string m_model;

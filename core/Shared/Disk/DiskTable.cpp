@@ -456,7 +456,7 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     m_appendBuffer->m_position = length;
     // Rows appended after a failed append would land at the wrong place of the file: none is.
     if (m_writeFailure.empty() && !QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length))
-        writeFailed(m_fileName_Data);
+        writeFailed(m_fileName_Data, errno);
     ++m_fileWrites;
     m_totalRows += count;
     m_reloadBuffer = true;
@@ -477,7 +477,7 @@ void DiskTable::saveInfo()
     m_info->buffer_put("DTC", dtc);
     if (!QuandorFileSystem::singleton().buffer_save_replace(m_fileName_Info, QuandorFileSystem::dataStore_record(m_info),
                                                             false))
-        writeFailed(m_fileName_Info);
+        writeFailed(m_fileName_Info, errno);
 }
 
 std::string DiskTable::write_failure()
@@ -486,14 +486,11 @@ std::string DiskTable::write_failure()
     return m_writeFailure;
 }
 
-void DiskTable::writeFailed(const std::string& file)
+void DiskTable::writeFailed(const std::string& file, int error)
 {
-    // The file layer names the file and the system's reason when the failure was its own.
-    if (!m_writeFailure.empty())
-        return;
-    const std::string failure = QuandorFileSystem::write_lastFailure();
-    m_writeFailure = "could not write "
-        + (failure.compare(0, file.size() + 1, file + ":") == 0 ? failure : file);
+    // A failed write of the file layer leaves errno saying why.
+    if (m_writeFailure.empty())
+        m_writeFailure = "could not write " + file + ": " + std::strerror(error != 0 ? error : EIO);
 }
 
 // ================================================================================================
@@ -608,7 +605,7 @@ void DiskTable::saveCurrentBuffer()
     if (!QuandorFileSystem::singleton().buffer_save(m_fileName_Data,
                                                     static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
                                                     static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false))
-        writeFailed(m_fileName_Data);
+        writeFailed(m_fileName_Data, errno);
 }
 
 unsigned char* DiskTable::cell(int64_t row, const DiskTable_Column& column)

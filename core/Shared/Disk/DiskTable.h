@@ -219,8 +219,8 @@ public:
     bool m_verbose = false;
 
 private:
-    // Keeps the first failed write of the table's file (the file layer's reason with it).
-    void writeFailed(const std::string& file);
+    // Keeps the first failed write of the table's files, with the system's reason.
+    void writeFailed(const std::string& file, int error);
     // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
     // are copied when they fit one window.
     std::shared_ptr<Table> sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow, int64_t count,
