@@ -269,13 +269,12 @@ TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCo
     const SavedStacks saved;
     const std::string& folder = saved.folder;
     const std::string& data = saved.data;
-    const auto& good = saved.good;
-    const size_t rowsAt = SavedStacks::RowsAt;
-    ASSERT_GT(good.size(), rowsAt + 8);
-    auto damaged = good;
-    damaged[rowsAt + 1] = 0x01;
-    auto damagedAgain = good;
-    damagedAgain[rowsAt + 2] = 0x01;
+    ASSERT_GT(saved.good.size(), SavedStacks::RowsAt + 8);
+    // Two damages of the shot table's row count.
+    auto damaged = saved.good;
+    damaged[SavedStacks::RowsAt + 1] = 0x01;
+    auto damagedAgain = saved.good;
+    damagedAgain[SavedStacks::RowsAt + 2] = 0x01;
     const auto open = [&] {
         std::shared_ptr<ShotStationStackManager> back;
         const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(folder); });
@@ -296,7 +295,7 @@ TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCo
     std::filesystem::remove(data + ".bad");
     std::filesystem::remove(data + ".bad2");
     writeBytes(data, damaged);
-    writeBytes(folder + "/saved", good);
+    writeBytes(folder + "/saved", saved.good);
     auto saving = std::make_unique<FolderLock>(folder);
     ASSERT_TRUE(saving->locked());
     Captured read;
@@ -306,7 +305,7 @@ TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCo
     saving.reset();
     reader.join();
     EXPECT_TRUE(read.has("damaged stacks \"" + data + "\" saved again meanwhile: the file there now stays")) << read.out;
-    EXPECT_EQ(readBytes(data), good);
+    EXPECT_EQ(readBytes(data), saved.good);
     EXPECT_FALSE(std::filesystem::exists(data + ".bad"));
     std::shared_ptr<ShotStationStackManager> again;
     capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
