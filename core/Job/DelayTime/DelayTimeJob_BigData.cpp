@@ -466,7 +466,8 @@ void DelayTimeJob_BigData::addRoundSums(DelayTimeJob_Pool& pool,
 
 bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
 {
-    runSweep(m_pool, m_threads, pass, m_shotRows, m_stationRows);
+    runSweep(m_pool, m_threads, pass, m_shotRows, m_stationRows,
+             s_leastWorkForTest > 0 ? s_leastWorkForTest : SweepUnitsPerThread);
     for (const auto& worker : m_threads)
         if (worker->m_failed && m_failure.empty())
             m_failure = worker->m_failure;
@@ -743,10 +744,15 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
     status_Current("Least-squares update");
     if (!sweep(&DelayTimeJob_BigData_Thread::collectSolvePicks))
         return;
+    // The sweeps' records are not needed again before the quality sweep: their memory is the
+    // passes' meanwhile.
+    m_shotRows.releaseRecords();
+    m_stationRows.releaseRecords();
     std::vector<DelayTimeJob_LeastSquares::Slice> slices;
     for (const auto& worker : m_threads)
         slices.push_back(std::move(worker->m_solvePicks));
-    DelayTimeJob_LeastSquares solver(m_pool, *m_shotWrapper, *m_stationWrapper, m_branchCount, std::move(slices));
+    DelayTimeJob_LeastSquares solver(m_pool, *m_shotWrapper, *m_stationWrapper, m_branchCount, std::move(slices),
+                                     s_leastWorkForTest > 0 ? s_leastWorkForTest : DelayTimeJob_LeastSquares::BlockPicks);
     std::vector<double> low(static_cast<size_t>(m_branchCount) + 1, 0.0), high(low);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         solver.setRadius(b, m_smoothMethod == 1 ? m_smoothRadius : m_smoothPercent * 0.01 * m_branch->maxOffset(b));
@@ -764,6 +770,8 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         std::cout << "DelayTimeJob_BigData::leastSquares picks " << start.picks << " misfit " << start.robust << " rms "
                   << start.rms << std::endl;
     }
+    // The threshold of the last step kept (0: none was), whose weighting the saved values show.
+    double keptThreshold = 0;
     for (int k = 1; k <= kMostLeastSquaresPasses && s_leastSquaresPasses; ++k) {
         if (!solver.solveStep(unknowns, fold))
             break;
@@ -784,6 +792,7 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
                       << " to " << after << ": undone" << std::endl;
             break;
         }
+        keptThreshold = solver.measure().threshold;
         const double gain = (misfit - after) / misfit;
         std::cout << "DelayTimeJob_BigData::leastSquares pass " << k << " misfit " << after << " iterations "
                   << solver.lastIterations() << std::endl;
@@ -795,14 +804,22 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         balanceDelayTimes();
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
-    // The picks' misfits under the values saved, beside how many picks the weighting took down.
-    const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+    // The picks' misfits under the values saved, beside how many picks the weighting of the last
+    // step kept took down; a step taken back weighted nothing that was saved.
     char line[320];
-    std::snprintf(line, sizeof line,
-                  "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted down, "
-                  "residual above %.2f ms",
-                  fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown), static_cast<long long>(fit.picks),
-                  fit.threshold);
+    if (keptThreshold > 0) {
+        const DelayTimeJob_LeastSquares::Fit fit = solver.measureAt(keptThreshold);
+        std::snprintf(line, sizeof line,
+                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted "
+                      "down, residual above %.2f ms",
+                      fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown),
+                      static_cast<long long>(fit.picks), fit.threshold);
+    } else {
+        const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+        std::snprintf(line, sizeof line,
+                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; no weighted step kept", fit.rms,
+                      fit.meanAbsolute);
+    }
     m_model->history_add(line, false, false, false);
     status_AddComment(line);
 }

@@ -153,6 +153,10 @@ public:
     // A test seam: when set, called on each worker once its picks are in place, so that a test
     // can give one a fault that only damaged input would. Never set by the system.
     static inline std::function<void(DelayTimeJob_BigData_Thread&)> s_workerPreparedForTest;
+    // A test seam: when above 0, the least work a sweep gives a thread and the picks of a block of
+    // the least-squares passes, lowered so that a small merge runs on several threads. Never set
+    // by the system.
+    static inline int64_t s_leastWorkForTest = 0;
 
 private:
     // The delay times and velocities of both working arrays, every branch, for a take-back.
