@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
+
+#include <sys/mman.h>
 
 namespace Velmora {
 
@@ -57,6 +60,12 @@ void addRecords(const std::array<double*, 8>& out, const float* record, int64_t 
 
 } // namespace
 
+DelayTimeJob_BigData_Records::~DelayTimeJob_BigData_Records()
+{
+    if (m_pages)
+        ::munmap(m_pages, m_bytes);
+}
+
 float* DelayTimeJob_BigData_Records::fill(const DT_TableWrapper_Dataset& view, int32_t branches, int32_t stride)
 {
     m_rows = std::max<int32_t>(0, view.m_rowCount);
@@ -64,13 +73,22 @@ float* DelayTimeJob_BigData_Records::fill(const DT_TableWrapper_Dataset& view, i
     m_stride = std::max(4, stride);
     const auto rows = static_cast<size_t>(m_rows);
     const auto width = static_cast<size_t>(m_stride);
-    // Every record is written whole below, its sums and padding at zero: the storage only grows,
-    // and is not cleared on every pass.
-    const size_t size = static_cast<size_t>(m_branches) * rows * width + 16;
-    if (m_store.size() < size)
-        m_store.resize(size, 0.0f);
-    const auto address = reinterpret_cast<uintptr_t>(m_store.data());
-    m_cells = m_store.data() + ((64 - address % 64) % 64) / sizeof(float);
+    // Every record is written whole below, its sums and padding at zero: the storage is not
+    // cleared on every pass. Made for the widest record, it does not grow from pass to pass.
+    const size_t bytes = static_cast<size_t>(m_branches) * rows * std::max<size_t>(width, MostStride) * sizeof(float);
+    if (bytes > m_bytes) {
+        if (m_pages)
+            ::munmap(m_pages, m_bytes);
+        m_pages = nullptr;
+        m_bytes = 0;
+        void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        m_pages = pages;
+        m_bytes = bytes;
+    }
+    // Pages are aligned far beyond the 64 bytes a record's line needs.
+    m_cells = static_cast<float*>(m_pages);
     for (int32_t b = 1; b <= m_branches; ++b) {
         const float* delay = view.m_values[DT_Key::DelayTime][b];
         const float* velocity = view.m_values[DT_Key::Velocity][b];

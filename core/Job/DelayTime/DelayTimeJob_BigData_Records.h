@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,10 +14,20 @@ class DT_TableWrapper_Merge;
 // velocity and both corrections, then the pass's sums in single precision, `stride` floats each on
 // storage aligned to 64 bytes, so that a pick end touches one record; the killed rows as bits.
 // The pass adds into the sums; the sweep adds them into the wrapper once the slice is done, before
-// the thread's next slice fills the records again. Used by one thread at a time; the storage is
-// kept from pass to pass and grows to the largest stride asked for.
+// the thread's next slice fills the records again. Used by one thread at a time. The storage is
+// made once for the widest record a pass writes (MostStride floats) and kept from pass to pass:
+// pages of its own, which go back to the system with the records, where memory that a pass's
+// thread took from the allocator would stay with that thread's heap.
 class DelayTimeJob_BigData_Records {
 public:
+    // Four values and at most eight sums a record.
+    static constexpr int32_t MostStride = 12;
+
+    DelayTimeJob_BigData_Records() = default;
+    ~DelayTimeJob_BigData_Records();
+    DelayTimeJob_BigData_Records(const DelayTimeJob_BigData_Records&) = delete;
+    DelayTimeJob_BigData_Records& operator=(const DelayTimeJob_BigData_Records&) = delete;
+
     // The records of the view's rows for `branches` branches (at most the view's): each record's
     // four values from the view, its sums and padding at zero. The first record.
     float* fill(const DT_TableWrapper_Dataset& view, int32_t branches, int32_t stride);
@@ -39,7 +50,9 @@ public:
                  int64_t first, int64_t end) const;
 
 private:
-    std::vector<float> m_store;
+    // The storage, `m_bytes` of pages (none while m_bytes is 0).
+    void* m_pages = nullptr;
+    size_t m_bytes = 0;
     float* m_cells = nullptr;
     std::vector<uint64_t> m_killed;
     int32_t m_rows = 0;
