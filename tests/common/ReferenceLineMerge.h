@@ -124,28 +124,7 @@ public:
     // line's middle, weathering velocity 400, water velocity 1501, the model grid 1 m apart.
     bool createModel(const std::string& name, double minOffset, double maxOffset) const
     {
-        using namespace Velmora;
-        auto m = merge();
-        if (!m->valid())
-            return false;
-        const std::string folder = m->path_sub("DelayTime") + "/" + name;
-        std::filesystem::create_directories(folder);
-        auto grid = std::make_shared<ModelGrid>();
-        grid->set(-10, -10, 1, 0, 81, 21);
-        auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
-        auto branch = std::make_shared<Branch>();
-        auto location = std::make_shared<BranchLocation>(30.0, 0.0);
-        location->m_enabled->put(1, true);
-        location->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-        location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-        location->m_velocities->put(uint64_t{1}, 3000.0f);
-        location->m_delayTimes->put(uint64_t{1}, 5.0f);
-        branch->m_list.push_back(location);
-        model->branch_set(branch);
-        model->geom_columnInit("Velocity_0", 400);
-        model->m_options->value_putDouble("WaterVelocity", 1501);
-        model->save_all();
-        return true;
+        return makeModel(name, 81, 30.0, minOffset, maxOffset);
     }
 
     // In place of the person's picks, a synthetic line: stations 1 m apart from x = 0, shots
@@ -181,28 +160,7 @@ public:
     // the line's middle, the grid over the whole line, the rest as createModel's.
     bool createSyntheticLineModel(const std::string& name, int stations) const
     {
-        using namespace Velmora;
-        auto m = merge();
-        if (!m->valid())
-            return false;
-        const std::string folder = m->path_sub("DelayTime") + "/" + name;
-        std::filesystem::create_directories(folder);
-        auto grid = std::make_shared<ModelGrid>();
-        grid->set(-10, -10, 1, 0, stations + 21, 21);
-        auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
-        auto branch = std::make_shared<Branch>();
-        auto location = std::make_shared<BranchLocation>(0.5 * stations, 0.0);
-        location->m_enabled->put(1, true);
-        location->m_minOffsets->put(uint64_t{1}, 0.0f);
-        location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(stations + 1));
-        location->m_velocities->put(uint64_t{1}, 3000.0f);
-        location->m_delayTimes->put(uint64_t{1}, 5.0f);
-        branch->m_list.push_back(location);
-        model->branch_set(branch);
-        model->geom_columnInit("Velocity_0", 400);
-        model->m_options->value_putDouble("WaterVelocity", 1501);
-        model->save_all();
-        return true;
+        return makeModel(name, stations + 21, 0.5 * stations, 0, stations + 1);
     }
 
     // The options of the window's standard analysis as its dialog first shows them.
@@ -239,6 +197,35 @@ public:
     std::map<int, double> shotX, receiverX;
 
 private:
+    // A new model: the grid 1 m apart from (-10, -10), `gridNX` by 21 nodes, one branch at
+    // (locationX, 0) over [minOffset, maxOffset] (3000 m/s, 5 ms), weathering velocity 400,
+    // water velocity 1501.
+    bool makeModel(const std::string& name, int32_t gridNX, double locationX, double minOffset, double maxOffset) const
+    {
+        using namespace Velmora;
+        auto m = merge();
+        if (!m->valid())
+            return false;
+        const std::string folder = m->path_sub("DelayTime") + "/" + name;
+        std::filesystem::create_directories(folder);
+        auto grid = std::make_shared<ModelGrid>();
+        grid->set(-10, -10, 1, 0, gridNX, 21);
+        auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
+        auto branch = std::make_shared<Branch>();
+        auto location = std::make_shared<BranchLocation>(locationX, 0.0);
+        location->m_enabled->put(1, true);
+        location->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
+        location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
+        location->m_velocities->put(uint64_t{1}, 3000.0f);
+        location->m_delayTimes->put(uint64_t{1}, 5.0f);
+        branch->m_list.push_back(location);
+        model->branch_set(branch);
+        model->geom_columnInit("Velocity_0", 400);
+        model->m_options->value_putDouble("WaterVelocity", 1501);
+        model->save_all();
+        return true;
+    }
+
     std::string writePicks() const
     {
         using namespace Velmora;

@@ -136,6 +136,18 @@ struct Reference {
         stations(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
     }
 
+    // A pick's offset error d along its azimuth, in branch 1's geometry sums of its ends.
+    void addGeometry(const RefPick& p, double d)
+    {
+        const float sn = std::sin(p.az), cs = std::cos(p.az);
+        stations(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
+        stations(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
+        stations(DT_Sum::GeomN, 1, p.r) += 1.0f;
+        shots(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
+        shots(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
+        shots(DT_Sum::GeomN, 1, p.s) += 1.0f;
+    }
+
     void computeDT(double scale, bool last)
     {
         RefPick p;
@@ -153,16 +165,8 @@ struct Reference {
             sumError += e;
             sumWeight += w;
             pickCount += 1;
-            if (last) {
-                const float sn = std::sin(p.az), cs = std::cos(p.az);
-                const double d = 0.001 * p.meanV * (static_cast<double>(p.time) - p.ds - p.dr) - p.x;
-                stations(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
-                stations(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
-                stations(DT_Sum::GeomN, 1, p.r) += 1.0f;
-                shots(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
-                shots(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
-                shots(DT_Sum::GeomN, 1, p.s) += 1.0f;
-            }
+            if (last)
+                addGeometry(p, 0.001 * p.meanV * (static_cast<double>(p.time) - p.ds - p.dr) - p.x);
         }
     }
 
@@ -234,14 +238,7 @@ struct Reference {
             stations(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
             sumError += e;
             pickCount += 1;
-            const float sn = std::sin(p.az), cs = std::cos(p.az);
-            const double d = 0.0005 * v * residue - p.x;
-            stations(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
-            stations(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
-            stations(DT_Sum::GeomN, 1, p.r) += 1.0f;
-            shots(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
-            shots(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
-            shots(DT_Sum::GeomN, 1, p.s) += 1.0f;
+            addGeometry(p, 0.0005 * v * residue - p.x);
         }
     }
 

@@ -31,6 +31,7 @@
 #include "AnalysisRefusals.h"
 #include "JobTestSupport.h"
 #include "SolvedLine.h"
+#include "ReferenceLineLeastSquares.h"
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
 
@@ -610,36 +611,22 @@ TEST(DelayTimeJobBigData, GeometryErrorCountsEveryBranch)
     };
     std::vector<Row> shotRows(shots->row_count()), stationRows(stations->row_count());
     int64_t branch2 = 0;
-    capture([&] {
-        delayTimeJob_prepBranchLocations(options, *model->m_branch, *merge);
-        std::vector<std::shared_ptr<DiskTable>> tables;
-        merge->disk_table_dt(tables, "", "Pick_User", model);
-        for (const auto& table : tables) {
-            if (!table || table->m_totalRows < 1)
-                continue;
-            auto part = table->table_sequential(0, table->m_totalRows, false, false);
-            const auto c = [&](const char* name) { return static_cast<size_t>(part->column_index(name, DataType::Float64)); };
-            for (size_t r = 0; r < part->row_count(); ++r) {
-                const auto s = static_cast<uint64_t>(part->getDouble(r, c("ShotRow")));
-                const auto z = static_cast<uint64_t>(part->getDouble(r, c("StationRow")));
-                const int b = static_cast<int>(part->getDouble(r, c("Branch")));
-                const double offset = part->getDouble(r, c("Offset")), time = part->getDouble(r, c("Pick"));
-                const std::string n = std::to_string(b);
-                const double ds = lineCell(shots, s, "DelayTime_" + n), dr = lineCell(stations, z, "DelayTime_" + n);
-                const double vs = lineCell(shots, s, "Velocity_" + n), vr = lineCell(stations, z, "Velocity_" + n);
-                if (!(offset > 0) || !(time > 0) || ds < -9990 || dr < -9990 || !(vs > 0) || !(vr > 0))
-                    continue;
-                branch2 += b == 2 ? 1 : 0;
-                const double az = std::atan2(lineCell(stations, z, "Northing") - lineCell(shots, s, "Northing"),
-                                             lineCell(stations, z, "Easting") - lineCell(shots, s, "Easting"));
-                const double d = 0.0005 * (vs + vr) * (time - ds - dr) - offset;
-                Row& shot = shotRows[s];
-                Row& station = stationRows[z];
-                shot.x -= std::cos(az) * d, shot.y -= std::sin(az) * d, shot.n += 1;
-                station.x += std::cos(az) * d, station.y += std::sin(az) * d, station.n += 1;
-            }
-        }
-    });
+    for (const UsedPick& p : usedPicks(merge, model, options, "Pick_User", 0)) {
+        const auto s = static_cast<uint64_t>(p.shot), z = static_cast<uint64_t>(p.station);
+        const std::string n = std::to_string(p.branch);
+        const double ds = lineCell(shots, s, "DelayTime_" + n), dr = lineCell(stations, z, "DelayTime_" + n);
+        const double vs = lineCell(shots, s, "Velocity_" + n), vr = lineCell(stations, z, "Velocity_" + n);
+        if (ds < -9990 || dr < -9990 || !(vs > 0) || !(vr > 0))
+            continue;
+        branch2 += p.branch == 2 ? 1 : 0;
+        const double az = std::atan2(lineCell(stations, z, "Northing") - lineCell(shots, s, "Northing"),
+                                     lineCell(stations, z, "Easting") - lineCell(shots, s, "Easting"));
+        const double d = 0.0005 * (vs + vr) * (p.time - ds - dr) - p.offset;
+        Row& shot = shotRows[s];
+        Row& station = stationRows[z];
+        shot.x -= std::cos(az) * d, shot.y -= std::sin(az) * d, shot.n += 1;
+        station.x += std::cos(az) * d, station.y += std::sin(az) * d, station.n += 1;
+    }
     ASSERT_GT(branch2, 500);
     for (const auto& [table, rows] : {std::pair{shots, &shotRows}, std::pair{stations, &stationRows}})
         for (uint64_t r = 0; r < rows->size(); ++r) {
