@@ -394,7 +394,7 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
     const int32_t threads = std::max(1, std::min(count, BoundedRunner::capFor(work, unitsPerThread)));
     shotRows.prepareThreads(threads);
     stationRows.prepareThreads(threads);
-    // The workers in rounds of one a thread, worker `first` + t on thread t: each keeps its sums
+    // The workers in rounds of one a thread, worker `begin` + t on thread t: each keeps its sums
     // in its thread's records, which the round's end adds into the wrappers, worker after worker,
     // before the next round takes them over. So each row's sum takes the workers' in worker order
     // whatever the thread count, and the records are as many as the threads.

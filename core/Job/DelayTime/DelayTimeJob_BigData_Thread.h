@@ -3,6 +3,7 @@
 #include "Job/DelayTime/DelayTimeJob_BigData_Records.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
     bool passGeometry() const { return m_passGeometry; }
     int32_t passWidth() const { return m_width; }
     // The slots of the geometry-error sums, in record order.
-    static constexpr int32_t GeometrySlots[3] = {8, 9, 10};
+    static constexpr int32_t GeometrySlots[3] = {DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN};
     // A sum of the last pass at a slot, branch and row, as its records hold it: 0 for a slot the
     // pass did not keep or a row or branch outside them. Valid until those records are filled
     // again: for a worker run alone until its next pass, in a sweep until the thread's next slice.
