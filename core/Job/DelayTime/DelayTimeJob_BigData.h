@@ -68,6 +68,8 @@ public:
     // correction no rougher than the smoothing in use. An update that does not lower the misfit
     // is tried at half its length, twice, then undone, and the passes end; they also end once one
     // lowers it by less than kLeastSquaresGainToGoOn of itself, or after kMostLeastSquaresPasses.
+    // The history's line gives the saved values' misfits and how many picks the weighting of the
+    // last update kept took down, or that no weighted update was kept.
     void leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns);
     static constexpr int kMostLeastSquaresPasses = 12;
     static constexpr double kLeastSquaresGainToGoOn = 0.01;
