@@ -348,7 +348,8 @@ std::string PickJournal::settle(const std::string& folder)
         Entry e;
         if (!read(path, e))
             return damaged(path);
-        if (QuandorFileSystem::run_tokenRuns(e.token))
+        // The folder leads to the writer's run record: a writer in another container is judged by it.
+        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
             return {}; // its writer settles it
         const Members m{folder, e.table.folder};
         std::set<std::string> lockNeeded{folder};
