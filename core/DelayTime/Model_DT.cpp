@@ -52,7 +52,7 @@ Model_DT::Model_DT(const std::string& path, const std::string& name, const std::
 
 Model_DT::Model_DT(const std::string& path, const std::shared_ptr<Table>& shots,
                    const std::shared_ptr<Table>& stations)
-    : Model_Base(path, shots, stations)
+    : Model_Base(path, shots, stations, true)
 {
     m_modelType = ModelType;
     if (!m_options)
@@ -60,11 +60,13 @@ Model_DT::Model_DT(const std::string& path, const std::shared_ptr<Table>& shots,
     // A model on a missing folder still gets an (empty) definition, never a null one.
     m_branch = std::make_shared<Branch>();
     if (m_hasFolder) {
+        // The branch belongs to the same save as the tables: read under the opening's lock.
         branch_read();
         // A refused model is only looked at: nothing of it is dropped.
         if (m_refusal.empty())
             geom_columnsDropUnused();
     }
+    opening_done();
 }
 
 Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
@@ -126,7 +128,7 @@ bool Model_DT::branch_save()
 {
     // A model without a path (in memory, a clone) writes nothing anywhere.
     const std::string path = write_path("Branch.csv");
-    if (path.empty())
+    if (path.empty() || save_setFailed())
         return false;
     const bool written = m_branch->exportCSV(path);
     write_done("Branch.csv", written);

@@ -123,7 +123,20 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines)
         return false;
     for (const std::string& line : lines)
         out << line << '\n';
+    out.flush();
     return static_cast<bool>(out);
+}
+
+// The failure path's summary replaces the one in place only once it is written whole: on a disk
+// that has filled up meanwhile, the summary written at the launch stays rather than an empty file.
+bool replaceLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    const std::string temporary = QuandorFileSystem::file_temporaryName(path);
+    if (writeLines(temporary, lines) && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    // A disk too full for a second file may still take the summary in the place of the first.
+    return writeLines(path, lines);
 }
 
 // What the failure path needs of the run in progress.
@@ -182,7 +195,7 @@ void failRun(const std::string& reason)
     writeOut("Job_Launch::Job_Launch() job failed: " + reason);
     if (!run->jobFilesFolder.empty()) {
         const std::string summary = run->jobFilesFolder + "/" + run->className + "_" + run->startStamp + ".txt";
-        if (!writeLines(summary, summaryLines(*run, run->timer.time())))
+        if (!replaceLines(summary, summaryLines(*run, run->timer.time())))
             writeOut("Job_Launch::Job_Launch() could not write " + summary);
     }
     run->options->value_put(Job_Strings::Result, Job_Strings::Failed);
@@ -376,6 +389,9 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
             const int fd = ::open((run.jobFilesFolder + "/" + stem + ".txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
                 ::close(fd);
+                // Written now, while the disk has room: a run that fills it still leaves its
+                // summary, and the summary at its end replaces this one.
+                writeLines(run.jobFilesFolder + "/" + stem + ".txt", summaryLines(run, run.timer.time()));
                 break;
             }
             if (errno != EEXIST)
@@ -461,8 +477,11 @@ void Job_Launch::launch(const std::vector<Job_Registry_Row>& registry)
                                   + ": no flow record");
             }
         }
-        fs.ascii_save(run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt",
-                      summaryLines(run, runTime));
+        // Replaced whole; on a disk too full for a second file, rewritten in its own place.
+        const std::vector<std::string> summary = summaryLines(run, runTime);
+        const std::string summaryFile = run.jobFilesFolder + "/" + run.className + "_" + run.startStamp + ".txt";
+        if (!fs.file_replace(summaryFile, [&](const std::string& temporary) { return writeLines(temporary, summary); }))
+            fs.ascii_save(summaryFile, summary);
         job->log_flush();
         job->details_flush();
 

@@ -19,6 +19,7 @@
 #include "ProgramLogic/PDS_Connection.h"
 #include "ProgramLogic/Program_Connection_Table.h"
 #include "ProgramLogic/Seismic_Connection.h"
+#include "Refraction/ModelFolderReader.h"
 #include "Refraction/Model_Base.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Refraction/MoveoutTrend_Azimuth.h"
@@ -2155,6 +2156,18 @@ bool isStaticsColumn(const std::string& name)
     return name.rfind("Statics_", 0) == 0 || name.rfind("STATICS_", 0) == 0;
 }
 
+// A model's two tables for its statics, read as one save left them; false (reported) when the
+// model cannot be read, and false without a word when it stores no tables.
+bool staticsTables(const std::string& modelFolder, std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations)
+{
+    std::string refusal;
+    if (!ModelFolderReader::tables(modelFolder, shots, stations, refusal)) {
+        Errors::handle("the statics of the model " + modelFolder + " are not read: " + refusal, __LINE__, kSource);
+        return false;
+    }
+    return shots && stations;
+}
+
 // The statics columns that a model has in both its tables, in sorted order.
 std::vector<std::string> staticsColumns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
@@ -2229,8 +2242,9 @@ void Program_Merge::statics_BuildTables(const std::string& kind, const std::stri
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_tempShotTable || !m_tempStationTable)
         return;
-    auto shots = TableFileManager::table_read(modelFolder + "/ShotTable", "Shot");
-    auto stations = TableFileManager::table_read(modelFolder + "/StationTable", "Station");
+    std::shared_ptr<Table> shots, stations;
+    if (!staticsTables(modelFolder, shots, stations))
+        return;
     for (const auto& column : staticsColumns(shots, stations)) {
         const std::string exportName = "V_" + std::to_string(m_staticsCounter);
         m_staticsLegend.push_back(" ");
@@ -2313,8 +2327,9 @@ std::string Program_Merge::statics_ExportAll_OneFile()
 void Program_Merge::statics_export_model(const std::string& kind, const std::string& modelName,
                                          const std::string& modelFolder, const std::string& exportFolder)
 {
-    auto shots = TableFileManager::table_read(modelFolder + "/ShotTable", "Shot");
-    auto stations = TableFileManager::table_read(modelFolder + "/StationTable", "Station");
+    std::shared_ptr<Table> shots, stations;
+    if (!staticsTables(modelFolder, shots, stations))
+        return;
     for (const auto& column : staticsColumns(shots, stations)) {
         const std::string file = kind + "___" + modelName + "___" + column.substr(8);
         // Column and model names become file names here: one that cannot be is left out.

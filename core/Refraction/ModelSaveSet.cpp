@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -84,6 +85,8 @@ ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder
 {
     if (const char* k = std::getenv(KillVariable))
         m_killAfter = std::strtol(k, nullptr, 10);
+    // The first failed write from here on is the one the set is refused for.
+    QuandorFileSystem::writeFailure_clear();
     // The temporary-name form of every replaced file, with the process id in it: what a later
     // run recognises as left by a process that no longer runs.
     if (m_model.empty() || !qfs().path_exists(m_model)) {
@@ -91,8 +94,8 @@ ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder
         return;
     }
     m_staging = QuandorFileSystem::file_temporaryName(m_model + "/ModelSave");
-    if (!qfs().path_create(m_staging)) {
-        m_failure = "could not make the folder " + m_staging + " for the new files";
+    if (::mkdir(m_staging.c_str(), 0777) != 0) {
+        m_failure = "could not make the folder " + m_staging + " for the new files: " + std::strerror(errno);
         m_staging.clear();
     }
 }
@@ -140,8 +143,18 @@ bool ModelSaveSet::columnSave(const std::string& tableFolder, const std::shared_
 void ModelSaveSet::written(const std::string& what, bool ok)
 {
     if (!ok && m_failure.empty())
-        m_failure = "could not write " + what;
+        m_failure = "could not write " + what + reasonOf(m_model);
     step(what);
+}
+
+std::string ModelSaveSet::reasonOf(const std::string& folder)
+{
+    // The file layer's first failed write of this thread since the set began, when it is one in
+    // this folder: the system's reason for the write refused ("No space left on device").
+    const QuandorFileSystem::WriteFailure failure = QuandorFileSystem::writeFailure_first();
+    if (failure.error == 0 || folder.empty() || failure.path.compare(0, folder.size() + 1, folder + "/") != 0)
+        return {};
+    return " (" + failure.path + ": " + std::strerror(failure.error) + ")";
 }
 
 void ModelSaveSet::step(const std::string& what)
@@ -159,7 +172,8 @@ void ModelSaveSet::step(const std::string& what)
 bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
 {
     for (const auto& [folder, staged] : m_staged)
-        staged->catalogue_flush();
+        if (m_failure.empty() && !staged->catalogue_flush())
+            m_failure = "could not write the catalogue of " + folder + reasonOf(m_model);
     if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
         m_failure = "could not flush the new files to the disk";
     if (!m_failure.empty()) {
@@ -167,10 +181,24 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
         drop();
         return false;
     }
+    // Without the lock another save or an opening could move files of this folder meanwhile:
+    // the set is refused, and the model stays as it was.
     FolderLock lock(m_model);
+    if (!lock.locked()) {
+        reason = lock.failure();
+        drop();
+        return false;
+    }
     const std::string committed = m_model + "/" + CommittedName;
     // A set that another process committed and could not finish goes first.
     if (exists(committed) && !complete(m_model, committed, tables, nullptr, reason)) {
+        drop();
+        return false;
+    }
+    // After the switch the catalogues are written again: the room that takes is kept now, on a
+    // disk that may be full by then, and given back to them first.
+    if (const std::string room = keepRoom(); !room.empty()) {
+        reason = room;
         drop();
         return false;
     }
@@ -184,7 +212,11 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
     m_staged.clear();
     flushFolder(m_model);
     step("switch");
-    return complete(m_model, committed, tables, this, reason);
+    if (complete(m_model, committed, tables, this, reason))
+        return true;
+    reason = "the new files are the model's but not all in place (" + reason
+        + "); the model's next opening puts them in place, and it is not read before";
+    return false;
 }
 
 bool ModelSaveSet::complete(const std::string& model, const std::string& committed, const TableFiles& tables,
@@ -194,6 +226,8 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
         if (counter)
             counter->step(what);
     };
+    std::error_code kept;
+    std::filesystem::remove(committed + "/" + RoomName, kept);
     bool ok = true;
     // The columns first, each table's catalogue after its files.
     for (const std::string& folder : entries(committed, true)) {
@@ -220,11 +254,19 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
             told(folder + "/" + entry.first);
         }
         flushFolder(to);
-        target->catalogue_add(columns);
+        if (!target->catalogue_add(columns)) {
+            // The columns moved stay unlisted until a later run lists them: kept for it.
+            ok = false;
+            if (reason.empty())
+                reason = "could not write the catalogue of " + to + reasonOf(model);
+            continue;
+        }
         told(folder + " catalogue");
     }
     // Then the folder's own files: the history and last the description, whose flags say that
-    // the run finished.
+    // the run finished, so they wait while a table is not whole yet.
+    if (!ok)
+        return false; // kept for the next reading to try again
     std::vector<std::string> files = entries(committed, false);
     for (const char* last : {"History.txt", "Description.file"}) {
         const auto at = std::find(files.begin(), files.end(), last);
@@ -242,12 +284,43 @@ bool ModelSaveSet::complete(const std::string& model, const std::string& committ
     }
     flushFolder(model);
     if (!ok)
-        return false; // kept for the next opening to try again
+        return false; // kept for the next reading to try again
     std::error_code error;
     std::filesystem::remove_all(committed, error);
     flushFolder(model);
     told("done");
     return true;
+}
+
+std::string ModelSaveSet::keepRoom()
+{
+    // Each catalogue written at the completion takes at most its old size and the set's entries
+    // (a new file beside the old one), in whole pages; a table folder made new takes one more.
+    const auto size = [](const std::string& file) {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(file, error);
+        return error ? uint64_t{0} : static_cast<uint64_t>(bytes);
+    };
+    const auto pages = [](uint64_t bytes) { return (bytes / 4096 + 2) * 4096; };
+    uint64_t room = 0;
+    for (const auto& [folder, staged] : m_staged) {
+        const std::string target = m_model + "/" + folder + "/";
+        const std::string own = m_staging + "/" + folder + "/";
+        room += pages(size(target + "columns.bin") + size(own + "columns.bin"));
+        room += pages(size(target + "columns.csv") + size(own + "columns.csv"));
+        room += 4096;
+    }
+    if (room == 0)
+        return {};
+    const std::string path = m_staging + "/" + RoomName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : ::posix_fallocate(fd, 0, static_cast<off_t>(room));
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    return "could not keep room on the disk for putting the new files in place (" + path + ": "
+        + std::strerror(error) + ")";
 }
 
 void ModelSaveSet::removeDeadStaging(const std::string& model)
@@ -267,16 +340,33 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
     }
 }
 
-std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder)
+std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal)
 {
+    refusal.clear();
     if (modelFolder.empty() || !qfs().path_exists(modelFolder))
         return nullptr;
-    auto lock = std::make_unique<FolderLock>(modelFolder);
+    auto lock = std::make_unique<FolderLock>(modelFolder, FolderLock::Use::Read);
     const std::string committed = modelFolder + "/" + CommittedName;
+    if (!lock->exclusive()) {
+        if (!lock->locked() && !lock->readOnly()) {
+            refusal = lock->failure();
+            return nullptr;
+        }
+        // A folder this process may not write is read as it stands, unless a killed save left a
+        // set in it: only one who may write can finish that, and read now it would be half new.
+        if (exists(committed)) {
+            refusal = "the last save of the model " + modelFolder + " is not finished, and the folder cannot be "
+                "written here";
+            return nullptr;
+        }
+        return lock;
+    }
     std::string reason;
-    if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason))
-        Errors::handle("the last save of the model " + modelFolder + " could not be finished: " + reason, __LINE__,
-                       kSource);
+    if (exists(committed) && !complete(modelFolder, committed, {}, nullptr, reason)) {
+        // Kept for a later reading with room on the disk; read now, the model would be half new.
+        refusal = "the last save of the model " + modelFolder + " could not be finished: " + reason;
+        return nullptr;
+    }
     removeDeadStaging(modelFolder);
     return lock;
 }

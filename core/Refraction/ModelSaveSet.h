@@ -5,8 +5,9 @@
 // no reader looks at; the commit renames that folder to ".ModelSave.committed" in one step and
 // only then moves its files over the model's own, one rename each. A process killed before that
 // rename leaves the model as it was; killed after it, the next opening of the model (settle)
-// moves what is left. Commits and openings of one model folder take turns on a lock of the
-// folder, so an opening never reads a set that another process is moving into place.
+// moves what is left. Commits and readings of one model folder take turns on the folder's lock,
+// so that no reader meets a set that another process is moving into place; a commit whose lock
+// cannot be taken is refused.
 
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ public:
     // The model's own managers of its table folders, by folder name ("ShotTable").
     using TableFiles = std::map<std::string, std::shared_ptr<TableFileManager>>;
 
-    // A set on an existing model folder, with its staging folder made.
+    // A set on an existing model folder, with its staging folder made. The thread's record of its
+    // first failed write (QuandorFileSystem::writeFailure_first) starts afresh with the set.
     explicit ModelSaveSet(const std::string& modelFolder);
     // A set that was not committed is dropped with its staging folder.
     ~ModelSaveSet();
@@ -36,19 +38,29 @@ public:
     // A column of the table of folder `tableFolder` saved into the set; false when its file could
     // not be written. A column the table does not hold writes nothing and is no failure.
     bool columnSave(const std::string& tableFolder, const std::shared_ptr<Table>& table, const std::string& column);
-    // Told after each write into the set; a failed one makes the commit refuse.
+    // Told after each write into the set; a failed one makes the commit refuse, with what could
+    // not be written and the system's reason.
     void written(const std::string& what, bool ok);
+    // Whether a write into the set failed: the set will be refused, so nothing more need go into it.
+    bool failed() const { return !m_failure.empty(); }
     // Puts the set in place as described above; `tables` take the set's columns into their
     // catalogues. False, with the reason, when it could not: refused before the switch, the model
     // is as it was; a move that failed after it is tried again by the next opening.
     bool commit(const TableFiles& tables, std::string& reason);
 
-    // What an opening of a model folder does first: a committed set is moved into place and the
-    // staging folders of processes that no longer run are removed. The folder's lock is returned
-    // held (null for a missing folder), for the caller to keep while it reads the model.
-    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder);
+    // What every reader of a model's files does first (the model's opening, and every reader
+    // that does not open the model): a committed set is moved into place, or waited for while
+    // another process moves it, and the staging folders of runs that ended are removed. The
+    // folder's lock is returned held, for the caller to keep while it reads; null for a missing
+    // folder. Null as well, with refusal set to why, when the lock cannot be taken or a committed
+    // set cannot be finished (a full disk, a folder this process may not write): the model is
+    // then not to be read, as it would read half new. A folder this process may not write is
+    // otherwise read as it stands (under the lock shared, where the folder has a lock file).
+    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal);
 
     static constexpr const char* CommittedName = ".ModelSave.committed";
+    // In the set's folder: the disk room its completion needs, kept from before the switch.
+    static constexpr const char* RoomName = ".room";
     // The staging folder's name up to the process id.
     static constexpr const char* StagingPrefix = ".ModelSave.tmp";
     // Test hook, read only by a set: a number k makes the process print each step of the save
@@ -64,6 +76,12 @@ private:
     static bool complete(const std::string& model, const std::string& committed, const TableFiles& tables,
                          ModelSaveSet* counter, std::string& reason);
     static void removeDeadStaging(const std::string& model);
+    // Keeps in the staging folder the room the catalogue writes after the switch take; "" when
+    // it is kept, else why not (the set is then refused).
+    std::string keepRoom();
+    // " (<file>: <the system's reason>)" for the first failed write of this thread since the set
+    // began when it was one inside folder, else "".
+    static std::string reasonOf(const std::string& folder);
 
     std::string m_model;
     std::string m_staging; // "" once renamed or dropped

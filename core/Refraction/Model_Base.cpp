@@ -83,8 +83,14 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     m_options->value_put(WG::Name, name);
 
     // A save that a killed process left committed in the folder is finished before the new
-    // model is written over it, never after.
-    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path) : nullptr;
+    // model is written over it, never after; a folder that cannot be locked is not written.
+    std::string refusal;
+    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path, refusal) : nullptr;
+    if (!refusal.empty()) {
+        Errors::handle("the model " + m_path + " is not written: " + refusal, __LINE__, kSource);
+        m_refusal = refusal;
+        m_hasFolder = false;
+    }
     files_make();
 
     m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();
@@ -133,7 +139,7 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
 }
 
 Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
-                       const std::shared_ptr<Table>& projectStations)
+                       const std::shared_ptr<Table>& projectStations, bool keepOpening)
     : m_path(path)
 {
     m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
@@ -142,12 +148,27 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
     if (!m_hasFolder)
         return;
     // A save that a killed process committed is finished first; the folder stays locked while it
-    // is read, so that no other process puts a save in place meanwhile.
-    const auto settled = ModelSaveSet::settle(m_path);
+    // is read, so that no other process puts a save in place meanwhile. Unlocked, the model could
+    // be read half old and half new: it is refused instead.
+    std::string refusal;
+    m_opening = ModelSaveSet::settle(m_path, refusal);
+    if (!refusal.empty()) {
+        Errors::handle("the model " + m_path + " is not read: " + refusal, __LINE__, kSource);
+        m_refusal = refusal;
+        m_hasFolder = false;
+        return;
+    }
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
     m_modelGrid->checkGeometryTable(m_stationTable);
+    if (!keepOpening)
+        opening_done();
+}
+
+void Model_Base::opening_done()
+{
+    m_opening.reset();
 }
 
 void Model_Base::files_make()
@@ -189,12 +210,19 @@ void Model_Base::write_done(const std::string& what, bool ok)
         m_saveSet->written(what, ok);
 }
 
+bool Model_Base::save_setFailed() const
+{
+    return m_saveSet && m_saveSet->failed();
+}
+
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
                                   const std::string& column)
 {
     if (!files || !table)
         return;
     if (m_saveSet && (files == m_shotFiles || files == m_stationFiles)) {
+        if (m_saveSet->failed())
+            return;
         const std::string folder = files == m_shotFiles ? "ShotTable" : "StationTable";
         if (table->column_exists(column))
             write_done(folder + "/" + column, m_saveSet->columnSave(folder, table, column));
@@ -256,7 +284,7 @@ void Model_Base::save_base()
 
 void Model_Base::save_base(const std::vector<FolderRecord>& more)
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();
@@ -277,10 +305,17 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
             more[i - 2].write(out);
     });
     write_done("Description.file and grids.data", std::find(saved.begin(), saved.end(), false) == saved.end());
-    if (m_modelGrid) {
+    if (!m_modelGrid || save_setFailed())
+        return;
+    if (!m_saveSet) {
         m_modelGrid->save(write_path("ModelGrid"));
-        write_done("ModelGrid", true);
+        return;
     }
+    // Into the set the write is checked: a model grid left out would leave the old one beside
+    // the new tables.
+    auto grid = Buffer::instance(100);
+    m_modelGrid->serialize(grid);
+    write_done("ModelGrid", qfs().buffer_save_replace(write_path("ModelGrid"), grid, false));
 }
 
 void Model_Base::save_setBegin()
@@ -294,6 +329,8 @@ bool Model_Base::save_setCommit(std::string& reason)
 {
     if (!m_saveSet)
         return true;
+    // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
+    opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
     return set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
 }
@@ -301,7 +338,7 @@ bool Model_Base::save_setCommit(std::string& reason)
 void Model_Base::dataStore_save()
 {
     const std::string path = write_path("Description.file");
-    if (path.empty())
+    if (path.empty() || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();
@@ -443,7 +480,7 @@ void Model_Base::history_add(const std::string& text, bool withDate, bool blankL
 
 void Model_Base::history_save()
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     write_done("History.txt", qfs().ascii_save(write_path("History.txt"), m_history));
 }
@@ -544,6 +581,14 @@ void Model_Base::geom_reloadShotStation()
 {
     if (!m_hasFolder)
         return;
+    // Read again as the opening reads: a save left committed is finished first, and none is put
+    // in place while both tables are read. Tables that cannot be read so are kept as they are.
+    std::string refusal;
+    const auto settled = ModelSaveSet::settle(m_path, refusal);
+    if (!refusal.empty()) {
+        Errors::handle("the tables of the model " + m_path + " are not read again: " + refusal, __LINE__, kSource);
+        return;
+    }
     geom_reload();
     mapTables();
 }
@@ -1266,7 +1311,7 @@ void Model_Base::grid_write(RecordStream& out, uint64_t length) const
 
 void Model_Base::grid_save()
 {
-    if (!m_hasFolder)
+    if (!m_hasFolder || save_setFailed())
         return;
     const uint64_t length = grid_recordLength();
     // Windows may be listing this model's grids while a job rewrites them.

@@ -17,6 +17,7 @@ class Array_Float_2D;
 class Bounds;
 class Buffer;
 class DataStore;
+class FolderLock;
 class Gather;
 class Interpolator2D;
 class Interpolator_Geometry;
@@ -43,9 +44,12 @@ public:
     // A new model on an existing (or missing) folder, sharing the given tables and grid.
     Model_Base(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shots,
                const std::shared_ptr<Table>& stations, const std::shared_ptr<ModelGrid>& grid);
-    // An existing model read from its folder; the tables given are the project's.
+    // An existing model read from its folder; the tables given are the project's. The folder's
+    // lock is held while it is read (a folder that cannot be locked is not read: m_refusal says
+    // why); with keepOpening, until the derived model has read its own files too and called
+    // opening_done.
     Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
-               const std::shared_ptr<Table>& projectStations);
+               const std::shared_ptr<Table>& projectStations, bool keepOpening = false);
     // Nothing set: for models built from a whole-model record.
     Model_Base();
     ~Model_Base();
@@ -278,10 +282,15 @@ public:
     static constexpr int32_t GridsMagic = 678022;
 
 protected:
+    // Ends the opening: the folder's lock taken to read the model goes.
+    void opening_done();
     // The path a write of the model's file goes to: the open set's, else the folder's.
     std::string write_path(const std::string& name) const;
     // Told after a write through write_path, for the open set (nothing without one).
     void write_done(const std::string& what, bool ok);
+    // Whether a write into the open set failed: the commit will refuse it, so the writes that
+    // would follow (each one more report on a full disk) are left out.
+    bool save_setFailed() const;
 
 private:
     // The one place the base makes file paths: "" for a model without a path, which then
@@ -322,6 +331,8 @@ private:
     void gridEdit_finish(const std::string& gridName, const std::string& line);
 
     std::unique_ptr<ModelSaveSet> m_saveSet;
+    // The folder's lock while the model is being opened (see the reading constructor).
+    std::unique_ptr<FolderLock> m_opening;
 };
 
 } // namespace Velmora

@@ -12,6 +12,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Numerics/IndexSorter_Double_Double.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Geometry/Line.h"
@@ -20,7 +21,9 @@
 #include "Shared/Tables/Table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace Velmora {
@@ -110,16 +113,16 @@ ShotStationStackManager::ShotStationStackManager(const std::string& folder) : m_
 {
     const std::string data = folder + "/stacks.data";
     if (qfs().file_exists(data) && qfs().file_length(data) > 0) {
+        // The file read is told by its identity before and after the read: one saved over it
+        // meanwhile is another file.
+        QuandorFileSystem::FileIdentity read, after;
+        const bool known = QuandorFileSystem::file_identity(data, read);
         auto buffer = qfs().buffer_read_file(data);
         if (buffer)
             buffer->m_position = 0;
         unserialize(buffer);
-        if (m_recordDamaged) {
-            const std::string aside = QuandorFileSystem::file_keepAside(data);
-            Errors::handle(aside.empty() ? "damaged stacks \"" + data + "\" could not be kept aside"
-                                         : "damaged stacks \"" + data + "\" kept as \"" + aside + "\"",
-                           __LINE__, kSource);
-        }
+        if (m_recordDamaged)
+            keepAside(data, known && QuandorFileSystem::file_identity(data, after) && after == read ? &read : nullptr);
     } else {
         Errors::handle("No stacks in \"" + data + "\"", __LINE__, kSource);
         unserialize(nullptr);
@@ -135,6 +138,31 @@ ShotStationStackManager::ShotStationStackManager(const std::string& folder) : m_
     }
     mapTables();
     confirmShapes();
+}
+
+void ShotStationStackManager::keepAside(const std::string& data, const QuandorFileSystem::FileIdentity* read)
+{
+    std::string said;
+    if (!read) {
+        said = "damaged stacks \"" + data + "\" read while it was replaced: the file there now stays";
+    } else {
+        // Under the lock the stacks are saved under, so that no save falls between the look at
+        // the file and its move.
+        FolderLock lock(m_folder);
+        std::string aside;
+        if (lock.locked())
+            aside = QuandorFileSystem::file_keepAside(data, *read);
+        const int error = errno;
+        if (!lock.locked())
+            said = "damaged stacks \"" + data + "\" could not be kept aside: " + lock.failure();
+        else if (!aside.empty())
+            said = "damaged stacks \"" + data + "\" kept as \"" + aside + "\"";
+        else if (error == ESTALE)
+            said = "damaged stacks \"" + data + "\" saved again meanwhile: the file there now stays";
+        else
+            said = "damaged stacks \"" + data + "\" could not be kept aside: " + std::strerror(error);
+    }
+    Errors::handle(said, __LINE__, kSource);
 }
 
 std::shared_ptr<ShotStationStackManager> ShotStationStackManager::open(const std::string& folder, std::string& refusal)
@@ -379,6 +407,12 @@ void ShotStationStackManager::save()
     }
     auto buffer = Buffer::instance(kStacksBufferBytes);
     serialize(buffer);
+    // A damaged file is set aside under the same lock: never this save's new file.
+    FolderLock lock(m_folder);
+    if (!lock.locked()) {
+        Errors::handle(lock.failure() + "; the stacks are not saved", __LINE__, kSource);
+        return;
+    }
     // Windows read the file while a job rewrites it: a whole new file is renamed in.
     qfs().buffer_save_replace(m_folder + "/stacks.data", buffer, false);
     qfs().dataStore_save(m_folder + "/description", m_options);

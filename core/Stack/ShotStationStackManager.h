@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Base/QuandorFileSystem.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +32,9 @@ public:
     explicit ShotStationStackManager(std::shared_ptr<Buffer> buffer);
     // Reads "stacks.data" of the folder, and the tables saved beside it. A table that repeats a
     // shot or station ID leaves the manager without lookups, with m_refusal saying why. A damaged
-    // "stacks.data" (m_recordDamaged) is read as empty and kept as "stacks.data.bad" first, so
-    // that the next save does not replace the only copy of it.
+    // "stacks.data" (m_recordDamaged) is read as empty and kept as "stacks.data.bad" first (or
+    // ".bad2", … beside earlier copies), so that the next save does not replace the only copy of
+    // it; only the very file that was read is moved, never one that a save put there meanwhile.
     explicit ShotStationStackManager(const std::string& folder);
     // The checked form for windows and jobs that open a stack folder: null, with the refusal,
     // when one of its tables repeats an ID. Reading writes nothing.
@@ -105,6 +108,9 @@ public:
     double m_correlationWeight = 100;
 
 private:
+    // Sets the damaged stacks file aside when it is still the file read (null: it was replaced
+    // while it was read), and reports what happened to it.
+    void keepAside(const std::string& data, const QuandorFileSystem::FileIdentity* read);
     // One side of the manager: the shot side or the station side.
     struct Side {
         std::shared_ptr<Table>& table;

@@ -5,6 +5,7 @@
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/ModelFolderReader.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
@@ -12,7 +13,6 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Tables/Table.h"
-#include "Shared/Tables/TableFileManager.h"
 #include "Stream/StreamSharedData.h"
 
 #include <utility>
@@ -71,13 +71,14 @@ std::shared_ptr<Gather> Stream_ApplyStatics::process(std::shared_ptr<Gather> gat
         } else if (type == DataType::Int16) {
             folder = DPM::merge_path_aans(merge.projectPath(), merge.name(), model);
         }
-        if (!folder.empty()) {
+        if (!folder.empty() && QuandorFileSystem::singleton().path_exists(folder)) {
+            // Both tables of one save: a save that a killed run left half in place is finished first.
             const std::vector<std::string> columns = {"Easting", "Northing", column, "ShotID", "StationID"};
-            QuandorFileSystem& files = QuandorFileSystem::singleton();
-            if (files.path_exists(folder + "/ShotTable"))
-                m_shotTable = TableFileManager::table_read(folder + "/ShotTable", "Shot", columns);
-            if (files.path_exists(folder + "/StationTable"))
-                m_stationTable = TableFileManager::table_read(folder + "/StationTable", "Station", columns);
+            std::string refusal;
+            if (!ModelFolderReader::tables(folder, m_shotTable, m_stationTable, refusal, &columns)) {
+                Errors::handle("Stream_ApplyStatics model not read: " + refusal, __LINE__, kSource);
+                m_cacheRefused = true;
+            }
         }
     }
     if (useShot && m_shotTable)

@@ -1,5 +1,6 @@
 #include "Project/ModelHistoryWidget.h"
 
+#include "Refraction/ModelFolderReader.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
@@ -94,12 +95,14 @@ void ModelHistoryWidget::handle_model_combo()
     m_list->clear();
     if (!m_validMerge || m_modelCombo->count() == 0)
         return;
-    const std::string file = m_typeFolder + "/" + Utf8::toStd(m_modelCombo->currentText()) + "/History.txt";
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    if (!fs.file_exists(file))
-        return;
+    // Read as the model's opening reads it: never the history of a save only half in place.
+    const std::string folder = m_typeFolder + "/" + Utf8::toStd(m_modelCombo->currentText());
     std::vector<std::string> lines;
-    fs.ascii_read(file, lines, true);
+    std::string refusal;
+    if (!ModelFolderReader::history(folder, lines, true, refusal)) {
+        std::cout << "ModelHistoryWidget::handle_model_combo() " << refusal << std::endl;
+        return;
+    }
     m_list->addItems(Utf8::toQt(lines));
 }
 

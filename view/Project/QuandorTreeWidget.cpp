@@ -7,6 +7,7 @@
 #include "Project/IPC_Controller.h"
 #include "Project/JobMonitorWidget.h"
 #include "Project/QuandorItem.h"
+#include "Refraction/ModelFolderReader.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -436,11 +437,13 @@ void QuandorTreeWidget::reloadModelHistory()
     m_detailTabs->setCurrentIndex(2);
     m_modelLabel->setText("<font color=blue>" + Utf8::toQt(m_modelMergeName).toHtmlEscaped() + " === " +
                           Utf8::toQt(m_modelName).toHtmlEscaped() + "</font>");
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string file = m_modelFolder + "/History.txt";
+    // Read as the model's opening reads it: never the history of a save only half in place.
     std::vector<std::string> lines;
-    if (fs.file_exists(file) && fs.ascii_read(file, lines, false))
+    std::string refusal;
+    if (ModelFolderReader::history(m_modelFolder, lines, false, refusal))
         m_historyList->addItems(Utf8::toQt(lines));
+    else
+        std::cout << "QuandorTreeWidget::reloadModelHistory " << refusal << std::endl;
 }
 
 void QuandorTreeWidget::handleExpanded(const QModelIndex& index)

@@ -1,5 +1,7 @@
 #include "Shared/ModelColumnLists.h"
 
+#include "Refraction/ModelFolderReader.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
@@ -8,6 +10,12 @@
 #include <QComboBox>
 
 namespace Velmora {
+
+namespace {
+
+const char* const kSource = "Shared/modelcolumnlists";
+
+} // namespace
 
 void ModelColumnLists::fillModelTypes(QComboBox* combo)
 {
@@ -47,11 +55,20 @@ std::shared_ptr<Table> ModelColumnLists::readTable(const std::string& folder, co
     return TableFileManager::table_read(folder, name);
 }
 
-std::vector<std::string> ModelColumnLists::storedColumns(const std::string& folder, const std::string& name)
+void ModelColumnLists::readModelTables(const std::string& modelFolder, std::shared_ptr<Table>& shots,
+                                       std::shared_ptr<Table>& stations)
 {
-    if (!TableFileManager::isValidPath(folder))
-        return {};
-    return TableFileManager(folder, name).column_list();
+    std::string refusal;
+    if (!ModelFolderReader::tables(modelFolder, shots, stations, refusal))
+        Errors::handle("the tables of the model " + modelFolder + " are not read: " + refusal, __LINE__, kSource);
+}
+
+void ModelColumnLists::storedModelColumns(const std::string& modelFolder, std::vector<std::string>& shots,
+                                          std::vector<std::string>& stations)
+{
+    std::string refusal;
+    if (!ModelFolderReader::storedColumns(modelFolder, shots, stations, refusal))
+        Errors::handle("the columns of the model " + modelFolder + " are not listed: " + refusal, __LINE__, kSource);
 }
 
 std::vector<std::string> ModelColumnLists::columns(int tables, const std::shared_ptr<Table>& shots,

@@ -2,7 +2,7 @@
 
 // What the three model column selectors share: the listed models of a merge folder, the geometry
 // tables of a merge or model folder (read only where a table is stored, so that browsing never
-// creates a folder) and the column list of the chosen tables.
+// creates a folder; a model's as one save left them) and the column list of the chosen tables.
 
 #include <memory>
 #include <string>
@@ -35,8 +35,13 @@ public:
     static std::vector<std::string> models(const std::string& folder);
     // The table ("Shot" or "Station") stored in the folder; null when none is stored there.
     static std::shared_ptr<Table> readTable(const std::string& folder, const std::string& name);
-    // The stored column names of that table folder; empty when none is stored there.
-    static std::vector<std::string> storedColumns(const std::string& folder, const std::string& name);
+    // A model's two tables, as one save of the model left them (see ModelFolderReader): null
+    // where none is stored, or where the model cannot be read (reported).
+    static void readModelTables(const std::string& modelFolder, std::shared_ptr<Table>& shots,
+                                std::shared_ptr<Table>& stations);
+    // The stored column names of a model's two tables, read the same way; empty where none.
+    static void storedModelColumns(const std::string& modelFolder, std::vector<std::string>& shots,
+                                   std::vector<std::string>& stations);
     // Index 0: columns of both tables; 1: of the shot table; 2: of the station table.
     static std::vector<std::string> columns(int tables, const std::shared_ptr<Table>& shots,
                                             const std::shared_ptr<Table>& stations);

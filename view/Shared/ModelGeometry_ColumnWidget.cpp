@@ -96,8 +96,7 @@ void ModelGeometry_ColumnWidget::handleModelList()
     if (name.empty())
         return;
     const std::string folder = ModelColumnLists::modelFolder(m_mergePath, m_modelType->currentIndex()) + "/" + name;
-    m_shotTable = ModelColumnLists::readTable(folder + "/ShotTable", WG::Shot);
-    m_stationTable = ModelColumnLists::readTable(folder + "/StationTable", WG::Station);
+    ModelColumnLists::readModelTables(folder, m_shotTable, m_stationTable);
     handleCombo(0);
 }
 

@@ -83,8 +83,8 @@ void Model_ColumnWidget::handleCombo(int)
     m_columns->clearList();
     if (m_modelName.empty() || !QuandorFileSystem::singleton().path_exists(m_modelPath))
         return;
-    const std::vector<std::string> shots = ModelColumnLists::storedColumns(m_shotTablePath, WG::Shot);
-    const std::vector<std::string> stations = ModelColumnLists::storedColumns(m_stationTablePath, WG::Station);
+    std::vector<std::string> shots, stations;
+    ModelColumnLists::storedModelColumns(m_modelPath, shots, stations);
     std::vector<std::string> names;
     switch (m_tables->currentIndex()) {
     case 1:

@@ -141,6 +141,10 @@ void DelayTimeJob::run()
 
     status_Current("Prepare picks");
     prepTraceTable();
+    if (!m_scratchRefusal.empty()) {
+        fail(m_scratchRefusal);
+        return;
+    }
     // Every pass would mark every row -9999 and the save would write that over the model.
     if (m_traceCount == 0) {
         fail("no pick of \"" + m_pickName + "\" in merge \"" + mergeName + "\"");
@@ -265,8 +269,12 @@ void DelayTimeJob::prepTraceTable()
     m_traceIterator.reset();
     m_traceTable.reset();
 
+    m_scratchRefusal.clear();
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "DelayTimeJob", m_pickName, m_model);
+    m_scratchRefusal = delayTimeJob_scratchRefusal(tables);
+    if (!m_scratchRefusal.empty())
+        return;
 
     const std::string folder = QuandorAppData::singleton().path_TempDisk();
     if (folder.empty())
@@ -325,6 +333,7 @@ void DelayTimeJob::prepTraceTable()
         }
     }
     m_traceTable->saveInfo();
+    m_scratchRefusal = delayTimeJob_scratchRefusal({m_traceTable});
     m_traceCount = static_cast<int64_t>(m_tracePick.size());
     if (dropped > 0)
         std::cout << "DelayTimeJob::prepTraceTable picks outside the tables or branches " << dropped << std::endl;

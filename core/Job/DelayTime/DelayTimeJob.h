@@ -91,6 +91,8 @@ public:
     int32_t m_compressionMethod = 0;
     bool m_compressAfterGradient = true;
     std::string m_pickName = "Pick_User";
+    // Why the picks' scratch tables cannot be used ("" when they were written whole).
+    std::string m_scratchRefusal;
 
     // The one scratch table that joins the picks of every connection; its folder goes with it.
     std::shared_ptr<DiskTable> m_traceTable;

@@ -273,6 +273,10 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 {
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "", m_pickName, m_model);
+    if (const std::string refusal = delayTimeJob_scratchRefusal(tables); !refusal.empty()) {
+        fail(refusal);
+        return false;
+    }
     int64_t total = 0;
     for (const auto& t : tables)
         if (t)
@@ -314,6 +318,10 @@ bool DelayTimeJob_BigData::prepDatasetTables()
             }
         }
         worker->m_picks->saveInfo();
+        if (const std::string refusal = delayTimeJob_scratchRefusal({worker->m_picks}); !refusal.empty()) {
+            fail(refusal);
+            return false;
+        }
         worker->prepColumns();
         worker->m_threadIndex = i;
         worker->m_branchCount = m_branchCount;

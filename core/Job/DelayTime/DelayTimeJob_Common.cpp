@@ -311,6 +311,16 @@ std::string withCommas(int64_t n)
 
 } // namespace
 
+std::string delayTimeJob_scratchRefusal(const std::vector<std::shared_ptr<DiskTable>>& tables)
+{
+    for (const auto& table : tables) {
+        const std::string failure = table ? table->write_failure() : std::string();
+        if (!failure.empty())
+            return "The picks could not be written to the scratch disk: " + failure;
+    }
+    return "";
+}
+
 std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
                                          int64_t unpicked)
 {

@@ -146,6 +146,12 @@ std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string&
 std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<VelocityGrid_DT>>& grids,
                                       int64_t usablePicks, const std::string& pickName);
 
+// Why the picks written to the scratch disk for the passes cannot be used: the first of the tables
+// whose rows did not all reach the disk (a full disk, say), with the file and the system's reason;
+// "" when every table was written whole. Read back, such a table would give picks that are not
+// there, and the run would end with a reason that misleads.
+std::string delayTimeJob_scratchRefusal(const std::vector<std::shared_ptr<DiskTable>>& tables);
+
 // Why the solution is empty, or "" when some shot or station of some branch has a delay time:
 // the last guard before a run writes its columns over the model.
 std::string delayTimeJob_solutionRefusal(Table& shots, Table& stations, int32_t branchCount, int64_t usablePicks);

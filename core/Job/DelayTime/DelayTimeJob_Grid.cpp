@@ -151,7 +151,13 @@ void DelayTimeJob_Grid::run()
     // 10. Workers and their picks. Without a single pick every pass would mark every row
     // unsolved and save that over the model.
     status_Current("Prepare picks");
-    if (prepDatasetTables() < 1) {
+    const int64_t prepared = prepDatasetTables();
+    if (!m_scratchRefusal.empty()) {
+        m_threads.clear();
+        fail(m_scratchRefusal);
+        return;
+    }
+    if (prepared < 1) {
         m_threads.clear();
         fail("No pick of \"" + m_pickName + "\" in the merge \"" + mergeName + "\" for the delay-time analysis");
         return;
@@ -267,6 +273,9 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "", m_pickName, m_model);
     std::cout << "DelayTimeJob_Grid::prepDatasetTables disk_table_dt " << timer.time() << std::endl;
+    m_scratchRefusal = delayTimeJob_scratchRefusal(tables);
+    if (!m_scratchRefusal.empty())
+        return 0;
 
     m_shotTable->prepMapID();
     m_stationTable->prepMapID();
@@ -289,6 +298,8 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
                     continue;
                 worker->m_picks->construct_addTable(table->table_sequential(first, count, false, false));
             }
+            if (m_scratchRefusal.empty())
+                m_scratchRefusal = delayTimeJob_scratchRefusal({worker->m_picks});
             worker->prepPickColumns();
         }
         total += worker->m_rowCount;

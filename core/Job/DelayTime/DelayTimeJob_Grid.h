@@ -93,6 +93,8 @@ public:
     bool m_useAnisotropy = false;
     std::map<int32_t, std::shared_ptr<DelayTime_Grid_AnisotropyNode_Branch>> m_anisotropyBranches;
     std::string m_pickName;
+    // Why the picks' scratch tables cannot be used ("" when they were written whole).
+    std::string m_scratchRefusal;
     std::shared_ptr<DelayTime_Grid> m_grid;
 
 private:

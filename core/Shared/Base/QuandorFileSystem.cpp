@@ -920,19 +920,19 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     return ok ? 1 : 0;
 }
 
-void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
+bool QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
                                     const std::shared_ptr<Buffer>& buffer, bool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     if (!buffer)
-        return;
+        return false;
     FILE* file = nullptr;
     int32_t fd = -1;
     const char* mode = file_exists(path) ? "r+b" : "w+b";
     QFS_Gate gate;
     if (!openAndLock(path, mode, "buffer_save", __LINE__, file, fd, &gate))
-        return;
+        return false;
 
     bool placed = true;
     if (position != 0) {
@@ -946,10 +946,15 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     // Bytes meant for another place must not land at the start of the file.
-    if (placed)
-        writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
-    unlockAndClose(file, fd, &gate, path);
+    const bool written =
+        placed && writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
+    const int error = errno;
+    const bool closed = unlockAndClose(file, fd, &gate, path);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
+    // A failed write leaves errno saying why, as the close found it or the write did.
+    if (!written && closed)
+        errno = error;
+    return written && closed;
 }
 
 bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t length, const char* timing,
@@ -1487,6 +1492,55 @@ void QuandorFileSystem::writeFailure_clear()
 QuandorFileSystem::WriteFailure QuandorFileSystem::writeFailure_first()
 {
     return t_writeFailure;
+}
+
+bool QuandorFileSystem::file_identity(const std::string& path, FileIdentity& identity)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return false;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    identity.size = static_cast<int64_t>(st.st_size);
+    identity.changedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+std::string QuandorFileSystem::file_keepAside(const std::string& path, const FileIdentity& read)
+{
+    FileIdentity now;
+    if (!file_identity(path, now))
+        return {};
+    if (!(now == read)) {
+        errno = ESTALE;
+        return {};
+    }
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? std::string() : std::to_string(n));
+        // Moved only to a free name: an older copy of the damage stays.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system that cannot rename without replacing (a network disk): a second name that
+        // cannot take an existing one, then the first name goes.
+        if (::link(path.c_str(), aside.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(aside.c_str());
+            errno = error;
+            return {};
+        }
+        return aside;
+    }
+    errno = EEXIST;
+    return {};
 }
 
 std::string QuandorFileSystem::file_keepAside(const std::string& path)

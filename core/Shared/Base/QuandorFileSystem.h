@@ -132,7 +132,8 @@ public:
 
     // Buffer files
     void buffer_save(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool cursorOnly);
-    void buffer_save(const std::string& path, uint64_t position, uint64_t count,
+    // Whether the bytes reached the file (a failure is reported as well, errno saying why).
+    bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool unused);
     // Whether every byte reached the file (a failure is reported as well).
     bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
@@ -252,9 +253,25 @@ public:
     static std::string temporary_token(const std::string& name);
     // The start of a process in clock ticks after boot; -1 when it cannot be read.
     static int64_t process_startTicks(int64_t pid);
-    // A damaged file is kept for the user as "<path>.bad" (an older one of that name is replaced)
-    // before anything writes a new file at path: the name it went to, "" (errno set) when it
-    // could not be moved.
+    // What tells the file at a path from another one put there later: its device, inode, size and
+    // time of last change.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t changedNs = 0;
+        bool operator==(const FileIdentity& other) const = default;
+    };
+    // The identity of the file at path (a link is not followed); false (errno set) when there is none.
+    static bool file_identity(const std::string& path, FileIdentity& identity);
+    // A damaged file is kept for the user, before anything writes a new file at path: moved to
+    // "<path>.bad", or to "<path>.bad2", "<path>.bad3", … where earlier copies stand (none is
+    // replaced), and only while path is still the file that was read (identity as it was read):
+    // a file saved there meanwhile stays. The name it went to; "" (errno set: ESTALE when path
+    // holds another file now) when nothing was moved. Moves of one path that must not meet a
+    // writer of it are made under the folder lock that writer takes.
+    static std::string file_keepAside(const std::string& path, const FileIdentity& read);
+    // Whatever file is at path now, moved to "<path>.bad" (an older one of that name is replaced).
     static std::string file_keepAside(const std::string& path);
     // Whether path lies strictly inside parent, both resolved (links followed).
     static bool path_strictlyInside(const std::string& path, const std::string& parent);

@@ -454,7 +454,9 @@ void DiskTable::construct_addTable(const std::shared_ptr<Table>& table)
     const uint64_t length = static_cast<uint64_t>(count * m_bytesPerRow);
     // A new file is written up to the cursor, an existing one gets count bytes.
     m_appendBuffer->m_position = length;
-    QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length);
+    // Rows appended after a failed append would land at the wrong place of the file: none is.
+    if (m_writeFailure.empty() && !QuandorFileSystem::singleton().buffer_append(m_fileName_Data, m_appendBuffer, length))
+        writeFailed(m_fileName_Data, errno);
     ++m_fileWrites;
     m_totalRows += count;
     m_reloadBuffer = true;
@@ -473,7 +475,22 @@ void DiskTable::saveInfo()
     for (const auto& column : m_columns)
         column->serialize(dtc);
     m_info->buffer_put("DTC", dtc);
-    QuandorFileSystem::singleton().dataStore_save(m_fileName_Info, m_info);
+    if (!QuandorFileSystem::singleton().buffer_save_replace(m_fileName_Info, QuandorFileSystem::dataStore_record(m_info),
+                                                            false))
+        writeFailed(m_fileName_Info, errno);
+}
+
+std::string DiskTable::write_failure()
+{
+    Lock lock(m_mutex);
+    return m_writeFailure;
+}
+
+void DiskTable::writeFailed(const std::string& file, int error)
+{
+    // A failed write of the file layer leaves errno saying why.
+    if (m_writeFailure.empty())
+        m_writeFailure = "could not write " + file + ": " + std::strerror(error != 0 ? error : EIO);
 }
 
 // ================================================================================================
@@ -585,8 +602,10 @@ void DiskTable::saveCurrentBuffer()
         return;
     ++m_bufferWrites;
     ++m_fileWrites;
-    QuandorFileSystem::singleton().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
-                                               static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false);
+    if (!QuandorFileSystem::singleton().buffer_save(m_fileName_Data,
+                                                    static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+                                                    static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_buffer, false))
+        writeFailed(m_fileName_Data, errno);
 }
 
 unsigned char* DiskTable::cell(int64_t row, const DiskTable_Column& column)

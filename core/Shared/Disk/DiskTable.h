@@ -63,6 +63,11 @@ public:
     void construct_finishedAddingColumns();
     void construct_addTable(const std::shared_ptr<Table>& table);
     void saveInfo();
+    // The first write of this table that did not reach its files, as "could not write <file>:
+    // <the system's reason>" ("" while every write did): its rows are not all on the disk, so a
+    // job that wrote them fails with this rather than read them back. After a failed write no
+    // more rows are appended (they would land at the wrong place); cells are still written.
+    std::string write_failure();
 
     // ---- columns -------------------------------------------------------------------------------
     bool column_exists(const std::string& name);
@@ -184,6 +189,7 @@ public:
     // be settled.
     std::string m_refusal;
     bool m_constructing = true;
+    std::string m_writeFailure;
     std::shared_ptr<DataStore> m_info;
     std::string m_fileName_Info;
     int64_t m_bytesPerRow = 0;
@@ -213,6 +219,8 @@ public:
     bool m_verbose = false;
 
 private:
+    // Keeps the first failed write of the table's files, with the system's reason.
+    void writeFailed(const std::string& file, int error);
     // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
     // are copied when they fit one window.
     std::shared_ptr<Table> sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow, int64_t count,

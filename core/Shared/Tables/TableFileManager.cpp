@@ -290,10 +290,15 @@ bool TableFileManager::catalogue_put(const std::string& column, int32_t type)
     return changed;
 }
 
-template <class Edit> void TableFileManager::catalogue_commit(Edit edit)
+template <class Edit> bool TableFileManager::catalogue_commit(Edit edit)
 {
+    // Unlocked, the catalogue written could drop the entries of another writer of the folder.
     FolderLock folderLock(m_folder);
-    const std::vector<Entry> due = std::move(m_due);
+    if (!folderLock.locked()) {
+        Errors::handle(folderLock.failure() + "; its catalogue is not written", __LINE__, kSource);
+        return false;
+    }
+    std::vector<Entry> due = std::move(m_due);
     m_due.clear();
     // A folder without a catalogue file gets one for what the catalogue in memory lists.
     const bool missing = !qfs().file_exists(m_pathColumnsBin);
@@ -302,16 +307,21 @@ template <class Edit> void TableFileManager::catalogue_commit(Edit edit)
     for (const auto& [name, type] : due)
         changed = catalogue_put(name, type) || changed;
     changed = edit() || changed;
-    if (changed)
-        catalogue_write();
+    if (changed && !catalogue_write()) {
+        m_due = std::move(due); // still due, for the next write of the catalogue
+        return false;
+    }
+    return true;
 }
 
-void TableFileManager::catalogue_write()
+bool TableFileManager::catalogue_write()
 {
-    qfs().table_save(m_pathColumnsBin, m_columns);
-
+    // The table record is what readers go by; the text copy is for the user. The file layer
+    // reports a failure of either.
+    const bool saved = qfs().buffer_save_replace(m_pathColumnsBin, QuandorFileSystem::table_record(m_columns), false);
     qfs().file_replace(m_pathColumnsCSV,
                        [&](const std::string& temporary) { return Table::exportCSV(m_columns, temporary); });
+    return saved;
 }
 
 // ---- columns ------------------------------------------------------------------------------------
@@ -349,8 +359,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         m_due.emplace_back(column, type);
         return true;
     }
-    catalogue_commit([&] { return catalogue_put(column, type); });
-    return true;
+    return catalogue_commit([&] { return catalogue_put(column, type); });
 }
 
 bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
@@ -545,14 +554,16 @@ std::vector<TableFileManager::Entry> TableFileManager::column_entries()
     return catalogue_entries();
 }
 
-void TableFileManager::catalogue_add(const std::vector<Entry>& entries)
+bool TableFileManager::catalogue_add(const std::vector<Entry>& entries)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!usable(__LINE__) || entries.empty())
-        return;
+    if (!usable(__LINE__))
+        return false;
+    if (entries.empty())
+        return true;
     for (const auto& [name, type] : entries)
         std::erase_if(m_due, [&name](const Entry& entry) { return entry.first == name; });
-    catalogue_commit([&] {
+    return catalogue_commit([&] {
         bool changed = false;
         for (const auto& [name, type] : entries)
             changed = catalogue_put(name, type) || changed;
@@ -560,12 +571,12 @@ void TableFileManager::catalogue_add(const std::vector<Entry>& entries)
     });
 }
 
-void TableFileManager::catalogue_flush()
+bool TableFileManager::catalogue_flush()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!usable(__LINE__) || m_due.empty())
-        return;
-    catalogue_commit([] { return false; });
+    if (!usable(__LINE__))
+        return false;
+    return m_due.empty() || catalogue_commit([] { return false; });
 }
 
 // ---- whole tables -------------------------------------------------------------------------------
@@ -638,9 +649,15 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
                            + " column(s) not saved",
                        __LINE__, kSource);
 
+    // The column files are in place: a catalogue that cannot be written leaves them listed as
+    // due, and the next catalogue write of this manager lists them.
     FolderLock folderLock(m_folder);
-    catalogue_write();
-    m_due.clear();
+    if (!folderLock.locked()) {
+        Errors::handle(folderLock.failure() + "; its catalogue is not written", __LINE__, kSource);
+        return;
+    }
+    if (catalogue_write())
+        m_due.clear();
 }
 
 std::shared_ptr<Table> TableFileManager::table_read()

@@ -18,8 +18,9 @@ class Table;
 // "columns.csv" as text) and a full copy of the table ("fulltable.bin") written by table_save.
 //
 // The catalogue files are only ever replaced whole (temporary file, rename) and only while the
-// folder itself is flock-ed, after the catalogue has been re-read from the folder: managers in
-// other threads or processes working on the same folder never drop each other's entries.
+// folder is locked (FolderLock), after the catalogue has been re-read from the folder: managers in
+// other threads or processes, here or on another machine, never drop each other's entries. A
+// lock that cannot be taken leaves the catalogue unwritten, reported, rather than written unlocked.
 class TableFileManager {
 public:
     TableFileManager(const std::string& folder, const std::string& name);
@@ -54,10 +55,12 @@ public:
     // The catalogue as the folder holds it now, with the entries of saves still due.
     std::vector<Entry> column_entries();
     // The entries listed in the catalogue (each type set, or the entry added) as one catalogue
-    // write: for column files put into the folder by another way than column_save.
-    void catalogue_add(const std::vector<Entry>& entries);
-    // Writes the catalogue now when saves made without it (writeCatalogue false) left it due.
-    void catalogue_flush();
+    // write: for column files put into the folder by another way than column_save. False when
+    // the catalogue could not be written (the folder's lock not taken, or the write failed).
+    bool catalogue_add(const std::vector<Entry>& entries);
+    // Writes the catalogue now when saves made without it (writeCatalogue false) left it due;
+    // false, with the entries still due, when it could not be written.
+    bool catalogue_flush();
 
     void table_save(const std::shared_ptr<Table>& table);
     std::shared_ptr<Table> table_read();
@@ -89,10 +92,12 @@ private:
     bool catalogue_put(const std::string& column, int32_t type);
     // Under the folder lock: re-read, re-apply the due entries, let edit change the result
     // (returning whether it did), and write both files when the catalogue now differs from the
-    // folder's or the folder holds none.
-    template <class Edit> void catalogue_commit(Edit edit);
-    // Writes "columns.bin" and "columns.csv", each through a temporary file.
-    void catalogue_write();
+    // folder's or the folder holds none. False, reported, when the lock could not be taken or
+    // the catalogue not written: nothing is written unlocked.
+    template <class Edit> bool catalogue_commit(Edit edit);
+    // Writes "columns.bin" and "columns.csv", each through a temporary file; whether the table
+    // record, which readers go by, was written (the file layer reports a failure of either).
+    bool catalogue_write();
     // False, with a report naming the caller's line, when the folder could not be made.
     bool usable(int line) const;
 

@@ -5,6 +5,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/TableFileManager.h"
 
@@ -77,9 +78,10 @@ TEST(AansModel, NewModelWritesItsFolderAndOpensAgain)
     EXPECT_EQ(labels.back(), "320.000000");
 
     const fs::path folder = dir / "m1";
+    // With the folder's lock file, which the model's opening took.
     EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"3D/", "Description.file", "History.txt", "ModelGrid",
                                                          "ShotTable/", "StationTable/", "grids.data",
-                                                         "threed.data"}));
+                                                         "threed.data", FolderLock::FileName}));
     EXPECT_TRUE(folderEntries(folder / "3D").empty());
     EXPECT_EQ(allocated(m->threeD_Get("Slowness")), covered(4, 5, kHoles));
     EXPECT_EQ(capture([&] { m->checkAllData(); }).out, "");

@@ -1,11 +1,15 @@
-// A model's save set in one process: what it writes stays out of the model until the commit,
-// new columns and other writers' columns both come through it, a failed write refuses the commit
-// with the model as it was, and an opening removes only the staging of processes that ended.
+// A model's save set: what it writes stays out of the model until the commit, new columns and
+// other writers' columns both come through it, a failed write refuses the commit with the model
+// as it was, an opening removes only the staging of processes that ended, a commit waits for the
+// folder's lock and is refused where it cannot be taken, and every reader of the model's files
+// meets a save killed at any step as before it or whole.
 
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
+#include "Refraction/ModelFolderReader.h"
 #include "Refraction/ModelSaveSet.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Arrays/Array_Bool_1D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
@@ -17,14 +21,23 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "LockWaiters.h"
+#include "ModelResave.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "ThreeRowGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -232,4 +245,417 @@ TEST(ModelSaveSet, OpeningRemovesOnlyTheStagingOfEndedProcesses)
     waitpid(running, nullptr, 0);
     fs::remove_all(saved.path + "/" + live);
     EXPECT_TRUE(folderTree(saved.path) == before);
+}
+
+namespace {
+
+// The folder whose lock call fails; every other folder locks as ever.
+std::string g_unlockable;
+
+int failOneFolder(const std::string& folder, bool)
+{
+    if (folder != g_unlockable)
+        return -2;
+    errno = ENOLCK;
+    return -1;
+}
+
+// A model save set with new values in both tables and a history line, written and ready to commit.
+void writeSet(Model_DT& model)
+{
+    model.save_setBegin();
+    model.history_add("Second analysis", false, false, false);
+    for (const auto& t : {model.m_shotTable, model.m_stationTable})
+        fill(t, "Velocity_1", 2400);
+    capture([&] {
+        model.save_base();
+        model.geom_columnSave("Velocity_1");
+    });
+}
+
+// The model folder without the save's own entries: what a reader meets of the model itself.
+std::map<std::string, std::string> modelFiles(const std::string& folder)
+{
+    auto tree = folderTree(folder);
+    std::erase_if(tree, [](const auto& e) { return e.first.rfind(".ModelSave.", 0) == 0; });
+    return tree;
+}
+
+} // namespace
+
+// A commit while another process holds the model folder's lock waits for it in the kernel, with
+// the model untouched meanwhile, and puts the set in place once the other lets go.
+TEST(ModelSaveSet, ACommitWaitsWhileAnotherProcessHoldsTheFolder)
+{
+    SavedModel saved;
+    auto model = saved.open();
+    ASSERT_TRUE(model);
+    writeSet(*model);
+    const auto before = modelFiles(saved.path);
+
+    int report[2], release[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(report[0]);
+        close(release[1]);
+        FolderLock lock(saved.path);
+        const char c = lock.locked() ? 'L' : 'F';
+        (void)!write(report[1], &c, 1);
+        char r;
+        while (read(release[0], &r, 1) > 0) {
+        }
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    close(report[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(report[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+
+    std::string reason;
+    std::atomic<int> committed{-1};
+    std::thread commit([&] { committed = model->save_setCommit(reason) ? 1 : 0; });
+    EXPECT_TRUE(waitForLockWaiter(saved.path + "/" + FolderLock::FileName));
+    EXPECT_EQ(committed, -1);
+    EXPECT_TRUE(modelFiles(saved.path) == before) << "the set went in while another held the folder";
+    close(release[1]);
+    commit.join();
+    close(report[0]);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(committed, 1) << reason;
+    auto reopened = saved.open();
+    EXPECT_EQ(values(reopened->m_stationTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
+    EXPECT_TRUE(holds(reopened->m_history, "Second analysis"));
+}
+
+// A commit whose lock cannot be taken is refused with the reason, and the model folder stays
+// byte for byte as it was, without anything of the set; an opening is refused the same way
+// rather than reading unlocked. Once the lock works again the same save goes through.
+TEST(ModelSaveSet, ASaveOrOpeningWhoseLockCannotBeTakenIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& model)> breakLock, mend;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"the lock call fails",
+         [](const std::string& m) {
+             g_unlockable = m;
+             FolderLock::s_lockCall = failOneFolder;
+         },
+         [](const std::string&) { FolderLock::s_lockCall = nullptr; }, std::strerror(ENOLCK)},
+        {"a folder stands in place of the lock file",
+         [](const std::string& m) {
+             fs::remove(m + "/" + FolderLock::FileName);
+             fs::create_directories(m + "/" + FolderLock::FileName);
+         },
+         [](const std::string& m) { fs::remove(m + "/" + FolderLock::FileName); }, std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedModel saved;
+        auto model = saved.open();
+        ASSERT_TRUE(model);
+        writeSet(*model);
+        c.breakLock(saved.path);
+        const auto before = modelFiles(saved.path);
+        std::string reason;
+        bool committed = true;
+        capture([&] { committed = model->save_setCommit(reason); });
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason, "could not lock the folder " + saved.path + ": " + c.reason);
+        EXPECT_TRUE(folderTree(saved.path) == before);
+        EXPECT_TRUE(saved.leftovers().empty());
+
+        std::shared_ptr<Model_DT> refused;
+        const Captured opened = capture([&] {
+            refused = std::make_shared<Model_DT>(saved.path, threeRowGeometry("Shot"), threeRowGeometry("Station"));
+        });
+        EXPECT_EQ(refused->m_refusal, "could not lock the folder " + saved.path + ": " + c.reason);
+        EXPECT_FALSE(refused->m_hasFolder);
+        EXPECT_TRUE(opened.has("the model " + saved.path + " is not read: " + refused->m_refusal)) << opened.out;
+        EXPECT_TRUE(folderTree(saved.path) == before);
+
+        c.mend(saved.path);
+        writeSet(*model);
+        capture([&] { committed = model->save_setCommit(reason); });
+        EXPECT_TRUE(committed) << reason;
+        EXPECT_EQ(values(saved.open()->m_shotTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
+    }
+}
+
+// A model on a disk this process may not write opens for reading, its tables as they are.
+TEST(ModelSaveSet, AModelOnAReadOnlyDiskStillOpens)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const std::string path = disk.str() + "/Model";
+    fs::create_directories(path);
+    {
+        SavedModel saved;
+        fs::copy(saved.path, path, fs::copy_options::recursive);
+    }
+    const auto before = folderTree(path);
+    if (::mount(nullptr, disk.str().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "could not make the disk read-only: " << std::strerror(errno);
+    std::shared_ptr<Model_DT> model;
+    const Captured opened = capture(
+        [&] { model = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
+    EXPECT_EQ(model->m_refusal, "") << opened.out;
+    EXPECT_TRUE(model->m_hasFolder);
+    EXPECT_EQ(values(model->m_stationTable, "Velocity_1"), std::vector<double>(3, 1000));
+    EXPECT_EQ(folderTree(path), before);
+    ::mount(nullptr, disk.str().c_str(), nullptr, MS_REMOUNT, nullptr);
+}
+
+// A save killed at each of its steps, and then each reader of the model's files that does not
+// open the model (the lists of stored columns, the tables that views show, the history panel)
+// reading first: before the save's switch each meets the model as it was, after it the whole of
+// the new save, never a mix, while the files themselves (read straight) show a mix at some steps.
+TEST(ModelSaveSet, EveryReaderMeetsTheModelBeforeOrAfterASaveKilledAtAnyStep)
+{
+    SavedModel saved;
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    const std::string kept = (saved.dir / "kept").string();
+    fs::copy(saved.path, kept, fs::copy_options::recursive);
+    const ModelResave::Raw before = ModelResave::raw(kept);
+    const std::string whole = (saved.dir / "whole").string();
+    fs::copy(kept, whole, fs::copy_options::recursive);
+    const auto ended = ModelResave::run(whole, tables, 0);
+    ASSERT_EQ(ended.exitStatus, 0) << ended.out;
+    const ModelResave::Raw after = ModelResave::raw(whole);
+    EXPECT_EQ(after.shotValues, (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(after.stationValues, (std::vector<double>{200, 201, 202}));
+    EXPECT_TRUE(holds(after.history, ModelResave::HistoryLine));
+    EXPECT_TRUE(before.shotValues.empty() && before.stationValues.empty());
+    EXPECT_FALSE(holds(before.history, ModelResave::HistoryLine));
+
+    // Each reader, and the part of the raw state it stands for.
+    struct Reader {
+        const char* name;
+        std::function<std::string(const std::string& folder)> read;
+        std::function<std::string(const ModelResave::Raw&)> expected;
+    };
+    const auto joined = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& e : v)
+            s += e + ",";
+        return s;
+    };
+    const auto numbers = [](const std::vector<double>& v) {
+        std::string s;
+        for (double e : v)
+            s += std::to_string(e) + ",";
+        return s;
+    };
+    const std::vector<Reader> readers = {
+        {"stored columns",
+         [&](const std::string& folder) {
+             std::vector<std::string> shots, stations;
+             std::string refusal;
+             if (!ModelFolderReader::storedColumns(folder, shots, stations, refusal))
+                 return "refused: " + refusal;
+             return joined(shots) + "|" + joined(stations);
+         },
+         [&](const ModelResave::Raw& r) { return joined(r.shotColumns) + "|" + joined(r.stationColumns); }},
+        {"tables",
+         [&](const std::string& folder) {
+             std::shared_ptr<Table> shots, stations;
+             std::string refusal;
+             if (!ModelFolderReader::tables(folder, shots, stations, refusal))
+                 return "refused: " + refusal;
+             return numbers(ModelResave::values(shots)) + "|" + numbers(ModelResave::values(stations));
+         },
+         [&](const ModelResave::Raw& r) { return numbers(r.shotValues) + "|" + numbers(r.stationValues); }},
+        {"history",
+         [&](const std::string& folder) {
+             std::vector<std::string> lines;
+             std::string refusal;
+             if (!ModelFolderReader::history(folder, lines, false, refusal))
+                 return "refused: " + refusal;
+             return joined(lines);
+         },
+         [&](const ModelResave::Raw& r) { return joined(r.history); }},
+    };
+
+    bool switched = false;
+    bool mixSeen = false;
+    int pastSwitch = 0;
+    long k = 1;
+    for (;; ++k) {
+        ASSERT_LT(k, 100) << "the save never ended";
+        bool ran = false;
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(std::string(reader.name) + ", killed after step " + std::to_string(k));
+            fs::remove_all(saved.path);
+            fs::copy(kept, saved.path, fs::copy_options::recursive);
+            const auto o = ModelResave::run(saved.path, tables, k);
+            if (!o.killed) {
+                EXPECT_EQ(o.exitStatus, 0) << o.out;
+                ran = true;
+                break;
+            }
+            ASSERT_FALSE(o.step.empty()) << o.out;
+            switched = switched || o.step == "switch";
+            if (switched && &reader == &readers.front())
+                ++pastSwitch;
+            const ModelResave::Raw raw = ModelResave::raw(saved.path);
+            mixSeen = mixSeen || !(raw == before || raw == after);
+            std::string found;
+            capture([&] { found = reader.read(saved.path); });
+            EXPECT_EQ(found, reader.expected(switched ? after : before)) << "step " << o.step;
+            EXPECT_TRUE(saved.leftovers().empty() || !switched) << "step " << o.step;
+        }
+        if (ran)
+            break;
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_TRUE(mixSeen) << "no kill left a mixed folder: the readers were not put to the test";
+    std::cout << "kill points of the save: " << k - 1 << ", " << pastSwitch << " of them past its switch, each read by "
+              << readers.size() << " readers" << std::endl;
+}
+
+// A window holds the model open while a job's save of it is killed at each step past its switch:
+// the window's reload of both tables meets the whole new save.
+TEST(ModelSaveSet, AReloadOfAnOpenModelMeetsTheWholeSaveKilledPastItsSwitch)
+{
+    SavedModel saved;
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    const std::string kept = (saved.dir / "kept").string();
+    fs::copy(saved.path, kept, fs::copy_options::recursive);
+    bool switched = false;
+    int reloads = 0;
+    for (long k = 1;; ++k) {
+        ASSERT_LT(k, 100) << "the save never ended";
+        fs::remove_all(saved.path);
+        fs::copy(kept, saved.path, fs::copy_options::recursive);
+        auto window = saved.open();
+        ASSERT_TRUE(window);
+        const auto o = ModelResave::run(saved.path, tables, k);
+        if (!o.killed)
+            break;
+        switched = switched || o.step == "switch";
+        if (!switched)
+            continue;
+        SCOPED_TRACE("killed after " + o.step);
+        capture([&] { window->geom_reloadShotStation(); });
+        EXPECT_EQ(ModelResave::values(window->m_shotTable), (std::vector<double>{100, 101, 102}));
+        EXPECT_EQ(ModelResave::values(window->m_stationTable), (std::vector<double>{200, 201, 202}));
+        ++reloads;
+    }
+    EXPECT_GE(reloads, 4);
+}
+
+namespace {
+
+// A saved model on a small disk of its own, which fills up for real.
+struct ModelOnSmallDisk {
+    SmallDisk disk{16 << 20};
+    std::string path = disk.str() + "/Model";
+
+    ModelOnSmallDisk()
+    {
+        if (!disk.ok())
+            return;
+        SavedModel saved;
+        fs::copy(saved.path, path, fs::copy_options::recursive);
+    }
+    std::shared_ptr<Model_DT> open() const
+    {
+        std::shared_ptr<Model_DT> m;
+        capture([&] { m = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
+        return m;
+    }
+};
+
+} // namespace
+
+// A save on a disk that is full: refused with the system's reason and the file it could not write,
+// the model byte for byte as it was, nothing of the save left; once the disk has room again the
+// same save goes through.
+TEST(ModelSaveSet, ASaveOnAFullDiskSaysWhyAndLeavesTheModel)
+{
+    ModelOnSmallDisk m;
+    if (!m.disk.ok())
+        GTEST_SKIP() << m.disk.why();
+    auto model = m.open();
+    ASSERT_TRUE(model);
+    const auto before = folderTree(m.path);
+    // Full, then with a little room (the first files of the set fit, later ones do not).
+    for (const uint64_t leave : {uint64_t{0}, uint64_t{8192}}) {
+        SCOPED_TRACE(leave);
+        ASSERT_TRUE(m.disk.fillLeaving(leave));
+        writeSet(*model);
+        std::string reason;
+        bool committed = true;
+        const Captured c = capture([&] { committed = model->save_setCommit(reason); });
+        m.disk.freeSpace();
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason.rfind("could not ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(m.path + "/"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(std::string(": ") + std::strerror(ENOSPC)), std::string::npos) << reason;
+        EXPECT_EQ(c.out.find("Too many serious errors"), std::string::npos);
+        EXPECT_LT(c.reports, 10) << c.out;
+        EXPECT_TRUE(folderTree(m.path) == before);
+    }
+    writeSet(*model);
+    std::string reason;
+    capture([&] { EXPECT_TRUE(model->save_setCommit(reason)) << reason; });
+    auto reopened = m.open();
+    EXPECT_EQ(values(reopened->m_stationTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
+    EXPECT_TRUE(holds(reopened->m_history, "Second analysis"));
+}
+
+// A save killed past its switch on a disk that has filled up since: the next reader finishes it
+// in the room the save kept for that, and meets the whole new save. On a disk made read-only
+// instead, a reader refuses, rather than read the model half new, until the disk can be written.
+TEST(ModelSaveSet, ASaveKilledPastItsSwitchIsFinishedOnAFullDiskAndNotReadHalfDoneOnAReadOnlyOne)
+{
+    ModelOnSmallDisk m;
+    if (!m.disk.ok())
+        GTEST_SKIP() << m.disk.why();
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    const std::string kept = m.disk.str() + "/kept";
+    fs::copy(m.path, kept, fs::copy_options::recursive);
+    const auto killedPastTheSwitch = [&] {
+        fs::remove_all(m.path);
+        fs::copy(kept, m.path, fs::copy_options::recursive);
+        for (long k = 1; k < 100; ++k) {
+            const auto o = ModelResave::run(m.path, tables, k);
+            if (o.step == "switch")
+                return true;
+            fs::remove_all(m.path);
+            fs::copy(kept, m.path, fs::copy_options::recursive);
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(killedPastTheSwitch());
+    ASSERT_TRUE(m.disk.fillLeaving(0));
+    std::shared_ptr<Table> shots, stations;
+    std::string refusal;
+    capture([&] { EXPECT_TRUE(ModelFolderReader::tables(m.path, shots, stations, refusal)) << refusal; });
+    m.disk.freeSpace();
+    EXPECT_EQ(ModelResave::values(shots), (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(ModelResave::values(stations), (std::vector<double>{200, 201, 202}));
+    EXPECT_FALSE(fs::exists(m.path + "/" + ModelSaveSet::CommittedName));
+
+    ASSERT_TRUE(killedPastTheSwitch());
+    if (::mount(nullptr, m.disk.str().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "could not make the disk read-only: " << std::strerror(errno);
+    capture([&] { EXPECT_FALSE(ModelFolderReader::tables(m.path, shots, stations, refusal)); });
+    EXPECT_EQ(refusal, "the last save of the model " + m.path + " is not finished, and the folder cannot be written here");
+    std::shared_ptr<Model_DT> refused = m.open();
+    EXPECT_EQ(refused->m_refusal, refusal);
+    ASSERT_EQ(::mount(nullptr, m.disk.str().c_str(), nullptr, MS_REMOUNT, nullptr), 0) << std::strerror(errno);
+    auto opened = m.open();
+    EXPECT_EQ(opened->m_refusal, "");
+    EXPECT_EQ(ModelResave::values(opened->m_shotTable), (std::vector<double>{100, 101, 102}));
+    EXPECT_EQ(ModelResave::values(opened->m_stationTable), (std::vector<double>{200, 201, 202}));
 }

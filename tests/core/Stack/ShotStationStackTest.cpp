@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Numerics/IndexSorter_Double_Double.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -18,6 +19,7 @@
 #include "Capture.h"
 #include "DamageSweep.h"
 #include "FileContents.h"
+#include "LockWaiters.h"
 #include "StackFixtures.h"
 #include "TestSupport.h"
 
@@ -25,6 +27,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -193,17 +196,36 @@ TEST(ShotStationStackManager, ARowCountBeyondTheStacksGivesNoStacksOfThatManyRow
     }
 }
 
+namespace {
+
+// A small stack folder as a save leaves it, and the bytes of its "stacks.data".
+struct SavedStacks {
+    // Where the shot table's row count stands in "stacks.data".
+    static constexpr size_t RowsAt = 4 + 4 + 8 + 4;
+    TempDir dir;
+    std::string folder = dir.str() + "/S_branch_1";
+    std::string data = folder + "/stacks.data";
+    Bytes good;
+
+    SavedStacks()
+    {
+        capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
+        good = readBytes(data);
+    }
+};
+
+} // namespace
+
 // The same damage in a stack folder's "stacks.data": the folder reads as empty, and the damaged
 // file is kept as "stacks.data.bad" before the next save writes new stacks in its place. An
 // undamaged file is never moved.
 TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
 {
-    TempDir dir;
-    const std::string folder = dir.str() + "/S_branch_1";
-    capture([&] { smallManager(dir.str(), "S_branch_1")->save(); });
-    const std::string data = folder + "/stacks.data";
-    const auto good = readBytes(data);
-    const size_t rowsAt = 4 + 4 + 8 + 4;
+    const SavedStacks saved;
+    const std::string& folder = saved.folder;
+    const std::string& data = saved.data;
+    const auto& good = saved.good;
+    const size_t rowsAt = SavedStacks::RowsAt;
     ASSERT_GT(good.size(), rowsAt + 8);
     ASSERT_EQ(good[rowsAt], 2);
 
@@ -236,6 +258,59 @@ TEST(ShotStationStackManager, ADamagedStacksFileIsKeptAsideBeforeTheNextSave)
     std::shared_ptr<ShotStationStackManager> again;
     capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
     EXPECT_FALSE(again->m_recordDamaged);
+}
+
+// Only the damaged file that was read goes aside, and earlier copies stay: a second damage goes
+// to "stacks.data.bad2" beside the first one's "stacks.data.bad", and a good file that a save put
+// in place while the damaged one was being read (the save holds the folder's lock, which the
+// setting aside waits for) stays where it is, untouched.
+TEST(ShotStationStackManager, OnlyTheDamagedFileThatWasReadGoesAsideAndEarlierCopiesStay)
+{
+    const SavedStacks saved;
+    const std::string& folder = saved.folder;
+    const std::string& data = saved.data;
+    ASSERT_GT(saved.good.size(), SavedStacks::RowsAt + 8);
+    // Two damages of the shot table's row count.
+    auto damaged = saved.good;
+    damaged[SavedStacks::RowsAt + 1] = 0x01;
+    auto damagedAgain = saved.good;
+    damagedAgain[SavedStacks::RowsAt + 2] = 0x01;
+    const auto open = [&] {
+        std::shared_ptr<ShotStationStackManager> back;
+        const Captured read = capture([&] { back = std::make_shared<ShotStationStackManager>(folder); });
+        EXPECT_TRUE(back->m_recordDamaged);
+        return read;
+    };
+
+    writeBytes(data, damaged);
+    EXPECT_TRUE(open().has("damaged stacks \"" + data + "\" kept as \"" + data + ".bad\""));
+    writeBytes(data, damagedAgain);
+    EXPECT_TRUE(open().has("damaged stacks \"" + data + "\" kept as \"" + data + ".bad2\""));
+    EXPECT_EQ(readBytes(data + ".bad"), damaged);
+    EXPECT_EQ(readBytes(data + ".bad2"), damagedAgain);
+    EXPECT_FALSE(std::filesystem::exists(data));
+
+    // A save replaces the damaged file while it is being read: the reader waits for the save's
+    // lock to set it aside, and then finds another file there.
+    std::filesystem::remove(data + ".bad");
+    std::filesystem::remove(data + ".bad2");
+    writeBytes(data, damaged);
+    writeBytes(folder + "/saved", saved.good);
+    auto saving = std::make_unique<FolderLock>(folder);
+    ASSERT_TRUE(saving->locked());
+    Captured read;
+    std::thread reader([&] { read = open(); });
+    ASSERT_TRUE(waitForLockWaiter(folder + "/" + FolderLock::FileName));
+    std::filesystem::rename(folder + "/saved", data);
+    saving.reset();
+    reader.join();
+    EXPECT_TRUE(read.has("damaged stacks \"" + data + "\" saved again meanwhile: the file there now stays")) << read.out;
+    EXPECT_EQ(readBytes(data), saved.good);
+    EXPECT_FALSE(std::filesystem::exists(data + ".bad"));
+    std::shared_ptr<ShotStationStackManager> again;
+    capture([&] { again = std::make_shared<ShotStationStackManager>(folder); });
+    EXPECT_FALSE(again->m_recordDamaged);
+    EXPECT_EQ(again->m_shotTable->row_count(), 2u);
 }
 
 // A stack folder whose tables repeat an ID (in "stacks.data" or in a table saved beside it) is

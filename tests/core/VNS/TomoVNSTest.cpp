@@ -4,6 +4,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/Tools_VNS.h"
@@ -297,8 +298,8 @@ TEST(TomoVNSRecord, ThreeDFileLayoutListsAndDamage)
     EXPECT_EQ(std::vector<unsigned char>(file.begin(), file.begin() + static_cast<long>(head.size())), head);
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(path))
-        entries += e.path().filename().string().rfind(".", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(entries, 0u); // no temporary file left
+        entries += e.path().filename().string().rfind(".", 0) == 0 && e.path().filename() != FolderLock::FileName ? 1 : 0;
+    EXPECT_EQ(entries, 0u); // no temporary file left (the one hidden file is the folder's lock file)
 
     model->threeD_Get("Count");
     auto copy = model->clone(true);

@@ -1,11 +1,15 @@
 // The model history tab: the models of one kind of the chosen merge and the chosen model's
-// "History.txt", line by line.
+// "History.txt", line by line, read as one save of the model left it (so also the data tree's
+// model page).
 
 #include "Capture.h"
+#include "ModelResave.h"
+#include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
 
 #include "Project/ModelHistoryWidget.h"
+#include "Project/QuandorTreeWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace Velmora;
@@ -138,4 +143,43 @@ TEST_F(ModelHistory, ShowsTheChosenModelsHistoryBlankLinesIncluded)
     widget.m_typeCombo->setCurrentIndex(2);
     EXPECT_EQ(widget.m_modelCombo->count(), 0);
     EXPECT_TRUE(lines().isEmpty());
+}
+
+// A save of a model killed at each step past its switch: the history tab and the data tree's
+// model page show the new save's history, which the save had not yet moved into place.
+TEST(ModelHistoryPanels, AfterASaveKilledPastItsSwitchShowTheNewHistory)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    f.model.reset();
+    const std::string model = f.modelPath();
+    const std::string kept = (f.dir / "model-kept").string();
+    fs::copy(model, kept, fs::copy_options::recursive);
+    const auto tables = [&](bool shots) { return shots ? f.merge->geometry_Shot() : f.merge->geometry_Station(); };
+    const auto shown = [](QListWidget* list) {
+        QStringList l;
+        for (int i = 0; i < list->count(); ++i)
+            l << list->item(i)->text();
+        return l;
+    };
+    bool stale = false;
+    const auto steps = ModelResave::eachKillPastTheSwitch(model, kept, tables, [&](const std::string& step) {
+        SCOPED_TRACE("killed after " + step);
+        const ModelResave::Raw raw = ModelResave::raw(model);
+        stale = stale || std::find(raw.history.begin(), raw.history.end(), ModelResave::HistoryLine) == raw.history.end();
+        {
+            ModelHistoryWidget widget(nullptr);
+            capture([&] { widget.set_merge(f.root, f.mergeName); });
+            ASSERT_EQ(widget.m_modelCombo->currentText().toStdString(), f.modelName);
+            EXPECT_TRUE(shown(widget.m_list).contains(ModelResave::HistoryLine)) << shown(widget.m_list).join("|").toStdString();
+        }
+        QuandorTreeWidget tree;
+        tree.m_modelDataPath = f.root;
+        tree.m_modelMergeName = f.mergeName;
+        tree.m_modelName = f.modelName;
+        capture([&] { tree.handleDelayTimeSelected(); });
+        EXPECT_TRUE(shown(tree.m_historyList).contains(ModelResave::HistoryLine));
+    });
+    EXPECT_GE(steps.size(), 4u);
+    EXPECT_TRUE(stale) << "no kill left the old history in place: the panels were not put to the test";
 }

@@ -1,7 +1,9 @@
-// The model column selectors: columns of a merge's or a model's shot and station tables.
+// The model column selectors: columns of a merge's or a model's shot and station tables, a
+// model's read as one save left them.
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "ModelResave.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
@@ -160,4 +162,55 @@ TEST(RefractionProject_ColumnWidget, SharedColumnsOfTheMergeTables)
     EXPECT_TRUE(items(widget.m_columns).contains("ShotID"));
     const QImage image = showAndGrab(&widget, "merge-columns");
     expectDrawn(image, image.rect(), image.pixelColor(1, image.height() - 2));
+}
+
+// A save of the model killed at each step past its switch (the set is the model's, its files only
+// partly moved): the column selectors list and read the whole new save, the new column of both
+// tables with its values, never the shot table's new columns beside the station table's old ones.
+TEST(ModelColumnSelectors, AfterASaveKilledPastItsSwitchTheyReadTheWholeNewSave)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    f.model.reset();
+    QuandorAppData::singleton().quandorPathList_set({f.root});
+    const std::string model = f.modelPath();
+    const std::string kept = (f.dir / "model-kept").string();
+    std::filesystem::copy(model, kept, std::filesystem::copy_options::recursive);
+    const auto tables = [&](bool shots) { return shots ? f.merge->geometry_Shot() : f.merge->geometry_Station(); };
+    // The whole save, read straight from the files of a copy it ran through on.
+    const std::string whole = (f.dir / "model-whole").string();
+    std::filesystem::copy(kept, whole, std::filesystem::copy_options::recursive);
+    ASSERT_EQ(ModelResave::run(whole, tables, 0).exitStatus, 0);
+    const ModelResave::Raw after = ModelResave::raw(whole);
+    ASSERT_FALSE(after.shotValues.empty());
+    ASSERT_FALSE(after.stationValues.empty());
+    double sum = 0;
+    for (const auto& v : {after.shotValues, after.stationValues})
+        for (double x : v)
+            sum += x;
+    const double average = sum / static_cast<double>(after.shotValues.size() + after.stationValues.size());
+
+    bool mixed = false;
+    const auto steps = ModelResave::eachKillPastTheSwitch(model, kept, tables, [&](const std::string& step) {
+        SCOPED_TRACE("killed after " + step);
+        const ModelResave::Raw raw = ModelResave::raw(model);
+        mixed = mixed || raw.shotValues.empty() != raw.stationValues.empty();
+        {
+            Model_ColumnWidget widget("Select column from model database");
+            widget.m_projectName = f.mergeName;
+            widget.m_projectPath = DPM::merge_path(f.root, f.mergeName);
+            capture([&] { widget.handleProjectName(); });
+            ASSERT_EQ(widget.m_models->currentText().toStdString(), f.modelName);
+            EXPECT_TRUE(items(widget.m_columns).contains(ModelResave::Column));
+        }
+        ModelGeometry_ColumnWidget widget("Geometry column", false);
+        capture([&] { widget.handleModelList(); });
+        ASSERT_EQ(widget.model(), f.modelName);
+        widget.m_value->tryToSelect(ModelResave::Column);
+        ASSERT_EQ(widget.column(), ModelResave::Column);
+        EXPECT_NEAR(widget.computeAverage(0, 0, false), average, 1e-9);
+    });
+    EXPECT_GE(steps.size(), 4u);
+    EXPECT_EQ(steps.front(), "switch");
+    EXPECT_TRUE(mixed) << "no kill left the tables mixed: the selectors were not put to the test";
 }

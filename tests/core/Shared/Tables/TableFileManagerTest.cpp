@@ -1,6 +1,7 @@
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -105,9 +106,10 @@ TEST_F(TableFileManagerTest, TableSaveWritesTheFolderLayoutAndReadsItBack)
     const Captured saved = capture([&] { files->table_save(table); });
     EXPECT_EQ(saved.reports, 0) << saved.out;
 
+    // The folder's lock file came with the catalogue's write.
     EXPECT_EQ(folderNames(folder()),
               (std::set<std::string>{"columns.bin", "columns.csv", "fulltable.bin", "a_column.bin", "b_column.bin",
-                                     "c_column.bin", "d_column.bin"}));
+                                     "c_column.bin", "d_column.bin", FolderLock::FileName}));
     EXPECT_EQ(readFile(folder() / "columns.csv"), "Name,Type\na,1\nb,3\nc,4\nd,6\n");
 
     const Bytes catalogue = readBytes(folder() / "columns.bin");
@@ -455,9 +457,9 @@ TEST_F(TableFileManagerTest, ManagersOnOneFolderKeepEachOthersEntries)
     for (int p = 0; p < kProcesses; ++p)
         for (int k = 0; k < kColumns; ++k)
             EXPECT_TRUE(listed.count("p" + std::to_string(p) + "_" + std::to_string(k)));
-    // No temporary file is left behind.
+    // No temporary file is left behind: the one hidden file is the folder's lock file.
     for (const auto& name : folderNames(folder()))
-        EXPECT_NE(name[0], '.') << name;
+        EXPECT_TRUE(name[0] != '.' || name == FolderLock::FileName) << name;
 }
 
 TEST_F(TableFileManagerTest, DamagedColumnFilesAreReportedNotFatal)

@@ -1,0 +1,357 @@
+// The folder lock: holders in other threads and other processes wait for it (the kernel lists them
+// as waiting), it is a record lock of a file opened for writing (the kind a network disk carries),
+// a lock that cannot be taken says why and holds nothing, a reader of a folder it may not write
+// still reads and still waits for a writer that may, and the lock file is neither data nor a
+// temporary file of a run to any listing or clean-up.
+
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
+
+#include "Capture.h"
+#include "LockWaiters.h"
+#include "SmallDisk.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lockFile(const std::string& folder)
+{
+    return folder + "/" + FolderLock::FileName;
+}
+
+// A second holder, in a thread of this process or in a child process: it takes the lock and says
+// so (a flag, or a byte on a pipe), then lets it go.
+struct SecondHolder {
+    virtual ~SecondHolder() = default;
+    virtual bool holds() = 0; // whether it has said that it holds the lock
+    virtual bool finish() = 0; // waits for it to end: whether it held the lock
+};
+
+struct ThreadHolder : SecondHolder {
+    std::atomic<bool> held{false};
+    std::thread thread;
+    explicit ThreadHolder(const std::string& folder)
+        : thread([this, folder] {
+              FolderLock lock(folder);
+              held = lock.locked();
+          })
+    {
+    }
+    ~ThreadHolder() override
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    bool holds() override { return held; }
+    bool finish() override
+    {
+        thread.join();
+        return held;
+    }
+};
+
+struct ProcessHolder : SecondHolder {
+    pid_t pid = -1;
+    int said = -1;
+    explicit ProcessHolder(const std::string& folder)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(report[0]);
+            FolderLock lock(folder);
+            const char c = lock.locked() ? 'L' : 'F';
+            (void)!::write(report[1], &c, 1);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        said = report[0];
+    }
+    ~ProcessHolder() override
+    {
+        if (said >= 0)
+            ::close(said);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+    bool holds() override
+    {
+        const int flags = ::fcntl(said, F_GETFL);
+        ::fcntl(said, F_SETFL, flags | O_NONBLOCK);
+        char c = 0;
+        const bool read = ::read(said, &c, 1) == 1;
+        ::fcntl(said, F_SETFL, flags);
+        return read;
+    }
+    bool finish() override
+    {
+        char c = 0;
+        const bool read = ::read(said, &c, 1) == 1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return read && c == 'L' && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+int failWithNoLocks(const std::string&, bool)
+{
+    errno = ENOLCK;
+    return -1;
+}
+
+} // namespace
+
+// While one holder has the folder, a second one (another thread, another process) waits in the
+// kernel for the lock and holds nothing; it gets the lock once the first lets it go.
+TEST(FolderLock, SecondHoldersWaitUntilTheFirstLetsGo)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<SecondHolder>()>>> seconds = {
+        {"thread of this process", [&] { return std::make_unique<ThreadHolder>(folder); }},
+        {"other process", [&] { return std::make_unique<ProcessHolder>(folder); }},
+    };
+    for (const auto& [what, make] : seconds) {
+        SCOPED_TRACE(what);
+        auto first = std::make_unique<FolderLock>(folder);
+        ASSERT_TRUE(first->locked()) << first->failure();
+        EXPECT_TRUE(first->exclusive());
+        EXPECT_EQ(first->failure(), "");
+        auto second = make();
+        ASSERT_TRUE(waitForLockWaiter(lockFile(folder))) << "the second holder never waited for the lock";
+        EXPECT_FALSE(second->holds());
+        first.reset();
+        EXPECT_TRUE(second->finish());
+    }
+}
+
+// The lock is an open-file-description record lock for writing on the lock file, the kind of lock
+// that a network disk carries between machines (a flock on a folder is not): the kernel lists it
+// so, and another process asking for the file's write lock is told that it is taken.
+TEST(FolderLock, IsAWriteRecordLockOfTheFolderLockFile)
+{
+    TempDir dir;
+    FolderLock lock(dir.str());
+    ASSERT_TRUE(lock.locked()) << lock.failure();
+    const auto lines = locksOn(lockFile(dir.str()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, "OFDLCK");
+    EXPECT_EQ(lines[0].access, "WRITE");
+    EXPECT_FALSE(lines[0].waiting);
+
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(answer[0]);
+        const int fd = ::open(lockFile(dir.str()).c_str(), O_RDWR | O_CLOEXEC);
+        struct flock ask {};
+        ask.l_type = F_WRLCK;
+        ask.l_whence = SEEK_SET;
+        const char c = fd >= 0 && ::fcntl(fd, F_GETLK, &ask) == 0 ? (ask.l_type == F_WRLCK ? 'W' : 'U') : 'E';
+        (void)!::write(answer[1], &c, 1);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    char c = 0;
+    EXPECT_EQ(::read(answer[0], &c, 1), 1);
+    ::close(answer[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(c, 'W') << "another process did not see the write lock (U: unlocked, E: no answer)";
+}
+
+// A lock that cannot be taken holds nothing and says which folder and why, in the system's words;
+// nothing is made where the lock file's name leads elsewhere.
+TEST(FolderLock, ALockThatCannotBeTakenSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(const fs::path&)> make; // the folder to lock
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a missing folder", [](const fs::path& d) { return (d / "missing").string(); }, std::strerror(ENOENT)},
+        {"a folder in place of the lock file",
+         [](const fs::path& d) {
+             fs::create_directories(d / "f" / FolderLock::FileName);
+             return (d / "f").string();
+         },
+         std::strerror(EISDIR)},
+        {"a link in place of the lock file",
+         [](const fs::path& d) {
+             fs::create_directories(d / "f");
+             fs::create_symlink(d / "elsewhere", d / "f" / FolderLock::FileName);
+             return (d / "f").string();
+         },
+         std::strerror(ELOOP)},
+        {"a pipe in place of the lock file",
+         [](const fs::path& d) {
+             fs::create_directories(d / "f");
+             ::mkfifo((d / "f" / FolderLock::FileName).c_str(), 0600);
+             return (d / "f").string();
+         },
+         std::string("its ") + FolderLock::FileName + " is not a file"},
+        {"a lock call that fails",
+         [](const fs::path& d) {
+             FolderLock::s_lockCall = failWithNoLocks;
+             return d.string();
+         },
+         std::strerror(ENOLCK)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = c.make(dir.path());
+        for (const auto use : {FolderLock::Use::Change, FolderLock::Use::Read}) {
+            FolderLock lock(folder, use);
+            EXPECT_FALSE(lock.locked());
+            EXPECT_FALSE(lock.exclusive());
+            EXPECT_FALSE(lock.readOnly());
+            EXPECT_EQ(lock.failure(), "could not lock the folder " + folder + ": " + c.reason);
+        }
+        FolderLock::s_lockCall = nullptr;
+        EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+        EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+    }
+    // Once the call works again, so does the lock.
+    TempDir dir;
+    EXPECT_TRUE(FolderLock(dir.str()).locked());
+}
+
+// A folder on a disk this process may not write: a change is refused with the system's reason,
+// a reading takes the lock shared where the folder has a lock file (and still waits for a writer
+// that reaches the same folder through a writable mount), and reads unlocked where it has none.
+TEST(FolderLock, AReaderOfAFolderItMayNotWriteStillReads)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const fs::path locked = disk.path() / "locked";
+    const fs::path bare = disk.path() / "bare";
+    fs::create_directories(locked);
+    fs::create_directories(bare);
+    ASSERT_TRUE(FolderLock(locked.string()).locked());
+    // The same disk seen read-only at a second place, as another user or machine may see it.
+    TempDir view;
+    const fs::path ro = view.path() / "ro";
+    fs::create_directories(ro);
+    if (::mount(disk.str().c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "could not mount the disk a second time: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{ro.string()};
+    if (::mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "could not make the second mount read-only: " << std::strerror(errno);
+
+    const std::string roLocked = (ro / "locked").string();
+    const std::string roBare = (ro / "bare").string();
+    {
+        FolderLock change(roLocked);
+        EXPECT_FALSE(change.locked());
+        EXPECT_TRUE(change.readOnly());
+        EXPECT_EQ(change.failure(), "could not lock the folder " + roLocked + ": " + std::strerror(EROFS));
+    }
+    {
+        FolderLock read(roLocked, FolderLock::Use::Read);
+        EXPECT_TRUE(read.locked()) << read.failure();
+        EXPECT_FALSE(read.exclusive());
+        EXPECT_TRUE(read.readOnly());
+        const auto lines = locksOn(lockFile(roLocked));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].access, "READ");
+    }
+    {
+        FolderLock read(roBare, FolderLock::Use::Read);
+        EXPECT_FALSE(read.locked());
+        EXPECT_TRUE(read.readOnly());
+        EXPECT_FALSE(fs::exists(bare / FolderLock::FileName));
+    }
+
+    // A writer through the writable mount holds the folder: the read-only reader waits for it.
+    auto writer = std::make_unique<FolderLock>(locked.string());
+    ASSERT_TRUE(writer->locked());
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        FolderLock lock(roLocked, FolderLock::Use::Read);
+        read = lock.locked();
+    });
+    ASSERT_TRUE(waitForLockWaiter(lockFile(locked.string())));
+    EXPECT_FALSE(read);
+    writer.reset();
+    reader.join();
+    EXPECT_TRUE(read);
+}
+
+// The lock file is hidden, lists as no file of data, has no temporary file's form, and the clean-up
+// of what dead runs left keeps it.
+TEST(FolderLock, TheLockFileIsNoDataAndNoTemporary)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "Model";
+    fs::create_directories(folder);
+    ASSERT_TRUE(FolderLock(folder.string()).locked());
+    ASSERT_TRUE(fs::exists(folder / FolderLock::FileName));
+    auto& qfs = QuandorFileSystem::singleton();
+    EXPECT_TRUE(qfs.files_qt(folder.string(), "").empty());
+    EXPECT_TRUE(qfs.files_qt(folder.string(), "lock").empty());
+    EXPECT_TRUE(qfs.subdirs(folder.string()).empty());
+    EXPECT_EQ(QuandorFileSystem::temporary_token(FolderLock::FileName), "");
+    capture([&] { RunLeftovers::removeDead(dir.str()); });
+    EXPECT_TRUE(fs::exists(folder / FolderLock::FileName));
+    // Taken again, the same file serves: it is never removed or replaced.
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat((folder / FolderLock::FileName).c_str(), &st);
+        return st.st_ino;
+    };
+    const auto first = inode();
+    EXPECT_TRUE(FolderLock(folder.string()).locked());
+    EXPECT_EQ(inode(), first);
+}
+
+// Whoever may write in a folder may lock it, whatever the file mask of the user who made its lock
+// file: the lock file takes the folder's write permissions (a group's shared project disk).
+TEST(FolderLock, TheLockFileTakesTheFoldersWritePermissions)
+{
+    const mode_t mask = ::umask(077);
+    for (const auto& [folderMode, lockMode] : std::vector<std::pair<mode_t, mode_t>>{
+             {0755, 0644}, {0775, 0664}, {0777, 0666}, {0700, 0644}, {0555, 0444}}) {
+        SCOPED_TRACE(folderMode);
+        TempDir dir;
+        const fs::path folder = dir.path() / "shared";
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), folderMode);
+        FolderLock lock(folder.string());
+        ASSERT_TRUE(lock.locked()) << lock.failure();
+        struct stat st {};
+        ASSERT_EQ(::stat((folder / FolderLock::FileName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, lockMode);
+        ::chmod(folder.c_str(), 0755);
+    }
+    ::umask(mask);
+}
