@@ -331,9 +331,11 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        // Only a set whose run is gone: a live one (this process's too) is still being written.
+        // Only a set whose run is gone: a live one (this process's too) is still being written. A
+        // run of another machine or container is gone only where its record under the data root
+        // shows it.
         const std::string token = QuandorFileSystem::temporary_token(name);
-        if (token.empty() || QuandorFileSystem::run_tokenRuns(token))
+        if (token.empty() || QuandorFileSystem::run_tokenRuns(token, model))
             continue;
         std::error_code ignored;
         std::filesystem::remove_all(it->path(), ignored);

@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -201,8 +202,9 @@ TEST(ModelSaveSet, AFailedWriteRefusesTheCommitAndLeavesTheModel)
     EXPECT_EQ(values(saved.open()->m_shotTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
 }
 
-// An opening removes the staging folder of a process that has ended, keeps one whose process
-// still runs, and applies neither: a model without a committed set opens byte for byte as it is.
+// An opening removes the staging folder of a run that has ended, keeps one whose run still runs
+// (here, on another machine or in a container), and applies neither: a model without a committed
+// set opens byte for byte as it is.
 TEST(ModelSaveSet, OpeningRemovesOnlyTheStagingOfEndedProcesses)
 {
     SavedModel saved;
@@ -236,10 +238,31 @@ TEST(ModelSaveSet, OpeningRemovesOnlyTheStagingOfEndedProcesses)
     const std::string gone = stage(ended);
     const std::string live = stage(running);
 
+    // Runs of other machines and containers that share the disk: kept while nothing shows them
+    // ended, gone once their record under the data root is there with nobody holding its lock. A
+    // run of this machine before its last boot has ended.
+    using Where = QuandorFileSystem::RunElsewhere;
+    const auto stageOf = [&](const std::string& token) {
+        const std::string name = std::string(ModelSaveSet::StagingPrefix) + token + "_0";
+        fs::create_directories(saved.path + "/" + name + "/ShotTable");
+        return name;
+    };
+    const fs::path records = saved.dir / QuandorFileSystem::RunRecordsFolder;
+    fs::create_directories(records);
+    const std::string otherMachine = stageOf(QuandorFileSystem::run_tokenElsewhere(Where::OtherMachine));
+    const std::string earlierBoot = stageOf(QuandorFileSystem::run_tokenElsewhere(Where::EarlierBoot));
+    const std::string container = QuandorFileSystem::run_tokenElsewhere(Where::OtherPidSpace);
+    const std::string endedContainer = stageOf(container);
+    std::ofstream(records / (container + ".run")) << saved.path << "\n";
+
     auto model = saved.open();
     ASSERT_TRUE(model);
     EXPECT_FALSE(fs::exists(saved.path + "/" + gone));
     EXPECT_TRUE(fs::exists(saved.path + "/" + live + "/History.txt"));
+    EXPECT_TRUE(fs::exists(saved.path + "/" + otherMachine));
+    EXPECT_FALSE(fs::exists(saved.path + "/" + earlierBoot));
+    EXPECT_FALSE(fs::exists(saved.path + "/" + endedContainer));
+    fs::remove_all(saved.path + "/" + otherMachine);
     EXPECT_FALSE(holds(model->m_history, "not the model's history"));
     close(hold[1]);
     waitpid(running, nullptr, 0);
