@@ -1023,10 +1023,14 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
         for (int tab = 1; tab < window->m_tabs->count(); ++tab)
             script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
         script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
-        script.step("reload all data", [&] {
-            if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
-                reload->click();
-        });
+        // The model is read again on a worker: the step lasts until it is in.
+        script.step(
+            "reload all data",
+            [&] {
+                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                    reload->click();
+            },
+            [window] { return !window->reading(); });
         state.counters["map_reloads"] = window->m_reloads;
         state.counters["nodes"] = double(vnsNodes(scale)) * vnsNodes(scale) * vnsLevels();
         script.report(state, "VNS map", paint);

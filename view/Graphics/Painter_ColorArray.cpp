@@ -482,6 +482,27 @@ bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, 
     return true;
 }
 
+bool Painter_ColorArray::drawnColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
+{
+    ensureBrushes();
+    if (m_Brushes.empty())
+        return false;
+    colorsThrough<true>(paintedTable(), values, keep, n, out, stride, 1.0f);
+    return true;
+}
+
+uint32_t Painter_ColorArray::drawnColor(float value, bool keep)
+{
+    ensureBrushes();
+    if (m_Brushes.empty() || !keep)
+        return 0;
+    // As brush(value, drawn) decides "drawn".
+    const double v = double(value);
+    if (!(v >= m_Min && v <= m_Max) || dead(v))
+        return 0;
+    return paintedTable()[indexOf(v)];
+}
+
 bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
     ensureBrushes();

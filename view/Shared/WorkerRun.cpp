@@ -15,11 +15,18 @@ namespace {
 std::atomic<int> g_running{0};
 std::mutex g_hookMutex;
 std::function<void()> g_hook;
+std::function<void(bool)> g_resultHook;
 
 std::function<void()> hook()
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     return g_hook;
+}
+
+std::function<void(bool)> resultHook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_resultHook;
 }
 
 } // namespace
@@ -30,6 +37,12 @@ void WorkerRun::setWorkerHook(std::function<void()> h)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_hook = std::move(h);
+}
+
+void WorkerRun::setResultHook(std::function<void(bool)> h)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_resultHook = std::move(h);
 }
 
 void WorkerRun::start(QWidget* window, std::function<void()> work, std::function<void(std::exception_ptr)> done)
@@ -45,7 +58,7 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
     // read on the interface thread, where windows are deleted.
     auto* relay = new QObject;
     ++g_running;
-    std::thread([relay, guard, wasEnabled, work = std::move(work), done = std::move(done), before = hook()] {
+    std::thread([relay, guard, wasEnabled, work = std::move(work), done = std::move(done), before = hook()]() mutable {
         std::exception_ptr failure;
         try {
             if (before)
@@ -54,17 +67,24 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
         } catch (...) {
             failure = std::current_exception();
         }
+        // The work and `done` go to the interface thread with the result, so that what they hold
+        // (a merge, a model) is let go there, never here.
         QMetaObject::invokeMethod(
             relay,
-            [relay, guard, wasEnabled, done, failure] {
+            [relay, guard = std::move(guard), wasEnabled, work = std::move(work), done = std::move(done),
+             failure]() mutable {
                 relay->deleteLater();
-                if (!guard)
-                    return;
-                guard->unsetCursor();
-                if (wasEnabled)
-                    guard->setEnabled(true);
-                if (done)
-                    done(failure);
+                if (const auto told = resultHook())
+                    told(guard != nullptr);
+                if (guard) {
+                    guard->unsetCursor();
+                    if (wasEnabled)
+                        guard->setEnabled(true);
+                    if (done)
+                        done(failure);
+                }
+                work = nullptr;
+                done = nullptr;
             },
             Qt::QueuedConnection);
         --g_running;

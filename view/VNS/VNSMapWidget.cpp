@@ -28,12 +28,12 @@
 #include "Shared/WorkerRun.h"
 #include "VNS/PR_HTIVectors.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_ModelRead.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
 
-#include <mutex>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,7 +51,29 @@ namespace {
 
 constexpr const char* kSource = "VNS/vnswidgets";
 
+// Frees a model's arrays on a worker: a large model takes a while to free, and nothing of it may
+// be needed on the interface thread any more.
+void letGoOffThread(std::shared_ptr<TomoVNS> model)
+{
+    if (model)
+        WorkerRun::start(nullptr, [model = std::move(model)]() mutable { model.reset(); }, nullptr);
+}
+
 } // namespace
+
+struct VNSMapWidget::Read {
+    Read() = default;
+    Read(const Read&) = delete;
+    Read& operator=(const Read&) = delete;
+    // What nobody took (a window closed meanwhile, a later read taken instead, what a reload put
+    // aside) is freed off the interface thread.
+    ~Read() { letGoOffThread(std::move(model)); }
+
+    std::shared_ptr<TomoVNS> model;
+    // The model files' stamp from before the read when they were the same after it, else "".
+    std::string stamp;
+    std::string refusal;
+};
 
 VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : TomoMapWidget(std::move(merge), modelName, "VNSMapWidget")
@@ -67,7 +89,7 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
 
     // Reading the model and preparing its arrays grow with the model, so they run on a worker:
     // the window shows its title and a greyed bar meanwhile, every other window stays usable, and
-    // a window closed meanwhile gets nothing (the worker holds only the merge and the model).
+    // a window closed meanwhile gets nothing.
     m_openPanel = new QWidget;
     auto* panel = new QVBoxLayout(m_openPanel);
     auto* bar = new QProgressBar;
@@ -78,41 +100,112 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     panel->addWidget(bar);
     panel->addStretch(10);
     addWidget(m_openPanel, 10);
-    auto opened = std::make_shared<std::shared_ptr<TomoVNS>>();
-    const auto source = m_merge;
-    const std::string name = m_modelName;
+    // Whoever made the window connects to opened() before it can be told, whichever way the
+    // model comes.
+    QMetaObject::invokeMethod(this, [this] { beginOpening(); }, Qt::QueuedConnection);
+}
+
+void VNSMapWidget::beginOpening()
+{
+    // Another window's read of files that have not changed since: this window draws from that
+    // object too, and reads it only here, on the interface thread. What the merge's opening
+    // refreshes on a model it holds (the locations, its geometry columns) is refreshed as for
+    // any other caller.
+    if (m_merge->vns_current(m_modelName)) {
+        finishOpening(m_merge->vns_get(m_modelName, false));
+        return;
+    }
+    const auto plan = m_merge->vns_readPlan(m_modelName);
+    if (!plan) {
+        finishOpening(nullptr);
+        return;
+    }
+    startRead(plan, true, nullptr);
+}
+
+void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool opening, std::function<void()> then)
+{
+    auto read = std::make_shared<Read>();
+    if (!opening) {
+        m_reading = true;
+        ++m_readsStarted;
+    }
+    const int number = m_readsStarted;
     QPointer<VNSMapWidget> self(this);
     WorkerRun::start(
         this,
-        [opened, source, name] {
-            // The merge hands every window of a model the same object: two openings of it read
-            // one after the other, never into it at once.
-            const std::lock_guard<std::mutex> reading(openingReads());
-            auto model = source->vns_get(name, false);
+        [plan, read, opening] {
+            // The model is the worker's own until it is handed over: nothing else reads it.
+            const std::string before = VNS_ModelRead::stamp(plan->path());
+            auto model = plan->read();
+            read->refusal = plan->refusal();
             if (!model)
                 return;
-            Tools_VNS::verticalProfile_Create(model.get(), "CurrentProfiles", 500);
-            Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
-            model->checkAllData();
+            if (opening) {
+                Tools_VNS::verticalProfile_Create(model.get(), "CurrentProfiles", 500);
+                Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
+                model->checkAllData();
+            }
             readModelData(model.get());
             // The depth list walks every column once and is kept: worked out here, the window's
             // combos only read it.
             model->depth_List();
-            *opened = model;
+            const std::string after = VNS_ModelRead::stamp(plan->path());
+            // Files that changed during the read (the read's own merge of the geometry columns
+            // among them) make the next window read again.
+            read->stamp = before == after ? after : std::string();
+            read->model = std::move(model);
         },
-        [self, opened](std::exception_ptr failure) {
+        [self, read, opening, number, then = std::move(then)](std::exception_ptr failure) {
             if (!self)
                 return;
-            if (failure)
-                Errors::printLine("VNSMapWidget: the model could not be opened");
-            self->finishOpening(failure ? nullptr : *opened);
+            // A later "Reload all data" is on its way: only its result is taken.
+            if (!opening && number != self->m_readsStarted)
+                return;
+            self->handOver(*read, opening, failure, then);
         });
 }
 
-std::mutex& VNSMapWidget::openingReads()
+void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then)
 {
-    static std::mutex reads;
-    return reads;
+    if (failure)
+        read.model.reset();
+    if (!read.refusal.empty())
+        Errors::printLine("VNSMapWidget: " + read.refusal);
+    if (opening) {
+        if (failure)
+            Errors::printLine("VNSMapWidget: the model could not be opened");
+        if (!read.model) {
+            finishOpening(nullptr);
+            return;
+        }
+        // Another window's read of the same files handed over meanwhile: that object serves both
+        // windows, and this read is let go.
+        const auto current = m_merge->vns_current(m_modelName);
+        if (current && !read.stamp.empty() && VNS_ModelRead::stamp(read.model->m_path) == read.stamp) {
+            finishOpening(current);
+            return;
+        }
+        m_merge->vns_install(m_modelName, read.model, read.stamp);
+        finishOpening(std::move(read.model));
+        return;
+    }
+    m_reading = false;
+    if (!read.model || !m_model) {
+        // The model stays as it was: nothing of the failed read reaches it.
+        Errors::printLine("VNSMapWidget: the model could not be read again");
+        return;
+    }
+    const int32_t levels = m_model->m_nodeCountZ;
+    // The window's object takes what was read, so that every sub-window and every other window
+    // drawing from it sees the same model; what it held goes with the read, freed off the thread.
+    m_model->takeRead(*read.model);
+    m_merge->vns_install(m_modelName, m_model, read.stamp);
+    if (m_profileWidget && m_model->m_nodeCountZ != levels)
+        m_profileWidget->m_profile = m_model->profile_VNS_Create(2);
+    fillCombos();
+    if (then)
+        then();
 }
 
 void VNSMapWidget::readModelData(TomoVNS* model)
@@ -125,9 +218,6 @@ void VNSMapWidget::readModelData(TomoVNS* model)
 
 void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
 {
-    // Another window's opening may still be reading into the same model object; the lock is
-    // let go before opened() is told, whose receivers may open further windows.
-    std::unique_lock<std::mutex> reading(openingReads());
     delete m_openPanel;
     m_openPanel = nullptr;
     m_model = std::move(model);
@@ -135,7 +225,6 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     Errors::ok(m_model != nullptr, "bad VNS model", __LINE__, kSource);
     if (!m_model) {
         addUnopenedNotice("VNS");
-        reading.unlock();
         emit opened();
         return;
     }
@@ -162,7 +251,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     addWidget(m_tabs, 10);
 
     handleTypeChanged();
-    // The worker has just read the model's data: the combos only list it.
+    // The model's data is as its read left it: the combos only list it.
     fillCombos();
 
     connect(m_merge.get(), &Program_Merge::ipc_line, this, &VNSMapWidget::ipc_line);
@@ -174,7 +263,6 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     attachHistogram();
 
     reload();
-    reading.unlock();
     emit opened();
 }
 
@@ -224,12 +312,23 @@ QWidget* VNSMapWidget::createLeftWidget()
 
 // ---- reloads ----------------------------------------------------------------------------------
 
-void VNSMapWidget::reloadCombos()
+void VNSMapWidget::reloadCombos() { reloadModel(nullptr); }
+
+void VNSMapWidget::reloadModel(std::function<void()> then)
 {
     if (!m_model)
         return;
-    readModelData(m_model.get());
+    // What the model holds now is listed at once (a grid just made shows), what the read gives
+    // once it is in.
     fillCombos();
+    const auto plan = m_merge->vns_readPlan(m_modelName);
+    if (!plan) {
+        Errors::printLine("VNSMapWidget: the model could not be read again");
+        if (then)
+            then();
+        return;
+    }
+    startRead(plan, false, std::move(then));
 }
 
 void VNSMapWidget::fillCombos()
@@ -237,7 +336,11 @@ void VNSMapWidget::fillCombos()
     std::vector<std::string> columns = Table::columns_intersection(m_model->m_shotTable, m_model->m_stationTable);
     std::sort(columns.begin(), columns.end());
     m_comboColumn->insertList(columns);
-    std::vector<std::string> grids = m_model->grid_list();
+    // The grids the model holds (grid_list would read the grid file again, here on the interface
+    // thread; the read that gave the model read it just before).
+    std::vector<std::string> grids;
+    for (const auto& entry : m_model->m_grids)
+        grids.push_back(entry.first);
     m_combo2D->insertList(grids);
     std::vector<std::string> volumes = m_model->threeD_List();
     m_combo3D->insertList(volumes);
@@ -251,8 +354,7 @@ void VNSMapWidget::reloadAllModelData()
     if (!m_model)
         return;
     Errors::printLine("VNSMapWidget::reloadAllModelData");
-    m_model->read_base();
-    m_model->geom_reloadShotStation();
+    // The read of "Reload all data" reads the description, the grids and both tables again.
     reloadCombos();
 }
 
@@ -262,10 +364,12 @@ void VNSMapWidget::handleDataModified()
 {
     if (!m_model)
         return;
-    reloadCombos();
-    m_profileWidget->reloadCombo();
-    m_profileWidget->reload();
-    reload();
+    // The profile and the map follow once the model is read again, as they show what it holds.
+    reloadModel([this] {
+        m_profileWidget->reloadCombo();
+        m_profileWidget->reload();
+        reload();
+    });
 }
 
 void VNSMapWidget::handleTabs(int)
@@ -343,10 +447,28 @@ std::shared_ptr<Array_Float_2D> VNSMapWidget::volumeValues(std::string& captureN
     captureName = "THREED_" + name + "_" + Utf8::toStd(m_comboDepth->currentText());
     if (name.empty() || k < 0)
         return nullptr;
-    auto volume = m_model->threeD_Get(name);
-    if (volume && volume->plane3_prep(k))
-        return volume->m_plane3;
-    return nullptr;
+    // "Velocity" is converted from the slowness plane alone, not from a converted copy of the
+    // whole volume; a name the model does not hold shows nothing and adds nothing to it.
+    const bool velocity = name == "Velocity";
+    const auto found = m_model->m_threeD.find(velocity ? "Slowness" : name);
+    if (found == m_model->m_threeD.end() || !found->second)
+        return nullptr;
+    Partial3D_Float& volume = *found->second;
+    if (k >= volume.m_length3)
+        return nullptr;
+    auto plane = Array_Float_2D::instance(volume.m_length1, volume.m_length2);
+    // Absent columns read 0, as the volume's own plane gives them.
+    for (int32_t i = 0; i < volume.m_length1; ++i) {
+        float* const* columns = volume.m_pData[i];
+        float* row = plane->m_data[i];
+        for (int32_t j = 0; j < volume.m_length2; ++j) {
+            const float* c = columns[j];
+            const float v = c ? c[k] : 0.0f;
+            row[j] = velocity ? Partial3D_Float::velocityOf(v) : v;
+        }
+    }
+    plane->m_rangeStale = true;
+    return plane;
 }
 
 void VNSMapWidget::vertProfile(double x, double y)

@@ -253,7 +253,20 @@ TEST(VNSMapWidget, DataModifiedRefreshesCombosProfileThenMap)
     VNSMapWidget* window = o.window;
     const int reloads = window->m_reloads;
     window->m_profileWidget->m_calls.clear();
-    capture([&] { emit window->m_analysisWidget->dataModified(); });
+    // The model is read again on a worker (held on the latch here): the profile and the map wait
+    // for it, the window greyed meanwhile.
+    {
+        WorkerLatch latch;
+        capture([&] { emit window->m_analysisWidget->dataModified(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_TRUE(window->reading());
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_TRUE(window->m_profileWidget->m_calls.empty());
+        EXPECT_EQ(window->m_reloads, reloads);
+        latch.open();
+        capture([&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !window->reading(); }, 60000)); });
+    }
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(window->m_profileWidget->m_calls,
               (std::vector<std::string>{"VNSProfileWidget::reloadCombo()", "VNSProfileWidget::reload()"}));
     EXPECT_EQ(window->m_reloads, reloads + 1);
@@ -456,6 +469,8 @@ TEST(VNSMapWidget, HtiVectorsLieAlongTheFastDirectionsOfTheChosenLevel)
         percent->put(otherLevel.i, otherLevel.j, level + 1, float(otherLevel.percent));
         model->threeD_save();
         window->handleDataModified();
+        // The window reads the model again before it draws.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->reading(); }, 60000));
     });
     window->m_comboDepth->setCurrentIndex(level);
     capture([&] { window->reload(); });

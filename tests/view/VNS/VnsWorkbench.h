@@ -23,6 +23,7 @@
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSMapWidget.h"
+#include "Shared/WorkerRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -124,6 +125,16 @@ inline void inPlace(QWidget* dialog)
 class VnsHost {
 public:
     explicit VnsHost(std::shared_ptr<Velmora::Program_Merge> merge) : m_merge(std::move(merge)) {}
+    // A read still running (a reload, a model let go off the interface thread) ends before the
+    // fixture's folder goes.
+    ~VnsHost() { waitForWorkers(); }
+    VnsHost(const VnsHost&) = delete;
+    VnsHost& operator=(const VnsHost&) = delete;
+
+    static bool waitForWorkers()
+    {
+        return QTest::qWaitFor([] { return Velmora::WorkerRun::running() == 0; }, 60000);
+    }
 
     Velmora::VNSMapWidget* add_vns(const std::string& name)
     {
