@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Velmora {
 
@@ -311,32 +312,46 @@ void PR_SimpleGrid::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
 {
     if (!values || !m_values)
         return;
-    // Bounds::expand node by node, on local copies: the first value sets both ends (a value that
-    // is not a number too), later ones move an end only past it.
-    bool valid = values->m_valid;
-    double lo = values->m_min, hi = values->m_max;
-    // The mask and the limit, whatever m_drawAll draws.
-    for (int k = 0; k < m_values->m_length1; ++k) {
+    // As Bounds::expand node by node over the nodes that pass the mask and the limit (whatever
+    // m_drawAll draws): the first value sets both ends, a value that is not a number too, and
+    // afterwards such a value moves nothing. So only the numbers count once the bounds hold one:
+    // their least and largest, a row at a time, in float (exact for float values).
+    const int n1 = m_values->m_length1, n2 = m_values->m_length2;
+    int k = 0, l = 0;
+    if (!values->m_valid) {
+        // The first value passing.
+        bool found = false;
+        for (; k < n1 && !found; ++k) {
+            const bool* keep = passingRow(k);
+            for (l = 0; l < n2; ++l)
+                if (!keep || keep[l]) {
+                    values->expand(double(m_values->m_data[k][l]));
+                    found = true;
+                    break;
+                }
+        }
+        if (!found)
+            return;
+        --k;
+        ++l;
+    }
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool any = false;
+    for (; k < n1; ++k, l = 0) {
         const float* row = m_values->m_data[k];
         const bool* keep = passingRow(k);
-        const int n2 = m_values->m_length2;
-        int l = 0;
-        for (; !valid && l < n2; ++l)
-            if (!keep || keep[l]) {
-                lo = hi = double(row[l]);
-                valid = true;
-            }
         for (; l < n2; ++l) {
-            if (keep && !keep[l])
-                continue;
-            const double v = row[l];
-            hi = std::max(hi, v);
-            lo = std::min(lo, v);
+            const float v = row[l];
+            const bool number = (!keep || keep[l]) && v == v;
+            lo = number && v < lo ? v : lo;
+            hi = number && v > hi ? v : hi;
+            any = any || number;
         }
     }
-    values->m_valid = valid;
-    values->m_min = lo;
-    values->m_max = hi;
+    if (any) {
+        values->m_min = std::min(values->m_min, double(lo));
+        values->m_max = std::max(values->m_max, double(hi));
+    }
 }
 
 } // namespace Velmora

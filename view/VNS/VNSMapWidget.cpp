@@ -9,6 +9,7 @@
 #include "Graphics/ScreenCapper.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/ColorLabel.h"
@@ -457,16 +458,23 @@ std::shared_ptr<Array_Float_2D> VNSMapWidget::volumeValues(std::string& captureN
     if (k >= volume.m_length3)
         return nullptr;
     auto plane = Array_Float_2D::instance(volume.m_length1, volume.m_length2);
-    // Absent columns read 0, as the volume's own plane gives them.
-    for (int32_t i = 0; i < volume.m_length1; ++i) {
-        float* const* columns = volume.m_pData[i];
-        float* row = plane->m_data[i];
-        for (int32_t j = 0; j < volume.m_length2; ++j) {
-            const float* c = columns[j];
-            const float v = c ? c[k] : 0.0f;
-            row[j] = velocity ? Partial3D_Float::velocityOf(v) : v;
+    // One value of every column: a walk over the whole volume's memory, shared out by rows among
+    // threads while this one waits (nothing changes the volume meanwhile). Absent columns read 0,
+    // as the volume's own plane gives them.
+    const int32_t rows = volume.m_length1, perRow = volume.m_length2;
+    constexpr int32_t RowsPerTask = 64;
+    const int32_t tasks = (rows + RowsPerTask - 1) / RowsPerTask;
+    BoundedRunner::run(tasks, BoundedRunner::capFor(int64_t(rows) * perRow, 1 << 18), [&](int32_t task) {
+        for (int32_t i = task * RowsPerTask; i < std::min(rows, (task + 1) * RowsPerTask); ++i) {
+            float* const* columns = volume.m_pData[i];
+            float* row = plane->m_data[i];
+            for (int32_t j = 0; j < perRow; ++j) {
+                const float* c = columns[j];
+                const float v = c ? c[k] : 0.0f;
+                row[j] = velocity ? Partial3D_Float::velocityOf(v) : v;
+            }
         }
-    }
+    });
     plane->m_rangeStale = true;
     return plane;
 }
