@@ -58,7 +58,9 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
     // read on the interface thread, where windows are deleted.
     auto* relay = new QObject;
     ++g_running;
-    std::thread([relay, guard, wasEnabled, work = std::move(work), done = std::move(done), before = hook()]() mutable {
+    const bool windowed = window != nullptr;
+    std::thread([relay, guard, windowed, wasEnabled, work = std::move(work), done = std::move(done),
+                 before = hook()]() mutable {
         std::exception_ptr failure;
         try {
             if (before)
@@ -71,10 +73,10 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
         // (a merge, a model) is let go there, never here.
         QMetaObject::invokeMethod(
             relay,
-            [relay, guard = std::move(guard), wasEnabled, work = std::move(work), done = std::move(done),
+            [relay, guard = std::move(guard), windowed, wasEnabled, work = std::move(work), done = std::move(done),
              failure]() mutable {
                 relay->deleteLater();
-                if (const auto told = resultHook())
+                if (const auto told = windowed ? resultHook() : nullptr)
                     told(guard != nullptr);
                 if (guard) {
                     guard->unsetCursor();

@@ -30,9 +30,9 @@ public:
     // Runs on the worker before each work started, until reset with an empty function: for tests
     // that hold a worker on a latch.
     static void setWorkerHook(std::function<void()> hook);
-    // Runs on the interface thread as each result of start arrives, before its `done`, with whether
-    // its window still existed, until reset with an empty function: for tests that check that a
-    // window closed meanwhile got nothing although its result came.
+    // Runs on the interface thread as each result of a start with a window arrives, before its
+    // `done`, with whether the window still existed, until reset with an empty function: for
+    // tests that check that a window closed meanwhile got nothing although its result came.
     static void setResultHook(std::function<void(bool delivered)> hook);
 };
 

@@ -128,8 +128,8 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
 {
     auto read = std::make_shared<Read>();
     if (!opening) {
-        m_reading = true;
         ++m_readsStarted;
+        ++m_readsRunning;
     }
     const int number = m_readsStarted;
     QPointer<VNSMapWidget> self(this);
@@ -160,6 +160,8 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
         [self, read, opening, number, then = std::move(then)](std::exception_ptr failure) {
             if (!self)
                 return;
+            if (!opening)
+                --self->m_readsRunning;
             // A later "Reload all data" is on its way: only its result is taken.
             if (!opening && number != self->m_readsStarted)
                 return;
@@ -191,7 +193,6 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
         finishOpening(std::move(read.model));
         return;
     }
-    m_reading = false;
     if (!read.model || !m_model) {
         // The model stays as it was: nothing of the failed read reaches it.
         Errors::printLine("VNSMapWidget: the model could not be read again");

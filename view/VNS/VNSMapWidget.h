@@ -45,7 +45,7 @@ public:
     // True until the model's reading has ended (opened, or found unopenable).
     bool opening() const { return m_opening; }
     // True while "Reload all data" reads the model again on a worker.
-    bool reading() const { return m_reading; }
+    bool reading() const { return m_readsRunning > 0; }
 
     std::shared_ptr<TomoVNS> m_model;
 
@@ -96,9 +96,10 @@ private:
     void fillCombos();
 
     bool m_opening = true;
-    bool m_reading = false;
-    // The reads of "Reload all data" started so far: only the last one's result is taken.
+    // The reads of "Reload all data" started so far (only the last one's result is taken) and
+    // those not ended yet.
     int m_readsStarted = 0;
+    int m_readsRunning = 0;
     // The greyed bar shown while the model is read.
     QWidget* m_openPanel = nullptr;
 

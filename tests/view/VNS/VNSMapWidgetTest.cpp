@@ -598,11 +598,13 @@ TEST(VNSMapWidget, ShownTheWindowComesToRestAndTheMapPaintsAtOneSize)
 
 // The model is read on a worker (held here on a latch the test opens): meanwhile the window
 // shows its title and a greyed "Opening model" bar, another window takes a click, and a window
-// deleted before the read ends gets nothing; the one kept is built once the read ends.
+// deleted before the read ends gets nothing although its read's result comes; the one kept is
+// built once the read ends.
 TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileGetsNothing)
 {
     VnsWorkbench w;
     ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkerResults results;
     WorkerLatch latch;
     QTabWidget tabs;
     tabs.resize(900, 500);
@@ -614,7 +616,6 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
         closed = new VNSMapWidget(w.f.merge, "Line1");
     });
     QSignalSpy keptOpened(kept, &VNSMapWidget::opened);
-    QSignalSpy closedOpened(closed.data(), &VNSMapWidget::opened);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 2; }, 20000));
@@ -646,7 +647,9 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
     latch.close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(closedOpened.count(), 0);
+    // Both reads came back to the interface thread; the one of the deleted window found none.
+    EXPECT_EQ(results.delivered, 1);
+    EXPECT_EQ(results.dropped, 1);
     EXPECT_EQ(keptOpened.count(), 1);
     EXPECT_TRUE(kept->isEnabled());
     ASSERT_TRUE(kept->model());

@@ -121,6 +121,20 @@ inline void inPlace(QWidget* dialog)
             box->setChecked(false);
 }
 
+// Counts the results of windows' workers as they reach the interface thread, by whether their
+// window still existed to take them.
+struct WorkerResults {
+    int delivered = 0;
+    int dropped = 0;
+    WorkerResults()
+    {
+        Velmora::WorkerRun::setResultHook([this](bool taken) { ++(taken ? delivered : dropped); });
+    }
+    ~WorkerResults() { Velmora::WorkerRun::setResultHook({}); }
+    WorkerResults(const WorkerResults&) = delete;
+    WorkerResults& operator=(const WorkerResults&) = delete;
+};
+
 // The project window's part: a workbench per model as a tab.
 class VnsHost {
 public:
