@@ -51,7 +51,9 @@ std::string VNS_ModelRead::stamp(const std::string& path)
             return false;
         for (const auto& entry : it) {
             const std::string name = entry.path().filename().string();
-            if (top && (name == "locations.csv" || name == "locations.data"))
+            // Files being written stand beside the file they replace under a name of their own
+            // that starts with a dot: only the rename into place changes the model.
+            if (name.empty() || name[0] == '.' || (top && (name == "locations.csv" || name == "locations.data")))
                 continue;
             struct stat st {};
             if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -3,8 +3,14 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +35,88 @@ std::function<void(bool)> resultHook()
     return g_resultHook;
 }
 
+// What the workers hand to the interface thread, in the order they hand it over: a worker puts
+// its item in under the queue's lock and wakes the interface thread through an event counter of
+// the system, whose notifier lives there. So no worker calls into the toolkit (whose own locks a
+// checker of threads cannot see), and everything a work did is ordered before its result is used
+// by the queue's lock. Made on the interface thread, by the first start or run.
+class Handover : public QObject {
+public:
+    static Handover& instance()
+    {
+        static auto* made = new Handover;
+        return *made;
+    }
+
+    // Any thread.
+    void push(std::function<void()> item)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.push_back(std::move(item));
+        }
+        const uint64_t one = 1;
+        if (::write(m_fd, &one, sizeof one) != sizeof one) {
+            // The counter is full only after 2^64 − 2 wakes that nobody read; the items still go.
+        }
+    }
+
+private:
+    Handover() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_notifier(m_fd, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { deliver(); });
+    }
+
+    // One item at a time, so that an item that runs a nested event loop leaves the rest in order.
+    void deliver()
+    {
+        uint64_t count = 0;
+        if (::read(m_fd, &count, sizeof count) != sizeof count) {
+            // Nothing counted (an earlier delivery took the items): the queue says what is left.
+        }
+        for (;;) {
+            std::function<void()> item;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_items.empty())
+                    return;
+                item = std::move(m_items.front());
+                m_items.pop_front();
+            }
+            item();
+        }
+    }
+
+    const int m_fd;
+    QSocketNotifier m_notifier;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_items;
+};
+
+// The interface thread's end of one start: the window's guard (read only there), the work and
+// `done`, let go there once the result came.
+struct Relay {
+    QPointer<QWidget> guard;
+    bool windowed = false;
+    bool wasEnabled = false;
+    std::function<void()> work;
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr failure;
+
+    void deliver()
+    {
+        if (const auto told = windowed ? resultHook() : nullptr)
+            told(guard != nullptr);
+        if (guard) {
+            guard->unsetCursor();
+            if (wasEnabled)
+                guard->setEnabled(true);
+            if (done)
+                done(failure);
+        }
+    }
+};
+
 } // namespace
 
 int WorkerRun::running() { return g_running.load(); }
@@ -47,48 +135,33 @@ void WorkerRun::setResultHook(std::function<void(bool)> h)
 
 void WorkerRun::start(QWidget* window, std::function<void()> work, std::function<void(std::exception_ptr)> done)
 {
-    QPointer<QWidget> guard(window);
-    const bool wasEnabled = window && window->isEnabled();
+    Handover& handover = Handover::instance();
+    // The guard of the window is read on the interface thread only, where windows are deleted.
+    auto relay = std::make_shared<Relay>();
+    relay->guard = window;
+    relay->windowed = window != nullptr;
+    relay->wasEnabled = window && window->isEnabled();
+    relay->work = std::move(work);
+    relay->done = std::move(done);
     if (window) {
         window->setEnabled(false);
         window->setCursor(Qt::WaitCursor);
     }
-    // The result goes to an object of the interface thread that lives until it has delivered, so
-    // the worker never posts to a window that may be deleted meanwhile; the window's guard is
-    // read on the interface thread, where windows are deleted.
-    auto* relay = new QObject;
     ++g_running;
-    const bool windowed = window != nullptr;
-    std::thread([relay, guard, windowed, wasEnabled, work = std::move(work), done = std::move(done),
-                 before = hook()]() mutable {
-        std::exception_ptr failure;
+    std::thread([&handover, relay, before = hook()]() mutable {
         try {
             if (before)
                 before();
-            work();
+            relay->work();
         } catch (...) {
-            failure = std::current_exception();
+            relay->failure = std::current_exception();
         }
-        // The work and `done` go to the interface thread with the result, so that what they hold
-        // (a merge, a model) is let go there, never here.
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard = std::move(guard), windowed, wasEnabled, work = std::move(work), done = std::move(done),
-             failure]() mutable {
-                relay->deleteLater();
-                if (const auto told = windowed ? resultHook() : nullptr)
-                    told(guard != nullptr);
-                if (guard) {
-                    guard->unsetCursor();
-                    if (wasEnabled)
-                        guard->setEnabled(true);
-                    if (done)
-                        done(failure);
-                }
-                work = nullptr;
-                done = nullptr;
-            },
-            Qt::QueuedConnection);
+        // The relay goes with the item, so that the last reference to what the work and `done`
+        // hold (a merge, a model) ends on the interface thread.
+        handover.push([relay = std::move(relay)]() mutable {
+            relay->deliver();
+            relay.reset();
+        });
         --g_running;
     }).detach();
 }
@@ -101,7 +174,10 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
         window->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    Handover& handover = Handover::instance();
     QEventLoop loop;
+    // Read on the interface thread only: a loop that ended otherwise is not quit again.
+    const QPointer<QEventLoop> running(&loop);
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -109,8 +185,11 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
         } catch (...) {
             failure = std::current_exception();
         }
-        // Posted, so a quit that comes before exec() still ends it.
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        // Handed over, so a quit that comes before exec() still ends it.
+        handover.push([running] {
+            if (running)
+                running->quit();
+        });
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
