@@ -146,6 +146,15 @@ TEST(VNSMapHandover, ASecondWindowOfAnUnchangedModelSharesItsObjectAndAChangedOn
     EXPECT_FLOAT_EQ(topSlowness(c.window->model(), 10), float(1000.0 / changedTop(10)));
     EXPECT_FLOAT_EQ(topSlowness(first, 10), float(1000.0 / topVelocity(10)));
 
+    // An edit of the first window into a copy leaves its analysis window on the object its map
+    // shows, not on the read the cache holds now.
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK");
+    capture([&] { a.window->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    driver.finish();
+    EXPECT_TRUE(std::filesystem::exists(w.modelPath("Line1_SetLayer") + "/threed.data"));
+    EXPECT_EQ(a.window->m_analysisWidget->m_model, first);
+
     // What each shows: the velocity of its own object (checked right after each is painted: the
     // maps share their colour scale).
     for (ShownMap* m : {&a, &c})
