@@ -74,6 +74,7 @@ struct VNSMapWidget::Read {
     // The model files' stamp from before the read when they were the same after it, else "".
     std::string stamp;
     std::string refusal;
+    Description description;
 };
 
 VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
@@ -113,12 +114,14 @@ void VNSMapWidget::beginOpening()
     // refreshes on a model it holds (the locations, its geometry columns) is refreshed as for
     // any other caller.
     if (m_merge->vns_current(m_modelName)) {
-        finishOpening(m_merge->vns_get(m_modelName, false));
+        auto model = m_merge->vns_get(m_modelName, false);
+        const Description description = model ? describe(*model) : Description{};
+        finishOpening(std::move(model), description);
         return;
     }
     const auto plan = m_merge->vns_readPlan(m_modelName);
     if (!plan) {
-        finishOpening(nullptr);
+        finishOpening(nullptr, Description());
         return;
     }
     startRead(plan, true, nullptr);
@@ -148,9 +151,11 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
                 model->checkAllData();
             }
             readModelData(model.get());
-            // The depth list walks every column once and is kept: worked out here, the window's
-            // combos only read it.
+            // The depth list and the description walk every column and are kept: worked out
+            // here, the window only shows them.
             model->depth_List();
+            if (opening)
+                read->description = describe(*model);
             const std::string after = VNS_ModelRead::stamp(plan->path());
             // Files that changed during the read (the read's own merge of the geometry columns
             // among them) make the next window read again.
@@ -179,18 +184,19 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
         if (failure)
             Errors::printLine("VNSMapWidget: the model could not be opened");
         if (!read.model) {
-            finishOpening(nullptr);
+            finishOpening(nullptr, Description());
             return;
         }
         // Another window's read of the same files handed over meanwhile: that object serves both
         // windows, and this read is let go.
         const auto current = m_merge->vns_current(m_modelName);
         if (current && !read.stamp.empty() && VNS_ModelRead::stamp(read.model->m_path) == read.stamp) {
-            finishOpening(current);
+            // The same files: the same description.
+            finishOpening(current, read.description);
             return;
         }
         m_merge->vns_install(m_modelName, read.model, read.stamp);
-        finishOpening(std::move(read.model));
+        finishOpening(std::move(read.model), read.description);
         return;
     }
     if (!read.model || !m_model) {
@@ -218,7 +224,21 @@ void VNSMapWidget::readModelData(TomoVNS* model)
     model->geom_reloadShotStation();
 }
 
-void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
+VNSMapWidget::Description VNSMapWidget::describe(TomoVNS& model)
+{
+    Description d;
+    if (const auto& grid = model.m_modelGrid) {
+        d.nodeSpacing = grid->nodeSpacingH();
+        d.nodesInline = grid->m_nodeCountX;
+        d.nodesCrossline = grid->m_nodeCountY;
+        d.coverageArea = model.raypathCoverage_area_sqmiles();
+    }
+    d.nodesVertical = model.m_nodeCountZ;
+    d.memoryMB = model.memory() / 1000000;
+    return d;
+}
+
+void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Description& description)
 {
     delete m_openPanel;
     m_openPanel = nullptr;
@@ -240,7 +260,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
 
     m_tabs = new QTabWidget;
-    addMapTab(createLeftWidget(), true, 0, false);
+    addMapTab(createLeftWidget(description), true, 0, false);
 
     m_pickQCWidget = new VNSPickQCWidget(m_merge, m_model);
     m_tabs->addTab(m_pickQCWidget, "Pick QC");
@@ -276,7 +296,7 @@ TomoPickQCWidget* VNSMapWidget::pickWindow() const { return m_pickQCWidget; }
 
 // ---- layout -----------------------------------------------------------------------------------
 
-QWidget* VNSMapWidget::createLeftWidget()
+QWidget* VNSMapWidget::createLeftWidget(const Description& description)
 {
     auto* display = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     addTrackRows(display);
@@ -302,14 +322,12 @@ QWidget* VNSMapWidget::createLeftWidget()
     display->addStretch(10);
     Tools_Qt::fontResize(display, -1, true);
 
-    const auto& grid3 = m_model->m_modelGrid;
-    return createControlTabs(
-        display, {{"Node spacing (ft/m)", number6(grid3->nodeSpacingH())},
-                  {"Node count, inline", QString::number(grid3->m_nodeCountX)},
-                  {"Node count, crossline", QString::number(grid3->m_nodeCountY)},
-                  {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
-                  {"Approx. memory, MB", QString::number(static_cast<qlonglong>(m_model->memory() / 1000000))},
-                  {"Raypath coverage area", number6(m_model->raypathCoverage_area_sqmiles())}});
+    return createControlTabs(display, {{"Node spacing (ft/m)", number6(description.nodeSpacing)},
+                                       {"Node count, inline", QString::number(description.nodesInline)},
+                                       {"Node count, crossline", QString::number(description.nodesCrossline)},
+                                       {"Node count, vertical", QString::number(description.nodesVertical)},
+                                       {"Approx. memory, MB", QString::number(static_cast<qlonglong>(description.memoryMB))},
+                                       {"Raypath coverage area", number6(description.coverageArea)}});
 }
 
 // ---- reloads ----------------------------------------------------------------------------------

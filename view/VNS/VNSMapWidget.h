@@ -79,7 +79,19 @@ public slots:
 private:
     // What a read on a worker hands over.
     struct Read;
-    QWidget* createLeftWidget();
+    // The "Model description" of the History tab, worked out once from the model as opened.
+    struct Description {
+        double nodeSpacing = 0;
+        int32_t nodesInline = 0;
+        int32_t nodesCrossline = 0;
+        int32_t nodesVertical = 0;
+        int64_t memoryMB = 0;
+        double coverageArea = 0;
+    };
+    // Walks the model's volumes and coverage: on the worker that read the model, or on the
+    // interface thread for a model other windows draw from.
+    static Description describe(TomoVNS& model);
+    QWidget* createLeftWidget(const Description& description);
     // In the turn of the event loop after construction: the model taken as it is, or read.
     void beginOpening();
     // The model read on a worker (opening: with what the first opening adds), handed over to
@@ -87,7 +99,7 @@ private:
     void startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool opening, std::function<void()> then);
     void handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then);
     // On the interface thread once the model is there (null: it could not be opened).
-    void finishOpening(std::shared_ptr<TomoVNS> model);
+    void finishOpening(std::shared_ptr<TomoVNS> model, const Description& description);
     // What "Reload all data" reads again on the worker; the first read of an opening is the same.
     static void readModelData(TomoVNS* model);
     // Reads the model again on a worker; the combos list what the model holds at once and again

@@ -22,6 +22,7 @@
 #include "VNS/VNS_ModelRead.h"
 #include "VNS/VNS_Profile_Base.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -129,6 +130,20 @@ TEST(VNSMapHandover, ASecondWindowOfAnUnchangedModelSharesItsObjectAndAChangedOn
     EXPECT_EQ(b.window->model(), first);
     EXPECT_EQ(b.window->m_profileWidget->m_model, first);
     EXPECT_EQ(b.window->m_comboDepth->count(), first->m_nodeCountZ);
+    // The model's description, worked out on the worker for the first and here for the second:
+    // 65 × 5 covered nodes 50 apart, in square miles.
+    const auto described = [](VNSMapWidget* window, const QString& label) {
+        auto* value = qobject_cast<QLabel*>(beside(window, label));
+        return value ? value->text() : QString("(none)");
+    };
+    const QString area = "<font color=black>" + QString::number(65 * 5 * 50.0 * 50.0 / 27878400.0, 'g', 6) + "</font>";
+    EXPECT_EQ(described(a.window, "Raypath coverage area"), area);
+    EXPECT_EQ(described(a.window, "Node count, inline"), "<font color=black>65</font>");
+    EXPECT_EQ(described(a.window, "Approx. memory, MB"),
+              "<font color=black>" + QString::number(static_cast<qlonglong>(first->memory() / 1000000)) + "</font>");
+    for (const QString label : {"Node spacing (ft/m)", "Node count, inline", "Node count, crossline", "Node count, vertical",
+                                "Approx. memory, MB", "Raypath coverage area"})
+        EXPECT_EQ(described(b.window, label), described(a.window, label)) << label.toStdString();
 
     // Changed on disk: the next window reads it on a worker into an object of its own, which the
     // merge's cache then holds; the windows open before keep theirs as it was.
