@@ -778,11 +778,18 @@ bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
     // gets the lock next would otherwise be overwritten by this close; and a reader that gets
     // the gate next would read the file without it.
     bool ok = std::fflush(file) == 0;
+    int error = ok ? 0 : errno;
     if (gate)
         gate->release();
     ::lseek(fd, 0, SEEK_SET);
     lockf(fd, F_ULOCK, 0);
-    ok = std::fclose(file) == 0 && ok;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    // A failure keeps its own errno for the caller's message.
+    if (!ok)
+        errno = error;
     return ok;
 }
 
@@ -918,9 +925,11 @@ bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t leng
     if (timing)
         map_add(timing, step.time_micro(), static_cast<int64_t>(length));
     if (num != length || !flushed) {
+        const int error = errno;
         Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
-                          + std::to_string(length));
+                          + std::to_string(length) + " " + std::strerror(error));
         Errors::handle("num != numBytes", __LINE__, kSource);
+        errno = error;
         return false;
     }
     return true;
@@ -1083,10 +1092,12 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
     if (!buffer || count == 0 || buffer->m_arrayLength < count
         || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - count) {
         Errors::handle("bad count", __LINE__, kSource);
+        errno = EINVAL;
         return false;
     }
     if (!file_exists(path)) {
         printOpenFailure("QuandorFileSystem::buffer_update ERROR OPENING FILE:", path, "r+b", ENOENT);
+        errno = ENOENT;
         return false;
     }
     FILE* file = nullptr;
@@ -1101,22 +1112,40 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
         Errors::printLine("QuandorFileSystem::buffer_update ERROR:  fileLength " + std::to_string(end) + " position "
                           + std::to_string(position) + " count " + std::to_string(count));
         Errors::handle("bad count", __LINE__, kSource);
+        errno = ERANGE;
         return false;
     }
     ElapsedTimer step;
     bool ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0
         && std::fread(buffer->m_array, 1, count, file) == count;
+    int error = ok ? 0 : std::ferror(file) ? errno : EIO;
     map_add("buffer_update (fread)", step.time_micro(true), static_cast<int64_t>(count));
     if (ok) {
+        // Bytes that change leaves as they were are not written back: an update that changes
+        // nothing (an undo of cells never written) does not depend on the write succeeding.
+        const std::vector<unsigned char> read(buffer->m_array, buffer->m_array + count);
         change(*buffer);
-        ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-        if (ok)
-            writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update", "count", path);
+        if (std::memcmp(read.data(), buffer->m_array, count) != 0) {
+            ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+            error = ok ? 0 : errno;
+            if (ok && !writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update",
+                                "count", path)) {
+                ok = false;
+                error = errno;
+            }
+        }
     } else {
         Errors::handle("len != num", __LINE__, kSource);
     }
-    unlockAndClose(file, fd, &gate);
+    // What is still buffered reaches the file at the close: a failure there is a failed write too.
+    if (!unlockAndClose(file, fd, &gate) && ok) {
+        ok = false;
+        error = errno;
+        Errors::printLine("QuandorFileSystem::buffer_update ERROR CLOSING " + path + " " + std::strerror(error));
+    }
     map_add("buffer_update", whole.time_micro(), static_cast<int64_t>(count));
+    if (!ok)
+        errno = error;
     return ok;
 }
 
@@ -1392,6 +1421,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
     };
     std::vector<Replacement> all(paths.size());
     std::vector<bool> replaced(paths.size(), false);
+    int failure = 0; // errno of the first replacement that failed
     const auto discard = [](const Replacement& r) {
         // The name is this call's own: what stands there unless it stood before is ours.
         struct stat after;
@@ -1426,7 +1456,9 @@ std::vector<bool> QuandorFileSystem::files_replace(
         struct stat before;
         r.temporaryExisted = ::lstat(r.temporary.c_str(), &before) == 0;
         if (!write(i, r.temporary)) {
+            const int error = errno;
             discard(r);
+            failure = failure != 0 ? failure : error;
             continue; // the target is untouched
         }
         // A mode the new file already has (the usual case) is not set again, so that its flush
@@ -1451,6 +1483,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
         Errors::handle("could not replace " + paths[i], __LINE__, kSource);
         discard(r);
         r.pending = false;
+        failure = failure != 0 ? failure : error;
     }
     for (size_t i = 0; i < paths.size(); ++i) {
         Replacement& r = all[i];
@@ -1463,6 +1496,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
                               + " errno " + std::to_string(error) + " " + std::strerror(error));
             Errors::handle("could not replace " + paths[i], __LINE__, kSource);
             discard(r);
+            failure = failure != 0 ? failure : error;
             continue;
         }
         replaced[i] = true;
@@ -1492,6 +1526,8 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (error != EACCES)
             Errors::handle("could not flush the folder of " + paths[first], __LINE__, kSource);
     }
+    if (failure != 0)
+        errno = failure;
     return replaced;
 }
 
@@ -1524,7 +1560,12 @@ bool QuandorFileSystem::writeStreamed(const std::string& path, const std::string
                           + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
         Errors::ok(false, "num != numBytes", __LINE__, kSource);
     }
-    return unlockAndClose(file, fd) && ok;
+    // A failed save leaves errno saying why ("No space left on device"), for the caller's message.
+    const int error = length == 0 ? ENODATA : out.m_error != 0 ? out.m_error : EIO;
+    const bool closed = unlockAndClose(file, fd);
+    if (!ok)
+        errno = error;
+    return closed && ok;
 }
 
 bool QuandorFileSystem::record_save_streamed(const std::string& path,

@@ -134,8 +134,11 @@ public:
                                  const std::shared_ptr<Buffer>& buffer, bool unused);
     // Reads count bytes at position into the buffer, lets change edit them and writes them back
     // to the same place, all under one record lock on the file: an edit of other cells of those
-    // bytes by another process cannot fall between the read and the write. False, with nothing
-    // written, when the file does not hold those bytes or cannot be opened.
+    // bytes by another process cannot fall between the read and the write. Bytes that change
+    // leaves as they were are not written back. True only when the read, the write, the stream's
+    // flush and the close all succeeded; false, with errno saying why, otherwise: with nothing
+    // written when the file does not hold those bytes or cannot be opened, with the bytes perhaps
+    // written in part when the write, flush or close failed.
     bool buffer_update(const std::string& path, uint64_t position, uint64_t count,
                        const std::shared_ptr<Buffer>& buffer, const std::function<void(Buffer&)>& change);
     std::shared_ptr<Buffer> buffer_read_return_buffer(const std::string& path, uint64_t position,
@@ -157,8 +160,8 @@ public:
     // The record write puts into the stream goes to a new file beside the target in large blocks
     // and, once complete, is renamed over the target, as buffer_save_replace does: readers in
     // other processes see the old file or the new one. An empty record, a file that cannot be
-    // made and a failed write are reported and give false, with the target untouched and no
-    // temporary file left.
+    // made and a failed write are reported and give false, with the target untouched, no
+    // temporary file left and errno saying why ("No space left on device").
     bool record_save_streamed(const std::string& path, const std::function<void(RecordStream&)>& write);
     // Several records saved as one save, each as record_save_streamed saves it (write is asked for
     // record index into its stream), the files replaced together as files_replace replaces them:
@@ -181,7 +184,8 @@ public:
     // every new file is written first (write is asked for path index at its hidden name), then
     // each is flushed to the disk, then each is renamed over its target, then each folder is
     // flushed once. A failure (reported as file_replace reports it) touches only its own file:
-    // whether each target was replaced.
+    // whether each target was replaced; after a failure errno holds the first failure's reason
+    // (write is expected to leave errno set when it gives false).
     std::vector<bool> files_replace(const std::vector<std::string>& paths,
                                     const std::function<bool(size_t index, const std::string& temporary)>& write);
     // What a replacement flushes: the new file before the rename, its folder after it.
