@@ -131,6 +131,9 @@ private:
 
     // The table of drawnColors and paintedColors, made when missing.
     const uint32_t* paintedTable();
+    // colorsThrough of that table, with the brushes made first; false for an empty table.
+    template <bool CountedOnly>
+    bool paintedThrough(const float* values, const bool* keep, int n, uint32_t* out, size_t stride, float sign);
     // The brushes' colours as opaque ARGB, as painted (0 where transparent), and the tallies of one
     // call, for opaqueColors, drawnColors and paintedColors.
     std::vector<uint32_t> m_OpaqueColors;

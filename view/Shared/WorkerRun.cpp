@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -36,10 +33,11 @@ std::function<void(bool)> resultHook()
 }
 
 // What the workers hand to the interface thread, in the order they hand it over: a worker puts
-// its item in under the queue's lock and wakes the interface thread through an event counter of
-// the system, whose notifier lives there. So no worker calls into the toolkit (whose own locks a
-// checker of threads cannot see), and everything a work did is ordered before its result is used
-// by the queue's lock. Made on the interface thread, by the first start or run.
+// its item in under the queue's lock, and a short timer of the interface thread takes the items
+// out while any work is under way. So no worker calls into the toolkit (whose own locks a checker
+// of threads cannot see), everything a work did is ordered before its result is used by the
+// queue's lock, and the handover holds no file descriptor. Made on the interface thread, by the
+// first start or run.
 class Handover : public QObject {
 public:
     static Handover& instance()
@@ -48,47 +46,55 @@ public:
         return *made;
     }
 
-    // Any thread.
+    // On the interface thread, before the work that will push an item starts.
+    void expect()
+    {
+        ++m_pending;
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    // Any thread, once for each expect.
     void push(std::function<void()> item)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_items.push_back(std::move(item));
         }
-        const uint64_t one = 1;
-        if (::write(m_fd, &one, sizeof one) != sizeof one) {
-            // The counter is full only after 2^64 − 2 wakes that nobody read; the items still go.
-        }
+        --m_pending;
     }
 
 private:
-    Handover() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_notifier(m_fd, QSocketNotifier::Read)
+    Handover()
     {
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { deliver(); });
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { deliver(); });
     }
 
     // One item at a time, so that an item that runs a nested event loop leaves the rest in order.
     void deliver()
     {
-        uint64_t count = 0;
-        if (::read(m_fd, &count, sizeof count) != sizeof count) {
-            // Nothing counted (an earlier delivery took the items): the queue says what is left.
-        }
         for (;;) {
             std::function<void()> item;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_items.empty())
-                    return;
+                    break;
                 item = std::move(m_items.front());
                 m_items.pop_front();
             }
             item();
         }
+        // Every work expected has pushed its item (each push comes before its count goes down):
+        // what is left in the queue now is all there will be until the next expect.
+        if (m_pending.load() != 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_items.empty())
+            m_timer.stop();
     }
 
-    const int m_fd;
-    QSocketNotifier m_notifier;
+    QTimer m_timer;
+    std::atomic<int> m_pending{0};
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_items;
 };
@@ -148,6 +154,7 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
         window->setCursor(Qt::WaitCursor);
     }
     ++g_running;
+    handover.expect();
     std::thread([&handover, relay, before = hook()]() mutable {
         try {
             if (before)
@@ -179,6 +186,7 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
     // Read on the interface thread only: a loop that ended otherwise is not quit again.
     const QPointer<QEventLoop> running(&loop);
     std::exception_ptr failure;
+    handover.expect();
     std::thread worker([&] {
         try {
             work();

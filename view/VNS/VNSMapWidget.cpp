@@ -176,14 +176,14 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
 
 void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then)
 {
-    if (failure)
-        read.model.reset();
+    // A read that failed on its way is not taken; what it made is freed off the thread with it.
+    const bool got = !failure && read.model;
     if (!read.refusal.empty())
         Errors::printLine("VNSMapWidget: " + read.refusal);
     if (opening) {
         if (failure)
             Errors::printLine("VNSMapWidget: the model could not be opened");
-        if (!read.model) {
+        if (!got) {
             finishOpening(nullptr, Description());
             return;
         }
@@ -199,7 +199,7 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
         finishOpening(std::move(read.model), read.description);
         return;
     }
-    if (!read.model || !m_model) {
+    if (!got || !m_model) {
         // The model stays as it was: nothing of the failed read reaches it.
         Errors::printLine("VNSMapWidget: the model could not be read again");
         return;

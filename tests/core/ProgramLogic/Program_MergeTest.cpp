@@ -1172,12 +1172,9 @@ TEST(Program_MergeRegistry, AWindowsReadOfAVnsModelIsItsOwnUntilInstalledAndCurr
     auto m = registryMerge(p);
     const std::string vns = m->vns_path("V");
     fs::create_directories(vns);
-    auto depths = Array_Float_1D::instance(3);
-    depths->confirm_length(3);
-    for (size_t k = 0; k < 3; ++k)
-        depths->put(k, 10.0f * static_cast<float>(k));
     capture([&] {
-        std::make_shared<TomoVNS>(vns, "V", m->geometry_Shot(), m->geometry_Station(), smallGrid(), depths);
+        // A model of three levels.
+        std::make_shared<TomoVNS>(vns, "V", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 3, 1.0, -20.0);
         m->location_add(11, 11, "L1");
     });
     EXPECT_FALSE(m->vns_readPlan("None"));

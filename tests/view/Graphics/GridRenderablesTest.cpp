@@ -88,6 +88,40 @@ std::pair<int, int> differingAndBackground(const QImage& image, const QImage& re
     return {differing, background};
 }
 
+// A simple grid painted on a 77 × 71 image of the background grey (200, 210, 220) through its
+// cell paths and as image pixels, the painter shifted, clipped and antialiased as given: both
+// pictures and the colour table's counts of each; the image saved as `saveAs` unless empty.
+struct BothRoutes {
+    QImage reference, image;
+    std::vector<int32_t> referenceCounts, counts;
+};
+BothRoutes paintBothRoutes(PR_SimpleGrid& g, const std::shared_ptr<Viewport2D>& v,
+                           const std::shared_ptr<Painter_ColorArray>& colours, QPoint shift, QRect clip, bool antialias,
+                           const std::string& saveAs)
+{
+    const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
+        QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 210, 220));
+        colours->histogram_clear("", false);
+        g.m_cellsAsImage = asImage;
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, antialias);
+        p.translate(shift);
+        if (!clip.isEmpty())
+            p.setClipRect(clip);
+        g.pri_RenderBase(p, v, colours, 0);
+        p.end();
+        counts = histogramCounts(*colours);
+        return image;
+    };
+    BothRoutes both;
+    both.reference = paint(false, both.referenceCounts);
+    both.image = paint(true, both.counts);
+    if (!saveAs.empty())
+        both.image.save(QString::fromStdString((outputFolder() / (saveAs + ".png")).string()), "PNG");
+    return both;
+}
+
 int greyColumns(const QImage& img, int y, const QColor& c, int* last)
 {
     int n = 0;
@@ -220,31 +254,12 @@ TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
             colours->setColor(2, QColor(1, 2, 3, 0));
             const double oy = c.sy < 0 ? 70 + fraction : 1 + fraction;
             auto v = manualViewport(c.sx, 2 - fraction, c.sy, oy, 77, 71);
-            const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
-                QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
-                image.fill(QColor(200, 210, 220));
-                colours->histogram_clear("", false);
-                g.m_cellsAsImage = asImage;
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing, c.antialias);
-                p.translate(c.shift);
-                if (!c.clip.isEmpty())
-                    p.setClipRect(c.clip);
-                g.pri_RenderBase(p, v, colours, 0);
-                p.end();
-                counts = histogramCounts(*colours);
-                return image;
-            };
-            std::vector<int32_t> referenceCounts, counts;
-            const QImage reference = paint(false, referenceCounts);
-            const QImage image = paint(true, counts);
-            if (step == 0)
-                image.save(QString::fromStdString((outputFolder() / (std::string("simplegrid_") + c.name + ".png")).string()),
-                           "PNG");
-            const auto [differing, background] = differingAndBackground(image, reference);
+            const BothRoutes both = paintBothRoutes(g, v, colours, c.shift, c.clip, c.antialias,
+                                                    step == 0 ? std::string("simplegrid_") + c.name : "");
+            const auto [differing, background] = differingAndBackground(both.image, both.reference);
             EXPECT_EQ(differing, 0);
             EXPECT_GT(77 * 71 - background, 300) << "the reference draws the cells";
-            EXPECT_EQ(counts, referenceCounts);
+            EXPECT_EQ(both.counts, both.referenceCounts);
         }
     // The route each case takes: the image where it can give the paths' pixels.
     for (const Case& c : cases) {
@@ -318,34 +333,16 @@ TEST(PR_SimpleGrid, AGridOfFarMoreNodesThanPixelsDrawsAndCountsAsItsPaths)
             const double oy = c.sy < 0 ? 70 + fraction : 1 + fraction;
             // Node (k, l) at pixel (2 + sx·k, oy + sy·l): the whole grid on the image.
             auto v = manualViewport(c.sx, 2 - fraction - 50 * c.sx, c.sy, oy + 30 * c.sy, 77, 71);
-            const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
-                QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
-                image.fill(QColor(200, 210, 220));
-                colours->histogram_clear("", false);
-                g.m_cellsAsImage = asImage;
-                QPainter p(&image);
-                p.translate(c.shift);
-                if (!c.clip.isEmpty())
-                    p.setClipRect(c.clip);
-                g.pri_RenderBase(p, v, colours, 0);
-                p.end();
-                counts = histogramCounts(*colours);
-                return image;
-            };
-            std::vector<int32_t> referenceCounts, counts;
-            const QImage reference = paint(false, referenceCounts);
-            const QImage image = paint(true, counts);
-            if (fraction == 0)
-                image.save(QString::fromStdString((outputFolder() / (std::string("manynodes_") + c.name + ".png")).string()),
-                           "PNG");
-            const auto [differing, background] = differingAndBackground(image, reference);
+            const BothRoutes both = paintBothRoutes(g, v, colours, c.shift, c.clip, false,
+                                                    fraction == 0 ? std::string("manynodes_") + c.name : "");
+            const auto [differing, background] = differingAndBackground(both.image, both.reference);
             EXPECT_EQ(differing, 0);
             EXPECT_GT(77 * 71 - background, 1000) << "the reference draws the cells";
-            EXPECT_EQ(counts, referenceCounts);
+            EXPECT_EQ(both.counts, both.referenceCounts);
             // Counting alone counts the same nodes.
             colours->histogram_clear("", false);
             g.countColors(*colours);
-            EXPECT_EQ(histogramCounts(*colours), referenceCounts);
+            EXPECT_EQ(histogramCounts(*colours), both.referenceCounts);
         }
 }
 

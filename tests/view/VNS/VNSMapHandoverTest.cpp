@@ -100,6 +100,16 @@ struct ShownMap {
         return picture.pixelColor(window->m_plot->m_painter->mapTo(
             &host.tabs, QPoint(PR_Pixels::x(v, -100 + 50.0 * i), PR_Pixels::y(v, 50))));
     }
+    // "Velocity" at the first depth drawn again and grabbed: the cells of columns 10 and 50 in the
+    // colours of the top velocities given (checked right after the paint: the maps share their
+    // colour scale).
+    void expectTopVelocities(const std::string& name, double (*top)(int))
+    {
+        showLayer("Velocity", 0);
+        const QImage picture = grab(name);
+        for (int i : {10, 50})
+            EXPECT_EQ(colourAt(picture, i), brushOf(top(i))) << name << " " << i;
+    }
     QColor brushOf(double value) const
     {
         bool drawn = false;
@@ -170,16 +180,9 @@ TEST(VNSMapHandover, ASecondWindowOfAnUnchangedModelSharesItsObjectAndAChangedOn
     EXPECT_TRUE(std::filesystem::exists(w.modelPath("Line1_SetLayer") + "/threed.data"));
     EXPECT_EQ(a.window->m_analysisWidget->m_model, first);
 
-    // What each shows: the velocity of its own object (checked right after each is painted: the
-    // maps share their colour scale).
-    for (ShownMap* m : {&a, &c})
-        m->showLayer("Velocity", 0);
-    const QImage before = a.grab("SharedBefore");
-    for (int i : {10, 50})
-        EXPECT_EQ(a.colourAt(before, i), a.brushOf(topVelocity(i))) << i;
-    const QImage after = c.grab("ReadAgain");
-    for (int i : {10, 50})
-        EXPECT_EQ(c.colourAt(after, i), c.brushOf(changedTop(i))) << i;
+    // What each shows: the velocity of its own object.
+    a.expectTopVelocities("SharedBefore", topVelocity);
+    c.expectTopVelocities("ReadAgain", changedTop);
 }
 
 TEST(VNSMapHandover, TwoMapsAndAProfileOfOneModelStayWholeWhileOneIsReadAndAnotherReloads)
@@ -194,9 +197,7 @@ TEST(VNSMapHandover, TwoMapsAndAProfileOfOneModelStayWholeWhileOneIsReadAndAnoth
     ASSERT_TRUE(w.ok()) << w.f.built.out;
     ShownMap a(w.f.merge);
     ASSERT_TRUE(a.open(w.f.merge));
-    a.showLayer("Velocity", 0);
-    const QImage opened = a.grab("TwoMapsFirst");
-    EXPECT_EQ(a.colourAt(opened, 10), a.brushOf(topVelocity(10)));
+    a.expectTopVelocities("TwoMapsFirst", topVelocity);
     const auto shared = a.window->model();
 
     std::unique_ptr<VNSProfileWidget> profile;
@@ -254,14 +255,8 @@ TEST(VNSMapHandover, TwoMapsAndAProfileOfOneModelStayWholeWhileOneIsReadAndAnoth
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached == shared || cached == b.window->model());
 
-    for (ShownMap* m : {&a, &b})
-        m->showLayer("Velocity", 0);
-    const QImage pictureA = a.grab("TwoMapsReloaded");
-    for (int i : {10, 50})
-        EXPECT_EQ(a.colourAt(pictureA, i), a.brushOf(changedTop(i))) << i;
-    const QImage pictureB = b.grab("TwoMapsSecond");
-    for (int i : {10, 50})
-        EXPECT_EQ(b.colourAt(pictureB, i), b.brushOf(changedTop(i))) << i;
+    a.expectTopVelocities("TwoMapsReloaded", changedTop);
+    b.expectTopVelocities("TwoMapsSecond", changedTop);
     capture([&] { profile->reload(); });
     EXPECT_TRUE(profile->m_profile->Valid);
 }
