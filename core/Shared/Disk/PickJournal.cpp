@@ -348,7 +348,8 @@ std::string PickJournal::settle(const std::string& folder)
         Entry e;
         if (!read(path, e))
             return damaged(path);
-        if (QuandorFileSystem::run_tokenRuns(e.token))
+        // The folder leads to the writer's run record: a writer in another container is judged by it.
+        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
             return {}; // its writer settles it
         const Members m{folder, e.table.folder};
         std::set<std::string> lockNeeded{folder};
@@ -521,6 +522,9 @@ std::string PickJournal::Writing::begin()
     std::sort(folders.begin(), folders.end());
     const std::string token = QuandorFileSystem::run_token();
     for (size_t i = 0; i < m_tables.size(); ++i) {
+        // The journal names this run for whoever opens the table next, maybe on another machine
+        // or in another container: the run's record lists the folder, so that its end shows there.
+        QuandorFileSystem::run_noteFolder(m_tables[i].folder);
         const Entry e{token, m_write, folders, m_tables[i]};
         if (!save(journalOf(m_tables[i].folder), e)) {
             const int error = errno;

@@ -324,6 +324,9 @@ TEST(PickJournal, AJournalIsJudgedByTheRunItNames)
         std::function<std::string()> token; // "" for an earlier version's journal
         int64_t earlierPid = 0;
         bool settled;
+        // The run's record lies in the disk's records folder and nobody holds its lock: the run
+        // is shown to have ended wherever it ran.
+        bool freeRecord = false;
     };
     std::vector<Case> cases = {
         {"a run that has ended", [&] { return ended; }, 0, true},
@@ -334,6 +337,20 @@ TEST(PickJournal, AJournalIsJudgedByTheRunItNames)
         {"an earlier version's journal of a process that has ended", nullptr,
          std::stoll(ended.substr(0, ended.find('_'))), true},
         {"this process's own run, still writing", [] { return QuandorFileSystem::run_token(); }, 0, false},
+        // Its own id and start, so that a process check alone would call it running.
+        {"a run of this machine before its last boot",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::EarlierBoot); }, 0, true},
+        // Nothing here can show those dead: their journals wait for their own runs.
+        {"a run of another machine sharing the disk",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine); }, 0, false},
+        {"a run in a container of this machine",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherPidSpace); }, 0, false},
+        {"a run of another machine whose record nobody holds",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine); }, 0, true,
+         true},
+        {"a run in a container whose record nobody holds",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherPidSpace); }, 0, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +361,10 @@ TEST(PickJournal, AJournalIsJudgedByTheRunItNames)
         e.table = writeOf(folder, 20000);
         if (c.token) {
             e.token = c.token();
+            if (c.freeRecord) {
+                fs::create_directories(dir / QuandorFileSystem::RunRecordsFolder);
+                std::ofstream(dir / QuandorFileSystem::RunRecordsFolder / (e.token + ".run")) << folder << "\n";
+            }
             e.write = "w";
             e.folders = {folder};
             ASSERT_TRUE(PickJournal::save(journalOf(folder), e));
