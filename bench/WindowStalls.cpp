@@ -10,8 +10,9 @@
 // over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, and at 100,000 points
 // over models of 10 and 100 times its nodes (190 x 190, 600 x 600), imported in place; its
 // "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
-// two nodes each way. Both imports and the VNS model's reading run on workers: the stall is what
-// the interface thread is held while they run and when their result is shown.
+// two nodes each way. Both imports and the VNS model's reading (at its opening and for "Reload
+// all data") run on workers: the stall is what the interface thread is held while they run and
+// when their result is shown; the VNS map's reload step lasts until the read is in.
 // Counters:
 // - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
 //   which the window (or a widget inside it) was first painted;
@@ -1023,10 +1024,14 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
         for (int tab = 1; tab < window->m_tabs->count(); ++tab)
             script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
         script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
-        script.step("reload all data", [&] {
-            if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
-                reload->click();
-        });
+        // The model is read again on a worker: the step lasts until it is in.
+        script.step(
+            "reload all data",
+            [&] {
+                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                    reload->click();
+            },
+            [window] { return !window->reading(); });
         state.counters["map_reloads"] = window->m_reloads;
         state.counters["nodes"] = double(vnsNodes(scale)) * vnsNodes(scale) * vnsLevels();
         script.report(state, "VNS map", paint);

@@ -39,6 +39,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "VNS/VNS_ModelRead.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/CpuRelax.h"
 #include "Shared/Tables/Table.h"
@@ -875,13 +876,67 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
     m_modelRefusal.clear();
     if (!vns_exists(name))
         return nullptr;
+    // An object made here is no window's read.
+    if (reload || m_vnsModels.find(name) == m_vnsModels.end())
+        m_vnsStamps.erase(name);
     auto model = cachedModel(m_vnsModels, name, vns_path(name), reload, geometry_Shot(), geometry_Station(), m_modelRefusal);
     if (model) {
         location_CopyToModel(model);
         model->location_reloadAttributes();
         model->geom_merge_project_tables();
+    } else {
+        m_vnsStamps.erase(name);
     }
     return model;
+}
+
+std::shared_ptr<VNS_ModelRead> Program_Merge::vns_readPlan(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!vns_exists(name))
+        return nullptr;
+    const std::string path = vns_path(name);
+    if (path.empty())
+        return nullptr;
+    // Copies: the read changes the tables it merges from (their ID maps) and must not meet a
+    // change the interface thread makes to the merge's own meanwhile.
+    const auto shots = geometry_Shot();
+    const auto stations = geometry_Station();
+    std::vector<std::shared_ptr<Location>> locations;
+    for (const auto& location : m_locations)
+        if (location)
+            locations.push_back(location->clone());
+    return std::make_shared<VNS_ModelRead>(name, path, shots ? shots->clone() : nullptr,
+                                           stations ? stations->clone() : nullptr, std::move(locations));
+}
+
+void Program_Merge::vns_install(const std::string& name, const std::shared_ptr<TomoVNS>& model, const std::string& stamp)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!model)
+        return;
+    model->m_projectShotTable = geometry_Shot();
+    model->m_projectStationTable = geometry_Station();
+    m_vnsModels[name] = model;
+    m_vnsStamps[name] = stamp;
+}
+
+std::shared_ptr<TomoVNS> Program_Merge::vns_current(const std::string& name)
+{
+    std::shared_ptr<TomoVNS> model;
+    std::string stamp;
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto found = m_vnsModels.find(name);
+        const auto stamped = m_vnsStamps.find(name);
+        if (found == m_vnsModels.end() || !found->second || stamped == m_vnsStamps.end() || stamped->second.empty())
+            return nullptr;
+        model = found->second;
+        stamp = stamped->second;
+        path = model->m_path;
+    }
+    return VNS_ModelRead::stamp(path) == stamp ? model : nullptr;
 }
 
 bool Program_Merge::delayTime_isOpen(const std::string& name)

@@ -40,6 +40,7 @@ class StreamBatchPickData;
 class Table;
 class TableFileManager;
 class TomoVNS;
+class VNS_ModelRead;
 class VelocityManager;
 
 // One merge: a folder under the project's "Merges" that joins one or more datasets, through one
@@ -208,6 +209,18 @@ public:
     // Why the model the last of the three calls above asked for was refused: its own tables
     // repeat an ID ("" when it opened or does not exist). A refused model is not kept.
     std::string model_refusal();
+    // A window reads a VNS model on a worker into an object of its own and hands it over to the
+    // cache on the merge's thread (the interface thread): no object that the cache gives out is
+    // changed off that thread, and no read holds m_mutex.
+    // What such a read takes from the merge, copied now; null for a model that does not exist.
+    std::shared_ptr<VNS_ModelRead> vns_readPlan(const std::string& name);
+    // The model so read, into the cache in place of the one there, with the stamp of the files it
+    // was read from ("" when they changed while it was read); the merge's own geometry tables
+    // become its project tables.
+    void vns_install(const std::string& name, const std::shared_ptr<TomoVNS>& model, const std::string& stamp);
+    // The cached model of that name when a window installed it and its files are still those it
+    // was read from; null otherwise, and the model is to be read again. Looks at the files only.
+    std::shared_ptr<TomoVNS> vns_current(const std::string& name);
     bool delayTime_isOpen(const std::string& name);
     void delayTime_delete(const std::string& name);
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
@@ -303,6 +316,8 @@ public:
     std::shared_ptr<ModelGrid> m_grid;
     std::map<std::string, std::shared_ptr<AANS_Model>> m_aansModels;
     std::map<std::string, std::shared_ptr<TomoVNS>> m_vnsModels;
+    // The stamps of the files the windows' reads of the cached VNS models came from, by name.
+    std::map<std::string, std::string> m_vnsStamps;
     std::map<std::string, std::shared_ptr<Model_DT>> m_delayTimeModels;
     std::shared_ptr<Bounds> m_rangeX;
     std::shared_ptr<Bounds> m_rangeY;

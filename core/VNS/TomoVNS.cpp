@@ -785,6 +785,34 @@ void TomoVNS::decimated_get(int32_t d, const std::string& name, const std::share
         }
 }
 
+void TomoVNS::takeRead(TomoVNS& fresh)
+{
+    std::scoped_lock lock(m_mutex, fresh.m_mutex);
+    using std::swap;
+    // What read_base, threeD_read and the table reloads set, and what was worked out from it.
+    swap(m_name, fresh.m_name);
+    swap(m_options, fresh.m_options);
+    swap(m_refusal, fresh.m_refusal);
+    swap(m_modelGrid, fresh.m_modelGrid);
+    swap(m_grids, fresh.m_grids);
+    swap(m_tempGrids, fresh.m_tempGrids);
+    swap(m_coarseGrids, fresh.m_coarseGrids);
+    swap(m_history, fresh.m_history);
+    swap(m_shotTable, fresh.m_shotTable);
+    swap(m_stationTable, fresh.m_stationTable);
+    swap(m_locations, fresh.m_locations);
+    swap(m_locationLines, fresh.m_locationLines);
+    swap(m_anisotropyLayers, fresh.m_anisotropyLayers);
+    swap(m_threeD, fresh.m_threeD);
+    swap(m_nodeCountZ, fresh.m_nodeCountZ);
+    swap(m_depthList, fresh.m_depthList);
+    swap(m_rangeZ, fresh.m_rangeZ);
+    swap(m_decimated, fresh.m_decimated);
+    swap(m_decimatedCoverage, fresh.m_decimatedCoverage);
+    // The vertical axis weights were worked out on the old node elevations.
+    m_axisReady = false;
+}
+
 // ---- locations -----------------------------------------------------------------------------------
 
 void TomoVNS::location_reloadAttributes()

@@ -151,6 +151,12 @@ public:
     void location_reloadAttribute(const std::shared_ptr<Location>& location);
     void saveToPath(const std::string& path, bool keep);
     std::shared_ptr<TomoVNS> clone(bool minimal);
+    // What a read of the model's folder gives, taken from `fresh` (another object of the same folder
+    // read since) in one step: the description, grids, model grid, tables, history, locations,
+    // arrays and level count, with every value kept from them (ranges, depth labels, decimated
+    // copies). `fresh` is left with what this object held, so that its end frees that; the rest of
+    // this object (path, file managers, project tables, edits in progress) stays.
+    void takeRead(TomoVNS& fresh);
 
     // ---- profiles and tomography sums ---------------------------------------------------------
     std::shared_ptr<VNS_Profile_Base> profile_VNS_Create(int refinement);

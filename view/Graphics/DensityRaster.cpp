@@ -209,23 +209,23 @@ int orderOf(const int* v, int n)
 }
 
 // For every device position p in 0 … size − 1, the first and last of the n spans
-// starts[k] + shift … starts[k] + shift + length − 1 (starts in the given order) that hold it, in
+// starts[k] + shift … ends[k] + shift − 1 (starts and ends in the given order) that hold it, in
 // lo[p] and hi[p]; lo[p] > hi[p] where none does.
-void spansOver(const int* starts, int n, int order, long long shift, int length, int size, std::vector<int>& lo,
+void spansOver(const int* starts, const int* ends, int n, int order, long long shift, int size, std::vector<int>& lo,
                std::vector<int>& hi)
 {
     lo.resize(static_cast<size_t>(size));
     hi.resize(static_cast<size_t>(size));
     for (int p = 0; p < size; ++p) {
         const auto begun = [&](int s) { return s + shift <= p; };
-        const auto ended = [&](int s) { return s + shift + length <= p; };
+        const auto ended = [&](int e) { return e + shift <= p; };
         int first, last;
         if (order > 0) {
-            first = int(std::partition_point(starts, starts + n, ended) - starts);
+            first = int(std::partition_point(ends, ends + n, ended) - ends);
             last = int(std::partition_point(starts, starts + n, begun) - starts) - 1;
         } else {
             first = int(std::partition_point(starts, starts + n, [&](int s) { return !begun(s); }) - starts);
-            last = int(std::partition_point(starts, starts + n, [&](int s) { return !ended(s); }) - starts) - 1;
+            last = int(std::partition_point(ends, ends + n, [&](int e) { return !ended(e); }) - ends) - 1;
         }
         lo[size_t(p)] = first;
         hi[size_t(p)] = last;
@@ -240,8 +240,26 @@ bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int
 {
     if (!m_uncleared || columns <= 0 || n <= 0 || width <= 0 || height <= 0)
         return false;
+    std::vector<int>&rights = scratch.rights, &bottoms = scratch.bottoms;
+    rights.resize(size_t(columns));
+    bottoms.resize(size_t(n));
+    for (int c = 0; c < columns; ++c)
+        rights[size_t(c)] = lefts[c] + width;
+    for (int k = 0; k < n; ++k)
+        bottoms[size_t(k)] = tops[k] + height;
+    return fillGrid(lefts, rights.data(), columns, tops, bottoms.data(), n, blockColours, cellColour, scratch,
+                    opaqueCells);
+}
+
+bool DensityRaster::fillGrid(const int* lefts, const int* rights, int columns, const int* tops, const int* bottoms,
+                             int n, const BlockColours& blockColours, const CellColour& cellColour,
+                             GridScratch& scratch, bool opaqueCells)
+{
+    if (!m_uncleared || columns <= 0 || n <= 0)
+        return false;
+    // The spans of each axis are runs in index order only where starts and ends go the same way.
     const int columnOrder = orderOf(lefts, columns), rowOrder = orderOf(tops, n);
-    if (columnOrder == 0 || rowOrder == 0)
+    if (columnOrder == 0 || rowOrder == 0 || orderOf(rights, columns) != columnOrder || orderOf(bottoms, n) != rowOrder)
         return false;
     m_uncleared = false;
     if (opaqueCells && m_target) {
@@ -255,8 +273,8 @@ bool DensityRaster::fillGrid(const int* lefts, int columns, int width, const int
     // it is transparent.
     std::vector<int>&columnLo = scratch.columnLo, &columnHi = scratch.columnHi;
     std::vector<int>&rowLo = scratch.rowLo, &rowHi = scratch.rowHi;
-    spansOver(lefts, columns, columnOrder, m_dx, width, m_width, columnLo, columnHi);
-    spansOver(tops, n, rowOrder, m_dy, height, m_height, rowLo, rowHi);
+    spansOver(lefts, rights, columns, columnOrder, m_dx, m_width, columnLo, columnHi);
+    spansOver(tops, bottoms, n, rowOrder, m_dy, m_height, rowLo, rowHi);
     // The rows and the pixel columns that no cell reaches stay transparent; the others, where
     // they are one run each, are the rectangle that may be all opaque.
     int rowsCovered = 0, columnsCovered = 0;

@@ -62,7 +62,7 @@ public:
     using CellColour = std::function<uint32_t(int i, int k)>;
     // Room that the caller keeps from paint to paint.
     struct GridScratch {
-        std::vector<int> columnHi, columnLo, rowHi, rowLo;
+        std::vector<int> columnHi, columnLo, rowHi, rowLo, rights, bottoms;
         std::vector<uint32_t> colours;
         std::vector<std::array<int, 3>> runs;
     };
@@ -74,6 +74,12 @@ public:
     // are out of order. With opaqueCells (no colour of alpha 0 among them), the pixels may go
     // straight into the painter's image, which drawOn then leaves as it is.
     bool fillGrid(const int* lefts, int columns, int width, const int* tops, int n, int height,
+                  const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch,
+                  bool opaqueCells = false);
+    // The same for cells of their own sizes: column i spans lefts[i] … rights[i] − 1, cell k of
+    // every column tops[k] … bottoms[k] − 1 (an end not past its start spans nothing), the starts
+    // and the ends of each axis in the same order.
+    bool fillGrid(const int* lefts, const int* rights, int columns, const int* tops, const int* bottoms, int n,
                   const BlockColours& blockColours, const CellColour& cellColour, GridScratch& scratch,
                   bool opaqueCells = false);
     // Draws the cells written so far, through the painter's clip.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Velmora {
 
@@ -121,11 +122,11 @@ void PR_SimpleGrid::drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport
     painter.setPen(Qt::NoPen);
     if (m_cellsAsImage && drawCellsAsImage(painter, path, *colors))
         return;
+    // Each cell from the shape's own coordinates, so that its place does not hang on the cells
+    // drawn before it.
     eachDrawnNode(*colors, [&](int k, int l, const QBrush& brush) {
         const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
-        path.translate(tx, ty);
-        painter.fillPath(path, brush);
-        path.translate(-tx, -ty);
+        painter.fillPath(path.translated(tx, ty), brush);
     });
 }
 
@@ -153,24 +154,72 @@ bool PR_SimpleGrid::drawCellsAsImage(QPainter& painter, const QPainterPath& path
     if (!(e[0].x == e[3].x && e[0].x == e[4].x && e[1].x == e[2].x && e[0].y == e[1].y && e[0].y == e[4].y &&
           e[2].y == e[3].y))
         return false;
-    // The path's own coordinates, moved to each node and back as drawing the paths moves them, so
-    // that each cell is rounded from the very same numbers.
-    double xa = e[0].x, xb = e[1].x, ya = e[0].y, yb = e[2].y;
+    // The path's own coordinates, moved to each node as drawing the paths moves them, so that
+    // each cell is rounded from the very same numbers.
+    const double xa = e[0].x, xb = e[1].x, ya = e[0].y, yb = e[2].y;
     const QTransform& t = painter.deviceTransform();
     const double dx = t.dx(), dy = t.dy();
     const int deviceDx = static_cast<int>(dx), deviceDy = static_cast<int>(dy);
-    DensityRaster raster(painter);
+    DensityRaster raster(painter, m_raster, DensityRaster::Uncleared{});
+    const int n1 = m_values->m_length1, n2 = m_values->m_length2;
+    // A cell's place across hangs on one index only where the steps are those of the axes
+    // exactly: the spans of every column and every row then serve all cells.
+    if (m_step2X == 0 && m_step1Y == 0 && n1 > 0 && n2 > 0) {
+        m_lefts.resize(size_t(n1));
+        m_rights.resize(size_t(n1));
+        m_tops.resize(size_t(n2));
+        m_bottoms.resize(size_t(n2));
+        // The node's shift k · step1 + l · step2 as the path is moved, its other term 0.
+        for (int k = 0; k < n1; ++k) {
+            const double tx = k * m_step1X;
+            const auto [x0, x1] = pixelSpan(std::min(xa + tx, xb + tx), std::max(xa + tx, xb + tx), dx);
+            m_lefts[size_t(k)] = x0 - deviceDx;
+            m_rights[size_t(k)] = x1 - deviceDx;
+        }
+        for (int l = 0; l < n2; ++l) {
+            const double ty = l * m_step2Y;
+            const auto [y0, y1] = pixelSpan(std::min(ya + ty, yb + ty), std::max(ya + ty, yb + ty), dy);
+            m_tops[size_t(l)] = y0 - deviceDy;
+            m_bottoms[size_t(l)] = y1 - deviceDy;
+        }
+        const bool grid = raster.fillGrid(
+            m_lefts.data(), m_rights.data(), n1, m_tops.data(), m_bottoms.data(), n2,
+            [&](int i0, int count, uint32_t* out, size_t stride) {
+                for (int c = 0; c < count; ++c)
+                    colors.drawnColors(m_values->m_data[i0 + c], keptRow(i0 + c), n2, out + c, stride);
+            },
+            [&](int k, int l) { return colors.drawnColor(m_values->m_data[k][l], nodeKept(k, l)); }, m_gridScratch);
+        if (grid) {
+            raster.drawOn(painter);
+            return true;
+        }
+    }
     eachDrawnNode(colors, [&](int k, int l, const QBrush& brush) {
         const double tx = k * m_step1X + l * m_step2X, ty = k * m_step1Y + l * m_step2Y;
-        xa += tx, xb += tx, ya += ty, yb += ty;
-        const auto [x0, x1] = pixelSpan(std::min(xa, xb), std::max(xa, xb), dx);
-        const auto [y0, y1] = pixelSpan(std::min(ya, yb), std::max(ya, yb), dy);
+        const auto [x0, x1] = pixelSpan(std::min(xa + tx, xb + tx), std::max(xa + tx, xb + tx), dx);
+        const auto [y0, y1] = pixelSpan(std::min(ya + ty, yb + ty), std::max(ya + ty, yb + ty), dy);
         if (x0 < x1 && y0 < y1)
             raster.fill(x0 - deviceDx, y0 - deviceDy, x1 - x0, y1 - y0, brush);
-        xa += -tx, xb += -tx, ya += -ty, yb += -ty;
     });
     raster.drawOn(painter);
     return true;
+}
+
+const bool* PR_SimpleGrid::passingRow(int k)
+{
+    const int n2 = m_values->m_length2;
+    // The mask's own row where it covers the row and nothing else filters.
+    if (!m_mask && !m_limit)
+        return nullptr;
+    if (!m_limit && k < m_mask->m_length1 && m_mask->m_length2 >= n2)
+        return m_mask->m_data[k];
+    if (m_keepRowLength < n2) {
+        m_keepRow = std::make_unique<bool[]>(size_t(n2));
+        m_keepRowLength = n2;
+    }
+    for (int l = 0; l < n2; ++l)
+        m_keepRow[size_t(l)] = nodePasses(k, l);
+    return m_keepRow.get();
 }
 
 void PR_SimpleGrid::eachDrawnNode(Painter_ColorArray& colors, const std::function<void(int, int, const QBrush&)>& node)
@@ -192,8 +241,14 @@ void PR_SimpleGrid::eachDrawnNode(Painter_ColorArray& colors, const std::functio
 
 void PR_SimpleGrid::countColors(Painter_ColorArray& colors)
 {
-    // The brush lookup is what counts a node.
-    eachDrawnNode(colors, [](int, int, const QBrush&) {});
+    if (!m_values)
+        return;
+    // The colour look-up counts a node as the brush look-up of drawing does.
+    const int n2 = m_values->m_length2;
+    m_countScratch.resize(size_t(std::max(n2, 0)));
+    for (int k = 0; k < m_values->m_length1; ++k)
+        if (!colors.drawnColors(m_values->m_data[k], keptRow(k), n2, m_countScratch.data()))
+            return;
 }
 
 void PR_SimpleGrid::drawBareGrid(QPainter& painter, const Viewport2D& v)
@@ -257,10 +312,46 @@ void PR_SimpleGrid::pri_ColorBounds(std::shared_ptr<Bounds> values, int)
 {
     if (!values || !m_values)
         return;
-    for (int k = 0; k < m_values->m_length1; ++k)
-        for (int l = 0; l < m_values->m_length2; ++l)
-            if (nodePasses(k, l))
-                values->expand(double(m_values->m_data[k][l]));
+    // As Bounds::expand node by node over the nodes that pass the mask and the limit (whatever
+    // m_drawAll draws): the first value sets both ends, a value that is not a number too, and
+    // afterwards such a value moves nothing. So only the numbers count once the bounds hold one:
+    // their least and largest, a row at a time, in float (exact for float values).
+    const int n1 = m_values->m_length1, n2 = m_values->m_length2;
+    int k = 0, l = 0;
+    if (!values->m_valid) {
+        // The first value passing.
+        bool found = false;
+        for (; k < n1 && !found; ++k) {
+            const bool* keep = passingRow(k);
+            for (l = 0; l < n2; ++l)
+                if (!keep || keep[l]) {
+                    values->expand(double(m_values->m_data[k][l]));
+                    found = true;
+                    break;
+                }
+        }
+        if (!found)
+            return;
+        --k;
+        ++l;
+    }
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool any = false;
+    for (; k < n1; ++k, l = 0) {
+        const float* row = m_values->m_data[k];
+        const bool* keep = passingRow(k);
+        for (; l < n2; ++l) {
+            const float v = row[l];
+            const bool number = (!keep || keep[l]) && v == v;
+            lo = number && v < lo ? v : lo;
+            hi = number && v > hi ? v : hi;
+            any = any || number;
+        }
+    }
+    if (any) {
+        values->m_min = std::min(values->m_min, double(lo));
+        values->m_max = std::max(values->m_max, double(hi));
+    }
 }
 
 } // namespace Velmora

@@ -2,13 +2,20 @@
 
 // A rotated regular grid of float values drawn as coloured cells through the plot's colour
 // array, with an optional mask and limit array, a vector overlay, and bare grid lines when it
-// has no values. The cell shape is built once per paint and moved from node to node.
+// has no values. The cell shape is built once per paint and placed at each node, each cell from
+// the shape's own coordinates. Later nodes (by the first index, then the second) draw over
+// earlier ones.
 
+#include "Graphics/DensityRaster.h"
 #include "Graphics/PRInterface.h"
 
+#include <QImage>
+
 #include <cfloat>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainterPath;
 
@@ -36,7 +43,9 @@ public:
     void drawArray_Float_(QPainter& painter, std::shared_ptr<Viewport2D> viewport,
                           std::shared_ptr<Painter_ColorArray> colors);
     // The cells of an unrotated grid, whose cell prepPath gave as path, as pixels; false, with
-    // nothing drawn, where that would not give the pixels of the paths.
+    // nothing drawn, where that would not give the pixels of the paths. Each pixel is worked out
+    // once, from the last cell over it, so that a grid of many more nodes than the map has pixels
+    // costs a colour look-up per node and a write per pixel.
     bool drawCellsAsImage(QPainter& painter, const QPainterPath& path, Painter_ColorArray& colors);
     // Counts the nodes in the colour array's histogram as drawing them does, without drawing.
     void countColors(Painter_ColorArray& colors);
@@ -82,12 +91,26 @@ public:
 
 private:
     bool maskPasses(int k, int l) const;
+    // Whether node (k, l) is drawn at all: always with m_drawAll, else as nodePasses says.
+    bool nodeKept(int k, int l) const { return m_drawAll || nodePasses(k, l); }
+    // nodePasses for the nodes of row k (null: every one passes), valid until the next call.
+    const bool* passingRow(int k);
+    // The same for drawing: null with m_drawAll.
+    const bool* keptRow(int k) { return m_drawAll ? nullptr : passingRow(k); }
     // Mask, then limit (when a limit array is set).
     bool nodePasses(int k, int l) const;
     void drawBareGrid(QPainter& painter, const Viewport2D& v);
     // Each node that passes and that the colour array draws, with its brush: the one walk that
     // drawing and counting share, so that both count the same nodes.
     void eachDrawnNode(Painter_ColorArray& colors, const std::function<void(int, int, const QBrush&)>& node);
+
+    // Kept from paint to paint: the raster and the cell spans of drawCellsAsImage.
+    QImage m_raster;
+    std::vector<int> m_lefts, m_rights, m_tops, m_bottoms;
+    DensityRaster::GridScratch m_gridScratch;
+    std::unique_ptr<bool[]> m_keepRow;
+    int m_keepRowLength = 0;
+    std::vector<uint32_t> m_countScratch;
 };
 
 } // namespace Velmora

@@ -473,22 +473,42 @@ const uint32_t* Painter_ColorArray::paintedTable()
     return m_DrawnColors.data();
 }
 
-bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, float sign)
+template <bool CountedOnly>
+bool Painter_ColorArray::paintedThrough(const float* values, const bool* keep, int n, uint32_t* out, size_t stride,
+                                        float sign)
 {
     ensureBrushes();
     if (m_Brushes.empty())
         return false;
-    colorsThrough<true>(paintedTable(), values, nullptr, n, out, 1, sign);
+    colorsThrough<CountedOnly>(paintedTable(), values, keep, n, out, stride, sign);
     return true;
+}
+
+bool Painter_ColorArray::drawnColors(const float* values, int n, uint32_t* out, float sign)
+{
+    return paintedThrough<true>(values, nullptr, n, out, 1, sign);
+}
+
+bool Painter_ColorArray::drawnColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
+{
+    return paintedThrough<true>(values, keep, n, out, stride, 1.0f);
+}
+
+uint32_t Painter_ColorArray::drawnColor(float value, bool keep)
+{
+    ensureBrushes();
+    if (m_Brushes.empty() || !keep)
+        return 0;
+    // As brush(value, drawn) decides "drawn".
+    const double v = double(value);
+    if (!(v >= m_Min && v <= m_Max) || dead(v))
+        return 0;
+    return paintedTable()[indexOf(v)];
 }
 
 bool Painter_ColorArray::paintedColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride)
 {
-    ensureBrushes();
-    if (m_Brushes.empty())
-        return false;
-    colorsThrough<false>(paintedTable(), values, keep, n, out, stride, 1.0f);
-    return true;
+    return paintedThrough<false>(values, keep, n, out, stride, 1.0f);
 }
 
 uint32_t Painter_ColorArray::paintedColor(float value, bool keep)

@@ -72,6 +72,11 @@ public:
     // counted in the histogram as brush(value, drawn) counts them. False, with nothing written,
     // for an empty table.
     bool drawnColors(const float* values, int n, uint32_t* out, float sign = 1.0f);
+    // The same for the values whose keep flag (keep may be null) is true; the others get 0 and
+    // are not counted. Value k goes to out[k × stride].
+    bool drawnColors(const float* values, const bool* keep, int n, uint32_t* out, size_t stride = 1);
+    // The pixel drawnColors gives one value, not counted again; 0 for an empty table.
+    uint32_t drawnColor(float value, bool keep);
     // The pixels that brush(value, drawn) paints for n values when every brush it gives is
     // painted, drawn or not: the brush's ARGB colour, 0 where it is fully transparent or the
     // value's keep flag (keep may be null) is false; counted as opaqueColors counts them.
@@ -126,6 +131,9 @@ private:
 
     // The table of drawnColors and paintedColors, made when missing.
     const uint32_t* paintedTable();
+    // colorsThrough of that table, with the brushes made first; false for an empty table.
+    template <bool CountedOnly>
+    bool paintedThrough(const float* values, const bool* keep, int n, uint32_t* out, size_t stride, float sign);
     // The brushes' colours as opaque ARGB, as painted (0 where transparent), and the tallies of one
     // call, for opaqueColors, drawnColors and paintedColors.
     std::vector<uint32_t> m_OpaqueColors;

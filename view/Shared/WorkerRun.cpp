@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -15,12 +18,110 @@ namespace {
 std::atomic<int> g_running{0};
 std::mutex g_hookMutex;
 std::function<void()> g_hook;
+std::function<void(bool)> g_resultHook;
 
 std::function<void()> hook()
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     return g_hook;
 }
+
+std::function<void(bool)> resultHook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_resultHook;
+}
+
+// What the workers hand to the interface thread, in the order they hand it over: a worker puts
+// its item in under the queue's lock, and a short timer of the interface thread takes the items
+// out while any work is under way. So no worker calls into the toolkit (whose own locks a checker
+// of threads cannot see), everything a work did is ordered before its result is used by the
+// queue's lock, and the handover holds no file descriptor. Made on the interface thread, by the
+// first start or run.
+class Handover : public QObject {
+public:
+    static Handover& instance()
+    {
+        static auto* made = new Handover;
+        return *made;
+    }
+
+    // On the interface thread, before the work that will push an item starts.
+    void expect()
+    {
+        ++m_pending;
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    // Any thread, once for each expect.
+    void push(std::function<void()> item)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_items.push_back(std::move(item));
+        }
+        --m_pending;
+    }
+
+private:
+    Handover()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { deliver(); });
+    }
+
+    // One item at a time, so that an item that runs a nested event loop leaves the rest in order.
+    void deliver()
+    {
+        for (;;) {
+            std::function<void()> item;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_items.empty())
+                    break;
+                item = std::move(m_items.front());
+                m_items.pop_front();
+            }
+            item();
+        }
+        // Every work expected has pushed its item (each push comes before its count goes down):
+        // what is left in the queue now is all there will be until the next expect.
+        if (m_pending.load() != 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_items.empty())
+            m_timer.stop();
+    }
+
+    QTimer m_timer;
+    std::atomic<int> m_pending{0};
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_items;
+};
+
+// The interface thread's end of one start: the window's guard (read only there), the work and
+// `done`, let go there once the result came.
+struct Relay {
+    QPointer<QWidget> guard;
+    bool windowed = false;
+    bool wasEnabled = false;
+    std::function<void()> work;
+    std::function<void(std::exception_ptr)> done;
+    std::exception_ptr failure;
+
+    void deliver()
+    {
+        if (const auto told = windowed ? resultHook() : nullptr)
+            told(guard != nullptr);
+        if (guard) {
+            guard->unsetCursor();
+            if (wasEnabled)
+                guard->setEnabled(true);
+            if (done)
+                done(failure);
+        }
+    }
+};
 
 } // namespace
 
@@ -32,41 +133,42 @@ void WorkerRun::setWorkerHook(std::function<void()> h)
     g_hook = std::move(h);
 }
 
+void WorkerRun::setResultHook(std::function<void(bool)> h)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_resultHook = std::move(h);
+}
+
 void WorkerRun::start(QWidget* window, std::function<void()> work, std::function<void(std::exception_ptr)> done)
 {
-    QPointer<QWidget> guard(window);
-    const bool wasEnabled = window && window->isEnabled();
+    Handover& handover = Handover::instance();
+    // The guard of the window is read on the interface thread only, where windows are deleted.
+    auto relay = std::make_shared<Relay>();
+    relay->guard = window;
+    relay->windowed = window != nullptr;
+    relay->wasEnabled = window && window->isEnabled();
+    relay->work = std::move(work);
+    relay->done = std::move(done);
     if (window) {
         window->setEnabled(false);
         window->setCursor(Qt::WaitCursor);
     }
-    // The result goes to an object of the interface thread that lives until it has delivered, so
-    // the worker never posts to a window that may be deleted meanwhile; the window's guard is
-    // read on the interface thread, where windows are deleted.
-    auto* relay = new QObject;
     ++g_running;
-    std::thread([relay, guard, wasEnabled, work = std::move(work), done = std::move(done), before = hook()] {
-        std::exception_ptr failure;
+    handover.expect();
+    std::thread([&handover, relay, before = hook()]() mutable {
         try {
             if (before)
                 before();
-            work();
+            relay->work();
         } catch (...) {
-            failure = std::current_exception();
+            relay->failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard, wasEnabled, done, failure] {
-                relay->deleteLater();
-                if (!guard)
-                    return;
-                guard->unsetCursor();
-                if (wasEnabled)
-                    guard->setEnabled(true);
-                if (done)
-                    done(failure);
-            },
-            Qt::QueuedConnection);
+        // The relay goes with the item, so that the last reference to what the work and `done`
+        // hold (a merge, a model) ends on the interface thread.
+        handover.push([relay = std::move(relay)]() mutable {
+            relay->deliver();
+            relay.reset();
+        });
         --g_running;
     }).detach();
 }
@@ -79,16 +181,23 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
         window->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    Handover& handover = Handover::instance();
     QEventLoop loop;
+    // Read on the interface thread only: a loop that ended otherwise is not quit again.
+    const QPointer<QEventLoop> running(&loop);
     std::exception_ptr failure;
+    handover.expect();
     std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-        // Posted, so a quit that comes before exec() still ends it.
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        // Handed over, so a quit that comes before exec() still ends it.
+        handover.push([running] {
+            if (running)
+                running->quit();
+        });
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();

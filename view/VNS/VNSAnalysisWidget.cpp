@@ -84,7 +84,14 @@ bool VNSAnalysisWidget::modelExists(const std::string& name) const { return m_me
 
 void VNSAnalysisWidget::saveModelTo(const std::string& folder) { m_model->saveToPath(folder, false); }
 
-void VNSAnalysisWidget::reopenModel(const std::string& name) { m_model = m_merge->vns_get(name, false); }
+void VNSAnalysisWidget::reopenModel(const std::string& name)
+{
+    // The window's own model, which the copy was written from, stays the one every sub-window
+    // shares: the merge's cache may hold another read of it.
+    if (m_model && m_model->m_name == name)
+        return;
+    m_model = m_merge->vns_get(name, false);
+}
 
 // ---- small slots ------------------------------------------------------------------------------
 

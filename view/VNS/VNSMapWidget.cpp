@@ -9,6 +9,7 @@
 #include "Graphics/ScreenCapper.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/ColorLabel.h"
@@ -28,12 +29,12 @@
 #include "Shared/WorkerRun.h"
 #include "VNS/PR_HTIVectors.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_ModelRead.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
 
-#include <mutex>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,7 +52,30 @@ namespace {
 
 constexpr const char* kSource = "VNS/vnswidgets";
 
+// Frees a model's arrays on a worker: a large model takes a while to free, and nothing of it may
+// be needed on the interface thread any more.
+void letGoOffThread(std::shared_ptr<TomoVNS> model)
+{
+    if (model)
+        WorkerRun::start(nullptr, [model = std::move(model)]() mutable { model.reset(); }, nullptr);
+}
+
 } // namespace
+
+struct VNSMapWidget::Read {
+    Read() = default;
+    Read(const Read&) = delete;
+    Read& operator=(const Read&) = delete;
+    // What nobody took (a window closed meanwhile, a later read taken instead, what a reload put
+    // aside) is freed off the interface thread.
+    ~Read() { letGoOffThread(std::move(model)); }
+
+    std::shared_ptr<TomoVNS> model;
+    // The model files' stamp from before the read when they were the same after it, else "".
+    std::string stamp;
+    std::string refusal;
+    Description description;
+};
 
 VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : TomoMapWidget(std::move(merge), modelName, "VNSMapWidget")
@@ -67,7 +91,7 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
 
     // Reading the model and preparing its arrays grow with the model, so they run on a worker:
     // the window shows its title and a greyed bar meanwhile, every other window stays usable, and
-    // a window closed meanwhile gets nothing (the worker holds only the merge and the model).
+    // a window closed meanwhile gets nothing.
     m_openPanel = new QWidget;
     auto* panel = new QVBoxLayout(m_openPanel);
     auto* bar = new QProgressBar;
@@ -78,41 +102,118 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     panel->addWidget(bar);
     panel->addStretch(10);
     addWidget(m_openPanel, 10);
-    auto opened = std::make_shared<std::shared_ptr<TomoVNS>>();
-    const auto source = m_merge;
-    const std::string name = m_modelName;
+    // Whoever made the window connects to opened() before it can be told, whichever way the
+    // model comes.
+    QMetaObject::invokeMethod(this, [this] { beginOpening(); }, Qt::QueuedConnection);
+}
+
+void VNSMapWidget::beginOpening()
+{
+    // Another window's read of files that have not changed since: this window draws from that
+    // object too, and reads it only here, on the interface thread. What the merge's opening
+    // refreshes on a model it holds (the locations, its geometry columns) is refreshed as for
+    // any other caller.
+    if (m_merge->vns_current(m_modelName)) {
+        auto model = m_merge->vns_get(m_modelName, false);
+        const Description description = model ? describe(*model) : Description{};
+        finishOpening(std::move(model), description);
+        return;
+    }
+    const auto plan = m_merge->vns_readPlan(m_modelName);
+    if (!plan) {
+        finishOpening(nullptr, Description());
+        return;
+    }
+    startRead(plan, true, nullptr);
+}
+
+void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool opening, std::function<void()> then)
+{
+    auto read = std::make_shared<Read>();
+    if (!opening) {
+        ++m_readsStarted;
+        ++m_readsRunning;
+    }
+    const int number = m_readsStarted;
     QPointer<VNSMapWidget> self(this);
     WorkerRun::start(
         this,
-        [opened, source, name] {
-            // The merge hands every window of a model the same object: two openings of it read
-            // one after the other, never into it at once.
-            const std::lock_guard<std::mutex> reading(openingReads());
-            auto model = source->vns_get(name, false);
+        [plan, read, opening] {
+            // The model is the worker's own until it is handed over: nothing else reads it.
+            const std::string before = VNS_ModelRead::stamp(plan->path());
+            auto model = plan->read();
+            read->refusal = plan->refusal();
             if (!model)
                 return;
-            Tools_VNS::verticalProfile_Create(model.get(), "CurrentProfiles", 500);
-            Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
-            model->checkAllData();
+            if (opening) {
+                Tools_VNS::verticalProfile_Create(model.get(), "CurrentProfiles", 500);
+                Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
+                model->checkAllData();
+            }
             readModelData(model.get());
-            // The depth list walks every column once and is kept: worked out here, the window's
-            // combos only read it.
+            // The depth list and the description walk every column and are kept: worked out
+            // here, the window only shows them.
             model->depth_List();
-            *opened = model;
+            if (opening)
+                read->description = describe(*model);
+            const std::string after = VNS_ModelRead::stamp(plan->path());
+            // Files that changed during the read (the read's own merge of the geometry columns
+            // among them) make the next window read again.
+            read->stamp = before == after ? after : std::string();
+            read->model = std::move(model);
         },
-        [self, opened](std::exception_ptr failure) {
+        [self, read, opening, number, then = std::move(then)](std::exception_ptr failure) {
             if (!self)
                 return;
-            if (failure)
-                Errors::printLine("VNSMapWidget: the model could not be opened");
-            self->finishOpening(failure ? nullptr : *opened);
+            if (!opening)
+                --self->m_readsRunning;
+            // A later "Reload all data" is on its way: only its result is taken.
+            if (!opening && number != self->m_readsStarted)
+                return;
+            self->handOver(*read, opening, failure, then);
         });
 }
 
-std::mutex& VNSMapWidget::openingReads()
+void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then)
 {
-    static std::mutex reads;
-    return reads;
+    // A read that failed on its way is not taken; what it made is freed off the thread with it.
+    const bool got = !failure && read.model;
+    if (!read.refusal.empty())
+        Errors::printLine("VNSMapWidget: " + read.refusal);
+    if (opening) {
+        if (failure)
+            Errors::printLine("VNSMapWidget: the model could not be opened");
+        if (!got) {
+            finishOpening(nullptr, Description());
+            return;
+        }
+        // Another window's read of the same files handed over meanwhile: that object serves both
+        // windows, and this read is let go.
+        const auto current = m_merge->vns_current(m_modelName);
+        if (current && !read.stamp.empty() && VNS_ModelRead::stamp(read.model->m_path) == read.stamp) {
+            // The same files: the same description.
+            finishOpening(current, read.description);
+            return;
+        }
+        m_merge->vns_install(m_modelName, read.model, read.stamp);
+        finishOpening(std::move(read.model), read.description);
+        return;
+    }
+    if (!got || !m_model) {
+        // The model stays as it was: nothing of the failed read reaches it.
+        Errors::printLine("VNSMapWidget: the model could not be read again");
+        return;
+    }
+    const int32_t levels = m_model->m_nodeCountZ;
+    // The window's object takes what was read, so that every sub-window and every other window
+    // drawing from it sees the same model; what it held goes with the read, freed off the thread.
+    m_model->takeRead(*read.model);
+    m_merge->vns_install(m_modelName, m_model, read.stamp);
+    if (m_profileWidget && m_model->m_nodeCountZ != levels)
+        m_profileWidget->m_profile = m_model->profile_VNS_Create(2);
+    fillCombos();
+    if (then)
+        then();
 }
 
 void VNSMapWidget::readModelData(TomoVNS* model)
@@ -123,11 +224,22 @@ void VNSMapWidget::readModelData(TomoVNS* model)
     model->geom_reloadShotStation();
 }
 
-void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
+VNSMapWidget::Description VNSMapWidget::describe(TomoVNS& model)
 {
-    // Another window's opening may still be reading into the same model object; the lock is
-    // let go before opened() is told, whose receivers may open further windows.
-    std::unique_lock<std::mutex> reading(openingReads());
+    Description d;
+    if (const auto& grid = model.m_modelGrid) {
+        d.nodeSpacing = grid->nodeSpacingH();
+        d.nodesInline = grid->m_nodeCountX;
+        d.nodesCrossline = grid->m_nodeCountY;
+        d.coverageArea = model.raypathCoverage_area_sqmiles();
+    }
+    d.nodesVertical = model.m_nodeCountZ;
+    d.memoryMB = model.memory() / 1000000;
+    return d;
+}
+
+void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Description& description)
+{
     delete m_openPanel;
     m_openPanel = nullptr;
     m_model = std::move(model);
@@ -135,7 +247,6 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     Errors::ok(m_model != nullptr, "bad VNS model", __LINE__, kSource);
     if (!m_model) {
         addUnopenedNotice("VNS");
-        reading.unlock();
         emit opened();
         return;
     }
@@ -149,7 +260,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
 
     m_tabs = new QTabWidget;
-    addMapTab(createLeftWidget(), true, 0, false);
+    addMapTab(createLeftWidget(description), true, 0, false);
 
     m_pickQCWidget = new VNSPickQCWidget(m_merge, m_model);
     m_tabs->addTab(m_pickQCWidget, "Pick QC");
@@ -162,7 +273,7 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     addWidget(m_tabs, 10);
 
     handleTypeChanged();
-    // The worker has just read the model's data: the combos only list it.
+    // The model's data is as its read left it: the combos only list it.
     fillCombos();
 
     connect(m_merge.get(), &Program_Merge::ipc_line, this, &VNSMapWidget::ipc_line);
@@ -174,7 +285,6 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model)
     attachHistogram();
 
     reload();
-    reading.unlock();
     emit opened();
 }
 
@@ -186,7 +296,7 @@ TomoPickQCWidget* VNSMapWidget::pickWindow() const { return m_pickQCWidget; }
 
 // ---- layout -----------------------------------------------------------------------------------
 
-QWidget* VNSMapWidget::createLeftWidget()
+QWidget* VNSMapWidget::createLeftWidget(const Description& description)
 {
     auto* display = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     addTrackRows(display);
@@ -212,24 +322,33 @@ QWidget* VNSMapWidget::createLeftWidget()
     display->addStretch(10);
     Tools_Qt::fontResize(display, -1, true);
 
-    const auto& grid3 = m_model->m_modelGrid;
-    return createControlTabs(
-        display, {{"Node spacing (ft/m)", number6(grid3->nodeSpacingH())},
-                  {"Node count, inline", QString::number(grid3->m_nodeCountX)},
-                  {"Node count, crossline", QString::number(grid3->m_nodeCountY)},
-                  {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
-                  {"Approx. memory, MB", QString::number(static_cast<qlonglong>(m_model->memory() / 1000000))},
-                  {"Raypath coverage area", number6(m_model->raypathCoverage_area_sqmiles())}});
+    return createControlTabs(display, {{"Node spacing (ft/m)", number6(description.nodeSpacing)},
+                                       {"Node count, inline", QString::number(description.nodesInline)},
+                                       {"Node count, crossline", QString::number(description.nodesCrossline)},
+                                       {"Node count, vertical", QString::number(description.nodesVertical)},
+                                       {"Approx. memory, MB", QString::number(static_cast<qlonglong>(description.memoryMB))},
+                                       {"Raypath coverage area", number6(description.coverageArea)}});
 }
 
 // ---- reloads ----------------------------------------------------------------------------------
 
-void VNSMapWidget::reloadCombos()
+void VNSMapWidget::reloadCombos() { reloadModel(nullptr); }
+
+void VNSMapWidget::reloadModel(std::function<void()> then)
 {
     if (!m_model)
         return;
-    readModelData(m_model.get());
+    // What the model holds now is listed at once (a grid just made shows), what the read gives
+    // once it is in.
     fillCombos();
+    const auto plan = m_merge->vns_readPlan(m_modelName);
+    if (!plan) {
+        Errors::printLine("VNSMapWidget: the model could not be read again");
+        if (then)
+            then();
+        return;
+    }
+    startRead(plan, false, std::move(then));
 }
 
 void VNSMapWidget::fillCombos()
@@ -237,7 +356,11 @@ void VNSMapWidget::fillCombos()
     std::vector<std::string> columns = Table::columns_intersection(m_model->m_shotTable, m_model->m_stationTable);
     std::sort(columns.begin(), columns.end());
     m_comboColumn->insertList(columns);
-    std::vector<std::string> grids = m_model->grid_list();
+    // The grids the model holds (grid_list would read the grid file again, here on the interface
+    // thread; the read that gave the model read it just before).
+    std::vector<std::string> grids;
+    for (const auto& entry : m_model->m_grids)
+        grids.push_back(entry.first);
     m_combo2D->insertList(grids);
     std::vector<std::string> volumes = m_model->threeD_List();
     m_combo3D->insertList(volumes);
@@ -251,8 +374,7 @@ void VNSMapWidget::reloadAllModelData()
     if (!m_model)
         return;
     Errors::printLine("VNSMapWidget::reloadAllModelData");
-    m_model->read_base();
-    m_model->geom_reloadShotStation();
+    // The read of "Reload all data" reads the description, the grids and both tables again.
     reloadCombos();
 }
 
@@ -262,10 +384,12 @@ void VNSMapWidget::handleDataModified()
 {
     if (!m_model)
         return;
-    reloadCombos();
-    m_profileWidget->reloadCombo();
-    m_profileWidget->reload();
-    reload();
+    // The profile and the map follow once the model is read again, as they show what it holds.
+    reloadModel([this] {
+        m_profileWidget->reloadCombo();
+        m_profileWidget->reload();
+        reload();
+    });
 }
 
 void VNSMapWidget::handleTabs(int)
@@ -343,10 +467,35 @@ std::shared_ptr<Array_Float_2D> VNSMapWidget::volumeValues(std::string& captureN
     captureName = "THREED_" + name + "_" + Utf8::toStd(m_comboDepth->currentText());
     if (name.empty() || k < 0)
         return nullptr;
-    auto volume = m_model->threeD_Get(name);
-    if (volume && volume->plane3_prep(k))
-        return volume->m_plane3;
-    return nullptr;
+    // "Velocity" is converted from the slowness plane alone, not from a converted copy of the
+    // whole volume; a name the model does not hold shows nothing and adds nothing to it.
+    const bool velocity = name == "Velocity";
+    const auto found = m_model->m_threeD.find(velocity ? "Slowness" : name);
+    if (found == m_model->m_threeD.end() || !found->second)
+        return nullptr;
+    Partial3D_Float& volume = *found->second;
+    if (k >= volume.m_length3)
+        return nullptr;
+    auto plane = Array_Float_2D::instance(volume.m_length1, volume.m_length2);
+    // One value of every column: a walk over the whole volume's memory, shared out by rows among
+    // threads while this one waits (nothing changes the volume meanwhile). Absent columns read 0,
+    // as the volume's own plane gives them.
+    const int32_t rows = volume.m_length1, perRow = volume.m_length2;
+    constexpr int32_t RowsPerTask = 64;
+    const int32_t tasks = (rows + RowsPerTask - 1) / RowsPerTask;
+    BoundedRunner::run(tasks, BoundedRunner::capFor(int64_t(rows) * perRow, 1 << 18), [&](int32_t task) {
+        for (int32_t i = task * RowsPerTask; i < std::min(rows, (task + 1) * RowsPerTask); ++i) {
+            float* const* columns = volume.m_pData[i];
+            float* row = plane->m_data[i];
+            for (int32_t j = 0; j < perRow; ++j) {
+                const float* c = columns[j];
+                const float v = c ? c[k] : 0.0f;
+                row[j] = velocity ? Partial3D_Float::velocityOf(v) : v;
+            }
+        }
+    });
+    plane->m_rangeStale = true;
+    return plane;
 }
 
 void VNSMapWidget::vertProfile(double x, double y)

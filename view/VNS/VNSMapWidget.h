@@ -4,14 +4,20 @@
 // window and a tab of sub-windows (map, pick quality control, geometry tools, profile) that share
 // the one model object. The map shows a 2-D grid, a plane of a 3-D array or the geometry tables,
 // with the shared profile line and selection polygon on top; the right column shows the vertical
-// velocity profile under the cursor and the map's colour histogram. The model is read on a worker:
-// until opened() the window shows its title and a greyed bar, and may be closed. A model that
-// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
+// velocity profile under the cursor and the map's colour histogram. A model that another window
+// read and whose files have not changed since is taken as it is; otherwise the model is read on a
+// worker into an object of the worker's own, handed over (to the merge's cache and this window)
+// on the interface thread when the read ends: until opened() the window shows its title and a
+// greyed bar, and may be closed. "Reload all data" reads the model again the same way and puts
+// what it read into the window's model object on the interface thread. No object a window draws
+// from is changed off the interface thread. A model that cannot be opened leaves a window with
+// its title and one line saying so, and every slot idle.
 
 #include "Shared/TomoMapWidget.h"
 
-#include <mutex>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +30,7 @@ namespace Velmora {
 class ComboStringList;
 class Program_Merge;
 class TomoVNS;
+class VNS_ModelRead;
 class VNSAnalysisWidget;
 class VNSPickQCWidget;
 class VNSProfileWidget;
@@ -37,6 +44,8 @@ public:
     std::shared_ptr<TomoVNS> model() const { return m_model; }
     // True until the model's reading has ended (opened, or found unopenable).
     bool opening() const { return m_opening; }
+    // True while "Reload all data" reads the model again on a worker.
+    bool reading() const { return m_readsRunning > 0; }
 
     std::shared_ptr<TomoVNS> m_model;
 
@@ -68,16 +77,41 @@ public slots:
     void handleUIH_Polygon(UIH* sender) override;
 
 private:
-    QWidget* createLeftWidget();
-    // On the interface thread once the worker read the model (null: it could not be opened).
-    void finishOpening(std::shared_ptr<TomoVNS> model);
-    // What "Reload all data" reads again; the worker's first read at opening is the same.
+    // What a read on a worker hands over.
+    struct Read;
+    // The "Model description" of the History tab, worked out once from the model as opened.
+    struct Description {
+        double nodeSpacing = 0;
+        int32_t nodesInline = 0;
+        int32_t nodesCrossline = 0;
+        int32_t nodesVertical = 0;
+        int64_t memoryMB = 0;
+        double coverageArea = 0;
+    };
+    // Walks the model's volumes and coverage: on the worker that read the model, or on the
+    // interface thread for a model other windows draw from.
+    static Description describe(TomoVNS& model);
+    QWidget* createLeftWidget(const Description& description);
+    // In the turn of the event loop after construction: the model taken as it is, or read.
+    void beginOpening();
+    // The model read on a worker (opening: with what the first opening adds), handed over to
+    // handOver on the interface thread.
+    void startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool opening, std::function<void()> then);
+    void handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then);
+    // On the interface thread once the model is there (null: it could not be opened).
+    void finishOpening(std::shared_ptr<TomoVNS> model, const Description& description);
+    // What "Reload all data" reads again on the worker; the first read of an opening is the same.
     static void readModelData(TomoVNS* model);
-    // Held while a model is read for a window and while a window is built on it.
-    static std::mutex& openingReads();
+    // Reads the model again on a worker; the combos list what the model holds at once and again
+    // once the read is in, then `then` runs.
+    void reloadModel(std::function<void()> then);
     void fillCombos();
 
     bool m_opening = true;
+    // The reads of "Reload all data" started so far (only the last one's result is taken) and
+    // those not ended yet.
+    int m_readsStarted = 0;
+    int m_readsRunning = 0;
     // The greyed bar shown while the model is read.
     QWidget* m_openPanel = nullptr;
 
@@ -87,6 +121,8 @@ private:
     void reloadControls() override;
     // With "Show HTI vectors": the fast directions of the depth level chosen for volumes.
     void addMapOverlays() override;
+    // Plane k of a volume into an array of the window's own: what another window of the model
+    // draws stays as it is.
     std::shared_ptr<Array_Float_2D> volumeValues(std::string& captureName) override;
     std::string mapCaptureFolder() override;
     void segmentEdited(double x1, double y1, double x2, double y2) override;

@@ -47,12 +47,15 @@ VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, std::sh
 VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : TomoProfileWidget(std::move(merge), modelName)
 {
+    // A model a map window read and whose files have not changed has its increases worked out
+    // already (and other windows draw from it); one opened here has not.
     if (m_merge)
+        m_model = m_merge->vns_current(modelName);
+    if (m_merge && !m_model) {
         m_model = m_merge->vns_get(modelName, false);
-    // A model handed in comes from a window that has worked its increases out off the interface
-    // thread; one opened here has not.
-    if (m_model)
-        Tools_VNS::velocity_increase(m_model.get());
+        if (m_model)
+            Tools_VNS::velocity_increase(m_model.get());
+    }
     createWidget();
 }
 

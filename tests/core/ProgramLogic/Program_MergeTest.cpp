@@ -27,6 +27,7 @@
 #include "Shared/Tables/TableFileManager.h"
 #include "Stack/Stack_Old.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNS_ModelRead.h"
 #include "Velocity/PickCollection.h"
 #include "Velocity/VelocityManager.h"
 
@@ -1163,4 +1164,56 @@ TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
         EXPECT_DOUBLE_EQ(t->getDouble(static_cast<size_t>(row), static_cast<size_t>(t->column_index("Elevation", DataType::Float64))),
                          123.0);
     }
+}
+
+TEST(Program_MergeRegistry, AWindowsReadOfAVnsModelIsItsOwnUntilInstalledAndCurrentWhileItsFilesAre)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string vns = m->vns_path("V");
+    fs::create_directories(vns);
+    capture([&] {
+        // A model of three levels.
+        std::make_shared<TomoVNS>(vns, "V", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 3, 1.0, -20.0);
+        m->location_add(11, 11, "L1");
+    });
+    EXPECT_FALSE(m->vns_readPlan("None"));
+    const auto shots = m->geometry_Shot();
+    const size_t columns = shots->m_columns.size();
+    auto plan = m->vns_readPlan("V");
+    ASSERT_TRUE(plan);
+    // Read on another thread, into an object that is nobody else's: not in the cache, on copies
+    // of the merge's tables and locations, which the read leaves as they were.
+    std::shared_ptr<TomoVNS> model;
+    std::thread([&] { capture([&] { model = plan->read(); }); }).join();
+    ASSERT_TRUE(model) << plan->refusal();
+    EXPECT_TRUE(m->m_vnsModels.find("V") == m->m_vnsModels.end());
+    EXPECT_FALSE(m->vns_current("V"));
+    EXPECT_NE(model->m_projectShotTable, shots);
+    ASSERT_EQ(model->m_locations.size(), 1u);
+    EXPECT_NE(model->m_locations[0], m->m_locations[0]);
+    EXPECT_EQ(shots->m_columns.size(), columns);
+
+    m->vns_install("V", model, VNS_ModelRead::stamp(vns));
+    EXPECT_EQ(m->vns_current("V"), model);
+    EXPECT_EQ(model->m_projectShotTable, shots);
+    EXPECT_EQ(model->m_projectStationTable, m->geometry_Station());
+    // The merge's own opening of a model it holds refreshes it in place and keeps it current;
+    // its files changed (or a stamp of files that changed during the read) make it stale.
+    std::shared_ptr<TomoVNS> same;
+    capture([&] { same = m->vns_get("V", false); });
+    EXPECT_EQ(same, model);
+    EXPECT_EQ(m->vns_current("V"), model);
+    capture([&] { model->threeD_save(); });
+    EXPECT_FALSE(m->vns_current("V"));
+    m->vns_install("V", model, VNS_ModelRead::stamp(vns));
+    EXPECT_EQ(m->vns_current("V"), model);
+    m->vns_install("V", model, "");
+    EXPECT_FALSE(m->vns_current("V"));
+    // An object the merge reads itself is no window's read.
+    m->vns_install("V", model, VNS_ModelRead::stamp(vns));
+    std::shared_ptr<TomoVNS> reread;
+    capture([&] { reread = m->vns_get("V", true); });
+    EXPECT_NE(reread, model);
+    EXPECT_FALSE(m->vns_current("V"));
 }

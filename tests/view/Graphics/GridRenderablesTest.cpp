@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,40 @@ std::pair<int, int> differingAndBackground(const QImage& image, const QImage& re
             background += reference.pixelColor(x, y) == QColor(200, 210, 220);
         }
     return {differing, background};
+}
+
+// A simple grid painted on a 77 × 71 image of the background grey (200, 210, 220) through its
+// cell paths and as image pixels, the painter shifted, clipped and antialiased as given: both
+// pictures and the colour table's counts of each; the image saved as `saveAs` unless empty.
+struct BothRoutes {
+    QImage reference, image;
+    std::vector<int32_t> referenceCounts, counts;
+};
+BothRoutes paintBothRoutes(PR_SimpleGrid& g, const std::shared_ptr<Viewport2D>& v,
+                           const std::shared_ptr<Painter_ColorArray>& colours, QPoint shift, QRect clip, bool antialias,
+                           const std::string& saveAs)
+{
+    const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
+        QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 210, 220));
+        colours->histogram_clear("", false);
+        g.m_cellsAsImage = asImage;
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, antialias);
+        p.translate(shift);
+        if (!clip.isEmpty())
+            p.setClipRect(clip);
+        g.pri_RenderBase(p, v, colours, 0);
+        p.end();
+        counts = histogramCounts(*colours);
+        return image;
+    };
+    BothRoutes both;
+    both.reference = paint(false, both.referenceCounts);
+    both.image = paint(true, both.counts);
+    if (!saveAs.empty())
+        both.image.save(QString::fromStdString((outputFolder() / (saveAs + ".png")).string()), "PNG");
+    return both;
 }
 
 int greyColumns(const QImage& img, int y, const QColor& c, int* last)
@@ -219,31 +254,12 @@ TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
             colours->setColor(2, QColor(1, 2, 3, 0));
             const double oy = c.sy < 0 ? 70 + fraction : 1 + fraction;
             auto v = manualViewport(c.sx, 2 - fraction, c.sy, oy, 77, 71);
-            const auto paint = [&](bool asImage, std::vector<int32_t>& counts) {
-                QImage image(77, 71, QImage::Format_ARGB32_Premultiplied);
-                image.fill(QColor(200, 210, 220));
-                colours->histogram_clear("", false);
-                g.m_cellsAsImage = asImage;
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing, c.antialias);
-                p.translate(c.shift);
-                if (!c.clip.isEmpty())
-                    p.setClipRect(c.clip);
-                g.pri_RenderBase(p, v, colours, 0);
-                p.end();
-                counts = histogramCounts(*colours);
-                return image;
-            };
-            std::vector<int32_t> referenceCounts, counts;
-            const QImage reference = paint(false, referenceCounts);
-            const QImage image = paint(true, counts);
-            if (step == 0)
-                image.save(QString::fromStdString((outputFolder() / (std::string("simplegrid_") + c.name + ".png")).string()),
-                           "PNG");
-            const auto [differing, background] = differingAndBackground(image, reference);
+            const BothRoutes both = paintBothRoutes(g, v, colours, c.shift, c.clip, c.antialias,
+                                                    step == 0 ? std::string("simplegrid_") + c.name : "");
+            const auto [differing, background] = differingAndBackground(both.image, both.reference);
             EXPECT_EQ(differing, 0);
             EXPECT_GT(77 * 71 - background, 300) << "the reference draws the cells";
-            EXPECT_EQ(counts, referenceCounts);
+            EXPECT_EQ(both.counts, both.referenceCounts);
         }
     // The route each case takes: the image where it can give the paths' pixels.
     for (const Case& c : cases) {
@@ -260,6 +276,154 @@ TEST(PR_SimpleGrid, CellsWrittenAsPixelsAreThePathsPixels)
         ASSERT_TRUE(g.prepPath(manualViewport(c.sx, 2, c.sy, 30, 77, 71), path));
         EXPECT_EQ(g.drawCellsAsImage(p, path, *colours), c.angle == 0 && !c.antialias && !c.translucent) << c.name;
     }
+}
+
+TEST(PR_SimpleGrid, AGridOfFarMoreNodesThanPixelsDrawsAndCountsAsItsPaths)
+{
+    // A map of a large model: four or more nodes to a pixel each way, every cell enlarged to 3 px and
+    // overlapping its neighbours, so that each pixel shows the last of many cells over it. The
+    // pixels written from the last cell over each must be those of the cell paths drawn one
+    // after another, and the counts of the colour table the same: masked, limited, a colour
+    // that is transparent, values outside the table's range, a painter shifted and clipped.
+    const int n1 = 311, n2 = 257;
+    auto values = grid(n1, n2, [](int k, int l) { return float(std::sin(0.05 * k) * std::cos(0.07 * l) * 1.2); });
+    auto limit = grid(n1, n2, [](int k, int l) { return float((k * 7 + l * 3) % 11); });
+    auto mask = Array_Bool_2D::instance(n1, n2);
+    for (int k = 0; k < n1; ++k)
+        for (int l = 0; l < n2; ++l)
+            mask->put(k, l, (k / 9 + l / 13) % 4 != 0);
+    // A mask narrower than the values: the nodes beyond it do not pass.
+    auto narrow = Array_Bool_2D::instance(n1 - 40, n2 - 30);
+    narrow->clear(true);
+    struct Case {
+        const char* name;
+        double sx, sy;
+        bool masked, limited, drawAll, narrowMask;
+        QPoint shift;
+        QRect clip;
+    };
+    const Case cases[] = {
+        {"down", 0.21, 0.23, false, false, false, false, QPoint(0, 0), QRect()},
+        {"up_masked", 0.24, -0.19, true, false, false, false, QPoint(2, -1), QRect()},
+        {"masked_limited", 0.17, -0.26, true, true, false, false, QPoint(0, 0), QRect(5, 9, 60, 50)},
+        {"mask_ignored", 0.21, -0.21, true, true, true, false, QPoint(1, 3), QRect()},
+        {"narrow_mask", 0.22, -0.20, false, false, false, true, QPoint(0, 0), QRect()},
+    };
+    for (const Case& c : cases)
+        for (const double fraction : {0.0, 3 / 128.0, 0.5}) {
+            SCOPED_TRACE(std::string(c.name) + " offset +" + std::to_string(fraction));
+            PR_SimpleGrid g;
+            g.insertArray(values);
+            g.m_x0 = 50;
+            g.m_y0 = -30;
+            g.m_d1 = g.m_d2 = 1;
+            g.m_drawAll = c.drawAll;
+            if (c.masked)
+                g.m_mask = mask;
+            if (c.narrowMask)
+                g.m_mask = narrow;
+            if (c.limited) {
+                g.m_limit = limit;
+                g.m_limitMin = 2;
+                g.m_limitMax = 8;
+            }
+            // Values run over ±1.2: the ends lie outside the table's range, and colour 4 is clear.
+            auto colours = lockedColours(17, -1.0, 1.0);
+            colours->setColor(4, QColor(9, 9, 9, 0));
+            const double oy = c.sy < 0 ? 70 + fraction : 1 + fraction;
+            // Node (k, l) at pixel (2 + sx·k, oy + sy·l): the whole grid on the image.
+            auto v = manualViewport(c.sx, 2 - fraction - 50 * c.sx, c.sy, oy + 30 * c.sy, 77, 71);
+            const BothRoutes both = paintBothRoutes(g, v, colours, c.shift, c.clip, false,
+                                                    fraction == 0 ? std::string("manynodes_") + c.name : "");
+            const auto [differing, background] = differingAndBackground(both.image, both.reference);
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(77 * 71 - background, 1000) << "the reference draws the cells";
+            EXPECT_EQ(both.counts, both.referenceCounts);
+            // Counting alone counts the same nodes.
+            colours->histogram_clear("", false);
+            g.countColors(*colours);
+            EXPECT_EQ(histogramCounts(*colours), both.referenceCounts);
+        }
+}
+
+TEST(PR_SimpleGrid, ColourBoundsAreThoseOfTheNodesThatPassOneByOne)
+{
+    // The bounds a renderable gives are those of Bounds::expand over every node that passes the
+    // mask and the limit, in order: the first value sets both ends (a value that is not a number
+    // too, which then holds them), later ones that are not numbers move nothing; bounds held
+    // before are widened.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The nodes the mask or the limit leaves out hold the far values: bounds that counted them
+    // would be wider.
+    const auto values = grid(40, 30, [](int k, int l) {
+        const float far = (k + l) % 3 == 0 ? 1000.0f : (k * l) % 7 == 0 || (k * l) % 7 > 4 ? 500.0f : 0.0f;
+        return float((k * 37 + l * 11) % 101) - 50.5f + (k % 2 ? far : -far);
+    });
+    const auto mask = Array_Bool_2D::instance(40, 30);
+    for (int k = 0; k < 40; ++k)
+        for (int l = 0; l < 30; ++l)
+            mask->put(k, l, (k + l) % 3 != 0);
+    const auto limit = grid(40, 30, [](int k, int l) { return float((k * l) % 7); });
+    struct Case {
+        const char* name;
+        bool masked, limited;
+        std::vector<std::pair<int, int>> nans;
+        bool prior;
+    };
+    const Case cases[] = {
+        {"all", false, false, {}, false},
+        {"masked", true, false, {}, false},
+        {"masked_limited", true, true, {}, false},
+        {"nan_inside", true, false, {{5, 7}, {20, 20}}, false},
+        {"nan_first", false, false, {{0, 0}}, false},
+        {"nan_first_after_prior", false, false, {{0, 0}}, true},
+        {"prior_widened", true, true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = values->clone();
+        for (const auto& [k, l] : c.nans)
+            v->put(k, l, nan);
+        PR_SimpleGrid g;
+        g.insertArray(v);
+        g.m_drawAll = true; // drawing everything leaves the bounds to the mask and the limit
+        if (c.masked)
+            g.m_mask = mask;
+        if (c.limited) {
+            g.m_limit = limit;
+            g.m_limitMin = 1;
+            g.m_limitMax = 4;
+        }
+        auto expected = Bounds::instance();
+        auto bounds = Bounds::instance();
+        if (c.prior) {
+            expected->expand(-3.0);
+            expected->expand(70.0);
+            bounds->expand(-3.0);
+            bounds->expand(70.0);
+        }
+        for (int k = 0; k < 40; ++k)
+            for (int l = 0; l < 30; ++l) {
+                const bool masked = !c.masked || mask->get(k, l);
+                const float lim = limit->get(k, l);
+                const bool limited = !c.limited || (lim >= 1 && lim <= 4);
+                if (masked && limited)
+                    expected->expand(double(v->get(k, l)));
+            }
+        g.pri_ColorBounds(bounds, 0);
+        ASSERT_EQ(bounds->m_valid, expected->m_valid);
+        const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        EXPECT_TRUE(same(bounds->m_min, expected->m_min)) << bounds->m_min << " " << expected->m_min;
+        EXPECT_TRUE(same(bounds->m_max, expected->m_max)) << bounds->m_max << " " << expected->m_max;
+    }
+    // A mask that passes nothing leaves the bounds unset.
+    PR_SimpleGrid none;
+    none.insertArray(values);
+    none.m_mask = Array_Bool_2D::instance(40, 30);
+    none.m_mask->clear(false);
+    auto bounds = Bounds::instance();
+    none.pri_ColorBounds(bounds, 0);
+    EXPECT_FALSE(bounds->m_valid);
 }
 
 TEST(PR_SimpleGrid, VectorsEveryFourthNodeAndBareGridLines)

@@ -253,7 +253,20 @@ TEST(VNSMapWidget, DataModifiedRefreshesCombosProfileThenMap)
     VNSMapWidget* window = o.window;
     const int reloads = window->m_reloads;
     window->m_profileWidget->m_calls.clear();
-    capture([&] { emit window->m_analysisWidget->dataModified(); });
+    // The model is read again on a worker (held on the latch here): the profile and the map wait
+    // for it, the window greyed meanwhile.
+    {
+        WorkerLatch latch;
+        capture([&] { emit window->m_analysisWidget->dataModified(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_TRUE(window->reading());
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_TRUE(window->m_profileWidget->m_calls.empty());
+        EXPECT_EQ(window->m_reloads, reloads);
+        latch.open();
+        capture([&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !window->reading(); }, 60000)); });
+    }
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(window->m_profileWidget->m_calls,
               (std::vector<std::string>{"VNSProfileWidget::reloadCombo()", "VNSProfileWidget::reload()"}));
     EXPECT_EQ(window->m_reloads, reloads + 1);
@@ -456,6 +469,8 @@ TEST(VNSMapWidget, HtiVectorsLieAlongTheFastDirectionsOfTheChosenLevel)
         percent->put(otherLevel.i, otherLevel.j, level + 1, float(otherLevel.percent));
         model->threeD_save();
         window->handleDataModified();
+        // The window reads the model again before it draws.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->reading(); }, 60000));
     });
     window->m_comboDepth->setCurrentIndex(level);
     capture([&] { window->reload(); });
@@ -583,11 +598,13 @@ TEST(VNSMapWidget, ShownTheWindowComesToRestAndTheMapPaintsAtOneSize)
 
 // The model is read on a worker (held here on a latch the test opens): meanwhile the window
 // shows its title and a greyed "Opening model" bar, another window takes a click, and a window
-// deleted before the read ends gets nothing; the one kept is built once the read ends.
+// deleted before the read ends gets nothing although its read's result comes; the one kept is
+// built once the read ends.
 TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileGetsNothing)
 {
     VnsWorkbench w;
     ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkerResults results;
     WorkerLatch latch;
     QTabWidget tabs;
     tabs.resize(900, 500);
@@ -599,7 +616,6 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
         closed = new VNSMapWidget(w.f.merge, "Line1");
     });
     QSignalSpy keptOpened(kept, &VNSMapWidget::opened);
-    QSignalSpy closedOpened(closed.data(), &VNSMapWidget::opened);
     tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 2; }, 20000));
@@ -631,7 +647,9 @@ TEST(VNSMapWidget, TheModelIsReadOffTheInterfaceThreadAndAWindowClosedMeanwhileG
     latch.close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(closedOpened.count(), 0);
+    // Both reads came back to the interface thread; the one of the deleted window found none.
+    EXPECT_EQ(results.delivered, 1);
+    EXPECT_EQ(results.dropped, 1);
     EXPECT_EQ(keptOpened.count(), 1);
     EXPECT_TRUE(kept->isEnabled());
     ASSERT_TRUE(kept->model());

@@ -23,6 +23,7 @@
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSMapWidget.h"
+#include "Shared/WorkerRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -120,10 +121,34 @@ inline void inPlace(QWidget* dialog)
             box->setChecked(false);
 }
 
+// Counts the results of windows' workers as they reach the interface thread, by whether their
+// window still existed to take them.
+struct WorkerResults {
+    int delivered = 0;
+    int dropped = 0;
+    WorkerResults()
+    {
+        Velmora::WorkerRun::setResultHook([this](bool taken) { ++(taken ? delivered : dropped); });
+    }
+    ~WorkerResults() { Velmora::WorkerRun::setResultHook({}); }
+    WorkerResults(const WorkerResults&) = delete;
+    WorkerResults& operator=(const WorkerResults&) = delete;
+};
+
 // The project window's part: a workbench per model as a tab.
 class VnsHost {
 public:
     explicit VnsHost(std::shared_ptr<Velmora::Program_Merge> merge) : m_merge(std::move(merge)) {}
+    // A read still running (a reload, a model let go off the interface thread) ends before the
+    // fixture's folder goes.
+    ~VnsHost() { waitForWorkers(); }
+    VnsHost(const VnsHost&) = delete;
+    VnsHost& operator=(const VnsHost&) = delete;
+
+    static bool waitForWorkers()
+    {
+        return QTest::qWaitFor([] { return Velmora::WorkerRun::running() == 0; }, 60000);
+    }
 
     Velmora::VNSMapWidget* add_vns(const std::string& name)
     {
