@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QtTest>
 
 #include <filesystem>
 #include <map>
@@ -105,10 +106,18 @@ class AansHost {
 public:
     explicit AansHost(std::shared_ptr<Velmora::Program_Merge> merge) : m_merge(std::move(merge)) {}
 
-    Velmora::AANS_ModelWidget* add_aans(const std::string& name)
+    // The tab, as the project window adds it, while its model is still being read.
+    Velmora::AANS_ModelWidget* open_aans(const std::string& name)
     {
         auto* window = new Velmora::AANS_ModelWidget(m_merge, name);
         tabs.addTab(window, QString::fromStdString("AANS - " + name));
+        return window;
+    }
+    // The tab once its model is read (or found unopenable).
+    Velmora::AANS_ModelWidget* add_aans(const std::string& name)
+    {
+        auto* window = open_aans(name);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000));
         return window;
     }
 

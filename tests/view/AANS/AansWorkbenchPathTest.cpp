@@ -183,11 +183,9 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     writeText(file, text);
     const auto before = w.snapshot();
 
-    // The interpolation's first look-up of the model waits for this lock, which the interface
-    // thread holds: the workers are held while the test looks at the window, and go on once the
-    // window is gone.
-    const std::shared_ptr<AANS_Model> model = window->model();
-    std::unique_lock<std::recursive_mutex> hold(model->m_mutex);
+    // The interpolation's worker (the import's second) waits on this latch, which the test
+    // opens once it has looked at the window and deleted it.
+    WorkerLatch hold(2);
     QPointer<AANS_ModelWidget> alive(window);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     QPushButton* modifications = nullptr;
@@ -214,11 +212,11 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
             picture = showAndGrab(&host.tabs, "ImportRunning");
             host.tabs.close();
             delete window;
-            hold.unlock();
+            hold.open();
         } else if (waited.elapsed() > 60000) {
             // Never seen: let the workers go so that the test ends and fails.
             seen = true;
-            hold.unlock();
+            hold.open();
         }
     });
     poll.start(5);
@@ -234,8 +232,7 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen && WorkerRun::running() == 0; }, 120000));
     driver.finish();
     poll.stop();
-    if (hold.owns_lock())
-        hold.unlock();
+    hold.close();
 
     ASSERT_TRUE(seen);
     EXPECT_FALSE(alive);
@@ -251,6 +248,11 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     ASSERT_TRUE(reread.m_modelGrid->setNearestIndices(1200, 1200));
     const int i = reread.m_modelGrid->m_nearestIndexX, j = reread.m_modelGrid->m_nearestIndexY;
     EXPECT_NEAR(reread.threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+    // The model the merge hands out took the import too, though its window went before the end.
+    QCoreApplication::processEvents();
+    const auto held = w.f.merge->aans_get("Area1", false);
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(held->threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
 }
 
 // While an import's worker is held (on a latch the test opens only once the click was taken), the
