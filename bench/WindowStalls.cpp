@@ -955,7 +955,7 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
 
 // A window whose model is still being read on a worker.
 bool opening(const VNSMapWidget* window) { return window->opening(); }
-bool opening(const AANS_ModelWidget*) { return false; }
+bool opening(const AANS_ModelWidget* window) { return window->opening(); }
 
 // A model's window opened through its entry in a project menu, with its first paint; a null
 // window (the run reported and skipped with the message) when none opened on the model.
@@ -1067,11 +1067,41 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
             state.SkipWithError("no import entry");
             return;
         }
+        // The display types of the map, as a user looks at the model before importing.
+        script.step("layer at a fixed depth", [&] { window->m_radDepth->click(); });
+        script.step("depth 100", [&] {
+            window->m_depth->setText("100");
+            emit window->m_depth->returnPressed();
+        });
+        script.step("layer at a fixed elevation", [&] { window->m_radElevation->click(); });
+        const int levels = window->m_comboElevation->count();
+        if (levels > 1)
+            script.step("elevation " + window->m_comboElevation->itemText(levels / 2).toStdString(),
+                        [&] { window->m_comboElevation->setCurrentIndex(levels / 2); });
+        script.step("difference of two levels", [&] {
+            window->m_radDifference->click();
+            window->m_comboSecond->setCurrentIndex(std::max(0, levels - 1));
+        });
+        script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
+        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
+            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
+        script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
+        script.step(
+            "reload all data",
+            [&] {
+                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                    reload->click();
+            },
+            [window] { return !window->reading(); });
         const auto slowness = window->model()->threeD_Get("Slowness");
         const float before = slowness->get(nodes / 2, nodes / 2, aansLevels() / 2);
         ImportFiller filler(title, fields);
         AANS_AnalysisWidget* bar = window->m_analysisWidget;
         script.step(stepName, [&] { import->trigger(); }, [bar] { return !bar->importing(); });
+        script.step("reload plot", [&] {
+            if (auto* reload = childWithText<QPushButton>(window, "Reload plot"))
+                reload->click();
+        });
         state.counters["dialog_filled"] = filler.filled();
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         const float after = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);

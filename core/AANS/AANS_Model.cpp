@@ -122,10 +122,12 @@ AANS_Model::~AANS_Model()
 std::shared_ptr<AANS_Model> AANS_Model::instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
                                                  const std::shared_ptr<Table>& stationTable)
 {
-    // Taken first: a save that lands during the read makes the stamps differ.
-    const std::string stamp = folderStamp(path);
+    // Taken before and after: a read that wrote (the first read of a folder adds the columns
+    // its tables lack) or met another program's save has no stamp, and is read again next time.
+    const std::string before = folderStamp(path);
     auto model = std::make_shared<AANS_Model>(path, shotTable, stationTable);
-    model->m_folderStamp = stamp;
+    if (folderStamp(path) == before)
+        model->m_folderStamp = before;
     return model;
 }
 

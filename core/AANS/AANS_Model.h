@@ -45,7 +45,8 @@ public:
     explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
     ~AANS_Model();
 
-    // The existing folder's model, with the folder's stamp taken before the read.
+    // The existing folder's model, with the folder's stamp when nothing wrote the folder during
+    // the read (else none).
     static std::shared_ptr<AANS_Model> instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
                                                 const std::shared_ptr<Table>& stationTable);
 
@@ -70,7 +71,8 @@ public:
     // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
     // a folder. Two equal stamps: nothing the model is read from was written between them.
     static std::string folderStamp(const std::string& path);
-    // The folder's stamp when instance() read this object, or when a window last saved it.
+    // The folder's stamp when instance() read this object, or when a window last saved it; ""
+    // when it is not known to hold what the folder holds.
     std::string m_folderStamp;
 
     // ---- node axis and model-wide operations ----------------------------------------------------

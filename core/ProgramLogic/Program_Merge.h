@@ -218,9 +218,8 @@ public:
         std::shared_ptr<AANS_Model> held;
     };
     AansSource aans_source(const std::string& name);
-    // On any thread: the source's model read into an object of its own, with its folder's stamp
-    // taken before the read; null when there is none, or when its own tables were refused (why
-    // in `refusal`).
+    // On any thread: the source's model read into an object of its own (AANS_Model::instance);
+    // null when there is none, or when its own tables were refused (why in `refusal`).
     static std::shared_ptr<AANS_Model> aans_read(const AansSource& source, std::string& refusal);
     // On the interface thread: the model becomes the one the merge hands out under that name, the
     // project's geometry columns merged into its tables as aans_get merges them.
