@@ -370,6 +370,74 @@ TEST(AANS_Imports, AProfileWindowDrawsTheModelAsItWasUntilTheImportIsHandedOver)
     EXPECT_NE(showAndGrab(profile.get(), "ProfileAfterTheImport"), drawn);
 }
 
+// While the import's worker fills and saves its draft, a profile window and a second AANS window
+// of the model keep drawing it on the interface thread (the interface thread draws again and
+// again until the worker has ended, without turning its event loop): they draw the model as it
+// was. Run under ThreadSanitizer, no report.
+TEST(AANS_Imports, TheWindowsOfTheModelDrawWhileAnImportFillsItsDraft)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* window = nullptr;
+    AANS_ModelWidget* second = nullptr;
+    capture([&] {
+        window = host.add_aans("Area1");
+        second = host.add_aans("Area1");
+    });
+    ASSERT_TRUE(window->model());
+    ASSERT_EQ(second->model(), window->model());
+    capture([&] { second->m_radDepth->click(); });
+    std::unique_ptr<AANS_ProfileWidget> profile;
+    capture([&] { profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1"); });
+    capture([&] { profile->ipc_line(300, 1200, 2100, 1200); });
+    ASSERT_TRUE(profile->m_profile->Valid);
+    auto& section = *profile->m_profile;
+    const auto middle = [&] {
+        auto values = section.ColumnList[static_cast<size_t>(section.NumColumnsUsed / 2)]->data_get("Slowness");
+        return std::vector<float>(values->m_data, values->m_data + values->m_length);
+    };
+    const std::vector<float> old = middle();
+
+    const std::string file = w.f.root + "/points.csv";
+    std::string text;
+    for (int x = 0; x <= 2400; x += 100)
+        for (int y = 0; y <= 2400; y += 100)
+            for (int z = -1900; z <= 300; z += 100)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
+    writeText(file, text);
+    WorkerLatch latch(2);
+    ModalDriver driver;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+    driver.press("into model Area1.", "OK");
+    AANS_AnalysisWidget* bar = window->m_analysisWidget;
+    capture([&] { bar->menu_Import_Vel_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
+    int drawnMeanwhile = 0;
+    bool asItWas = true;
+    capture([&] {
+        latch.open();
+        for (int n = 0; WorkerRun::running() > 0 && n < 100000; ++n) {
+            profile->reload();
+            second->reload();
+            asItWas = asItWas && middle() == old;
+            ++drawnMeanwhile;
+        }
+    });
+    EXPECT_GT(drawnMeanwhile, 0);
+    EXPECT_TRUE(asItWas);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+    latch.close();
+    capture([&] { profile->reload(); });
+    EXPECT_NE(middle(), old);
+    EXPECT_NEAR(middle()[10], 0.25f, 1e-3f);
+}
+
 TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
 {
     Interpolator3D interpolator(100, 50, 10);
