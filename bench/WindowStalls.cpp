@@ -10,8 +10,11 @@
 // over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, and at 100,000 points
 // over models of 10 and 100 times its nodes (190 x 190, 600 x 600), imported in place; its
 // "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
-// two nodes each way. Both imports and the VNS model's reading run on workers: the stall is what
-// the interface thread is held while they run and when their result is shown.
+// two nodes each way. Each AANS row opens the window on its model, shows the map's display types
+// (a depth slice at two depths, a level, the difference of two levels, the 2-D array again), its
+// tabs, presses "Reload all data", imports, and reloads the map. Both imports, the AANS window's
+// opening and reload and the VNS model's reading run on workers: the stall is what the interface
+// thread is held while they run and when their result is shown.
 // Counters:
 // - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
 //   which the window (or a widget inside it) was first painted;
