@@ -12,7 +12,8 @@
 // "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
 // two nodes each way. Each AANS row opens the window on its model, shows the map's display types
 // (a depth slice at two depths, a level, the difference of two levels, the 2-D array again), its
-// tabs, presses "Reload all data", imports, and reloads the map. Both imports, the AANS window's
+// tabs, presses "Reload all data", imports, reloads the map, and closes the window and opens it
+// again (on the model the merge then holds: counter reopened_same_model). Both imports, the AANS window's
 // opening and reload and the VNS model's reading run on workers: the stall is what the interface
 // thread is held while they run and when their result is shown.
 // Counters:
@@ -1105,6 +1106,18 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
             if (auto* reload = childWithText<QPushButton>(window, "Reload plot"))
                 reload->click();
         });
+        // The model the merge now holds is as its folder is: a window opened on it again takes it.
+        script.step("close the window", [&] { project->close_tab_main(project->m_tabsMain->indexOf(window)); });
+        AANS_ModelWidget* again = nullptr;
+        script.step(
+            "open the model again",
+            [&] {
+                if (QAction* model = actionWithText(project->m_menuAANS->actions(), name))
+                    model->trigger();
+                again = qobject_cast<AANS_ModelWidget*>(project->m_tabsMain->currentWidget());
+            },
+            [&] { return !again || !again->opening(); });
+        state.counters["reopened_same_model"] = again && again->model() == window->model() ? 1 : 0;
         state.counters["dialog_filled"] = filler.filled();
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         const float after = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);
