@@ -121,6 +121,29 @@ void writeVelocitySegy(const std::string& path, const std::string& map)
     ASSERT_TRUE(dictionary.saveCSV(map));
 }
 
+// The slowness of a filled section's middle column.
+std::vector<float> middleSlowness(AANS_Profile& section)
+{
+    auto values = section.ColumnList[static_cast<size_t>(section.NumColumnsUsed / 2)]->data_get("Slowness");
+    return std::vector<float>(values->m_data, values->m_data + values->m_length);
+}
+
+// A text import of the file into the window's own model, its closing message answered "OK",
+// started and held: its second worker, the interpolation, waits on the latch before it fills the
+// draft (started is false when it never got there).
+struct HeldTextImport {
+    WorkerLatch latch{2};
+    ModalDriver driver;
+    bool started = false;
+    HeldTextImport(AANS_ModelWidget* window, const std::string& file)
+    {
+        answerTextImport(driver, file);
+        driver.press("into model " + QString::fromStdString(window->m_modelName) + ".", "OK");
+        capture([&] { window->m_analysisWidget->menu_Import_Vel_ASCII(); });
+        started = QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000);
+    }
+};
+
 // Runs an import through its menu slot and waits for its end, its last message answered with "OK"
 // (the driver's step for it added here, after the dialog's steps).
 void runImport(AANS_AnalysisWidget* bar, ModalDriver& driver, const std::function<void()>& slot,
@@ -242,11 +265,7 @@ TEST(AANS_Imports, AnImportThatFailsHalfWayLeavesTheModelAsItWas)
         const std::string dir = w.f.root + "/files";
         std::filesystem::create_directories(dir);
         const std::string points = dir + "/points.csv", volume = dir + "/v.sgy", map = dir + "/map.csv";
-        std::string text;
-        for (int x = 0; x <= 2400; x += 300)
-            for (int y = 0; y <= 2400; y += 300)
-                text += std::to_string(x) + "," + std::to_string(y) + ",0,4000\n";
-        writeText(points, text);
+        writeLatticePoints(points, 300, 0);
         if (segy)
             writeVelocitySegy(volume, map);
 
@@ -273,10 +292,7 @@ TEST(AANS_Imports, AnImportThatFailsHalfWayLeavesTheModelAsItWas)
                 setField(d, "Sample spacing (ft/m)", "10");
             });
         else
-            driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-                writeInPlace(d);
-                setField(d, "Select ASCII file", QString::fromStdString(points));
-            });
+            answerTextImport(driver, points);
         driver.press("The import stopped", "OK", [&](QWidget* d) {
             said = ModalDriver::titleOrText(d);
             showAndGrab(d, segy ? "SegyImportStopped" : "TextImportStopped");
@@ -302,46 +318,27 @@ TEST(AANS_Imports, AnImportThatFailsHalfWayLeavesTheModelAsItWas)
 // hands the import over; then it draws the import.
 TEST(AANS_Imports, AProfileWindowDrawsTheModelAsItWasUntilTheImportIsHandedOver)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    AANS_ModelWidget* window = nullptr;
-    capture([&] { window = host.add_aans("Area1"); });
-    ASSERT_TRUE(window->model());
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AansWorkbench& w = o.w;
+    AANS_ModelWidget* window = o.window;
     std::unique_ptr<AANS_ProfileWidget> profile;
     capture([&] { profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1"); });
     ASSERT_EQ(profile->m_model, window->model());
     profile->resize(1200, 900);
     capture([&] { profile->ipc_line(300, 1200, 2100, 1200); });
     ASSERT_TRUE(profile->m_profile->Valid);
-    // The slowness of the section's middle column.
-    const auto middle = [&] {
-        auto& p = *profile->m_profile;
-        auto values = p.ColumnList[static_cast<size_t>(p.NumColumnsUsed / 2)]->data_get("Slowness");
-        return std::vector<float>(values->m_data, values->m_data + values->m_length);
-    };
+    const auto middle = [&] { return middleSlowness(*profile->m_profile); };
     const std::vector<float> old = middle();
     const QImage drawn = showAndGrab(profile.get(), "ProfileBeforeTheImport");
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
-    WorkerLatch latch(2);
-    ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
-    driver.press("into model Area1.", "OK");
+    writeLatticePoints(file, 300, 200);
+    HeldTextImport held(window, file);
+    ASSERT_TRUE(held.started);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
-    capture([&] { bar->menu_Import_Vel_ASCII(); });
-    // The interpolation's worker, held before it fills the draft.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
+    WorkerLatch& latch = held.latch;
+    ModalDriver& driver = held.driver;
     capture([&] { profile->reload(); });
     EXPECT_EQ(middle(), old);
     EXPECT_EQ(showAndGrab(profile.get(), "ProfileWhileTheImportRuns"), drawn);
@@ -393,30 +390,16 @@ TEST(AANS_Imports, TheWindowsOfTheModelDrawWhileAnImportFillsItsDraft)
     capture([&] { profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1"); });
     capture([&] { profile->ipc_line(300, 1200, 2100, 1200); });
     ASSERT_TRUE(profile->m_profile->Valid);
-    auto& section = *profile->m_profile;
-    const auto middle = [&] {
-        auto values = section.ColumnList[static_cast<size_t>(section.NumColumnsUsed / 2)]->data_get("Slowness");
-        return std::vector<float>(values->m_data, values->m_data + values->m_length);
-    };
+    const auto middle = [&] { return middleSlowness(*profile->m_profile); };
     const std::vector<float> old = middle();
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 100)
-        for (int y = 0; y <= 2400; y += 100)
-            for (int z = -1900; z <= 300; z += 100)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
-    WorkerLatch latch(2);
-    ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
-    driver.press("into model Area1.", "OK");
+    writeLatticePoints(file, 100, 100);
+    HeldTextImport held(window, file);
+    ASSERT_TRUE(held.started);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
-    capture([&] { bar->menu_Import_Vel_ASCII(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
+    WorkerLatch& latch = held.latch;
+    ModalDriver& driver = held.driver;
     int drawnMeanwhile = 0;
     bool asItWas = true;
     capture([&] {
@@ -447,18 +430,10 @@ TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
     const std::string file = b.dir + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); },
               "Read 972 points of points.csv into model Area1.");
     EXPECT_EQ(modified.count(), 1);
@@ -610,10 +585,7 @@ TEST(AANS_Imports, TextPointsGiveTheSameNodesOnAnyNumberOfThreads)
         CapOverride threads(cap);
         b.m().threeD_Get("Slowness")->clear(0.0f);
         ModalDriver driver;
-        driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-            writeInPlace(d);
-            setField(d, "Select ASCII file", QString::fromStdString(file));
-        });
+        answerTextImport(driver, file);
         runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); });
         std::vector<float> nodes;
         const auto s = b.m().threeD_Get("Slowness");

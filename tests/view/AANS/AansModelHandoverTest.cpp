@@ -208,13 +208,11 @@ TEST(AANS_ModelWidget, AWindowTakesTheMergesModelAsItIsAndReadsAChangedFolderAga
 // The object read before is never written.
 TEST(AANS_ModelWidget, ReloadAllDataReadsOnAWorkerAndTheWindowDrawsItsModelUntilTheHandover)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    AANS_ModelWidget* window = nullptr;
-    capture([&] { window = host.add_aans("Area1"); });
-    ASSERT_TRUE(window->model());
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AansWorkbench& w = o.w;
+    AansHost& host = o.host;
+    AANS_ModelWidget* window = o.window;
     showElevation(window);
     const auto [west0, east0] = westAndEast(showAndGrab(&host.tabs, "BeforeReload"), window, &host.tabs);
     ASSERT_NE(west0, east0);
@@ -284,10 +282,7 @@ TEST(AANS_ModelWidget, AProjectClosedWhileAWorkerRunsEndsItsMergeOnTheInterfaceT
         {"the text import",
          [](AANS_ModelWidget* window, const std::string& file) {
              ModalDriver driver;
-             driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-                 writeInPlace(d);
-                 setField(d, "Select ASCII file", QString::fromStdString(file));
-             });
+             answerTextImport(driver, file);
              window->m_analysisWidget->menu_Import_Vel_ASCII();
              driver.finish();
          },

@@ -81,20 +81,12 @@ TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
     // Import velocities in place: the model changes, combos and profile window are refreshed,
     // the map waits for "Reload plot".
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     const int reloads = window->m_reloads;
     QSignalSpy profiles(window->m_profileWidget, &AANS_ProfileWidget::profileChanged);
     const auto before = w.snapshot();
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     QAction* import = menuEntry(window->m_analysisWidget, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     driver.press("into model Area1", "OK");
@@ -175,12 +167,7 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     const auto before = w.snapshot();
 
     // The interpolation's worker (the import's second) waits on this latch, which the test
@@ -221,10 +208,7 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     });
     poll.start(5);
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     capture([&] { import->trigger(); });
@@ -279,11 +263,7 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            text += std::to_string(x) + "," + std::to_string(y) + ",0,4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 0);
 
     WorkerLatch latch;
 
@@ -292,10 +272,7 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
         clickedWhileHeld = latch.entered() > 0 && !latch.isOpen();
     });
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     driver.press("Read 81 points of points.csv into model Area1.", "OK");
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
