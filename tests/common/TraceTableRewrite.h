@@ -1,8 +1,8 @@
 #pragma once
 
 // A dataset's trace table written anew with every row as it was, after edit has changed them:
-// how a test gives a table a column it was built without ("Killed", as the binary and GLI
-// imports keep it) or picks of its choice. Header-only on the data library.
+// how a test gives a table a column it was built without ("Killed", which no import writes
+// into a trace table) or picks of its choice. Header-only on the data library.
 
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"

@@ -28,6 +28,7 @@
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/PolygonActionWidget_Grid.h"
 #include "Shared/SliderParameter_Double.h"
+#include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -191,8 +192,10 @@ void MoveoutTrendWidget::killPicks()
     child->value_put("Pick", Utf8::toStd(pick->currentText()));
     child->value_putDouble("MaxError", pickRadius());
     store->value_put("ClassName", "TraceTableModJob");
-    Tools_Qt::execute_SingleCPU(store);
-    QMessageBox::information(nullptr, " ", "Pick kill running in batch");
+    // The notice opens without waiting: the job's result, which the project window shows, comes
+    // after it and closes it. A job that could not be started said so: no notice says that it runs.
+    if (Tools_Qt::execute_SingleCPU(store))
+        StaticProjectFunctions::batchNotice_open(m_merge->name(), StaticProjectFunctions::PickKillRunning, this);
 }
 
 // ---- CSV exchange -----------------------------------------------------------------------------

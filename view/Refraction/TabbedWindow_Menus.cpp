@@ -343,6 +343,8 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // A job of this merge runs in a process of its own: what it wrote (a batch run's picks) is
     // read again before anything of this window reads the merge's traces.
     m_merge->traces_reload();
+    // The notice that the job runs goes before its result shows, never behind it.
+    StaticProjectFunctions::batchNotice_closeFor(merge, className);
     if (className == "TraceTableModJob") {
         std::string comments;
         for (const std::string& c : ds->list_get("Comments"))
@@ -362,8 +364,6 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         std::string comments;
         for (const std::string& c : ds->list_get("Comments"))
             comments += (comments.empty() ? "" : "\n") + c;
-        // The notice that the import runs goes before its result shows, never behind it.
-        StaticProjectFunctions::pickImport_closeNotices(merge);
         if (ds->value_get("Result", "") == "Failed")
             plainBox(this, QMessageBox::Warning, "Pick import failed", comments);
         else

@@ -101,23 +101,57 @@ QListWidget* multiList(BoxLayoutWidget* box, const QString& label, const std::ve
     return list;
 }
 
-// The pick imports' notices still open, with their merges' names.
-std::vector<std::pair<std::string, QPointer<QMessageBox>>>& importNotices()
+// The batch notices still open, with their merges' names and their texts.
+struct OpenNotice {
+    std::string merge;
+    std::string text;
+    QPointer<QMessageBox> box;
+};
+std::vector<OpenNotice>& openNotices()
 {
-    static std::vector<std::pair<std::string, QPointer<QMessageBox>>> notices;
+    static std::vector<OpenNotice> notices;
     return notices;
 }
 
+// The notice that a finished job of each class answers. The trend window's kill runs as a trace
+// table edit: the result of any such edit of the merge closes its notice.
+struct JobNotice {
+    const char* className;
+    const char* text;
+};
+constexpr JobNotice JobNotices[] = {
+    {"PickImport_XYP_Job", StaticProjectFunctions::PickImportRunning},
+    {"PickImport_LinePointPick_Job", StaticProjectFunctions::PickImportRunning},
+    {"PickImport_FFIDChan_Job", StaticProjectFunctions::PickImportRunning},
+    {"PickExport_XYP_Job", StaticProjectFunctions::PickExportRunning},
+    {"TraceTableModJob", StaticProjectFunctions::PickKillRunning},
+};
+
 } // namespace
 
-void StaticProjectFunctions::pickImport_closeNotices(const std::string& mergeName)
+void StaticProjectFunctions::batchNotice_open(const std::string& mergeName, const char* text, QWidget* parent)
 {
-    auto& notices = importNotices();
-    for (auto& [name, box] : notices)
-        if (name == mergeName && box)
-            box->close();
+    // Waiting here in the box's own loop would let the job's result box open on top of it and
+    // leave this notice behind the result.
+    auto* box = new QMessageBox(QMessageBox::Information, " ", text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    openNotices().push_back({mergeName, text, box});
+    box->open();
+}
+
+void StaticProjectFunctions::batchNotice_closeFor(const std::string& mergeName, const std::string& className)
+{
+    const auto job = std::find_if(std::begin(JobNotices), std::end(JobNotices),
+                                  [&](const JobNotice& n) { return className == n.className; });
+    auto& notices = openNotices();
+    const auto answered = [&](const OpenNotice& n) {
+        return job != std::end(JobNotices) && n.merge == mergeName && n.text == job->text;
+    };
+    for (OpenNotice& n : notices)
+        if (n.box && answered(n))
+            n.box->close();
     notices.erase(std::remove_if(notices.begin(), notices.end(),
-                                 [&](const auto& n) { return !n.second || n.first == mergeName; }),
+                                 [&](const OpenNotice& n) { return !n.box || answered(n); }),
                   notices.end());
 }
 
@@ -150,18 +184,9 @@ void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWid
     if (kill)
         job->value_putBool("Kill", kill->isChecked());
     job->value_put(WG::ClassName, className);
-    Tools_Qt::execute_SingleCPU(job);
-    if (!importing) {
-        QMessageBox::information(parent, " ", "Pick export running in batch", QMessageBox::Ok);
-        return;
-    }
-    // Waiting here in the box's own loop would let the job's result box open on top of it and
-    // leave this notice behind the result: it is shown without waiting and closed when the result
-    // comes (pickImport_closeNotices).
-    auto* box = new QMessageBox(QMessageBox::Information, " ", PickImportRunning, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    importNotices().push_back({merge->name(), box});
-    box->open();
+    // A job that could not be started said so: no notice says that it runs.
+    if (Tools_Qt::execute_SingleCPU(job))
+        batchNotice_open(merge->name(), importing ? PickImportRunning : PickExportRunning, parent);
 }
 
 void StaticProjectFunctions::picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent)

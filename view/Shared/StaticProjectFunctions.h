@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -30,19 +31,25 @@ public:
     static void picks_copy(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> model, QWidget* parent);
     static void database_unkill_traces(std::shared_ptr<Program_Merge> merge, QWidget* parent);
 
-    // Closes the "Pick import running in batch" notices of that merge's imports that are still
-    // open: the window that shows an import's result calls it first, so the result never
-    // stands in front of the notice that it ran.
-    static void pickImport_closeNotices(const std::string& mergeName);
+    // The notice that a job started here runs in batch (PickImportRunning, PickExportRunning,
+    // PickKillRunning): shown without waiting, so that the caller returns at once and the notice
+    // is up before the job's result can come; it stays beside the window until the user answers
+    // it or batchNotice_closeFor closes it.
+    static void batchNotice_open(const std::string& mergeName, const char* text, QWidget* parent);
+    // Closes the open notices of that merge that a finished job of that class answers: the
+    // window that shows a job's result calls it first, so the result never stands in front of
+    // the notice that the job runs. A class without a notice closes nothing.
+    static void batchNotice_closeFor(const std::string& mergeName, const std::string& className);
 
     static constexpr const char* PickImportRunning = "Pick import running in batch";
+    static constexpr const char* PickExportRunning = "Pick export running in batch";
+    static constexpr const char* PickKillRunning = "Pick kill running in batch";
     static constexpr const char* FfidChanExportNotAvailable =
         "Pick export to (FFID CHAN PICK) files is not available: no file was written.";
 
 private:
     // The import and export dialogs: a version, a file and a delimiter (and for an import the
-    // kill choice); on OK the job starts and a box says it runs in batch. An import's box does not
-    // wait: it stays open beside the window until it is answered or its result comes.
+    // kill choice); on OK the job starts and its batch notice opens.
     static void pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
                          const char* className, bool importing);
 };

@@ -100,14 +100,16 @@ void Tools_Qt::execute_GUI(const std::string& launchCode, std::shared_ptr<DataSt
         reportFailedStart("Tools_Qt::execute_GUI", program, options != nullptr);
 }
 
-void Tools_Qt::execute_SingleCPU(std::shared_ptr<DataStore> job)
+bool Tools_Qt::execute_SingleCPU(std::shared_ptr<DataStore> job)
 {
     if (!job)
-        return;
+        return false;
     QuandorAppData::singleton().executionData_Save(job);
     const QString program = QCoreApplication::applicationDirPath() + "/Quandor_SingleCPU";
-    if (!startDetached(program, QStringList()))
-        reportFailedStart("Tools_Qt::execute_SingleCPU", program, true);
+    if (startDetached(program, QStringList()))
+        return true;
+    reportFailedStart("Tools_Qt::execute_SingleCPU", program, true);
+    return false;
 }
 
 void Tools_Qt::execute_Video(const std::string&)

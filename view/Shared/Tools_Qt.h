@@ -51,8 +51,9 @@ public:
     // Saves the options as the execution data and starts this program with the launch code.
     static void execute_GUI(const std::string& launchCode, std::shared_ptr<DataStore> options,
                             const std::string& name = std::string());
-    // Saves the job as the execution data and starts the job runner next to this program.
-    static void execute_SingleCPU(std::shared_ptr<DataStore> job);
+    // Saves the job as the execution data and starts the job runner next to this program; false
+    // (the user told) when the runner could not be started.
+    static bool execute_SingleCPU(std::shared_ptr<DataStore> job);
     // The synthetic-survey dialogs: each remembers the output folder ("synthetics_dir") and, when
     // accepted, starts its generating job in the job runner.
     static void create_synthetic_3D();

@@ -296,6 +296,8 @@ TEST(MoveoutTrendWindow, PickKillRequestNeedsALocationAndRecordsTheJob)
         driver.press("Kill bad picks", "OK");
         driver.press("Pick kill running in batch", "OK");
         capture([&] { w.killPicks(); });
+        // The notice does not hold the call: it is answered once the event loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);
@@ -365,6 +367,7 @@ TEST(MoveoutTrendWindow, KillBadPicksKillsThePicksOffTheTrendAndNoOther)
         driver.press("Kill bad picks", "OK");
         driver.press("Pick kill running in batch", "OK");
         capture([&] { QTest::mouseClick(w.m_killButton, Qt::LeftButton); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);

@@ -182,6 +182,17 @@ TEST(PickingWindowKillTrace, WithoutAKilledColumnTheKeySaysWhyAndChangesNothing)
         "Kill trace: the trace table of this trace's dataset has no \"Killed\" column"))
         << picker->m_keyNoticeLabel->text().toStdString();
     EXPECT_TRUE(picker->m_keyNoticeLabel->text().contains("nothing was killed"));
+    // The tooltip says why and what the user can do instead.
+    const QString why = picker->m_keyNoticeLabel->toolTip();
+    EXPECT_TRUE(why.contains("A merge the SEG-Y import made keeps no \"Killed\" column in its trace tables"))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains("\"Kill single pick\" removes the trace's pick")) << why.toStdString();
+    // Every press says so again, over another trace as over the same one.
+    picker->m_keyNoticeLabel->setText("");
+    capture([&] { pressOver(*picker, Qt::Key_B, order[2], 60); });
+    EXPECT_TRUE(picker->m_keyNoticeLabel->text().contains(
+        "Kill trace: the trace table of this trace's dataset has no \"Killed\" column; nothing was killed"))
+        << picker->m_keyNoticeLabel->text().toStdString();
     std::ifstream again(data, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
     EXPECT_EQ(drawnOrder(picker->m_gather).size(), order.size());

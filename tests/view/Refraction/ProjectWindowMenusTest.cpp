@@ -1028,6 +1028,8 @@ TEST(ProjectWindowMenus, PickExportSaysHowManyPicksItWrote)
         });
         driver.press("Pick export running in batch", "OK");
         capture([&] { menuEntry(subMenu(w.m_menuPicks, "Export picks"), "(sx,sy,rx,ry,p) file")->trigger(); });
+        // The notice does not hold the call: it is answered once the event loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
         driver.finish();
         auto request = lastJobRequest();
         ASSERT_TRUE(request);

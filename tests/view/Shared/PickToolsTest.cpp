@@ -352,8 +352,14 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
         const QImage image = showAndGrab(dialog, "export-picks");
         expectDrawn(image, image.rect(), image.pixelColor(1, 1));
     });
-    driver.expect("Pick export running in batch", [](QWidget* box) { ModalDriver::clickButton(box, "OK"); });
+    driver.expect("Pick export running in batch", [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), " ");
+        ModalDriver::clickButton(box, "OK");
+    });
+    const int answered = driver.answered();
     StaticProjectFunctions::picks_ascii_export(f.merge, nullptr);
+    // Like the imports' notices, this one does not hold the call.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == answered + 2; }, 5000));
     driver.finish();
     auto job = executionData(f);
     EXPECT_EQ(job->value_get("ClassName"), "PickExport_XYP_Job");
