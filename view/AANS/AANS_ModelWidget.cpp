@@ -103,8 +103,8 @@ AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const s
     // Reading the model and preparing it grow with the model, so they run on a worker into an
     // object of the worker's own: the window shows its title and a greyed bar meanwhile, every
     // other window (and every window of a model the merge already holds) keeps drawing, and a
-    // window closed meanwhile gets nothing. A model the merge holds as its folder still is
-    // is taken as it is, and touched only here on the interface thread.
+    // window closed meanwhile gets nothing. A model the merge holds, whose folder is as it was
+    // read, is taken as it is and worked on only on the interface thread.
     m_openPanel = readingPanel("Opening model " + Utf8::toQt(m_modelName));
     addWidget(m_openPanel, 10);
     const Program_Merge::AansSource source = m_merge->aans_source(m_modelName);
@@ -181,8 +181,8 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     m_tabs->addTab(new GeometryWidget_Crossplot, "Crossplots");
     addWidget(m_tabs, 10);
 
-    // reload() sets the type controls' enabled state itself; the worker has just read the
-    // model, so the combos only list it.
+    // reload() sets the type controls' enabled state itself; the model is as it was read, so
+    // the combos only list it.
     reloadCombos();
     reloadHistory();
     reload();

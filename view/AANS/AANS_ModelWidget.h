@@ -9,9 +9,9 @@
 // the analysis window refreshes the combos and the profile window; the map waits for its next
 // reload. The model is read on a worker, into an object of its own, and handed to the merge and
 // the window on the interface thread: until opened() the window shows its title and a greyed bar,
-// and may be closed. A model the merge holds as its folder still is is taken as it is. "Reload
-// all data" reads the model again the same way, the window greyed meanwhile. A model that cannot
-// be opened leaves a window with its title and one line saying so, and every slot idle.
+// and may be closed. A model the merge holds, whose folder is as it was read, is taken as it is.
+// "Reload all data" reads the model again the same way, the window greyed meanwhile. A model that
+// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
 
 #include "Shared/TomoMapWidget.h"
 
