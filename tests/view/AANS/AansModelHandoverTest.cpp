@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <filesystem>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -262,6 +264,36 @@ TEST(AANS_ModelWidget, ReloadAllDataReadsOnAWorkerAndTheWindowDrawsItsModelUntil
     // What the window drew before the handover is as it was read.
     EXPECT_EQ(old->grid_get("Elevation"), oldSurface);
     EXPECT_EQ(aansContents(*old), oldBytes);
+}
+
+// A model whose folder has gone cannot be read again: "Reload all data" says so and the window
+// keeps the model it holds, drawn as before.
+TEST(AANS_ModelWidget, AReloadThatCannotReadTheModelSaysSoAndKeepsTheModelItHolds)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AANS_ModelWidget* window = o.window;
+    showElevation(window);
+    const std::shared_ptr<AANS_Model> held = window->model();
+    std::filesystem::rename(o.w.modelPath(), o.w.modelPath() + "_gone");
+    QString said;
+    ModalDriver driver;
+    driver.press("could not be read again", "OK", [&](QWidget* d) { said = ModalDriver::titleOrText(d); });
+    QPushButton* reload = button(window->m_analysisWidget, "Reload all data");
+    ASSERT_TRUE(reload);
+    capture([&] {
+        QTest::mouseClick(reload, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->reading(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Reload all data\nModel Area1 could not be read again.\nThe window keeps showing "
+                                  "the model as it was read before.");
+    EXPECT_EQ(window->model(), held);
+    EXPECT_EQ(window->m_profileWidget->m_model, held);
+    EXPECT_EQ(o.w.f.merge->m_aansModels.at("Area1"), held);
+    EXPECT_TRUE(window->isEnabled());
+    const auto [west, east] = westAndEast(showAndGrab(&o.host.tabs, "ReloadOfAGoneModel"), window, &o.host.tabs);
+    EXPECT_NE(west, east);
 }
 
 // The workers of the window hold the model, never the merge: a project closed (its last window
