@@ -844,7 +844,13 @@ void AANS_Model::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
 
 std::shared_ptr<Array_Float_2D> AANS_Model::slice(const std::string& name, double depth)
 {
-    auto array = threeD_Get(name);
+    const bool velocity = name == "Velocity";
+    auto array = threeD_Get(velocity ? "Slowness" : name);
+    const auto sample = [&](int32_t i, int32_t j, float x) {
+        return velocity ? Partial3D_Float::fractionalSample(array->m_pData[i][j], array->m_length3, x,
+                                                            Partial3D_Float::velocityOf)
+                        : array->get_fractionalIndex(i, j, x);
+    };
     Interpolator_EmptyGrid interpolator(nx(), ny());
     const auto mask = coverage();
     const auto elevation = grid_get("Elevation");
@@ -854,9 +860,25 @@ std::shared_ptr<Array_Float_2D> AANS_Model::slice(const std::string& name, doubl
                 if (!mask->get(i, j) || !array->m_pData[i][j])
                     continue;
                 const double z = (m_maximumZ - (elevation->get(i, j) - depth)) / m_nodeSpacingZ;
-                interpolator.add(i, j, array->get_fractionalIndex(i, j, static_cast<float>(z)), 1.0f);
+                interpolator.add(i, j, sample(i, j, static_cast<float>(z)), 1.0f);
             }
     return interpolator.finish(12, false);
+}
+
+std::shared_ptr<Array_Float_2D> AANS_Model::threeD_level(const std::string& name, int32_t k)
+{
+    const bool velocity = name == "Velocity";
+    auto array = threeD_Get(velocity ? "Slowness" : name);
+    if (k < 0 || k >= array->m_length3)
+        return nullptr;
+    auto level = Array_Float_2D::instance(array->m_length1, array->m_length2);
+    level->clear(0.0f);
+    for (int32_t i = 0; i < array->m_length1; ++i)
+        for (int32_t j = 0; j < array->m_length2; ++j)
+            if (const float* c = array->m_pData[i][j])
+                level->m_data[i][j] = velocity ? Partial3D_Float::velocityOf(c[k]) : c[k];
+    level->m_rangeStale = true;
+    return level;
 }
 
 bool AANS_Model::threeD_verticalProfile(const std::string& name, double x, double y,

@@ -113,7 +113,10 @@ public:
     void decimated_unserialize(const std::shared_ptr<Buffer>& buffer);
 
     // ---- sampling -----------------------------------------------------------------------------
+    // "Velocity" is read from the slowness sample by sample, without a copy of the whole volume.
     std::shared_ptr<Array_Float_2D> slice(const std::string& name, double depth);
+    // Level k of the array (0 where it has no column); null for a level it does not have.
+    std::shared_ptr<Array_Float_2D> threeD_level(const std::string& name, int32_t k);
     bool threeD_verticalProfile(const std::string& name, double x, double y,
                                 const std::shared_ptr<Array_Float_1D>& elevations,
                                 const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);

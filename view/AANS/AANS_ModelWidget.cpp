@@ -387,11 +387,8 @@ std::shared_ptr<Array_Float_2D> AANS_ModelWidget::volumeValues(std::string& capt
         const std::string volume = Utf8::toStd(m_comboElevationVolume->currentText());
         const int k = m_comboElevation->currentIndex();
         captureName = "THREED_" + volume + "_" + Utf8::toStd(m_comboElevation->currentText());
-        if (!volume.empty() && k >= 0) {
-            auto array = m_model->threeD_Get(volume);
-            if (array && array->plane3_prep(k))
-                values = array->m_plane3;
-        }
+        if (!volume.empty() && k >= 0)
+            values = m_model->threeD_level(volume, k);
     } else if (m_radDifference->isChecked()) {
         const std::string volume = Utf8::toStd(m_comboDifferenceVolume->currentText());
         const int i = m_comboFirst->currentIndex();
@@ -399,14 +396,11 @@ std::shared_ptr<Array_Float_2D> AANS_ModelWidget::volumeValues(std::string& capt
         captureName = "DIFF_" + volume + "_" + Utf8::toStd(m_comboFirst->currentText()) + "_MINUS_" +
                       Utf8::toStd(m_comboSecond->currentText());
         if (!volume.empty() && i >= 0 && j >= 0) {
-            auto array = m_model->threeD_Get(volume);
-            // The volume caches one plane: the first is copied before the second is taken.
-            if (array && array->plane3_prep(i)) {
-                auto first = array->m_plane3->clone();
-                if (array->plane3_prep(j)) {
-                    first->add(array->m_plane3, -1);
-                    values = first;
-                }
+            auto first = m_model->threeD_level(volume, i);
+            auto second = m_model->threeD_level(volume, j);
+            if (first && second) {
+                first->add(second, -1);
+                values = first;
             }
         }
     }

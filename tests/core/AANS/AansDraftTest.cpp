@@ -1,6 +1,7 @@
 // A worker's copy of an AANS model: what a fill of the copy leaves of the model (byte for byte)
 // until the model takes it, what the model takes, what the saves of the copy write, and the
-// folder stamp by which a model is known to be as it was read.
+// folder stamp by which a model is known to be as it was read. Beside them, the velocity levels
+// and slices the windows draw, read without a copy of the volume.
 
 #include "AansFixture.h"
 
@@ -185,4 +186,43 @@ TEST_F(Drafted, TheFolderStampFollowsWhatTheModelIsReadFrom)
     const std::string now = AANS_Model::folderStamp(path);
     EXPECT_EQ(openAans(path)->m_folderStamp, now);
     EXPECT_EQ(AANS_Model::folderStamp(path), now);
+}
+
+// The map's velocity displays read the slowness sample by sample: a level is 1000 / s node by
+// node, and a depth slice interpolates the velocities between the nodes, as the velocity volume
+// the displays once copied whole gives them; columns the model lacks read 0 in a level.
+TEST(AansVelocityDisplays, LevelsAndSlicesOfVelocityComeFromTheSlownessWithoutACopy)
+{
+    TempDir dir;
+    // Surface 400, 10 nodes from 500 every 20 (node k at 500 - 20k), velocity 1500 + 10k + i.
+    auto m = newAans(dir, aansGrid(6, 5, 50, 0, {{2, 3}}), 10, 500, 20, 400);
+    m->grid_get("Elevation")->clear(400.0f);
+    fillArray(m->threeD_Get("Slowness"), [](int i, int, int k) { return 1000.0 / (1500.0 + 10.0 * k + i); });
+    const auto slowness = m->threeD_Get("Slowness");
+
+    auto level = m->threeD_level("Velocity", 4);
+    ASSERT_TRUE(level);
+    EXPECT_NEAR(level->get(3, 1), 1543.0f, 0.01f);
+    EXPECT_EQ(level->get(2, 3), 0.0f);
+    EXPECT_FALSE(m->threeD_level("Velocity", 10));
+    EXPECT_FLOAT_EQ(m->threeD_level("Slowness", 4)->get(3, 1), slowness->get(3, 1, 4));
+    // Nothing was added to the model for it.
+    EXPECT_EQ(m->threeD_Get("Slowness"), slowness);
+    EXPECT_EQ(m->m_threeD.count("Velocity"), 0u);
+
+    // Depth 47 below the surface at 400: elevation 353, fractional index (500 - 353) / 20 = 7.35,
+    // between nodes 7 and 8: velocity 1500 + 73.5 + i.
+    std::shared_ptr<Array_Float_2D> slice;
+    capture([&] { slice = m->slice("Velocity", 47); });
+    ASSERT_TRUE(slice);
+    EXPECT_NEAR(slice->get(1, 1), 1500.0f + 73.5f + 1.0f, 0.05f);
+    // The same as the slice of the whole volume converted first.
+    auto copy = slowness->clone();
+    copy->conversion_SlownessVel();
+    m->threeD_Put("Converted", copy);
+    std::shared_ptr<Array_Float_2D> reference;
+    capture([&] { reference = m->slice("Converted", 47); });
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(slice->get(i, j), reference->get(i, j)) << i << " " << j;
 }
