@@ -586,8 +586,12 @@ bool Tools_AANS::verticalProfile_Create(AANS_Model* model, const std::string& na
                     velocity->m_data[k] = 1000.0f / values->m_data[k];
                     elevation->m_data[k] = elevations->m_data[k];
                 }
+                // A model without the sums has zeros there: read as such, not made (two arrays of
+                // the model's size) only to be read.
                 for (const char* array : {"Weight", "Count"})
-                    if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
+                    if (!model->threeD_Exists(array))
+                        location->array_get(array);
+                    else if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
                         std::copy(values->m_data, values->m_data + sampleCount, location->array_get(array)->m_data);
             }
     }

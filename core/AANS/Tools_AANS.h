@@ -62,8 +62,9 @@ public:
     static bool computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
                                bool addResidual, double residualScalar, double replacementVelocity);
     // Profiles of velocity, weight and count on a square grid of locations, saved as the
-    // collection "VerticalProfiles/<name>". A name that is not one path component, fewer than
-    // two samples or a spacing not above 0 is refused with one report and nothing written.
+    // collection "VerticalProfiles/<name>" (weight and count 0 where the model has no such
+    // array; none is added to it). A name that is not one path component, fewer than two samples
+    // or a spacing not above 0 is refused with one report and nothing written.
     static bool verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
                                        double spacing);
 
