@@ -328,6 +328,8 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
     d.m_elevationList = m_elevationList;
     d.Analysis_Decimation = Analysis_Decimation;
     d.m_threeD = m_threeD;
+    d.m_draftArrays = m_threeD;
+    d.m_draftGrids = m_grids;
     d.m_folderStamp = m_folderStamp;
     return copy;
 }
@@ -335,12 +337,16 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
 void AANS_Model::install(const AANS_Model& draft)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (const auto& [name, array] : draft.m_threeD)
-        if (array)
+    for (const auto& [name, array] : draft.m_threeD) {
+        const auto found = draft.m_draftArrays.find(name);
+        if (array && (found == draft.m_draftArrays.end() || found->second != array))
             m_threeD[name] = array;
-    for (const auto& [name, grid] : draft.m_grids)
-        if (grid)
+    }
+    for (const auto& [name, grid] : draft.m_grids) {
+        const auto found = draft.m_draftGrids.find(name);
+        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
             m_grids[name] = grid;
+    }
     m_history = draft.m_history;
 }
 

@@ -64,8 +64,9 @@ public:
     // add arrays and grids to it, fill copies of its arrays (threeD_Put, grid_put) and save it while
     // windows keep drawing this model: neither side writes an array or grid they share meanwhile.
     std::shared_ptr<AANS_Model> draft();
-    // On the thread that owns this model: what a draft of it holds in place of this model's
-    // arrays and grids (or beside them) and its history become this model's.
+    // On the thread that owns this model: the arrays and grids a draft of it put in place of
+    // those it was made with (or beside them), and its history, become this model's; what the
+    // draft left as it found it is not touched.
     void install(const AANS_Model& draft);
     // The state of the model's files as a reader sees them (names, sizes and times of the files
     // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
@@ -241,6 +242,9 @@ private:
     // Nothing set: for draft().
     struct DraftTag {};
     explicit AANS_Model(DraftTag);
+    // A draft's arrays and grids as it was made.
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_draftArrays;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_draftGrids;
     // Whether "Analysis_Decimation" is 5 (reported when not), and set to 5.
     void decimationCheck();
     int32_t nx() const;

@@ -60,6 +60,7 @@ struct Drafted : ::testing::Test {
 
 TEST_F(Drafted, FillsOfADraftLeaveTheModelByteForByteUntilItTakesThem)
 {
+    model->threeD_Get("Third");
     const auto before = aansContents(*model);
     const auto slowness = model->threeD_Get("Slowness");
     const auto other = model->threeD_Get("Other");
@@ -87,13 +88,20 @@ TEST_F(Drafted, FillsOfADraftLeaveTheModelByteForByteUntilItTakesThem)
     EXPECT_FLOAT_EQ(draft->threeD_Get("Slowness")->get(1, 1, 5), 0.5f);
     EXPECT_FLOAT_EQ(draft->threeD_Get("Other")->get(1, 1, 5), 2500.0f);
 
+    // What the model put in place of an array or a grid meanwhile stays: the draft left those as
+    // it found them.
+    auto third = model->threeD_Get("Third")->clone();
+    model->threeD_Put("Third", third);
+    auto replaced = model->grid_get("Elevation")->clone();
+    model->grid_put("Elevation", replaced);
     model->install(*draft);
+    EXPECT_EQ(model->threeD_Get("Third"), third);
+    EXPECT_EQ(model->grid_get("Elevation"), replaced);
     EXPECT_EQ(model->threeD_Get("Slowness"), draft->threeD_Get("Slowness"));
     EXPECT_EQ(model->threeD_Get("Other"), draft->threeD_Get("Other"));
     EXPECT_EQ(model->grid_get("InterpFold"), draft->grid_get("InterpFold"));
     EXPECT_TRUE(model->m_threeD.count("NodeZ"));
     EXPECT_EQ(model->m_history.back(), "Importing");
-    EXPECT_EQ(aansContents(*model), aansContents(*draft));
 
     // What the draft saved is what a reader of the folder gets.
     auto reopened = openAans(model->m_path);
