@@ -15,6 +15,10 @@ namespace {
 std::atomic<int> g_running{0};
 std::mutex g_hookMutex;
 std::function<void()> g_hook;
+// Qt's queue of posted events orders a worker's post before the interface thread's dispatch of
+// it with a lock that a thread checker cannot see (Qt is not built with one); this lock, held
+// while the result is posted and taken first when it is dispatched, orders the two where it sees.
+std::mutex g_postMutex;
 
 std::function<void()> hook()
 {
@@ -54,9 +58,11 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
         } catch (...) {
             failure = std::current_exception();
         }
+        std::unique_lock<std::mutex> posting(g_postMutex);
         QMetaObject::invokeMethod(
             relay,
             [relay, guard, wasEnabled, done, failure] {
+                { const std::lock_guard<std::mutex> posted(g_postMutex); }
                 relay->deleteLater();
                 if (!guard)
                     return;
@@ -67,6 +73,7 @@ void WorkerRun::start(QWidget* window, std::function<void()> work, std::function
                     done(failure);
             },
             Qt::QueuedConnection);
+        posting.unlock();
         --g_running;
     }).detach();
 }
