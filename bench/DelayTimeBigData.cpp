@@ -9,6 +9,12 @@
 // alone in a process of its own, since the peak is the process's.
 // The CPU column is the whole process's processor time, so bench/run-scaling can set the
 // workers' own CPU efficiency beside E(N).
+// The jobSweep and jobLeastSquaresStep rows run the picks as the job cuts them, sixteen slices,
+// on a machine of 1 or 15 processors as the job sees it (the system's thread count set for the
+// row): one sweep as the job makes it, its sums cleared before and the slices' sums added into
+// the job's after (in the sweep itself, or by the job's separate add where the code has one), and
+// one least-squares update. They name nothing the job changed after 940078a1, so they time the job
+// before and after alike.
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
@@ -17,7 +23,9 @@
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Tools_System.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Table.h"
 
@@ -28,6 +36,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -155,12 +164,12 @@ void sweep(benchmark::State& state)
     state.counters["picks_in_memory"] = inMemory / static_cast<double>(s.workers.size());
 }
 
-// One least-squares update of the standard analysis's last passes on the same picks: the picks
-// gathered by the workers, the step of delay times and velocities solved (LSQR over the picks on
-// the job's threads), applied and its misfit measured, from refractor velocities 4 % off.
-void leastSquaresStep(benchmark::State& state)
+// One least-squares update of the standard analysis's last passes on the setup's picks, an
+// iteration each, on the given threads: the picks gathered by the workers, the step of delay times
+// and velocities solved (LSQR over the picks on the job's threads), applied and its misfit
+// measured, from refractor velocities 4 % off.
+void leastSquaresUpdates(benchmark::State& state, Setup& s, DelayTimeJob_Pool& pool)
 {
-    Setup& s = setup(static_cast<int>(state.range(0)));
     int32_t iterations = 0;
     for (auto _ : state) {
         for (const auto& [w, rows] : {std::pair{s.ws, kShots}, std::pair{s.wr, kStations}})
@@ -168,12 +177,12 @@ void leastSquaresStep(benchmark::State& state)
                 w->value(0, 1, r) = 20;
                 w->value(1, 1, r) = 2500;
             }
-        DelayTimeJob_BigData::runSweep(s.pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
+        DelayTimeJob_BigData::runSweep(pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
                                        s.stationRows);
         std::vector<DelayTimeJob_LeastSquares::Slice> slices;
         for (const auto& worker : s.workers)
             slices.push_back(std::move(worker->m_solvePicks));
-        DelayTimeJob_LeastSquares solver(s.pool, *s.ws, *s.wr, 1, std::move(slices));
+        DelayTimeJob_LeastSquares solver(pool, *s.ws, *s.wr, 1, std::move(slices));
         solver.setRadius(1, 1000);
         solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 5);
         solver.applyStep(1, {}, {});
@@ -183,6 +192,13 @@ void leastSquaresStep(benchmark::State& state)
     state.counters["picks_per_s"] = benchmark::Counter(static_cast<double>(pickCount()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["lsqr_iterations"] = iterations;
     state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
+}
+
+// The same with one worker a slice for state.range(0) workers.
+void leastSquaresStep(benchmark::State& state)
+{
+    Setup& s = setup(static_cast<int>(state.range(0)));
+    leastSquaresUpdates(state, s, s.pool);
 }
 
 // A delay-time sweep, then (passes = 1) the least-squares passes as the analysis ends with them:
@@ -216,7 +232,103 @@ void analysisMemory(benchmark::State& state)
     state.counters["peak_bytes_per_pick"] = peak * 1048576.0 / static_cast<double>(pickCount());
 }
 
+// The machine's processor count as the job sees it, for the life of the object.
+struct Processors {
+    explicit Processors(int n) { Tools_System::override_maxThreads(n); }
+    ~Processors() { Tools_System::override_reset(); }
+    Processors(const Processors&) = delete;
+    Processors& operator=(const Processors&) = delete;
+};
+
+// A row's own threads, as a job keeps them for its run, over the setup's workers and wrappers.
+struct JobThreads {
+    explicit JobThreads(Setup& setup) : workers(setup.workers), ws(setup.ws), wr(setup.wr) {}
+    DelayTimeJob_Pool pool;
+    std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers;
+    std::shared_ptr<DT_TableWrapper_Merge>& ws;
+    std::shared_ptr<DT_TableWrapper_Merge>& wr;
+};
+
+// The slices' sums added into the job's as the job adds them after a sweep, where the code adds
+// them apart from the sweep (where it adds them in the sweep, there is nothing left to add).
+template <class Job, class S>
+void addSumsAfterTheSweep(S& s, std::initializer_list<int32_t> sumSlots)
+{
+    if constexpr (requires { Job::addWorkerSums(s.pool, s.workers, sumSlots, *s.ws, *s.wr); })
+        Job::addWorkerSums(s.pool, s.workers, sumSlots, *s.ws, *s.wr);
+}
+
+// The sums the job adds after each kind of sweep.
+template <void (DelayTimeJob_BigData_Thread::*Pass)(), class S>
+void addPassSums(S& s)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    if constexpr (Pass == &W::computeDT)
+        addSumsAfterTheSweep<DelayTimeJob_BigData>(s, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr});
+    else if constexpr (Pass == &W::computeV_UseShtStation)
+        addSumsAfterTheSweep<DelayTimeJob_BigData>(s, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr});
+    else if constexpr (Pass == &W::computeV_Gradient)
+        addSumsAfterTheSweep<DelayTimeJob_BigData>(s, {DT_Sum::SumV, DT_Sum::SumXV, DT_Sum::SumXX, DT_Sum::SumX,
+                                                       DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count});
+}
+
+// One sweep of the job over sixteen slices on state.range(0) processors.
+template <void (DelayTimeJob_BigData_Thread::*Pass)()>
+void jobSweep(benchmark::State& state)
+{
+    Setup& s = setup(delayTimeJob_sliceCount(pickCount()));
+    const Processors processors(static_cast<int>(state.range(0)));
+    // The threads a job of this many processors keeps, not those of the rows before.
+    JobThreads job(s);
+    for (auto _ : state) {
+        s.ws->clearSums();
+        s.wr->clearSums();
+        DelayTimeJob_BigData::runSweep(job.pool, s.workers, Pass, s.shotRows, s.stationRows);
+        addPassSums<Pass>(job);
+    }
+    state.counters["picks_per_s"] = benchmark::Counter(static_cast<double>(pickCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["slices"] = static_cast<double>(s.workers.size());
+    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
+}
+
+// One least-squares update of the standard analysis's last passes over sixteen slices on
+// state.range(0) processors, on threads of its own as a job's.
+void jobLeastSquaresStep(benchmark::State& state)
+{
+    Setup& s = setup(delayTimeJob_sliceCount(pickCount()));
+    const Processors processors(static_cast<int>(state.range(0)));
+    DelayTimeJob_Pool pool;
+    leastSquaresUpdates(state, s, pool);
+}
+
 } // namespace
+
+BENCHMARK(jobLeastSquaresStep)
+    ->Name("DelayTimeBigData/jobLeastSquaresStep")
+    ->ArgName("processors")
+    ->Arg(1)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+
+#define DT_JOB_SWEEP(pass)                                                                                        \
+    BENCHMARK(jobSweep<&DelayTimeJob_BigData_Thread::pass>)                                                       \
+        ->Name("DelayTimeBigData/jobSweep/" #pass)                                                                \
+        ->ArgName("processors")                                                                                   \
+        ->Arg(1)                                                                                                  \
+        ->Arg(15)                                                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                                           \
+        ->UseRealTime()                                                                                           \
+        ->MeasureProcessCPUTime()                                                                                 \
+        ->Repetitions(3)                                                                                          \
+        ->ReportAggregatesOnly(true);
+
+DT_JOB_SWEEP(computeDT)
+DT_JOB_SWEEP(computeV_UseShtStation)
+DT_JOB_SWEEP(computeV_Gradient)
+DT_JOB_SWEEP(computeCrudeVelocities)
 
 BENCHMARK(analysisMemory)
     ->Name("DelayTimeBigData/analysisMemory")

@@ -107,59 +107,6 @@ constexpr int kLineShots = 1000;
 constexpr int kLineStations = 1000;
 constexpr double kRefractorVelocity = 2500; // m/s
 
-// Stations 1 m apart from x = 0, shots half-way between them so no trace has zero offset, and
-// every trace picked on a refractor of kRefractorVelocity with a delay time that varies slowly
-// along the line (shot and station halves alike), so the solved velocity has a known answer.
-void fillMillionPicks(QuandorTest::ReferenceLineMerge& line)
-{
-    const auto delay = [](double x) { return 5.0 + 2.0 * std::sin(x / 50.0); }; // ms
-    line.picks.clear();
-    line.picks.reserve(static_cast<size_t>(kLineShots) * kLineStations);
-    for (int s = 1; s <= kLineShots; ++s) {
-        const double sx = s - 0.5;
-        line.shotX[s] = sx;
-        for (int r = 1; r <= kLineStations; ++r) {
-            const double rx = r - 1.0;
-            QuandorTest::ReferenceLineMerge::Pick p;
-            p.shot = s;
-            p.receiver = r;
-            p.shotX = sx;
-            p.receiverX = rx;
-            p.time = 1000.0 * std::abs(rx - sx) / kRefractorVelocity + delay(sx) + delay(rx);
-            line.picks.push_back(p);
-        }
-    }
-    for (int r = 1; r <= kLineStations; ++r)
-        line.receiverX[r] = r - 1.0;
-}
-
-// A new model on the synthetic line: one branch over every offset at the line's middle, the
-// grid over the whole line, the rest as the reference line's model.
-bool createLineModel(const QuandorTest::ReferenceLineMerge& line, const std::string& name)
-{
-    auto m = line.merge();
-    if (!m->valid())
-        return false;
-    const std::string folder = m->path_sub("DelayTime") + "/" + name;
-    std::filesystem::create_directories(folder);
-    auto grid = std::make_shared<ModelGrid>();
-    grid->set(-10, -10, 1, 0, kLineStations + 21, 21);
-    auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
-    auto branch = std::make_shared<Branch>();
-    auto location = std::make_shared<BranchLocation>(0.5 * kLineStations, 0.0);
-    location->m_enabled->put(1, true);
-    location->m_minOffsets->put(uint64_t{1}, 0.0f);
-    location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(kLineStations + 1));
-    location->m_velocities->put(uint64_t{1}, 3000.0f);
-    location->m_delayTimes->put(uint64_t{1}, 5.0f);
-    branch->m_list.push_back(location);
-    model->branch_set(branch);
-    model->geom_columnInit("Velocity_0", 400);
-    model->m_options->value_putDouble("WaterVelocity", 1501);
-    model->save_all();
-    return true;
-}
-
 void BM_StandardAnalysisMillionPicks(benchmark::State& state)
 {
     const std::string root = folder().file("million");
@@ -172,7 +119,7 @@ void BM_StandardAnalysisMillionPicks(benchmark::State& state)
     setenv("QUANDOR_EVENT_DESTINATION", "127.0.0.1:9", 1);
     // No picks file in the root: the picks are the synthetic ones.
     QuandorTest::ReferenceLineMerge line(root, root, "million");
-    fillMillionPicks(line);
+    line.fillSyntheticLine(kLineShots, kLineStations, kRefractorVelocity);
     const double picks = static_cast<double>(line.picks.size());
     std::string built;
     {
@@ -184,7 +131,8 @@ void BM_StandardAnalysisMillionPicks(benchmark::State& state)
         return;
     }
     line.picks = {}; // the merge holds them now
-    const double velocity = timeAnalyses(state, line, [&](const std::string& name) { return createLineModel(line, name); });
+    const double velocity =
+        timeAnalyses(state, line, [&](const std::string& name) { return line.createSyntheticLineModel(name, kLineStations); });
     if (!(velocity > 0))
         return;
     state.counters["picks"] = picks;

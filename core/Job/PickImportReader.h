@@ -8,10 +8,13 @@
 // that what another job or window writes into the table's other columns meanwhile stays. Nothing
 // is written before every line is matched: a refusal (no line matched, no such columns, a file
 // that cannot be opened, a table or pick column that changed while the import ran) changes no
-// byte. Before the first cell is written, each table's old and new picks are saved beside it
-// ("pickimport.journal" in the trace-table folder, flushed to the disk); the journal goes once
-// the column is flushed. A journal that a stopped import left behind is undone by the next
-// import of a merge holding that dataset, so the column is the old one again.
+// byte. The writing is one PickJournal write: one import at a time writes a table (a second
+// waits for the first), every table's old and new picks are saved beside it before its first
+// cell, and one commit point covers all the datasets, so that an import stopped anywhere leaves
+// every table with its old picks or every table with its new ones, whoever opens it next.
+
+#include "Job/PlaceSet.h"
+#include "Shared/Disk/PickJournal.h"
 
 #include <array>
 #include <cstdint>
@@ -75,18 +78,20 @@ public:
     static Spacing spacing(const std::vector<std::pair<double, double>>& points);
 
     // Test seam: when set, called at each step of the writing ("matched": every trace read and
-    // matched, nothing saved yet; "journal": the journals saved, no pick written yet; "written":
-    // after each run of rows written into a table, with the rows of that table done so far).
+    // matched, no table locked, nothing saved yet; "journal": the tables locked, the journals
+    // saved, no pick written yet; "written": after each run of rows written into a table, with
+    // the rows of that table done so far; "committed": every table written and the commit point
+    // on the disk; "dropped": after the k-th journal went).
     static std::function<void(const std::string& step, int64_t rows)> s_stepHook;
 
     static int keyCount(Layout layout) { return layout == Layout::FieldRecordChannel ? 2 : 4; }
 
     static constexpr double NoPick = -9999.0;
     static constexpr size_t ReasonsShown = 5;
-    static constexpr double SamePlace = 1e-3;
+    static constexpr double SamePlace = PlaceSet::SamePlace;
     // Rows written under one hold of the data file's record lock.
-    static constexpr int64_t WriteRows = 10000;
-    static constexpr const char* JournalName = "pickimport.journal";
+    static constexpr int64_t WriteRows = PickJournal::WriteRows;
+    static constexpr const char* JournalName = PickJournal::FileName;
     // The trace-table columns of the field record and channel import.
     static constexpr const char* FieldRecordColumn = "FFID";
     static constexpr const char* ChannelColumn = "Channel";

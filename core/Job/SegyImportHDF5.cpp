@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,18 +46,38 @@ std::shared_ptr<SegyDictionary> readDictionary(const std::string& path)
     return map;
 }
 
-// Test seam: the process ends at once, as a kill -9 would end it, when it reaches the step named
-// by QUANDOR_SEGY_IMPORT_STOP_AT. It says so first, so that a test knows where it ended.
+// Test seams: the process ends at once, as a kill -9 would end it, when it reaches the step named
+// by QUANDOR_SEGY_IMPORT_STOP_AT; it waits at the step named by QUANDOR_SEGY_IMPORT_PAUSE_AT until
+// its standard input ends. It says so first, so that a test knows where it is.
 void stepReached(const std::string& step)
 {
     const char* stop = std::getenv("QUANDOR_SEGY_IMPORT_STOP_AT");
-    if (!stop || step != stop)
+    const char* pause = std::getenv("QUANDOR_SEGY_IMPORT_PAUSE_AT");
+    const bool stops = stop && step == stop;
+    if (!stops && !(pause && step == pause))
         return;
-    const std::string line = "reached " + step + "\n";
+    const std::string line = (stops ? "reached " : "paused at ") + step + "\n";
     if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-        // Nothing more to say: the process ends either way.
+        // Nothing more to say: the test sees the end or the wait either way.
     }
-    ::raise(SIGKILL);
+    if (stops)
+        ::raise(SIGKILL);
+    for (char byte;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+    }
+}
+
+// The first write of this thread that failed since the mark, as the reason of a refusal; "" when
+// none did.
+std::string writeFailureText()
+{
+    const auto failure = QuandorFileSystem::writeFailure_first();
+    if (failure.error == 0)
+        return {};
+    return "cannot write " + (failure.path.empty() ? std::string("a file") : failure.path) + ": "
+        + std::strerror(failure.error);
 }
 
 // The folder's entries (a rename into it) reach the disk.
@@ -119,10 +140,25 @@ bool SegyImportHDF5::mergeTaken(const std::string& root, const std::string& name
     return true;
 }
 
-void SegyImportHDF5::removeStage(const std::string& root, const std::string& stage)
+void SegyImportHDF5::removeStage(const std::string& merges, const std::string& stage)
 {
-    if (QuandorFileSystem::path_strictlyInside(stage, root))
+    if (QuandorFileSystem::path_strictlyInside(stage, merges))
         QuandorFileSystem::singleton().path_removeAll(stage);
+}
+
+void SegyImportHDF5::abandon(const std::string& root, const std::string& merges, const std::string& stage,
+                             const std::string& dataset, const std::string& reason)
+{
+    // The dataset first: a kill between the two leaves the staging folder, whose record still
+    // names the dataset for the next clean-up.
+    if (!dataset.empty() && QuandorFileSystem::path_strictlyInside(dataset, root + "/SeismicDatasets"))
+        QuandorFileSystem::singleton().path_removeAll(dataset);
+    removeStage(merges, stage);
+    // The details said so far stay with the job, not in the folder that is gone.
+    m_detailsPath = m_jobDetailsPath;
+    if (m_detailsPath.empty())
+        m_details.clear();
+    refuse(reason + ": nothing imported");
 }
 
 std::string SegyImportHDF5::datasetFolder(const std::string& root, const std::string& name)
@@ -308,69 +344,102 @@ void SegyImportHDF5::execute()
     // 3. The dataset, keyed by shot.
     const std::string order = WG::Shot;
     std::cout << "SegyImportHDF5::run() order " << order << std::endl;
-    const std::string folder = datasetFolder(root, mergeName);
-    if (folder.empty()) {
-        refuse("cannot make the dataset folder under " + root);
-        return;
-    }
-    // The merge is built in a staging folder beside the merges, where no reader looks, and put in
-    // place with one rename as the last step: a killed import leaves no merge, never a half-made
-    // one. The staging folder names the dataset first, so that the next run removes the dataset
-    // of an import that died before its merge was in place.
+    // The merge is built in a staging folder inside the merges folder, where no reader looks, and
+    // put in place with one rename as the last step: a killed import leaves no merge, never a
+    // half-made one. Inside it, the staging folder lies where a link to another disk leads, as
+    // the merge does. The staging folder names the dataset first, so that the next run removes
+    // the dataset of an import that died before its merge was in place.
     auto& files = QuandorFileSystem::singleton();
+    QuandorFileSystem::writeFailure_clear();
+    m_jobDetailsPath = m_detailsPath;
     const std::string merges = DPM::path_QuandorSubPath(root, "Merges");
-    const std::string stage = QuandorFileSystem::file_temporaryName(merges);
+    const std::string stage =
+        merges.empty() ? std::string() : QuandorFileSystem::file_temporaryName(merges + "/" + mergeName);
     if (merges.empty() || !files.path_create(stage)) {
-        refuse("cannot make a staging folder for the merge under " + root);
+        const std::string why = writeFailureText();
+        refuse((why.empty() ? "cannot make a staging folder for the merge under " + root : why) + ": nothing imported");
         return;
     }
-    {
+    // The dataset folder is taken by making it: one that another import made first is left to it.
+    std::string folder;
+    std::string claimError;
+    for (int attempt = 0; attempt < 1000 && folder.empty() && claimError.empty(); ++attempt) {
+        const std::string candidate = datasetFolder(root, mergeName);
+        if (candidate.empty()) {
+            claimError = writeFailureText();
+            break;
+        }
         auto record = DataStore::instance();
-        record->value_put(WG::Path, folder);
+        record->value_put(WG::Path, candidate);
         record->value_put(WG::Merge_Name, mergeName);
         if (!files.buffer_save_replace(stage + "/" + RunLeftovers::ImportRecord,
                                        QuandorFileSystem::dataStore_record(record), false)) {
-            removeStage(root, stage);
-            refuse("cannot write the staging folder " + stage);
+            const std::string why = writeFailureText();
+            removeStage(merges, stage);
+            refuse((why.empty() ? "cannot write the staging folder " + stage : why) + ": nothing imported");
             return;
         }
+        if (::mkdir(candidate.c_str(), 0777) == 0)
+            folder = candidate;
+        else if (errno != EEXIST)
+            claimError = "cannot write " + candidate + ": " + std::strerror(errno);
     }
-    stepReached("staged");
-    SeismicDatasetBuilder builder(folder, order, units, true);
-    if (!builder.ready()) {
-        removeStage(root, stage);
-        refuse("cannot write the dataset folder " + folder);
+    if (folder.empty()) {
+        removeStage(merges, stage);
+        refuse((claimError.empty() ? "cannot make the dataset folder under " + root : claimError)
+               + ": nothing imported");
         return;
     }
-    std::cout << "SegyImportHDF5::run() creator ok " << std::endl;
-    m_detailsPath = folder + "/history.txt";
-    details_add_message("Creation date", true, false, false);
-    if (m_reportStatus)
-        status_Current("SEGY conversion");
-    details_add_message("Segy file(s)", false, true, false);
+    stepReached("staged");
+    {
+        SeismicDatasetBuilder builder(folder, order, units, true);
+        if (!builder.ready()) {
+            abandon(root, merges, stage, folder, "cannot write the dataset folder " + folder);
+            return;
+        }
+        std::cout << "SegyImportHDF5::run() creator ok " << std::endl;
+        m_detailsPath = folder + "/history.txt";
+        details_add_message("Creation date", true, false, false);
+        if (m_reportStatus)
+            status_Current("SEGY conversion");
+        details_add_message("Segy file(s)", false, true, false);
 
-    auto gather = Gather::instance();
-    int64_t total = 0;
-    for (const auto& segy : imports)
-        total += static_cast<int64_t>(segy->m_shotStart.size());
-    int64_t k = 0;
-    for (const auto& segy : imports) {
-        details_add_message(segy->m_fileName, false, false, false);
-        for (size_t e = 0; e < segy->m_shotStart.size(); ++e, ++k) {
-            gather->clearTraces();
-            segy->sequentialEnsemble(gather, map, true, true, segy->m_shotStart[e], segy->m_shotTraceCount[e], false);
-            if (convert)
-                gather->coord_conversion(FeetToMeters);
-            builder.add_gather(gather);
-            if (k == 0)
-                stepReached("dataset_gather");
-            if (k % 50 == 0 && m_reportStatus)
-                status_Percent(static_cast<double>(k) * 100.0 / static_cast<double>(total));
+        auto gather = Gather::instance();
+        int64_t total = 0;
+        for (const auto& segy : imports)
+            total += static_cast<int64_t>(segy->m_shotStart.size());
+        int64_t k = 0;
+        // The first write that fails ends the build: a full disk fails every later one too.
+        for (size_t f = 0; f < imports.size() && writeFailureText().empty(); ++f) {
+            const auto& segy = imports[f];
+            details_add_message(segy->m_fileName, false, false, false);
+            for (size_t e = 0; e < segy->m_shotStart.size() && writeFailureText().empty(); ++e, ++k) {
+                gather->clearTraces();
+                segy->sequentialEnsemble(gather, map, true, true, segy->m_shotStart[e], segy->m_shotTraceCount[e],
+                                         false);
+                if (convert)
+                    gather->coord_conversion(FeetToMeters);
+                builder.add_gather(gather);
+                if (k == 0)
+                    stepReached("dataset_gather");
+                if (k % 50 == 0 && m_reportStatus)
+                    status_Percent(static_cast<double>(k) * 100.0 / static_cast<double>(total));
+            }
+        }
+        if (writeFailureText().empty()) {
+            builder.finish();
+            details_add_message("Build finished", true, true, false);
+            details_flush();
         }
     }
-    builder.finish();
-    details_add_message("Build finished", true, true, false);
-    details_flush();
+    // A dataset without its information record never reads as whole.
+    std::string why = writeFailureText();
+    if (why.empty() && !files.file_exists(folder + "/information"))
+        why = "the dataset " + folder + " could not be written whole";
+    if (!why.empty()) {
+        abandon(root, merges, stage, folder, why);
+        return;
+    }
     stepReached("dataset_built");
 
     // 4. The merge on the new dataset, built in the staging folder; announced only when it is in
@@ -379,31 +448,39 @@ void SegyImportHDF5::execute()
         MergeBuilder_SeismicDataset merge;
         merge.datasets = {folder};
         merge.stepReached = stepReached;
-        if (!merge.build(mergeName, stage)) {
-            removeStage(root, stage);
-            refuse("merge " + mergeName + " could not be built on " + folder);
+        const bool built = merge.build(mergeName, stage);
+        why = writeFailureText();
+        if (!built || !why.empty()) {
+            abandon(root, merges, stage, folder,
+                    why.empty() ? "merge " + mergeName + " could not be built on " + folder : why);
             return;
         }
     }
     const std::string built = stage + "/Merges/" + mergeName;
     const std::string target = merges + "/" + mergeName;
-    // The merge's files reach the disk before the rename can: a crash of the machine after it
-    // must not leave a merge in place whose files are empty.
-    files.folder_flushAll(built);
+    // The merge's files reach the disk before the rename can (the dataset's did before its
+    // information record): a crash of the machine after it must not leave a merge in place whose
+    // files are empty.
+    if (!files.folder_flushAll(built)) {
+        why = writeFailureText();
+        abandon(root, merges, stage, folder,
+                why.empty() ? "the merge " + mergeName + " could not be flushed to the disk" : why);
+        return;
+    }
     // rename replaces an empty folder of that name and fails on one that holds files: a merge of
     // the same name that another import put in place meanwhile is never replaced.
     if (::rename(built.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        removeStage(root, stage);
         if (error == ENOTEMPTY || error == EEXIST)
-            refuse("merge " + mergeName + " already exists: nothing imported");
+            abandon(root, merges, stage, folder, "merge " + mergeName + " already exists");
         else
-            refuse("merge " + mergeName + " could not be put in place: " + std::strerror(error));
+            abandon(root, merges, stage, folder,
+                    "merge " + mergeName + " could not be put in place: " + std::strerror(error));
         return;
     }
     flushFolder(merges);
     stepReached("merge_in_place");
-    removeStage(root, stage);
+    removeStage(merges, stage);
     QtUDP_Sender::singleton().send_mergeCreated(mergeName, root);
 }
 

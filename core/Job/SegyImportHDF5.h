@@ -3,8 +3,12 @@
 // The job registered as "SegyImportHDF5": turns SEG-Y field files into seismic dataset folders
 // ("SeismicDatasets/segy_import_<merge>") under the data root and builds a merge on each new
 // dataset, announced by "Event_MergeCreated" only when the merge was built. The merge is built in
-// a hidden staging folder of the data root and put in place by one rename at the end, so that a
-// killed import leaves no merge rather than a half-made one. Only shot-sorted files are imported. Every refusal ends the job with "Result" = "Failed" and a status comment.
+// a hidden staging folder inside the merges folder (where a link leads, on the same disk) and put
+// in place by one rename at the end, so that a killed import leaves no merge rather than a
+// half-made one. Only shot-sorted files are imported. Every refusal ends the job with "Result" =
+// "Failed" and a status comment; a refusal after the staging (a write that failed, with the
+// system's reason and the file, a merge that could not be built or put in place) also removes the
+// dataset the import made, so that nothing of it is left.
 
 #include "Job/Job_Base.h"
 
@@ -46,8 +50,14 @@ private:
     bool targetOk(const std::string& root, const std::string& name);
     // True (refused with a comment) when a merge of that name already holds files.
     bool mergeTaken(const std::string& root, const std::string& name);
-    // Removes a staging folder of this import (only one inside the data root).
-    static void removeStage(const std::string& root, const std::string& stage);
+    // Removes a staging folder of this import (only one inside the merges folder).
+    static void removeStage(const std::string& merges, const std::string& stage);
+    // A refusal after the staging: the dataset folder this import made (only one of the root's
+    // dataset folders) and the staging folder go first.
+    void abandon(const std::string& root, const std::string& merges, const std::string& stage,
+                 const std::string& dataset, const std::string& reason);
+    // The job's own details record, while its details go to the new dataset's history.
+    std::string m_jobDetailsPath;
 };
 
 } // namespace Velmora

@@ -90,6 +90,11 @@ bool Base_Connection::load_dataset(std::string& path, std::shared_ptr<Table>& sh
                                                        static_cast<int32_t>(m_line_shift_station));
     m_shot_map = Program_Connection_Table::instance(m_merge_shot_table, shots, static_cast<int32_t>(m_line_shift_shot));
     traces = DiskTable::instance(path + "/TraceTable", false);
+    // A table left half written that could not be made whole is not read as if it were.
+    if (!traces->m_refusal.empty()) {
+        m_refusal = "dataset " + path + ": " + traces->m_refusal;
+        return false;
+    }
     m_trace_count = traces->m_totalRows;
     // A dataset without a coverage file simply has no coverage.
     auto coverage = files.file_exists(path + "/coverage.buffer") ? files.buffer_read_file(path + "/coverage.buffer")
@@ -138,7 +143,9 @@ void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
         return;
     auto fresh = DiskTable::instance(traces->m_folder, false);
     if (!fresh || !fresh->m_valid) {
-        Errors::handle("trace table does not open again: " + traces->m_folder, __LINE__, kSource);
+        Errors::handle("trace table does not open again: " + traces->m_folder +
+                           (fresh && !fresh->m_refusal.empty() ? " (" + fresh->m_refusal + ")" : std::string()),
+                       __LINE__, kSource);
         return;
     }
     traces = fresh;
@@ -174,6 +181,9 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
     const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
+    // Picks that a stopped import left half written are settled first, or not read.
+    if (!traces->settleJournal())
+        return;
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount() && i < static_cast<int>(stored.size()); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -199,6 +209,9 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     const int32_t pickSlot = d.index("Trace", name, DataType::FloatIEEE);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
+    // A column that a stopped import left half written is settled before it is written.
+    if (!traces->settleJournal())
+        return written;
     // Only the flagged picks are this write's: the rest of the window is taken from the file.
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount(); ++i) {
@@ -225,6 +238,10 @@ void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces
     if (!picks->Map.empty() && !traces->column_exists(picks->PickName)) {
         Errors::handle("trace table without pick column " + picks->PickName + ": " + std::to_string(m_connection_id),
                        __LINE__, kSource);
+        return;
+    }
+    if (!traces->settleJournal()) {
+        Errors::handle("batch picks not written: " + traces->m_refusal, __LINE__, kSource);
         return;
     }
     traces->merge_picks(picks, false, std::to_string(m_connection_id));

@@ -51,6 +51,9 @@ std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const 
     int64_t id = 0;
     if (!gather_id(m_shot_table, m_station_table, row, order, id))
         return result;
+    // As the seismic connection: a stopped pick import is settled before the rows are read.
+    if (!m_trace_table->settleJournal())
+        return result;
     auto rows = m_trace_table->table_int64(order + "ID", id, id, true, m_verbose);
     if (!rows || rows->row_count() == 0)
         return result;

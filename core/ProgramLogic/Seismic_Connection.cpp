@@ -142,6 +142,10 @@ std::shared_ptr<Gather> Seismic_Connection::gather(int64_t row, bool convert, co
     auto decoded = Gather::prestack_gather_extract(buffer);
     if (!decoded)
         return result;
+    // A table kept open since before a pick import was stopped is settled before its rows are
+    // read; one that cannot be settled gives no gather rather than a half-written one.
+    if (traces && !traces->settleJournal())
+        return Gather::instance();
     result = decoded;
     auto rows = traces ? traces->table_int64(order + "ID", id, id, true, verbose) : nullptr;
     if (rows)

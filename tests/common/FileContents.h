@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,20 @@ inline std::string readFile(const std::string& path)
         return std::string();
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 4-byte floats a file holds at offset, offset + stride, ... (a column of a fixed-width
+// table, read byte for byte); empty when there is no such file.
+inline std::vector<float> floatsAt(const std::string& path, size_t offset, size_t stride)
+{
+    const std::string bytes = readFile(path);
+    std::vector<float> values;
+    for (size_t at = offset; stride > 0 && at + 4 <= bytes.size(); at += stride) {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        values.push_back(v);
+    }
+    return values;
 }
 
 // Every file under a folder (by its path relative to the folder) with its bytes, to show that a

@@ -29,13 +29,15 @@ namespace QuandorTest {
 struct UsedPick {
     int64_t shot = 0, station = 0;
     double offset = 0, time = 0;
+    int32_t branch = 1;
 };
 
-// The picks of branch 1 that the job reads for the model, as it asks the merge for them with
-// the options it was sent, usable as the job counts usable picks.
+// The picks of a branch (0: of every branch) that the job reads for the model, as it asks the
+// merge for them with the options it was sent, usable as the job counts usable picks.
 inline std::vector<UsedPick> usedPicks(const std::shared_ptr<Velmora::Program_Merge>& merge,
                                        const std::shared_ptr<Velmora::Model_DT>& model,
-                                       const std::shared_ptr<Velmora::DataStore>& options, const std::string& version)
+                                       const std::shared_ptr<Velmora::DataStore>& options, const std::string& version,
+                                       int32_t branch = 1)
 {
     using namespace Velmora;
     std::vector<UsedPick> out;
@@ -51,8 +53,8 @@ inline std::vector<UsedPick> usedPicks(const std::shared_ptr<Velmora::Program_Me
             for (size_t r = 0; r < part->row_count(); ++r) {
                 UsedPick p{static_cast<int64_t>(part->getDouble(r, c("ShotRow"))),
                            static_cast<int64_t>(part->getDouble(r, c("StationRow"))), part->getDouble(r, c("Offset")),
-                           part->getDouble(r, c("Pick"))};
-                if (static_cast<int>(part->getDouble(r, c("Branch"))) == 1 && p.offset > 0 && p.time > 0)
+                           part->getDouble(r, c("Pick")), static_cast<int32_t>(part->getDouble(r, c("Branch")))};
+                if ((branch == 0 || p.branch == branch) && p.offset > 0 && p.time > 0)
                     out.push_back(p);
             }
         }

@@ -124,28 +124,43 @@ public:
     // line's middle, weathering velocity 400, water velocity 1501, the model grid 1 m apart.
     bool createModel(const std::string& name, double minOffset, double maxOffset) const
     {
-        using namespace Velmora;
-        auto m = merge();
-        if (!m->valid())
-            return false;
-        const std::string folder = m->path_sub("DelayTime") + "/" + name;
-        std::filesystem::create_directories(folder);
-        auto grid = std::make_shared<ModelGrid>();
-        grid->set(-10, -10, 1, 0, 81, 21);
-        auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
-        auto branch = std::make_shared<Branch>();
-        auto location = std::make_shared<BranchLocation>(30.0, 0.0);
-        location->m_enabled->put(1, true);
-        location->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
-        location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
-        location->m_velocities->put(uint64_t{1}, 3000.0f);
-        location->m_delayTimes->put(uint64_t{1}, 5.0f);
-        branch->m_list.push_back(location);
-        model->branch_set(branch);
-        model->geom_columnInit("Velocity_0", 400);
-        model->m_options->value_putDouble("WaterVelocity", 1501);
-        model->save_all();
-        return true;
+        return makeModel(name, 81, 30.0, minOffset, maxOffset);
+    }
+
+    // In place of the person's picks, a synthetic line: stations 1 m apart from x = 0, shots
+    // half-way between them so that no trace has zero offset, and every trace picked on a
+    // refractor of `velocity` (m/s) with a delay time that varies slowly along the line (shot and
+    // station halves alike), so that the solved velocity has a known answer.
+    void fillSyntheticLine(int shots, int stations, double velocity)
+    {
+        const auto delay = [](double x) { return 5.0 + 2.0 * std::sin(x / 50.0); }; // ms
+        picks.clear();
+        shotX.clear();
+        receiverX.clear();
+        picks.reserve(static_cast<size_t>(shots) * static_cast<size_t>(stations));
+        for (int s = 1; s <= shots; ++s) {
+            const double sx = s - 0.5;
+            shotX[s] = sx;
+            for (int r = 1; r <= stations; ++r) {
+                const double rx = r - 1.0;
+                Pick p;
+                p.shot = s;
+                p.receiver = r;
+                p.shotX = sx;
+                p.receiverX = rx;
+                p.time = 1000.0 * std::abs(rx - sx) / velocity + delay(sx) + delay(rx);
+                picks.push_back(p);
+            }
+        }
+        for (int r = 1; r <= stations; ++r)
+            receiverX[r] = r - 1.0;
+    }
+
+    // A new model on the synthetic line of `stations` stations: one branch over every offset at
+    // the line's middle, the grid over the whole line, the rest as createModel's.
+    bool createSyntheticLineModel(const std::string& name, int stations) const
+    {
+        return makeModel(name, stations + 21, 0.5 * stations, 0, stations + 1);
     }
 
     // The options of the window's standard analysis as its dialog first shows them.
@@ -182,6 +197,35 @@ public:
     std::map<int, double> shotX, receiverX;
 
 private:
+    // A new model: the grid 1 m apart from (-10, -10), `gridNX` by 21 nodes, one branch at
+    // (locationX, 0) over [minOffset, maxOffset] (3000 m/s, 5 ms), weathering velocity 400,
+    // water velocity 1501.
+    bool makeModel(const std::string& name, int32_t gridNX, double locationX, double minOffset, double maxOffset) const
+    {
+        using namespace Velmora;
+        auto m = merge();
+        if (!m->valid())
+            return false;
+        const std::string folder = m->path_sub("DelayTime") + "/" + name;
+        std::filesystem::create_directories(folder);
+        auto grid = std::make_shared<ModelGrid>();
+        grid->set(-10, -10, 1, 0, gridNX, 21);
+        auto model = std::make_shared<Model_DT>(folder, name, m->geometry_Shot(), m->geometry_Station(), grid);
+        auto branch = std::make_shared<Branch>();
+        auto location = std::make_shared<BranchLocation>(locationX, 0.0);
+        location->m_enabled->put(1, true);
+        location->m_minOffsets->put(uint64_t{1}, static_cast<float>(minOffset));
+        location->m_maxOffsets->put(uint64_t{1}, static_cast<float>(maxOffset));
+        location->m_velocities->put(uint64_t{1}, 3000.0f);
+        location->m_delayTimes->put(uint64_t{1}, 5.0f);
+        branch->m_list.push_back(location);
+        model->branch_set(branch);
+        model->geom_columnInit("Velocity_0", 400);
+        model->m_options->value_putDouble("WaterVelocity", 1501);
+        model->save_all();
+        return true;
+    }
+
     std::string writePicks() const
     {
         using namespace Velmora;

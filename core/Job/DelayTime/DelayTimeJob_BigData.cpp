@@ -358,7 +358,7 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
 {
     // The crude pass reads positions: one packed copy for all workers, whose views all show the
     // job's wrappers (a worker whose views differ packs its own). The other passes pack their own
-    // records of values and sums.
+    // records of values and sums, in the records of the thread they run on.
     const DelayTimeJob_BigData_Thread* first = workers.empty() ? nullptr : workers.front().get();
     const bool shared = pass == &DelayTimeJob_BigData_Thread::computeCrudeVelocities && first && first->m_shotData
         && first->m_stationData;
@@ -369,19 +369,20 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
     struct Forget {
         const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers;
         DelayTimeJob_BigData_Rows &shots, &stations;
-        // The copies are of this sweep only.
+        // The copies and the threads' records are of this sweep only.
         ~Forget()
         {
-            for (const auto& worker : workers)
+            for (const auto& worker : workers) {
                 worker->useRows(nullptr, nullptr);
+                worker->useRecords(nullptr, nullptr);
+            }
             shots.forget();
             stations.forget();
         }
     } forget{workers, shotRows, stationRows};
     // The threads come from the work: each worker's picks, and its shot and station rows, which
     // a pass walks whole to start and to end. A small merge runs its workers on fewer threads
-    // than workers, each taking whole workers in turn, so that each worker's sums, and the
-    // job's adding of them, stay as they are.
+    // than workers.
     int64_t work = 0;
     for (const auto& worker : workers) {
         worker->useRows(shared ? &shotRows : nullptr, shared ? &stationRows : nullptr);
@@ -390,26 +391,83 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
         work += worker->m_stationData ? std::max(worker->m_stationData->m_rowCount, 0) : 0;
     }
     const auto count = static_cast<int32_t>(workers.size());
-    const int32_t threads = std::min(count, BoundedRunner::capFor(work, unitsPerThread));
-    pool.run(threads, [&](int32_t t) {
-        // As the pool does for its tasks: every worker runs, the first exception goes on after.
-        std::exception_ptr failure;
-        for (int32_t k = t; k < count; k += threads) {
+    const int32_t threads = std::max(1, std::min(count, BoundedRunner::capFor(work, unitsPerThread)));
+    shotRows.prepareThreads(threads);
+    stationRows.prepareThreads(threads);
+    // The workers in rounds of one a thread, worker `begin` + t on thread t: each keeps its sums
+    // in its thread's records, which the round's end adds into the wrappers, worker after worker,
+    // before the next round takes them over. So each row's sum takes the workers' in worker order
+    // whatever the thread count, and the records are as many as the threads.
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
+    for (int32_t begin = 0; begin < count; begin += threads) {
+        const int32_t n = std::min(threads, count - begin);
+        pool.run(n, [&](int32_t t) {
+            DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
+            worker.useRecords(&shotRows.records(t), &stationRows.records(t));
+            // As the pool does for its tasks: every worker runs, the first exception goes on after.
             try {
-                ((*workers[static_cast<size_t>(k)]).*pass)();
+                (worker.*pass)();
             } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
+                failures[static_cast<size_t>(begin + t)] = std::current_exception();
             }
-        }
+        });
+        addRoundSums(pool, workers, begin, n, failures, shotRows, stationRows, unitsPerThread);
+    }
+    for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+}
+
+void DelayTimeJob_BigData::addRoundSums(DelayTimeJob_Pool& pool,
+                                        const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                                        int32_t begin, int32_t n, const std::vector<std::exception_ptr>& failures,
+                                        DelayTimeJob_BigData_Rows& shotRows, DelayTimeJob_BigData_Rows& stationRows,
+                                        int64_t unitsPerThread)
+{
+    const auto kept = [&](int32_t t) {
+        const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
+        return worker.passKeptSums() && !failures[static_cast<size_t>(begin + t)] && worker.m_shotData
+            && worker.m_stationData && worker.m_shotData->m_parent && worker.m_stationData->m_parent;
+    };
+    int64_t work = 0, most = 1;
+    for (int32_t t = 0; t < n; ++t) {
+        if (!kept(t))
+            continue;
+        const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
+        const int64_t shots = shotRows.records(t).rows(), stations = stationRows.records(t).rows();
+        const int64_t sums = static_cast<int64_t>(worker.passSlots().size()) + (worker.passGeometry() ? 3 : 0);
+        work += (shots + stations) * std::max(shotRows.records(t).branches(), 1) * sums;
+        most = std::max({most, shots, stations});
+    }
+    if (work == 0)
+        return;
+    // Rows shared out in blocks: between sweeps, with every worker's sums on every row, one thread
+    // alone would keep the others idle for a good part of a pass.
+    const auto threads = static_cast<int32_t>(std::min<int64_t>(BoundedRunner::capFor(work, unitsPerThread), most));
+    pool.run(threads, [&](int32_t a) {
+        for (int32_t t = 0; t < n; ++t) {
+            if (!kept(t))
+                continue;
+            const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
+            const auto& sumSlots = worker.passSlots();
+            const auto slotCount = static_cast<int32_t>(sumSlots.size());
+            for (const auto& [records, view] : {std::pair{&shotRows.records(t), worker.m_shotData.get()},
+                                                std::pair{&stationRows.records(t), worker.m_stationData.get()}}) {
+                const int64_t rows = records->rows();
+                const int64_t from = rows * a / threads, to = rows * (a + 1) / threads;
+                records->addInto(*view->m_parent, sumSlots.data(), slotCount, 4, records->branches(), from, to);
+                if (worker.passGeometry())
+                    records->addInto(*view->m_parent, DelayTimeJob_BigData_Thread::GeometrySlots, 3, 4 + worker.passWidth(),
+                                     1, from, to);
+            }
+        }
     });
 }
 
 bool DelayTimeJob_BigData::sweep(void (DelayTimeJob_BigData_Thread::*pass)())
 {
-    runSweep(m_pool, m_threads, pass, m_shotRows, m_stationRows);
+    runSweep(m_pool, m_threads, pass, m_shotRows, m_stationRows,
+             s_leastWorkForTest > 0 ? s_leastWorkForTest : SweepUnitsPerThread);
     for (const auto& worker : m_threads)
         if (worker->m_failed && m_failure.empty())
             m_failure = worker->m_failure;
@@ -445,9 +503,9 @@ void DelayTimeJob_BigData::computeDT(int iterations)
             worker->m_weightScale = dtWeightScale(k);
             worker->m_lastIteration = last;
         }
+        // The sweep adds the workers' sums into the wrappers, the geometry sums too on the last.
         if (!sweep(&DelayTimeJob_BigData_Thread::computeDT))
             return;
-        addWorkerSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr});
         average = workerAverage("DelayTimeJob_BigData::computeDT");
         std::cout << "DelayTimeJob_BigData::computeDT " << " iter " << k << " avg " << average << std::endl;
         delayTimeJob_recordUpdate(*m_model, average);
@@ -457,7 +515,6 @@ void DelayTimeJob_BigData::computeDT(int iterations)
         m_shotWrapper->updateDT(fold, damping);
 
         if (last) {
-            addWorkerSums({DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN});
             m_shotWrapper->updateGeomErr();
             m_stationWrapper->updateGeomErr();
         }
@@ -471,35 +528,6 @@ void DelayTimeJob_BigData::computeDT(int iterations)
     m_stationWrapper->copyFromDataToTable();
     m_model->history_add(delayTimeJob_format("Delay time update: %f", static_cast<float>(average)),
                          false, false, false);
-}
-
-void DelayTimeJob_BigData::addWorkerSums(std::initializer_list<int32_t> sumSlots)
-{
-    addWorkerSums(m_pool, m_threads, sumSlots, *m_shotWrapper, *m_stationWrapper);
-}
-
-void DelayTimeJob_BigData::addWorkerSums(DelayTimeJob_Pool& pool,
-                                         const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
-                                         std::initializer_list<int32_t> sumSlots, DT_TableWrapper_Merge& shots,
-                                         DT_TableWrapper_Merge& stations, int64_t unitsPerThread)
-{
-    // Each row's sum takes the workers' in worker order whichever thread adds it: between
-    // sweeps, with every worker's sums on every row, one thread alone would keep the others
-    // idle for a good part of a pass.
-    const int64_t shotRows = std::max(shots.m_rowCount, 0), stationRows = std::max(stations.m_rowCount, 0);
-    const int64_t work = (shotRows + stationRows) * std::max(shots.m_branchCount, 1)
-        * static_cast<int64_t>(sumSlots.size()) * static_cast<int64_t>(workers.size());
-    const int64_t most = std::max<int64_t>(1, std::max(shotRows, stationRows));
-    const auto threads = static_cast<int32_t>(std::min<int64_t>(BoundedRunner::capFor(work, unitsPerThread), most));
-    pool.run(threads, [&](int32_t t) {
-        const int64_t shotFirst = shotRows * t / threads, shotEnd = shotRows * (t + 1) / threads;
-        const int64_t stationFirst = stationRows * t / threads, stationEnd = stationRows * (t + 1) / threads;
-        for (const auto& worker : workers)
-            for (const int32_t slot : sumSlots) {
-                worker->m_shotData->addDataToParent(slot, &shots, shotFirst, shotEnd);
-                worker->m_stationData->addDataToParent(slot, &stations, stationFirst, stationEnd);
-            }
-    });
 }
 
 // The average pick error of the pass just swept; says how many picks had no velocity.
@@ -541,7 +569,6 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int iterations, int compressio
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_UseShtStation))
             return;
-        addWorkerSums({DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr});
         average = workerAverage("DelayTimeJob_BigData::computeV_UseShtStation");
         std::cout << "DelayTimeJob_BigData::computeV_UseShtStation " << " iter " << k << " avg " << average
                   << std::endl;
@@ -624,7 +651,6 @@ void DelayTimeJob_BigData::computeV_Gradient(int iterations, double factor, int 
             worker->m_weightScale = 50;
         if (!sweep(&DelayTimeJob_BigData_Thread::computeV_Gradient))
             return;
-        addWorkerSums({DT_Sum::SumV, DT_Sum::SumXV, DT_Sum::SumXX, DT_Sum::SumX, DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count});
         average = workerAverage("DelayTimeJob_BigData::computeV_Gradient");
         delayTimeJob_recordUpdate(*m_model, average);
         m_shotWrapper->updateGrad(factor);
@@ -718,10 +744,15 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
     status_Current("Least-squares update");
     if (!sweep(&DelayTimeJob_BigData_Thread::collectSolvePicks))
         return;
+    // The sweeps' records are not needed again before the quality sweep: their memory is the
+    // passes' meanwhile.
+    m_shotRows.releaseRecords();
+    m_stationRows.releaseRecords();
     std::vector<DelayTimeJob_LeastSquares::Slice> slices;
     for (const auto& worker : m_threads)
         slices.push_back(std::move(worker->m_solvePicks));
-    DelayTimeJob_LeastSquares solver(m_pool, *m_shotWrapper, *m_stationWrapper, m_branchCount, std::move(slices));
+    DelayTimeJob_LeastSquares solver(m_pool, *m_shotWrapper, *m_stationWrapper, m_branchCount, std::move(slices),
+                                     s_leastWorkForTest > 0 ? s_leastWorkForTest : DelayTimeJob_LeastSquares::BlockPicks);
     std::vector<double> low(static_cast<size_t>(m_branchCount) + 1, 0.0), high(low);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         solver.setRadius(b, m_smoothMethod == 1 ? m_smoothRadius : m_smoothPercent * 0.01 * m_branch->maxOffset(b));
@@ -739,6 +770,8 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         std::cout << "DelayTimeJob_BigData::leastSquares picks " << start.picks << " misfit " << start.robust << " rms "
                   << start.rms << std::endl;
     }
+    // The threshold of the last step kept (0: none was), whose weighting the saved values show.
+    double keptThreshold = 0;
     for (int k = 1; k <= kMostLeastSquaresPasses && s_leastSquaresPasses; ++k) {
         if (!solver.solveStep(unknowns, fold))
             break;
@@ -759,6 +792,7 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
                       << " to " << after << ": undone" << std::endl;
             break;
         }
+        keptThreshold = solver.measure().threshold;
         const double gain = (misfit - after) / misfit;
         std::cout << "DelayTimeJob_BigData::leastSquares pass " << k << " misfit " << after << " iterations "
                   << solver.lastIterations() << std::endl;
@@ -770,14 +804,22 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
         balanceDelayTimes();
     m_shotWrapper->copyFromDataToTable();
     m_stationWrapper->copyFromDataToTable();
-    // The picks' misfits under the values saved, beside how many picks the weighting took down.
-    const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+    // The picks' misfits under the values saved, beside how many picks the weighting of the last
+    // step kept took down; a step taken back weighted nothing that was saved.
     char line[320];
-    std::snprintf(line, sizeof line,
-                  "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted down, "
-                  "residual above %.2f ms",
-                  fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown), static_cast<long long>(fit.picks),
-                  fit.threshold);
+    if (keptThreshold > 0) {
+        const DelayTimeJob_LeastSquares::Fit fit = solver.measureAt(keptThreshold);
+        std::snprintf(line, sizeof line,
+                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted "
+                      "down, residual above %.2f ms",
+                      fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown),
+                      static_cast<long long>(fit.picks), fit.threshold);
+    } else {
+        const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+        std::snprintf(line, sizeof line,
+                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; no weighted step kept", fit.rms,
+                      fit.meanAbsolute);
+    }
     m_model->history_add(line, false, false, false);
     status_AddComment(line);
 }
@@ -793,7 +835,6 @@ void DelayTimeJob_BigData::qualityColumns()
     m_stationWrapper->clearSums();
     if (!sweep(&DelayTimeJob_BigData_Thread::computeQuality))
         return;
-    addWorkerSums({DT_Sum::Count, DT_Sum::SumErr, DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN});
     const double average = workerAverage("DelayTimeJob_BigData::qualityColumns");
     for (auto* w : {m_shotWrapper.get(), m_stationWrapper.get()}) {
         for (int32_t b = 1; b <= m_branchCount; ++b)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -29,9 +30,12 @@ class VelocityGrid_DT;
 
 // The delay-time statics job for large merges: per refractor branch a delay time and a refractor
 // velocity for every shot and station of a merge's delay-time model, solved from the first
-// breaks of every dataset, which are never loaded as a whole: each worker reads a contiguous
-// slice of every dataset's picks from a scratch table of its own, kept in memory after the first
-// pass only up to a fixed budget per worker (DelayTimeJob_BigData_Thread::PickCacheBytes). The model is rewritten in place
+// breaks of every dataset, which are never loaded as a whole: the picks are cut into a fixed
+// number of slices by their count (delayTimeJob_sliceCount), one worker each, which reads its
+// slice from a scratch table of its own, kept in memory after the first pass only up to a fixed
+// budget per worker (DelayTimeJob_BigData_Thread::PickCacheBytes). The per-row working records
+// of a pass belong to the threads that run the workers, not to the workers: the job's memory
+// grows with its rows, its picks and the machine's threads. The model is rewritten in place
 // and saved only when the run gets to its end; a refused or failed run ends "Failed" with its
 // reason and leaves the model on disk as it was.
 class DelayTimeJob_BigData : public Job_Base {
@@ -64,6 +68,8 @@ public:
     // correction no rougher than the smoothing in use. An update that does not lower the misfit
     // is tried at half its length, twice, then undone, and the passes end; they also end once one
     // lowers it by less than kLeastSquaresGainToGoOn of itself, or after kMostLeastSquaresPasses.
+    // The history's line gives the saved values' misfits and how many picks the weighting of the
+    // last update kept took down, or that no weighted update was kept.
     void leastSquaresPasses(DelayTimeJob_LeastSquares::Unknowns unknowns);
     static constexpr int kMostLeastSquaresPasses = 12;
     static constexpr double kLeastSquaresGainToGoOn = 0.01;
@@ -92,18 +98,18 @@ public:
     // One pass of every worker on the pool's threads; for the crude pass the shot and station
     // positions are packed into the given copies first. The threads are as many as the work
     // gives (BoundedRunner::capFor), counted in picks and shot and station rows of all workers,
-    // with at least unitsPerThread each, and at most one per worker; thread t runs workers
-    // t, t + threads, … Whatever the thread count, each worker's sums are the same.
+    // with at least unitsPerThread each, and at most one per worker. The workers run in rounds,
+    // worker k + t on thread t, each keeping its sums in its thread's records of the given rows
+    // (DelayTimeJob_BigData_Rows::records); as a round ends, its workers' sums are added into the
+    // wrappers their views show, worker after worker for every row (the rows shared out among the
+    // threads), before the next round fills the records again. Whatever the thread count, each
+    // row's double sum takes every worker's single-precision sum in worker order, the same bits,
+    // and the records are as many as the threads, not as the workers. The caller clears the
+    // wrappers' sums the pass keeps beforehand. A worker's exception is passed on once every
+    // worker ran (the first worker's first).
     static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                          void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                          DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread = SweepUnitsPerThread);
-    // Adds the workers' sums in the given slots to the wrappers, every row taking its workers'
-    // sums in worker order; the rows are shared out in blocks on the pool's threads, as many as
-    // the work gives with at least unitsPerThread row adds each, so the sums are the same bits
-    // on any thread count.
-    static void addWorkerSums(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
-                              std::initializer_list<int32_t> sumSlots, DT_TableWrapper_Merge& shots,
-                              DT_TableWrapper_Merge& stations, int64_t unitsPerThread = SweepUnitsPerThread);
     // The coarse bin size of a branch: 3 × the merge grid spacing within 0.02 to 1200 for
     // smoothing method 1, else at least that and a tenth of the smoothing radius, at most 1200.
     static double crudeBinSize(double mergeSpacing, int32_t smoothMethod, double maxOffset, double smoothPercent);
@@ -149,6 +155,10 @@ public:
     // A test seam: when set, called on each worker once its picks are in place, so that a test
     // can give one a fault that only damaged input would. Never set by the system.
     static inline std::function<void(DelayTimeJob_BigData_Thread&)> s_workerPreparedForTest;
+    // A test seam: when above 0, the least work a sweep gives a thread and the picks of a block of
+    // the least-squares passes, lowered so that a small merge runs on several threads. Never set
+    // by the system.
+    static inline int64_t s_leastWorkForTest = 0;
 
 private:
     // The delay times and velocities of both working arrays, every branch, for a take-back.
@@ -161,7 +171,12 @@ private:
     void reloadWrappers();
     // Runs one pass on every worker; false once a worker has met a fatal condition.
     bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
-    void addWorkerSums(std::initializer_list<int32_t> sumSlots);
+    // The sums of workers begin … begin + n − 1, which ran on threads 0 … n − 1 (those that kept
+    // sums and threw nothing), into their wrappers in worker order.
+    static void addRoundSums(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                             int32_t begin, int32_t n, const std::vector<std::exception_ptr>& failures,
+                             DelayTimeJob_BigData_Rows& shotRows, DelayTimeJob_BigData_Rows& stationRows,
+                             int64_t unitsPerThread);
     double workerAverage(const char* caller);
     // The misfit the standard velocity pass would report for the velocities as they are.
     double standardVelocityMisfit();

@@ -21,4 +21,10 @@ bool DelayTimeJob_BigData_Rows::filledFrom(const DT_TableWrapper_Dataset& view) 
     return m_source && m_source == static_cast<const void*>(view.m_easting) && m_rowCount == view.m_rowCount;
 }
 
+void DelayTimeJob_BigData_Rows::prepareThreads(int32_t threads)
+{
+    while (static_cast<int32_t>(m_records.size()) < threads)
+        m_records.push_back(std::make_unique<DelayTimeJob_BigData_Records>());
+}
+
 } // namespace Velmora

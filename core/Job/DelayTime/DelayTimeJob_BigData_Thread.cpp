@@ -89,17 +89,17 @@ inline void widenRows(const uint16_t* narrow, int32_t base, int32_t* wide, int64
 }
 
 // A pick's offset error d (m), the refractor time's distance less the offset, along the
-// pick's azimuth: added to its station's geometry sums and taken from its shot's.
-inline void addGeometryError(DT_TableWrapper_Dataset& sh, DT_TableWrapper_Dataset& st, float az, int32_t s,
-                             int32_t r, double d)
+// pick's azimuth: added to its station's geometry sums and taken from its shot's (GeomX, GeomY,
+// GeomN, in that order from the given floats).
+inline void addGeometryError(float* shot, float* station, float az, double d)
 {
     const float sn = std::sin(az), cs = std::cos(az);
-    st.sum(DT_Sum::GeomX, 1, r) += static_cast<float>(cs * d);
-    st.sum(DT_Sum::GeomY, 1, r) += static_cast<float>(sn * d);
-    st.sum(DT_Sum::GeomN, 1, r) += 1.0f;
-    sh.sum(DT_Sum::GeomX, 1, s) -= static_cast<float>(cs * d);
-    sh.sum(DT_Sum::GeomY, 1, s) -= static_cast<float>(sn * d);
-    sh.sum(DT_Sum::GeomN, 1, s) += 1.0f;
+    station[0] += static_cast<float>(cs * d);
+    station[1] += static_cast<float>(sn * d);
+    station[2] += 1.0f;
+    shot[0] -= static_cast<float>(cs * d);
+    shot[1] -= static_cast<float>(sn * d);
+    shot[2] += 1.0f;
 }
 
 } // namespace
@@ -131,15 +131,29 @@ void DelayTimeJob_BigData_Thread::prepColumns()
     m_pickCache = PickCache();
 }
 
-void DelayTimeJob_BigData_Thread::clearAll(uint32_t keep)
+float DelayTimeJob_BigData_Thread::recordSum(const DelayTimeJob_BigData_Records* records, int32_t slot, int32_t branch,
+                                             int64_t row) const
 {
-    const uint32_t clear = m_dirtySlots & ~keep;
-    if (m_shotData)
-        m_shotData->clearSums(clear);
-    if (m_stationData)
-        m_stationData->clearSums(clear);
-    m_dirtySlots &= keep;
-    m_noVelocity = 0;
+    if (!m_passKept || !records || branch < 1 || branch > records->branches() || row < 0 || row >= records->rows())
+        return 0;
+    int32_t at = -1;
+    for (size_t k = 0; k < m_passSlots.size(); ++k)
+        if (m_passSlots[k] == slot)
+            at = 4 + static_cast<int32_t>(k);
+    for (int32_t k = 0; k < 3 && at < 0; ++k)
+        if (m_passGeometry && branch == 1 && GeometrySlots[k] == slot)
+            at = 4 + m_width + k;
+    return at < 0 ? 0.0f : records->record(branch, row)[at];
+}
+
+float DelayTimeJob_BigData_Thread::shotSum(int32_t slot, int32_t branch, int64_t row) const
+{
+    return recordSum(m_shotFilled, slot, branch, row);
+}
+
+float DelayTimeJob_BigData_Thread::stationSum(int32_t slot, int32_t branch, int64_t row) const
+{
+    return recordSum(m_stationFilled, slot, branch, row);
 }
 
 void DelayTimeJob_BigData_Thread::prepRows()
@@ -272,125 +286,30 @@ inline float* DelayTimeJob_BigData_Thread::stationCell(int32_t b, int32_t r) con
     return m_stationCells + (static_cast<int64_t>(b - 1) * m_stationData->m_rowCount + r) * m_stride;
 }
 
-namespace {
-
-// The arrays a record's four values come from.
-struct RecordSources {
-    const float *delay, *velocity, *uphole, *water;
-};
-
-// Records of Stride floats, each its row's four values and its sums at zero, written whole with
-// stores of a fixed size: a fill of a length known only at run time costs a library call per
-// record.
-template <size_t Stride>
-void writeRecords(float* record, size_t rows, const RecordSources& from)
+inline float* DelayTimeJob_BigData_Thread::shotGeometry(int32_t s) const
 {
-    for (size_t r = 0; r < rows; ++r, record += Stride) {
-        float whole[Stride] = {};
-        whole[0] = from.delay[r];
-        whole[1] = from.velocity[r];
-        whole[2] = from.uphole[r];
-        whole[3] = from.water[r];
-        std::memcpy(record, whole, sizeof whole);
-    }
+    return shotCell(1, s) + 4 + m_width;
 }
 
-} // namespace
+inline float* DelayTimeJob_BigData_Thread::stationGeometry(int32_t r) const
+{
+    return stationCell(1, r) + 4 + m_width;
+}
 
 void DelayTimeJob_BigData_Thread::startCells(int32_t width)
 {
     m_width = width;
     // Values and sums rounded up to whole 16-byte parts: 32-byte records for four sums.
-    m_stride = 4 + (width + 3) / 4 * 4;
-    const auto fill = [&](const DT_TableWrapper_Dataset& view, std::vector<float>& store,
-                          std::vector<uint64_t>& killed) -> float* {
-        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
-        const auto stride = static_cast<size_t>(m_stride);
-        // Every record is written whole below, its sums and padding at zero: the store is
-        // cleared only when it is made or changes size, not on every pass.
-        const size_t size = static_cast<size_t>(m_branches) * rows * stride + 16;
-        if (store.size() != size)
-            store.assign(size, 0.0f);
-        const auto address = reinterpret_cast<uintptr_t>(store.data());
-        float* cells = store.data() + ((64 - address % 64) % 64) / sizeof(float);
-        for (int32_t b = 1; b <= m_branches; ++b) {
-            const float* delay = view.m_values[DT_Key::DelayTime][b];
-            const float* velocity = view.m_values[DT_Key::Velocity][b];
-            float* record = cells + static_cast<size_t>(b - 1) * rows * stride;
-            const RecordSources from{delay, velocity, view.m_upholeCorr, view.m_waterBottomCorr};
-            switch (stride) {
-            case 8:
-                writeRecords<8>(record, rows, from);
-                break;
-            case 12:
-                writeRecords<12>(record, rows, from);
-                break;
-            default:
-                for (size_t r = 0; r < rows; ++r, record += stride) {
-                    record[0] = delay[r];
-                    record[1] = velocity[r];
-                    record[2] = view.m_upholeCorr[r];
-                    record[3] = view.m_waterBottomCorr[r];
-                    std::fill(record + 4, record + stride, 0.0f);
-                }
-            }
-        }
-        killed.assign((rows + 63) / 64, 0);
-        for (size_t r = 0; r < rows; ++r)
-            if (view.m_killed[r] != 0)
-                killed[r >> 6] |= uint64_t(1) << (r & 63);
-        return cells;
-    };
-    m_shotCells = fill(*m_shotData, m_shotStore, m_shotKilled);
-    m_stationCells = fill(*m_stationData, m_stationStore, m_stationKilled);
-}
-
-namespace {
-
-// Sum k of each of `rows` records (`stride` floats apart, starting at `record`) into out[k][r],
-// for as many sums as K has, known when compiled: each record's copy is then a row of plain
-// moves through pointers held in registers, where a count known only at run time costs a loop
-// over the slots, reloading each slot's pointer, for every record.
-template <size_t... K>
-void putSums(std::index_sequence<K...>, float* const* slots, const float* record, size_t rows, size_t stride)
-{
-    const std::array<float*, sizeof...(K)> out{slots[K]...};
-    for (size_t r = 0; r < rows; ++r, record += stride)
-        ((out[K][r] = record[K]), ...);
-}
-
-} // namespace
-
-void DelayTimeJob_BigData_Thread::finishSums()
-{
-    // Each compact sum started at zero and took the adds its slot would have: it is the slot's sum.
-    const auto width = static_cast<size_t>(m_width);
-    const size_t used = std::min({width, m_passSlots.size(), size_t(8)});
-    const auto stride = static_cast<size_t>(m_stride);
-    const auto put = [&](DT_TableWrapper_Dataset& view, const float* cells) {
-        const auto rows = static_cast<size_t>(std::max<int32_t>(0, view.m_rowCount));
-        for (int32_t b = 1; b <= m_branches; ++b) {
-            // One walk over the records, each slot's row written in turn.
-            float* out[8] = {};
-            for (size_t k = 0; k < used; ++k)
-                out[k] = view.m_sumData[m_passSlots[k]][b];
-            const float* record = cells + static_cast<size_t>(b - 1) * rows * stride + 4;
-            switch (used) {
-            case 4:
-                putSums(std::make_index_sequence<4>(), out, record, rows, stride);
-                break;
-            case 8:
-                putSums(std::make_index_sequence<8>(), out, record, rows, stride);
-                break;
-            default:
-                for (size_t r = 0; r < rows; ++r, record += stride)
-                    for (size_t k = 0; k < used; ++k)
-                        out[k][r] = record[k];
-            }
-        }
-    };
-    put(*m_shotData, m_shotCells);
-    put(*m_stationData, m_stationCells);
+    const int32_t sums = width + (m_passGeometry ? 3 : 0);
+    m_stride = 4 + (sums + 3) / 4 * 4;
+    DelayTimeJob_BigData_Records& shots = m_shotRecords ? *m_shotRecords : m_ownShotRecords;
+    DelayTimeJob_BigData_Records& stations = m_stationRecords ? *m_stationRecords : m_ownStationRecords;
+    m_shotCells = shots.fill(*m_shotData, m_branches, m_stride);
+    m_stationCells = stations.fill(*m_stationData, m_branches, m_stride);
+    m_shotKilled = shots.killedBits();
+    m_stationKilled = stations.killedBits();
+    m_shotFilled = &shots;
+    m_stationFilled = &stations;
 }
 
 template <class Body>
@@ -410,25 +329,22 @@ void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
     }
 }
 
-bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width)
+bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width,
+                                            bool geometry)
 {
     m_sumError = 0;
     m_sumWeight = 0;
     m_pickCount = pickCount;
-    if (!m_picks || !m_shotData || !m_stationData) {
-        clearAll(0);
+    m_noVelocity = 0;
+    m_passKept = false;
+    if (!m_picks || !m_shotData || !m_stationData)
         return false;
-    }
-    // The pass's own slots are overwritten whole when it ends.
-    uint32_t mine = 0;
-    for (const int32_t slot : slots)
-        mine |= 1u << slot;
-    clearAll(mine);
-    m_dirtySlots |= mine;
     m_passSlots.assign(slots.begin(), slots.end());
+    m_passGeometry = geometry;
     prepPicks();
     m_branches = std::min(m_shotData->m_branchCount, m_stationData->m_branchCount);
     startCells(width);
+    m_passKept = !m_passSlots.empty() || m_passGeometry;
     return true;
 }
 
@@ -461,13 +377,9 @@ inline bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, doubl
 
 void DelayTimeJob_BigData_Thread::computeDT()
 {
-    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, 4))
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, 4, m_lastIteration))
         return;
-    if (m_lastIteration)
-        m_dirtySlots |= 1u << DT_Sum::GeomX | 1u << DT_Sum::GeomY | 1u << DT_Sum::GeomN;
     const double scale = m_weightScale;
-    DT_TableWrapper_Dataset& sh = *m_shotData;
-    DT_TableWrapper_Dataset& st = *m_stationData;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         // Without a velocity the refractor time means nothing: the pick is left out.
         if (!(p.meanV > 0)) {
@@ -485,10 +397,9 @@ void DelayTimeJob_BigData_Thread::computeDT()
         m_pickCount += 1;
         if (m_lastIteration) {
             const double residue = static_cast<double>(p.time) - p.ds - p.dr;
-            addGeometryError(sh, st, *p.az, p.s, p.r, 0.001 * p.meanV * residue - p.x);
+            addGeometryError(shotGeometry(p.s), stationGeometry(p.r), *p.az, 0.001 * p.meanV * residue - p.x);
         }
     });
-    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
@@ -510,7 +421,6 @@ void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
         m_pickCount += w;
         m_sumError += e * w;
     });
-    finishSums();
 }
 
 namespace {
@@ -556,16 +466,12 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
         m_sumError += a;
         m_pickCount += 1;
     });
-    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::computeQuality()
 {
-    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumErr}, 2))
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumErr}, 2, true))
         return;
-    m_dirtySlots |= 1u << DT_Sum::GeomX | 1u << DT_Sum::GeomY | 1u << DT_Sum::GeomN;
-    DT_TableWrapper_Dataset& sh = *m_shotData;
-    DT_TableWrapper_Dataset& st = *m_stationData;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         // The picks the least-squares passes take, and of those the ones their misfit counts.
         if (!(p.x > 0) || !(p.t > 0))
@@ -581,11 +487,9 @@ void DelayTimeJob_BigData_Thread::computeQuality()
         station[1] += static_cast<float>(e);
         m_sumError += e;
         m_pickCount += 1;
-        if (p.b == 1) {
-            addGeometryError(sh, st, *p.az, p.s, p.r, 0.0005 * v * residue - p.x);
-        }
+        // Every branch's picks, as the last delay-time iteration and the other jobs count them.
+        addGeometryError(shotGeometry(p.s), stationGeometry(p.r), *p.az, 0.0005 * v * residue - p.x);
     });
-    finishSums();
 }
 
 void DelayTimeJob_BigData_Thread::collectSolvePicks()
@@ -614,6 +518,8 @@ void DelayTimeJob_BigData_Thread::collectSolvePicks()
 
 void DelayTimeJob_BigData_Thread::computeCrudeVelocities()
 {
+    // Its sums are the coarse grids': no record of a pass before it is added again.
+    m_passKept = false;
     for (auto& [b, grid] : m_crudeGrids)
         if (grid)
             grid->crude_clear();

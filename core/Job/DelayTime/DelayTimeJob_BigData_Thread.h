@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Job/DelayTime/DelayTimeJob_BigData_Records.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Rows.h"
 #include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
+#include "Shared/Base/DT_Strings.h"
 #include "Shared/Disk/DiskTable.h"
 
 #include <cstdint>
@@ -17,13 +19,14 @@ class DT_TableWrapper_Dataset;
 class VelocityGrid_DT;
 
 // One worker of the large-merge delay-time job: a contiguous slice of the merge's picks in a
-// scratch disk table of its own, walked once per pass into the worker's own sums, which the job
-// adds together after joining. Each pass method runs on one thread the job starts; the worker
-// writes only its own members, sums and grids. Its scratch folder goes with it.
-// A pass reads its picks from memory or through a small window in chunks, and each pick end
-// from one record of this worker's own holding the row's values and compact sums, which go into
-// the view's sum slots when the pass ends: each sum takes the same adds in the same pick order
-// as it would directly, so every sum is bit for bit the same.
+// scratch disk table of its own, walked once per pass. Each pass method runs on one thread the job
+// starts; the worker writes only its own members and grids, and the records of the thread it runs
+// on (useRecords; its own when it runs alone). Its scratch folder goes with it.
+// A pass reads its picks from memory or through a small window in chunks, and each pick end from
+// one record holding the row's values and compact sums in single precision, which take the adds
+// in pick order; the sweep adds them into the job's double sums when the slice is done, slice
+// after slice (DelayTimeJob_BigData::runSweep), so every sum is bit for bit the same whichever
+// thread ran the slice.
 class DelayTimeJob_BigData_Thread {
 public:
     DelayTimeJob_BigData_Thread();
@@ -39,7 +42,8 @@ public:
     // The quality sums of the model as it stands, over the picks the least-squares passes use
     // (offset and time above 0) whose ends both hold a delay time and a velocity: per row and
     // branch each pick once, unweighted, in Count and SumErr (its absolute misfit under
-    // t = Ds + Dr + 2000 x / (Vs + Vr)), and the geometry-error sums of branch 1.
+    // t = Ds + Dr + 2000 x / (Vs + Vr)), and per row the geometry-error sums of the picks of every
+    // branch (kept in branch 1's slots, as the other delay-time jobs keep them).
     void computeQuality();
     // Every pick the solving passes use, with an offset and a time above 0, into m_solvePicks
     // (its time corrected as theirs), for the least-squares passes.
@@ -58,6 +62,28 @@ public:
         m_sharedShotRows = shots;
         m_sharedStationRows = stations;
     }
+    // The records of the thread the next pass runs on (nullptr: the worker's own, for a worker
+    // run alone).
+    void useRecords(DelayTimeJob_BigData_Records* shots, DelayTimeJob_BigData_Records* stations)
+    {
+        m_shotRecords = shots;
+        m_stationRecords = stations;
+    }
+
+    // What the last pass kept per row for the sweep to add into the job's sums: its slots, float
+    // 4 + k of each record holding slot k's sum, and whether the geometry-error sums (GeomX, GeomY,
+    // GeomN) follow them, in branch 1's records only. False from a pass that kept no sums.
+    bool passKeptSums() const { return m_passKept; }
+    const std::vector<int32_t>& passSlots() const { return m_passSlots; }
+    bool passGeometry() const { return m_passGeometry; }
+    int32_t passWidth() const { return m_width; }
+    // The slots of the geometry-error sums, in record order.
+    static constexpr int32_t GeometrySlots[3] = {DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN};
+    // A sum of the last pass at a slot, branch and row, as its records hold it: 0 for a slot the
+    // pass did not keep or a row or branch outside them. Valid until those records are filled
+    // again: for a worker run alone until its next pass, in a sweep until the thread's next slice.
+    float shotSum(int32_t slot, int32_t branch, int64_t row) const;
+    float stationSum(int32_t slot, int32_t branch, int64_t row) const;
 
     int32_t m_threadIndex = 0;
     int32_t m_branchCount = 0;
@@ -139,19 +165,24 @@ private:
     DelayTimeJob_BigData_Rows m_ownShotRows, m_ownStationRows;
     const DelayTimeJob_BigData_Rows* m_shotRows = nullptr;
     const DelayTimeJob_BigData_Rows* m_stationRows = nullptr;
-    // The pass's records per branch and row (branch 1 first): the row's delay time, velocity and
-    // both corrections, then its compact sums (m_width floats); m_stride floats each, on storage
-    // aligned to 64 bytes, so that a pick end touches one record. Killed rows as bits.
-    std::vector<float> m_shotStore, m_stationStore;
+    // The records the next pass writes: the thread's, or these of the worker's own.
+    DelayTimeJob_BigData_Records* m_shotRecords = nullptr;
+    DelayTimeJob_BigData_Records* m_stationRecords = nullptr;
+    DelayTimeJob_BigData_Records m_ownShotRecords, m_ownStationRecords;
+    // The pass's records per branch and row (DelayTimeJob_BigData_Records): the row's four values,
+    // then its compact sums (m_width floats, the geometry sums after them), m_stride floats each.
+    const DelayTimeJob_BigData_Records* m_shotFilled = nullptr;
+    const DelayTimeJob_BigData_Records* m_stationFilled = nullptr;
     float* m_shotCells = nullptr;
     float* m_stationCells = nullptr;
-    std::vector<uint64_t> m_shotKilled, m_stationKilled;
+    const uint64_t* m_shotKilled = nullptr;
+    const uint64_t* m_stationKilled = nullptr;
     int32_t m_width = 0;
     int32_t m_stride = 0;
     int32_t m_branches = 0;
     std::vector<int32_t> m_passSlots;
-    // Slots of the views that may not be at zero (all of them until the first clear).
-    uint32_t m_dirtySlots = ~0u;
+    bool m_passGeometry = false;
+    bool m_passKept = false;
 
     // The packed positions for the crude pass, the job's when they fit, else this worker's own.
     void prepRows();
@@ -163,23 +194,23 @@ private:
     Picks readPicks(int64_t first);
     // Pick j with its ends' values from their records; false for a pick no solving pass uses.
     bool readPick(const Picks& c, int64_t j, PickRow& p);
-    // The records of both views with compact sums of `width` (at most 8) floats at zero.
+    // The records of both views with compact sums of `width` (at most 8) floats, and the
+    // geometry sums after them when the pass keeps those, at zero.
     void startCells(int32_t width);
-    // The compact sums into the views' slots: the pass's slot k takes sum k of each record.
-    void finishSums();
     // The pass's record of a branch and row.
     float* shotCell(int32_t b, int32_t s) const;
     float* stationCell(int32_t b, int32_t r) const;
+    // The geometry sums of a row, in its branch-1 record.
+    float* shotGeometry(int32_t s) const;
+    float* stationGeometry(int32_t r) const;
     // Runs `body(p, shotSums, stationSums)` on every pick a solving pass uses, in row order.
     template <class Body>
     void solvePicks(Body&& body);
-    // The views' slots that may hold sums of an earlier pass, except those in `keep`, ← 0, and
-    // the counters; the views' sums are written by this worker's passes only.
-    void clearAll(uint32_t keep);
-    // The counters cleared, every slot but the pass's `slots` at zero, and compact sums of `width`
-    // floats per row for them (float k of a record for slots[k]); false when the worker has
-    // nothing to sweep.
-    bool startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width);
+    // The counters cleared and compact sums of `width` floats per row for the pass's `slots`
+    // (float k of a record's sums for slots[k]), the geometry sums after them when `geometry`;
+    // false, keeping no sums, when the worker has nothing to sweep.
+    bool startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width, bool geometry = false);
+    float recordSum(const DelayTimeJob_BigData_Records* records, int32_t slot, int32_t branch, int64_t row) const;
     // The pick's time left to the refractor; false when it is not above `minimum`, or when the
     // pick has no velocity (then counted).
     bool velocityResidue(const PickRow& p, double minimum, double& residue);

@@ -14,8 +14,6 @@ namespace Velmora {
 
 namespace {
 
-// Picks a thread takes at least: fewer would not pay for waking it.
-constexpr int64_t kPicksPerThread = int64_t(1) << 15;
 // Where LSQR stops: the normal equations' residual, relative to ‖A‖ ‖r‖, below this.
 constexpr double kTolerance = 1e-6;
 // A small damping of the scaled unknowns: the steps stay finite where the picks leave a
@@ -46,10 +44,14 @@ inline double huberLoss(double e, double threshold)
     return a <= threshold ? 0.5 * e * e : threshold * (a - 0.5 * threshold);
 }
 
-// A term in fixed point, rounded to the nearest step.
+// A term in fixed point, rounded to the nearest step. The scale keeps every term the bound
+// allows below 2^61 steps; a term that is not a number, or outside any bound (never a pick's),
+// counts as 0 rather than turning into an integer it has no value as.
 inline int64_t fixedPoint(double term, double scale)
 {
     const double scaled = term * scale;
+    if (!(std::fabs(scaled) < 0x1p62))
+        return 0;
     return static_cast<int64_t>(scaled + std::copysign(0.5, scaled));
 }
 
@@ -64,18 +66,18 @@ struct DelayTimeJob_LeastSquares::Weights {
 
 DelayTimeJob_LeastSquares::DelayTimeJob_LeastSquares(DelayTimeJob_Pool& pool, DT_TableWrapper_Merge& shots,
                                                      DT_TableWrapper_Merge& stations, int32_t branchCount,
-                                                     std::vector<Slice> slices)
+                                                     std::vector<Slice> slices, int64_t blockPicks)
     : m_pool(pool), m_shots(shots), m_stations(stations),
       m_branchCount(std::max(0, std::min({branchCount, shots.m_branchCount, stations.m_branchCount}))),
       m_shotRows(std::max(0, shots.m_rowCount)), m_stationRows(std::max(0, stations.m_rowCount)),
-      m_slices(std::move(slices))
+      m_slices(std::move(slices)), m_blockPicks(std::max<int64_t>(1, blockPicks))
 {
     m_radius.assign(static_cast<size_t>(m_branchCount) + 1, 0.0);
     m_coefficient.resize(m_slices.size());
     m_weight.resize(m_slices.size());
     m_u.resize(m_slices.size());
-    // The blocks cut the slices' picks, taken one slice after the other, every BlockPicks: where
-    // the caller's slices end does not change them.
+    // The blocks cut the slices' picks, taken one slice after the other, every m_blockPicks:
+    // where the caller's slices end does not change them.
     std::vector<Segment> block;
     int64_t inBlock = 0;
     for (size_t k = 0; k < m_slices.size(); ++k) {
@@ -91,11 +93,11 @@ DelayTimeJob_LeastSquares::DelayTimeJob_LeastSquares(DelayTimeJob_Pool& pool, DT
         m_u[k].assign(static_cast<size_t>(n), 0.0f);
         m_picks += n;
         for (int64_t at = 0; at < n;) {
-            const int64_t take = std::min(n - at, BlockPicks - inBlock);
+            const int64_t take = std::min(n - at, m_blockPicks - inBlock);
             block.push_back({static_cast<int32_t>(k), at, at + take});
             at += take;
             inBlock += take;
-            if (inBlock == BlockPicks) {
+            if (inBlock == m_blockPicks) {
                 m_blocks.push_back(std::move(block));
                 block.clear();
                 inBlock = 0;
@@ -138,23 +140,52 @@ int64_t DelayTimeJob_LeastSquares::vStation(int32_t b, int64_t row) const
     return vShot(b, m_shotRows) + row;
 }
 
-// As many threads as the caller has workers (it hands over a slice each), no more than blocks.
+// As many threads as the caller has workers (it hands over a slice each), no more than blocks,
+// each with a block's picks at least: fewer would not pay for waking it.
 int32_t DelayTimeJob_LeastSquares::threadCount() const
 {
     return std::max(1, std::min({static_cast<int32_t>(m_blocks.size()), static_cast<int32_t>(m_slices.size()),
-                                 BoundedRunner::capFor(m_picks, kPicksPerThread)}));
+                                 BoundedRunner::capFor(m_picks, m_blockPicks)}));
 }
 
+// Thread t takes the t-th of `threads` runs of consecutive blocks: its picks then lie in few
+// shots and stations of a merge whose traces come shot by shot or station by station, which
+// keeps its row sums small (rowSums).
 template <class Body>
 void DelayTimeJob_LeastSquares::eachBlock(Body&& body)
 {
-    const auto blocks = static_cast<int32_t>(m_blocks.size());
+    const auto blocks = static_cast<int64_t>(m_blocks.size());
     const int32_t threads = threadCount();
     m_pool.run(threads, [&](int32_t t) {
-        for (int32_t k = t; k < blocks; k += threads)
+        for (int64_t k = blocks * t / threads; k < blocks * (t + 1) / threads; ++k)
             for (const Segment& g : m_blocks[static_cast<size_t>(k)])
-                body(k, t, g);
+                body(static_cast<int32_t>(k), t, g);
     });
+}
+
+void DelayTimeJob_LeastSquares::prepWindows(int32_t threads)
+{
+    if (m_windowsFor == threads && m_windows.size() == static_cast<size_t>(threads))
+        return;
+    m_windows.assign(static_cast<size_t>(threads), Window());
+    std::vector<char> any(static_cast<size_t>(threads), 0);
+    eachBlock([&](int32_t, int32_t t, const Segment& g) {
+        const Slice& s = m_slices[static_cast<size_t>(g.slice)];
+        Window& w = m_windows[static_cast<size_t>(t)];
+        for (int64_t i = g.begin; i < g.end; ++i) {
+            const int64_t shot = s.s[static_cast<size_t>(i)], station = s.r[static_cast<size_t>(i)];
+            if (!any[static_cast<size_t>(t)]) {
+                w = {shot, shot + 1, station, station + 1};
+                any[static_cast<size_t>(t)] = 1;
+                continue;
+            }
+            w.shotLo = std::min(w.shotLo, shot);
+            w.shotHi = std::max(w.shotHi, shot + 1);
+            w.stationLo = std::min(w.stationLo, station);
+            w.stationHi = std::max(w.stationHi, station + 1);
+        }
+    });
+    m_windowsFor = threads;
 }
 
 void DelayTimeJob_LeastSquares::prepWeights()
@@ -232,21 +263,29 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
 {
     const int64_t slots = rowSlots();
     const int32_t threads = threadCount();
-    // A step of the fixed point such that no sum of all the picks' terms reaches 2^62.
+    // A step of the fixed point such that no sum of all the picks' terms reaches 2^62. A bound of
+    // 0 (every term 0: a slot of picks without offsets) takes the step of a bound of 1, and no
+    // step is finer than 2^-900: the scale stays finite, and so does every term it scales.
     const auto scaleFor = [&](double bound) {
         int exponent = 0;
-        std::frexp(1.01 * static_cast<double>(std::max<int64_t>(1, m_picks)) * std::max(bound, 1e-300), &exponent);
-        return std::ldexp(1.0, 61 - exponent);
+        std::frexp(1.01 * static_cast<double>(std::max<int64_t>(1, m_picks)) * (bound > 0 ? bound : 1.0), &exponent);
+        return std::ldexp(1.0, std::min(61 - exponent, 900));
     };
     const double scaleD = scaleFor(boundD), scaleV = scaleFor(boundV);
+    // Each thread sums into the rows its picks reach only, shots and stations apart: its part of
+    // a merge whose traces come in order is a small share of the rows, not all of them.
+    prepWindows(threads);
     if (m_partial.size() < static_cast<size_t>(threads))
         m_partial.resize(static_cast<size_t>(threads));
-    const auto blocks = static_cast<int32_t>(m_blocks.size());
     m_pool.run(threads, [&](int32_t t) {
+        const Window& w = m_windows[static_cast<size_t>(t)];
+        const int64_t shotSpan = w.shotHi - w.shotLo, stationSpan = w.stationHi - w.stationLo;
+        const int64_t perBranch = 2 * (shotSpan + stationSpan);
         std::vector<int64_t>& partial = m_partial[static_cast<size_t>(t)];
-        partial.assign(static_cast<size_t>(slots), 0);
+        partial.assign(static_cast<size_t>(m_branchCount * perBranch), 0);
         int64_t* const p = partial.data();
-        for (int32_t k = t; k < blocks; k += threads)
+        const int64_t blocks = static_cast<int64_t>(m_blocks.size());
+        for (int64_t k = blocks * t / threads; k < blocks * (t + 1) / threads; ++k)
             for (const Segment& g : m_blocks[static_cast<size_t>(k)]) {
                 const Slice& s = m_slices[static_cast<size_t>(g.slice)];
                 const uint16_t* a = m_weight[static_cast<size_t>(g.slice)].data();
@@ -257,29 +296,54 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
                     term(g.slice, i, d, v);
                     const int32_t b = s.b[static_cast<size_t>(i)];
                     const int64_t fd = fixedPoint(d, scaleD), fv = fixedPoint(v, scaleV);
-                    p[dShot(b, s.s[static_cast<size_t>(i)])] += fd;
-                    p[dStation(b, s.r[static_cast<size_t>(i)])] += fd;
-                    p[vShot(b, s.s[static_cast<size_t>(i)])] += fv;
-                    p[vStation(b, s.r[static_cast<size_t>(i)])] += fv;
+                    int64_t* const q = p + (b - 1) * perBranch;
+                    const int64_t shot = s.s[static_cast<size_t>(i)] - w.shotLo;
+                    const int64_t station = s.r[static_cast<size_t>(i)] - w.stationLo;
+                    q[shot] += fd;
+                    q[shotSpan + station] += fd;
+                    q[shotSpan + stationSpan + shot] += fv;
+                    q[2 * shotSpan + stationSpan + station] += fv;
                 }
             }
     });
-    // Integer sums: the threads' partials add up to the same whatever their number.
+    // Integer sums: the threads' partials add up to the same whatever their number. The rows of
+    // each of the 4 kinds of every branch (shot and station delay times, shot and station
+    // velocities) are shared out among the adders; each adds every thread's part that reaches
+    // its rows.
     out.assign(static_cast<size_t>(slots), 0.0);
-    const int64_t branchSlots = 2 * (m_shotRows + m_stationRows);
-    const int32_t adders = std::max(1, BoundedRunner::capFor(slots * threads, kPicksPerThread));
-    m_pool.run(adders, [&](int32_t t) {
-        const int64_t first = slots * t / adders, end = slots * (t + 1) / adders;
+    int64_t reach = 0;
+    for (const Window& w : m_windows)
+        reach += 2 * m_branchCount * ((w.shotHi - w.shotLo) + (w.stationHi - w.stationLo));
+    const int32_t adders = std::max(1, BoundedRunner::capFor(slots + reach, m_blockPicks));
+    m_pool.run(adders, [&](int32_t a) {
         const double stepD = 1 / scaleD, stepV = 1 / scaleV; // powers of two: exact
-        int64_t within = first % branchSlots;
-        for (int64_t i = first; i < end; ++i) {
-            int64_t sum = 0;
-            for (int32_t k = 0; k < threads; ++k)
-                sum += m_partial[static_cast<size_t>(k)][static_cast<size_t>(i)];
-            out[static_cast<size_t>(i)] = static_cast<double>(sum) * (within < m_shotRows + m_stationRows ? stepD : stepV);
-            if (++within == branchSlots)
-                within = 0;
-        }
+        std::vector<int64_t> sums;
+        for (int32_t b = 1; b <= m_branchCount; ++b)
+            for (int kind = 0; kind < 4; ++kind) {
+                const bool shot = kind % 2 == 0, velocity = kind >= 2;
+                const int64_t rows = shot ? m_shotRows : m_stationRows;
+                const int64_t first = rows * a / adders, end = rows * (a + 1) / adders;
+                if (first >= end)
+                    continue;
+                sums.assign(static_cast<size_t>(end - first), 0);
+                for (int32_t k = 0; k < threads; ++k) {
+                    const Window& w = m_windows[static_cast<size_t>(k)];
+                    const int64_t shotSpan = w.shotHi - w.shotLo, stationSpan = w.stationHi - w.stationLo;
+                    const int64_t lo = shot ? w.shotLo : w.stationLo, hi = shot ? w.shotHi : w.stationHi;
+                    const int64_t from = std::max(first, lo), to = std::min(end, hi);
+                    if (from >= to)
+                        continue;
+                    const int64_t at = (b - 1) * 2 * (shotSpan + stationSpan) + (velocity ? shotSpan + stationSpan : 0)
+                        + (shot ? 0 : shotSpan);
+                    const int64_t* part = m_partial[static_cast<size_t>(k)].data() + at;
+                    for (int64_t r = from; r < to; ++r)
+                        sums[static_cast<size_t>(r - first)] += part[r - lo];
+                }
+                const int64_t slot0 = shot ? (velocity ? vShot(b, 0) : dShot(b, 0)) : (velocity ? vStation(b, 0) : dStation(b, 0));
+                const double step = velocity ? stepV : stepD;
+                for (int64_t r = first; r < end; ++r)
+                    out[static_cast<size_t>(slot0 + r)] = static_cast<double>(sums[static_cast<size_t>(r - first)]) * step;
+            }
     });
 }
 
@@ -419,21 +483,27 @@ double DelayTimeJob_LeastSquares::weigh()
 
 DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measure()
 {
-    Fit fit;
     if (m_branchCount < 1)
-        return fit;
+        return Fit();
     if (!(m_threshold > 0)) {
         const int64_t n = linearise();
         m_threshold = RobustFactor * std::max(ScaleFloor, kMedianToScale * medianAbsolute(n));
         // The coefficients and weights just written are no step's.
         m_step.clear();
     }
+    return measureAt(m_threshold);
+}
+
+DelayTimeJob_LeastSquares::Fit DelayTimeJob_LeastSquares::measureAt(double threshold)
+{
+    Fit fit;
+    if (m_branchCount < 1)
+        return fit;
     struct Sums {
         double squares = 0, absolute = 0, loss = 0;
         int64_t picks = 0, down = 0;
     };
     std::vector<Sums> sums(m_blocks.size());
-    const double threshold = m_threshold;
     eachBlock([&](int32_t k, int32_t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
         Sums& here = sums[static_cast<size_t>(k)];

@@ -19,11 +19,13 @@ class DelayTimeJob_Pool;
 // starts from (Huber: weight 1 up to RobustFactor times the residuals' scale, 1.4826 times their
 // median absolute value but not below ScaleFloor, and threshold / |residual| above it), so that a
 // few mispicks or cycle skips do not pull the answer; no pick is left out. The picks are walked
-// in blocks of BlockPicks, whatever slices the caller hands over: sums over picks add the blocks'
-// in block order, sums per row are added in fixed point, so that the results are the same bit
-// for bit whatever the thread count. Beside the caller's picks it keeps 10 bytes a pick (the
-// velocity coefficient and LSQR's vector u in single precision, the weight in 16 bits). The
-// caller keeps or takes back what applyStep() wrote.
+// in blocks (of BlockPicks unless the caller asks otherwise), whatever slices the caller hands
+// over: sums over picks add the blocks' in block order, sums per row are added in fixed point, so
+// that the results are the same bit for bit whatever the thread count. Beside the caller's picks
+// it keeps 10 bytes a pick (the velocity coefficient and LSQR's vector u in single precision, the
+// weight in 16 bits), and for each thread 16 bytes a branch for each shot and station row its
+// picks reach (the threads take consecutive blocks, so in a merge whose traces come in order
+// these are few). The caller keeps or takes back what applyStep() wrote.
 class DelayTimeJob_LeastSquares {
 public:
     // What a step may change.
@@ -36,8 +38,10 @@ public:
         std::vector<float> x, t;
     };
 
+    // The picks are walked in blocks of blockPicks (BlockPicks unless a caller asks for smaller
+    // ones, as a test does to run a small survey on several threads).
     DelayTimeJob_LeastSquares(DelayTimeJob_Pool& pool, DT_TableWrapper_Merge& shots, DT_TableWrapper_Merge& stations,
-                              int32_t branchCount, std::vector<Slice> slices);
+                              int32_t branchCount, std::vector<Slice> slices, int64_t blockPicks = BlockPicks);
     ~DelayTimeJob_LeastSquares();
 
     DelayTimeJob_LeastSquares(const DelayTimeJob_LeastSquares&) = delete;
@@ -56,6 +60,8 @@ public:
         int64_t picks = 0, weightedDown = 0;
     };
     Fit measure();
+    // The same at a given threshold (an earlier step's): `robust` and `weightedDown` at it.
+    Fit measureAt(double threshold);
     // The RMS misfit of measure(); the count of its picks in `picks`.
     double misfit(int64_t* picks = nullptr);
 
@@ -106,10 +112,13 @@ private:
     void multiplyTransposed(std::vector<double>& v);
     // The picks' sums per row (rowSlots() of them): term(slice, pick, d, v) gives a used pick's
     // term of the delay-time rows and of the velocity rows, |d| ≤ boundD and |v| ≤ boundV.
-    // Added in 64-bit fixed point, so that no thread count changes a bit.
+    // Added in 64-bit fixed point, so that no thread count changes a bit; each thread's partial
+    // sums span only the shot and station rows its picks reach (prepWindows).
     template <class Term>
     void rowSums(std::vector<double>& out, double boundD, double boundV, Term&& term);
     void prepWeights();
+    // The shot and station rows [lo, hi) that each of `threads` threads' blocks reach.
+    void prepWindows(int32_t threads);
 
     int64_t rowSlots() const;
     int64_t dShot(int32_t b, int64_t row) const;
@@ -126,6 +135,7 @@ private:
     int32_t m_branchCount = 0;
     int64_t m_shotRows = 0, m_stationRows = 0;
     std::vector<Slice> m_slices;
+    int64_t m_blockPicks = BlockPicks;
     int64_t m_picks = 0;
     std::vector<std::vector<Segment>> m_blocks;
     // Per slice: each pick's weighted coefficient of the velocity sum, −2000 x / (Vs + Vr)² times
@@ -134,7 +144,12 @@ private:
     std::vector<std::vector<float>> m_coefficient;
     std::vector<std::vector<uint16_t>> m_weight;
     std::vector<std::vector<float>> m_u;
-    // Per thread: its fixed-point row sums, its counts.
+    // Per thread: the rows its picks reach, its fixed-point row sums over them, its counts.
+    struct Window {
+        int64_t shotLo = 0, shotHi = 0, stationLo = 0, stationHi = 0;
+    };
+    std::vector<Window> m_windows;
+    int32_t m_windowsFor = 0;
     std::vector<std::vector<int64_t>> m_partial;
     std::vector<std::vector<int64_t>> m_counts;
     // Per block: its sums over picks.

@@ -6,6 +6,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/HugePages.h"
 #include "Shared/Base/RecordStream.h"
+#include "Shared/Base/RunRecord.h"
 #include "Shared/Base/CpuRelax.h"
 #include "Shared/Base/Tools_Strings.h"
 
@@ -207,6 +208,25 @@ private:
 namespace {
 
 const char* const kSource = "Shared/quandorfilesystem";
+
+// The calling thread's first failed write since it was cleared (QuandorFileSystem::WriteFailure).
+thread_local QuandorFileSystem::WriteFailure t_writeFailure;
+
+// path may be empty where only a closed descriptor knew the file.
+void noteWriteFailure(const std::string& path, int error)
+{
+    if (t_writeFailure.error == 0)
+        t_writeFailure = {path, error != 0 ? error : EIO};
+}
+
+// The file an open descriptor names, for a failure found where only the descriptor is known.
+std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("descriptor ") + std::to_string(fd);
+}
+
 constexpr uint64_t kRecordStart = 1000; // record files start from a buffer of this size
 constexpr uint64_t kSpeedBlock = 10000000;
 
@@ -234,6 +254,7 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        noteWriteFailure(path, errno);
         if (fd >= 0)
             ::close(fd);
         if (heading)
@@ -246,8 +267,12 @@ bool saveText(const std::string& path, const std::string& text, const char* head
     const bool cut = ftruncate(fd, 0) == 0;
     const bool written = cut && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool flushed = std::fflush(file) == 0;
+    if (!written || !flushed)
+        noteWriteFailure(path, errno);
     gate.release();
     const bool closed = std::fclose(file) == 0;
+    if (!closed)
+        noteWriteFailure(path, errno);
     if (!written || !flushed || !closed) {
         Errors::handle("could not write " + path, __LINE__, kSource);
         return false;
@@ -513,7 +538,8 @@ bool QuandorFileSystem::path_create(const std::string& path)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (path_exists(path))
         return true;
-    ::mkdir(path.c_str(), 0777);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        noteWriteFailure(path, errno);
     return path_exists(path);
 }
 
@@ -749,7 +775,10 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
     bool truncateLater = false;
     FILE* opened = openForWriting(path, mode, truncateLater);
     if (!opened) {
-        failure(errno);
+        const int error = errno;
+        if (mode.find_first_of("wa+") != std::string::npos)
+            noteWriteFailure(shownPath.empty() ? path : shownPath, error);
+        failure(error);
         return false;
     }
     const int32_t descriptor = fileno(opened);
@@ -762,6 +791,7 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
         gate->acquire(descriptor, true);
     if (truncateLater && ftruncate(descriptor, 0) != 0) {
         const int error = errno;
+        noteWriteFailure(shownPath.empty() ? path : shownPath, error);
         unlockAndClose(opened, descriptor, gate);
         failure(error);
         return false;
@@ -772,17 +802,28 @@ bool QuandorFileSystem::openAndLock(const std::string& path, const std::string& 
     return true;
 }
 
-bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate)
+bool QuandorFileSystem::unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate, const std::string& path)
 {
     // Data still in the stream must reach the file while the lock is held: a writer that
     // gets the lock next would otherwise be overwritten by this close; and a reader that gets
     // the gate next would read the file without it.
     bool ok = std::fflush(file) == 0;
+    int error = ok ? 0 : errno;
+    if (!ok)
+        noteWriteFailure(path.empty() ? pathOf(fd) : path, error);
     if (gate)
         gate->release();
     ::lseek(fd, 0, SEEK_SET);
     lockf(fd, F_ULOCK, 0);
-    ok = std::fclose(file) == 0 && ok;
+    // A network disk may say only at the close that the bytes did not reach it.
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+        noteWriteFailure(path, error);
+    }
+    // A failure keeps its own errno for the caller's message.
+    if (!ok)
+        errno = error;
     return ok;
 }
 
@@ -865,6 +906,8 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer->m_array, 1, length, file);
     const bool flushed = std::fflush(file) == 0;
+    if (num != length || !flushed)
+        noteWriteFailure(shownPath.empty() ? path : shownPath, errno);
     map_add("buffer_save_overwrite (fwrite)", step.time_micro(), static_cast<int64_t>(length));
     if (std::ferror(file))
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
@@ -872,7 +915,7 @@ int QuandorFileSystem::saveWhole(const std::string& path, const std::shared_ptr<
     bool ok = num == length && flushed;
     Errors::ok(ok, "num != numBytes", __LINE__, kSource);
 
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    ok = unlockAndClose(file, fd, &gate, shownPath.empty() ? path : shownPath) && ok;
     map_add("buffer_save_overwrite", whole.time_micro(), static_cast<int64_t>(length));
     return ok ? 1 : 0;
 }
@@ -905,7 +948,7 @@ void QuandorFileSystem::buffer_save(const std::string& path, uint64_t position, 
     // Bytes meant for another place must not land at the start of the file.
     if (placed)
         writeOut(file, *buffer, length, "buffer_save (fwrite)", "QuandorFileSystem::buffer_save", "count", path);
-    unlockAndClose(file, fd, &gate);
+    unlockAndClose(file, fd, &gate, path);
     map_add("buffer_save", whole.time_micro(), static_cast<int64_t>(length));
 }
 
@@ -915,12 +958,16 @@ bool QuandorFileSystem::writeOut(FILE* file, const Buffer& buffer, uint64_t leng
     ElapsedTimer step;
     const size_t num = std::fwrite(buffer.m_array, 1, length, file);
     const bool flushed = std::fflush(file) == 0;
+    if (num != length || !flushed)
+        noteWriteFailure(path, errno);
     if (timing)
         map_add(timing, step.time_micro(), static_cast<int64_t>(length));
     if (num != length || !flushed) {
+        const int error = errno;
         Errors::printLine(heading + " ERROR " + path + " num " + std::to_string(num) + " " + lengthLabel + " "
-                          + std::to_string(length));
+                          + std::to_string(length) + " " + std::strerror(error));
         Errors::handle("num != numBytes", __LINE__, kSource);
+        errno = error;
         return false;
     }
     return true;
@@ -944,7 +991,7 @@ bool QuandorFileSystem::buffer_append(const std::string& path, const std::shared
 
     const uint64_t length = std::min(count, buffer->m_arrayLength);
     bool ok = writeOut(file, *buffer, length, nullptr, "QuandorFileSystem::buffer_append", "numBytes", path);
-    ok = unlockAndClose(file, fd, &gate) && ok;
+    ok = unlockAndClose(file, fd, &gate, path) && ok;
     map_add("Append", whole.time_micro(), static_cast<int64_t>(length));
     return ok;
 }
@@ -1083,10 +1130,12 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
     if (!buffer || count == 0 || buffer->m_arrayLength < count
         || position > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - count) {
         Errors::handle("bad count", __LINE__, kSource);
+        errno = EINVAL;
         return false;
     }
     if (!file_exists(path)) {
         printOpenFailure("QuandorFileSystem::buffer_update ERROR OPENING FILE:", path, "r+b", ENOENT);
+        errno = ENOENT;
         return false;
     }
     FILE* file = nullptr;
@@ -1101,22 +1150,40 @@ bool QuandorFileSystem::buffer_update(const std::string& path, uint64_t position
         Errors::printLine("QuandorFileSystem::buffer_update ERROR:  fileLength " + std::to_string(end) + " position "
                           + std::to_string(position) + " count " + std::to_string(count));
         Errors::handle("bad count", __LINE__, kSource);
+        errno = ERANGE;
         return false;
     }
     ElapsedTimer step;
     bool ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0
         && std::fread(buffer->m_array, 1, count, file) == count;
+    int error = ok ? 0 : std::ferror(file) ? errno : EIO;
     map_add("buffer_update (fread)", step.time_micro(true), static_cast<int64_t>(count));
     if (ok) {
+        // Bytes that change leaves as they were are not written back: an update that changes
+        // nothing (an undo of cells never written) does not depend on the write succeeding.
+        const std::vector<unsigned char> read(buffer->m_array, buffer->m_array + count);
         change(*buffer);
-        ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-        if (ok)
-            writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update", "count", path);
+        if (std::memcmp(read.data(), buffer->m_array, count) != 0) {
+            ok = fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+            error = ok ? 0 : errno;
+            if (ok && !writeOut(file, *buffer, count, "buffer_update (fwrite)", "QuandorFileSystem::buffer_update",
+                                "count", path)) {
+                ok = false;
+                error = errno;
+            }
+        }
     } else {
         Errors::handle("len != num", __LINE__, kSource);
     }
-    unlockAndClose(file, fd, &gate);
+    // What is still buffered reaches the file at the close: a failure there is a failed write too.
+    if (!unlockAndClose(file, fd, &gate) && ok) {
+        ok = false;
+        error = errno;
+        Errors::printLine("QuandorFileSystem::buffer_update ERROR CLOSING " + path + " " + std::strerror(error));
+    }
     map_add("buffer_update", whole.time_micro(), static_cast<int64_t>(count));
+    if (!ok)
+        errno = error;
     return ok;
 }
 
@@ -1147,6 +1214,8 @@ std::string QuandorFileSystem::file_temporaryName(const std::string& target)
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Noted before the name exists, so that the clean-up finds whatever a kill leaves there.
+    RunRecord::note(folder.empty() ? std::string(".") : folder);
     return folder + "." + name.substr(0, 100) + ".tmp" + unique_suffix();
 }
 
@@ -1193,27 +1262,117 @@ int64_t QuandorFileSystem::process_startTicks(int64_t pid)
     return -1;
 }
 
-std::string QuandorFileSystem::run_token()
+namespace {
+
+// Where a run runs: the parts of its token after the nonce. "0" stands for a part that could not
+// be read, which never counts as the same as another.
+struct RunPlace {
+    std::string machine;
+    std::string boot;
+    std::string pidSpace;
+};
+
+bool known(const std::string& part)
 {
-    // Cached per process id: a forked child has an id and a start of its own. The start is
-    // stored before the id, so that a matching id is never read with another process's start.
-    static std::atomic<int64_t> cachedPid{-1};
-    static std::atomic<int64_t> cachedStart{-1};
-    const int64_t pid = static_cast<int64_t>(::getpid());
-    int64_t start = -1;
-    if (cachedPid.load(std::memory_order_acquire) == pid) {
-        start = cachedStart.load(std::memory_order_relaxed);
-    } else {
-        start = process_startTicks(pid);
-        cachedStart.store(start, std::memory_order_relaxed);
-        cachedPid.store(pid, std::memory_order_release);
-    }
-    // The nonce still tells apart two processes that share an id and a start tick (separate
-    // process-id spaces on one disk).
-    return std::to_string(pid) + "_" + std::to_string(start < 0 ? 0 : start) + "-" + hexText(processNonce());
+    return !part.empty() && part != "0";
 }
 
-bool QuandorFileSystem::run_tokenRuns(const std::string& token)
+// The first hex digits of a file's first line (dashes left out), lowercase; "0" when there are none.
+std::string hexPrefix(const std::string& path, size_t digits)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "re")) {
+        char chunk[128];
+        const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        std::fclose(file);
+        for (size_t i = 0; i < n && chunk[i] != '\n' && text.size() < digits; ++i) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(chunk[i])));
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                text += c;
+            else if (c != '-')
+                break;
+        }
+    }
+    return text.empty() ? std::string("0") : text;
+}
+
+// The process-id space of this process as hex: the inode /proc/self/ns/pid names ("pid:[N]").
+std::string pidSpace()
+{
+    char link[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    if (n <= 0)
+        return "0";
+    link[n] = '\0';
+    const char* open = std::strchr(link, '[');
+    if (!open)
+        return "0";
+    char* end = nullptr;
+    const unsigned long long inode = std::strtoull(open + 1, &end, 10);
+    if (end == open + 1 || *end != ']' || inode == 0)
+        return "0";
+    return hexText(inode);
+}
+
+// This process's token and place, made again when the process id changes (a forked child).
+struct OwnRun {
+    int64_t pid = -1;
+    RunPlace place;
+    std::string token;
+};
+
+const OwnRun& ownRun()
+{
+    // Never freed: a token handed out stays valid, and a second thread that makes the same
+    // object at the same time only leaves one unused.
+    static std::atomic<const OwnRun*> current{nullptr};
+    const int64_t pid = static_cast<int64_t>(::getpid());
+    const OwnRun* own = current.load(std::memory_order_acquire);
+    if (own && own->pid == pid)
+        return *own;
+    auto* made = new OwnRun;
+    made->pid = pid;
+    made->place.machine = hexPrefix("/etc/machine-id", 12);
+    made->place.boot = hexPrefix("/proc/sys/kernel/random/boot_id", 12);
+    made->place.pidSpace = pidSpace();
+    const int64_t start = QuandorFileSystem::process_startTicks(pid);
+    // The nonce still tells apart two processes that share an id, a start tick and a space.
+    made->token = std::to_string(pid) + "_" + std::to_string(start < 0 ? 0 : start) + "-"
+        + hexText(processNonce() & 0xffffffffULL) + "-" + made->place.machine + "-" + made->place.boot + "-"
+        + made->place.pidSpace;
+    current.store(made, std::memory_order_release);
+    return *made;
+}
+
+bool hexPart(const std::string& part)
+{
+    return !part.empty() && part.size() <= 16 && part.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The place a token of the present form carries; false for the earlier forms and other text.
+bool placeOf(const std::string& token, RunPlace& place)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t dash = token.find('-'); dash != std::string::npos; dash = token.find('-', from)) {
+        parts.push_back(token.substr(from, dash - from));
+        from = dash + 1;
+    }
+    parts.push_back(token.substr(from));
+    if (parts.size() != 5 || !hexPart(parts[1]) || !hexPart(parts[2]) || !hexPart(parts[3]) || !hexPart(parts[4]))
+        return false;
+    const size_t underscore = parts[0].find('_');
+    if (underscore == std::string::npos || underscore == 0 || underscore + 1 == parts[0].size()
+        || parts[0].find_first_not_of("0123456789_") != std::string::npos
+        || parts[0].find('_', underscore + 1) != std::string::npos)
+        return false;
+    place = {parts[2], parts[3], parts[4]};
+    return true;
+}
+
+// The check of a process of this process-id space: false only when no process has the token's
+// id, or the process with its id started at another time than the token says.
+bool processRuns(const std::string& token)
 {
     const size_t digits = token.find_first_not_of("0123456789");
     const std::string pidText = token.substr(0, digits);
@@ -1232,8 +1391,73 @@ bool QuandorFileSystem::run_tokenRuns(const std::string& token)
     if (dash == std::string::npos || startText.empty() || startText.find_first_not_of("0123456789") != std::string::npos
         || startText == "0")
         return true;
-    const int64_t start = process_startTicks(pid);
+    const int64_t start = QuandorFileSystem::process_startTicks(pid);
     return start < 0 || start == static_cast<int64_t>(std::strtoll(startText.c_str(), nullptr, 10));
+}
+
+// A part that differs from this one in every digit ("1" for an unknown one).
+std::string otherPart(const std::string& part)
+{
+    if (!known(part))
+        return "1";
+    std::string other = part;
+    for (char& c : other)
+        c = "123456789abcdef0"[std::string("0123456789abcdef").find(c)];
+    return other;
+}
+
+} // namespace
+
+std::string QuandorFileSystem::run_token()
+{
+    return ownRun().token;
+}
+
+std::string QuandorFileSystem::run_tokenElsewhere(RunElsewhere where)
+{
+    const OwnRun& own = ownRun();
+    RunPlace place = own.place;
+    if (where == RunElsewhere::OtherMachine) {
+        place.machine = otherPart(place.machine);
+        place.boot = otherPart(place.boot);
+    } else if (where == RunElsewhere::EarlierBoot) {
+        place.boot = otherPart(place.boot);
+    } else {
+        place.pidSpace = otherPart(place.pidSpace);
+    }
+    const std::string& token = own.token;
+    const size_t nonceEnd = token.find('-', token.find('-') + 1);
+    return token.substr(0, nonceEnd) + "-" + place.machine + "-" + place.boot + "-" + place.pidSpace;
+}
+
+void QuandorFileSystem::run_noteFolder(const std::string& folder)
+{
+    RunRecord::note(folder);
+}
+
+bool QuandorFileSystem::run_tokenRuns(const std::string& token, const std::string& near)
+{
+    RunPlace theirs;
+    if (!placeOf(token, theirs))
+        return processRuns(token);
+    const RunPlace& here = ownRun().place;
+    // Whether the run's record, where near shows it, is locked, free, or not to be found.
+    const auto record = [&] {
+        const std::string keeper = near.empty() ? std::string() : RunRecord::keeperAbove(near);
+        return keeper.empty() ? RunRecord::Lock::Missing : RunRecord::probe(keeper, token);
+    };
+    const bool bothBootsKnown = known(here.boot) && known(theirs.boot);
+    if (bothBootsKnown && theirs.boot == here.boot) {
+        // One kernel: the process ids mean the same only in the same space.
+        if (known(here.pidSpace) && theirs.pidSpace == here.pidSpace)
+            return processRuns(token);
+        return record() != RunRecord::Lock::Free;
+    }
+    // This machine before its boot: nothing of it runs, unless a copy of this machine that kept
+    // its machine id holds the record.
+    if (bothBootsKnown && known(here.machine) && theirs.machine == here.machine)
+        return record() == RunRecord::Lock::Held;
+    return record() != RunRecord::Lock::Free;
 }
 
 std::string QuandorFileSystem::temporary_token(const std::string& name)
@@ -1253,6 +1477,16 @@ std::string QuandorFileSystem::temporary_token(const std::string& name)
     if (counter.empty() || counter.find_first_not_of("0123456789") != std::string::npos)
         return {};
     return name.substr(begin, last - begin);
+}
+
+void QuandorFileSystem::writeFailure_clear()
+{
+    t_writeFailure = WriteFailure();
+}
+
+QuandorFileSystem::WriteFailure QuandorFileSystem::writeFailure_first()
+{
+    return t_writeFailure;
 }
 
 std::string QuandorFileSystem::file_keepAside(const std::string& path)
@@ -1339,6 +1573,7 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
     bool ok = true;
     for (const auto& [path, what] : all)
         if (!flushToDisk(path, what, what == ReplaceFlush::File)) {
+            noteWriteFailure(path, errno);
             Errors::printLine("QuandorFileSystem::folder_flushAll ERROR FLUSHING " + path + " errno " +
                               std::to_string(errno) + " " + std::strerror(errno));
             ok = false;
@@ -1392,6 +1627,7 @@ std::vector<bool> QuandorFileSystem::files_replace(
     };
     std::vector<Replacement> all(paths.size());
     std::vector<bool> replaced(paths.size(), false);
+    int failure = 0; // errno of the first replacement that failed
     const auto discard = [](const Replacement& r) {
         // The name is this call's own: what stands there unless it stood before is ours.
         struct stat after;
@@ -1426,7 +1662,9 @@ std::vector<bool> QuandorFileSystem::files_replace(
         struct stat before;
         r.temporaryExisted = ::lstat(r.temporary.c_str(), &before) == 0;
         if (!write(i, r.temporary)) {
+            const int error = errno;
             discard(r);
+            failure = failure != 0 ? failure : error;
             continue; // the target is untouched
         }
         // A mode the new file already has (the usual case) is not set again, so that its flush
@@ -1446,11 +1684,13 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (!r.pending || flushToDisk(r.temporary, ReplaceFlush::File, !r.modeSet))
             continue;
         const int error = errno;
+        noteWriteFailure(paths[i], error);
         Errors::printLine("QuandorFileSystem::file_replace ERROR FLUSHING " + r.temporary + " errno "
                           + std::to_string(error) + " " + std::strerror(error));
         Errors::handle("could not replace " + paths[i], __LINE__, kSource);
         discard(r);
         r.pending = false;
+        failure = failure != 0 ? failure : error;
     }
     for (size_t i = 0; i < paths.size(); ++i) {
         Replacement& r = all[i];
@@ -1459,10 +1699,12 @@ std::vector<bool> QuandorFileSystem::files_replace(
         r.pending = false;
         if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
             const int error = errno;
+            noteWriteFailure(paths[i], error);
             Errors::printLine("QuandorFileSystem::record_save ERROR RENAMING " + r.temporary + " TO " + r.target
                               + " errno " + std::to_string(error) + " " + std::strerror(error));
             Errors::handle("could not replace " + paths[i], __LINE__, kSource);
             discard(r);
+            failure = failure != 0 ? failure : error;
             continue;
         }
         replaced[i] = true;
@@ -1492,6 +1734,8 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (error != EACCES)
             Errors::handle("could not flush the folder of " + paths[first], __LINE__, kSource);
     }
+    if (failure != 0)
+        errno = failure;
     return replaced;
 }
 
@@ -1520,11 +1764,17 @@ bool QuandorFileSystem::writeStreamed(const std::string& path, const std::string
         Errors::printLine("QuandorFileSystem::buffer_save  ERROR WRITING TO FILE - NO DATA0 file " + path);
         Errors::handle("no data", __LINE__, kSource);
     } else if (!out.ok()) {
+        noteWriteFailure(path, out.m_error);
         Errors::printLine("QuandorFileSystem::buffer_save  file " + path + " ERROR WRITING TO FILE "
                           + std::to_string(out.m_error) + " num " + std::to_string(out.m_written));
         Errors::ok(false, "num != numBytes", __LINE__, kSource);
     }
-    return unlockAndClose(file, fd) && ok;
+    // A failed save leaves errno saying why ("No space left on device"), for the caller's message.
+    const int error = length == 0 ? ENODATA : out.m_error != 0 ? out.m_error : EIO;
+    const bool closed = unlockAndClose(file, fd, nullptr, path);
+    if (!ok)
+        errno = error;
+    return closed && ok;
 }
 
 bool QuandorFileSystem::record_save_streamed(const std::string& path,

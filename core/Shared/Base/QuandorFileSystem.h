@@ -99,6 +99,18 @@ public:
     void analysis_path(const std::string& path);
     void analysis_path_recursive(const std::string& path);
 
+    // The calling thread's first failed write since writeFailure_clear(): the file or folder and
+    // the system's error number (error 0: none). Every write, flush, close, folder creation and
+    // rename this layer makes for a caller notes its failure here, whether or not the caller
+    // looks at its result, so that a job that writes through many steps can stop at the first
+    // failure and say why ("No space left on device") and where.
+    struct WriteFailure {
+        std::string path;
+        int error = 0;
+    };
+    static void writeFailure_clear();
+    static WriteFailure writeFailure_first();
+
     // Listings: names only, sorted byte-wise; empty when the folder is missing.
     std::vector<std::string> files_standard(const std::string& folder, const std::string& suffix);
     std::vector<std::string> files_qt(const std::string& folder, const std::string& suffix);
@@ -134,8 +146,11 @@ public:
                                  const std::shared_ptr<Buffer>& buffer, bool unused);
     // Reads count bytes at position into the buffer, lets change edit them and writes them back
     // to the same place, all under one record lock on the file: an edit of other cells of those
-    // bytes by another process cannot fall between the read and the write. False, with nothing
-    // written, when the file does not hold those bytes or cannot be opened.
+    // bytes by another process cannot fall between the read and the write. Bytes that change
+    // leaves as they were are not written back. True only when the read, the write, the stream's
+    // flush and the close all succeeded; false, with errno saying why, otherwise: with nothing
+    // written when the file does not hold those bytes or cannot be opened, with the bytes perhaps
+    // written in part when the write, flush or close failed.
     bool buffer_update(const std::string& path, uint64_t position, uint64_t count,
                        const std::shared_ptr<Buffer>& buffer, const std::function<void(Buffer&)>& change);
     std::shared_ptr<Buffer> buffer_read_return_buffer(const std::string& path, uint64_t position,
@@ -157,8 +172,8 @@ public:
     // The record write puts into the stream goes to a new file beside the target in large blocks
     // and, once complete, is renamed over the target, as buffer_save_replace does: readers in
     // other processes see the old file or the new one. An empty record, a file that cannot be
-    // made and a failed write are reported and give false, with the target untouched and no
-    // temporary file left.
+    // made and a failed write are reported and give false, with the target untouched, no
+    // temporary file left and errno saying why ("No space left on device").
     bool record_save_streamed(const std::string& path, const std::function<void(RecordStream&)>& write);
     // Several records saved as one save, each as record_save_streamed saves it (write is asked for
     // record index into its stream), the files replaced together as files_replace replaces them:
@@ -181,7 +196,8 @@ public:
     // every new file is written first (write is asked for path index at its hidden name), then
     // each is flushed to the disk, then each is renamed over its target, then each folder is
     // flushed once. A failure (reported as file_replace reports it) touches only its own file:
-    // whether each target was replaced.
+    // whether each target was replaced; after a failure errno holds the first failure's reason
+    // (write is expected to leave errno set when it gives false).
     std::vector<bool> files_replace(const std::vector<std::string>& paths,
                                     const std::function<bool(size_t index, const std::string& temporary)>& write);
     // What a replacement flushes: the new file before the rename, its folder after it.
@@ -194,15 +210,44 @@ public:
     static std::string file_temporaryName(const std::string& target);
     // Text that no other call, in this process or another, gives: for names of files that
     // processes create side by side. It is run_token() followed by "_" and a count, so that a
-    // hidden temporary name reads ".<file>.tmp<pid>_<start>-<nonce>_<n>".
+    // hidden temporary name reads ".<file>.tmp<token>_<n>".
     static std::string unique_suffix();
-    // What names this process's run: "<pid>_<start>-<nonce>", the start in clock ticks after the
-    // machine's boot (as /proc gives it), so that a later process with the same id is told apart.
+    // What names this process's run on every machine and in every container that shares the disk:
+    // "<pid>_<start>-<nonce>-<machine>-<boot>-<pid space>": the process id, its start in clock
+    // ticks after the boot (as /proc gives it), a random number drawn once per process, and in hex
+    // the first 12 digits of the machine id (/etc/machine-id) and of the boot id
+    // (/proc/sys/kernel/random/boot_id) and the process-id space (the inode of /proc/self/ns/pid);
+    // "0" for a part that cannot be read. Only [0-9a-f_-], at most 80 characters.
     static std::string run_token();
-    // Whether the run a token names may still run: false only when no process has its id, or the
-    // process with its id started at another time than the token says. A token without a start
-    // (only "<pid>") counts as running while its id runs.
-    static bool run_tokenRuns(const std::string& token);
+    // The one rule that says whether the run a token names may still run; every removal of what a
+    // run made asks it.
+    // - A run of this boot in this process-id space, and a token of the earlier forms
+    //   ("<pid>_<start>-<nonce>", "<pid>"): false only when no process has its id, or the process
+    //   with its id started at another time than the token says.
+    // - A run of an earlier boot of this machine: false, unless its run record is locked (a copy
+    //   of this machine that kept its machine id).
+    // - A run of another machine, or of this boot in another process-id space (a container): true,
+    //   unless it is shown dead: its run record (see run_noteFolder), in the nearest folder at or
+    //   above near that keeps run records, is there and no process holds its lock. Without near,
+    //   or without a record, such a run is taken as running.
+    // Text that is not a token this layer made is taken as running.
+    static bool run_tokenRuns(const std::string& token, const std::string& near = std::string());
+    // Records, once per folder and process, that this run makes names carrying its token in
+    // folder: a line in the run's record "<records>/<token>.run", where <records> is the folder
+    // RunRecordsFolder of the nearest folder at or above folder that has one (a data root after
+    // its first clean-up). The process holds an open-file-description lock on its record while it
+    // lives, which shows other machines and containers that it runs. file_temporaryName and the
+    // scratch folders note their folders; a caller that leaves its token elsewhere for others to
+    // judge (a journal) notes that folder first. Nothing happens where no folder above keeps
+    // records (asked again a second later, or at once after this process's clean-up made a
+    // records folder); a record that cannot be written is said on standard output.
+    static void run_noteFolder(const std::string& folder);
+    static constexpr const char* RunRecordsFolder = ".Runs";
+    // For tests: the token this process would carry on another machine, in another process-id
+    // space of this boot, or in an earlier boot of this machine (its id, start and nonce, with
+    // the machine, the boot or the space changed).
+    enum class RunElsewhere { OtherMachine, OtherPidSpace, EarlierBoot };
+    static std::string run_tokenElsewhere(RunElsewhere where);
     // The run token of a hidden temporary name ".<file>.tmp<token>_<n>"; "" when the name is not one.
     static std::string temporary_token(const std::string& name);
     // The start of a process in clock ticks after boot; -1 when it cannot be read.
@@ -280,7 +325,8 @@ private:
                      const std::string& shownPath = std::string(), const std::string& shownMode = std::string());
     // Releases the record lock (and the gate, when given) after the data has left the stream,
     // then closes.
-    bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr);
+    // path names the file in a failure noted for writeFailure_first.
+    bool unlockAndClose(FILE* file, int32_t fd, QFS_Gate* gate = nullptr, const std::string& path = std::string());
     // A streamed save's new file at temporary, its target path: false, reported, when it cannot be
     // made or a write fails; length receives the record's length.
     bool writeStreamed(const std::string& path, const std::string& temporary,

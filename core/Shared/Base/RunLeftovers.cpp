@@ -4,10 +4,12 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunRecord.h"
 
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -60,9 +62,34 @@ fsys::path resolved(const std::string& path)
     return fsys::weakly_canonical(path, ec);
 }
 
+// Whether a live import's staging folder names the dataset folder. Imports stage in the merges
+// folder (earlier versions beside it, in the root). Asked only once the dataset is known to be
+// there: an import makes its staging folder before its dataset, so one that took the folder's
+// name is found. deadToken names the run whose record the clean-up holds: its lock is the
+// clean-up's own then, not the run's.
+bool liveImportNames(const fsys::path& root, const fsys::path& dataset, const std::string& deadToken)
+{
+    const fsys::path wanted = resolved(dataset.string());
+    for (const fsys::path& folder : {root, root / "Merges"}) {
+        std::error_code ec;
+        fsys::directory_iterator it(folder, ec);
+        for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+            const std::string token = QuandorFileSystem::temporary_token(it->path().filename().string());
+            std::error_code typeError;
+            if (token.empty() || token == deadToken || !it->is_directory(typeError)
+                || !QuandorFileSystem::run_tokenRuns(token, root.string()))
+                continue;
+            if (auto record = importRecord(it->path()))
+                if (resolved(record->value_get(WG::Path, "")) == wanted)
+                    return true;
+        }
+    }
+    return false;
+}
+
 // A dead import's staging folder: its dataset goes first unless the merge it built is in place,
 // or a live import names the same folder (one that took the name after the dead one).
-bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const std::set<fsys::path>& claimed)
+bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const std::string& deadToken)
 {
     auto store = importRecord(stage);
     if (!store)
@@ -70,18 +97,124 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const 
     const std::string dataset = store->value_get(WG::Path, "");
     const std::string merge = store->value_get(WG::Merge_Name, "");
     std::error_code ec;
-    if (dataset.empty() || !fsys::exists(dataset, ec) || claimed.count(resolved(dataset)))
+    if (dataset.empty() || !fsys::exists(dataset, ec))
         return false;
     // Only a dataset folder of the root's own dataset folders is ever removed.
     bool inside = false;
     for (const char* kind : {"SeismicDatasets", "PickDatasets"})
         inside = inside || QuandorFileSystem::path_strictlyInside(dataset, (root / kind).string());
-    if (!inside)
+    if (!inside || liveImportNames(root, dataset, deadToken))
         return false;
     if (QuandorFileSystem::name_valid(merge) && mergeRefersTo(root / "Merges" / merge, dataset))
         return false;
     Errors::printLine("RunLeftovers: removing the dataset of an import that did not finish: " + dataset);
     return qfs().path_removeAll(dataset);
+}
+
+// A hidden temporary file or folder of a dead run; a staging folder of an import takes its
+// dataset with it. Whether it is gone.
+bool removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftovers::Removed& removed,
+                     const std::string& deadToken = std::string())
+{
+    std::error_code typeError;
+    if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
+        if (removeImportDataset(root, path, deadToken))
+            ++removed.datasets;
+        if (qfs().path_removeAll(path.string()))
+            ++removed.temporaries;
+    } else {
+        std::error_code removeError;
+        if (fsys::remove(path, removeError))
+            ++removed.temporaries;
+    }
+    std::error_code gone;
+    return !fsys::exists(fsys::symlink_status(path, gone));
+}
+
+// Scratch folders of dead runs.
+void removeScratch(const fsys::path& root, RunLeftovers::Removed& removed)
+{
+    const fsys::path scratch = root / "ScratchDisk";
+    std::vector<fsys::path> dead;
+    std::error_code ec;
+    fsys::directory_iterator it(scratch, ec);
+    for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+        const std::string token = RunLeftovers::scratchToken(it->path().filename().string());
+        if (!token.empty() && !QuandorFileSystem::run_tokenRuns(token, root.string()))
+            dead.push_back(it->path());
+    }
+    for (const auto& folder : dead) {
+        if (!QuandorFileSystem::path_strictlyInside(folder.string(), scratch.string()))
+            continue;
+        if (qfs().path_removeAll(folder.string()))
+            ++removed.scratchFolders;
+    }
+}
+
+// Hidden temporary names of dead runs anywhere below the root, found first and removed after the
+// walk: for a root that kept no records so far. Links are not followed, and the scratch folders
+// are not walked (they go whole).
+void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
+{
+    std::vector<fsys::path> dead;
+    std::error_code ec;
+    fsys::recursive_directory_iterator it(root, fsys::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
+        const fsys::path& path = it->path();
+        std::error_code typeError;
+        const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
+        if (it.depth() == 0 && path.filename() == "ScratchDisk") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
+        if (token.empty() || QuandorFileSystem::run_tokenRuns(token, root.string()))
+            continue;
+        dead.push_back(path);
+        if (folder)
+            it.disable_recursion_pending();
+    }
+    for (const auto& path : dead)
+        if (QuandorFileSystem::path_strictlyInside(path.string(), root.string()))
+            removeTemporary(root, path, removed);
+}
+
+// What the records of dead runs list: in each folder a record names, the hidden temporary names
+// of that run (and of any other dead run met there); then the record goes, unless something it
+// leads to could not be removed (the next clean-up tries again).
+void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
+{
+    const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
+    const std::string own = QuandorFileSystem::run_token();
+    std::vector<std::pair<fsys::path, std::string>> dead; // record, token
+    std::error_code ec;
+    fsys::directory_iterator it(records, ec);
+    for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+        const std::string token = RunRecord::recordToken(it->path().filename().string());
+        if (!token.empty() && token != own && !QuandorFileSystem::run_tokenRuns(token, root.string()))
+            dead.emplace_back(it->path(), token);
+    }
+    for (const auto& [record, token] : dead) {
+        RunRecord::Claim claim(record.string());
+        if (!claim.ok())
+            continue; // held: by a child of the run, or by another clean-up
+        bool all = true;
+        for (const std::string& relative : claim.folders()) {
+            const fsys::path folder = (root / relative).lexically_normal();
+            std::vector<fsys::path> found;
+            std::error_code listError;
+            fsys::directory_iterator entry(folder, listError);
+            for (; !listError && entry != fsys::directory_iterator(); entry.increment(listError)) {
+                const std::string other = QuandorFileSystem::temporary_token(entry->path().filename().string());
+                if (!other.empty() && (other == token || !QuandorFileSystem::run_tokenRuns(other, root.string())))
+                    found.push_back(entry->path());
+            }
+            for (const auto& path : found)
+                all = removeTemporary(root, path, removed, token) && all;
+        }
+        if (all)
+            claim.remove();
+    }
 }
 
 } // namespace
@@ -110,65 +243,21 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     if (ec || root == root.root_path())
         return removed;
 
-    // 1. Scratch folders of dead runs.
-    const fsys::path scratch = root / "ScratchDisk";
-    {
-        std::vector<fsys::path> dead;
-        fsys::directory_iterator it(scratch, ec);
-        for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
-            const std::string token = scratchToken(it->path().filename().string());
-            if (!token.empty() && !QuandorFileSystem::run_tokenRuns(token))
-                dead.push_back(it->path());
-        }
-        for (const auto& folder : dead) {
-            if (!QuandorFileSystem::path_strictlyInside(folder.string(), scratch.string()))
-                continue;
-            if (qfs().path_removeAll(folder.string()))
-                ++removed.scratchFolders;
-        }
+    // A root that keeps no records yet is walked whole once, for what runs left before; the
+    // records folder is made first, so that every name made from now on is noted.
+    const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
+    std::error_code recordsError;
+    const bool walk = !fsys::is_directory(records, recordsError);
+    // Every user who runs jobs on the root keeps a record there.
+    if (walk && fsys::create_directory(records, recordsError)) {
+        fsys::permissions(records, fsys::perms::all, recordsError);
+        RunRecord::keepersChanged();
     }
 
-    // 2. Hidden temporary names of dead runs, found first and removed after the walk. Links are
-    // not followed, and the scratch folders are not walked (they go whole).
-    std::vector<fsys::path> dead;
-    std::set<fsys::path> claimed; // dataset folders that live imports are making
-    fsys::recursive_directory_iterator it(root, fsys::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
-        const fsys::path& path = it->path();
-        std::error_code typeError;
-        const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
-        if (it.depth() == 0 && path.filename() == "ScratchDisk") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
-        if (token.empty())
-            continue;
-        if (QuandorFileSystem::run_tokenRuns(token)) {
-            if (it.depth() == 0 && folder)
-                if (auto record = importRecord(path))
-                    claimed.insert(resolved(record->value_get(WG::Path, "")));
-            continue;
-        }
-        dead.push_back(path);
-        if (folder)
-            it.disable_recursion_pending();
-    }
-    for (const auto& path : dead) {
-        if (!QuandorFileSystem::path_strictlyInside(path.string(), root.string()))
-            continue;
-        std::error_code typeError;
-        if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
-            if (removeImportDataset(root, path, claimed))
-                ++removed.datasets;
-            if (qfs().path_removeAll(path.string()))
-                ++removed.temporaries;
-        } else {
-            std::error_code removeError;
-            if (fsys::remove(path, removeError))
-                ++removed.temporaries;
-        }
-    }
+    removeScratch(root, removed);
+    if (walk)
+        removeWalked(root, removed);
+    removeRecorded(root, removed);
     if (removed.scratchFolders + removed.temporaries + removed.datasets > 0)
         Errors::printLine("RunLeftovers: removed " + std::to_string(removed.scratchFolders) + " scratch folders, "
                           + std::to_string(removed.temporaries) + " temporary files or folders and "

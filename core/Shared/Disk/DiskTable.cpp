@@ -5,6 +5,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
+#include "Shared/Disk/PickJournal.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
@@ -205,7 +206,12 @@ void setWholeColumn(DiskTable& table, const std::string& name, Put put)
 // Construction
 // ================================================================================================
 
-DiskTable::DiskTable(const std::string& folder, bool temporary) : m_temporary(temporary), m_folder(folder)
+DiskTable::DiskTable(const std::string& folder, bool temporary) : DiskTable(folder, temporary, !temporary)
+{
+}
+
+DiskTable::DiskTable(const std::string& folder, bool temporary, bool settleJournal)
+    : m_temporary(temporary), m_folder(folder)
 {
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     if (!fs.path_exists(folder))
@@ -219,6 +225,16 @@ DiskTable::DiskTable(const std::string& folder, bool temporary) : m_temporary(te
     m_fileName_Info = folder + "/info";
     m_fileName_LookupShot = folder + "/lookup_shot_newformat";
     m_fileName_LookupStation = folder + "/lookup_station_newformat";
+    // Every reader and writer opens the table here: a column that a stopped pick import left
+    // half written is made whole first, or the table is refused.
+    if (settleJournal) {
+        m_refusal = PickJournal::settle(folder);
+        if (!m_refusal.empty()) {
+            Errors::printLine("DiskTable: " + m_refusal);
+            m_constructing = false;
+            return;
+        }
+    }
 
     if (fs.file_exists(m_fileName_Info)) {
         auto store = fs.dataStore_read(m_fileName_Info);
@@ -318,6 +334,29 @@ DiskTable::~DiskTable()
 std::shared_ptr<DiskTable> DiskTable::instance(const std::string& folder, bool temporary)
 {
     return std::make_shared<DiskTable>(folder, temporary);
+}
+
+bool DiskTable::settleJournal()
+{
+    // One look at the folder while no import was stopped: the common case costs nothing more.
+    if (m_temporary || m_folder.empty() || !PickJournal::leftIn(m_folder)) {
+        Lock lock(m_mutex);
+        // A table refused at its opening stays refused: it holds no rows to read.
+        if (m_valid)
+            m_refusal.clear();
+        return m_valid;
+    }
+    Lock lock(m_mutex);
+    if (!m_valid)
+        return false;
+    // This table's own unsaved cells reach the file before the journal's cells are put back.
+    if (m_bufferDirty)
+        saveCurrentBuffer();
+    m_refusal = PickJournal::settle(m_folder);
+    m_reloadBuffer = true;
+    if (!m_refusal.empty())
+        Errors::printLine("DiskTable: " + m_refusal);
+    return m_refusal.empty();
 }
 
 // ================================================================================================

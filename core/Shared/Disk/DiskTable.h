@@ -40,13 +40,23 @@ class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
     // removes its folder at destruction, but only a folder inside the data root's "ScratchDisk".
+    // A lasting table first settles what a stopped pick write left beside it (PickJournal), so
+    // that no row is read half written; a table that cannot be settled opens invalid, with
+    // m_refusal saying why. settleJournal false opens it as it stands: only for the journal's own
+    // look at the table it settles.
     DiskTable(const std::string& folder, bool temporary);
+    DiskTable(const std::string& folder, bool temporary, bool settleJournal);
     virtual ~DiskTable();
 
     DiskTable(const DiskTable&) = delete;
     DiskTable& operator=(const DiskTable&) = delete;
 
     static std::shared_ptr<DiskTable> instance(const std::string& folder, bool temporary);
+
+    // For a table kept open (a window's): settles what a pick import stopped since the opening
+    // left beside it, as the opening does, and then reads its rows from the file again. False,
+    // with m_refusal saying why, when it cannot be settled: its rows are not to be read then.
+    bool settleJournal();
 
     // ---- building ------------------------------------------------------------------------------
     int32_t construct_addColumn(const std::string& name, int32_t typeCode);
@@ -170,6 +180,9 @@ public:
     std::string m_folder;
     std::string m_fileName_Data;
     bool m_valid = false;
+    // Why the table was refused at its opening ("" when it was not): a pick write that could not
+    // be settled.
+    std::string m_refusal;
     bool m_constructing = true;
     std::shared_ptr<DataStore> m_info;
     std::string m_fileName_Info;

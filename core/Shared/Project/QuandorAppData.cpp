@@ -443,7 +443,9 @@ std::string QuandorAppData::path_TempDisk()
     if (folder.empty())
         return {};
     // The folder that mkdir itself made is ours: a folder another caller made first is taken.
-    // The run's token in the name lets a later run remove the folder once this process is gone.
+    // The run's token in the name lets a later run remove the folder once this process is gone;
+    // the run's record, made first, shows other machines and containers that it still runs.
+    QuandorFileSystem::run_noteFolder(folder);
     const std::string stem = folder + "/temp_" + QuandorFileSystem::run_token() + "_";
     for (int64_t n = 1000; n <= INT32_MAX; ++n) {
         const std::string path = stem + std::to_string(n);

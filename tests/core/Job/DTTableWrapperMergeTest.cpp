@@ -1,6 +1,7 @@
 // The large-merge job's working arrays: the merge wrapper over a table and the workers' views.
 
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DelayTimeJob_BigData_Records.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
@@ -69,7 +70,7 @@ TEST(DTTableWrapperMerge, ConstructionKeepsRawDepthsAndGainsKilled)
         empty->updateGrad(0.5);
         empty->copyFromTableToData();
         empty->copyFromDataToTable();
-        view.addDataToParent(0, empty.get());
+        EXPECT_EQ(view.m_rowCount, 0);
     });
     EXPECT_EQ(c.reports, 0);
 }
@@ -143,17 +144,32 @@ TEST(DTTableWrapperMerge, GradientUsesItsFixedStep)
         auto w = DT_TableWrapper_Merge::instance(t, 1);
         for (int r = 0; r < 4; ++r)
             w->value(1, 1, r) = 2000;
-        DT_TableWrapper_Dataset view(w.get());
+        // One regression sample of v against x with weight w and error e, summed in single
+        // precision per row as a pass keeps it, then added into the wrapper's double sums.
+        float sums[8][4] = {};
+        const auto add = [&](int r, double v, double e, double weight, double x) {
+            const float fv = static_cast<float>(v), fe = static_cast<float>(e), fw = static_cast<float>(weight),
+                        fx = static_cast<float>(x);
+            const float wx = fw * fx;
+            sums[3][r] += fw * fv;
+            sums[5][r] += fv * wx;
+            sums[6][r] += fx * wx;
+            sums[7][r] += wx;
+            sums[1][r] += fw;
+            sums[4][r] += fe;
+            sums[0][r] += 1.0f;
+        };
         // Row 0: one sample; row 1: all at one offset; row 2: a slope; row 3: g·V ≥ 1.
-        view.addGrad(0, 1, 0.001, 1, 1, 1000);
-        view.addGrad(1, 1, 0.001, 1, 1, 500);
-        view.addGrad(1, 1, 0.002, 1, 1, 500);
-        view.addGrad(2, 1, 0, 0, 1, 0);
-        view.addGrad(2, 1, 0.01, 0, 1, 1000); // g = 1e-5
-        view.addGrad(3, 1, 0, 0, 1, 0);
-        view.addGrad(3, 1, 1, 0, 1, 1);
+        add(0, 0.001, 1, 1, 1000);
+        add(1, 0.001, 1, 1, 500);
+        add(1, 0.002, 1, 1, 500);
+        add(2, 0, 0, 1, 0);
+        add(2, 0.01, 0, 1, 1000); // g = 1e-5
+        add(3, 0, 0, 1, 0);
+        add(3, 1, 0, 1, 1);
         for (int slot : {0, 1, 3, 4, 5, 6, 7})
-            view.addDataToParent(slot, w.get());
+            for (int r = 0; r < 4; ++r)
+                w->sum(slot, 1, r) += static_cast<double>(sums[slot][r]);
         return std::pair{t, w};
     };
     auto [t1, a] = make();
@@ -201,20 +217,48 @@ TEST(DTTableWrapperMerge, CopiesAndGeometryError)
     EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("GeometryError_Distance", DataType::Float64))), 0.0);
 }
 
-TEST(DTTableWrapperMerge, ViewsAddExactlyIntoDoubleSums)
+// A sweep's records of two slices added into one wrapper, one after the other: each float sum
+// goes into the double sum exactly, only in the slots, branches and rows asked for, and a view
+// shows the wrapper's values.
+TEST(DTTableWrapperMerge, RecordsAddExactlyIntoDoubleSums)
 {
     auto t = table(3);
     auto w = DT_TableWrapper_Merge::instance(t, 2);
-    DT_TableWrapper_Dataset a(w.get()), b(w.get());
-    EXPECT_EQ(a.m_values, w->m_valueData);
-    a.sum(8, 1, 0) = 0.1f;
-    b.sum(8, 1, 0) = 0.2f;
-    b.sum(8, 2, 2) = 1e8f;
-    a.sum(8, 2, 2) = 1.0f;
-    a.addDataToParent(8, w.get());
-    b.addDataToParent(8, w.get());
+    DT_TableWrapper_Dataset view(w.get());
+    EXPECT_EQ(view.m_values, w->m_valueData);
+    EXPECT_EQ(view.m_parent, w.get());
+    w->value(0, 2, 1) = 12.5f;
+    w->value(1, 2, 1) = 2400;
+    w->m_upholeCorr->m_data[1] = 3;
+    w->m_waterBottomCorr->m_data[1] = -2;
+    DelayTimeJob_BigData_Records a, b;
+    float* ra = a.fill(view, 2, 8);
+    float* rb = b.fill(view, 2, 8);
+    // The records of branch 2, row 1 hold its four values, then sums at zero.
+    const float* values = a.record(2, 1);
+    EXPECT_EQ(std::vector<float>(values, values + 8), (std::vector<float>{12.5f, 2400, 3, -2, 0, 0, 0, 0}));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ra) % 64, 0u);
+    // Sums at float 4 on: a's 0.1 and b's 0.2 on branch 1 row 0; 1 and 1e8 on branch 2 row 2.
+    ra[4] = 0.1f;
+    rb[4] = 0.2f;
+    ra[(1 * 3 + 2) * 8 + 4] = 1.0f;
+    rb[(1 * 3 + 2) * 8 + 4] = 1e8f;
+    ra[(1 * 3 + 2) * 8 + 5] = 7.0f;
+    const int32_t slots[] = {8, 9};
+    a.addInto(*w, slots, 2, 4, 2, 0, 3);
+    b.addInto(*w, slots, 2, 4, 2, 0, 3);
     EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
-    EXPECT_EQ(w->sum(8, 2, 2), 1e8 + 1.0);
+    EXPECT_EQ(w->sum(8, 2, 2), 1.0 + 1e8);
+    EXPECT_EQ(w->sum(9, 2, 2), 7.0);
+    // Branch 1 only, rows 1 and 2 only: row 0 and branch 2 take nothing more.
+    a.addInto(*w, slots, 1, 4, 1, 1, 3);
+    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
+    EXPECT_EQ(w->sum(8, 2, 2), 1.0 + 1e8);
+    // A slot the wrapper does not have is reported, and nothing is added.
+    const int32_t bad[] = {8, 12};
+    const auto c = capture([&] { a.addInto(*w, bad, 2, 4, 2, 0, 3); });
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
 }
 
 // The job adds columns to the tables while the wrappers live, and array puts replace the

@@ -462,7 +462,8 @@ TEST(DelayTimeAccuracy, TableAgainstTruth)
 // least-squares step, which knows no limits, moves the delay times with the velocities it asks
 // for, the limits hold the velocities back, and the step raises the misfit at its full length and
 // at its shorter ones, so it is undone. The saved model, measured here, fits the picks exactly as
-// well as the model the passes started from, and every saved velocity keeps to the limits.
+// well as the model the passes started from, its history says that no weighted step was kept,
+// and every saved velocity keeps to the limits.
 TEST(DelayTimeAccuracy, AStepThatRaisesTheMisfitIsTakenBack)
 {
     EventReader reader;
@@ -495,8 +496,17 @@ TEST(DelayTimeAccuracy, AStepThatRaisesTheMisfitIsTakenBack)
     std::cout << "take-back: least-squares passes " << passes.text() << "; the saved model " << saved.pickRms << " ms"
               << std::endl;
     EXPECT_TRUE(passes.undone) << run.out.substr(0, 8000);
+    // The first step was taken back: no step of the passes was kept.
+    EXPECT_EQ(passes.misfits.size(), 1u) << passes.text();
     EXPECT_NEAR(saved.pickRms, passes.misfits.front(), 1e-4 * passes.misfits.front());
     const auto m = l.model(name);
+    // The history names no weighting of picks, since none reached the saved model, and says so.
+    std::string history;
+    for (const std::string& h : m->history_read())
+        if (h.find("Least-squares update") != std::string::npos)
+            history = h;
+    EXPECT_NE(history.find("no weighted step kept"), std::string::npos) << history;
+    EXPECT_EQ(history.find("weighted down"), std::string::npos) << history;
     for (const auto& t : {m->m_shotTable, m->m_stationTable})
         for (uint64_t r = 0; r < t->row_count(); ++r) {
             const double v = cell(t, r, "Velocity_1");

@@ -1,8 +1,10 @@
 // The large-merge workers' sweeps against a plain reference kept here: every pick read through
 // the window cell by cell, every value from the views' arrays, every sum added straight into
-// the view's slots. Each worker's sums, counters and coarse grids must be the reference's bit
-// for bit, with picks kept in memory or streamed, one worker alone or several on the pool
-// over the job's shared packed rows.
+// single-precision sums of the reference's own. A worker run alone must keep the reference's sums
+// bit for bit, with picks kept in memory or streamed; several on the pool over the job's shared
+// packed rows and the threads' records must leave in the job's double sums the reference's sums
+// of every worker added in worker order, whatever the thread count; counters and coarse grids
+// must be the reference's bit for bit either way.
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
@@ -26,7 +28,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 using namespace Velmora;
@@ -44,6 +48,41 @@ struct RefPick {
     float ds = 0, dr = 0, vs = 0, vr = 0, time = 0, meanV = 0;
 };
 
+// Single-precision sums per slot, branch and row, as a worker's pass keeps them.
+struct RefSums {
+    int32_t rows = 0;
+    std::vector<float> data;
+    explicit RefSums(int32_t rowCount)
+        : rows(rowCount),
+          data(static_cast<size_t>(DT_TableWrapper_Merge::SumCount) * (kBranches + 1) * static_cast<size_t>(rowCount), 0.0f)
+    {
+    }
+    float& operator()(int32_t slot, int32_t b, int64_t r)
+    {
+        return data[(static_cast<size_t>(slot) * (kBranches + 1) + static_cast<size_t>(b)) * static_cast<size_t>(rows)
+                    + static_cast<size_t>(r)];
+    }
+    float operator()(int32_t slot, int32_t b, int64_t r) const
+    {
+        return data[(static_cast<size_t>(slot) * (kBranches + 1) + static_cast<size_t>(b)) * static_cast<size_t>(rows)
+                    + static_cast<size_t>(r)];
+    }
+    // One regression sample of v against abscissa x with weight w and error e.
+    void addGrad(int64_t row, int32_t b, double v, double e, double w, double x)
+    {
+        const float fv = static_cast<float>(v), fe = static_cast<float>(e), fw = static_cast<float>(w),
+                    fx = static_cast<float>(x);
+        const float wx = fw * fx;
+        (*this)(DT_Sum::SumV, b, row) += fw * fv;
+        (*this)(DT_Sum::SumXV, b, row) += fv * wx;
+        (*this)(DT_Sum::SumXX, b, row) += fx * wx;
+        (*this)(DT_Sum::SumX, b, row) += wx;
+        (*this)(DT_Sum::SumW, b, row) += fw;
+        (*this)(DT_Sum::SumErr, b, row) += fe;
+        (*this)(DT_Sum::Count, b, row) += 1.0f;
+    }
+};
+
 struct Reference {
     DT_TableWrapper_Dataset& sh;
     DT_TableWrapper_Dataset& st;
@@ -53,14 +92,13 @@ struct Reference {
     int32_t cs, cr, cb, cx, ca, ct;
     double sumError = 0, sumWeight = 0, pickCount = 0;
     int64_t noVelocity = 0;
+    RefSums shots, stations;
 
-    Reference(DelayTimeJob_BigData_Thread& w, DT_TableWrapper_Dataset& shots, DT_TableWrapper_Dataset& stations)
-        : sh(shots), st(stations), picks(*w.m_picks), rows(w.m_rowCount), branchCount(w.m_branchCount),
+    Reference(DelayTimeJob_BigData_Thread& w, DT_TableWrapper_Dataset& shotView, DT_TableWrapper_Dataset& stationView)
+        : sh(shotView), st(stationView), picks(*w.m_picks), rows(w.m_rowCount), branchCount(w.m_branchCount),
           cs(w.m_shotRowColumn), cr(w.m_stationRowColumn), cb(w.m_branchColumn), cx(w.m_offsetColumn),
-          ca(w.m_azimuthColumn), ct(w.m_pickColumn)
+          ca(w.m_azimuthColumn), ct(w.m_pickColumn), shots(shotView.m_rowCount), stations(stationView.m_rowCount)
     {
-        sh.clearSums();
-        st.clearSums();
     }
 
     bool read(int64_t i, RefPick& p)
@@ -88,14 +126,26 @@ struct Reference {
 
     void add(const RefPick& p, int32_t slot, double w, double gs, double gr, double e)
     {
-        sh.sum(DT_Sum::Count, p.b, p.s) += 1.0f;
-        sh.sum(DT_Sum::SumW, p.b, p.s) += static_cast<float>(w);
-        sh.sum(slot, p.b, p.s) += static_cast<float>(w * gs);
-        sh.sum(DT_Sum::SumErr, p.b, p.s) += static_cast<float>(e);
-        st.sum(DT_Sum::Count, p.b, p.r) += 1.0f;
-        st.sum(DT_Sum::SumW, p.b, p.r) += static_cast<float>(w);
-        st.sum(slot, p.b, p.r) += static_cast<float>(w * gr);
-        st.sum(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
+        shots(DT_Sum::Count, p.b, p.s) += 1.0f;
+        shots(DT_Sum::SumW, p.b, p.s) += static_cast<float>(w);
+        shots(slot, p.b, p.s) += static_cast<float>(w * gs);
+        shots(DT_Sum::SumErr, p.b, p.s) += static_cast<float>(e);
+        stations(DT_Sum::Count, p.b, p.r) += 1.0f;
+        stations(DT_Sum::SumW, p.b, p.r) += static_cast<float>(w);
+        stations(slot, p.b, p.r) += static_cast<float>(w * gr);
+        stations(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
+    }
+
+    // A pick's offset error d along its azimuth, in branch 1's geometry sums of its ends.
+    void addGeometry(const RefPick& p, double d)
+    {
+        const float sn = std::sin(p.az), cs = std::cos(p.az);
+        stations(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
+        stations(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
+        stations(DT_Sum::GeomN, 1, p.r) += 1.0f;
+        shots(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
+        shots(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
+        shots(DT_Sum::GeomN, 1, p.s) += 1.0f;
     }
 
     void computeDT(double scale, bool last)
@@ -115,16 +165,8 @@ struct Reference {
             sumError += e;
             sumWeight += w;
             pickCount += 1;
-            if (last) {
-                const float sn = std::sin(p.az), cs = std::cos(p.az);
-                const double d = 0.001 * p.meanV * (static_cast<double>(p.time) - p.ds - p.dr) - p.x;
-                st.sum(DT_Sum::GeomX, 1, p.r) += static_cast<float>(cs * d);
-                st.sum(DT_Sum::GeomY, 1, p.r) += static_cast<float>(sn * d);
-                st.sum(DT_Sum::GeomN, 1, p.r) += 1.0f;
-                sh.sum(DT_Sum::GeomX, 1, p.s) -= static_cast<float>(cs * d);
-                sh.sum(DT_Sum::GeomY, 1, p.s) -= static_cast<float>(sn * d);
-                sh.sum(DT_Sum::GeomN, 1, p.s) += 1.0f;
-            }
+            if (last)
+                addGeometry(p, 0.001 * p.meanV * (static_cast<double>(p.time) - p.ds - p.dr) - p.x);
         }
     }
 
@@ -170,10 +212,33 @@ struct Reference {
             const double a = 1000.0 * std::fabs(g);
             if (!(a < 50))
                 continue;
-            sh.addGrad(p.s, p.b, g, a, 1, p.x);
-            st.addGrad(p.r, p.b, g, a, 1, p.x);
+            shots.addGrad(p.s, p.b, g, a, 1, p.x);
+            stations.addGrad(p.r, p.b, g, a, 1, p.x);
             sumError += a;
             pickCount += 1;
+        }
+    }
+
+    // The quality sums: each pick once, unweighted, and the geometry-error sums of every branch's
+    // picks in branch 1's slots.
+    void computeQuality()
+    {
+        RefPick p;
+        for (int64_t i = 0; i < rows; ++i) {
+            if (!read(i, p) || !(p.x > 0) || !(p.t > 0))
+                continue;
+            if (!(p.ds > -9990.0f) || !(p.dr > -9990.0f) || !(p.vs > 0) || !(p.vr > 0))
+                continue;
+            const double v = static_cast<double>(p.vs) + p.vr;
+            const double residue = static_cast<double>(p.time) - p.ds - p.dr;
+            const double e = std::fabs(residue - 2000.0 * p.x / v);
+            shots(DT_Sum::Count, p.b, p.s) += 1.0f;
+            shots(DT_Sum::SumErr, p.b, p.s) += static_cast<float>(e);
+            stations(DT_Sum::Count, p.b, p.r) += 1.0f;
+            stations(DT_Sum::SumErr, p.b, p.r) += static_cast<float>(e);
+            sumError += e;
+            pickCount += 1;
+            addGeometry(p, 0.0005 * v * residue - p.x);
         }
     }
 
@@ -291,21 +356,77 @@ struct Sweeps {
     }
 };
 
-std::vector<uint32_t> bits(const float* data, int64_t n)
+std::vector<uint32_t> floatBits(const std::vector<float>& values)
 {
-    std::vector<uint32_t> out(static_cast<size_t>(n));
-    std::memcpy(out.data(), data, out.size() * sizeof(float));
+    std::vector<uint32_t> out(values.size());
+    std::memcpy(out.data(), values.data(), out.size() * sizeof(float));
     return out;
 }
 
-// Every sum slot of every branch, bit for bit.
-void expectSameSums(const DT_TableWrapper_Dataset& got, const DT_TableWrapper_Dataset& want, const char* what)
+uint64_t doubleBits(double value)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &value, sizeof u);
+    return u;
+}
+
+// Every sum slot of every branch that a worker run alone kept, against the reference's, bit for bit.
+void expectWorkerSums(const DelayTimeJob_BigData_Thread& w, Reference& ref)
 {
     for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
-        for (int32_t b = 1; b <= kBranches; ++b)
-            EXPECT_EQ(bits(got.m_sumData[slot][b], got.m_rowCount), bits(want.m_sumData[slot][b], want.m_rowCount))
-                << what << " slot " << slot << " branch " << b;
+        for (int32_t b = 1; b <= kBranches; ++b) {
+            std::vector<float> gotShots, wantShots, gotStations, wantStations;
+            for (int32_t r = 0; r < ref.shots.rows; ++r) {
+                gotShots.push_back(w.shotSum(slot, b, r));
+                wantShots.push_back(ref.shots(slot, b, r));
+            }
+            for (int32_t r = 0; r < ref.stations.rows; ++r) {
+                gotStations.push_back(w.stationSum(slot, b, r));
+                wantStations.push_back(ref.stations(slot, b, r));
+            }
+            EXPECT_EQ(floatBits(gotShots), floatBits(wantShots)) << "shots slot " << slot << " branch " << b;
+            EXPECT_EQ(floatBits(gotStations), floatBits(wantStations)) << "stations slot " << slot << " branch " << b;
+        }
 }
+
+// Every slot of every branch and row of a wrapper, as bits.
+std::vector<uint64_t> wrapperBits(const DT_TableWrapper_Merge& w, const std::vector<int32_t>& slotList)
+{
+    std::vector<uint64_t> out;
+    for (const int32_t slot : slotList)
+        for (int32_t b = 1; b <= kBranches; ++b)
+            for (int32_t r = 0; r < w.m_rowCount; ++r)
+                out.push_back(doubleBits(w.m_sumData[slot][b][r]));
+    return out;
+}
+
+std::vector<int32_t> allSlots()
+{
+    std::vector<int32_t> out;
+    for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
+        out.push_back(slot);
+    return out;
+}
+
+// What a wrapper should hold after a sweep: from origin(slot, row), every worker's
+// single-precision sum added in double precision, one worker after the other.
+template <class Sums, class Origin>
+std::vector<uint64_t> addedInWorkerOrder(int32_t rows, const std::vector<int32_t>& slotList, const std::vector<Sums>& parts,
+                                         const Origin& origin)
+{
+    std::vector<uint64_t> out;
+    for (const int32_t slot : slotList)
+        for (int32_t b = 1; b <= kBranches; ++b)
+            for (int32_t r = 0; r < rows; ++r) {
+                double sum = origin(slot, r);
+                for (const auto& part : parts)
+                    sum += static_cast<double>(part(slot, b, r));
+                out.push_back(doubleBits(sum));
+            }
+    return out;
+}
+
+double fromZero(int32_t, int32_t) { return 0.0; }
 
 void expectSameGrids(DelayTimeJob_BigData_Thread& w, std::map<int32_t, std::shared_ptr<VelocityGrid_DT>>& want)
 {
@@ -320,23 +441,62 @@ void expectSameGrids(DelayTimeJob_BigData_Thread& w, std::map<int32_t, std::shar
         }
 }
 
-enum class Pass { DT, DTLast, V, Gradient, Crude };
+enum class Pass { DT, DTLast, V, Gradient, Quality, Crude };
 
-// Runs `pass` on every worker (on the pool with the job's shared rows when `pool`, else each
-// alone), then checks each against the reference over its slice.
-void checkPass(Sweeps& f, Pass pass, bool pool)
+void (DelayTimeJob_BigData_Thread::*passOf(Pass pass))()
 {
     using W = DelayTimeJob_BigData_Thread;
-    void (W::*body)() = pass == Pass::V ? &W::computeV_UseShtStation
-        : pass == Pass::Gradient        ? &W::computeV_Gradient
-        : pass == Pass::Crude           ? &W::computeCrudeVelocities
-                                        : &W::computeDT;
+    switch (pass) {
+    case Pass::V:
+        return &W::computeV_UseShtStation;
+    case Pass::Gradient:
+        return &W::computeV_Gradient;
+    case Pass::Quality:
+        return &W::computeQuality;
+    case Pass::Crude:
+        return &W::computeCrudeVelocities;
+    default:
+        return &W::computeDT;
+    }
+}
+
+void runReference(Reference& ref, Pass pass)
+{
+    switch (pass) {
+    case Pass::DT:
+    case Pass::DTLast:
+        ref.computeDT(66.7, pass == Pass::DTLast);
+        break;
+    case Pass::V:
+        ref.computeV(50);
+        break;
+    case Pass::Gradient:
+        ref.computeGradient();
+        break;
+    case Pass::Quality:
+        ref.computeQuality();
+        break;
+    case Pass::Crude:
+        break;
+    }
+}
+
+// Runs `pass` on every worker (on the pool with the job's shared rows and the threads' records
+// when `pool`, else each alone), then checks each against the reference over its slice: a
+// worker alone keeps the reference's sums, the pool leaves every worker's added in worker order
+// in the job's wrappers.
+void checkPass(Sweeps& f, Pass pass, bool pool)
+{
+    void (DelayTimeJob_BigData_Thread::*body)() = passOf(pass);
     for (auto& w : f.workers) {
         w->m_weightScale = pass == Pass::V ? 50 : 66.7;
         w->m_lastIteration = pass == Pass::DTLast;
     }
     capture([&] {
         if (pool) {
+            // The job clears its sums before each sweep.
+            f.ws->clearSums();
+            f.wr->clearSums();
             DelayTimeJob_Pool threads;
             DelayTimeJob_BigData_Rows shots, stations;
             // Every worker on a thread of its own, however small its slice.
@@ -346,32 +506,24 @@ void checkPass(Sweeps& f, Pass pass, bool pool)
                 ((*w).*body)();
         }
     });
+    DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+    std::vector<std::unique_ptr<Reference>> refs;
     for (auto& w : f.workers) {
         SCOPED_TRACE(w->m_threadIndex);
         EXPECT_FALSE(w->m_failed) << w->m_failure;
-        DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
-        Reference ref(*w, sh, st);
-        std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> grids;
-        switch (pass) {
-        case Pass::DT:
-        case Pass::DTLast:
-            ref.computeDT(66.7, pass == Pass::DTLast);
-            break;
-        case Pass::V:
-            ref.computeV(50);
-            break;
-        case Pass::Gradient:
-            ref.computeGradient();
-            break;
-        case Pass::Crude:
+        refs.push_back(std::make_unique<Reference>(*w, sh, st));
+        Reference& ref = *refs.back();
+        if (pass == Pass::Crude) {
+            std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> grids;
             for (int32_t b = 1; b <= kBranches; ++b)
                 grids[b] = VelocityGrid_DT::instance(f.shots, f.stations, 400, b, 0);
             ref.computeCrude(grids);
             expectSameGrids(*w, grids);
             continue;
         }
-        expectSameSums(*w->m_shotData, sh, "shots");
-        expectSameSums(*w->m_stationData, st, "stations");
+        runReference(ref, pass);
+        if (!pool)
+            expectWorkerSums(*w, ref);
         EXPECT_EQ(std::memcmp(&w->m_sumError, &ref.sumError, sizeof(double)), 0) << w->m_sumError << " " << ref.sumError;
         EXPECT_EQ(std::memcmp(&w->m_pickCount, &ref.pickCount, sizeof(double)), 0) << w->m_pickCount << " " << ref.pickCount;
         if (pass == Pass::DT || pass == Pass::DTLast) {
@@ -381,6 +533,15 @@ void checkPass(Sweeps& f, Pass pass, bool pool)
         // The fixture reaches every kind of sum.
         EXPECT_GT(ref.pickCount, 10.0);
     }
+    if (!pool || pass == Pass::Crude)
+        return;
+    std::vector<RefSums> shotParts, stationParts;
+    for (const auto& ref : refs) {
+        shotParts.push_back(ref->shots);
+        stationParts.push_back(ref->stations);
+    }
+    EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
+    EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
 }
 
 } // namespace
@@ -396,7 +557,7 @@ TEST(DelayTimeJobBigDataSweep, SumsMatchTheReferenceBitForBit)
             Sweeps f(5200, count, stream);
             for (const bool pool : {count > 1, false})
                 for (int round = 0; round < 2; ++round) {
-                    for (const Pass pass : {Pass::DT, Pass::V, Pass::Gradient, Pass::DTLast, Pass::Crude})
+                    for (const Pass pass : {Pass::DT, Pass::V, Pass::Gradient, Pass::DTLast, Pass::Quality, Pass::Crude})
                         checkPass(f, pass, pool);
                     std::mt19937 random(round + 3);
                     fillValues(*f.ws, random);
@@ -407,8 +568,28 @@ TEST(DelayTimeJobBigDataSweep, SumsMatchTheReferenceBitForBit)
         }
 }
 
+// The quality sweep counts the geometry error of every branch's picks, in branch 1's slots: on
+// the fixture's picks of branches 1 and 2, each shot's and station's geometry-error count is the
+// count of all its picks the sweep takes, not of its branch-1 picks alone.
+TEST(DelayTimeJobBigDataSweep, QualityCountsTheGeometryErrorOfEveryBranch)
+{
+    Sweeps f(5200, 1, false);
+    DelayTimeJob_BigData_Thread& w = *f.workers[0];
+    capture([&] { w.computeQuality(); });
+    int64_t branch2 = 0;
+    for (const bool shot : {true, false})
+        for (int32_t r = 0; r < (shot ? kShots : kStations); ++r) {
+            const auto sum = [&](int32_t slot, int32_t b) { return shot ? w.shotSum(slot, b, r) : w.stationSum(slot, b, r); };
+            EXPECT_EQ(sum(DT_Sum::GeomN, 1), sum(DT_Sum::Count, 1) + sum(DT_Sum::Count, 2)) << shot << " row " << r;
+            EXPECT_EQ(sum(DT_Sum::GeomN, 2), 0.0f);
+            branch2 += static_cast<int64_t>(sum(DT_Sum::Count, 2));
+        }
+    EXPECT_GT(branch2, 100);
+}
+
 // A worker left with no picks and a job with a worker whose views are not the shared ones:
-// the first sweeps nothing, the second packs its own positions for the crude pass.
+// the first sweeps nothing, the second packs its own positions for the crude pass and adds its
+// sums into the wrappers its views show.
 TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
 {
     Sweeps f(2000, 2, false);
@@ -420,25 +601,38 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
     DelayTimeJob_BigData_Rows shots, stations;
     for (auto& w : f.workers)
         w->m_weightScale = 40;
+    for (auto* w : {f.ws.get(), f.wr.get(), other.ws.get(), other.wr.get()})
+        w->clearSums();
     capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &DelayTimeJob_BigData_Thread::computeDT, shots, stations); });
     EXPECT_EQ(empty->m_pickCount, 0.0);
+    EXPECT_FALSE(empty->passKeptSums());
+    DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get()), otherSh(other.ws.get()), otherSt(other.wr.get());
+    std::vector<RefSums> shotParts, stationParts;
     for (size_t k = 0; k < 3; ++k) {
         auto& w = f.workers[k];
-        DT_TableWrapper_Dataset sh(k < 2 ? f.ws.get() : other.ws.get()), st(k < 2 ? f.wr.get() : other.wr.get());
-        Reference ref(*w, sh, st);
+        Reference ref(*w, k < 2 ? sh : otherSh, k < 2 ? st : otherSt);
         ref.computeDT(40, false);
-        expectSameSums(*w->m_shotData, sh, "shots");
-        expectSameSums(*w->m_stationData, st, "stations");
         EXPECT_EQ(w->m_pickCount, ref.pickCount);
+        if (k < 2) {
+            shotParts.push_back(ref.shots);
+            stationParts.push_back(ref.stations);
+            continue;
+        }
+        EXPECT_TRUE(wrapperBits(*other.ws, allSlots())
+                    == addedInWorkerOrder(other.ws->m_rowCount, allSlots(), std::vector<RefSums>{ref.shots}, fromZero));
+        EXPECT_TRUE(wrapperBits(*other.wr, allSlots())
+                    == addedInWorkerOrder(other.wr->m_rowCount, allSlots(), std::vector<RefSums>{ref.stations}, fromZero));
     }
+    EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
+    EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
     capture([&] {
         DelayTimeJob_BigData::runSweep(threads, f.workers, &DelayTimeJob_BigData_Thread::computeCrudeVelocities, shots, stations);
     });
     for (size_t k = 0; k < 3; ++k) {
         auto& w = f.workers[k];
         EXPECT_FALSE(w->m_failed) << w->m_failure;
-        DT_TableWrapper_Dataset sh(k < 2 ? f.ws.get() : other.ws.get()), st(k < 2 ? f.wr.get() : other.wr.get());
-        Reference ref(*w, sh, st);
+        DT_TableWrapper_Dataset viewSh(k < 2 ? f.ws.get() : other.ws.get()), viewSt(k < 2 ? f.wr.get() : other.wr.get());
+        Reference ref(*w, viewSh, viewSt);
         const auto& tables = k < 2 ? f : other;
         std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> grids;
         for (int32_t b = 1; b <= kBranches; ++b)
@@ -448,9 +642,9 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
     }
 }
 
-// A sweep takes its threads from the work, each whole workers in turn: a small merge's sweep
-// starts no thread beside the caller's, and on 1, 2, 3 or 15 threads every worker's sums,
-// counters and coarse grids are the same bits.
+// A sweep takes its threads from the work, each one worker of a round: a small merge's sweep
+// starts no thread beside the caller's, and on 1, 2, 3 or 15 threads the job's sums, every
+// worker's counters and coarse grids are the same bits.
 TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
 {
     using W = DelayTimeJob_BigData_Thread;
@@ -458,68 +652,66 @@ TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
         Sweeps f(5200, 3, false);
         DelayTimeJob_Pool threads;
         DelayTimeJob_BigData_Rows shots, stations;
+        f.ws->clearSums();
+        f.wr->clearSums();
         capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations); });
         EXPECT_EQ(threads.threads(), 0);
+        DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+        std::vector<RefSums> shotParts, stationParts;
         for (auto& w : f.workers) {
-            DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
             Reference ref(*w, sh, st);
             ref.computeDT(w->m_weightScale, false);
-            expectSameSums(*w->m_shotData, sh, "shots");
-            expectSameSums(*w->m_stationData, st, "stations");
+            shotParts.push_back(ref.shots);
+            stationParts.push_back(ref.stations);
         }
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
     }
 
-    // Everything a worker leaves after each pass, as bits.
+    // Everything a sweep leaves: the job's sums, and each worker's counters and grid, as bits.
     const auto state = [](Sweeps& f) {
-        std::vector<uint32_t> out;
+        std::vector<uint64_t> out = wrapperBits(*f.ws, allSlots());
+        const auto stations = wrapperBits(*f.wr, allSlots());
+        out.insert(out.end(), stations.begin(), stations.end());
         for (auto& w : f.workers) {
-            for (const DT_TableWrapper_Dataset* view : {w->m_shotData.get(), w->m_stationData.get()})
-                for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
-                    for (int32_t b = 1; b <= kBranches; ++b) {
-                        const auto v = bits(view->m_sumData[slot][b], view->m_rowCount);
-                        out.insert(out.end(), v.begin(), v.end());
-                    }
-            for (const double d : {w->m_sumError, w->m_sumWeight, w->m_pickCount}) {
-                uint64_t u = 0;
-                std::memcpy(&u, &d, sizeof u);
-                out.push_back(static_cast<uint32_t>(u));
-                out.push_back(static_cast<uint32_t>(u >> 32));
-            }
-            out.push_back(static_cast<uint32_t>(w->m_noVelocity));
+            for (const double d : {w->m_sumError, w->m_sumWeight, w->m_pickCount})
+                out.push_back(doubleBits(d));
+            out.push_back(static_cast<uint64_t>(w->m_noVelocity));
             for (int32_t b = 1; b <= kBranches; ++b) {
                 auto grid = w->m_crudeGrids[b]->get("CrudeSumXT");
                 for (int32_t i = 0; i < grid->m_length1; ++i)
-                    for (int32_t j = 0; j < grid->m_length2; ++j) {
-                        uint64_t u = 0;
-                        std::memcpy(&u, &grid->m_data[i][j], sizeof u);
-                        out.push_back(static_cast<uint32_t>(u));
-                        out.push_back(static_cast<uint32_t>(u >> 32));
-                    }
+                    for (int32_t j = 0; j < grid->m_length2; ++j)
+                        out.push_back(doubleBits(grid->m_data[i][j]));
             }
         }
         return out;
     };
-    std::vector<std::vector<uint32_t>> results;
+    std::vector<std::vector<uint64_t>> results;
     for (const int cap : {1, 2, 3, 15}) {
         SCOPED_TRACE(cap);
         const CapOverride limit(cap);
         Sweeps f(5200, 15, false);
         DelayTimeJob_Pool threads;
         DelayTimeJob_BigData_Rows shots, stations;
-        std::vector<uint32_t> all;
+        std::vector<uint64_t> all;
         capture([&] {
             for (auto& w : f.workers) {
                 w->m_weightScale = 66.7;
                 w->m_lastIteration = true;
             }
-            for (void (W::*pass)() : {&W::computeDT, &W::computeV_UseShtStation, &W::computeV_Gradient,
+            for (void (W::*pass)() : {&W::computeDT, &W::computeV_UseShtStation, &W::computeV_Gradient, &W::computeQuality,
                                       &W::computeCrudeVelocities}) {
+                f.ws->clearSums();
+                f.wr->clearSums();
                 DelayTimeJob_BigData::runSweep(threads, f.workers, pass, shots, stations, 1);
                 const auto now = state(f);
                 all.insert(all.end(), now.begin(), now.end());
             }
         });
         EXPECT_EQ(threads.threads(), std::min(cap, BoundedRunner::cap()) - 1);
+        // The records are the threads', one set each, not the workers'.
+        EXPECT_EQ(shots.threadCount(), std::min(cap, BoundedRunner::cap()));
+        EXPECT_EQ(stations.threadCount(), std::min(cap, BoundedRunner::cap()));
         results.push_back(all);
     }
     for (size_t k = 1; k < results.size(); ++k)
@@ -542,66 +734,72 @@ TEST(DelayTimeJobBigDataSweep, KeptRowsNarrowOrWideGiveTheReferenceSums)
     widest.m_picks->putInt32(3, widest.m_shotRowColumn, std::numeric_limits<int32_t>::min());
     widest.m_picks->putInt32(widest.m_rowCount - 1, widest.m_stationRowColumn, std::numeric_limits<int32_t>::max());
     for (const bool pool : {false, true})
-        for (const Pass pass : {Pass::DT, Pass::V, Pass::Gradient, Pass::DTLast, Pass::Crude})
+        for (const Pass pass : {Pass::DT, Pass::V, Pass::Gradient, Pass::DTLast, Pass::Quality, Pass::Crude})
             checkPass(f, pass, pool);
     EXPECT_TRUE(narrow.picksInMemory() && narrow.picksNarrow());
     EXPECT_TRUE(wide.picksInMemory() && !wide.picksNarrow());
     EXPECT_TRUE(widest.picksInMemory() && !widest.picksNarrow());
 }
 
-// The job adds its workers' sums row by row in worker order, on 1, 2, 3 or 15 threads: each
+// The sweep adds its workers' sums row by row in worker order, on 1, 2, 3 or 15 threads: each
 // slot of the wrappers is the double sum of the workers' single-precision sums, added one
-// worker after the other, bit for bit.
+// worker after the other, bit for bit, from values of the wrappers' own.
 TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
 {
     using W = DelayTimeJob_BigData_Thread;
     Sweeps f(5200, 7, false);
-    DelayTimeJob_BigData_Rows shots, stations;
-    {
-        DelayTimeJob_Pool threads;
-        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+    const std::vector<int32_t> slotList = {DT_Sum::SumDT, DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count};
+    // Each worker's sums as it keeps them alone.
+    struct Kept {
+        std::vector<float> shots, stations;
+        int32_t shotRows = 0, stationRows = 0;
+        float at(const std::vector<float>& v, int32_t rows, int32_t slot, int32_t b, int32_t r) const
+        {
+            return v[(static_cast<size_t>(slot) * (kBranches + 1) + static_cast<size_t>(b)) * static_cast<size_t>(rows)
+                     + static_cast<size_t>(r)];
+        }
+    };
+    std::vector<Kept> kept;
+    capture([&] {
+        for (auto& worker : f.workers) {
+            worker->computeDT();
+            Kept k;
+            k.shotRows = f.ws->m_rowCount;
+            k.stationRows = f.wr->m_rowCount;
+            for (const bool shot : {true, false}) {
+                const int32_t rows = shot ? k.shotRows : k.stationRows;
+                std::vector<float>& v = shot ? k.shots : k.stations;
+                v.assign(static_cast<size_t>(DT_TableWrapper_Merge::SumCount) * (kBranches + 1) * static_cast<size_t>(rows), 0.0f);
+                for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
+                    for (int32_t b = 1; b <= kBranches; ++b)
+                        for (int32_t r = 0; r < rows; ++r)
+                            v[(static_cast<size_t>(slot) * (kBranches + 1) + static_cast<size_t>(b)) * static_cast<size_t>(rows)
+                              + static_cast<size_t>(r)] = shot ? worker->shotSum(slot, b, r) : worker->stationSum(slot, b, r);
+            }
+            kept.push_back(std::move(k));
+        }
+    });
+    std::vector<std::function<float(int32_t, int32_t, int32_t)>> shotParts, stationParts;
+    for (const Kept& k : kept) {
+        shotParts.push_back([&k](int32_t slot, int32_t b, int32_t r) { return k.at(k.shots, k.shotRows, slot, b, r); });
+        stationParts.push_back([&k](int32_t slot, int32_t b, int32_t r) { return k.at(k.stations, k.stationRows, slot, b, r); });
     }
-    const std::initializer_list<int32_t> slots = {DT_Sum::SumDT, DT_Sum::SumW, DT_Sum::SumErr, DT_Sum::Count};
     // The wrappers' sums start from values of their own, which the adds go on from: large and
     // of full precision, so that every add rounds and another order of workers shows.
     const auto origin = [](int32_t slot, int32_t r) { return 1e6 * std::sqrt(r + 2.0) + slot; };
     const auto start = [&](DT_TableWrapper_Merge& w) {
-        for (const int32_t slot : slots)
+        for (const int32_t slot : slotList)
             for (int32_t b = 1; b <= kBranches; ++b)
                 for (int32_t r = 0; r < w.m_rowCount; ++r)
                     w.sum(slot, b, r) = origin(slot, r);
     };
-    const auto expected = [&](DT_TableWrapper_Merge& w, bool shot) {
-        std::vector<uint64_t> out;
-        for (const int32_t slot : slots)
-            for (int32_t b = 1; b <= kBranches; ++b)
-                for (int32_t r = 0; r < w.m_rowCount; ++r) {
-                    double sum = origin(slot, r);
-                    for (auto& worker : f.workers)
-                        sum += (shot ? worker->m_shotData : worker->m_stationData)->m_sumData[slot][b][r];
-                    uint64_t u = 0;
-                    std::memcpy(&u, &sum, sizeof u);
-                    out.push_back(u);
-                }
-        return out;
-    };
-    const auto got = [&](DT_TableWrapper_Merge& w) {
-        std::vector<uint64_t> out;
-        for (const int32_t slot : slots)
-            for (int32_t b = 1; b <= kBranches; ++b)
-                for (int32_t r = 0; r < w.m_rowCount; ++r) {
-                    uint64_t u = 0;
-                    std::memcpy(&u, &w.m_sumData[slot][b][r], sizeof u);
-                    out.push_back(u);
-                }
-        return out;
-    };
-    const auto wantShots = expected(*f.ws, true), wantStations = expected(*f.wr, false);
+    const auto wantShots = addedInWorkerOrder(f.ws->m_rowCount, slotList, shotParts, origin);
+    const auto wantStations = addedInWorkerOrder(f.wr->m_rowCount, slotList, stationParts, origin);
     // The workers' sums reach every slot, so that a lost or repeated worker shows.
     int64_t nonZero = 0;
-    for (auto& worker : f.workers)
+    for (const Kept& k : kept)
         for (int32_t r = 0; r < kStations; ++r)
-            nonZero += worker->m_stationData->m_sumData[DT_Sum::SumDT][1][r] != 0 ? 1 : 0;
+            nonZero += k.at(k.stations, k.stationRows, DT_Sum::SumDT, 1, r) != 0 ? 1 : 0;
     EXPECT_GT(nonZero, kStations);
     for (const int cap : {1, 2, 3, 15}) {
         SCOPED_TRACE(cap);
@@ -609,13 +807,15 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
         start(*f.ws);
         start(*f.wr);
         DelayTimeJob_Pool threads;
-        DelayTimeJob_BigData::addWorkerSums(threads, f.workers, slots, *f.ws, *f.wr, 1);
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
         EXPECT_EQ(threads.threads(), std::min(cap, BoundedRunner::cap()) - 1);
-        EXPECT_TRUE(got(*f.ws) == wantShots);
-        EXPECT_TRUE(got(*f.wr) == wantStations);
+        EXPECT_TRUE(wrapperBits(*f.ws, slotList) == wantShots);
+        EXPECT_TRUE(wrapperBits(*f.wr, slotList) == wantStations);
     }
-    // A small merge's adds start no thread beside the caller's.
+    // A small merge's sweep and adds start no thread beside the caller's.
     DelayTimeJob_Pool threads;
-    DelayTimeJob_BigData::addWorkerSums(threads, f.workers, {DT_Sum::Count}, *f.ws, *f.wr);
+    DelayTimeJob_BigData_Rows shots, stations;
+    capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations); });
     EXPECT_EQ(threads.threads(), 0);
 }

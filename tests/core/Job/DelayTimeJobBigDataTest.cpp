@@ -1,6 +1,7 @@
 // The large-merge delay-time job, run through execute in the test process on the synthetic
 // merge: what it solves, what it writes into the model, and how it refuses and fails.
 
+#include "Job/DelayTime/DelayTimeJob.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ReferenceLine.h"
@@ -8,6 +9,12 @@
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 
 #include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "DelayTime/DelayTimeMath.h"
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
@@ -24,6 +31,7 @@
 #include "AnalysisRefusals.h"
 #include "JobTestSupport.h"
 #include "SolvedLine.h"
+#include "ReferenceLineLeastSquares.h"
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
 
@@ -35,6 +43,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
+#include <tuple>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -341,12 +351,17 @@ TEST(DelayTimeJobBigData, FailingWorkerFailsTheRunAndLeavesTheModel)
     EXPECT_TRUE(f.scratchLeft().empty());
 }
 
-// The model's column files after the analysis `options` asks for, run once for each thread count
-// from the same saved model (its folder put back as it was before each run), and the pick rows
-// of each run's slices. The description and history, which carry the run's time, are left out.
+// The model's column files after the analysis `options` asks for, run once for each machine of
+// 1, 3, 4, 15 and 64 processors from the same saved model (its folder put back as it was before
+// each run), the pick rows of each run's slices and the threads each run used. The description
+// and history, which carry the run's time, are left out. The sweeps and the least-squares passes
+// give a thread 64 picks or rows at least, so that a small merge runs on as many threads as its
+// slices allow.
 struct ThreadCountRuns {
+    std::vector<int> processors;
     std::vector<std::map<std::string, std::string>> saved;
     std::vector<std::vector<int64_t>> slices;
+    std::vector<int32_t> threads;
     std::map<std::string, std::string> start;
 };
 
@@ -359,12 +374,15 @@ ThreadCountRuns runAtThreadCounts(const std::string& modelPath, const std::share
                 kept[name] = bytes;
         return kept;
     };
+    struct LeastWork {
+        LeastWork() { DelayTimeJob_BigData::s_leastWorkForTest = 64; }
+        ~LeastWork() { DelayTimeJob_BigData::s_leastWorkForTest = 0; }
+    } leastWork;
     ThreadCountRuns runs;
     const auto start = folderFiles(modelPath);
     runs.start = columns(start);
-    // 0: the machine's own count.
-    for (int threads : {1, 3, 0, 64}) {
-        SCOPED_TRACE(threads);
+    for (int processors : {1, 3, 4, 15, 64}) {
+        SCOPED_TRACE(processors);
         std::filesystem::remove_all(modelPath);
         for (const auto& [name, bytes] : start) {
             const std::filesystem::path path = std::filesystem::path(modelPath) / name;
@@ -372,19 +390,21 @@ ThreadCountRuns runAtThreadCounts(const std::string& modelPath, const std::share
             std::ofstream(path, std::ios::binary) << bytes;
         }
         std::vector<int64_t> rows;
+        int32_t threads = 0;
         {
-            std::optional<ThreadOverride> override;
-            if (threads > 0)
-                override.emplace(threads);
+            const ThreadOverride machine(processors);
             capture([&] {
                 auto job = std::make_unique<TestJob>();
                 job->execute(options);
                 EXPECT_EQ(job->status_Get("Result"), "Success");
                 for (const auto& w : job->m_threads)
                     rows.push_back(w->m_rowCount);
+                threads = job->m_pool.threads() + 1;
             });
         }
+        runs.processors.push_back(processors);
         runs.slices.push_back(rows);
+        runs.threads.push_back(threads);
         runs.saved.push_back(columns(folderFiles(modelPath)));
     }
     return runs;
@@ -395,17 +415,25 @@ void expectTheSameBytes(const ThreadCountRuns& runs)
     ASSERT_FALSE(runs.saved.empty());
     ASSERT_FALSE(runs.saved[0].empty());
     EXPECT_NE(runs.saved[0], runs.start) << "the analysis changed nothing";
-    for (size_t k = 1; k < runs.saved.size(); ++k) {
+    for (size_t k = 0; k < runs.saved.size(); ++k) {
+        // Each run used the threads its processors and slices allow, and no more than its processors.
+        const auto slices = static_cast<int32_t>(runs.slices[k].size());
+        EXPECT_GE(runs.threads[k], std::min(runs.processors[k], slices)) << runs.processors[k] << " processors";
+        EXPECT_LE(runs.threads[k], runs.processors[k]);
+        if (k == 0)
+            continue;
         EXPECT_EQ(runs.slices[k], runs.slices[0]) << k;
         ASSERT_EQ(runs.saved[k].size(), runs.saved[0].size()) << k;
         for (const auto& [name, bytes] : runs.saved[0])
-            EXPECT_TRUE(runs.saved[k].at(name) == bytes) << name << " differs in run " << k;
+            EXPECT_TRUE(runs.saved[k].at(name) == bytes) << name << " differs on " << runs.processors[k] << " processors";
     }
 }
 
 // The picks are cut into slices by their count alone, and each slice's sums run in pick order and
 // are added in slice order: however many threads the machine has, the whole analysis (its
-// least-squares passes too) saves the same bytes, on a synthetic line and on the reference line.
+// least-squares passes too) saves the same bytes, on a synthetic line of three slices, on the
+// reference line, and on a line of sixteen slices (picks at every pair of 124 shots and 124
+// stations), which fifteen and sixty-four processors sweep in rounds of their threads.
 TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
 {
     EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
@@ -426,6 +454,18 @@ TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
         EXPECT_EQ(runs.slices[0], (std::vector<int64_t>{783, 783, 780}));
         expectTheSameBytes(runs);
     }
+    {
+        SCOPED_TRACE("sixteen slices");
+        ReferenceLineMerge line(QuandorAppData::singleton().m_quandorPath, QuandorAppData::singleton().m_quandorPath,
+                                "sixteen");
+        line.fillSyntheticLine(124, 124, 2500);
+        ASSERT_EQ(capture([&] { EXPECT_EQ(line.build(), ""); }).reports, 0);
+        ASSERT_TRUE(line.createSyntheticLineModel("line", 124));
+        const ThreadCountRuns runs = runAtThreadCounts(line.merge()->delayTime_path("line"), line.standardOptions("line"));
+        ASSERT_EQ(runs.slices[0].size(), 16u);
+        EXPECT_EQ(runs.threads[3], 15);
+        expectTheSameBytes(runs);
+    }
     const std::string folder = referenceLine();
     if (folder.empty()) {
         std::cout << "the reference line (pyrefra-profile5) is not in the reference data: its case is left out"
@@ -440,6 +480,194 @@ TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
         = runAtThreadCounts(line.merge()->delayTime_path("b6_60"), line.standardOptions("b6_60"));
     EXPECT_EQ(runs.slices[0].size(), 2u);
     expectTheSameBytes(runs);
+}
+
+namespace {
+
+// A line of two refractors with a stretch that only the far one reaches: stations every 25 from 0
+// to 4000, a group of twelve shots 100 apart at each end (12.5 to 1112.5 and 2887.5 to 3987.5),
+// each recording the stations at offsets 50 to 2600; picks under 500 belong to branch 1
+// (t = D1s + D1r + x / 1500), the others to branch 2 (D2s + D2r + x / 3000), so the stations of
+// 1625 to 2375 have branch-2 picks only. The stations of 1800 to 2200 sit 15 east of where
+// their headers (and the offsets) put them: each of their picks is late from the west and early
+// from the east by the 15, a geometry error of 1.5 x 15 pointing east.
+struct TwoRefractorLine {
+    static constexpr double Shift = 15;
+    static double delay1(double x) { return 10 + 2 * std::sin(x / 600); }
+    static double delay2(double x) { return 20 + 3 * std::cos(x / 900); }
+    static bool displaced(double x) { return x >= 1800 - 1e-6 && x <= 2200 + 1e-6; }
+    static bool farOnly(double x) { return x > 1612.5 && x < 2387.5; }
+
+    std::vector<double> stationX, shotX;
+    TwoRefractorLine()
+    {
+        for (int i = 0; i <= 160; ++i)
+            stationX.push_back(25.0 * i);
+        for (int j = 0; j < 12; ++j)
+            shotX.push_back(12.5 + 100 * j);
+        for (int j = 0; j < 12; ++j)
+            shotX.push_back(2887.5 + 100 * j);
+    }
+
+    std::shared_ptr<Gather> shotGather(int s) const
+    {
+        auto g = std::make_shared<Gather>();
+        auto& d = *g->m_dictionary;
+        const double sx = shotX[static_cast<size_t>(s)];
+        for (size_t r = 0; r < stationX.size(); ++r) {
+            const double rx = stationX[r];
+            const double x = std::fabs(rx - sx);
+            if (x < 50 || x > 2600)
+                continue;
+            const double header = rx - (displaced(rx) ? Shift : 0);
+            auto t = g->appendTrace();
+            for (const auto& [plane, id, at] : {std::tuple{std::string("Shot"), s + 1, sx},
+                                                std::tuple{std::string("Station"), static_cast<int>(r) + 1, header}}) {
+                t->putHeader_Int64(d.index(plane, plane + "ID", DataType::Int64), id);
+                t->putHeader_Int64(d.index(plane, "LineNumber", DataType::Int64), 1);
+                t->putHeader_Int64(d.index(plane, "PointNumber", DataType::Int64), id);
+                t->putHeader_Int64(d.index(plane, "PointIndex", DataType::Int64), 1);
+                t->putHeader_Double(d.index(plane, "Easting", DataType::Float64), at);
+                t->putHeader_Double(d.index(plane, "Northing", DataType::Float64), 0);
+            }
+            const double time = x < 500 ? delay1(sx) + delay1(rx) + 1000 * x / 1500 : delay2(sx) + delay2(rx) + 1000 * x / 3000;
+            t->putHeader_Double(d.index("Trace", "Offset", DataType::Float64), std::fabs(header - sx));
+            t->putHeader_Double(d.index("Trace", "Pick_User", DataType::Float64), time);
+        }
+        return g;
+    }
+
+    static std::shared_ptr<Branch> branch()
+    {
+        auto branch = std::make_shared<Branch>();
+        auto location = std::make_shared<BranchLocation>(2000, 0);
+        for (int32_t b = 1; b <= 2; ++b) {
+            location->m_enabled->put(b, true);
+            location->m_minOffsets->put(static_cast<uint64_t>(b), b == 1 ? 0.0f : 500.0f);
+            location->m_maxOffsets->put(static_cast<uint64_t>(b), b == 1 ? 500.0f : 2600.0f);
+            location->m_velocities->put(static_cast<uint64_t>(b), b == 1 ? 1500.0f : 3000.0f);
+            location->m_delayTimes->put(static_cast<uint64_t>(b), b == 1 ? 10.0f : 20.0f);
+        }
+        branch->m_list.push_back(location);
+        return branch;
+    }
+
+    SyntheticSurvey survey() const
+    {
+        SyntheticSurvey s;
+        s.shotCount = static_cast<int>(shotX.size());
+        s.shotGather = [this](int shot) { return shotGather(shot); };
+        s.branch = branch();
+        s.gridX0 = -100;
+        s.gridY0 = -100;
+        s.gridSpacing = 50;
+        s.gridNX = 87;
+        s.gridNY = 5;
+        return s;
+    }
+};
+
+} // namespace
+
+// The saved geometry error counts the picks of every branch. On a two-refractor line whose
+// stations in the middle have far-refractor picks only: every shot's and station's geometry
+// error is the one its picks of both branches give under the saved model (worked out here from
+// the saved columns and the merge's picks); the stations of the stretch that sit 15 off save
+// about 22.5 (1.5 x 15) pointing to where they are, the others of the stretch nearly nothing;
+// and the single-table job saves the same for those stations, within the 3 m by which its
+// solution of the line differs from this job's.
+TEST(DelayTimeJobBigData, GeometryErrorCountsEveryBranch)
+{
+    EventReader events;
+    const TwoRefractorLine line;
+    SyntheticMergeFixture f(line.survey(), true, "tworefractors");
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    capture([&] { f.createModel("single"); });
+    f.model.reset();
+    const auto options = f.options();
+    const RunResult big = runJob(options);
+    ASSERT_EQ(big.result, "Success") << big.cap.out.substr(0, 20000);
+    auto singleOptions = f.options();
+    singleOptions->value_put("ClassName", "DelayTimeJob");
+    singleOptions->value_put("ModelName_DelayTime", "single");
+    std::string single;
+    capture([&] {
+        DelayTimeJob job(true);
+        job.execute(singleOptions);
+        single = job.status_Get("Result");
+    });
+    ASSERT_EQ(single, "Success");
+
+    std::shared_ptr<Program_Merge> merge;
+    auto model = reopen(f, merge);
+    std::shared_ptr<Model_DT> singleModel;
+    capture([&] { singleModel = merge->delayTime("single", true); });
+    ASSERT_TRUE(model && singleModel);
+    const auto shots = model->m_shotTable, stations = model->m_stationTable;
+
+    // Every pick of the model, of both branches, as the job reads them from the merge.
+    struct Row {
+        double x = 0, y = 0, n = 0;
+    };
+    std::vector<Row> shotRows(shots->row_count()), stationRows(stations->row_count());
+    int64_t branch2 = 0;
+    for (const UsedPick& p : usedPicks(merge, model, options, "Pick_User", 0)) {
+        const auto s = static_cast<uint64_t>(p.shot), z = static_cast<uint64_t>(p.station);
+        const std::string n = std::to_string(p.branch);
+        const double ds = lineCell(shots, s, "DelayTime_" + n), dr = lineCell(stations, z, "DelayTime_" + n);
+        const double vs = lineCell(shots, s, "Velocity_" + n), vr = lineCell(stations, z, "Velocity_" + n);
+        if (ds < -9990 || dr < -9990 || !(vs > 0) || !(vr > 0))
+            continue;
+        branch2 += p.branch == 2 ? 1 : 0;
+        const double az = std::atan2(lineCell(stations, z, "Northing") - lineCell(shots, s, "Northing"),
+                                     lineCell(stations, z, "Easting") - lineCell(shots, s, "Easting"));
+        const double d = 0.0005 * (vs + vr) * (p.time - ds - dr) - p.offset;
+        Row& shot = shotRows[s];
+        Row& station = stationRows[z];
+        shot.x -= std::cos(az) * d, shot.y -= std::sin(az) * d, shot.n += 1;
+        station.x += std::cos(az) * d, station.y += std::sin(az) * d, station.n += 1;
+    }
+    ASSERT_GT(branch2, 500);
+    for (const auto& [table, rows] : {std::pair{shots, &shotRows}, std::pair{stations, &stationRows}})
+        for (uint64_t r = 0; r < rows->size(); ++r) {
+            const Row& q = (*rows)[r];
+            if (q.n < 1)
+                continue;
+            SCOPED_TRACE(table->name() + " row " + std::to_string(r));
+            EXPECT_NEAR(lineCell(table, r, "GeometryError_Distance"), 1.5 * std::hypot(q.x, q.y) / q.n, 1e-3);
+            // The azimuth as an angle: π and −π are one direction.
+            if (std::hypot(q.x, q.y) / q.n > 0.1) {
+                EXPECT_NEAR(std::remainder(lineCell(table, r, "GeometryError_Azimuth") - std::atan2(q.y, q.x), 2 * std::numbers::pi),
+                            0, 1e-4);
+            }
+        }
+
+    const auto singleStations = singleModel->m_stationTable;
+    ASSERT_EQ(stations->row_count(), singleStations->row_count());
+    int displacedRows = 0, farRows = 0;
+    for (uint64_t r = 0; r < stations->row_count(); ++r) {
+        const double header = lineCell(stations, r, "Easting");
+        const double x = TwoRefractorLine::displaced(header + TwoRefractorLine::Shift) ? header + TwoRefractorLine::Shift : header;
+        if (!TwoRefractorLine::farOnly(x))
+            continue;
+        SCOPED_TRACE("station at " + std::to_string(x));
+        ++farRows;
+        // Nothing of branch 1 reaches the stretch.
+        EXPECT_EQ(lineCell(stations, r, "Count_1"), 0.0);
+        EXPECT_GT(lineCell(stations, r, "Count_2"), 10.0);
+        const double distance = lineCell(stations, r, "GeometryError_Distance");
+        EXPECT_NEAR(distance, lineCell(singleStations, r, "GeometryError_Distance"), 3.0);
+        if (!TwoRefractorLine::displaced(x)) {
+            EXPECT_LT(distance, 1.5);
+            continue;
+        }
+        ++displacedRows;
+        EXPECT_NEAR(distance, 1.5 * TwoRefractorLine::Shift, 1.5);
+        EXPECT_NEAR(lineCell(stations, r, "GeometryError_Azimuth"), 0, 0.01);
+        EXPECT_NEAR(lineCell(singleStations, r, "GeometryError_Azimuth"), 0, 0.01);
+    }
+    EXPECT_EQ(farRows, 31);
+    EXPECT_EQ(displacedRows, 17);
 }
 
 TEST(DelayTimeJobBigData, CoarseBinSize)

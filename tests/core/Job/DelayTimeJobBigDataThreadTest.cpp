@@ -1,4 +1,5 @@
-// One worker of the large-merge job on hand-made pick rows: what each pass adds to its sums.
+// One worker of the large-merge job on hand-made pick rows: what each pass adds to its sums, as
+// the records of a worker run alone keep them.
 
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
@@ -77,8 +78,8 @@ struct Bench {
         worker.m_stationData = std::make_shared<DT_TableWrapper_Dataset>(wr.get());
         worker.m_crudeGrids[1] = VelocityGrid_DT::instance(shots, stations, 100, 1, 0);
     }
-    float shot(int slot) { return worker.m_shotData->sum(slot, 1, 0); }
-    float station(int slot, int row = 0) { return worker.m_stationData->sum(slot, 1, row); }
+    float shot(int slot) { return worker.shotSum(slot, 1, 0); }
+    float station(int slot, int row = 0) { return worker.stationSum(slot, 1, row); }
 };
 
 double weight(double scale, double misfit) { return std::pow(scale / (scale + misfit), 2); }

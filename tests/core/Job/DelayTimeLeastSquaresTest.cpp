@@ -247,3 +247,54 @@ TEST(DelayTimeLeastSquares, StepRules)
         }
     }
 }
+
+// Picks without offsets (t = Ds + Dr: no pick the job collects, but the class takes any): every
+// velocity term is 0, so the velocity sums have a bound of 0. The step still solves the delay
+// times (each pick's residual taken away) and leaves every velocity as it was; nothing the
+// passes write or measure is other than a number.
+TEST(DelayTimeLeastSquares, PicksWithoutOffsetsSolveTheDelayTimesAndKeepTheVelocities)
+{
+    std::vector<Position> shotAt, stationAt;
+    for (int i = 0; i < 6; ++i)
+        shotAt.push_back({100.0 * i, 0});
+    for (int i = 0; i < 9; ++i)
+        stationAt.push_back({70.0 * i, 20});
+    Survey survey(shotAt, stationAt, 1);
+    // The truth the picks are made of: shot and station delay times of their own.
+    const auto shotDelay = [](int32_t s) { return 6.0 + 0.5 * s; };
+    const auto stationDelay = [](int32_t r) { return 4.0 + 0.25 * r; };
+    for (int32_t s = 0; s < survey.ws->m_rowCount; ++s)
+        for (int32_t r = 0; r < survey.wr->m_rowCount; ++r) {
+            auto& slice = survey.slices[static_cast<size_t>(s + r) % survey.slices.size()];
+            slice.s.push_back(s);
+            slice.r.push_back(r);
+            slice.b.push_back(1);
+            slice.x.push_back(0.0f);
+            slice.t.push_back(static_cast<float>(shotDelay(s) + stationDelay(r)));
+        }
+    survey.set(DT_Key::DelayTime, [](int32_t, Position) { return 5; });
+    survey.set(DT_Key::Velocity, [](int32_t, Position p) { return 2000 + p.x; });
+
+    DelayTimeJob_Pool pool;
+    DelayTimeJob_LeastSquares solver(pool, *survey.ws, *survey.wr, 1, survey.slices);
+    solver.setRadius(1, 200);
+    ASSERT_TRUE(solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 1));
+    solver.applyStep(1, {}, {});
+    for (auto* w : {survey.ws.get(), survey.wr.get()})
+        for (int64_t r = 0; r < w->m_rowCount; ++r) {
+            SCOPED_TRACE(w->m_table->name() + " row " + std::to_string(r));
+            EXPECT_EQ(w->value(DT_Key::Velocity, 1, r), static_cast<float>(2000 + w->m_easting[r]));
+            EXPECT_TRUE(std::isfinite(w->value(DT_Key::DelayTime, 1, r)));
+        }
+    // Only the sum of a shot's and a station's delay time is fixed by the picks: each pick's
+    // sum is its time.
+    for (int32_t s = 0; s < survey.ws->m_rowCount; ++s)
+        for (int32_t r = 0; r < survey.wr->m_rowCount; ++r)
+            EXPECT_NEAR(survey.ws->value(DT_Key::DelayTime, 1, s) + survey.wr->value(DT_Key::DelayTime, 1, r),
+                        shotDelay(s) + stationDelay(r), 2e-3)
+                << "shot " << s << " station " << r;
+    const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
+    EXPECT_EQ(fit.picks, 6 * 9);
+    EXPECT_LT(fit.rms, 2e-3);
+    EXPECT_TRUE(std::isfinite(fit.robust));
+}

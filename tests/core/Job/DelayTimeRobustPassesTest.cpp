@@ -222,12 +222,13 @@ std::shared_ptr<Table> rows(const std::vector<double>& x)
     return t;
 }
 
-// Three robust passes from a start 5 % slow, the picks handed over in `parts` slices, at most
-// `threads` threads: every delay time and velocity the passes wrote, and each pass's misfits,
-// as bytes.
-std::string passes(const LinePicks& p, int parts, int threads)
+// Three robust passes from a start 5 % slow, the picks handed over in `parts` slices, on a
+// machine of `threads` processors, the picks walked in blocks of `blockPicks`: every delay time
+// and velocity the passes wrote, and each pass's misfits, as bytes; the threads the passes ran
+// on in `used`.
+std::string passes(const LinePicks& p, int parts, int threads, int64_t blockPicks, int32_t& used)
 {
-    CapOverride cap(threads);
+    ThreadOverride machine(threads);
     auto shotTable = rows(p.shotX), stationTable = rows(p.stationX);
     auto shots = DT_TableWrapper_Merge::instance(shotTable, 1), stations = DT_TableWrapper_Merge::instance(stationTable, 1);
     for (auto* w : {shots.get(), stations.get()})
@@ -246,7 +247,7 @@ std::string passes(const LinePicks& p, int parts, int threads)
         s.t.push_back(p.t[i]);
     }
     DelayTimeJob_Pool pool;
-    DelayTimeJob_LeastSquares solver(pool, *shots, *stations, 1, std::move(slices));
+    DelayTimeJob_LeastSquares solver(pool, *shots, *stations, 1, std::move(slices), blockPicks);
     solver.setRadius(1, 500);
     std::string bytes;
     const auto add = [&](const void* data, size_t size) { bytes.append(static_cast<const char*>(data), size); };
@@ -265,16 +266,26 @@ std::string passes(const LinePicks& p, int parts, int threads)
     for (auto* w : {shots.get(), stations.get()})
         for (const int attribute : {0, 1})
             add(w->m_valueData[attribute][1], sizeof(float) * static_cast<size_t>(w->m_rowCount));
+    used = pool.threads() + 1;
     return bytes;
 }
 
-void expectSameBytes(const LinePicks& p)
+// The passes with one slice on one thread, then in each case's slices on its processors: the
+// same bytes, and as many threads as the case's slices, processors and blocks allow (a thread
+// takes at least a block of picks).
+void expectSameBytes(const LinePicks& p, int64_t blockPicks)
 {
-    const std::string one = passes(p, 1, 1);
+    int32_t used = 0;
+    const std::string one = passes(p, 1, 1, blockPicks, used);
     ASSERT_FALSE(one.empty());
-    for (const auto& [parts, threads] : {std::pair{3, 3}, std::pair{16, 0}, std::pair{5, 2}}) {
-        SCOPED_TRACE(std::to_string(parts) + " slices, threads " + std::to_string(threads));
-        const std::string other = passes(p, parts, threads);
+    EXPECT_EQ(used, 1);
+    const auto picks = static_cast<int64_t>(p.t.size());
+    // A thread for each block's picks, and never a block shared.
+    const auto most = static_cast<int32_t>(std::min((picks + blockPicks - 1) / blockPicks, std::max<int64_t>(1, picks / blockPicks)));
+    for (const auto& [parts, threads] : {std::pair{3, 3}, std::pair{16, 15}, std::pair{5, 2}, std::pair{16, 4}}) {
+        SCOPED_TRACE(std::to_string(parts) + " slices, " + std::to_string(threads) + " processors");
+        const std::string other = passes(p, parts, threads, blockPicks, used);
+        EXPECT_EQ(used, std::min({parts, threads, most}));
         ASSERT_EQ(other.size(), one.size());
         size_t differ = 0;
         for (size_t i = 0; i < one.size(); ++i)
@@ -286,21 +297,24 @@ void expectSameBytes(const LinePicks& p)
 } // namespace
 
 // The passes' delay times, velocities, misfits and weighting counts are the same bit for bit
-// with one thread and one slice, three of each, and sixteen slices on every thread the machine
-// has: the sums do not follow the workers.
+// with one thread and one slice, three of each, sixteen slices on fifteen processors (the
+// picks of ten blocks keep nine busy) and on four, and five slices on two: the sums do not follow
+// the workers or the threads.
 TEST(DelayTimeLeastSquares, SameValuesWhateverTheSlicesAndThreadsOnTheSyntheticLine)
 {
     const LinePicks p = syntheticPicks();
     ASSERT_GT(static_cast<int64_t>(p.t.size()), 8 * DelayTimeJob_LeastSquares::BlockPicks);
-    expectSameBytes(p);
+    expectSameBytes(p, DelayTimeJob_LeastSquares::BlockPicks);
 }
 
+// The same on the reference line's person's picks (1.5 thousand over 6-60 m), walked in blocks
+// of 64 picks so that they keep up to fifteen threads busy.
 TEST(DelayTimeLeastSquares, SameValuesWhateverTheSlicesAndThreadsOnTheReferenceLine)
 {
     const std::string folder = referenceLine();
     if (folder.empty())
         GTEST_SKIP() << "the reference line (pyrefra-profile5) is not in the reference data";
     const LinePicks p = referencePicks(folder);
-    ASSERT_GT(p.t.size(), 1000u);
-    expectSameBytes(p);
+    ASSERT_GT(p.t.size(), 15u * 64u);
+    expectSameBytes(p, 64);
 }

@@ -338,13 +338,13 @@ TEST(JobLaunch, UnknownOrMissingClassNameRunsNothing)
                                                           "[A-Za-z]+_[0-9]{4}/" + shown + "_[0-9_]+\\.txt\n")))
             << run.out;
         EXPECT_NE(run.out.find("Job_Launch::Job_Launch() (job == 0) \n"), std::string::npos);
-        // Only the month folders of the run files may be new.
+        // Only the month folders of the run files and the clean-up's records folder may be new.
         std::set<std::string> added;
         for (const std::string& path : tree(root))
             if (!before.count(path) && path.rfind("execution.data", 0) != 0)
                 added.insert(path);
         for (const std::string& path : added)
-            EXPECT_TRUE(std::regex_match(path, std::regex("(JobFiles|JobDetails)(/[A-Za-z]+_[0-9]{4})?"))) << path;
+            EXPECT_TRUE(std::regex_match(path, std::regex("(JobFiles|JobDetails)(/[A-Za-z]+_[0-9]{4})?|\\.Runs"))) << path;
     }
 }
 

@@ -72,10 +72,13 @@ struct JobMerge {
     // samplesOf gives the sample count of each shot (all `samples` without it); a count of 0
     // leaves that shot without traces. With several datasets ("Datasets/A", "B", ...), dataset d
     // holds the shots d·shots .. d·shots + shots − 1, so that their shots stay apart.
+    // rootFolder, when given, is the data root in place of the fixture's own folder (a small disk).
     JobMerge(int shots, int traces, int samples, const std::function<int(int)>& samplesOf = nullptr, int datasets = 1,
-             bool picks = false)
+             bool picks = false, const std::string& rootFolder = std::string())
     {
         using namespace Velmora;
+        if (!rootFolder.empty())
+            root = rootFolder;
         std::filesystem::create_directories(root + "/Datasets");
         MergeBuilder_SeismicDataset builder;
         for (int d = 0; d < datasets; ++d) {

@@ -10,16 +10,21 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Disk/PickJournal.h"
 
 #include "Capture.h"
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
+#include "SmallDisk.h"
+#include "StoppedPickImport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,15 +44,7 @@ namespace {
 
 std::shared_ptr<DataStore> request(const std::string& root, const std::string& file)
 {
-    auto o = DataStore::instance();
-    o->value_put("Merge_Name", "M");
-    o->value_put("QuandorPath", root);
-    o->value_put("pickName", "Pick_User");
-    o->value_put("File", file);
-    o->value_put("Delimit", "Comma");
-    o->value_putBool("Kill", false);
-    o->value_put("ClassName", "PickImport_XYP_Job");
-    return o;
+    return pickImportOptions("M", root, file);
 }
 
 // A line for every trace of a JobMerge of `shots` shots of `traces` traces: shot s at
@@ -104,6 +102,13 @@ Layout layoutOf(const std::string& folder)
         l.pickOffset = t->column_get(t->column_index("Pick_User"))->Offset;
     });
     return l;
+}
+
+// The picks as the data file holds them, read byte for byte without opening the table (an
+// opening settles what a stopped import left).
+std::vector<float> storedPicks(const std::string& folder, const Layout& l)
+{
+    return floatsAt(folder + "/data", size_t(l.pickOffset), size_t(l.bytesPerRow));
 }
 
 // The data file's bytes outside the pick column.
@@ -248,41 +253,16 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
     const std::string before = readFile(table + "/data");
     const auto oldPicks = column(table, "Pick_User");
     ASSERT_EQ(oldPicks.size(), 12000u);
+    const Layout layout = layoutOf(table);
+    ASSERT_EQ(storedPicks(table, layout), oldPicks);
 
     for (const char* at : {"journal", "written"}) {
         SCOPED_TRACE(at);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
-                if (step != at)
-                    return;
-                const char said = 'k';
-                (void)!write(fds[1], &said, 1);
-                for (;;)
-                    pause();
-            };
-            PickImport_XYP_Job job(true);
-            job.execute(request(f.root, f.root + "/picks.txt"));
-            _exit(0);
-        }
-        close(fds[1]);
-        char heard = 0;
-        ASSERT_EQ(read(fds[0], &heard, 1), 1) << "the import ended before it reached its step";
-        close(fds[0]);
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        const pid_t pid = stopPickImportAt(request(f.root, f.root + "/picks.txt"), at);
+        ASSERT_GT(pid, 0);
 
         EXPECT_TRUE(fs::exists(journal));
-        const auto killed = column(table, "Pick_User");
+        const auto killed = storedPicks(table, layout);
         int newer = 0;
         for (size_t r = 0; r < killed.size(); ++r)
             newer += killed[r] != oldPicks[r] ? 1 : 0;
@@ -306,4 +286,288 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
     EXPECT_EQ(run.result, "Success");
     EXPECT_TRUE(run.commented("Picks written: 12000 into \"Pick_User\""));
     EXPECT_FALSE(fs::exists(journal));
+}
+
+namespace {
+
+double firstPick(int s, int i)
+{
+    return 300 + 10 * s + i + 0.5;
+}
+
+double secondPick(int s, int i)
+{
+    return 700 + 10 * s + i + 0.75;
+}
+
+struct ImportJob : PickImport_XYP_Job {
+    ImportJob() : PickImport_XYP_Job(true) {}
+    using Job_Base::m_statusComments;
+};
+
+// The import of file in this (child) process: its result, then its comments, one line each.
+void importAndSay(const SteppedChild::Side& side, const std::string& root, const std::string& file)
+{
+    std::vector<std::string> comments;
+    std::string result;
+    {
+        ImportJob job;
+        job.execute(request(root, file));
+        result = job.status_Get("Result");
+        comments = job.m_statusComments;
+    }
+    side.sayLine(result);
+    for (const std::string& c : comments)
+        side.sayLine(c);
+    side.sayLine("end");
+}
+
+std::vector<std::string> heardComments(SteppedChild& child)
+{
+    std::vector<std::string> lines;
+    for (std::string l = child.nextLine(); l != "end" && !l.empty(); l = child.nextLine())
+        lines.push_back(l);
+    return lines;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<float> expectedPicks(int shots, int traces, double (*pick)(int, int))
+{
+    std::vector<float> v;
+    for (int s = 0; s < shots; ++s)
+        for (int i = 0; i < traces; ++i)
+            v.push_back(float(pick(s, i)));
+    return v;
+}
+
+} // namespace
+
+// Two imports of one dataset started together, each in a process of its own: the second matches
+// its file and then waits for the first to leave the table. The first killed part way through
+// its writing: the second puts its picks back and writes its own, the column all of the second's.
+// The first run to its end: the second finds the column changed since it read it and refuses, the
+// column all of the first's. The second never reaches its journal while the first writes.
+TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
+{
+    for (const bool killFirst : {true, false}) {
+        SCOPED_TRACE(killFirst ? "the first killed" : "the first finishes");
+        JobMerge f(120, 100, 1, nullptr, 1, true);
+        const std::string table = f.root + "/Datasets/A/TraceTable";
+        writeText(f.root + "/first.txt", everyTrace(120, 100, firstPick));
+        writeText(f.root + "/second.txt", everyTrace(120, 100, secondPick));
+        const Layout layout = layoutOf(table);
+        SteppedChild first([&](const SteppedChild::Side& side) {
+            PickImportReader::s_stepHook = [&](const std::string& step, int64_t rows) {
+                if (step == "journal") {
+                    side.say('J');
+                    side.hear();
+                } else if (step == "written" && rows == PickImportReader::WriteRows) {
+                    if (killFirst)
+                        side.sayAndStay('W');
+                    side.say('W');
+                }
+            };
+            importAndSay(side, f.root, f.root + "/first.txt");
+            return 0;
+        });
+        ASSERT_EQ(first.next(), 'J');
+        SteppedChild second([&](const SteppedChild::Side& side) {
+            PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+                if (step == "matched")
+                    side.say('M');
+                else if (step == "journal")
+                    side.say('j');
+            };
+            importAndSay(side, f.root, f.root + "/second.txt");
+            return 0;
+        });
+        // Read and matched while the first holds the table, its journal saved, no cell written.
+        ASSERT_EQ(second.next(), 'M');
+        first.tell();
+        ASSERT_EQ(first.next(), 'W');
+        EXPECT_FALSE(second.hasSaid()) << "the second import went on while the first wrote";
+        if (killFirst) {
+            first.kill();
+        } else {
+            EXPECT_EQ(first.nextLine(), "Success");
+            const auto said = heardComments(first);
+            EXPECT_TRUE(has(said, "Picks written: 12000 into \"Pick_User\""));
+            EXPECT_EQ(first.wait(), 0);
+        }
+        ASSERT_EQ(second.next(), 'j');
+        const std::string result = second.nextLine();
+        const auto said = heardComments(second);
+        EXPECT_EQ(second.wait(), 0);
+        if (killFirst) {
+            EXPECT_EQ(result, "Success");
+            EXPECT_TRUE(has(said, "A pick import into \"Pick_User\" of " + table + " (process " +
+                                      std::to_string(first.pid()) + ") was stopped before it finished: the " +
+                                      std::to_string(PickImportReader::WriteRows) +
+                                      " picks it had written were put back as they were"));
+            EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, secondPick));
+        } else {
+            EXPECT_EQ(result, "Failed");
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said.back(), "The pick column \"Pick_User\" of " + f.root +
+                                       "/Datasets/A changed while the file was matched (another window or job saved "
+                                       "picks into it): no pick was changed; run the import again");
+            EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, firstPick));
+        }
+        EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+    }
+}
+
+// An import into two datasets killed at each step of its writing: the merge opened next finds
+// both tables with their old picks (before the commit point) or both with the new ones (after),
+// never one of each.
+TEST(PickImportWriting, AnImportIntoSeveralDatasetsIsKeptOrPutBackAsAWhole)
+{
+    struct Case {
+        const char* step;
+        int occurrence;
+        bool asNew;
+    };
+    const Case cases[] = {
+        {"journal", 1, false}, {"written", 1, false}, {"written", 2, false}, {"committed", 1, true}, {"dropped", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.occurrence));
+        JobMerge f(60, 100, 1, nullptr, 2, true);
+        const std::string a = f.root + "/Datasets/A/TraceTable", b = f.root + "/Datasets/B/TraceTable";
+        writeText(f.root + "/picks.txt", everyTrace(120, 100, newPick));
+        const Layout la = layoutOf(a), lb = layoutOf(b);
+        const auto oldA = storedPicks(a, la), oldB = storedPicks(b, lb);
+        ASSERT_GT(stopPickImportAt(request(f.root, f.root + "/picks.txt"), c.step, -1, c.occurrence), 0);
+        ASSERT_TRUE(f.open());
+        const auto all = expectedPicks(120, 100, newPick);
+        const std::vector<float> newA(all.begin(), all.begin() + 6000), newB(all.begin() + 6000, all.end());
+        EXPECT_TRUE(storedPicks(a, la) == (c.asNew ? newA : oldA));
+        EXPECT_TRUE(storedPicks(b, lb) == (c.asNew ? newB : oldB));
+        for (const std::string& t : {a, b}) {
+            EXPECT_FALSE(fs::exists(t + "/" + PickImportReader::JournalName)) << t;
+            EXPECT_FALSE(fs::exists(t + "/" + PickJournal::CommitName)) << t;
+        }
+    }
+}
+
+// A data root on a small disk that fills up while the import runs: after the matching (its
+// journal finds no room) and after its last cell (its commit record finds none). The import fails
+// with the system's reason, the table keeps its old picks byte for byte with nothing of the import
+// left beside it, and once space is freed the same import ends whole.
+TEST(PickImportWriting, OnADiskThatFillsUpTheImportFailsWithTheReasonAndKeepsTheOldPicks)
+{
+    struct Case {
+        const char* fillAt;
+        int64_t rows;
+        std::string reason; // "<A>" for the dataset folder
+    };
+    const std::vector<Case> cases = {
+        {"matched", -1,
+         "The old picks of <A> could not be saved beside the table (No space left on device): no pick was changed"},
+        {"written", 12000,
+         "The import could not record that every table is written (No space left on device): no pick was changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fillAt);
+        SmallDisk disk(24u << 20);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why();
+        const std::string root = disk.str() + "/root";
+        fs::create_directories(root);
+        JobMerge f(120, 100, 1, nullptr, 1, true, root);
+        const std::string table = root + "/Datasets/A/TraceTable";
+        writeText(root + "/picks.txt", everyTrace(120, 100, newPick));
+        const std::string before = readFile(table + "/data");
+        bool filled = false;
+        {
+            StepHook hook([&](const std::string& step, int64_t rows) {
+                if (step == c.fillAt && (c.rows < 0 || rows == c.rows) && !filled)
+                    filled = disk.fillLeaving(0);
+            });
+            const JobRun run = runHere<PickImport_XYP_Job>(request(root, root + "/picks.txt"));
+            EXPECT_TRUE(filled);
+            EXPECT_EQ(run.result, "Failed");
+            ASSERT_FALSE(run.comments.empty());
+            std::string reason = c.reason;
+            if (reason.find("<A>") != std::string::npos)
+                reason.replace(reason.find("<A>"), 3, root + "/Datasets/A");
+            EXPECT_EQ(run.comments.back(), reason);
+        }
+        EXPECT_TRUE(readFile(table + "/data") == before);
+        for (const auto& e : fs::directory_iterator(table)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.find("pickimport") == std::string::npos && name.find(".tmp") == std::string::npos)
+                << name;
+        }
+        disk.freeSpace();
+        const JobRun again = runHere<PickImport_XYP_Job>(request(root, root + "/picks.txt"));
+        EXPECT_EQ(again.result, "Success");
+        EXPECT_TRUE(again.commented("Picks written: 12000 into \"Pick_User\""));
+        EXPECT_TRUE(storedPicks(table, layoutOf(table)) == expectedPicks(120, 100, newPick));
+        EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+    }
+}
+
+// A cell write the system refuses part way (a file size limit set once the journal is saved, at a
+// row of the table): the import fails with the system's reason. Where the refused run left nothing,
+// every written pick is put back and the import says no pick was changed; where part of it landed,
+// the put-back meets the limit too, and the import says the old picks stay saved beside the table
+// instead, keeps the journal, and the next opening of the merge puts them back. The same import
+// without the limit ends whole.
+TEST(PickImportWriting, ACellWriteTheSystemRefusesFailsTheImportAndSaysWhatIsKnown)
+{
+    struct Case {
+        const char* name;
+        int64_t limitRows; // the limit, in rows of the table
+        bool known;        // every written pick is known to be back
+    };
+    const Case cases[] = {
+        {"the limit at the end of a run", PickImportReader::WriteRows, true},
+        {"the limit inside a run", PickImportReader::WriteRows + 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobMerge f(120, 100, 1, nullptr, 1, true);
+        const std::string table = f.root + "/Datasets/A/TraceTable";
+        writeText(f.root + "/picks.txt", everyTrace(120, 100, newPick));
+        const Layout layout = layoutOf(table);
+        const std::string before = readFile(table + "/data");
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+                if (step != "journal")
+                    return;
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(c.limitRows * layout.bytesPerRow), rlim_t(c.limitRows * layout.bytesPerRow)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            };
+            importAndSay(side, f.root, f.root + "/picks.txt");
+            return 0;
+        });
+        const std::string result = child.nextLine();
+        const auto said = heardComments(child);
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(result, "Failed");
+        ASSERT_FALSE(said.empty());
+        const std::string failed = "The picks could not be written into " + table + "/data (File too large)";
+        if (c.known) {
+            EXPECT_EQ(said.back(), failed + ": no pick was changed");
+            EXPECT_TRUE(readFile(table + "/data") == before);
+            EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+        } else {
+            EXPECT_EQ(said.back(), failed + "; the picks already written could not all be put back (" + table +
+                                       ": File too large): the old picks stay saved beside the table, which puts "
+                                       "them back when it is next opened");
+            EXPECT_TRUE(fs::exists(table + "/" + PickImportReader::JournalName));
+            EXPECT_TRUE(f.open());
+            EXPECT_TRUE(readFile(table + "/data") == before);
+            EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
+        }
+        const JobRun again = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
+        EXPECT_EQ(again.result, "Success");
+        EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, newPick));
+    }
 }

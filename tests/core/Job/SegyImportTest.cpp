@@ -22,6 +22,8 @@
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
 #include "RunnerOutcome.h"
+#include "RunTokens.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,10 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -513,6 +518,47 @@ TEST(SegyImport, PerFileModeRunsChildrenInBatches)
     EXPECT_TRUE(fs::exists(dir / "Merges" / "q_file_3"));
 }
 
+// The dataset folders no merge's connection names.
+std::vector<std::string> datasetsWithoutMerge(const fs::path& root)
+{
+    std::set<fs::path> named;
+    if (fs::exists(root / "Merges"))
+        for (const auto& e : fs::recursive_directory_iterator(root / "Merges"))
+            if (e.path().extension() == ".connection") {
+                auto store = QuandorFileSystem::singleton().dataStore_read(e.path().string());
+                if (store)
+                    named.insert(fs::weakly_canonical(store->value_get("Path", "")));
+            }
+    std::vector<std::string> orphans;
+    if (fs::exists(root / "SeismicDatasets"))
+        for (const auto& e : fs::directory_iterator(root / "SeismicDatasets"))
+            if (!named.count(fs::weakly_canonical(e.path())))
+                orphans.push_back(e.path().filename().string());
+    return orphans;
+}
+
+// What a reader finds under the merge name: "absent", "whole" (it opens, and holds every
+// gather and trace of the file with its samples), "refused: <why>", or "opens, not whole".
+std::string mergeState(const fs::path& root, const std::string& merge, int shots, int traces, int samples)
+{
+    if (!fs::exists(root / "Merges" / merge))
+        return "absent";
+    std::string refusal;
+    std::shared_ptr<Program_Merge> opened;
+    capture([&] { opened = Program_Merge::instance(merge, root.string(), refusal); });
+    if (!opened)
+        return "refused: " + refusal;
+    const int64_t described = opened->m_description->value_getInt64("TraceCount", -1);
+    opened.reset();
+    std::vector<int> sizes;
+    capture([&] { sizes = gatherSizes(merge, root); });
+    if (described != int64_t{shots} * traces || sizes != std::vector<int>(static_cast<size_t>(shots), traces))
+        return "opens, not whole";
+    int compared = 0;
+    capture([&] { compared = expectSamplesAsWritten(merge, root, samples); });
+    return compared == shots * traces ? "whole" : "opens, not whole";
+}
+
 #ifdef QUANDOR_RUNNER
 TEST(SegyImport, RunnerImportsAFileAsAWindowLaunchesIt)
 {
@@ -653,57 +699,6 @@ TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
 
 // ---- imports killed on the way ----------------------------------------------------------------
 
-// Hidden temporary names anywhere below the root (files and staging folders), relative to it.
-std::vector<std::string> temporariesUnder(const fs::path& root)
-{
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!QuandorFileSystem::temporary_token(e.path().filename().string()).empty())
-            found.push_back(fs::relative(e.path(), root).string());
-    return found;
-}
-
-// The dataset folders no merge's connection names.
-std::vector<std::string> datasetsWithoutMerge(const fs::path& root)
-{
-    std::set<fs::path> named;
-    if (fs::exists(root / "Merges"))
-        for (const auto& e : fs::recursive_directory_iterator(root / "Merges"))
-            if (e.path().extension() == ".connection") {
-                auto store = QuandorFileSystem::singleton().dataStore_read(e.path().string());
-                if (store)
-                    named.insert(fs::weakly_canonical(store->value_get("Path", "")));
-            }
-    std::vector<std::string> orphans;
-    if (fs::exists(root / "SeismicDatasets"))
-        for (const auto& e : fs::directory_iterator(root / "SeismicDatasets"))
-            if (!named.count(fs::weakly_canonical(e.path())))
-                orphans.push_back(e.path().filename().string());
-    return orphans;
-}
-
-// What a reader finds under the merge name: "absent", "whole" (it opens, and holds every
-// gather and trace of the file with its samples), "refused: <why>", or "opens, not whole".
-std::string mergeState(const fs::path& root, const std::string& merge, int shots, int traces, int samples)
-{
-    if (!fs::exists(root / "Merges" / merge))
-        return "absent";
-    std::string refusal;
-    std::shared_ptr<Program_Merge> opened;
-    capture([&] { opened = Program_Merge::instance(merge, root.string(), refusal); });
-    if (!opened)
-        return "refused: " + refusal;
-    const int64_t described = opened->m_description->value_getInt64("TraceCount", -1);
-    opened.reset();
-    std::vector<int> sizes;
-    capture([&] { sizes = gatherSizes(merge, root); });
-    if (described != int64_t{shots} * traces || sizes != std::vector<int>(static_cast<size_t>(shots), traces))
-        return "opens, not whole";
-    int compared = 0;
-    capture([&] { compared = expectSamplesAsWritten(merge, root, samples); });
-    return compared == shots * traces ? "whole" : "opens, not whole";
-}
-
 // Stops the import at a named step, as a kill -9 there would, while it lives.
 struct StopAt {
     explicit StopAt(const std::string& step) { setenv("QUANDOR_SEGY_IMPORT_STOP_AT", step.c_str(), 1); }
@@ -760,7 +755,7 @@ TEST(SegyImport, RunnerKilledAtEachStepLeavesNoMergeThatLooksWhole)
         }
         EXPECT_TRUE(fs::is_directory(root / "SeismicDatasets" / ("segy_import_" + name)));
         EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / ("segy_import_v2_" + name)));
-        EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+        EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
         EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
         std::cout << "kill point " << step << ": after the kill " << afterKill << "; run again: " << afterRerun
                   << std::endl;
@@ -828,7 +823,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
         liveScratch += c;
     ::close(report[0]);
     ASSERT_TRUE(fs::is_directory(liveScratch));
-    const auto liveTemporaries = temporariesUnder(root);
+    const auto liveTemporaries = hiddenTemporaries(root);
     ASSERT_EQ(liveTemporaries.size(), 1u);
 
     for (const std::string step : {"dataset_gather", "merge_description"}) {
@@ -836,10 +831,10 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
         const RunnerResult killed = runRunner(data, reader);
         ASSERT_NE(killed.out.find("reached " + step + "\n"), std::string::npos) << killed.out;
         EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "absent") << step;
-        // What the killed run left: its staging folder beside the merges and its dataset.
-        EXPECT_EQ(temporariesUnder(root).size(), 2u) << step;
+        // What the killed run left: its staging folder in the merges folder and its dataset.
+        EXPECT_EQ(hiddenTemporaries(root).size(), 2u) << step;
         EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{"segy_import_twice"}) << step;
-        std::cout << "killed at " << step << ": " << temporariesUnder(root).size() - 1
+        std::cout << "killed at " << step << ": " << hiddenTemporaries(root).size() - 1
                   << " staging folder, dataset without merge " << datasetsWithoutMerge(root).size() << std::endl;
     }
 
@@ -848,7 +843,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
     EXPECT_EQ(mergeState(root, "twice", shots, traces, samples), "whole");
     EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "SeismicDatasets" / "segy_import_v2_twice"));
-    EXPECT_EQ(temporariesUnder(root), liveTemporaries);
+    EXPECT_EQ(hiddenTemporaries(root), liveTemporaries);
     EXPECT_TRUE(fs::is_directory(liveScratch));
     EXPECT_EQ(readFile(target), "old history");
 
@@ -858,7 +853,7 @@ TEST(SegyImport, RunnerKilledTwiceThenRunToItsEndLeavesNothingBehind)
     ends.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(target), "new history");
-    EXPECT_EQ(temporariesUnder(root), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 }
 
 TEST(SegyImport, RunnerEndsWithStatusOneForAMissingFile)
@@ -929,3 +924,408 @@ TEST(SegyImport, TracesKeepTheRecordingDelayAsTheirTimeZero)
         }
     }
 }
+
+// ---- imports that cannot write, and merges kept elsewhere ------------------------------------
+
+namespace {
+
+// The dataset folders of imports under this merge name ("segy_import_<name>", "…v<k>_<name>").
+std::vector<std::string> datasetsOf(const fs::path& root, const std::string& merge)
+{
+    std::vector<std::string> found;
+    if (fs::exists(root / "SeismicDatasets"))
+        for (const auto& e : fs::directory_iterator(root / "SeismicDatasets")) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("segy_import_", 0) == 0 && name.size() > merge.size()
+                && name.compare(name.size() - merge.size(), merge.size(), merge) == 0)
+                found.push_back(name);
+        }
+    return found;
+}
+
+// The file a refusal "cannot write <file>: <reason>: nothing imported" names, and its reason.
+struct NamedFailure {
+    std::string path;
+    std::string reason;
+};
+NamedFailure namedFailure(const std::string& comment)
+{
+    static const std::regex form("cannot write (/[^:]+): ([^:]+): nothing imported");
+    std::smatch m;
+    if (!std::regex_match(comment, m, form))
+        return {};
+    return {m[1].str(), m[2].str()};
+}
+
+// Every file of the folders and its bytes, for "left as it was".
+std::map<std::string, std::string> bytesOf(const std::vector<fs::path>& folders)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& folder : folders)
+        for (const auto& [name, bytes] : folderTree(folder.string()))
+            all[(folder / name).string()] = bytes;
+    return all;
+}
+
+} // namespace
+
+// A "Merges" folder that is a link to another disk: the merge is staged where the link leads and
+// put in place there with one rename, and the import ends whole; the same name again is refused.
+TEST(SegyImport, IntoAMergesFolderLinkedToAnotherDiskEndsWhole)
+{
+    TempDir dir;
+    SmallDisk disk(uint64_t(16) << 20);
+    const fs::path target = disk.ok() ? disk.path() / "merges" : dir / "elsewhere" / "merges";
+    if (!disk.ok())
+        std::cout << "no second disk (" << disk.why() << "): the link leads to a folder of the same disk" << std::endl;
+    fs::create_directories(target);
+    const fs::path root = dir / "root";
+    fs::create_directories(root);
+    fs::create_symlink(target, root / "Merges");
+    const int shots = 4, traces = 24, samples = 60;
+    const fs::path file = dir / "linked.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(dir.path());
+
+    const JobRun imported = runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "linked"));
+    EXPECT_EQ(imported.result, "") << imported.out.out;
+    EXPECT_EQ(imported.ofType("Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(mergeState(root, "linked", shots, traces, samples), "whole");
+    EXPECT_TRUE(fs::is_symlink(root / "Merges"));
+    EXPECT_TRUE(fs::exists(target / "linked" / "Description.file"));
+    EXPECT_EQ(hiddenTemporaries(target), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+
+    const JobRun again = runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "linked"));
+    EXPECT_EQ(again.result, "Failed");
+    EXPECT_EQ(again.comments, (std::vector<std::string>{"merge linked already exists: nothing imported"}));
+    EXPECT_EQ(datasetsOf(root, "linked"), std::vector<std::string>{"segy_import_linked"});
+}
+
+// The flush of the built merge before it is put in place fails (a disk that gives an I/O error):
+// the import is refused with that reason and the file, and leaves no dataset, no staging folder
+// and no merge; without the fault the same import ends whole.
+TEST(SegyImport, AFailedFlushBeforeTheMergeIsPlacedLeavesNothing)
+{
+    TempDir dir;
+    const int shots = 3, traces = 12, samples = 40;
+    const fs::path file = dir / "flush.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(dir.path());
+    const fs::path root = dir / "data";
+    fs::create_directories(root);
+
+    auto& files = QuandorFileSystem::singleton();
+    struct Seam {
+        ~Seam() { QuandorFileSystem::singleton().m_replaceFlush = nullptr; }
+    } seam;
+    std::vector<std::string> failed;
+    // Only the merge's own files in the staging folder fail, as they are flushed before the
+    // rename: the hidden new files of its saves are flushed as usual.
+    files.m_replaceFlush = [&](QuandorFileSystem::ReplaceFlush what, int32_t fd) {
+        char link[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        const std::string path = n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+        const bool staged = path.find("/Merges/.flushed.tmp") != std::string::npos
+            && path.find("/Merges/flushed/") != std::string::npos;
+        if (what == QuandorFileSystem::ReplaceFlush::File && staged && fs::path(path).filename().string()[0] != '.') {
+            failed.push_back(path);
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const JobRun refused = runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "flushed"));
+    files.m_replaceFlush = nullptr;
+    EXPECT_EQ(refused.result, "Failed") << refused.out.out;
+    ASSERT_FALSE(failed.empty());
+    ASSERT_FALSE(refused.comments.empty());
+    const NamedFailure failure = namedFailure(refused.comments.back());
+    EXPECT_EQ(failure.reason, "Input/output error") << refused.comments.back();
+    EXPECT_EQ(fs::weakly_canonical(failure.path), fs::weakly_canonical(failed.front())) << refused.comments.back();
+    EXPECT_TRUE(refused.ofType("Event_MergeCreated").empty());
+    EXPECT_EQ(datasetsOf(root, "flushed"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(root / "Merges" / "flushed"));
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+
+    EXPECT_EQ(runHere<SegyImportHDF5>(importOptions(root, {file.string()}, dictionary, "flushed")).result, "");
+    EXPECT_EQ(mergeState(root, "flushed", shots, traces, samples), "whole");
+    EXPECT_EQ(datasetsOf(root, "flushed"), std::vector<std::string>{"segy_import_flushed"});
+}
+
+#ifdef QUANDOR_RUNNER
+namespace {
+
+// The built runner started through argv (the runner itself, or a program that starts it) with
+// its standard input and output on pipes of the test: a runner waiting at a step goes on when its
+// input ends. Killed with the test if the test ends early.
+struct PipedRunner {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+    std::string output;
+
+    explicit PipedRunner(const std::vector<std::string>& argv)
+    {
+        int toChild[2], fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        in = toChild[1];
+        out = fromChild[0];
+    }
+    ~PipedRunner()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0)
+            ::close(in);
+        if (out >= 0)
+            ::close(out);
+    }
+    PipedRunner(const PipedRunner&) = delete;
+    PipedRunner& operator=(const PipedRunner&) = delete;
+
+    // Reads the output until a whole line equals line; false when the output ends first.
+    bool waitForLine(const std::string& line)
+    {
+        for (size_t from = 0;;) {
+            for (size_t end = output.find('\n', from); end != std::string::npos; end = output.find('\n', from)) {
+                if (output.compare(from, end - from, line) == 0)
+                    return true;
+                from = end + 1;
+            }
+            char chunk[4096];
+            const ssize_t n = ::read(out, chunk, sizeof chunk);
+            if (n <= 0)
+                return false;
+            output.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    // Ends the input, reads the rest of the output and waits for the end: the exit status, -1
+    // when a signal ended it.
+    int finish()
+    {
+        ::close(in);
+        in = -1;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(out, chunk, sizeof chunk)) > 0;)
+            output.append(chunk, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// Sets a test seam of the import while it lives.
+struct ImportSeam {
+    std::string name;
+    ImportSeam(const std::string& variable, const std::string& step) : name(variable) { setenv(name.c_str(), step.c_str(), 1); }
+    ~ImportSeam() { unsetenv(name.c_str()); }
+};
+
+void saveExecutionData(const std::shared_ptr<DataStore>& data)
+{
+    capture([&] { QuandorAppData::singleton().executionData_Save(data); });
+}
+
+} // namespace
+
+// A data root on a disk that fills up (a small file system of its own), imports launched as a
+// window launches them: an import with less room than it needs fails with the system's reason and
+// the file it could not write, wherever the disk ends (in the staging, the dataset, the merge),
+// leaves the merge and dataset imported before it byte for byte, and leaves nothing of its own:
+// no dataset, no staging folder, no merge. Once the room is there again, the same import ends
+// whole.
+TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOldData)
+{
+    SmallDisk disk(uint64_t(12) << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const fs::path home = QuandorAppData::singleton().m_quandorPath; // the runner's own records stay there
+    const int shots = 20, traces = 48, samples = 250;
+    const fs::path file = home / "line.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(home);
+    const fs::path root = disk.path() / "data";
+    fs::create_directories(root);
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    const auto launch = [&](const std::string& merge) {
+        auto data = importOptions(root, {file.string()}, dictionary, merge);
+        data->value_put("ClassName", "SegyImportHDF5");
+        return runRunner(data, reader);
+    };
+
+    const uint64_t before = disk.freeBytes();
+    ASSERT_EQ(launch("old").status, 0);
+    const uint64_t need = before - disk.freeBytes();
+    ASSERT_EQ(mergeState(root, "old", shots, traces, samples), "whole");
+    const std::vector<fs::path> oldData = {root / "Merges" / "old", root / "SeismicDatasets" / "segy_import_old"};
+    const auto oldBytes = bytesOf(oldData);
+    std::cout << "a whole import takes " << need << " bytes of the disk" << std::endl;
+
+    std::set<std::string> failedIn; // where the disk ended: the dataset, or the staging and merge
+    for (int k = 0; k < 8; ++k) {
+        const uint64_t room = need * static_cast<uint64_t>(k) / 8;
+        SCOPED_TRACE("room " + std::to_string(room));
+        ASSERT_TRUE(disk.fillLeaving(room));
+        const RunnerResult refused = launch("new");
+        disk.freeSpace();
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        const RunnerOutcome end = outcome(refused);
+        EXPECT_EQ(end.result, "Failed");
+        ASSERT_FALSE(end.comments.empty()) << refused.out;
+        const NamedFailure failure = namedFailure(end.comments.back());
+        EXPECT_EQ(failure.reason, "No space left on device") << end.comments.back();
+        EXPECT_EQ(failure.path.rfind(root.string() + "/", 0), 0u) << end.comments.back();
+        EXPECT_TRUE(eventsOfType(refused.events, "Event_MergeCreated").empty());
+        EXPECT_EQ(datasetsOf(root, "new"), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(root / "Merges" / "new"));
+        EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+        EXPECT_TRUE(bytesOf(oldData) == oldBytes);
+        failedIn.insert(failure.path.find("/SeismicDatasets/") != std::string::npos ? "dataset" : "staging or merge");
+        int reports = 0;
+        for (size_t at = refused.out.find("MESSAGE: "); at != std::string::npos; at = refused.out.find("MESSAGE: ", at + 1))
+            ++reports;
+        std::cout << "room " << room << " of " << need << " (" << reports << " reports): " << end.comments.back()
+                  << std::endl;
+    }
+    EXPECT_EQ(failedIn, (std::set<std::string>{"dataset", "staging or merge"}));
+    EXPECT_EQ(mergeState(root, "old", shots, traces, samples), "whole");
+
+    const RunnerResult whole = launch("new");
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    EXPECT_EQ(eventsOfType(whole.events, "Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(mergeState(root, "new", shots, traces, samples), "whole");
+    EXPECT_EQ(datasetsOf(root, "new"), std::vector<std::string>{"segy_import_new"});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+}
+
+// Another import puts a merge of the same name in place while this one builds its own: the rename
+// is refused, and the dataset this import wrote goes with its staging folder; the other merge
+// stays as it is.
+TEST(SegyImport, RunnerRefusedByAMergeMadeMeanwhileLeavesNoDataset)
+{
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const fs::path file = root / "meanwhile.sgy";
+    writeSegy(file, 3, 12, 40);
+    auto data = importOptions(root, {file.string()}, writeDictionary(root), "meanwhile");
+    data->value_put("ClassName", "SegyImportHDF5");
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    saveExecutionData(data);
+    std::unique_ptr<PipedRunner> run;
+    {
+        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "merge_connections");
+        run = std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
+    }
+    ASSERT_TRUE(run->waitForLine("paused at merge_connections")) << run->output;
+    EXPECT_EQ(datasetsOf(root, "meanwhile"), std::vector<std::string>{"segy_import_meanwhile"});
+    fs::create_directories(root / "Merges" / "meanwhile");
+    writeText((root / "Merges" / "meanwhile" / "Description.file").string(), "another import's merge");
+
+    EXPECT_EQ(run->finish(), 1) << run->output;
+    RunnerResult result;
+    result.events = decodeEvents(reader.drain());
+    EXPECT_EQ(outcome(result).comments, (std::vector<std::string>{"merge meanwhile already exists: nothing imported"}));
+    EXPECT_TRUE(eventsOfType(result.events, "Event_MergeCreated").empty());
+    EXPECT_EQ(readFile((root / "Merges" / "meanwhile" / "Description.file").string()), "another import's merge");
+    EXPECT_EQ(datasetsOf(root, "meanwhile"), std::vector<std::string>{});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+}
+
+// An import started in a process-id space of its own (a container) on the same data root: a job
+// launched outside meanwhile runs its clean-up, which removes a dead run's scratch folder but
+// keeps the container's staging folder and dataset, and the import finishes whole. Killed in
+// the container, the import's leftovers go at the next launch outside: its record shows it dead.
+TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
+{
+    int status = -1;
+    const std::string probe = runProgram({"unshare", "--pid", "--fork", "--mount-proc", "true"}, &status);
+    if (status != 0)
+        GTEST_SKIP() << "cannot start a process in a process-id space of its own (unshare): " << probe;
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const int shots = 6, traces = 24, samples = 50;
+    const fs::path file = root / "contained.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::string dictionary = writeDictionary(root);
+    // The runner is not the space's first process, which no signal of its own would end.
+    const std::vector<std::string> contained = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                                                "/bin/sh", "-c", "\"$0\"; exit $?", QUANDOR_RUNNER};
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    // A launch outside: a small import of its own, whose launch cleans the root up first.
+    const fs::path small = root / "outside.sgy";
+    writeSegy(small, 1, 12, 20);
+    int outside = 0;
+    const auto launchOutside = [&] {
+        auto other = importOptions(root, {small.string()}, dictionary, "outside_" + std::to_string(++outside));
+        other->value_put("ClassName", "SegyImportHDF5");
+        return runRunner(other, reader);
+    };
+
+    auto data = importOptions(root, {file.string()}, dictionary, "contained");
+    data->value_put("ClassName", "SegyImportHDF5");
+    saveExecutionData(data);
+    std::unique_ptr<PipedRunner> run;
+    {
+        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "dataset_gather");
+        run = std::make_unique<PipedRunner>(contained);
+    }
+    ASSERT_TRUE(run->waitForLine("paused at dataset_gather")) << run->output;
+    const auto staged = hiddenTemporaries(root);
+    ASSERT_EQ(staged.size(), 1u);
+    ASSERT_EQ(datasetsOf(root, "contained"), std::vector<std::string>{"segy_import_contained"});
+    const std::string deadScratch = "ScratchDisk/temp_" + deadRunToken() + "_1000";
+    fs::create_directories(root / deadScratch);
+
+    const RunnerResult cleaned = launchOutside();
+    EXPECT_EQ(cleaned.status, 0) << cleaned.out;
+    EXPECT_FALSE(fs::exists(root / deadScratch)) << "the launch outside ran its clean-up";
+    EXPECT_EQ(hiddenTemporaries(root), staged);
+    EXPECT_EQ(datasetsOf(root, "contained"), std::vector<std::string>{"segy_import_contained"});
+
+    reader.drain();
+    EXPECT_EQ(run->finish(), 0) << run->output;
+    RunnerResult finished;
+    finished.events = decodeEvents(reader.drain());
+    EXPECT_EQ(eventsOfType(finished.events, "Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(mergeState(root, "contained", shots, traces, samples), "whole");
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+
+    // Killed in the container at the same step: its staging folder and dataset stay until a launch
+    // outside finds its record's lock free.
+    auto again = importOptions(root, {file.string()}, dictionary, "contained_killed");
+    again->value_put("ClassName", "SegyImportHDF5");
+    saveExecutionData(again);
+    {
+        ImportSeam stop("QUANDOR_SEGY_IMPORT_STOP_AT", "dataset_gather");
+        PipedRunner killed(contained);
+        EXPECT_TRUE(killed.waitForLine("reached dataset_gather")) << killed.output;
+        EXPECT_NE(killed.finish(), 0);
+    }
+    EXPECT_EQ(hiddenTemporaries(root).size(), 1u);
+    EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{"segy_import_contained_killed"});
+    EXPECT_EQ(launchOutside().status, 0);
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+    EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{});
+    EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
+}
+#endif

@@ -190,12 +190,12 @@ public:
     }
 
     // Every file and folder under the data root with its bytes, but for the runner's own records
-    // of its runs (summaries, details, the execution data, the flow records of the merges) and
-    // the scratch folder itself (made on first use; what it holds counts): what a refused run
-    // must leave as it found.
+    // of its runs (summaries, details, the execution data, the list of folders where it made
+    // temporary files, the flow records of the merges) and the scratch folder itself (made on
+    // first use; what it holds counts): what a refused run must leave as it found.
     std::map<std::string, std::string> dataRoot() const
     {
-        static const std::regex record("(JobFiles|JobDetails)(/.*)?|execution\\.data.*|ScratchDisk/|Merges/[^/]+/"
+        static const std::regex record("(JobFiles|JobDetails|\\.Runs)(/.*)?|execution\\.data.*|ScratchDisk/|Merges/[^/]+/"
                                        "Flows/([A-Za-z_]+_[A-Z][a-z]+_[0-9]{2}_[0-9]{4}_[0-9_]+\\.txt)?");
         auto tree = folderTree(root());
         for (auto it = tree.begin(); it != tree.end();)

@@ -1,26 +1,34 @@
-// What killed runs leave behind: run tokens tell a dead run's names from a live one's, and the
-// cleanup removes a dead run's scratch folders and hidden temporary files, never a live run's.
-// The runs are forked children that make their scratch folder and start a file replacement with
-// the library's own calls, and say so on a pipe; the parent kills them there (kill -9) or lets
-// them finish.
+// What killed runs leave behind: run tokens tell a dead run's names from a live one's, on this
+// machine or another, and the cleanup removes a dead run's scratch folders and hidden temporary
+// files, never a live run's. The runs are forked children that make their scratch folder and
+// start file replacements with the library's own calls, and say so on a pipe; the parent kills
+// them there (kill -9) or lets them finish. Runs of other machines, boots and containers are
+// names and records written as such runs write them, their locks held by this process.
 
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RunLeftovers.h"
+#include "Shared/Base/RunRecord.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "RunTokens.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,14 +40,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // A run in a forked child: it takes a scratch folder, puts a file in it, and starts replacing
-// target, writing half of the new file; then it reports "reached <scratch>" on a pipe and waits
-// for the parent to close the other pipe before it finishes the file and ends.
+// the targets (and, with inScratch, a file of its scratch folder), writing half of each new file;
+// then it reports "reached <scratch>" on a pipe and waits for the parent to close the other pipe
+// before it finishes the files and ends.
 struct ChildRun {
     pid_t pid = -1;
     std::string scratch;
     int release = -1;
 
-    ChildRun(const std::string& target, const std::string& text)
+    ChildRun(const std::string& target, const std::string& text) : ChildRun(std::vector<std::string>{target}, text) {}
+
+    ChildRun(const std::vector<std::string>& targets, const std::string& text, bool inScratch = false)
     {
         int report[2];
         int gate[2];
@@ -52,19 +63,24 @@ struct ChildRun {
             ::close(gate[1]);
             const std::string folder = QuandorAppData::singleton().path_TempDisk();
             std::ofstream(folder + "/picks.bin") << "scratch";
-            const bool replaced = QuandorFileSystem::singleton().file_replace(target, [&](const std::string& temporary) {
+            std::vector<std::string> paths = targets;
+            if (inScratch)
+                paths.push_back(folder + "/picks.bin");
+            const auto replaced = QuandorFileSystem::singleton().files_replace(paths, [&](size_t i, const std::string& temporary) {
                 std::ofstream out(temporary, std::ios::binary);
                 out << text.substr(0, text.size() / 2);
                 out.flush();
-                const std::string line = "reached " + folder + "\n";
-                (void)!::write(report[1], line.data(), line.size());
-                char byte;
-                while (::read(gate[0], &byte, 1) > 0) {
+                if (i + 1 == paths.size()) {
+                    const std::string line = "reached " + folder + "\n";
+                    (void)!::write(report[1], line.data(), line.size());
+                    char byte;
+                    while (::read(gate[0], &byte, 1) > 0) {
+                    }
                 }
                 out << text.substr(text.size() / 2);
                 return static_cast<bool>(out);
             });
-            std::_Exit(replaced ? 0 : 3);
+            std::_Exit(std::count(replaced.begin(), replaced.end(), true) == static_cast<long>(paths.size()) ? 0 : 3);
         }
         ::close(report[1]);
         ::close(gate[0]);
@@ -93,16 +109,6 @@ struct ChildRun {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
-
-// Hidden temporary names below the root, as paths relative to it.
-std::vector<std::string> temporaries(const fs::path& root)
-{
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!QuandorFileSystem::temporary_token(e.path().filename().string()).empty())
-            found.push_back(fs::relative(e.path(), root).string());
-    return found;
-}
 
 std::vector<std::string> scratchFolders(const fs::path& root)
 {
@@ -196,7 +202,7 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
         EXPECT_TRUE(fs::is_directory(killed.scratch));
     }
     EXPECT_EQ(readFile(target), "old velocities");
-    EXPECT_EQ(temporaries(root).size(), 2u);
+    EXPECT_EQ(hiddenTemporaries(root).size(), 2u);
     EXPECT_EQ(scratchFolders(root).size(), 3u);
 
     ChildRun live(target, "the live run's velocities");
@@ -209,7 +215,7 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
     EXPECT_EQ(out.reports, 0) << out.out;
     EXPECT_EQ(scratchFolders(root),
               (std::vector<std::string>{"temp_1000", fs::path(live.scratch).filename().string()}));
-    const auto left = temporaries(root);
+    const auto left = hiddenTemporaries(root);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(QuandorFileSystem::temporary_token(fs::path(left[0]).filename().string()).rfind(std::to_string(live.pid) + "_", 0),
               0u)
@@ -217,23 +223,340 @@ TEST(RunLeftovers, RemovesADeadRunsScratchAndTemporariesAndKeepsALiveRuns)
 
     EXPECT_EQ(live.finish(), 0);
     EXPECT_EQ(readFile(target), "the live run's velocities");
-    EXPECT_TRUE(temporaries(root).empty());
+    EXPECT_TRUE(hiddenTemporaries(root).empty());
     capture([&] { removed = RunLeftovers::removeDead(root.string()); });
     EXPECT_EQ(removed.scratchFolders, 1);
     EXPECT_EQ(scratchFolders(root), std::vector<std::string>{"temp_1000"});
     EXPECT_EQ(readFile(target), "the live run's velocities");
 }
 
+namespace {
+
+using Elsewhere = QuandorFileSystem::RunElsewhere;
+
+// The first hex digits of a file's first line, dashes left out: read here as the test's own
+// reference for the token's parts.
+std::string firstHex(const std::string& path, size_t digits)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::string hex;
+    for (char c : line)
+        if (c != '-' && hex.size() < digits)
+            hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+std::vector<std::string> dashParts(const std::string& token)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t dash = token.find('-'); dash != std::string::npos; dash = token.find('-', from)) {
+        parts.push_back(token.substr(from, dash - from));
+        from = dash + 1;
+    }
+    parts.push_back(token.substr(from));
+    return parts;
+}
+
+// A run record written as the run of token writes it, one folder a line; while the object lives
+// and held is set, an open-file-description lock on it, as a live run holds one (the clean-up
+// opens the record anew, so it meets the lock as it meets another process's).
+struct RecordAs {
+    int fd = -1;
+    RecordAs(const fs::path& root, const std::string& token, const std::vector<std::string>& folders, bool held)
+    {
+        fs::create_directories(root / QuandorFileSystem::RunRecordsFolder);
+        const std::string path = RunRecord::path(root.string(), token);
+        std::string text;
+        for (const auto& f : folders)
+            text += f + "\n";
+        writeText(path, text);
+        if (!held)
+            return;
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0) << path;
+    }
+    ~RecordAs()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RecordAs(const RecordAs&) = delete;
+    RecordAs& operator=(const RecordAs&) = delete;
+};
+
+// Every entry below the root, relative to it ("/" after a folder), the records folder left out.
+std::set<std::string> treeOf(const fs::path& root)
+{
+    std::set<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (name == QuandorFileSystem::RunRecordsFolder) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        names.insert(name + (it->is_directory() && !it->is_symlink() ? "/" : ""));
+    }
+    return names;
+}
+
+} // namespace
+
+// The token names the machine, the boot and the process-id space as the system gives them, in a
+// form the temporary and scratch names still read, short enough for the longest hidden name.
+TEST(RunLeftovers, TheTokenNamesTheMachineTheBootAndTheProcessIdSpace)
+{
+    const std::string own = QuandorFileSystem::run_token();
+    const auto parts = dashParts(own);
+    ASSERT_EQ(parts.size(), 5u) << own;
+    const int64_t start = QuandorFileSystem::process_startTicks(getpid());
+    EXPECT_EQ(parts[0], std::to_string(getpid()) + "_" + std::to_string(start));
+    EXPECT_FALSE(parts[1].empty());
+    if (fs::exists("/etc/machine-id")) {
+        EXPECT_EQ(parts[2], firstHex("/etc/machine-id", 12));
+    }
+    EXPECT_EQ(parts[3], firstHex("/proc/sys/kernel/random/boot_id", 12));
+    struct stat space {};
+    ASSERT_EQ(::stat("/proc/self/ns/pid", &space), 0);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(space.st_ino));
+    EXPECT_EQ(parts[4], hex);
+    EXPECT_EQ(own.find_first_not_of("0123456789abcdef_-"), std::string::npos) << own;
+    EXPECT_LE(own.size(), 80u);
+
+    // The longest hidden name a save makes stays within a file name's 255 bytes and gives the
+    // token back; so does a scratch folder's name.
+    const std::string longest(250, 'n');
+    const std::string hidden = fs::path(QuandorFileSystem::file_temporaryName("/data/" + longest)).filename().string();
+    EXPECT_LT(hidden.size(), 255u - 40u) << hidden;
+    EXPECT_EQ(QuandorFileSystem::temporary_token(hidden), own);
+    EXPECT_EQ(RunLeftovers::scratchToken("temp_" + own + "_1000"), own);
+
+    // A token of elsewhere differs in the part it names only, and reads back the same way.
+    const struct {
+        Elsewhere where;
+        std::vector<size_t> changed;
+    } places[] = {{Elsewhere::OtherMachine, {2, 3}}, {Elsewhere::OtherPidSpace, {4}}, {Elsewhere::EarlierBoot, {3}}};
+    for (const auto& p : places) {
+        const auto other = dashParts(QuandorFileSystem::run_tokenElsewhere(p.where));
+        ASSERT_EQ(other.size(), 5u);
+        for (size_t k = 0; k < 5; ++k) {
+            const bool changed = std::find(p.changed.begin(), p.changed.end(), k) != p.changed.end();
+            EXPECT_EQ(other[k] != parts[k], changed) << k;
+        }
+        const std::string token = QuandorFileSystem::run_tokenElsewhere(p.where);
+        EXPECT_EQ(QuandorFileSystem::temporary_token(".a.tmp" + token + "_3"), token);
+    }
+}
+
+// The one rule across machines, boots and containers: a run of this machine before its boot and
+// a dead process here are dead whatever the id does now; a run of another machine or container is
+// taken as running unless its record shows it dead (there, and its lock free); a held lock keeps
+// even a run that looks like one of an earlier boot (a copy of this machine).
+TEST(RunLeftovers, TheRuleJudgesRunsOfOtherMachinesBootsAndContainers)
+{
+    TempDir dir;
+    const fs::path root = dir / "root";
+    const fs::path deep = root / "Merges" / "m" / "DelayTime";
+    fs::create_directories(deep);
+    fs::create_directories(root / QuandorFileSystem::RunRecordsFolder);
+
+    enum Record { None, Free, Held };
+    const std::string machine = QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine);
+    const std::string container = QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace);
+    const std::string boot = QuandorFileSystem::run_tokenElsewhere(Elsewhere::EarlierBoot);
+    const struct {
+        const char* label;
+        std::string token;
+        Record record;
+        bool runs;      // asked from inside the root
+        bool runsAbove; // asked from a folder above it, where no record is found
+    } cases[] = {
+        {"this run", QuandorFileSystem::run_token(), None, true, true},
+        {"a dead process here", deadRunToken(), None, false, false},
+        {"a dead process here, its record held", deadRunToken(), Held, false, false},
+        {"another machine", machine, None, true, true},
+        {"another machine, record free", machine, Free, false, true},
+        {"another machine, record held", machine, Held, true, true},
+        {"another container", container, None, true, true},
+        {"another container, record free", container, Free, false, true},
+        {"another container, record held", container, Held, true, true},
+        {"an earlier boot", boot, None, false, false},
+        {"an earlier boot, record free", boot, Free, false, false},
+        {"an earlier boot, record held", boot, Held, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<RecordAs> record;
+        if (c.record != None)
+            record = std::make_unique<RecordAs>(root, c.token, std::vector<std::string>{"Merges/m"}, c.record == Held);
+        EXPECT_EQ(QuandorFileSystem::run_tokenRuns(c.token, deep.string()), c.runs);
+        EXPECT_EQ(QuandorFileSystem::run_tokenRuns(c.token, root.string()), c.runs);
+        EXPECT_EQ(QuandorFileSystem::run_tokenRuns(c.token, dir.str()), c.runsAbove);
+        EXPECT_EQ(QuandorFileSystem::run_tokenRuns(c.token), c.runsAbove);
+        record.reset();
+        fs::remove(RunRecord::path(root.string(), c.token));
+    }
+    // The earlier forms keep their meaning.
+    const int64_t start = QuandorFileSystem::process_startTicks(getpid());
+    EXPECT_TRUE(QuandorFileSystem::run_tokenRuns(std::to_string(getpid()) + "_" + std::to_string(start) + "-ab", root.string()));
+    EXPECT_FALSE(QuandorFileSystem::run_tokenRuns(std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab",
+                                                  root.string()));
+}
+
+// Names as runs of another machine, another container, this machine before its boot and a dead
+// process here write them (a scratch folder and a hidden temporary in a merge each), on a root
+// that keeps records and on one that does not yet: kept, kept, removed, removed; a run of
+// another machine or container whose record is there with its lock free is shown dead, and goes.
+// A live run's record stays; a dead run's goes with what it left.
+TEST(RunLeftovers, TheCleanupKeepsWhatRunsElsewhereMadeUnlessTheyAreShownDead)
+{
+    enum Record { None, Free, Held };
+    const struct {
+        const char* label;
+        std::string token;
+        Record record;
+        bool kept;
+    } runs[] = {
+        {"another machine", QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine), Held, true},
+        {"another container", QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace), Held, true},
+        {"an earlier boot", QuandorFileSystem::run_tokenElsewhere(Elsewhere::EarlierBoot), Free, false},
+        {"a dead process here", deadRunToken(), Free, false},
+    };
+    // A second run of another machine and of another container (their space part lengthened).
+    const std::string shownDead[] = {QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine) + "1",
+                                     QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace) + "1"};
+
+    for (const bool keepsRecords : {true, false}) {
+        SCOPED_TRACE(keepsRecords ? "a root that keeps records" : "a root without records yet");
+        TempDir dir;
+        const fs::path root = dir / "root";
+        const fs::path merge = root / "Merges" / "m";
+        fs::create_directories(merge);
+        fs::create_directories(root / "ScratchDisk");
+        writeText((merge / "Description.file").string(), "the merge");
+        std::vector<std::unique_ptr<RecordAs>> records;
+        std::set<std::string> expected = treeOf(root);
+        const auto leave = [&](const std::string& token, Record record, bool kept) {
+            const std::string scratch = "ScratchDisk/temp_" + token + "_1000";
+            const std::string hidden = "Merges/m/.Description.file.tmp" + token + "_4";
+            fs::create_directories(root / scratch);
+            writeText((root / scratch / "picks.bin").string(), "scratch");
+            writeText((root / hidden).string(), "half");
+            if (keepsRecords && record != None)
+                records.push_back(std::make_unique<RecordAs>(root, token, std::vector<std::string>{"Merges/m", "ScratchDisk"},
+                                                             record == Held));
+            if (kept)
+                expected.insert({scratch + "/", scratch + "/picks.bin", hidden});
+        };
+        for (const auto& r : runs)
+            leave(r.token, r.record, r.kept);
+        // Other machines' and containers' runs whose records are free: dead, where a record can
+        // show it; without records they are taken as running.
+        for (const auto& token : shownDead)
+            leave(token, Free, !keepsRecords);
+
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(treeOf(root), expected);
+        const int64_t gone = keepsRecords ? 4 : 2;
+        EXPECT_EQ(removed.scratchFolders, gone);
+        EXPECT_EQ(removed.temporaries, gone);
+        EXPECT_EQ(readFile((merge / "Description.file").string()), "the merge");
+        if (keepsRecords) {
+            for (const auto& r : runs)
+                EXPECT_EQ(fs::exists(RunRecord::path(root.string(), r.token)), r.kept) << r.label;
+            for (const auto& token : shownDead)
+                EXPECT_FALSE(fs::exists(RunRecord::path(root.string(), token)));
+        }
+        EXPECT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
+        records.clear();
+    }
+}
+
+// A run killed while it replaced files in a dataset folder, a model folder and a merge folder
+// (reached through a link, as a merge kept on another disk is) and in its scratch folder: the
+// next clean-up finds every one of its temporaries through the folders the run noted, and its
+// scratch folder, while the old files stay whole. It reads only what runs noted: a dead run's
+// temporary in a folder that no record names (as an earlier version left it) waits for a walk
+// of the whole root, which a root without records gets.
+TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
+{
+    const char* home = std::getenv("QUANDOR_HOME");
+    ASSERT_NE(home, nullptr);
+    const fs::path root = home;
+    TempDir elsewhere;
+    fs::create_directories(root / "Merges");
+    fs::create_directories(elsewhere / "noted" / "DelayTime" / "model");
+    fs::create_symlink(elsewhere / "noted", root / "Merges" / "noted");
+    const fs::path dataset = root / "SeismicDatasets" / "segy_import_noted";
+    const fs::path other = root / "SeismicDatasets" / "segy_import_other";
+    fs::create_directories(dataset / "TraceTable");
+    fs::create_directories(other);
+    const std::vector<std::string> targets = {(dataset / "TraceTable" / "info").string(),
+                                              (root / "Merges" / "noted" / "DelayTime" / "model" / "Velocity_Station").string(),
+                                              (root / "Merges" / "noted" / "Description.file").string()};
+    for (const auto& t : targets)
+        writeText(t, "old");
+    // The root keeps records from its first clean-up on.
+    capture([&] { RunLeftovers::removeDead(root.string()); });
+    ASSERT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
+    const std::string unrecorded = (other / (".information.tmp" + deadRunToken() + "_2")).string();
+    writeText(unrecorded, "left by an earlier version");
+
+    ChildRun killed(targets, "new contents", true);
+    ASSERT_FALSE(killed.scratch.empty());
+    const std::string killedToken = RunLeftovers::scratchToken(fs::path(killed.scratch).filename().string());
+    killed.kill();
+    std::map<std::string, int> left; // folder → temporaries of the killed run
+    for (const auto& folder : {dataset / "TraceTable", elsewhere / "noted" / "DelayTime" / "model", elsewhere / "noted",
+                               fs::path(killed.scratch)})
+        for (const auto& e : fs::directory_iterator(folder))
+            if (QuandorFileSystem::temporary_token(e.path().filename().string()) == killedToken)
+                ++left[folder.string()];
+    ASSERT_EQ(left.size(), 4u);
+    ASSERT_TRUE(fs::exists(RunRecord::path(root.string(), killedToken)));
+
+    RunLeftovers::Removed removed;
+    const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+    EXPECT_EQ(out.reports, 0) << out.out;
+    EXPECT_EQ(removed.scratchFolders, 1);
+    EXPECT_EQ(removed.temporaries, 3); // the scratch folder's went with it
+    EXPECT_FALSE(fs::exists(killed.scratch));
+    for (const auto& t : targets)
+        EXPECT_EQ(readFile(t), "old") << t;
+    for (const auto& folder : {dataset / "TraceTable", elsewhere / "noted" / "DelayTime" / "model", elsewhere / "noted"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_TRUE(QuandorFileSystem::temporary_token(e.path().filename().string()).empty()) << e.path();
+    EXPECT_FALSE(fs::exists(RunRecord::path(root.string(), killedToken)));
+    EXPECT_TRUE(fs::exists(unrecorded));
+
+    // Without records the root is walked whole once: the earlier version's temporary goes too.
+    fs::remove_all(root / QuandorFileSystem::RunRecordsFolder);
+    capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+    EXPECT_EQ(removed.temporaries, 1);
+    EXPECT_FALSE(fs::exists(unrecorded));
+    EXPECT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
+    fs::remove(root / "Merges" / "noted");
+}
+
 // The staging folder of a dead import names the dataset it was making: the dataset goes with
 // it, unless the merge it built came into place and names the dataset, a live import names the
-// same folder, or the folder lies outside the root's dataset folders.
+// same folder, or the folder lies outside the root's dataset folders. Both where earlier versions
+// staged (beside the merges, a root walked whole) and where imports stage now (inside the merges
+// folder, found through the dead run's record: here a run of another container whose record's
+// lock is free).
 TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
 {
     const char* home = std::getenv("QUANDOR_HOME");
     ASSERT_NE(home, nullptr);
     const int64_t start = QuandorFileSystem::process_startTicks(getpid());
-    // This process's id with another start: a run that no longer runs.
-    const std::string dead = std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab";
     const std::string live = QuandorFileSystem::run_token();
     auto& files = QuandorFileSystem::singleton();
 
@@ -247,42 +570,55 @@ TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
                  {"a live import names it", LiveImport, false},
                  {"outside the dataset folders", Outside, false}};
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        const fs::path root = fs::path(home) / ("root" + std::to_string(n++));
-        const fs::path dataset = c.holder == Outside ? root / "Elsewhere" / "segy_import_m"
-                                                     : root / "SeismicDatasets" / "segy_import_m";
-        fs::create_directories(dataset / "TraceTable");
-        writeText((dataset / "shot.bin").string(), "partial");
-        auto stage = [&](const std::string& token) {
-            const fs::path folder = root / (".Merges.tmp" + token + "_0");
-            fs::create_directories(folder / "Merges" / "m");
-            auto record = DataStore::instance();
-            record->value_put("Path", dataset.string());
-            record->value_put("Merge_Name", "m");
-            capture([&] { files.dataStore_save((folder / RunLeftovers::ImportRecord).string(), record); });
-            return folder;
-        };
-        const fs::path deadStage = stage(dead);
-        fs::path liveStage;
-        if (c.holder == LiveImport)
-            liveStage = stage(live);
-        if (c.holder == MergeInPlace) {
-            const fs::path connections = root / "Merges" / "m" / "Seismic_DatasetConnections";
-            fs::create_directories(connections);
-            auto connection = DataStore::instance();
-            connection->value_put("Path", dataset.string());
-            capture([&] { files.dataStore_save((connections / "id_1000.connection").string(), connection); });
-        }
+    for (const bool recorded : {false, true}) {
+        // This process's id with another start (a run that no longer runs), or another
+        // container's run shown dead by its record.
+        const std::string dead = recorded ? QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherPidSpace)
+                                          : std::to_string(getpid()) + "_" + std::to_string(start + 1) + "-ab";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (recorded ? ", staged in the merges folder" : ", staged beside it"));
+            const fs::path root = fs::path(home) / ("root" + std::to_string(n++));
+            const fs::path dataset = c.holder == Outside ? root / "Elsewhere" / "segy_import_m"
+                                                         : root / "SeismicDatasets" / "segy_import_m";
+            fs::create_directories(dataset / "TraceTable");
+            writeText((dataset / "shot.bin").string(), "partial");
+            std::unique_ptr<RecordAs> record;
+            if (recorded)
+                record = std::make_unique<RecordAs>(root, dead, std::vector<std::string>{"Merges"}, false);
+            auto stage = [&](const std::string& token) {
+                const fs::path folder = recorded ? root / "Merges" / (".m.tmp" + token + "_0") : root / (".Merges.tmp" + token + "_0");
+                fs::create_directories(folder / "Merges" / "m");
+                auto store = DataStore::instance();
+                store->value_put("Path", dataset.string());
+                store->value_put("Merge_Name", "m");
+                capture([&] { files.dataStore_save((folder / RunLeftovers::ImportRecord).string(), store); });
+                return folder;
+            };
+            const fs::path deadStage = stage(dead);
+            fs::path liveStage;
+            if (c.holder == LiveImport)
+                liveStage = stage(live);
+            if (c.holder == MergeInPlace) {
+                const fs::path connections = root / "Merges" / "m" / "Seismic_DatasetConnections";
+                fs::create_directories(connections);
+                auto connection = DataStore::instance();
+                connection->value_put("Path", dataset.string());
+                capture([&] { files.dataStore_save((connections / "id_1000.connection").string(), connection); });
+            }
 
-        RunLeftovers::Removed removed;
-        capture([&] { removed = RunLeftovers::removeDead(root.string()); });
-        EXPECT_FALSE(fs::exists(deadStage));
-        EXPECT_EQ(removed.temporaries, 1);
-        EXPECT_EQ(removed.datasets, c.removed ? 1 : 0);
-        EXPECT_EQ(fs::exists(dataset), !c.removed);
-        if (c.holder == LiveImport) {
-            EXPECT_TRUE(fs::exists(liveStage / RunLeftovers::ImportRecord));
+            RunLeftovers::Removed removed;
+            capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+            EXPECT_FALSE(fs::exists(deadStage));
+            EXPECT_EQ(removed.temporaries, 1);
+            EXPECT_EQ(removed.datasets, c.removed ? 1 : 0);
+            EXPECT_EQ(fs::exists(dataset), !c.removed);
+            if (c.holder == LiveImport) {
+                EXPECT_TRUE(fs::exists(liveStage / RunLeftovers::ImportRecord));
+            }
+            if (recorded) {
+                EXPECT_FALSE(fs::exists(RunRecord::path(root.string(), dead)));
+            }
         }
     }
 }
+

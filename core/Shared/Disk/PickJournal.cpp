@@ -1,0 +1,617 @@
+#include "Shared/Disk/PickJournal.h"
+
+#include "Shared/Base/Buffer.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Velmora {
+
+namespace {
+
+constexpr int64_t EarlierMagic = 0x314C4E524A4B4950; // "PIKJRNL1": a process id, one table
+constexpr int64_t JournalMagic = 0x324C4E524A4B4950; // "PIKJRNL2"
+constexpr int64_t CommitMagic = 0x31544D4D434B4950;  // "PIKCMMT1"
+
+QuandorFileSystem& files()
+{
+    return QuandorFileSystem::singleton();
+}
+
+std::string journalOf(const std::string& folder)
+{
+    return folder + "/" + PickJournal::FileName;
+}
+
+std::string commitOf(const std::string& folder)
+{
+    return folder + "/" + PickJournal::CommitName;
+}
+
+bool present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string reasonOf(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// The process id a token starts with, as the messages name the run.
+std::string processOf(const std::string& token)
+{
+    const size_t digits = token.find_first_not_of("0123456789");
+    return token.substr(0, digits);
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// A cursor over a journal's bytes that never reads past them.
+struct Cursor {
+    Buffer& b;
+    uint64_t at = 0;
+    bool ok = true;
+
+    int64_t int64()
+    {
+        if (!ok || record_bytesLeftAt(b, at) < 8) {
+            ok = false;
+            return 0;
+        }
+        const int64_t v = b.getInt64(at);
+        at += 8;
+        return v;
+    }
+    std::string text()
+    {
+        int64_t length = 0;
+        if (!ok || record_stringField(b, at, length) != RecordField::Fits || length < 0) {
+            ok = false;
+            return {};
+        }
+        std::string s = b.getStdString(at);
+        at += 8 + uint64_t(length);
+        return s;
+    }
+    bool changes(std::vector<PickJournal::Change>& out)
+    {
+        const int64_t count = int64();
+        const uint64_t left = record_bytesLeftAt(b, at);
+        if (!ok || count < 0 || left % 16 != 0 || uint64_t(count) != left / 16)
+            return ok = false;
+        out.resize(size_t(count));
+        for (int64_t k = 0; k < count; ++k, at += 16)
+            out[size_t(k)] = {b.getInt64(at), b.getFloatIEEE(at + 8), b.getFloatIEEE(at + 12)};
+        return true;
+    }
+};
+
+bool commitHolds(const std::string& folder, const std::string& write)
+{
+    const std::string path = commitOf(folder);
+    if (write.empty() || !present(path))
+        return false;
+    auto b = files().buffer_read_file(path);
+    if (!b)
+        return false;
+    Cursor c{*b};
+    return c.int64() == CommitMagic && c.text() == write && c.ok;
+}
+
+// The notes of this process's settlements (see notesSince).
+std::mutex s_notesMutex;
+std::vector<std::string> s_notes;
+
+void addNote(const std::string& note)
+{
+    Errors::printLine("PickJournal: " + note);
+    std::lock_guard<std::mutex> lock(s_notesMutex);
+    s_notes.push_back(note);
+}
+
+std::string damaged(const std::string& path)
+{
+    return "The pick journal " + path + " is damaged: the picks a stopped import wrote into the table cannot be put "
+           "back; the table stays closed until the file is removed";
+}
+
+// The locks of the tables of one write, taken in the order of their folders.
+struct Locks {
+    std::vector<std::unique_ptr<FolderLock>> held;
+};
+
+std::string lockAll(const std::set<std::string>& folders, Locks& locks)
+{
+    for (const std::string& folder : folders) {
+        errno = 0;
+        auto lock = std::make_unique<FolderLock>(folder);
+        if (!lock->locked())
+            return "The trace table " + folder + " cannot be locked" +
+                   (errno != 0 ? " (" + reasonOf(errno) + ")" : std::string()) +
+                   " to put back the picks a stopped import wrote: the table stays closed until they are";
+        locks.held.push_back(std::move(lock));
+    }
+    return {};
+}
+
+// The recorded folder of a write as it stands here: the table being settled may be reached by
+// another path than the one its writer used.
+struct Members {
+    std::string opened;   // the folder being settled
+    std::string recorded; // the same table as the journal names it
+    std::string actual(const std::string& folder) const { return folder == recorded ? opened : folder; }
+};
+
+// Whether the table in folder is still the one the journal was written for: the same data file
+// (inode and length), the same rows, and the column at the same place with the same type.
+std::string rewrittenSince(const std::string& folder, const PickJournal::Table& t)
+{
+    struct stat st {};
+    if (::stat((folder + "/data").c_str(), &st) != 0)
+        return "its data file is gone";
+    if ((t.inode != 0 && int64_t(st.st_ino) != t.inode) || int64_t(st.st_size) != t.rows * t.bytesPerRow ||
+        (t.length != 0 && int64_t(st.st_size) != t.length))
+        return "its data file was replaced";
+    DiskTable table(folder, false, false);
+    if (!table.m_valid || table.m_totalRows != t.rows || table.m_bytesPerRow != t.bytesPerRow)
+        return "its rows changed";
+    const int32_t c = table.column_indexIfValid(t.column);
+    const auto column = c < 0 ? nullptr : table.column_get(c);
+    if (!column || column->Offset != t.pickOffset || column->Type != DataType::FloatIEEE)
+        return "its columns changed";
+    return {};
+}
+
+// Puts the old picks of one table of a stopped write back: "" (note set) or why not.
+std::string putBack(const std::string& folder, const PickJournal::Entry& e, std::string& note)
+{
+    PickJournal::Table t = e.table;
+    t.folder = folder;
+    const std::string who = "A pick import into \"" + t.column + "\" of " + folder;
+    const std::string process = " (process " + processOf(e.token) + ")";
+    if (!rewrittenSince(folder, t).empty()) {
+        note = who + " was stopped before it finished; the table was rewritten since, so its picks stay as they are";
+        return {};
+    }
+    PickJournal::Progress p;
+    if (!PickJournal::writeCells(t, true, t.changes.size(), p, nullptr) || !PickJournal::flush(t.data(), false))
+        return "The picks a stopped import" + process + " wrote into " + folder + " could not be put back (" +
+               reasonOf(errno) + ")";
+    note = who + process + " was stopped before it finished: the " + std::to_string(p.done) +
+           " picks it had written were put back as they were";
+    return {};
+}
+
+void dropFile(const std::string& path)
+{
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+        Errors::printLine("PickJournal: could not remove " + path + ": " + reasonOf(errno));
+}
+
+// Settles the write of entry e (read from the journal in `opened`) with every lock it needs
+// held: each of its tables put back, or kept when the write was committed, and the journals of
+// the settled ones gone, the commit record last. "" or why `opened` could not be settled.
+std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
+{
+    const Members m{opened, e.table.folder};
+    std::vector<std::string> folders;
+    for (const std::string& f : e.folders)
+        folders.push_back(m.actual(f));
+    if (std::find(folders.begin(), folders.end(), opened) == folders.end())
+        folders.push_back(opened);
+    const std::string head = e.folders.empty() ? opened : m.actual(e.folders.front());
+    const bool committed = commitHolds(head, e.write);
+
+    std::vector<std::string> settled;
+    std::string refusal;
+    bool allSettled = true;
+    for (const std::string& folder : folders) {
+        PickJournal::Entry own;
+        if (folder == opened) {
+            own = e;
+        } else if (!present(journalOf(folder)) || !PickJournal::read(journalOf(folder), own) || own.write != e.write ||
+                   own.token != e.token) {
+            continue; // settled already, or another write's now
+        }
+        std::string note, why;
+        if (committed)
+            note = "A pick import into \"" + own.table.column + "\" of " + folder + " (process " + processOf(e.token) +
+                   ") was stopped after it had written every table: its picks stay";
+        else
+            why = putBack(folder, own, note);
+        if (!why.empty()) {
+            allSettled = false;
+            Errors::printLine("PickJournal: " + why);
+            if (folder == opened)
+                refusal = why;
+            continue;
+        }
+        addNote(note);
+        settled.push_back(folder);
+    }
+    // The commit record's own journal goes last: while it stays, the write is found from there.
+    std::stable_partition(settled.begin(), settled.end(), [&](const std::string& f) { return f != head; });
+    for (const std::string& folder : settled) {
+        dropFile(journalOf(folder));
+        PickJournal::flush(folder, true);
+    }
+    if (committed && allSettled) {
+        dropFile(commitOf(head));
+        PickJournal::flush(head, true);
+    }
+    return refusal;
+}
+
+} // namespace
+
+// ---- the file ---------------------------------------------------------------------------------
+
+bool PickJournal::read(const std::string& path, Entry& entry)
+{
+    entry = Entry{};
+    auto b = files().buffer_read_file(path);
+    if (!b)
+        return false;
+    Cursor c{*b};
+    const int64_t magic = c.int64();
+    if (magic == EarlierMagic) {
+        entry.token = std::to_string(c.int64());
+        entry.table.rows = c.int64();
+        entry.table.bytesPerRow = c.int64();
+        entry.table.pickOffset = c.int64();
+        entry.table.column = c.text();
+    } else if (magic == JournalMagic) {
+        entry.token = c.text();
+        entry.write = c.text();
+        const int64_t count = c.int64();
+        if (!c.ok || count < 0 || uint64_t(count) > record_bytesLeftAt(*b, c.at) / 8)
+            return false;
+        for (int64_t k = 0; k < count && c.ok; ++k)
+            entry.folders.push_back(c.text());
+        entry.table.folder = c.text();
+        entry.table.column = c.text();
+        entry.table.rows = c.int64();
+        entry.table.bytesPerRow = c.int64();
+        entry.table.pickOffset = c.int64();
+        entry.table.inode = c.int64();
+        entry.table.length = c.int64();
+    } else {
+        return false;
+    }
+    if (!c.ok || !c.changes(entry.table.changes))
+        return false;
+    if (entry.table.folder.empty()) {
+        const size_t slash = path.rfind('/');
+        entry.table.folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    }
+    return entry.table.rows >= 0 && entry.table.bytesPerRow > 0;
+}
+
+bool PickJournal::save(const std::string& path, const Entry& entry)
+{
+    return files().record_save_streamed(path, [&](RecordStream& out) {
+        out.putInt64(JournalMagic);
+        out.putStdString(entry.token);
+        out.putStdString(entry.write);
+        out.putInt64(int64_t(entry.folders.size()));
+        for (const std::string& f : entry.folders)
+            out.putStdString(f);
+        const Table& t = entry.table;
+        out.putStdString(t.folder);
+        out.putStdString(t.column);
+        out.putInt64(t.rows);
+        out.putInt64(t.bytesPerRow);
+        out.putInt64(t.pickOffset);
+        out.putInt64(t.inode);
+        out.putInt64(t.length);
+        out.putInt64(int64_t(t.changes.size()));
+        for (const Change& c : t.changes) {
+            out.putInt64(c.row);
+            out.putFloatIEEE(c.old);
+            out.putFloatIEEE(c.now);
+        }
+    });
+}
+
+// ---- settling at the opening ------------------------------------------------------------------
+
+std::string PickJournal::settle(const std::string& folder)
+{
+    const std::string path = journalOf(folder);
+    // A new write can take the table between the look and the locks: judged again then.
+    for (int round = 0; round < 3; ++round) {
+        if (!present(path))
+            return {};
+        Entry e;
+        if (!read(path, e))
+            return damaged(path);
+        // The folder leads to the writer's run record: a writer in another container is judged by it.
+        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
+            return {}; // its writer settles it
+        const Members m{folder, e.table.folder};
+        std::set<std::string> lockNeeded{folder};
+        for (const std::string& f : e.folders)
+            if (present(m.actual(f)))
+                lockNeeded.insert(m.actual(f));
+        Locks locks;
+        const std::string why = lockAll(lockNeeded, locks);
+        if (!why.empty())
+            return why;
+        Entry now;
+        if (!present(path))
+            return {};
+        if (!read(path, now))
+            return damaged(path);
+        if (now.token != e.token || now.write != e.write)
+            continue;
+        const std::string refused = settleWrite(now, folder);
+        return refused.empty() ? refused : refused + ": the table stays closed until they are";
+    }
+    return "The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
+           "back: open it again";
+}
+
+bool PickJournal::leftIn(const std::string& folder)
+{
+    return present(journalOf(folder));
+}
+
+size_t PickJournal::notesMade()
+{
+    std::lock_guard<std::mutex> lock(s_notesMutex);
+    return s_notes.size();
+}
+
+std::vector<std::string> PickJournal::notesSince(size_t first)
+{
+    std::lock_guard<std::mutex> lock(s_notesMutex);
+    if (first >= s_notes.size())
+        return {};
+    return {s_notes.begin() + long(first), s_notes.end()};
+}
+
+// ---- cells ------------------------------------------------------------------------------------
+
+bool PickJournal::writeCells(const Table& t, bool undo, size_t upTo, Progress& progress,
+                             const std::function<void(int64_t)>& afterRun)
+{
+    const std::vector<Change>& changes = t.changes;
+    upTo = std::min(upTo, changes.size());
+    const std::string data = t.data();
+    std::shared_ptr<Buffer> buffer;
+    size_t k = 0;
+    progress.reached = 0;
+    while (k < upTo) {
+        const int64_t first = changes[k].row;
+        size_t end = k;
+        while (end < upTo && changes[end].row < first + WriteRows)
+            ++end;
+        const int64_t rows = changes[end - 1].row - first + 1;
+        const uint64_t bytes = uint64_t(rows * t.bytesPerRow);
+        if (!buffer)
+            buffer = Buffer::instance(uint64_t(WriteRows * t.bytesPerRow));
+        progress.reached = end;
+        int64_t done = 0, kept = 0;
+        const bool ok = files().buffer_update(data, uint64_t(first * t.bytesPerRow), bytes, buffer, [&](Buffer& b) {
+            done = kept = 0;
+            for (size_t i = k; i < end; ++i) {
+                unsigned char* at = b.m_array + (changes[i].row - first) * t.bytesPerRow + t.pickOffset;
+                float cell = 0;
+                std::memcpy(&cell, at, sizeof cell);
+                const float from = undo ? changes[i].now : changes[i].old;
+                const float to = undo ? changes[i].old : changes[i].now;
+                if (sameBits(cell, from)) {
+                    std::memcpy(at, &to, sizeof to);
+                    ++done;
+                } else if (!sameBits(cell, to)) {
+                    ++kept;
+                }
+            }
+        });
+        if (!ok)
+            return false;
+        progress.done += done;
+        progress.kept += kept;
+        k = end;
+        if (afterRun)
+            afterRun(changes[k - 1].row + 1);
+    }
+    return true;
+}
+
+bool PickJournal::flush(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int r = folder ? ::fsync(fd) : ::fdatasync(fd);
+    const int error = errno;
+    ::close(fd);
+    // A file system that cannot flush (EINVAL) keeps what it keeps; that is no failed write.
+    if (r == 0 || error == EINVAL)
+        return true;
+    errno = error;
+    return false;
+}
+
+// ---- one write --------------------------------------------------------------------------------
+
+PickJournal::Writing::Writing(std::vector<Table> tables) : m_tables(std::move(tables)), m_reached(m_tables.size(), 0)
+{
+    m_write = QuandorFileSystem::unique_suffix();
+    std::set<std::string> folders;
+    for (const Table& t : m_tables)
+        folders.insert(t.folder);
+    for (const std::string& folder : folders) {
+        errno = 0;
+        auto lock = std::make_unique<FolderLock>(folder);
+        if (!lock->locked()) {
+            m_refusal = "The trace table " + folder + " cannot be locked for writing" +
+                        (errno != 0 ? " (" + reasonOf(errno) + ")" : std::string());
+            return;
+        }
+        m_locks.push_back(std::move(lock));
+    }
+}
+
+PickJournal::Writing::~Writing()
+{
+    // A write left between its journals and its end (an exception) is put back as it stands.
+    if (m_begun)
+        rollBack();
+}
+
+std::string PickJournal::Writing::settleLeftovers()
+{
+    std::set<std::string> held;
+    for (const Table& t : m_tables)
+        held.insert(t.folder);
+    for (const std::string& folder : held) {
+        const std::string path = journalOf(folder);
+        if (!present(path))
+            continue;
+        Entry e;
+        if (!read(path, e))
+            return damaged(path);
+        // A journal of this layout is only written under the table's lock, which this write holds
+        // now: its writer writes no more, whatever its process does (killed but not yet reaped,
+        // or alive after a put-back that failed). Only an earlier version's writer takes no lock.
+        const bool earlier = e.write.empty();
+        if (earlier && e.token != QuandorFileSystem::run_token() && QuandorFileSystem::run_tokenRuns(e.token))
+            return "Another pick import (process " + processOf(e.token) + ") is writing the trace table " + folder;
+        const Members m{folder, e.table.folder};
+        for (const std::string& f : e.folders)
+            if (!held.count(m.actual(f)) && present(m.actual(f)))
+                return "A stopped pick import into " + folder + " also wrote " + m.actual(f) +
+                       ", which this import does not write (opening the merge again puts its picks back)";
+        const std::string why = settleWrite(e, folder);
+        if (!why.empty())
+            return why;
+    }
+    return {};
+}
+
+std::string PickJournal::Writing::begin()
+{
+    std::vector<std::string> folders;
+    for (const Table& t : m_tables)
+        folders.push_back(t.folder);
+    std::sort(folders.begin(), folders.end());
+    const std::string token = QuandorFileSystem::run_token();
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        // The journal names this run for whoever opens the table next, maybe on another machine
+        // or in another container: the run's record lists the folder, so that its end shows there.
+        QuandorFileSystem::run_noteFolder(m_tables[i].folder);
+        const Entry e{token, m_write, folders, m_tables[i]};
+        if (!save(journalOf(m_tables[i].folder), e)) {
+            const int error = errno;
+            m_failed = i;
+            for (size_t k = 0; k < i; ++k)
+                dropFile(journalOf(m_tables[k].folder));
+            for (size_t k = 0; k < i; ++k)
+                flush(m_tables[k].folder, true);
+            return reasonOf(error);
+        }
+    }
+    m_begun = true;
+    return {};
+}
+
+std::string PickJournal::Writing::write(size_t i, int64_t& cells, int64_t& kept,
+                                        const std::function<void(int64_t)>& afterRun)
+{
+    Progress p;
+    const bool written = writeCells(m_tables[i], false, m_tables[i].changes.size(), p, afterRun);
+    const int error = errno;
+    m_reached[i] = p.reached;
+    cells += p.done;
+    kept += p.kept;
+    if (!written)
+        return reasonOf(error);
+    if (!flush(m_tables[i].data(), false))
+        return reasonOf(errno);
+    return {};
+}
+
+std::string PickJournal::Writing::commit(const std::function<void(const std::string&, int64_t)>& step)
+{
+    std::vector<std::string> folders;
+    for (const Table& t : m_tables)
+        folders.push_back(t.folder);
+    std::sort(folders.begin(), folders.end());
+    const std::string head = folders.front();
+    const bool saved = files().record_save_streamed(commitOf(head), [&](RecordStream& out) {
+        out.putInt64(CommitMagic);
+        out.putStdString(m_write);
+    });
+    if (!saved)
+        return reasonOf(errno);
+    m_begun = false;
+    if (step)
+        step("committed", 0);
+    // The commit record's own journal goes last (see settleWrite).
+    std::stable_partition(folders.begin(), folders.end(), [&](const std::string& f) { return f != head; });
+    for (size_t k = 0; k < folders.size(); ++k) {
+        dropFile(journalOf(folders[k]));
+        flush(folders[k], true);
+        if (step)
+            step("dropped", int64_t(k + 1));
+    }
+    dropFile(commitOf(head));
+    flush(head, true);
+    return {};
+}
+
+std::string PickJournal::Writing::rollBack()
+{
+    m_begun = false;
+    std::string failures;
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        const Table& t = m_tables[i];
+        if (m_reached[i] > 0) {
+            Progress p;
+            if (!writeCells(t, true, m_reached[i], p, nullptr) || !flush(t.data(), false)) {
+                // Its journal stays: the next opening of the table puts the picks back.
+                failures += (failures.empty() ? "" : "; ") + t.folder + ": " + reasonOf(errno);
+                continue;
+            }
+        }
+        dropFile(journalOf(t.folder));
+        flush(t.folder, true);
+    }
+    return failures;
+}
+
+void PickJournal::Writing::abandon()
+{
+    m_begun = false;
+    for (const Table& t : m_tables)
+        dropFile(journalOf(t.folder));
+    for (const Table& t : m_tables)
+        flush(t.folder, true);
+}
+
+} // namespace Velmora

@@ -1,0 +1,139 @@
+#pragma once
+
+// The journal of a pick column written in place into one or more trace tables. Before the first
+// cell is written, every table's old and new picks are saved beside it ("pickimport.journal"),
+// naming the run that writes (its run token) and every table of the write; once every table is
+// written and on the disk, one commit record in the first table's folder says the new picks
+// stand, and only then do the journals go. Whoever opens a trace table (DiskTable's opening)
+// settles a journal whose run no longer runs before reading a row: without a commit record the
+// old picks are put back, with one the new ones stay, in every table of that write alike, under
+// each table's folder lock. A table that cannot be settled is refused with the reason; a journal
+// of a run that still runs is left to that run.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Velmora {
+
+class FolderLock;
+
+class PickJournal {
+public:
+    static constexpr const char* FileName = "pickimport.journal";
+    static constexpr const char* CommitName = "pickimport.committed";
+    // Rows written under one hold of the data file's record lock.
+    static constexpr int64_t WriteRows = 10000;
+
+    struct Change {
+        int64_t row = 0;
+        float old = 0;
+        float now = 0;
+    };
+
+    // One table of a write: its folder, the layout it had when it was read, its changes by row.
+    struct Table {
+        std::string folder;
+        std::string column;
+        int64_t rows = 0, bytesPerRow = 0, pickOffset = 0;
+        // The data file it was read from; 0 where a journal of an earlier version does not say.
+        int64_t inode = 0, length = 0;
+        std::vector<Change> changes;
+
+        std::string data() const { return folder + "/data"; }
+    };
+
+    // What one journal file holds.
+    struct Entry {
+        std::string token; // the run that writes; a process id alone in an earlier version's journal
+        std::string write; // shared by the journals of one write; "" in an earlier version's
+        std::vector<std::string> folders; // every table of the write, sorted; the first holds the commit record
+        Table table;
+    };
+
+    // A whole journal of either layout; false for anything else.
+    static bool read(const std::string& path, Entry& entry);
+    // Saved by rename, flushed to the disk; false with errno saying why.
+    static bool save(const std::string& path, const Entry& entry);
+
+    // Settles what a stopped write left in the table folder (see the class comment): "" when
+    // nothing is left, when the write's run still runs or once it is settled; else why the table
+    // cannot be opened (the journal then stays).
+    static std::string settle(const std::string& folder);
+    // Whether a journal lies in the table folder (one look at the folder, nothing read).
+    static bool leftIn(const std::string& folder);
+
+    // What settling did, in words for a job's comments: every settlement of this process adds
+    // one line per table; a job reads those made since it began.
+    static size_t notesMade();
+    static std::vector<std::string> notesSince(size_t first);
+
+    // Writes the changes' new values (undo: their old ones) of changes[0, upTo) into the table's
+    // data file, a run of up to WriteRows rows at a time under one hold of the file's record
+    // lock, a cell only where it still holds the other value: a cell that another writer changed
+    // meanwhile is theirs (kept counts those). done counts the cells written; reached is the
+    // number of changes whose run was tried, the failed one included. False, with errno saying
+    // why, when a run could not be read or written.
+    struct Progress {
+        int64_t done = 0;
+        int64_t kept = 0;
+        size_t reached = 0;
+    };
+    static bool writeCells(const Table& table, bool undo, size_t upTo, Progress& progress,
+                           const std::function<void(int64_t rowsDone)>& afterRun);
+    // A file's bytes (or a folder's entries) reach the disk; false with errno saying why.
+    static bool flush(const std::string& path, bool folder);
+
+    class Writing;
+};
+
+// One write of a pick column into a set of tables, from the locks to the commit. The tables'
+// folder locks are taken in the order of their folders and held for the object's life, so a
+// second writer of any of these tables waits for the first to end; refusal() says why a lock
+// could not be had. Every failure leaves each table whole: as it was, or (after the commit)
+// with every new pick, or, where putting back failed, with its journal beside it, so that the
+// next opening puts it back.
+class PickJournal::Writing {
+public:
+    explicit Writing(std::vector<Table> tables);
+    ~Writing();
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+    const std::string& refusal() const { return m_refusal; }
+    std::vector<Table>& tables() { return m_tables; }
+
+    // Settles the journals that lie beside the locked tables, where their write reaches no other
+    // table; "" or why the write cannot go on (a live writer that takes no lock, a write that
+    // reaches other tables, a journal that cannot be settled).
+    std::string settleLeftovers();
+    // Saves every table's journal, the run token and the write's tables in each: "" or why not
+    // (the reason of the system, "No space left on device"; failedTable() says whose); then no
+    // journal stays.
+    std::string begin();
+    size_t failedTable() const { return m_failed; }
+    // Writes table i's new picks and flushes them: "" or why not.
+    std::string write(size_t i, int64_t& cells, int64_t& kept, const std::function<void(int64_t)>& afterRun);
+    // The commit point, then the journals and the commit record go: "" or why the commit record
+    // could not be saved (nothing is committed then; roll back). step("committed", 0) once the
+    // commit record is on the disk and step("dropped", k) after the k-th journal went.
+    std::string commit(const std::function<void(const std::string&, int64_t)>& step);
+    // Puts back what write() wrote into every table and flushes it; each journal goes only where
+    // that succeeded and reached the disk. "" when every table is as it was, else why not.
+    std::string rollBack();
+    // The journals of a write that has written nothing go.
+    void abandon();
+
+private:
+    std::vector<Table> m_tables;
+    std::vector<std::unique_ptr<FolderLock>> m_locks;
+    std::vector<size_t> m_reached; // per table: the changes write() tried
+    std::string m_refusal;
+    std::string m_write;
+    size_t m_failed = 0;
+    bool m_begun = false;
+};
+
+} // namespace Velmora

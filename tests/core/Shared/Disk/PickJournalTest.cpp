@@ -1,0 +1,606 @@
+// The journal of a pick column written in place, as every opener of a trace table meets it: a
+// write stopped anywhere (a child process killed with kill -9 at a step it names) leaves every
+// table of the write with its old picks or every one with its new ones, whichever table is opened
+// first; a journal is judged by the run it names, never by a process id that another process may
+// have taken since; the put-back touches only the table the journal was written for; a table that
+// cannot be settled is refused with the reason; and a write whose cells or whose put-back fail (a
+// file size limit makes the kernel refuse them) keeps a journal wherever the old picks are not
+// known to be back on the disk. The picks are read byte for byte from the data files.
+
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Disk/PickJournal.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "SteppedChild.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kRowBytes = 16; // ShotID (4), Pick_User (4), Counter (8)
+constexpr int64_t kPickAt = 4;
+
+float oldPick(int64_t r)
+{
+    return 0.5f * float(r);
+}
+
+float newPick(int64_t r)
+{
+    return 1000.0f + float(r);
+}
+
+// A trace table of `rows` rows: ShotID r / 100, Pick_User oldPick(r), Counter r.
+void makeTable(const std::string& folder, int64_t rows, bool pickFirst = false)
+{
+    fs::create_directories(folder);
+    capture([&] {
+        auto d = DiskTable::instance(folder, false);
+        if (pickFirst)
+            d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+        d->construct_addColumn("ShotID", DataType::Int32);
+        if (!pickFirst)
+            d->construct_addColumn("Pick_User", DataType::FloatIEEE);
+        d->construct_addColumn("Counter", DataType::Int64);
+        d->construct_finishedAddingColumns();
+        for (int64_t first = 0; first < rows; first += 10000) {
+            auto t = Table::instance("Trace");
+            const auto s = size_t(t->column_index("ShotID", DataType::Int32));
+            const auto p = size_t(t->column_index("Pick_User", DataType::FloatIEEE));
+            const auto c = size_t(t->column_index("Counter", DataType::Int64));
+            for (int64_t r = first; r < std::min(rows, first + 10000); ++r) {
+                const auto k = size_t(t->row_add());
+                t->putInt32(k, s, int32_t(r / 100));
+                t->putFloat(k, p, oldPick(r));
+                t->putInt64(k, c, r);
+            }
+            d->construct_addTable(t);
+        }
+        d->saveInfo();
+    });
+}
+
+// The picks as the data file holds them (row layout of makeTable without pickFirst).
+std::vector<float> stored(const std::string& folder, int64_t at = kPickAt)
+{
+    return floatsAt(folder + "/data", size_t(at), size_t(kRowBytes));
+}
+
+// rows picks of f(r) for r < cut and g(r) after.
+std::vector<float> picks(int64_t rows, float (*f)(int64_t), int64_t cut = -1, float (*g)(int64_t) = nullptr)
+{
+    std::vector<float> v;
+    for (int64_t r = 0; r < rows; ++r)
+        v.push_back(cut >= 0 && r >= cut ? g(r) : f(r));
+    return v;
+}
+
+// The cells a writer put in place, straight into the data file.
+void writeStored(const std::string& folder, int64_t from, int64_t to, float (*f)(int64_t))
+{
+    std::fstream data(folder + "/data", std::ios::in | std::ios::out | std::ios::binary);
+    for (int64_t r = from; r < to; ++r) {
+        const float v = f(r);
+        data.seekp(r * kRowBytes + kPickAt);
+        data.write(reinterpret_cast<const char*>(&v), 4);
+    }
+}
+
+// Every row of the table from its old pick to its new one, as an import that writes them all.
+PickJournal::Table writeOf(const std::string& folder, int64_t rows)
+{
+    PickJournal::Table t;
+    t.folder = folder;
+    t.column = "Pick_User";
+    t.rows = rows;
+    t.bytesPerRow = kRowBytes;
+    t.pickOffset = kPickAt;
+    struct stat st {};
+    ::stat((folder + "/data").c_str(), &st);
+    t.inode = int64_t(st.st_ino);
+    t.length = int64_t(st.st_size);
+    for (int64_t r = 0; r < rows; ++r)
+        t.changes.push_back({r, oldPick(r), newPick(r)});
+    return t;
+}
+
+std::string journalOf(const std::string& folder)
+{
+    return folder + "/" + PickJournal::FileName;
+}
+
+// Opens the table as every reader does; its refusal ("" when it opened).
+std::string openTable(const std::string& folder, bool* valid = nullptr)
+{
+    std::string refusal;
+    capture([&] {
+        auto t = DiskTable::instance(folder, false);
+        refusal = t->m_refusal;
+        if (valid)
+            *valid = t->m_valid;
+    });
+    return refusal;
+}
+
+// The token of a run that has ended: a child's, once it is reaped.
+std::string endedRunToken()
+{
+    SteppedChild child([](const SteppedChild::Side& side) {
+        side.sayLine(QuandorFileSystem::run_token());
+        return 0;
+    });
+    const std::string token = child.nextLine();
+    EXPECT_EQ(child.wait(), 0);
+    return token;
+}
+
+// A token as the system makes them, its process id and start replaced.
+std::string withProcess(const std::string& token, int64_t pid, int64_t start)
+{
+    const size_t dash = token.find('-');
+    return std::to_string(pid) + "_" + std::to_string(start) + (dash == std::string::npos ? "" : token.substr(dash));
+}
+
+// A write of every row of the one table in folder, killed in a child once its first run of
+// rows is written: a column of old and new picks with the journal beside it.
+void stopAfterFirstRun(const std::string& folder, int64_t rows)
+{
+    SteppedChild child([&](const SteppedChild::Side& side) {
+        PickJournal::Writing w({writeOf(folder, rows)});
+        if (!w.begin().empty())
+            return 1;
+        int64_t cells = 0, kept = 0;
+        w.write(0, cells, kept, [&](int64_t done) {
+            if (done == PickJournal::WriteRows)
+                side.sayAndStay('s');
+        });
+        return 2;
+    });
+    ASSERT_EQ(child.next(), 's');
+    child.kill();
+}
+
+// An earlier version's journal: "PIKJRNL1", the process id, the layout, the column and the changes.
+void saveEarlierJournal(const std::string& path, int64_t pid, const PickJournal::Table& t)
+{
+    std::string b;
+    const auto put64 = [&](int64_t v) { b.append(reinterpret_cast<const char*>(&v), 8); };
+    const auto put32 = [&](int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    put64(0x314C4E524A4B4950);
+    put64(pid);
+    put64(t.rows);
+    put64(t.bytesPerRow);
+    put64(t.pickOffset);
+    put32(837449);
+    put32(int32_t(t.column.size()));
+    b += t.column;
+    put64(int64_t(t.changes.size()));
+    for (const auto& c : t.changes) {
+        put64(c.row);
+        b.append(reinterpret_cast<const char*>(&c.old), 4);
+        b.append(reinterpret_cast<const char*>(&c.now), 4);
+    }
+    std::ofstream(path, std::ios::binary) << b;
+}
+
+bool noted(size_t from, const std::string& part)
+{
+    for (const std::string& n : PickJournal::notesSince(from))
+        if (n.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The row layout the byte reads above rely on.
+TEST(PickJournal, TheTablesOfTheseTestsAsTheirBytesAreRead)
+{
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 3);
+    capture([&] {
+        auto t = DiskTable::instance(folder, false);
+        ASSERT_EQ(t->m_bytesPerRow, kRowBytes);
+        EXPECT_EQ(t->column_get(t->column_index("Pick_User"))->Offset, kPickAt);
+    });
+    EXPECT_EQ(stored(folder), (std::vector<float>{0, 0.5f, 1}));
+}
+
+// A write into two tables stopped at each of its steps: whichever table a reader opens first, both
+// end with every old pick (before the commit point) or both with every new one (after it), and no
+// journal or commit record is left once both have been opened.
+TEST(PickJournal, AWriteStoppedAnywhereLeavesEveryTableOldOrEveryTableNew)
+{
+    struct Case {
+        const char* stop;
+        bool opensB; // the second table (not the one holding the commit record) is opened first
+        bool asNew;
+        int64_t newInABeforeOpening; // what the stop left written, to show the half-done state
+    };
+    constexpr int64_t rowsA = 25000, rowsB = 12000;
+    const Case cases[] = {
+        {"journals saved", false, false, 0},
+        {"first run of A", true, false, PickJournal::WriteRows},
+        {"first run of A", false, false, PickJournal::WriteRows},
+        {"A written", true, false, rowsA},
+        {"both written", false, false, rowsA},
+        {"both written", true, false, rowsA},
+        {"committed", true, true, rowsA},
+        {"committed", false, true, rowsA},
+        {"first journal dropped", false, true, rowsA},
+        {"first journal dropped", true, true, rowsA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stop) + (c.opensB ? ", B opened first" : ", A opened first"));
+        TempDir dir;
+        const std::string a = (dir / "A" / "TraceTable").string(), b = (dir / "B" / "TraceTable").string();
+        makeTable(a, rowsA);
+        makeTable(b, rowsB);
+        const std::string stop = c.stop;
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickJournal::Writing w({writeOf(a, rowsA), writeOf(b, rowsB)});
+            if (!w.refusal().empty() || !w.settleLeftovers().empty() || !w.begin().empty())
+                return 1;
+            if (stop == "journals saved")
+                side.sayAndStay('s');
+            int64_t cells = 0, kept = 0;
+            const std::string failed = w.write(0, cells, kept, [&](int64_t rows) {
+                if (stop == "first run of A" && rows == PickJournal::WriteRows)
+                    side.sayAndStay('s');
+            });
+            if (!failed.empty())
+                return 2;
+            if (stop == "A written")
+                side.sayAndStay('s');
+            if (!w.write(1, cells, kept, nullptr).empty())
+                return 3;
+            if (stop == "both written")
+                side.sayAndStay('s');
+            w.commit([&](const std::string& step, int64_t k) {
+                if ((stop == "committed" && step == "committed") || (stop == "first journal dropped" && step == "dropped" && k == 1))
+                    side.sayAndStay('s');
+            });
+            return 4;
+        });
+        ASSERT_EQ(child.next(), 's');
+        child.kill();
+        ASSERT_EQ(stored(a), picks(rowsA, newPick, c.newInABeforeOpening, oldPick));
+
+        const size_t notes = PickJournal::notesMade();
+        EXPECT_EQ(openTable(c.opensB ? b : a), "");
+        const auto expectedA = picks(rowsA, c.asNew ? newPick : oldPick);
+        const auto expectedB = picks(rowsB, c.asNew ? newPick : oldPick);
+        EXPECT_TRUE(stored(a) == expectedA);
+        EXPECT_TRUE(stored(b) == expectedB);
+        if (!c.asNew) {
+            // Put back as one: both tables at the first opening.
+            EXPECT_TRUE(noted(notes, "of " + a + " (process " + std::to_string(child.pid()) + ") was stopped before"));
+            EXPECT_TRUE(noted(notes, "of " + b + " (process " + std::to_string(child.pid()) + ") was stopped before"));
+            EXPECT_FALSE(fs::exists(journalOf(a)));
+            EXPECT_FALSE(fs::exists(journalOf(b)));
+        }
+        EXPECT_EQ(openTable(c.opensB ? a : b), "");
+        EXPECT_TRUE(stored(a) == expectedA);
+        EXPECT_TRUE(stored(b) == expectedB);
+        for (const std::string& f : {a, b}) {
+            EXPECT_FALSE(fs::exists(journalOf(f))) << f;
+            EXPECT_FALSE(fs::exists(f + "/" + PickJournal::CommitName)) << f;
+        }
+    }
+}
+
+// A journal is settled when the run it names has ended, whatever process now has its id; a run
+// that may still run (a live process, this process) keeps its journal and the table opens as its
+// writer leaves it.
+TEST(PickJournal, AJournalIsJudgedByTheRunItNames)
+{
+    const std::string ended = endedRunToken();
+    ASSERT_FALSE(ended.empty());
+    const int64_t self = int64_t(::getpid());
+    struct Case {
+        const char* name;
+        std::function<std::string()> token; // "" for an earlier version's journal
+        int64_t earlierPid = 0;
+        bool settled;
+        // The run's record lies in the disk's records folder and nobody holds its lock: the run
+        // is shown to have ended wherever it ran.
+        bool freeRecord = false;
+    };
+    std::vector<Case> cases = {
+        {"a run that has ended", [&] { return ended; }, 0, true},
+        {"its process id now another process's (this one)",
+         [&] { return withProcess(ended, self, QuandorFileSystem::process_startTicks(self) + 1); }, 0, true},
+        {"process id 1, as a container leaves it",
+         [&] { return withProcess(ended, 1, QuandorFileSystem::process_startTicks(1) + 1); }, 0, true},
+        {"an earlier version's journal of a process that has ended", nullptr,
+         std::stoll(ended.substr(0, ended.find('_'))), true},
+        {"this process's own run, still writing", [] { return QuandorFileSystem::run_token(); }, 0, false},
+        // Its own id and start, so that a process check alone would call it running.
+        {"a run of this machine before its last boot",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::EarlierBoot); }, 0, true},
+        // Nothing here can show those dead: their journals wait for their own runs.
+        {"a run of another machine sharing the disk",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine); }, 0, false},
+        {"a run in a container of this machine",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherPidSpace); }, 0, false},
+        {"a run of another machine whose record nobody holds",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine); }, 0, true,
+         true},
+        {"a run in a container whose record nobody holds",
+         [] { return QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherPidSpace); }, 0, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = (dir / "TraceTable").string();
+        makeTable(folder, 20000);
+        PickJournal::Entry e;
+        e.table = writeOf(folder, 20000);
+        if (c.token) {
+            e.token = c.token();
+            if (c.freeRecord) {
+                fs::create_directories(dir / QuandorFileSystem::RunRecordsFolder);
+                std::ofstream(dir / QuandorFileSystem::RunRecordsFolder / (e.token + ".run")) << folder << "\n";
+            }
+            e.write = "w";
+            e.folders = {folder};
+            ASSERT_TRUE(PickJournal::save(journalOf(folder), e));
+        } else {
+            saveEarlierJournal(journalOf(folder), c.earlierPid, e.table);
+        }
+        writeStored(folder, 0, 10000, newPick);
+        bool valid = false;
+        EXPECT_EQ(openTable(folder, &valid), "");
+        EXPECT_TRUE(valid);
+        if (c.settled) {
+            EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+            EXPECT_FALSE(fs::exists(journalOf(folder)));
+        } else {
+            EXPECT_TRUE(stored(folder) == picks(20000, newPick, 10000, oldPick));
+            EXPECT_TRUE(fs::exists(journalOf(folder)));
+        }
+    }
+
+    // A live process of its own: left while it runs, put back once it is gone.
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 20000);
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        PickJournal::Writing w({writeOf(folder, 20000)});
+        if (!w.begin().empty())
+            return 1;
+        int64_t cells = 0, kept = 0;
+        w.write(0, cells, kept, [&](int64_t rows) {
+            if (rows == PickJournal::WriteRows) {
+                side.say('w');
+                side.hear();
+            }
+        });
+        return 2;
+    });
+    ASSERT_EQ(writer.next(), 'w');
+    EXPECT_EQ(openTable(folder), "");
+    EXPECT_TRUE(fs::exists(journalOf(folder)));
+    EXPECT_TRUE(stored(folder) == picks(20000, newPick, 10000, oldPick));
+    writer.kill();
+    EXPECT_EQ(openTable(folder), "");
+    EXPECT_FALSE(fs::exists(journalOf(folder)));
+    EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+}
+
+// The put-back writes only into the table the journal was written for: a table rewritten since
+// (its data file replaced, its columns laid out anew, its pick column gone) keeps what it holds
+// and loses the journal; a cell another writer saved after the stop keeps their value.
+TEST(PickJournal, PicksArePutBackOnlyIntoTheTableTheJournalWasWrittenFor)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> meanwhile;
+        bool putBack;
+        int64_t at = kPickAt; // where the picks lie afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a pick another writer saved after the stop",
+         [](const std::string& f) { writeStored(f, 5, 6, [](int64_t) { return 77.0f; }); }, true},
+        {"the data file replaced by a copy",
+         [](const std::string& f) {
+             fs::copy_file(f + "/data", f + "/data.new");
+             fs::rename(f + "/data.new", f + "/data");
+         },
+         false},
+        {"the table laid out anew, the pick column first",
+         [](const std::string& f) {
+             const auto now = stored(f);
+             const std::string journal = readFile(journalOf(f));
+             fs::remove_all(f);
+             makeTable(f, 20000, true);
+             std::ofstream(journalOf(f), std::ios::binary) << journal;
+             std::fstream data(f + "/data", std::ios::in | std::ios::out | std::ios::binary);
+             for (int64_t r = 0; r < 20000; ++r) {
+                 data.seekp(r * kRowBytes);
+                 data.write(reinterpret_cast<const char*>(&now[size_t(r)]), 4);
+             }
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = (dir / "TraceTable").string();
+        makeTable(folder, 20000);
+        stopAfterFirstRun(folder, 20000);
+        // Opened only now, with the journal in place: the change comes first, unseen.
+        c.meanwhile(folder);
+        const std::string before = readFile(folder + "/data");
+        const size_t notes = PickJournal::notesMade();
+        EXPECT_EQ(openTable(folder), "");
+        EXPECT_FALSE(fs::exists(journalOf(folder)));
+        if (c.putBack) {
+            auto expected = picks(20000, oldPick);
+            expected[5] = 77.0f;
+            EXPECT_TRUE(stored(folder, c.at) == expected);
+        } else {
+            EXPECT_TRUE(readFile(folder + "/data") == before);
+            EXPECT_TRUE(stored(folder, c.at) == picks(20000, newPick, 10000, oldPick));
+            EXPECT_TRUE(noted(notes, "the table was rewritten since, so its picks stay as they are"));
+        }
+    }
+}
+
+// What keeps a table closed: a journal that is not whole (nothing says which cells are new), and
+// a put-back the disk refuses (here a file size limit of the opening process, "File too large").
+// The table is refused with the reason and keeps its journal; once the cause is gone it opens
+// with its old picks.
+TEST(PickJournal, ATableThatCannotBeSettledIsRefusedWithTheReason)
+{
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 20000);
+    const auto stop = [&] { stopAfterFirstRun(folder, 20000); };
+
+    {
+        SCOPED_TRACE("a damaged journal");
+        stop();
+        const std::string journal = readFile(journalOf(folder));
+        fs::resize_file(journalOf(folder), journal.size() / 2);
+        const std::string before = readFile(folder + "/data");
+        bool valid = true;
+        const std::string refusal = openTable(folder, &valid);
+        EXPECT_FALSE(valid);
+        EXPECT_EQ(refusal, "The pick journal " + journalOf(folder) +
+                               " is damaged: the picks a stopped import wrote into the table cannot be put back; the "
+                               "table stays closed until the file is removed");
+        EXPECT_TRUE(fs::exists(journalOf(folder)));
+        EXPECT_TRUE(readFile(folder + "/data") == before);
+        // The whole journal again: the next opening puts the picks back.
+        std::ofstream(journalOf(folder), std::ios::binary) << journal;
+        EXPECT_EQ(openTable(folder), "");
+        EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+    }
+    {
+        SCOPED_TRACE("a put-back the disk refuses");
+        stop();
+        SteppedChild opener([&](const SteppedChild::Side& side) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            bool valid = true;
+            side.sayLine(openTable(folder, &valid));
+            return valid ? 1 : 0;
+        });
+        const std::string refusal = opener.nextLine();
+        EXPECT_EQ(opener.wait(), 0) << "the table opened";
+        EXPECT_NE(refusal.find("could not be put back (File too large): the table stays closed until they are"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_TRUE(fs::exists(journalOf(folder)));
+        EXPECT_EQ(openTable(folder), "");
+        EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+        EXPECT_FALSE(fs::exists(journalOf(folder)));
+    }
+}
+
+// A table kept open since before the stop (a window's): its next read settles the journal and
+// reads the old picks, through the locked getters and a thread's read window alike.
+TEST(PickJournal, ATableKeptOpenReadsThePutBackPicks)
+{
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 20000);
+    std::shared_ptr<DiskTable> open;
+    capture([&] { open = DiskTable::instance(folder, false); });
+    const int32_t pick = open->column_index("Pick_User");
+    EXPECT_EQ(open->getFloat(3, pick), oldPick(3));
+    stopAfterFirstRun(folder, 20000);
+    // Without a settling, the file holds the half-written column.
+    EXPECT_EQ(stored(folder)[3], newPick(3));
+    bool settled = false;
+    capture([&] { settled = open->settleJournal(); });
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(fs::exists(journalOf(folder)));
+    DiskTable::ReadWindow w(*open);
+    for (int64_t r : {int64_t(0), int64_t(3), PickJournal::WriteRows - 1, PickJournal::WriteRows, int64_t(19999)}) {
+        EXPECT_EQ(open->getFloat(r, pick), oldPick(r)) << r;
+        EXPECT_EQ(w.getFloat(r, pick), oldPick(r)) << r;
+    }
+}
+
+// A write whose cells the disk refuses part way (a file size limit at a row of the second table):
+// the roll-back puts every written pick back and drops the journals when that reaches the disk;
+// where the put-back is refused too, the journal stays, and the next opening puts the picks back.
+TEST(PickJournal, ARollBackKeepsTheJournalWhereThePutBackFailed)
+{
+    struct Case {
+        const char* name;
+        int64_t limit;          // bytes a file may reach once the journals are saved
+        bool putBackFails;      // the limit falls inside a run of B, so its put-back meets it again
+    };
+    constexpr int64_t rowsA = 1000, rowsB = 25000;
+    const Case cases[] = {
+        {"the limit at a run's end: nothing of the refused run landed", PickJournal::WriteRows * kRowBytes, false},
+        {"the limit inside a run: part of it landed", (PickJournal::WriteRows + 2500) * kRowBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string a = (dir / "A" / "TraceTable").string(), b = (dir / "B" / "TraceTable").string();
+        makeTable(a, rowsA);
+        makeTable(b, rowsB);
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickJournal::Writing w({writeOf(a, rowsA), writeOf(b, rowsB)});
+            if (!w.begin().empty())
+                return 1;
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(c.limit), rlim_t(c.limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int64_t cells = 0, kept = 0;
+            if (!w.write(0, cells, kept, nullptr).empty())
+                return 2;
+            side.sayLine(w.write(1, cells, kept, nullptr));
+            side.sayLine(w.rollBack());
+            return 0;
+        });
+        const std::string failed = child.nextLine();
+        const std::string left = child.nextLine();
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(failed, std::strerror(EFBIG));
+        EXPECT_TRUE(stored(a) == picks(rowsA, oldPick));
+        EXPECT_FALSE(fs::exists(journalOf(a)));
+        if (!c.putBackFails) {
+            EXPECT_EQ(left, "");
+            EXPECT_FALSE(fs::exists(journalOf(b)));
+            EXPECT_TRUE(stored(b) == picks(rowsB, oldPick));
+        } else {
+            EXPECT_EQ(left, b + ": " + std::strerror(EFBIG));
+            // The same limit let the put-back of what landed through, but the put-back failed:
+            // not known to be whole, so the journal stays, and the next opening settles it.
+            EXPECT_TRUE(fs::exists(journalOf(b)));
+            EXPECT_EQ(openTable(b), "");
+            EXPECT_TRUE(stored(b) == picks(rowsB, oldPick));
+            EXPECT_FALSE(fs::exists(journalOf(b)));
+        }
+    }
+}
