@@ -10,9 +10,13 @@
 // over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, and at 100,000 points
 // over models of 10 and 100 times its nodes (190 x 190, 600 x 600), imported in place; its
 // "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
-// two nodes each way. Both imports and the VNS model's reading (at its opening and for "Reload
-// all data") run on workers: the stall is what the interface thread is held while they run and
-// when their result is shown; the VNS map's reload step lasts until the read is in.
+// two nodes each way. Each AANS row opens the window on its model, shows the map's display types
+// (a depth slice at two depths, a level, the difference of two levels, the 2-D array again), its
+// tabs, presses "Reload all data", imports, reloads the map, and closes the window and opens it
+// again (on the model the merge then holds: counter reopened_same_model). Both imports, the AANS
+// window's opening and reload and the VNS model's reading (at its opening and for "Reload all
+// data") run on workers: the stall is what the interface thread is held while they run and when
+// their result is shown; the VNS map's reload step lasts until the read is in.
 // Counters:
 // - first_paint_ms: from the call that opens the window to the end of the event-loop turn in
 //   which the window (or a widget inside it) was first painted;
@@ -956,7 +960,7 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
 
 // A window whose model is still being read on a worker.
 bool opening(const VNSMapWidget* window) { return window->opening(); }
-bool opening(const AANS_ModelWidget*) { return false; }
+bool opening(const AANS_ModelWidget* window) { return window->opening(); }
 
 // A model's window opened through its entry in a project menu, with its first paint; a null
 // window (the run reported and skipped with the message) when none opened on the model.
@@ -1072,11 +1076,53 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
             state.SkipWithError("no import entry");
             return;
         }
+        // The display types of the map, as a user looks at the model before importing.
+        script.step("layer at a fixed depth", [&] { window->m_radDepth->click(); });
+        script.step("depth 100", [&] {
+            window->m_depth->setText("100");
+            emit window->m_depth->returnPressed();
+        });
+        script.step("layer at a fixed elevation", [&] { window->m_radElevation->click(); });
+        const int levels = window->m_comboElevation->count();
+        if (levels > 1)
+            script.step("elevation " + window->m_comboElevation->itemText(levels / 2).toStdString(),
+                        [&] { window->m_comboElevation->setCurrentIndex(levels / 2); });
+        script.step("difference of two levels", [&] {
+            window->m_radDifference->click();
+            window->m_comboSecond->setCurrentIndex(std::max(0, levels - 1));
+        });
+        script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
+        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
+            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
+        script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
+        script.step(
+            "reload all data",
+            [&] {
+                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                    reload->click();
+            },
+            [window] { return !window->reading(); });
         const auto slowness = window->model()->threeD_Get("Slowness");
         const float before = slowness->get(nodes / 2, nodes / 2, aansLevels() / 2);
         ImportFiller filler(title, fields);
         AANS_AnalysisWidget* bar = window->m_analysisWidget;
         script.step(stepName, [&] { import->trigger(); }, [bar] { return !bar->importing(); });
+        script.step("reload plot", [&] {
+            if (auto* reload = childWithText<QPushButton>(window, "Reload plot"))
+                reload->click();
+        });
+        // The model the merge now holds is as its folder is: a window opened on it again takes it.
+        script.step("close the window", [&] { project->close_tab_main(project->m_tabsMain->indexOf(window)); });
+        AANS_ModelWidget* again = nullptr;
+        script.step(
+            "open the model again",
+            [&] {
+                if (QAction* model = actionWithText(project->m_menuAANS->actions(), name))
+                    model->trigger();
+                again = qobject_cast<AANS_ModelWidget*>(project->m_tabsMain->currentWidget());
+            },
+            [&] { return !again || !again->opening(); });
+        state.counters["reopened_same_model"] = again && again->model() == window->model() ? 1 : 0;
         state.counters["dialog_filled"] = filler.filled();
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         const float after = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);

@@ -35,6 +35,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -108,6 +109,8 @@ AANS_Model::AANS_Model(const std::shared_ptr<Buffer>& buffer)
     Analysis_Decimation = 5;
 }
 
+AANS_Model::AANS_Model(DraftTag) {}
+
 AANS_Model::~AANS_Model()
 {
     m_decimatedCoverage.clear();
@@ -119,7 +122,13 @@ AANS_Model::~AANS_Model()
 std::shared_ptr<AANS_Model> AANS_Model::instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
                                                  const std::shared_ptr<Table>& stationTable)
 {
-    return std::make_shared<AANS_Model>(path, shotTable, stationTable);
+    // Taken before and after: a read that wrote (the first read of a folder adds the columns
+    // its tables lack) or met another program's save has no stamp, and is read again next time.
+    const std::string before = folderStamp(path);
+    auto model = std::make_shared<AANS_Model>(path, shotTable, stationTable);
+    if (folderStamp(path) == before)
+        model->m_folderStamp = before;
+    return model;
 }
 
 int32_t AANS_Model::nx() const
@@ -280,6 +289,97 @@ int64_t AANS_Model::memory()
         if (array)
             bytes += array->memory();
     return bytes;
+}
+
+// ---- a worker's copy --------------------------------------------------------------------------------
+
+std::shared_ptr<AANS_Model> AANS_Model::draft()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::shared_ptr<AANS_Model> copy(new AANS_Model(DraftTag{}));
+    AANS_Model& d = *copy;
+    d.m_path = m_path;
+    d.m_name = m_name;
+    d.m_modelType = m_modelType;
+    d.m_hasFolder = m_hasFolder;
+    d.m_options = m_options ? m_options->clone() : DataStore::instance();
+    if (m_modelGrid) {
+        // The conversions write the grid's own members; the node arrays stay shared.
+        d.m_modelGrid = m_modelGrid->clone_no_arrays();
+        d.m_modelGrid->m_arraysBool = m_modelGrid->m_arraysBool;
+        d.m_modelGrid->m_arraysFloat = m_modelGrid->m_arraysFloat;
+        d.m_modelGrid->m_coverage = m_modelGrid->m_coverage;
+    } else {
+        d.m_modelGrid = std::make_shared<ModelGrid>();
+    }
+    d.m_locations = m_locations;
+    d.m_locationLines = m_locationLines;
+    d.m_grids = m_grids;
+    d.m_history = m_history;
+    d.m_projectShotTable = m_projectShotTable;
+    d.m_projectStationTable = m_projectStationTable;
+    d.m_shotTable = m_shotTable;
+    d.m_stationTable = m_stationTable;
+    d.m_shotFiles = m_shotFiles;
+    d.m_stationFiles = m_stationFiles;
+    d.m_maximumZ = m_maximumZ;
+    d.m_nodeSpacingZ = m_nodeSpacingZ;
+    d.m_nodeCountZ = m_nodeCountZ;
+    d.m_elevationList = m_elevationList;
+    d.Analysis_Decimation = Analysis_Decimation;
+    d.m_threeD = m_threeD;
+    d.m_draftArrays = m_threeD;
+    d.m_draftGrids = m_grids;
+    d.m_folderStamp = m_folderStamp;
+    return copy;
+}
+
+void AANS_Model::install(const AANS_Model& draft)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& [name, array] : draft.m_threeD) {
+        const auto found = draft.m_draftArrays.find(name);
+        if (array && (found == draft.m_draftArrays.end() || found->second != array))
+            m_threeD[name] = array;
+    }
+    for (const auto& [name, grid] : draft.m_grids) {
+        const auto found = draft.m_draftGrids.find(name);
+        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
+            m_grids[name] = grid;
+    }
+    m_history = draft.m_history;
+}
+
+std::string AANS_Model::folderStamp(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (path.empty() || !fs::is_directory(path, error))
+        return std::string();
+    std::vector<std::string> lines;
+    fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path& entry = it->path();
+        const std::string name = entry.filename().string();
+        const bool hidden = !name.empty() && name[0] == '.';
+        // Save sets stage their files in hidden folders; the windows write the profiles themselves.
+        if (hidden || (it.depth() == 0 && name == "VerticalProfiles")) {
+            if (it->is_directory(error))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(error))
+            continue;
+        const auto size = it->file_size(error);
+        const auto time = it->last_write_time(error);
+        lines.push_back(fs::relative(entry, path, error).string() + '\t' + std::to_string(size) + '\t' +
+                        std::to_string(time.time_since_epoch().count()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string stamp;
+    for (const std::string& line : lines)
+        stamp += line + '\n';
+    return stamp;
 }
 
 // ---- node axis and model-wide operations ----------------------------------------------------------
@@ -494,14 +594,24 @@ void AANS_Model::threeD_Copy(const std::string& from, const std::string& to)
     target->copy_sparse(source);
 }
 
-void AANS_Model::threeD_save()
+void AANS_Model::threeD_Put(const std::string& name, const std::shared_ptr<Partial3D_Float>& array)
+{
+    if (!array)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_threeD[name] = array;
+}
+
+bool AANS_Model::threeD_save()
 {
     if (m_path.empty() || !m_hasFolder)
-        return;
+        return true;
     auto buffer = Buffer::instance(10000000);
     threeD_serialize(buffer);
     // Windows of other processes may be reading the arrays while the job saves them.
-    qfs().buffer_save_replace(m_path + "/threed.data", buffer, true);
+    const bool saved = qfs().buffer_save_replace(write_path("threed.data"), buffer, true);
+    write_done("threed.data", saved);
+    return saved;
 }
 
 void AANS_Model::threeD_read()
@@ -740,7 +850,13 @@ void AANS_Model::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
 
 std::shared_ptr<Array_Float_2D> AANS_Model::slice(const std::string& name, double depth)
 {
-    auto array = threeD_Get(name);
+    const bool velocity = name == "Velocity";
+    auto array = threeD_Get(velocity ? "Slowness" : name);
+    const auto sample = [&](int32_t i, int32_t j, float x) {
+        return velocity ? Partial3D_Float::fractionalSample(array->m_pData[i][j], array->m_length3, x,
+                                                            Partial3D_Float::velocityOf)
+                        : array->get_fractionalIndex(i, j, x);
+    };
     Interpolator_EmptyGrid interpolator(nx(), ny());
     const auto mask = coverage();
     const auto elevation = grid_get("Elevation");
@@ -750,9 +866,25 @@ std::shared_ptr<Array_Float_2D> AANS_Model::slice(const std::string& name, doubl
                 if (!mask->get(i, j) || !array->m_pData[i][j])
                     continue;
                 const double z = (m_maximumZ - (elevation->get(i, j) - depth)) / m_nodeSpacingZ;
-                interpolator.add(i, j, array->get_fractionalIndex(i, j, static_cast<float>(z)), 1.0f);
+                interpolator.add(i, j, sample(i, j, static_cast<float>(z)), 1.0f);
             }
     return interpolator.finish(12, false);
+}
+
+std::shared_ptr<Array_Float_2D> AANS_Model::threeD_level(const std::string& name, int32_t k)
+{
+    const bool velocity = name == "Velocity";
+    auto array = threeD_Get(velocity ? "Slowness" : name);
+    if (k < 0 || k >= array->m_length3)
+        return nullptr;
+    auto level = Array_Float_2D::instance(array->m_length1, array->m_length2);
+    level->clear(0.0f);
+    for (int32_t i = 0; i < array->m_length1; ++i)
+        for (int32_t j = 0; j < array->m_length2; ++j)
+            if (const float* c = array->m_pData[i][j])
+                level->m_data[i][j] = velocity ? Partial3D_Float::velocityOf(c[k]) : c[k];
+    level->m_rangeStale = true;
+    return level;
 }
 
 bool AANS_Model::threeD_verticalProfile(const std::string& name, double x, double y,

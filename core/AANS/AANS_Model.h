@@ -45,6 +45,8 @@ public:
     explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
     ~AANS_Model();
 
+    // The existing folder's model, with the folder's stamp when nothing wrote the folder during
+    // the read (else none).
     static std::shared_ptr<AANS_Model> instance(const std::string& path, const std::shared_ptr<Table>& shotTable,
                                                 const std::shared_ptr<Table>& stationTable);
 
@@ -54,6 +56,25 @@ public:
     std::shared_ptr<AANS_Model> clone(bool slownessOnly);
     void saveToPath(const std::string& path, bool keep);
     int64_t memory();
+
+    // ---- a worker's copy ------------------------------------------------------------------------
+    // A model of its own for a worker, made on the thread that owns this one: the same folder,
+    // name, tables, arrays and grids, but its own maps of arrays and grids, its own options,
+    // history and node grid (whose conversions write the grid's members). The worker may read it,
+    // add arrays and grids to it, fill copies of its arrays (threeD_Put, grid_put) and save it while
+    // windows keep drawing this model: neither side writes an array or grid they share meanwhile.
+    std::shared_ptr<AANS_Model> draft();
+    // On the thread that owns this model: the arrays and grids a draft of it put in place of
+    // those it was made with (or beside them), and its history, become this model's; what the
+    // draft left as it found it is not touched.
+    void install(const AANS_Model& draft);
+    // The state of the model's files as a reader sees them (names, sizes and times of the files
+    // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
+    // a folder. Two equal stamps: nothing the model is read from was written between them.
+    static std::string folderStamp(const std::string& path);
+    // The folder's stamp when instance() read this object, or when a window last saved it; ""
+    // when it is not known to hold what the folder holds.
+    std::string m_folderStamp;
 
     // ---- node axis and model-wide operations ----------------------------------------------------
     std::vector<std::string> elevation_List();
@@ -69,7 +90,11 @@ public:
     void threeD_Remove(const std::string& name);
     void threeD_Copy(const std::string& from, const std::string& to);
     std::shared_ptr<Partial3D_Float> threeD_Temp();
-    void threeD_save();
+    // The array under that name from now on (a null array is not put).
+    void threeD_Put(const std::string& name, const std::shared_ptr<Partial3D_Float>& array);
+    // False when "threed.data" could not be written (the earlier file then stays whole); into the
+    // open save set, when there is one.
+    bool threeD_save();
     void threeD_read();
     void threeD_serialize(const std::shared_ptr<Buffer>& buffer);
     void threeD_unserialize(const std::shared_ptr<Buffer>& buffer);
@@ -89,7 +114,10 @@ public:
     void decimated_unserialize(const std::shared_ptr<Buffer>& buffer);
 
     // ---- sampling -----------------------------------------------------------------------------
+    // "Velocity" is read from the slowness sample by sample, without a copy of the whole volume.
     std::shared_ptr<Array_Float_2D> slice(const std::string& name, double depth);
+    // Level k of the array (0 where it has no column); null for a level it does not have.
+    std::shared_ptr<Array_Float_2D> threeD_level(const std::string& name, int32_t k);
     bool threeD_verticalProfile(const std::string& name, double x, double y,
                                 const std::shared_ptr<Array_Float_1D>& elevations,
                                 const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
@@ -211,6 +239,12 @@ public:
     static constexpr int32_t RecordVersion = 2;
 
 private:
+    // Nothing set: for draft().
+    struct DraftTag {};
+    explicit AANS_Model(DraftTag);
+    // A draft's arrays and grids as it was made.
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_draftArrays;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_draftGrids;
     // Whether "Analysis_Decimation" is 5 (reported when not), and set to 5.
     void decimationCheck();
     int32_t nx() const;

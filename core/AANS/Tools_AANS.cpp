@@ -586,8 +586,12 @@ bool Tools_AANS::verticalProfile_Create(AANS_Model* model, const std::string& na
                     velocity->m_data[k] = 1000.0f / values->m_data[k];
                     elevation->m_data[k] = elevations->m_data[k];
                 }
+                // A model without the sums has zeros there: read as such, not made (two arrays of
+                // the model's size) only to be read.
                 for (const char* array : {"Weight", "Count"})
-                    if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
+                    if (!model->threeD_Exists(array))
+                        location->array_get(array);
+                    else if (model->threeD_verticalProfile(array, x, y, elevations, values, false))
                         std::copy(values->m_data, values->m_data + sampleCount, location->array_get(array)->m_data);
             }
     }
@@ -689,15 +693,14 @@ void importColumn(const AANS_Model& model, int32_t nz, double surface, float* c,
 // The import loop shared by the point and the volume interpolators: prepare(i, j, x, y) once per
 // column, then value(z) for every selected node.
 template <typename Prepare, typename Value>
-void importColumns(AANS_Model* model, const std::string& name, bool modifyAbove, bool modifyBelow, double depth,
-                   const char* label, Prepare&& prepare, Value&& value)
+void importColumns(AANS_Model* model, Partial3D_Float& target, const std::string& name, bool modifyAbove,
+                   bool modifyBelow, double depth, const char* label, Prepare&& prepare, Value&& value)
 {
     const bool velocityForm = name == "Velocity";
-    auto target = model->threeD_Get(velocityForm ? "Slowness" : name);
-    const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
+    const int32_t nz = std::min(model->m_nodeCountZ, target.m_length3);
     const int32_t nx = model->m_modelGrid->m_nodeCountX;
     int32_t row = -1;
-    forCoveredColumns(model, *target, name, [&](int32_t i, int32_t j, double x, double y, double surface, float* c) {
+    forCoveredColumns(model, target, name, [&](int32_t i, int32_t j, double x, double y, double surface, float* c) {
         if (i != row && i % 10 == 0)
             std::cout << label << i << " " << nx << std::endl;
         row = i;
@@ -769,15 +772,18 @@ void Tools_AANS::blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<Uph
         Errors::handle("No data", __LINE__, kSource);
 }
 
-void Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
+bool Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
                                const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
                                bool modifyBelow, double depth, const Progress& progress)
 {
     if (!model || !interpolator)
-        return;
+        return false;
     model->threeD_Get("NodeZ");
     const bool velocityForm = name == "Velocity";
-    auto target = model->threeD_Get(velocityForm ? "Slowness" : name);
+    const std::string arrayName = velocityForm ? "Slowness" : name;
+    // Filled as a copy and put in place whole: whoever reads the model meanwhile sees the array
+    // as it was, and a fill that stops leaves it so.
+    auto target = model->threeD_Get(arrayName)->clone();
     const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
     struct Column {
         double x, y, surface;
@@ -803,21 +809,25 @@ void Tools_AANS::interpolate3D(AANS_Model* model, const std::string& name,
             progress(finished, total);
     });
     std::cout << "Tools_AANS::interpolate3D columns " << total << std::endl;
-    model->threeD_save();
+    model->threeD_Put(arrayName, target);
+    return model->threeD_save();
 }
 
-void Tools_AANS::interpSegy3D(AANS_Model* model, const std::string& name,
+bool Tools_AANS::interpSegy3D(AANS_Model* model, const std::string& name,
                               const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
                               double depth)
 {
     if (!model || !interpolator)
-        return;
-    auto fold = model->grid_get("InterpFold");
-    auto weight = model->grid_get("InterpWeight");
+        return false;
+    // The array and the two grids are filled as copies and put in place whole, as interpolate3D's.
+    auto fold = model->grid_get("InterpFold")->clone();
+    auto weight = model->grid_get("InterpWeight")->clone();
     fold->clear(0.0f);
     weight->clear(0.0f);
+    const std::string arrayName = name == "Velocity" ? "Slowness" : name;
+    auto target = model->threeD_Get(arrayName)->clone();
     importColumns(
-        model, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpSegy3D ",
+        model, *target, name, modifyAbove, modifyBelow, depth, "Tools_AANS::interpSegy3D ",
         [&](int32_t i, int32_t j, double x, double y) {
             interpolator->prepLocation(x, y);
             if (i < weight->m_length1 && j < weight->m_length2) {
@@ -826,8 +836,11 @@ void Tools_AANS::interpSegy3D(AANS_Model* model, const std::string& name,
             }
         },
         [&](double, double, double z) { return interpolator->interpolate(z); });
+    model->threeD_Put(arrayName, target);
+    model->grid_put("InterpFold", fold);
+    model->grid_put("InterpWeight", weight);
     model->save_base();
-    model->threeD_save();
+    return model->threeD_save();
 }
 
 void Tools_AANS::update_InterpolateUsingGrid(AANS_Model* model, const std::string& name,

@@ -62,8 +62,9 @@ public:
     static bool computeStatics(AANS_Model* model, const std::string& column, bool tie, double tieValue,
                                bool addResidual, double residualScalar, double replacementVelocity);
     // Profiles of velocity, weight and count on a square grid of locations, saved as the
-    // collection "VerticalProfiles/<name>". A name that is not one path component, fewer than
-    // two samples or a spacing not above 0 is refused with one report and nothing written.
+    // collection "VerticalProfiles/<name>" (weight and count 0 where the model has no such
+    // array; none is added to it). A name that is not one path component, fewer than two samples
+    // or a spacing not above 0 is refused with one report and nothing written.
     static bool verticalProfile_Create(AANS_Model* model, const std::string& name, int32_t sampleCount,
                                        double spacing);
 
@@ -86,12 +87,17 @@ public:
     // column on the worker that did it, several workers possibly at once.
     using Progress = std::function<void(int64_t done, int64_t total)>;
     // Fills an array (or, for "Velocity", the slowness) from scattered points or volume traces
-    // above and/or below a depth, then saves the arrays. The scattered points are interpolated
-    // column by column on the bounded runner: the same values for any thread count.
-    static void interpolate3D(AANS_Model* model, const std::string& name,
+    // above and/or below a depth, then saves the arrays; the volume's fill also makes the grids
+    // "InterpFold" and "InterpWeight" and saves them. The array and the grids are filled as
+    // copies and put in the model's place of them once whole: the model's own are never written,
+    // so what reads them meanwhile sees them as they were, and a fill that throws leaves the model
+    // as it was. False when the arrays could not be saved (the model then holds the fill all the
+    // same). The scattered points are interpolated column by column on the bounded runner: the
+    // same values for any thread count.
+    static bool interpolate3D(AANS_Model* model, const std::string& name,
                               const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
                               bool modifyBelow, double depth, const Progress& progress = {});
-    static void interpSegy3D(AANS_Model* model, const std::string& name,
+    static bool interpSegy3D(AANS_Model* model, const std::string& name,
                              const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
                              double depth);
     // Re-interpolates the weakly sampled and guide-marked nodes of every layer from the well

@@ -864,6 +864,50 @@ std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, boo
     return model;
 }
 
+Program_Merge::AansSource Program_Merge::aans_source(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    AansSource source;
+    source.name = name;
+    if (!aans_exists(name))
+        return source;
+    source.path = aans_path(name);
+    source.shots = geometry_Shot();
+    source.stations = geometry_Station();
+    const auto held = m_aansModels.find(name);
+    if (held != m_aansModels.end() && held->second && !held->second->m_folderStamp.empty() &&
+        held->second->m_folderStamp == AANS_Model::folderStamp(source.path))
+        source.held = held->second;
+    return source;
+}
+
+std::shared_ptr<AANS_Model> Program_Merge::aans_read(const AansSource& source, std::string& refusal)
+{
+    refusal.clear();
+    if (source.path.empty())
+        return nullptr;
+    auto model = AANS_Model::instance(source.path, source.shots, source.stations);
+    if (!model->m_refusal.empty()) {
+        refusal = "model " + source.name + ": " + model->m_refusal;
+        return nullptr;
+    }
+    return model;
+}
+
+void Program_Merge::aans_install(const std::string& name, const std::shared_ptr<AANS_Model>& model)
+{
+    if (!model)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_aansModels[name] = model;
+    // The merge may write the model's tables; what it writes is what the object holds, so the
+    // stamp follows, unless something else wrote the folder since the model was read.
+    const bool asRead = !model->m_folderStamp.empty() && model->m_folderStamp == AANS_Model::folderStamp(model->m_path);
+    model->geom_merge_project_tables();
+    if (asRead)
+        model->m_folderStamp = AANS_Model::folderStamp(model->m_path);
+}
+
 std::string Program_Merge::model_refusal()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -205,6 +205,26 @@ public:
     std::string stack_path(const std::string& name);
     std::shared_ptr<Model_DT> delayTime(const std::string& name, bool reload);
     std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
+    // An AANS model's window reads the model on a worker: what it needs is taken on the interface
+    // thread (aans_source), the read runs with nothing of the merge held (aans_read), and the
+    // model read is handed to the merge on the interface thread (aans_install).
+    struct AansSource {
+        std::string name;
+        // "" when the merge has no such model.
+        std::string path;
+        std::shared_ptr<Table> shots;
+        std::shared_ptr<Table> stations;
+        // The model the merge holds, when its folder is as it was when it was read (or last
+        // saved by a window): a window takes it as it is.
+        std::shared_ptr<AANS_Model> held;
+    };
+    AansSource aans_source(const std::string& name);
+    // On any thread: the source's model read into an object of its own (AANS_Model::instance);
+    // null when there is none, or when its own tables were refused (why in `refusal`).
+    static std::shared_ptr<AANS_Model> aans_read(const AansSource& source, std::string& refusal);
+    // On the interface thread: the model becomes the one the merge hands out under that name, the
+    // project's geometry columns merged into its tables as aans_get merges them.
+    void aans_install(const std::string& name, const std::shared_ptr<AANS_Model>& model);
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
     // Why the model the last of the three calls above asked for was refused: its own tables
     // repeat an ID ("" when it opened or does not exist). A refused model is not kept.

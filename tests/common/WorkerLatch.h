@@ -9,17 +9,19 @@
 
 // Holds every worker that WorkerRun starts until the test opens the latch: the worker says it
 // started, then waits (a minute at most, so that a build which never lets the test go on fails
-// instead of hanging). close() opens it and takes the hook away; the latch's end does the same.
+// instead of hanging). With firstHeld, the workers started before that one (counted from 1) only
+// say that they started. close() opens it and takes the hook away; the latch's end does the same.
 class WorkerLatch {
 public:
-    WorkerLatch()
+    explicit WorkerLatch(int firstHeld = 1)
         : m_state(std::make_shared<State>())
     {
-        Velmora::WorkerRun::setWorkerHook([state = m_state] {
+        Velmora::WorkerRun::setWorkerHook([state = m_state, firstHeld] {
             std::unique_lock<std::mutex> lock(state->m);
-            ++state->entered;
+            const int n = ++state->entered;
             state->cv.notify_all();
-            state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
+            if (n >= firstHeld)
+                state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
         });
     }
     ~WorkerLatch() { close(); }

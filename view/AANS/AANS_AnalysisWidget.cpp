@@ -6,6 +6,7 @@
 #include "AANS/AANS_Model.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/ModelDatabaseButton.h"
 #include "Shared/StaticsButton.h"
 
 #include <QProgressBar>
@@ -48,6 +49,13 @@ AANS_AnalysisWidget::AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, s
     m_progress->setMinimumWidth(260);
     m_progress->setVisible(false);
     addWidget(m_progress, 0);
+}
+
+void AANS_AnalysisWidget::setModel(std::shared_ptr<AANS_Model> model)
+{
+    m_model = std::move(model);
+    m_staticsButton->setTomoAANS(m_model);
+    m_databaseButton->m_model = m_model;
 }
 
 // ---- helpers of the editing dialogs -----------------------------------------------------------

@@ -7,7 +7,10 @@
 // typed name in the merge's "AANS" folder (the original keeps its name on disk and in memory).
 // The SEG-Y and text imports read and interpolate on workers, the AANS window greyed and the row's
 // progress bar counting columns, every other window usable; the window may be closed or deleted
-// meanwhile. Each import ends with a message of what it made, or why it made nothing.
+// meanwhile. They fill a copy of the model (AANS_Model::draft) and save it as one set; the model
+// that the windows draw takes the import on the interface thread once it is saved, whether this
+// window is still there or not. An import that stops leaves the model as it was. Each import ends
+// with a message of what it made, or why it made nothing.
 
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -28,6 +31,8 @@ class AANS_AnalysisWidget : public TomoAnalysisWidget {
     Q_OBJECT
 public:
     AANS_AnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model);
+    // Another object of the same model from now on (one read again), for every button of the row.
+    void setModel(std::shared_ptr<AANS_Model> model);
 
     // The model an editing action writes; null when the copy's name is refused (a message says
     // why) and nothing was written.
@@ -99,10 +104,13 @@ protected:
     std::shared_ptr<AANS_Model> importTarget(bool copy, const std::string& name);
     // stopImport, then the message (a warning when failed) over the window.
     void endImport(const QString& title, const QString& text, bool failed);
-    // Fills the model on a worker (the fill saves it and may count columns for the bar), then
-    // announces the change, and the new model when copied, and says what was made.
+    // Fills a draft of the model on a worker (the fill saves it, and may count columns for the
+    // bar) with the history line, all saved as one set; the model then takes the draft on the
+    // interface thread. Then announces the change, and the new model when copied, and says what
+    // was made, or that the model is as it was.
     void interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
-                               std::function<void(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
+                               const std::string& history,
+                               std::function<bool(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
                                QString title, QString made);
     bool modelExists(const std::string& name) const override;
     void saveModelTo(const std::string& folder) override;

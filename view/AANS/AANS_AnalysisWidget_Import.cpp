@@ -30,6 +30,7 @@
 #include "Uphole/UpholeSurvey.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -45,12 +46,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <stdexcept>
 
 namespace Velmora {
 
 namespace {
 
 QString g6(double v) { return QString::number(v, 'g', 6); }
+
+std::mutex& handoverOrder()
+{
+    static std::mutex order;
+    return order;
+}
 
 QString whatOf(const std::exception_ptr& failure)
 {
@@ -109,7 +118,8 @@ void AANS_AnalysisWidget::endImport(const QString& title, const QString& text, b
 }
 
 void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
-                                                std::function<void(AANS_Model*, const Tools_AANS::Progress&)> fill,
+                                                const std::string& history,
+                                                std::function<bool(AANS_Model*, const Tools_AANS::Progress&)> fill,
                                                 QString title, QString made)
 {
     // The workers count columns; the interface thread shows the count as it goes. The timer is
@@ -128,13 +138,41 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     });
     poll->start(50);
     showProgress("Interpolating columns", 0, 0);
+    // The profile and waveform windows may draw the model while the workers run: they fill a
+    // draft of it, which shares its arrays but never writes them, and the model takes the draft
+    // here, on the interface thread, once the draft is saved.
+    auto draft = model->draft();
     WorkerRun::start(
         importWindow(),
-        [model, fill, counts] {
-            fill(model.get(), [counts](int64_t done, int64_t total) {
+        [model, draft, fill, counts, history] {
+            // The history line, the arrays and the grids take effect on disk together, or not at all.
+            draft->save_setBegin();
+            draft->history_add(history, true, true, true);
+            const std::string before = AANS_Model::folderStamp(draft->m_path);
+            const bool saved = fill(draft.get(), [counts](int64_t done, int64_t total) {
                 counts->total.store(total);
                 counts->done.store(std::max(counts->done.load(), done));
             });
+            std::string reason;
+            if (!draft->save_setCommit(reason) || !saved)
+                throw std::runtime_error("the model could not be saved" + (reason.empty() ? std::string() : ": " + reason));
+            // Nothing but this save wrote the folder since the model was read: the model, once it
+            // has taken the draft, is what the folder holds.
+            const std::string stamp =
+                before == draft->m_folderStamp ? AANS_Model::folderStamp(draft->m_path) : std::string();
+            // Posted before the window's end is, so that it runs first; it runs even when the
+            // window has gone meanwhile, since the merge and other windows hold the model too.
+            // The lock orders the post before its dispatch where a thread checker sees it (Qt's
+            // own queue orders them with a lock it cannot see).
+            std::unique_lock<std::mutex> posting(handoverOrder());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, draft, stamp] {
+                    { const std::lock_guard<std::mutex> posted(handoverOrder()); }
+                    model->install(*draft);
+                    model->m_folderStamp = stamp;
+                },
+                Qt::QueuedConnection);
         },
         [self, poll, name, copied, title, made](std::exception_ptr failure) {
             if (!self)
@@ -142,9 +180,10 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
             poll->stop();
             poll->deleteLater();
             if (failure) {
-                self->endImport(title, "The import stopped: " + whatOf(failure) +
-                                           "\nThe model may hold part of the import.",
-                                true);
+                const QString kept = copied ? "\nThe new model " + Utf8::toQt(name) +
+                                                  " holds the model it was copied from, without the import."
+                                            : "\nThe model is as it was before the import.";
+                self->endImport(title, "The import stopped: " + whatOf(failure) + kept, true);
                 return;
             }
             emit self->dataModified();
@@ -228,11 +267,10 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
             auto model = self->importTarget(copy, copyName);
             if (!model)
                 return;
-            model->history_add("Importing information from SEGY", true, true, true);
             self->interpolateThenReport(
-                model, copy ? copyName : self->m_model->m_name, copy,
+                model, copy ? copyName : self->m_model->m_name, copy, "Importing information from SEGY",
                 [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress&) {
-                    Tools_AANS::interpSegy3D(m, attribute, interpolator, method != 2, method != 1, d);
+                    return Tools_AANS::interpSegy3D(m, attribute, interpolator, method != 2, method != 1, d);
                 },
                 title, "Read " + QString::number(*added) + " traces of " + file);
         });
@@ -377,15 +415,15 @@ void AANS_AnalysisWidget::importAscii(const std::string& attribute, bool offerNe
             auto model = self->importTarget(copy, copyName);
             if (!model)
                 return;
-            model->history_add("Importing information from ASCII", true, true, true);
             QString made = "Read " + QString::number(read->kept) + " points of " + shown;
             if (read->unreadCount > 0)
                 made += " (" + QString::number(read->unreadCount) + (read->unreadCount == 1 ? " line" : " lines") +
                         " not read)";
             self->interpolateThenReport(
-                model, copy ? copyName : self->m_model->m_name, copy,
+                model, copy ? copyName : self->m_model->m_name, copy, "Importing information from ASCII",
                 [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress& progress) {
-                    Tools_AANS::interpolate3D(m, attribute, interpolator, method != 2, method != 1, d, progress);
+                    return Tools_AANS::interpolate3D(m, attribute, interpolator, method != 2, method != 1, d,
+                                                     progress);
                 },
                 title, made);
         });

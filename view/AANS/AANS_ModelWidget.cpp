@@ -29,53 +29,149 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace Velmora {
+
+struct AANS_ModelWidget::Opening {
+    std::shared_ptr<AANS_Model> model;
+    // Read by the worker (else the merge's model, taken as it is).
+    bool read = false;
+    std::string refusal;
+    int64_t memory = 0;
+    double coverageArea = 0;
+};
+
+namespace {
+
+// What the opening writes and works out on the model beside the window: the profile collection
+// the vertical-profile window reads, the check of the arrays' columns, and the description's
+// memory and coverage area.
+void prepareModel(AANS_Model& model, int64_t& memory, double& coverageArea)
+{
+    ElapsedTimer clock;
+    Table::range_print(model.m_shotTable, model.m_stationTable, "AANS_Residual", "AANS_ModelWidget");
+    Tools_AANS::verticalProfile_Create(&model, "H500", 100, 500);
+    clock.milli("AANS_ModelWidget time to make profile", true);
+    model.checkAllData();
+    memory = model.memory();
+    coverageArea = model.raypathCoverage_area_sqmiles();
+}
+
+// A progress bar that only says what runs: the window is greyed under it.
+QWidget* readingPanel(const QString& text)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    bar->setFormat(text);
+    bar->setTextVisible(true);
+    layout->addWidget(bar);
+    layout->addStretch(10);
+    return panel;
+}
+
+} // namespace
 
 AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
     : TomoMapWidget(std::move(merge), modelName, "AANS_ModelWidget")
 {
     m_mapCapturePrefix = "AANS_";
     m_windowCapturePrefix = "AANS_FULLSCREEN_";
-    ElapsedTimer clock;
     Errors::printLine("AANS_ModelWidget " + m_modelName);
-
-    if (m_merge)
-        m_model = m_merge->aans_get(m_modelName, false);
-    clock.milli("AANS_ModelWidget time to open model", true);
-
     addTitle("AANS");
-    if (!m_merge || !m_model) {
+    if (!m_merge) {
         addUnopenedNotice("AANS");
+        m_opening = false;
         return;
     }
 
-    Table::range_print(m_model->m_shotTable, m_model->m_stationTable, "AANS_Residual", "AANS_ModelWidget");
-    Tools_AANS::verticalProfile_Create(m_model.get(), "H500", 100, 500);
-    clock.milli("AANS_ModelWidget time to make profile", true);
-    m_model->checkAllData();
+    // Reading the model and preparing it grow with the model, so they run on a worker into an
+    // object of the worker's own: the window shows its title and a greyed bar meanwhile, every
+    // other window (and every window of a model the merge already holds) keeps drawing, and a
+    // window closed meanwhile gets nothing. A model the merge holds, whose folder is as it was
+    // read, is taken as it is and worked on only on the interface thread.
+    m_openPanel = readingPanel("Opening model " + Utf8::toQt(m_modelName));
+    addWidget(m_openPanel, 10);
+    const Program_Merge::AansSource source = m_merge->aans_source(m_modelName);
+    auto opening = std::make_shared<Opening>();
+    QPointer<AANS_ModelWidget> self(this);
+    WorkerRun::start(
+        this,
+        [source, opening] {
+            if (source.held) {
+                opening->model = source.held;
+                return;
+            }
+            ElapsedTimer clock;
+            auto model = Program_Merge::aans_read(source, opening->refusal);
+            clock.milli("AANS_ModelWidget time to open model", true);
+            if (!model)
+                return;
+            prepareModel(*model, opening->memory, opening->coverageArea);
+            opening->model = model;
+            opening->read = true;
+        },
+        [self, opening](std::exception_ptr failure) {
+            if (!self)
+                return;
+            if (failure) {
+                Errors::printLine("AANS_ModelWidget: the model could not be opened");
+                opening->model.reset();
+            }
+            self->finishOpening(*opening);
+        });
+}
+
+void AANS_ModelWidget::finishOpening(const Opening& opening)
+{
+    ElapsedTimer clock;
+    delete m_openPanel;
+    m_openPanel = nullptr;
+    m_opening = false;
+    m_model = opening.model;
+    if (!opening.refusal.empty())
+        Errors::printLine("AANS_ModelWidget: " + opening.refusal);
+    if (!m_model) {
+        addUnopenedNotice("AANS");
+        emit opened();
+        return;
+    }
+    m_merge->aans_install(m_modelName, m_model);
+    int64_t memory = opening.memory;
+    double coverageArea = opening.coverageArea;
+    // The merge's model is worked on here alone: other windows may be drawing it.
+    if (!opening.read)
+        prepareModel(*m_model, memory, coverageArea);
 
     m_analysisWidget = new AANS_AnalysisWidget(m_merge, m_model);
     m_analysisWidget->addSpacing(40);
-    m_analysisWidget->addPushButton("Reload all data", 0, this, SLOT(reloadCombos()));
+    m_analysisWidget->addPushButton("Reload all data", 0, this, SLOT(reloadAllModelData()));
     addWidget(m_analysisWidget, 0);
     addCaptureButtons(m_analysisWidget);
     connect(m_analysisWidget, &AANS_AnalysisWidget::dataModified, this, &AANS_ModelWidget::handleDataModified);
+    connect(m_analysisWidget, &AANS_AnalysisWidget::reloadModelList, this, &AANS_ModelWidget::reloadModelList);
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
     screenCapper()->ImageName = "AANS_";
 
     m_tabs = new QTabWidget;
-    addMapTab(createLeftWidget(), false, 20, true);
+    addMapTab(createLeftWidget(memory, coverageArea), false, 20, true);
 
-    m_profileWidget = new AANS_ProfileWidget(m_merge, m_modelName);
+    m_profileWidget = new AANS_ProfileWidget(m_merge, m_model, m_modelName);
     connect(m_profileWidget, &AANS_ProfileWidget::profileChanged, this, &AANS_ModelWidget::handleProfileModified);
     m_tabs->addTab(m_profileWidget, "Profile");
     m_pickQCWidget = new AANS_PickQCWidget(m_merge, m_model);
@@ -85,7 +181,8 @@ AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const s
     m_tabs->addTab(new GeometryWidget_Crossplot, "Crossplots");
     addWidget(m_tabs, 10);
 
-    // reload() sets the type controls' enabled state itself.
+    // reload() sets the type controls' enabled state itself; the model is as it was read, so
+    // the combos only list it.
     reloadCombos();
     reloadHistory();
     reload();
@@ -97,6 +194,17 @@ AANS_ModelWidget::AANS_ModelWidget(std::shared_ptr<Program_Merge> merge, const s
     clock.milli("AANS_ModelWidget time to make windows", true);
 
     attachHistogram();
+    emit opened();
+}
+
+void AANS_ModelWidget::installModel(const std::shared_ptr<AANS_Model>& model)
+{
+    m_model = model;
+    m_analysisWidget->setModel(model);
+    m_profileWidget->setModel(model);
+    m_pickQCWidget->setModel(model);
+    m_profileElevations.reset();
+    m_profileValues.reset();
 }
 
 AANS_ModelWidget::~AANS_ModelWidget() = default;
@@ -107,7 +215,7 @@ TomoPickQCWidget* AANS_ModelWidget::pickWindow() const { return m_pickQCWidget; 
 
 // ---- layout -----------------------------------------------------------------------------------
 
-QWidget* AANS_ModelWidget::createLeftWidget()
+QWidget* AANS_ModelWidget::createLeftWidget(int64_t memory, double coverageArea)
 {
     auto* display = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     addTrackRows(display);
@@ -126,7 +234,8 @@ QWidget* AANS_ModelWidget::createLeftWidget()
     m_comboFirst = grid->addLabelComboStringList("First elevation", 14, this, SLOT(reload()));
     m_comboSecond = grid->addLabelComboStringList("Second elevation", 15, this, SLOT(reload()));
     display->addPushButton("Reload plot", 0, this, SLOT(reload()));
-    display->addPushButton("Reload all combo boxes", 0, this, SLOT(reloadCombos()));
+    // The combos list what the model's files hold now: it is read again, as "Reload all data" reads it.
+    display->addPushButton("Reload all combo boxes", 0, this, SLOT(reloadAllModelData()));
 
     GridLayoutGroupBox* user = display->addGridLayoutGroupBox("User controls", 0, 3, 3);
     addMouseModeRow(user);
@@ -143,8 +252,8 @@ QWidget* AANS_ModelWidget::createLeftWidget()
          {"Node count, inline", QString::number(grid3->m_nodeCountX)},
          {"Node count, crossline", QString::number(grid3->m_nodeCountY)},
          {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
-         {"Approximate memory, MB", QString::number(static_cast<qlonglong>(m_model->memory() / 1000000))},
-         {"Raypath coverage area", number6(m_model->raypathCoverage_area_sqmiles())}});
+         {"Approximate memory, MB", QString::number(static_cast<qlonglong>(memory / 1000000))},
+         {"Raypath coverage area", number6(coverageArea)}});
 }
 
 // ---- reloads ----------------------------------------------------------------------------------
@@ -153,45 +262,90 @@ void AANS_ModelWidget::reloadCombos()
 {
     if (!m_model)
         return;
-    m_model->read_base();
-    m_model->threeD_read();
-    m_model->geom_reloadShotStation();
-
     std::vector<std::string> columns = Table::columns_intersection(m_model->m_shotTable, m_model->m_stationTable);
     std::sort(columns.begin(), columns.end());
     m_comboColumn->insertList(columns);
     std::vector<std::string> grids = m_model->grid_list();
     m_combo2D->insertList(grids);
+    const std::vector<std::string> volumes = m_model->threeD_List();
     for (ComboStringList* combo : {m_comboElevationVolume, m_comboDepthVolume, m_comboDifferenceVolume}) {
-        std::vector<std::string> volumes = m_model->threeD_List();
-        combo->insertList(volumes);
+        std::vector<std::string> list = volumes;
+        combo->insertList(list);
     }
+    const std::vector<std::string> levels = m_model->elevation_List();
     for (ComboStringList* combo : {m_comboElevation, m_comboFirst, m_comboSecond}) {
-        std::vector<std::string> levels = m_model->elevation_List();
-        combo->insertList(levels);
+        std::vector<std::string> list = levels;
+        combo->insertList(list);
     }
 }
 
 void AANS_ModelWidget::reloadAllModelData()
 {
-    if (!m_model)
+    if (!m_model || m_reading)
         return;
-    m_model->read_base();
-    m_model->geom_reloadShotStation();
-    reloadCombos();
+    // Read into an object of the worker's own, as at the opening: the windows drawing the model
+    // held now keep it until the handover.
+    Program_Merge::AansSource source = m_merge->aans_source(m_modelName);
+    source.held.reset();
+    m_reading = true;
+    struct Read {
+        std::shared_ptr<AANS_Model> model;
+        std::string refusal;
+    };
+    auto read = std::make_shared<Read>();
+    QPointer<AANS_ModelWidget> self(this);
+    WorkerRun::start(
+        this, [source, read] { read->model = Program_Merge::aans_read(source, read->refusal); },
+        [self, read](std::exception_ptr failure) {
+            if (!self)
+                return;
+            std::string why = read->refusal;
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    why = e.what();
+                } catch (...) {
+                    why = "unknown error";
+                }
+                read->model.reset();
+            }
+            self->finishReading(read->model, why);
+        });
 }
 
-void AANS_ModelWidget::handleDatabaseModified()
+void AANS_ModelWidget::finishReading(std::shared_ptr<AANS_Model> model, const std::string& why)
 {
-    reloadAllModelData();
+    m_reading = false;
+    if (!model) {
+        Errors::printLine("AANS_ModelWidget::reloadAllModelData: the model could not be read again" +
+                          (why.empty() ? std::string() : ": " + why));
+        QMessageBox box(QMessageBox::Warning, "Reload all data",
+                        Utf8::toQt("Model " + m_modelName + " could not be read again" +
+                                   (why.empty() ? std::string() : ": " + why) +
+                                   ".\nThe window keeps showing the model as it was read before."),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        emit reloaded();
+        return;
+    }
+    m_merge->aans_install(m_modelName, model);
+    installModel(model);
+    reloadCombos();
+    reloadHistory();
     reload();
+    emit reloaded();
 }
+
+void AANS_ModelWidget::handleDatabaseModified() { reloadAllModelData(); }
 
 void AANS_ModelWidget::handleDataModified()
 {
     if (!m_model)
         return;
-    // The map keeps what it shows until the user reloads it.
+    // The edit is in the model the window holds: the combos list it again, the map keeps what
+    // it shows until the user reloads it.
     reloadCombos();
     m_profileWidget->reloadCombo();
     m_profileWidget->reload();
@@ -233,11 +387,8 @@ std::shared_ptr<Array_Float_2D> AANS_ModelWidget::volumeValues(std::string& capt
         const std::string volume = Utf8::toStd(m_comboElevationVolume->currentText());
         const int k = m_comboElevation->currentIndex();
         captureName = "THREED_" + volume + "_" + Utf8::toStd(m_comboElevation->currentText());
-        if (!volume.empty() && k >= 0) {
-            auto array = m_model->threeD_Get(volume);
-            if (array && array->plane3_prep(k))
-                values = array->m_plane3;
-        }
+        if (!volume.empty() && k >= 0)
+            values = m_model->threeD_level(volume, k);
     } else if (m_radDifference->isChecked()) {
         const std::string volume = Utf8::toStd(m_comboDifferenceVolume->currentText());
         const int i = m_comboFirst->currentIndex();
@@ -245,14 +396,11 @@ std::shared_ptr<Array_Float_2D> AANS_ModelWidget::volumeValues(std::string& capt
         captureName = "DIFF_" + volume + "_" + Utf8::toStd(m_comboFirst->currentText()) + "_MINUS_" +
                       Utf8::toStd(m_comboSecond->currentText());
         if (!volume.empty() && i >= 0 && j >= 0) {
-            auto array = m_model->threeD_Get(volume);
-            // The volume caches one plane: the first is copied before the second is taken.
-            if (array && array->plane3_prep(i)) {
-                auto first = array->m_plane3->clone();
-                if (array->plane3_prep(j)) {
-                    first->add(array->m_plane3, -1);
-                    values = first;
-                }
+            auto first = m_model->threeD_level(volume, i);
+            auto second = m_model->threeD_level(volume, j);
+            if (first && second) {
+                first->add(second, -1);
+                values = first;
             }
         }
     }

@@ -7,7 +7,11 @@
 // locations, the shared profile line and the selection polygon on top; the right column shows the
 // vertical velocity profile under the cursor and the map's colour histogram. A change reported by
 // the analysis window refreshes the combos and the profile window; the map waits for its next
-// reload. A model that cannot be opened leaves a window with its title and one line saying so.
+// reload. The model is read on a worker, into an object of its own, and handed to the merge and
+// the window on the interface thread: until opened() the window shows its title and a greyed bar,
+// and may be closed. A model the merge holds, whose folder is as it was read, is taken as it is.
+// "Reload all data" reads the model again the same way, the window greyed meanwhile. A model that
+// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
 
 #include "Shared/TomoMapWidget.h"
 
@@ -35,6 +39,10 @@ public:
     ~AANS_ModelWidget() override;
 
     std::shared_ptr<AANS_Model> model() const { return m_model; }
+    // True until the model's reading has ended (opened, or found unopenable).
+    bool opening() const { return m_opening; }
+    // True while "Reload all data" reads the model again.
+    bool reading() const { return m_reading; }
     void vertProfile(double x, double y) override;
 
     static constexpr int ProfileSamples = 200;
@@ -61,18 +69,41 @@ public:
     std::shared_ptr<Array_Float_1D> m_profileElevations;
     std::shared_ptr<Array_Float_1D> m_profileValues;
 
+signals:
+    // The model's reading ended: the window is built, or says the model could not be opened.
+    void opened();
+    // A reading of "Reload all data" ended: the window shows the model read, or the one before
+    // when it could not be read.
+    void reloaded();
+    // The analysis row made a model: the lists of models are to be read again.
+    void reloadModelList();
+
 public slots:
     void clear_polygon();
     void handleDataModified();
     void handleProfileModified();
     void handleDatabaseModified();
+    // "Reload all data": the model read again on a worker, then shown in every part of the window.
     void reloadAllModelData();
+    // The combos filled again from the model the window holds.
     void reloadCombos() override;
     void handleUIH_LineDrag(UIH* sender) override;
     void handleUIH_Polygon(UIH* sender) override;
 
 private:
-    QWidget* createLeftWidget();
+    // What the opening's worker made beside the model.
+    struct Opening;
+    // On the interface thread once the worker ended (a null model: it could not be opened).
+    void finishOpening(const Opening& opening);
+    void finishReading(std::shared_ptr<AANS_Model> model, const std::string& why);
+    // The window and its sub-windows show this model from now on.
+    void installModel(const std::shared_ptr<AANS_Model>& model);
+    QWidget* createLeftWidget(int64_t memory, double coverageArea);
+
+    bool m_opening = true;
+    bool m_reading = false;
+    // The greyed bar shown while the model is read.
+    QWidget* m_openPanel = nullptr;
 
     std::shared_ptr<Model_Base> baseModel() const override;
     TomoPickQCWidget* pickWindow() const override;

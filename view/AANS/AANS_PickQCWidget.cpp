@@ -15,14 +15,19 @@ namespace Velmora {
 AANS_PickQCWidget::AANS_PickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model)
     : TomoPickQCWidget(std::move(merge), model, "7000"), m_model(std::move(model))
 {
-    if (m_model)
-        m_solver = std::make_shared<AANS_3D>(m_model);
     // The overlays (with the merge's polygon) are rebuilt before the map gets the model.
     m_overlaysBeforeModel = true;
     build();
 }
 
 AANS_PickQCWidget::~AANS_PickQCWidget() = default;
+
+void AANS_PickQCWidget::setModel(std::shared_ptr<AANS_Model> model)
+{
+    m_model = std::move(model);
+    m_solver.reset();
+    setModelBase(m_model);
+}
 
 int AANS_PickQCWidget::addPredictionOptions(GridLayoutWidget* grid, int row)
 {
@@ -42,6 +47,9 @@ void AANS_PickQCWidget::predict(const std::shared_ptr<Gather>& filtered)
     ++m_predictions;
     timer.milli(" AANS_PickQCWidget::filterGather() profile ", true);
     // Each 3-D prediction is a full first-arrival computation: only on request.
+    if ((m_firstOrder->isChecked() || m_secondOrder->isChecked()) &&
+        (!m_solver || m_solver->m_slowness != m_model->threeD_Get("Slowness")))
+        m_solver = std::make_shared<AANS_3D>(m_model);
     if (m_firstOrder->isChecked()) {
         m_solver->gather_predict_picks(filtered, "Predicted3D_1", true);
         ++m_predictions3D_1;

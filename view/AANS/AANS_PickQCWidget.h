@@ -23,8 +23,12 @@ public:
     AANS_PickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model);
     ~AANS_PickQCWidget() override;
 
+    // Another object of the same model from now on (one read again).
+    void setModel(std::shared_ptr<AANS_Model> model);
+
     std::shared_ptr<AANS_Model> m_model;
-    // The full 3-D solver on the model, kept for the window's life.
+    // The full 3-D solver on the model's slowness: made at the first 3-D prediction (it takes
+    // three times the slowness's memory), and again once the model holds another slowness array.
     std::shared_ptr<AANS_3D> m_solver;
     QCheckBox* m_firstOrder = nullptr;
     QCheckBox* m_secondOrder = nullptr;

@@ -55,10 +55,14 @@ void fireAlongSurface(AANS_Profile& profile)
 } // namespace
 
 AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName)
-    : TomoProfileWidget(std::move(merge), modelName)
+    : AANS_ProfileWidget(merge, merge ? merge->aans_get(modelName, false) : nullptr, modelName)
 {
-    if (m_merge)
-        m_model = m_merge->aans_get(modelName, false);
+}
+
+AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model,
+                                       const std::string& modelName)
+    : TomoProfileWidget(std::move(merge), modelName), m_model(std::move(model))
+{
     createWidget();
     if (!m_model)
         return;
@@ -113,6 +117,17 @@ void AANS_ProfileWidget::createWidget()
     }
     m_attributes.back()->tryToSelect("Time");
     addWidget(splitter, 10);
+    reload();
+}
+
+void AANS_ProfileWidget::setModel(std::shared_ptr<AANS_Model> model)
+{
+    if (!m_model || !model)
+        return;
+    m_model = std::move(model);
+    m_profile = m_model->profile_create(false);
+    m_detailProfile = m_model->profile_create(false);
+    reloadCombo();
     reload();
 }
 

@@ -25,9 +25,15 @@ class Program_Merge;
 class AANS_ProfileWidget : public TomoProfileWidget {
     Q_OBJECT
 public:
+    // The merge's model of that name.
     AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName);
+    // The model the caller holds (the workbench's own).
+    AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<AANS_Model> model,
+                       const std::string& modelName);
     ~AANS_ProfileWidget() override;
 
+    // Another object of the same model from now on (one read again): the sections follow it.
+    void setModel(std::shared_ptr<AANS_Model> model);
     // The attribute names the combos offer: the model's arrays, then "Time" and "VelocityIncrease".
     std::vector<std::string> attributes();
 

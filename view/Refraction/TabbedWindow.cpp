@@ -516,9 +516,9 @@ bool TabbedWindow::add_aans(std::shared_ptr<DataStore> options)
     if (placement == 0)
         return false;
     auto* display = new AANS_ModelWidget(m_merge, name);
-    // A model an import or an edit writes as a copy is listed at once.
-    if (display->m_analysisWidget)
-        connect(display->m_analysisWidget, &TomoAnalysisWidget::reloadModelList, this, &TabbedWindow::reload_menus);
+    // A model an import or an edit writes as a copy is listed at once (the window's row is made
+    // once its model is read, so the window passes the row's signal on).
+    connect(display, &AANS_ModelWidget::reloadModelList, this, &TabbedWindow::reload_menus);
     return placeModelDisplay(display, tab, ":Images/24x24_blkwht_volume.png", tab, placement);
 }
 

@@ -61,6 +61,13 @@ void TomoPickQCWidget::build()
     }
 }
 
+void TomoPickQCWidget::setModelBase(std::shared_ptr<Model_Base> model)
+{
+    m_modelBase = std::move(model);
+    if (m_map)
+        m_map->setModel(m_modelBase);
+}
+
 QWidget* TomoPickQCWidget::createLeftWidget()
 {
     auto* left = new QSplitter(Qt::Vertical);

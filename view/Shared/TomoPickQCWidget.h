@@ -84,6 +84,8 @@ protected:
     TomoPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_Base> model, const QString& maxOffset);
     // The columns and the merge's selection signals; the window calls it from its constructor.
     void build();
+    // Another object of the same model from now on (one read again); the next reload uses it.
+    void setModelBase(std::shared_ptr<Model_Base> model);
 
     // A predicted time series of the window beside "Predicted": its column, the difference
     // column, and the colour of both.

@@ -659,17 +659,7 @@ float Partial3D_Float::get_fractionalIndex(int32_t i, int32_t j, float x)
         Errors::handle(kMissing, __LINE__, kSource);
         return 0;
     }
-    if (x <= 0)
-        return c[0];
-    // Also NaN and values too large for an index: the last sample.
-    if (!(x < static_cast<float>(m_length3)))
-        return c[m_length3 - 1];
-    const int32_t n = static_cast<int32_t>(x);
-    if (n + 1 < m_length3 - 1) {
-        const float w = static_cast<float>(n + 1) - x;
-        return (1 - w) * c[n + 1] + w * c[n];
-    }
-    return c[m_length3 - 1];
+    return fractionalSample(c, m_length3, x, [](float v) { return v; });
 }
 
 // ---- Sizes and the compact copy ----

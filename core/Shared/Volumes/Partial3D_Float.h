@@ -81,6 +81,23 @@ public:
     float min(int32_t i, int32_t j, float fallback);
     float max(int32_t i, int32_t j, float fallback);
     float get_fractionalIndex(int32_t i, int32_t j, float x);
+    // A column's sample at fractional index x as get_fractionalIndex reads it, each sample taken
+    // through value() first (the velocity of a slowness, say).
+    template <typename Value>
+    static float fractionalSample(const float* c, int32_t length, float x, Value&& value)
+    {
+        if (x <= 0)
+            return value(c[0]);
+        // Also NaN and values too large for an index: the last sample.
+        if (!(x < static_cast<float>(length)))
+            return value(c[length - 1]);
+        const int32_t n = static_cast<int32_t>(x);
+        if (n + 1 < length - 1) {
+            const float w = static_cast<float>(n + 1) - x;
+            return (1 - w) * value(c[n + 1]) + w * value(c[n]);
+        }
+        return value(c[length - 1]);
+    }
     // Drops the column: freed when it was allocated alone, forgotten when it lies in a block
     // read from a record (freed with the volume). Never free a column through m_pData.
     void remove(int32_t i, int32_t j);

@@ -193,8 +193,12 @@ TEST(AansVerticalProfiles, LocationsOnMultiplesOfTheSpacing)
         EXPECT_FLOAT_EQ(e->get(11), 320);
         EXPECT_FLOAT_EQ(l->array_get("Velocity")->get(5), 2000);
         EXPECT_NEAR(l->array_get("Count")->get(11), 9, 1e-4);
-        EXPECT_TRUE(l->m_arrays.count("Weight"));
+        ASSERT_TRUE(l->m_arrays.count("Weight"));
+        EXPECT_EQ(l->array_get("Weight")->get(5), 0.0f);
     }
+    // The model had no weights: the profiles read zeros, and the model still has none.
+    EXPECT_EQ(m->m_threeD.count("Weight"), 0u);
+    EXPECT_FALSE(m->threeD_Exists("Weight"));
 }
 
 TEST(AansVerticalProfiles, EmptyModelAndRefusedArguments)

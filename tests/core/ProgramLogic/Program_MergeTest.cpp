@@ -1095,6 +1095,67 @@ TEST(Program_MergeRegistry, StacksOpenAsNewVolumesOnTheMergeTables)
     EXPECT_FALSE(fs::exists(p.merge("M") + "/Stacks/a"));
 }
 
+// A window's AANS model is read off the interface thread: the source names the merge's model only
+// while the folder is as that model was read, the read makes an object of its own and caches
+// nothing, and the install makes it the one the merge hands out.
+TEST(Program_MergeRegistry, AnAansSourceHoldsTheMergesModelOnlyWhileItsFolderIsAsItWasRead)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string path = m->aans_path("A");
+    fs::create_directories(path);
+    capture([&] { std::make_shared<AANS_Model>(path, "A", m->geometry_Shot(), m->geometry_Station(), smallGrid(), 5, 150, 20); });
+    // The first read of the new folder adds the columns its tables lack: a read that writes
+    // carries no stamp, and is not held as the folder is.
+    std::shared_ptr<AANS_Model> first;
+    capture([&] { first = AANS_Model::instance(path, m->geometry_Shot(), m->geometry_Station()); });
+    EXPECT_EQ(first->m_folderStamp, "");
+
+    Program_Merge::AansSource none = m->aans_source("None");
+    EXPECT_TRUE(none.path.empty());
+    std::string why;
+    EXPECT_FALSE(Program_Merge::aans_read(none, why));
+
+    // Nothing held yet: the read is an object of its own, and the merge still holds nothing.
+    Program_Merge::AansSource source = m->aans_source("A");
+    EXPECT_EQ(source.path, path);
+    EXPECT_EQ(source.shots, m->geometry_Shot());
+    EXPECT_FALSE(source.held);
+    std::shared_ptr<AANS_Model> read;
+    capture([&] { read = Program_Merge::aans_read(source, why); });
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->m_folderStamp, AANS_Model::folderStamp(path));
+    EXPECT_FALSE(m->aans_source("A").held);
+
+    capture([&] { m->aans_install("A", read); });
+    std::shared_ptr<AANS_Model> got;
+    capture([&] { got = m->aans_get("A", false); });
+    EXPECT_EQ(got, read);
+    EXPECT_EQ(m->aans_source("A").held, read);
+
+    // Written by another program: the source no longer names the held model, whose next read
+    // is an object of its own again; aans_get still hands out the held one.
+    {
+        std::shared_ptr<AANS_Model> other;
+        capture([&] {
+            other = AANS_Model::instance(path, m->geometry_Shot(), m->geometry_Station());
+            other->threeD_Get("Slowness")->put(0, 0, 0, 0.123f);
+            other->threeD_save();
+        });
+    }
+    source = m->aans_source("A");
+    EXPECT_FALSE(source.held);
+    std::shared_ptr<AANS_Model> again;
+    capture([&] { again = Program_Merge::aans_read(source, why); });
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, read);
+    EXPECT_FLOAT_EQ(again->threeD_Get("Slowness")->get(0, 0, 0), 0.123f);
+    capture([&] { got = m->aans_get("A", false); });
+    EXPECT_EQ(got, read);
+    capture([&] { m->aans_install("A", again); });
+    EXPECT_EQ(m->aans_source("A").held, again);
+}
+
 TEST(Program_MergeRegistry, VnsGetRenewsLocationsOnEveryCallAansGetLeavesThem)
 {
     Project p;

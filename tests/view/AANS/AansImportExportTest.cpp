@@ -2,12 +2,19 @@
 // and text volumes over the model grid or a CSV bin grid) and blending functions, driven through
 // their dialogs; the SEG-Y files are written and read back by segyio.
 
+#include "AansContents.h"
 #include "AansWorkbench.h"
+#include "FileContents.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "WorkerLatch.h"
 #include "ThreadOverride.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
+#include "AANS/AANS_Column.h"
+#include "AANS/AANS_Profile.h"
+#include "AANS/AANS_ProfileWidget.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/KeyNames.h"
@@ -36,6 +43,8 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -111,6 +120,29 @@ void writeVelocitySegy(const std::string& path, const std::string& map)
     dictionary.add("Trace", "CdpY", 184, DataType::Int32, DataType::Float64, 1, 0);
     ASSERT_TRUE(dictionary.saveCSV(map));
 }
+
+// The slowness of a filled section's middle column.
+std::vector<float> middleSlowness(AANS_Profile& section)
+{
+    auto values = section.ColumnList[static_cast<size_t>(section.NumColumnsUsed / 2)]->data_get("Slowness");
+    return std::vector<float>(values->m_data, values->m_data + values->m_length);
+}
+
+// A text import of the file into the window's own model, its closing message answered "OK",
+// started and held: its second worker, the interpolation, waits on the latch before it fills the
+// draft (started is false when it never got there).
+struct HeldTextImport {
+    WorkerLatch latch{2};
+    ModalDriver driver;
+    bool started = false;
+    HeldTextImport(AANS_ModelWidget* window, const std::string& file)
+    {
+        answerTextImport(driver, file);
+        driver.press("into model " + QString::fromStdString(window->m_modelName) + ".", "OK");
+        capture([&] { window->m_analysisWidget->menu_Import_Vel_ASCII(); });
+        started = QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000);
+    }
+};
 
 // Runs an import through its menu slot and waits for its end, its last message answered with "OK"
 // (the driver's step for it added here, after the dialog's steps).
@@ -214,6 +246,181 @@ TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrM
     EXPECT_EQ(b.w.snapshot(), original);
 }
 
+// An import that fails half-way (its fill done, its save cut by a full disk) leaves the model
+// the windows draw byte for byte as it was, and its folder too, and says so.
+TEST(AANS_Imports, AnImportThatFailsHalfWayLeavesTheModelAsItWas)
+{
+    for (const bool segy : {false, true}) {
+        SCOPED_TRACE(segy ? "SEG-Y" : "text");
+        AansWorkbench w;
+        ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+        SmallDisk disk(32 * 1024 * 1024);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why();
+        // The model's folder on the small disk, where the merge finds it.
+        const std::string folder = disk.str() + "/Area1";
+        std::filesystem::copy(w.modelPath(), folder, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(w.modelPath());
+        std::filesystem::create_directory_symlink(folder, w.modelPath());
+        const std::string dir = w.f.root + "/files";
+        std::filesystem::create_directories(dir);
+        const std::string points = dir + "/points.csv", volume = dir + "/v.sgy", map = dir + "/map.csv";
+        writeLatticePoints(points, 300, 0);
+        if (segy)
+            writeVelocitySegy(volume, map);
+
+        AansHost host(w.f.merge);
+        host.tabs.resize(1400, 900);
+        AANS_ModelWidget* window = nullptr;
+        capture([&] { window = host.add_aans("Area1"); });
+        ASSERT_TRUE(window->model());
+        const std::shared_ptr<AANS_Model> model = window->model();
+        const auto slowness = model->threeD_Get("Slowness");
+        const auto before = aansContents(*model);
+        const auto files = folderFiles(folder);
+        ASSERT_GT(files.at("threed.data").size(), 64u * 1024);
+        ASSERT_TRUE(disk.fillLeaving(16 * 1024));
+
+        QString said;
+        ModalDriver driver;
+        if (segy)
+            driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+                writeInPlace(d);
+                setField(d, "Select SEGY file", QString::fromStdString(volume));
+                setField(d, "Select header map", QString::fromStdString(map));
+                setField(d, "Surface elevation (ft/m)", "400");
+                setField(d, "Sample spacing (ft/m)", "10");
+            });
+        else
+            answerTextImport(driver, points);
+        driver.press("The import stopped", "OK", [&](QWidget* d) {
+            said = ModalDriver::titleOrText(d);
+            showAndGrab(d, segy ? "SegyImportStopped" : "TextImportStopped");
+        });
+        AANS_AnalysisWidget* bar = window->m_analysisWidget;
+        capture([&] { segy ? bar->menu_Import_Vel_Segy() : bar->menu_Import_Vel_ASCII(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+        driver.finish();
+        EXPECT_TRUE(said.contains("the model could not be saved")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith("The model is as it was before the import.")) << said.toStdString();
+        EXPECT_EQ(window->model(), model);
+        EXPECT_EQ(model->threeD_Get("Slowness"), slowness);
+        EXPECT_EQ(aansContents(*model), before);
+        disk.freeSpace();
+        EXPECT_EQ(folderFiles(folder), files);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().rfind(".ModelSave", 0), 0u) << entry.path();
+    }
+}
+
+// A profile window of the model, open beside the AANS window, draws the model as it was while the
+// import's worker fills its draft and after the worker has saved it, until the interface thread
+// hands the import over; then it draws the import.
+TEST(AANS_Imports, AProfileWindowDrawsTheModelAsItWasUntilTheImportIsHandedOver)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AansWorkbench& w = o.w;
+    AANS_ModelWidget* window = o.window;
+    std::unique_ptr<AANS_ProfileWidget> profile;
+    capture([&] { profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1"); });
+    ASSERT_EQ(profile->m_model, window->model());
+    profile->resize(1200, 900);
+    capture([&] { profile->ipc_line(300, 1200, 2100, 1200); });
+    ASSERT_TRUE(profile->m_profile->Valid);
+    const auto middle = [&] { return middleSlowness(*profile->m_profile); };
+    const std::vector<float> old = middle();
+    const QImage drawn = showAndGrab(profile.get(), "ProfileBeforeTheImport");
+
+    const std::string file = w.f.root + "/points.csv";
+    writeLatticePoints(file, 300, 200);
+    HeldTextImport held(window, file);
+    ASSERT_TRUE(held.started);
+    AANS_AnalysisWidget* bar = window->m_analysisWidget;
+    WorkerLatch& latch = held.latch;
+    ModalDriver& driver = held.driver;
+    capture([&] { profile->reload(); });
+    EXPECT_EQ(middle(), old);
+    EXPECT_EQ(showAndGrab(profile.get(), "ProfileWhileTheImportRuns"), drawn);
+
+    // The worker fills and saves the draft; its handover waits for the interface thread, which
+    // does not turn meanwhile.
+    latch.open();
+    for (int waited = 0; WorkerRun::running() > 0 && waited < 60000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(WorkerRun::running(), 0);
+    EXPECT_TRUE(bar->importing());
+    capture([&] { profile->reload(); });
+    EXPECT_EQ(middle(), old);
+    EXPECT_EQ(profile->grab().toImage().convertToFormat(QImage::Format_ARGB32), drawn);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+    latch.close();
+    capture([&] { profile->reload(); });
+    const std::vector<float> now = middle();
+    ASSERT_EQ(now.size(), old.size());
+    int imported = 0;
+    for (size_t k = 0; k < now.size(); ++k)
+        imported += std::fabs(now[k] - 0.25f) < 1e-3f && std::fabs(old[k] - 0.25f) > 1e-2f ? 1 : 0;
+    EXPECT_GT(imported, 10);
+    EXPECT_NE(showAndGrab(profile.get(), "ProfileAfterTheImport"), drawn);
+}
+
+// While the import's worker fills and saves its draft, a profile window and a second AANS window
+// of the model keep drawing it on the interface thread (the interface thread draws again and
+// again until the worker has ended, without turning its event loop): they draw the model as it
+// was. Run under ThreadSanitizer, no report.
+TEST(AANS_Imports, TheWindowsOfTheModelDrawWhileAnImportFillsItsDraft)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* window = nullptr;
+    AANS_ModelWidget* second = nullptr;
+    capture([&] {
+        window = host.add_aans("Area1");
+        second = host.add_aans("Area1");
+    });
+    ASSERT_TRUE(window->model());
+    ASSERT_EQ(second->model(), window->model());
+    capture([&] { second->m_radDepth->click(); });
+    std::unique_ptr<AANS_ProfileWidget> profile;
+    capture([&] { profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1"); });
+    capture([&] { profile->ipc_line(300, 1200, 2100, 1200); });
+    ASSERT_TRUE(profile->m_profile->Valid);
+    const auto middle = [&] { return middleSlowness(*profile->m_profile); };
+    const std::vector<float> old = middle();
+
+    const std::string file = w.f.root + "/points.csv";
+    writeLatticePoints(file, 100, 100);
+    HeldTextImport held(window, file);
+    ASSERT_TRUE(held.started);
+    AANS_AnalysisWidget* bar = window->m_analysisWidget;
+    WorkerLatch& latch = held.latch;
+    ModalDriver& driver = held.driver;
+    int drawnMeanwhile = 0;
+    bool asItWas = true;
+    capture([&] {
+        latch.open();
+        for (int n = 0; WorkerRun::running() > 0 && n < 100000; ++n) {
+            profile->reload();
+            second->reload();
+            asItWas = asItWas && middle() == old;
+            ++drawnMeanwhile;
+        }
+    });
+    EXPECT_GT(drawnMeanwhile, 0);
+    EXPECT_TRUE(asItWas);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->importing(); }, 60000));
+    driver.finish();
+    latch.close();
+    capture([&] { profile->reload(); });
+    EXPECT_NE(middle(), old);
+    EXPECT_NEAR(middle()[10], 0.25f, 1e-3f);
+}
+
 TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
 {
     Interpolator3D interpolator(100, 50, 10);
@@ -223,18 +430,10 @@ TEST(AANS_Imports, TextPointsKeepEveryFourFieldLineWhateverItsValue)
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
     const std::string file = b.dir + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     QSignalSpy modified(b.bar.get(), &AANS_AnalysisWidget::dataModified);
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); },
               "Read 972 points of points.csv into model Area1.");
     EXPECT_EQ(modified.count(), 1);
@@ -386,10 +585,7 @@ TEST(AANS_Imports, TextPointsGiveTheSameNodesOnAnyNumberOfThreads)
         CapOverride threads(cap);
         b.m().threeD_Get("Slowness")->clear(0.0f);
         ModalDriver driver;
-        driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-            writeInPlace(d);
-            setField(d, "Select ASCII file", QString::fromStdString(file));
-        });
+        answerTextImport(driver, file);
         runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_ASCII(); });
         std::vector<float> nodes;
         const auto s = b.m().threeD_Get("Slowness");

@@ -5,6 +5,7 @@
 #include "AansWorkbench.h"
 #include "Mouse.h"
 
+#include "AANS/AANS_3D.h"
 #include "AANS/AANS_PickQCWidget.h"
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
@@ -78,7 +79,8 @@ TEST(AANS_PickQCWidget, ThreeDimensionalPredictionsRunOnlyWhenTheirBoxesAreOn)
     AANS_PickQCWidget& w = *q.window;
     EXPECT_EQ(w.m_maxOffset->text(), "7000");
     EXPECT_EQ(w.m_pickVersion->currentText(), "Pick_User");
-    ASSERT_TRUE(w.m_solver);
+    // The 3-D solver takes three times the slowness's memory: made only for a 3-D prediction.
+    EXPECT_FALSE(w.m_solver);
 
     Captured c = q.clickShot(1050, 1050);
     ASSERT_TRUE(w.m_rawGather) << c.out;
@@ -94,6 +96,8 @@ TEST(AANS_PickQCWidget, ThreeDimensionalPredictionsRunOnlyWhenTheirBoxesAreOn)
     EXPECT_NE(c.out.find("AANS_PickQCWidget::filterGather() full 3d second order, fire  "), std::string::npos);
     EXPECT_NE(c.out.find("AANS_PickQCWidget::filterGather() full 3d second order, path   "), std::string::npos);
     EXPECT_EQ(c.out.find("AANS_PickQCWidget::filterGather() 3D 1 "), std::string::npos);
+    ASSERT_TRUE(w.m_solver);
+    EXPECT_EQ(w.m_solver->m_slowness, w.m_model->threeD_Get("Slowness"));
 
     // The second-order times lie near the picks: the model is a smooth gradient, so they are
     // real arrivals, not the -9999 of receivers off the grid.

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QtTest>
 
 #include <filesystem>
 #include <map>
@@ -100,15 +101,45 @@ inline void setField(QWidget* dialog, const QString& label, const QString& text)
         edit->setText(text);
 }
 
+// A text import's file: "x,y,z,velocity" on a lattice over the survey, every `step` from 0 to
+// 2400 each way, at the elevations from -1900 to 300 every zStep (at 0 alone when zStep is 0).
+inline void writeLatticePoints(const std::string& path, int step, int zStep, int velocity = 4000)
+{
+    std::string text;
+    for (int x = 0; x <= 2400; x += step)
+        for (int y = 0; y <= 2400; y += step)
+            for (int z = zStep > 0 ? -1900 : 0; z <= (zStep > 0 ? 300 : 0); z += zStep > 0 ? zStep : 1)
+                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + "," +
+                        std::to_string(velocity) + "\n";
+    writeText(path, text);
+}
+
+// The text import's dialog, answered for an import of the file into the window's own model.
+inline void answerTextImport(ModalDriver& driver, const std::string& file)
+{
+    driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Select ASCII file", QString::fromStdString(file));
+    });
+}
+
 // The project window's part: a workbench per model as a tab.
 class AansHost {
 public:
     explicit AansHost(std::shared_ptr<Velmora::Program_Merge> merge) : m_merge(std::move(merge)) {}
 
-    Velmora::AANS_ModelWidget* add_aans(const std::string& name)
+    // The tab, as the project window adds it, while its model is still being read.
+    Velmora::AANS_ModelWidget* open_aans(const std::string& name)
     {
         auto* window = new Velmora::AANS_ModelWidget(m_merge, name);
         tabs.addTab(window, QString::fromStdString("AANS - " + name));
+        return window;
+    }
+    // The tab once its model is read (or found unopenable).
+    Velmora::AANS_ModelWidget* add_aans(const std::string& name)
+    {
+        auto* window = open_aans(name);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000));
         return window;
     }
 

@@ -81,20 +81,12 @@ TEST(AansWorkbenchPath, ImportUpdateLineAndPickCheck)
     // Import velocities in place: the model changes, combos and profile window are refreshed,
     // the map waits for "Reload plot".
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     const int reloads = window->m_reloads;
     QSignalSpy profiles(window->m_profileWidget, &AANS_ProfileWidget::profileChanged);
     const auto before = w.snapshot();
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     QAction* import = menuEntry(window->m_analysisWidget, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     driver.press("into model Area1", "OK");
@@ -175,19 +167,12 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            for (int z = -1900; z <= 300; z += 200)
-                text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + ",4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 200);
     const auto before = w.snapshot();
 
-    // The interpolation's first look-up of the model waits for this lock, which the interface
-    // thread holds: the workers are held while the test looks at the window, and go on once the
-    // window is gone.
-    const std::shared_ptr<AANS_Model> model = window->model();
-    std::unique_lock<std::recursive_mutex> hold(model->m_mutex);
+    // The interpolation's worker (the import's second) waits on this latch, which the test
+    // opens once it has looked at the window and deleted it.
+    WorkerLatch hold(2);
     QPointer<AANS_ModelWidget> alive(window);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     QPushButton* modifications = nullptr;
@@ -214,19 +199,16 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
             picture = showAndGrab(&host.tabs, "ImportRunning");
             host.tabs.close();
             delete window;
-            hold.unlock();
+            hold.open();
         } else if (waited.elapsed() > 60000) {
             // Never seen: let the workers go so that the test ends and fails.
             seen = true;
-            hold.unlock();
+            hold.open();
         }
     });
     poll.start(5);
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");
     ASSERT_TRUE(import);
     capture([&] { import->trigger(); });
@@ -234,8 +216,7 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen && WorkerRun::running() == 0; }, 120000));
     driver.finish();
     poll.stop();
-    if (hold.owns_lock())
-        hold.unlock();
+    hold.close();
 
     ASSERT_TRUE(seen);
     EXPECT_FALSE(alive);
@@ -251,6 +232,11 @@ TEST(AansWorkbenchPath, TextImportHoldsTheWindowAndOutlivesItsDeletion)
     ASSERT_TRUE(reread.m_modelGrid->setNearestIndices(1200, 1200));
     const int i = reread.m_modelGrid->m_nearestIndexX, j = reread.m_modelGrid->m_nearestIndexY;
     EXPECT_NEAR(reread.threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
+    // The model the merge hands out took the import too, though its window went before the end.
+    QCoreApplication::processEvents();
+    const auto held = w.f.merge->aans_get("Area1", false);
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(held->threeD_Get("Slowness")->get(i, j, 20), 0.25, 1e-3);
 }
 
 // While an import's worker is held (on a latch the test opens only once the click was taken), the
@@ -277,11 +263,7 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
 
     const std::string file = w.f.root + "/points.csv";
-    std::string text;
-    for (int x = 0; x <= 2400; x += 300)
-        for (int y = 0; y <= 2400; y += 300)
-            text += std::to_string(x) + "," + std::to_string(y) + ",0,4000\n";
-    writeText(file, text);
+    writeLatticePoints(file, 300, 0);
 
     WorkerLatch latch;
 
@@ -290,10 +272,7 @@ TEST(AansWorkbenchPath, AnotherWindowTakesAClickWhileAnImportRuns)
         clickedWhileHeld = latch.entered() > 0 && !latch.isOpen();
     });
     ModalDriver driver;
-    driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
-        writeInPlace(d);
-        setField(d, "Select ASCII file", QString::fromStdString(file));
-    });
+    answerTextImport(driver, file);
     driver.press("Read 81 points of points.csv into model Area1.", "OK");
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     QAction* import = menuEntry(bar, "Import", "Import velocity from ASCII");

@@ -44,7 +44,9 @@ TEST(ProjectWindowAansImport, TheModelAnImportMakesIsListedAtOnce)
         driver.finish();
     }
     auto* window = qobject_cast<AANS_ModelWidget*>(w.m_tabsMain->currentWidget());
-    ASSERT_TRUE(window && window->m_analysisWidget);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->opening(); }, 60000));
+    ASSERT_TRUE(window->m_analysisWidget);
 
     const std::string file = p.f.root + "/points.txt";
     writeText(file, "0 0 0 2000\n100 0 -50 2100\n200 0 -100 2200\n");
