@@ -60,24 +60,28 @@ void addParts(const std::vector<const DelayTimeJob_BigData_Records*>& parts, int
     }
 }
 
-// A slice's sums of rows, N a record known when compiled, into the integer sums (N a row): each
-// in steps, unless it is beyond its limit in size (noted in `beyond`, per pick, and taken at the
-// limit) or not a number (0).
-template <int32_t N>
+// A slice's sums of rows, N a record known when compiled, into the integer sums (N a row), or
+// (Start) as them: each in steps, unless it is beyond its limit in size (noted in `beyond`, per
+// pick, and taken at the limit) or not a number (0).
+template <int32_t N, bool Start>
 void addSliceSums(const float* record, int64_t stride, int64_t rows, const DelayTimeJob_BigData_Records::Layout& layout,
                   const bool* skip, const double* limit, double picks, int64_t* out, double* beyond)
 {
     for (int64_t r = 0; r < rows; ++r, record += stride, out += N)
         for (int32_t k = 0; k < N; ++k) {
-            if (skip[k])
-                continue;
+            int64_t steps = 0;
             const double sum = record[layout.from[k]];
-            if (std::fabs(sum) <= limit[k]) [[likely]] {
-                out[k] += DelayTimeJob_FixedPoint::rounded(sum * layout.scale[k]);
+            if (skip[k]) {
+            } else if (std::fabs(sum) <= limit[k]) [[likely]] {
+                steps = DelayTimeJob_FixedPoint::rounded(sum * layout.scale[k]);
             } else if (std::isfinite(sum)) {
                 beyond[k] = std::max(beyond[k], std::fabs(sum) / picks);
-                out[k] += DelayTimeJob_FixedPoint::rounded(std::copysign(limit[k], sum) * layout.scale[k]);
+                steps = DelayTimeJob_FixedPoint::rounded(std::copysign(limit[k], sum) * layout.scale[k]);
             }
+            if constexpr (Start)
+                out[k] = steps;
+            else
+                out[k] += steps;
         }
 }
 
@@ -201,18 +205,16 @@ bool DelayTimeJob_BigData_Records::addSlice(const Layout& layout, uint64_t gener
         m_sumsLo = m_lo;
         m_sumsHi = m_lo;
     }
-    // The sums' rows made one stretch with the slice's: rows they reach anew start at zero.
+    // The sums' rows made one stretch with the slice's: rows they reach anew start at zero, and
+    // the first slice's start as its own.
     const int64_t w = m_stepStride;
-    const int64_t lo = m_sumsLo < m_sumsHi ? std::min(m_sumsLo, m_lo) : m_lo;
-    const int64_t hi = m_sumsLo < m_sumsHi ? std::max(m_sumsHi, m_hi) : m_hi;
-    for (int32_t b = 1; b <= m_branches; ++b) {
+    const bool start = !(m_sumsLo < m_sumsHi);
+    const int64_t lo = start ? m_lo : std::min(m_sumsLo, m_lo);
+    const int64_t hi = start ? m_hi : std::max(m_sumsHi, m_hi);
+    for (int32_t b = 1; b <= m_branches && !start; ++b) {
         int64_t* cells = m_steps + static_cast<int64_t>(b - 1) * m_rows * w;
-        if (m_sumsLo < m_sumsHi) {
-            std::fill(cells + lo * w, cells + m_sumsLo * w, int64_t(0));
-            std::fill(cells + m_sumsHi * w, cells + hi * w, int64_t(0));
-        } else {
-            std::fill(cells + lo * w, cells + hi * w, int64_t(0));
-        }
+        std::fill(cells + lo * w, cells + m_sumsLo * w, int64_t(0));
+        std::fill(cells + m_sumsHi * w, cells + hi * w, int64_t(0));
     }
     m_sumsLo = lo;
     m_sumsHi = hi;
@@ -230,22 +232,28 @@ bool DelayTimeJob_BigData_Records::addSlice(const Layout& layout, uint64_t gener
         const int64_t rows = m_hi - m_lo;
         switch (n) {
         case 1:
-            addSliceSums<1>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<1, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<1, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         case 2:
-            addSliceSums<2>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<2, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<2, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         case 3:
-            addSliceSums<3>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<3, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<3, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         case 4:
-            addSliceSums<4>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<4, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<4, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         case 5:
-            addSliceSums<5>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<5, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<5, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         case 6:
-            addSliceSums<6>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
+            start ? addSliceSums<6, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
+                  : addSliceSums<6, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
             break;
         default:
             break;

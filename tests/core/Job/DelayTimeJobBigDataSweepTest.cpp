@@ -12,6 +12,7 @@
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/DelayTime/DelayTimeJob_FixedPoint.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DT_Strings.h"
@@ -868,4 +869,56 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedAsOneExactTotalOnAnyThreadCount)
     DelayTimeJob_BigData_Rows shots, stations;
     capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations); });
     EXPECT_EQ(threads.threads(), 0);
+}
+
+// A pick three million seconds late gives its rows misfit sums far beyond what the sweep's
+// fixed point was made for: the sweep runs once more at a bound that holds them, so the job's
+// sums are the reference's in whole steps, not cut at the bound, the same bits on 1, 3 or 15
+// threads.
+TEST(DelayTimeJobBigDataSweep, SumsBeyondTheirBoundRunTheSweepAgainAtABoundThatHoldsThem)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    std::vector<std::vector<uint64_t>> results;
+    for (const int cap : {1, 3, 15}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        Sweeps f(5200, 3, false);
+        for (int64_t row = 0; row < f.workers[1]->m_rowCount; row += 50)
+            f.workers[1]->m_picks->putFloat(row, f.workers[1]->m_pickColumn, 3e9f);
+        for (auto& w : f.workers)
+            w->m_weightScale = 66.7;
+        f.ws->clearSums();
+        f.wr->clearSums();
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+        DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+        std::vector<RefSums> shotParts, stationParts;
+        float largest = 0;
+        for (auto& w : f.workers) {
+            Reference ref(*w, sh, st);
+            ref.computeDT(66.7, false);
+            EXPECT_EQ(std::memcmp(&w->m_sumError, &ref.sumError, sizeof(double)), 0);
+            for (int32_t r = 0; r < kShots; ++r)
+                largest = std::max(largest, ref.shots(DT_Sum::SumErr, 1, r));
+            shotParts.push_back(ref.shots);
+            stationParts.push_back(ref.stations);
+        }
+        // Far beyond a slice's picks times the misfits' own bound.
+        EXPECT_GT(largest, 1e9f);
+        EXPECT_GT(largest, 1800 * W::MisfitBound);
+        const Scales scales(shots.records(0));
+        EXPECT_LT(scales(DT_Sum::SumErr), DelayTimeJob_FixedPoint::scaleFor(5200, W::MisfitBound));
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
+        double most = 0;
+        for (int32_t r = 0; r < kShots; ++r)
+            most = std::max(most, f.ws->sum(DT_Sum::SumErr, 1, r));
+        EXPECT_GE(most, static_cast<double>(largest));
+        results.push_back(wrapperBits(*f.ws, allSlots()));
+        const auto more = wrapperBits(*f.wr, allSlots());
+        results.back().insert(results.back().end(), more.begin(), more.end());
+    }
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << k;
 }
