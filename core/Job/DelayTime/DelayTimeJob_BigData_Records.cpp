@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -84,6 +85,21 @@ void addSliceSums(const float* record, int64_t stride, int64_t rows, const Delay
                 out[k] += steps;
         }
 }
+
+// The adders above for 1 … MostSums sums, by their count.
+using SliceAdder = void (*)(const float*, int64_t, int64_t, const DelayTimeJob_BigData_Records::Layout&, const bool*,
+                            const double*, double, int64_t*, double*);
+template <bool Start>
+constexpr SliceAdder sliceAdders[] = {nullptr,
+                                      addSliceSums<1, Start>,
+                                      addSliceSums<2, Start>,
+                                      addSliceSums<3, Start>,
+                                      addSliceSums<4, Start>,
+                                      addSliceSums<5, Start>,
+                                      addSliceSums<6, Start>};
+using PartAdder = void (*)(const std::vector<const DelayTimeJob_BigData_Records*>&, int32_t, int64_t, int64_t, int64_t*);
+constexpr PartAdder partAdders[] = {nullptr, addParts<1>, addParts<2>, addParts<3>, addParts<4>, addParts<5>, addParts<6>};
+static_assert(std::size(partAdders) == DelayTimeJob_BigData_Records::MostSums + 1);
 
 } // namespace
 
@@ -230,34 +246,9 @@ bool DelayTimeJob_BigData_Records::addSlice(const Layout& layout, uint64_t gener
         const float* record = m_cells + (static_cast<int64_t>(b - 1) * m_rows + m_lo) * m_stride;
         int64_t* out = m_steps + (static_cast<int64_t>(b - 1) * m_rows + m_lo) * w;
         const int64_t rows = m_hi - m_lo;
-        switch (n) {
-        case 1:
-            start ? addSliceSums<1, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<1, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        case 2:
-            start ? addSliceSums<2, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<2, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        case 3:
-            start ? addSliceSums<3, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<3, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        case 4:
-            start ? addSliceSums<4, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<4, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        case 5:
-            start ? addSliceSums<5, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<5, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        case 6:
-            start ? addSliceSums<6, true>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond)
-                  : addSliceSums<6, false>(record, m_stride, rows, m_layout, skip, limit, most, out, m_beyond);
-            break;
-        default:
-            break;
-        }
+        if (n > 0)
+            (start ? sliceAdders<true> : sliceAdders<false>)[n](record, m_stride, rows, m_layout, skip, limit, most, out,
+                                                                m_beyond);
     }
     return true;
 }
@@ -302,25 +293,7 @@ void DelayTimeJob_BigData_Records::addInto(DT_TableWrapper_Merge& wrapper,
         std::fill_n(across, cells, 0);
         for (int32_t b = 1; b <= branches; ++b) {
             std::fill_n(sums, cells, 0);
-            switch (n) {
-            case 1:
-                addParts<1>(kept, b, from, to, sums);
-                break;
-            case 2:
-                addParts<2>(kept, b, from, to, sums);
-                break;
-            case 3:
-                addParts<3>(kept, b, from, to, sums);
-                break;
-            case 4:
-                addParts<4>(kept, b, from, to, sums);
-                break;
-            case 5:
-                addParts<5>(kept, b, from, to, sums);
-                break;
-            default:
-                addParts<6>(kept, b, from, to, sums);
-            }
+            partAdders[n](kept, b, from, to, sums);
             if (anyAcross)
                 for (size_t i = 0; i < cells; ++i)
                     across[i] += sums[i];
