@@ -985,6 +985,25 @@ std::pair<W*, double> openModelWindow(benchmark::State& state, Script& script, T
     return {window, paint};
 }
 
+// The end of a map window's display script, the same for the VNS and the AANS map: the 2-D array
+// again, every tab and back to the map, and "Reload all data", whose read runs on a worker: the
+// step lasts until it is in.
+template <class W>
+void backToTheArrayTabsAndReload(Script& script, W* window)
+{
+    script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
+    for (int tab = 1; tab < window->m_tabs->count(); ++tab)
+        script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
+    script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
+    script.step(
+        "reload all data",
+        [&] {
+            if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
+                reload->click();
+        },
+        [window] { return !window->reading(); });
+}
+
 // At the benchmark's model size and at 10 and 100 times its nodes (the argument).
 void BM_WindowStalls_vns_map(benchmark::State& state)
 {
@@ -1024,18 +1043,7 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
             for (int k = 1; k <= 5; ++k)
                 mouseMoveTo(window->m_plot->m_painter, pixelOf(window->m_plot, extent * k / 6, extent * k / 6));
         });
-        script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
-        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
-            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
-        script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
-        // The model is read again on a worker: the step lasts until it is in.
-        script.step(
-            "reload all data",
-            [&] {
-                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
-                    reload->click();
-            },
-            [window] { return !window->reading(); });
+        backToTheArrayTabsAndReload(script, window);
         state.counters["map_reloads"] = window->m_reloads;
         state.counters["nodes"] = double(vnsNodes(scale)) * vnsNodes(scale) * vnsLevels();
         script.report(state, "VNS map", paint);
@@ -1091,17 +1099,7 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
             window->m_radDifference->click();
             window->m_comboSecond->setCurrentIndex(std::max(0, levels - 1));
         });
-        script.step("back to the 2-D array", [&] { window->m_rad2D->click(); });
-        for (int tab = 1; tab < window->m_tabs->count(); ++tab)
-            script.step("tab " + window->m_tabs->tabText(tab).toStdString(), [&] { window->m_tabs->setCurrentIndex(tab); });
-        script.step("tab Map again", [&] { window->m_tabs->setCurrentIndex(0); });
-        script.step(
-            "reload all data",
-            [&] {
-                if (auto* reload = childWithText<QPushButton>(window, "Reload all data"))
-                    reload->click();
-            },
-            [window] { return !window->reading(); });
+        backToTheArrayTabsAndReload(script, window);
         const auto slowness = window->model()->threeD_Get("Slowness");
         const float before = slowness->get(nodes / 2, nodes / 2, aansLevels() / 2);
         ImportFiller filler(title, fields);

@@ -338,6 +338,31 @@ bool PickJournal::save(const std::string& path, const Entry& entry)
 
 // ---- settling at the opening ------------------------------------------------------------------
 
+// The run a journal names, from its first bytes alone: while an import writes, every opening of its
+// tables asks this, and the journal's cells (16 bytes a changed trace) are not read for it. False
+// when those bytes do not hold a journal's head.
+namespace {
+bool runOf(const std::string& path, std::string& token)
+{
+    constexpr uint64_t HeadBytes = 4096; // the magic and a token of at most 80 characters
+    const uint64_t length = std::min<uint64_t>(files().file_length(path), HeadBytes);
+    if (length < 8)
+        return false;
+    auto b = Buffer::instance(length);
+    if (!files().buffer_read_fill_buffer(path, 0, length, b, false))
+        return false;
+    Cursor c{*b};
+    const int64_t magic = c.int64();
+    if (magic == EarlierMagic)
+        token = std::to_string(c.int64());
+    else if (magic == JournalMagic)
+        token = c.text();
+    else
+        return false;
+    return c.ok;
+}
+} // namespace
+
 std::string PickJournal::settle(const std::string& folder)
 {
     const std::string path = journalOf(folder);
@@ -346,11 +371,13 @@ std::string PickJournal::settle(const std::string& folder)
         if (!present(path))
             return {};
         Entry e;
-        if (!read(path, e))
-            return damaged(path);
         // The folder leads to the writer's run record: a writer in another container is judged by it.
-        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
+        if (runOf(path, e.token) && QuandorFileSystem::run_tokenRuns(e.token, folder))
             return {}; // its writer settles it
+        if (!read(path, e))
+            return present(path) ? damaged(path) : std::string();
+        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
+            return {};
         const Members m{folder, e.table.folder};
         std::set<std::string> lockNeeded{folder};
         for (const std::string& f : e.folders)
@@ -525,9 +552,14 @@ std::string PickJournal::Writing::begin()
         // The journal names this run for whoever opens the table next, maybe on another machine
         // or in another container: the run's record lists the folder, so that its end shows there.
         QuandorFileSystem::run_noteFolder(m_tables[i].folder);
-        const Entry e{token, m_write, folders, m_tables[i]};
-        if (!save(journalOf(m_tables[i].folder), e)) {
-            const int error = errno;
+        // The table's changes go into the entry and back rather than being copied: at a million
+        // traces they are 16 MB.
+        const std::string journal = journalOf(m_tables[i].folder);
+        Entry e{token, m_write, folders, std::move(m_tables[i])};
+        const bool saved = save(journal, e);
+        const int error = errno;
+        m_tables[i] = std::move(e.table);
+        if (!saved) {
             m_failed = i;
             for (size_t k = 0; k < i; ++k)
                 dropFile(journalOf(m_tables[k].folder));
