@@ -922,3 +922,56 @@ TEST(DelayTimeJobBigDataSweep, SumsBeyondTheirBoundRunTheSweepAgainAtABoundThatH
     for (size_t k = 1; k < results.size(); ++k)
         EXPECT_TRUE(results[k] == results[0]) << k;
 }
+
+// A slice whose picks reach shots 10 to 14 and stations 100 to 149 only: its pass fills and keeps
+// the records of those rows alone, so that a thread's memory follows the rows its slices reach,
+// and its sums are still the reference's; a thread that takes it alone keeps integer sums of those
+// rows, one that takes both slices of every row the two reach.
+TEST(DelayTimeJobBigDataSweep, RecordsHoldTheRowsTheSlicesReach)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    Sweeps f(5200, 2, false);
+    W& narrow = *f.workers[0];
+    for (int64_t row = 0; row < narrow.m_rowCount; ++row) {
+        narrow.m_picks->putInt32(row, narrow.m_shotRowColumn, static_cast<int32_t>(10 + row % 5));
+        narrow.m_picks->putInt32(row, narrow.m_stationRowColumn, static_cast<int32_t>(100 + row % 50));
+    }
+    for (auto& w : f.workers)
+        w->m_weightScale = 66.7;
+    capture([&] { narrow.computeDT(); });
+    EXPECT_EQ(narrow.passRecords(true)->filledLo(), 10);
+    EXPECT_EQ(narrow.passRecords(true)->filledHi(), 15);
+    EXPECT_EQ(narrow.passRecords(false)->filledLo(), 100);
+    EXPECT_EQ(narrow.passRecords(false)->filledHi(), 150);
+    DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+    {
+        Reference ref(narrow, sh, st);
+        ref.computeDT(66.7, false);
+        EXPECT_GT(ref.pickCount, 1000.0);
+        expectWorkerSums(narrow, ref);
+    }
+    std::vector<RefSums> shotParts, stationParts;
+    for (auto& w : f.workers) {
+        Reference ref(*w, sh, st);
+        ref.computeDT(66.7, false);
+        shotParts.push_back(ref.shots);
+        stationParts.push_back(ref.stations);
+    }
+    for (const int cap : {2, 1}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        f.ws->clearSums();
+        f.wr->clearSums();
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+        const bool alone = std::min(cap, BoundedRunner::cap()) > 1;
+        EXPECT_EQ(shots.records(0).sumsLo(), alone ? 10 : 0);
+        EXPECT_EQ(shots.records(0).sumsHi(), alone ? 15 : kShots);
+        EXPECT_EQ(stations.records(0).sumsLo(), alone ? 100 : 0);
+        EXPECT_EQ(stations.records(0).sumsHi(), alone ? 150 : kStations);
+        const Scales scales(shots.records(0));
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
+    }
+}
