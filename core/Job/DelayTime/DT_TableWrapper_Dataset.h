@@ -8,7 +8,7 @@ class DT_TableWrapper_Merge;
 
 // One worker's view of a DT_TableWrapper_Merge: the merge wrapper's values, corrections and
 // geometry by address, read only during a sweep, and the wrapper itself, whose double sums the
-// sweep adds the worker's sums into once its slice is done. The view holds no sums of its own:
+// sweep adds the threads' sums of its workers into at its end. The view holds no sums of its own:
 // a worker's pass keeps them in the records of the thread it runs on
 // (DelayTimeJob_BigData_Records). The job keeps the merge wrapper alive longer than the view.
 class DT_TableWrapper_Dataset {

@@ -25,6 +25,7 @@
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -364,9 +365,10 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
                                     void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                                     DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread)
 {
+    using Records = DelayTimeJob_BigData_Records;
     // The crude pass reads positions: one packed copy for all workers, whose views all show the
-    // job's wrappers (a worker whose views differ packs its own). The other passes pack their own
-    // records of values and sums, in the records of the thread they run on.
+    // job's wrappers (a worker whose views differ packs its own). The other passes keep values
+    // and sums in the records of the thread they run on.
     const DelayTimeJob_BigData_Thread* first = workers.empty() ? nullptr : workers.front().get();
     const bool shared = pass == &DelayTimeJob_BigData_Thread::computeCrudeVelocities && first && first->m_shotData
         && first->m_stationData;
@@ -392,83 +394,121 @@ void DelayTimeJob_BigData::runSweep(DelayTimeJob_Pool& pool,
     // a pass walks whole to start and to end. A small merge runs its workers on fewer threads
     // than workers.
     int64_t work = 0;
+    DelayTimeJob_BigData_Thread::Share share;
     for (const auto& worker : workers) {
         worker->useRows(shared ? &shotRows : nullptr, shared ? &stationRows : nullptr);
         work += std::max<int64_t>(worker->m_rowCount, 0);
         work += worker->m_shotData ? std::max(worker->m_shotData->m_rowCount, 0) : 0;
         work += worker->m_stationData ? std::max(worker->m_stationData->m_rowCount, 0) : 0;
+        share.picks += std::max<int64_t>(worker->m_rowCount, 0);
     }
     const auto count = static_cast<int32_t>(workers.size());
     const int32_t threads = std::max(1, std::min(count, BoundedRunner::capFor(work, unitsPerThread)));
     shotRows.prepareThreads(threads);
     stationRows.prepareThreads(threads);
-    // The workers in rounds of one a thread, worker `begin` + t on thread t: each keeps its sums
-    // in its thread's records, which the round's end adds into the wrappers, worker after worker,
-    // before the next round takes them over. So each row's sum takes the workers' in worker order
-    // whatever the thread count, and the records are as many as the threads.
+    // The workers whose views show the first one's wrappers keep their sums in the records of
+    // the thread they run on; any other in records of its own.
+    DT_TableWrapper_Merge* const shotParent = first && first->m_shotData ? first->m_shotData->m_parent : nullptr;
+    DT_TableWrapper_Merge* const stationParent = first && first->m_stationData ? first->m_stationData->m_parent : nullptr;
+    const auto sharesRecords = [&](const DelayTimeJob_BigData_Thread& worker) {
+        return shotParent && stationParent && worker.m_shotData && worker.m_stationData
+            && worker.m_shotData->m_parent == shotParent && worker.m_stationData->m_parent == stationParent;
+    };
     std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
-    for (int32_t begin = 0; begin < count; begin += threads) {
-        const int32_t n = std::min(threads, count - begin);
-        pool.run(n, [&](int32_t t) {
-            DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
-            worker.useRecords(&shotRows.records(t), &stationRows.records(t));
-            // As the pool does for its tasks: every worker runs, the first exception goes on after.
-            try {
-                (worker.*pass)();
-            } catch (...) {
-                failures[static_cast<size_t>(begin + t)] = std::current_exception();
+    // Thread t takes workers t, t + threads, …, the same ones on every pass, so that its records
+    // touch the same rows pass after pass; as each slice ends, its sums go into the thread's
+    // integer sums of the sweep, which take them in any order to the same bits.
+    for (int attempt = 0;; ++attempt) {
+        share.generation = Records::newGeneration();
+        pool.run(threads, [&](int32_t t) {
+            for (int32_t k = t; k < count; k += threads) {
+                DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(k)];
+                if (sharesRecords(worker))
+                    worker.useRecords(&shotRows.records(t), &stationRows.records(t), &share);
+                else
+                    worker.useRecords(nullptr, nullptr, &share);
+                // As the pool does for its tasks: every worker runs, the first exception goes on after.
+                try {
+                    (worker.*pass)();
+                    if (!worker.addPassSums())
+                        throw std::logic_error("the workers of one sweep keep different sums");
+                } catch (...) {
+                    failures[static_cast<size_t>(k)] = std::current_exception();
+                }
             }
         });
-        addRoundSums(pool, workers, begin, n, failures, shotRows, stationRows, unitsPerThread);
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        // A slice's sum beyond its bound was taken at the bound: the sweep is made once more at
+        // bounds that hold every one. Which those are follows from the picks and the values
+        // alone, so the sums are the same on any thread count either way.
+        bool beyond = false;
+        const auto raise = [&](const Records* records) {
+            if (!records)
+                return;
+            for (const Records::Target& target : records->layout().targets)
+                if (records->beyond(target.sum) > 0 && target.slot >= 0 && target.slot < DT_TableWrapper_Merge::SumCount) {
+                    double& least = share.leastBound[target.slot];
+                    least = std::max(least, records->beyond(target.sum));
+                    beyond = true;
+                }
+        };
+        for (int32_t t = 0; t < threads; ++t)
+            for (const Records* records : {&shotRows.records(t), &stationRows.records(t)})
+                if (records->generation() == share.generation)
+                    raise(records);
+        for (const auto& worker : workers)
+            if (!sharesRecords(*worker) && worker->passKeptSums()) {
+                raise(worker->passRecords(true));
+                raise(worker->passRecords(false));
+            }
+        if (!beyond || attempt > 0)
+            break;
     }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    addSweepSums(pool, workers, share.generation, shotRows, stationRows, threads, unitsPerThread);
+    // A worker whose views show other wrappers adds its own sums into them.
+    for (const auto& worker : workers)
+        if (!sharesRecords(*worker) && worker->passKeptSums() && worker->m_shotData->m_parent
+            && worker->m_stationData->m_parent) {
+            Records::addInto(*worker->m_shotData->m_parent, {worker->passRecords(true)}, 0, worker->m_shotData->m_rowCount);
+            Records::addInto(*worker->m_stationData->m_parent, {worker->passRecords(false)}, 0,
+                             worker->m_stationData->m_rowCount);
+        }
 }
 
-void DelayTimeJob_BigData::addRoundSums(DelayTimeJob_Pool& pool,
+void DelayTimeJob_BigData::addSweepSums(DelayTimeJob_Pool& pool,
                                         const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
-                                        int32_t begin, int32_t n, const std::vector<std::exception_ptr>& failures,
-                                        DelayTimeJob_BigData_Rows& shotRows, DelayTimeJob_BigData_Rows& stationRows,
-                                        int64_t unitsPerThread)
+                                        uint64_t generation, DelayTimeJob_BigData_Rows& shotRows,
+                                        DelayTimeJob_BigData_Rows& stationRows, int32_t threads, int64_t unitsPerThread)
 {
-    const auto kept = [&](int32_t t) {
-        const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
-        return worker.passKeptSums() && !failures[static_cast<size_t>(begin + t)] && worker.m_shotData
-            && worker.m_stationData && worker.m_shotData->m_parent && worker.m_stationData->m_parent;
-    };
-    int64_t work = 0, most = 1;
-    for (int32_t t = 0; t < n; ++t) {
-        if (!kept(t))
-            continue;
-        const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
-        const int64_t shots = shotRows.records(t).rows(), stations = stationRows.records(t).rows();
-        const int64_t sums = static_cast<int64_t>(worker.passSlots().size()) + (worker.passGeometry() ? 3 : 0);
-        work += (shots + stations) * std::max(shotRows.records(t).branches(), 1) * sums;
-        most = std::max({most, shots, stations});
-    }
-    if (work == 0)
-        return;
-    // Rows shared out in blocks: between sweeps, with every worker's sums on every row, one thread
-    // alone would keep the others idle for a good part of a pass.
-    const auto threads = static_cast<int32_t>(std::min<int64_t>(BoundedRunner::capFor(work, unitsPerThread), most));
-    pool.run(threads, [&](int32_t a) {
-        for (int32_t t = 0; t < n; ++t) {
-            if (!kept(t))
-                continue;
-            const DelayTimeJob_BigData_Thread& worker = *workers[static_cast<size_t>(begin + t)];
-            const auto& sumSlots = worker.passSlots();
-            const auto slotCount = static_cast<int32_t>(sumSlots.size());
-            for (const auto& [records, view] : {std::pair{&shotRows.records(t), worker.m_shotData.get()},
-                                                std::pair{&stationRows.records(t), worker.m_stationData.get()}}) {
-                const int64_t rows = records->rows();
-                const int64_t from = rows * a / threads, to = rows * (a + 1) / threads;
-                records->addInto(*view->m_parent, sumSlots.data(), slotCount, 4, records->branches(), from, to);
-                if (worker.passGeometry())
-                    records->addInto(*view->m_parent, DelayTimeJob_BigData_Thread::GeometrySlots, 3, 4 + worker.passWidth(),
-                                     1, from, to);
-            }
+    // The integer sums of the threads that took a worker with sums in this sweep.
+    std::vector<const DelayTimeJob_BigData_Records*> shots, stations;
+    for (int32_t t = 0; t < threads; ++t) {
+        const DelayTimeJob_BigData_Records& s = shotRows.records(t);
+        const DelayTimeJob_BigData_Records& r = stationRows.records(t);
+        if (s.generation() == generation && r.generation() == generation && s.layout().sums > 0) {
+            shots.push_back(&s);
+            stations.push_back(&r);
         }
+    }
+    const DelayTimeJob_BigData_Thread* first = workers.empty() ? nullptr : workers.front().get();
+    if (shots.empty() || !first || !first->m_shotData || !first->m_stationData || !first->m_shotData->m_parent
+        || !first->m_stationData->m_parent)
+        return;
+    DT_TableWrapper_Merge& shotWrapper = *first->m_shotData->m_parent;
+    DT_TableWrapper_Merge& stationWrapper = *first->m_stationData->m_parent;
+    const int64_t shotCount = shots.front()->rows(), stationCount = stations.front()->rows();
+    const int64_t work = (shotCount + stationCount) * std::max(shots.front()->branches(), 1)
+        * shots.front()->layout().sums * static_cast<int64_t>(shots.size());
+    // Rows shared out in blocks: with every thread's sums on every row, one thread alone would
+    // keep the others idle for a good part of a pass.
+    const auto adders = static_cast<int32_t>(std::max<int64_t>(
+        1, std::min<int64_t>(BoundedRunner::capFor(work, unitsPerThread), std::max(shotCount, stationCount))));
+    pool.run(adders, [&](int32_t a) {
+        DelayTimeJob_BigData_Records::addInto(shotWrapper, shots, shotCount * a / adders, shotCount * (a + 1) / adders);
+        DelayTimeJob_BigData_Records::addInto(stationWrapper, stations, stationCount * a / adders,
+                                              stationCount * (a + 1) / adders);
     });
 }
 

@@ -98,15 +98,15 @@ public:
     // One pass of every worker on the pool's threads; for the crude pass the shot and station
     // positions are packed into the given copies first. The threads are as many as the work
     // gives (BoundedRunner::capFor), counted in picks and shot and station rows of all workers,
-    // with at least unitsPerThread each, and at most one per worker. The workers run in rounds,
-    // worker k + t on thread t, each keeping its sums in its thread's records of the given rows
-    // (DelayTimeJob_BigData_Rows::records); as a round ends, its workers' sums are added into the
-    // wrappers their views show, worker after worker for every row (the rows shared out among the
-    // threads), before the next round fills the records again. Whatever the thread count, each
-    // row's double sum takes every worker's single-precision sum in worker order, the same bits,
-    // and the records are as many as the threads, not as the workers. The caller clears the
-    // wrappers' sums the pass keeps beforehand. A worker's exception is passed on once every
-    // worker ran (the first worker's first).
+    // with at least unitsPerThread each, and at most one per worker. Each thread takes the next
+    // worker as soon as it is free and keeps the sums of every worker it takes in its own
+    // records of the given rows (DelayTimeJob_BigData_Rows::records), in fixed point: after the
+    // pass the threads' sums are added into the wrappers the workers' views show, as integers
+    // first, so each row's double sum is the same bits whatever the thread count and whichever
+    // thread took which worker, and the records are as many as the threads, not as the workers.
+    // A term beyond its sum's bound makes the sweep run once more at a bound that holds it.
+    // The caller clears the wrappers' sums the pass keeps beforehand. A worker's exception is
+    // passed on once every worker ran (the first worker's first), and no sums are added then.
     static void runSweep(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
                          void (DelayTimeJob_BigData_Thread::*pass)(), DelayTimeJob_BigData_Rows& shotRows,
                          DelayTimeJob_BigData_Rows& stationRows, int64_t unitsPerThread = SweepUnitsPerThread);
@@ -171,12 +171,11 @@ private:
     void reloadWrappers();
     // Runs one pass on every worker; false once a worker has met a fatal condition.
     bool sweep(void (DelayTimeJob_BigData_Thread::*pass)());
-    // The sums of workers begin … begin + n − 1, which ran on threads 0 … n − 1 (those that kept
-    // sums and threw nothing), into their wrappers in worker order.
-    static void addRoundSums(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
-                             int32_t begin, int32_t n, const std::vector<std::exception_ptr>& failures,
-                             DelayTimeJob_BigData_Rows& shotRows, DelayTimeJob_BigData_Rows& stationRows,
-                             int64_t unitsPerThread);
+    // The sums of the threads' records of the sweep `generation` into the wrappers the first
+    // worker's views show, the rows shared out among the pool's threads.
+    static void addSweepSums(DelayTimeJob_Pool& pool, const std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>>& workers,
+                             uint64_t generation, DelayTimeJob_BigData_Rows& shotRows,
+                             DelayTimeJob_BigData_Rows& stationRows, int32_t threads, int64_t unitsPerThread);
     double workerAverage(const char* caller);
     // The misfit the standard velocity pass would report for the velocities as they are.
     double standardVelocityMisfit();

@@ -2,7 +2,9 @@
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
+#include "Job/DelayTime/DT_TableWrapper_Merge.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/DelayTime/DelayTimeJob_FixedPoint.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -16,6 +18,8 @@
 #include <utility>
 
 namespace Velmora {
+
+static_assert(DelayTimeJob_BigData_Thread::SumSlots == DT_TableWrapper_Merge::SumCount);
 
 namespace {
 
@@ -126,6 +130,8 @@ void DelayTimeJob_BigData_Thread::prepColumns()
     m_pickColumn = m_picks->column_index("Pick");
     m_rowCount = m_picks->m_totalRows;
     // The slice may have changed: the next pass reads it again.
+    m_shotLo = m_stationLo = 0;
+    m_shotHi = m_stationHi = INT64_MAX;
     m_pickCacheTried = false;
     m_pickCached = false;
     m_pickCache = PickCache();
@@ -134,7 +140,8 @@ void DelayTimeJob_BigData_Thread::prepColumns()
 float DelayTimeJob_BigData_Thread::recordSum(const DelayTimeJob_BigData_Records* records, int32_t slot, int32_t branch,
                                              int64_t row) const
 {
-    if (!m_passKept || !records || branch < 1 || branch > records->branches() || row < 0 || row >= records->rows())
+    if (!m_passKept || !records || branch < 1 || branch > records->branches() || row < records->filledLo()
+        || row >= records->filledHi())
         return 0;
     int32_t at = -1;
     for (size_t k = 0; k < m_passSlots.size(); ++k)
@@ -201,6 +208,13 @@ void DelayTimeJob_BigData_Thread::prepPicks()
     c.az.resize(n);
     c.t.resize(n);
     decodeRows(0, m_rowCount, c.s.data(), c.r.data(), c.b.data(), c.x.data(), c.az.data(), c.t.data());
+    // The rows the picks reach: a pass fills and sums the records of those alone.
+    const auto [shotLo, shotHi] = std::minmax_element(c.s.begin(), c.s.end());
+    const auto [stationLo, stationHi] = std::minmax_element(c.r.begin(), c.r.end());
+    m_shotLo = *shotLo;
+    m_shotHi = static_cast<int64_t>(*shotHi) + 1;
+    m_stationLo = *stationLo;
+    m_stationHi = static_cast<int64_t>(*stationHi) + 1;
     c.narrow = narrowRows(c.s, c.s16, c.sBase) && narrowRows(c.r, c.r16, c.rBase);
     if (c.narrow) {
         std::vector<int32_t>().swap(c.s);
@@ -304,8 +318,8 @@ void DelayTimeJob_BigData_Thread::startCells(int32_t width)
     m_stride = 4 + (sums + 3) / 4 * 4;
     DelayTimeJob_BigData_Records& shots = m_shotRecords ? *m_shotRecords : m_ownShotRecords;
     DelayTimeJob_BigData_Records& stations = m_stationRecords ? *m_stationRecords : m_ownStationRecords;
-    m_shotCells = shots.fill(*m_shotData, m_branches, m_stride);
-    m_stationCells = stations.fill(*m_stationData, m_branches, m_stride);
+    m_shotCells = shots.fill(*m_shotData, m_branches, m_stride, m_shotLo, m_shotHi);
+    m_stationCells = stations.fill(*m_stationData, m_branches, m_stride, m_stationLo, m_stationHi);
     m_shotKilled = shots.killedBits();
     m_stationKilled = stations.killedBits();
     m_shotFilled = &shots;
@@ -329,8 +343,54 @@ void DelayTimeJob_BigData_Thread::solvePicks(Body&& body)
     }
 }
 
-bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width,
-                                            bool geometry)
+void DelayTimeJob_BigData_Thread::makeLayout(const std::vector<double>& bounds)
+{
+    using Records = DelayTimeJob_BigData_Records;
+    // Each row's sum takes at most one term of each pick of the sweep: none of them overflows.
+    const int64_t picks = m_share ? m_share->picks : std::max<int64_t>(m_rowCount, 0);
+    m_layout = Records::Layout();
+    Records::Layout& layout = m_layout;
+    const auto keep = [&](int32_t slot, int32_t from, double bound, bool branchOne) {
+        const int32_t k = layout.sums++;
+        const double least = m_share && slot >= 0 && slot < SumSlots ? m_share->leastBound[slot] : 0;
+        layout.from[k] = from;
+        layout.branchOne[k] = branchOne;
+        layout.bound[k] = bound > 0 ? std::max(bound, least) : 0;
+        // A count's terms are 1: whole steps.
+        layout.scale[k] = bound > 0 ? DelayTimeJob_FixedPoint::scaleFor(picks, layout.bound[k]) : 1;
+        layout.targets.push_back({k, slot, branchOne, false});
+        return k;
+    };
+    int32_t count = -1;
+    for (size_t k = 0; k < m_passSlots.size() && k < bounds.size(); ++k)
+        if (bounds[k] >= 0 && layout.sums < Records::MostSums) {
+            const int32_t at = keep(m_passSlots[k], 4 + static_cast<int32_t>(k), bounds[k], false);
+            if (m_passSlots[k] == DT_Sum::Count)
+                count = at;
+        }
+    for (size_t k = 0; k < m_passSlots.size() && k < bounds.size(); ++k)
+        if (bounds[k] == SameAsCount && count >= 0)
+            layout.targets.push_back({count, m_passSlots[k], false, false});
+    if (m_passGeometry && count >= 0 && layout.sums + 2 <= Records::MostSums) {
+        keep(DT_Sum::GeomX, 4 + m_width, DistanceBound, true);
+        keep(DT_Sum::GeomY, 4 + m_width + 1, DistanceBound, true);
+        // Every pick counted adds to its ends' geometry sums once: their count is the row's
+        // count over its branches.
+        layout.targets.push_back({count, DT_Sum::GeomN, true, true});
+    }
+}
+
+bool DelayTimeJob_BigData_Thread::addPassSums()
+{
+    if (!m_passKept || !m_shotFilled || !m_stationFilled)
+        return true;
+    const uint64_t generation = m_share ? m_share->generation : 0;
+    return m_shotFilled->addSlice(m_layout, generation, m_rowCount)
+        && m_stationFilled->addSlice(m_layout, generation, m_rowCount);
+}
+
+bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_list<int32_t> slots,
+                                            std::initializer_list<double> bounds, int32_t width, bool geometry)
 {
     m_sumError = 0;
     m_sumWeight = 0;
@@ -342,6 +402,8 @@ bool DelayTimeJob_BigData_Thread::startPass(double pickCount, std::initializer_l
     m_passSlots.assign(slots.begin(), slots.end());
     m_passGeometry = geometry;
     prepPicks();
+    m_width = width;
+    makeLayout(std::vector<double>(bounds));
     m_branches = std::min(m_shotData->m_branchCount, m_stationData->m_branchCount);
     startCells(width);
     m_passKept = !m_passSlots.empty() || m_passGeometry;
@@ -377,7 +439,9 @@ inline bool DelayTimeJob_BigData_Thread::velocityResidue(const PickRow& p, doubl
 
 void DelayTimeJob_BigData_Thread::computeDT()
 {
-    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, 4, m_lastIteration))
+    // A weight is at most 1, a weighted estimate at most 2000 ms.
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumErr}, {Count, 1, 2000, MisfitBound}, 4,
+                   m_lastIteration))
         return;
     const double scale = m_weightScale;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
@@ -404,7 +468,8 @@ void DelayTimeJob_BigData_Thread::computeDT()
 
 void DelayTimeJob_BigData_Thread::computeV_UseShtStation()
 {
-    if (!startPass(1e-10, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr}, 4))
+    // A weight is at most 1, a weighted estimate at most 26000.
+    if (!startPass(1e-10, {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumV, DT_Sum::SumErr}, {Count, 1, 26000, MisfitBound}, 4))
         return;
     const double scale = m_weightScale;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
@@ -445,11 +510,12 @@ inline void addGradSample(float* s, double v, double e, double w, double x)
 
 void DelayTimeJob_BigData_Thread::computeV_Gradient()
 {
-    // Records of the slots Count … SumX, in slot order (SumDT stays at zero).
+    // Records of the slots Count … SumX, in slot order (SumDT stays at zero, every weight is 1);
+    // a misfit below 0.05 s and its error below 50 ms.
     if (!startPass(0,
                    {DT_Sum::Count, DT_Sum::SumW, DT_Sum::SumDT, DT_Sum::SumV, DT_Sum::SumErr, DT_Sum::SumXV,
                     DT_Sum::SumXX, DT_Sum::SumX},
-                   8))
+                   {Count, SameAsCount, Zero, 0.05, 50, 0.05 * DistanceBound, DistanceBound * DistanceBound, DistanceBound}, 8))
         return;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         double residue = 0;
@@ -470,7 +536,7 @@ void DelayTimeJob_BigData_Thread::computeV_Gradient()
 
 void DelayTimeJob_BigData_Thread::computeQuality()
 {
-    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumErr}, 2, true))
+    if (!startPass(0, {DT_Sum::Count, DT_Sum::SumErr}, {Count, MisfitBound}, 2, true))
         return;
     solvePicks([&](const PickRow& p, float* shot, float* station) {
         // The picks the least-squares passes take, and of those the ones their misfit counts.
@@ -495,7 +561,7 @@ void DelayTimeJob_BigData_Thread::computeQuality()
 void DelayTimeJob_BigData_Thread::collectSolvePicks()
 {
     m_solvePicks = DelayTimeJob_LeastSquares::Slice();
-    if (!startPass(0, {}, 0))
+    if (!startPass(0, {}, {}, 0))
         return;
     DelayTimeJob_LeastSquares::Slice& out = m_solvePicks;
     // No pick more than the worker's rows: reserved once, the vectors never grow to twice that.

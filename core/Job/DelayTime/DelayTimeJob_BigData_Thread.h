@@ -24,9 +24,10 @@ class VelocityGrid_DT;
 // on (useRecords; its own when it runs alone). Its scratch folder goes with it.
 // A pass reads its picks from memory or through a small window in chunks, and each pick end from
 // one record holding the row's values and compact sums in single precision, which take the adds
-// in pick order; the sweep adds them into the job's double sums when the slice is done, slice
-// after slice (DelayTimeJob_BigData::runSweep), so every sum is bit for bit the same whichever
-// thread ran the slice.
+// in pick order, for the rows its picks reach; as the pass ends, the sweep adds them into the
+// thread's integer sums of the sweep (addPassSums), which it adds into the job's double sums at
+// its end (DelayTimeJob_BigData::runSweep): every sum is the same bits whichever thread ran
+// which slice.
 class DelayTimeJob_BigData_Thread {
 public:
     DelayTimeJob_BigData_Thread();
@@ -62,13 +63,36 @@ public:
         m_sharedShotRows = shots;
         m_sharedStationRows = stations;
     }
-    // The records of the thread the next pass runs on (nullptr: the worker's own, for a worker
-    // run alone).
-    void useRecords(DelayTimeJob_BigData_Records* shots, DelayTimeJob_BigData_Records* stations)
+    // What the workers of one sweep share: the sweep's generation of integer sums, the picks of
+    // all its workers, which bound the terms a row's sums can take, and per sum slot a least
+    // bound of a term's size (0: the pass's own), which a sweep made again raises.
+    static constexpr int32_t SumSlots = 12; // the job's (DT_TableWrapper_Merge::SumCount)
+    struct Share {
+        uint64_t generation = 0;
+        int64_t picks = 0;
+        double leastBound[SumSlots] = {};
+    };
+    // The records of the thread the next pass runs on and the sweep's share (nullptr: the
+    // worker's own records, and the scales of its slice alone).
+    void useRecords(DelayTimeJob_BigData_Records* shots, DelayTimeJob_BigData_Records* stations,
+                    const Share* share = nullptr)
     {
         m_shotRecords = shots;
         m_stationRecords = stations;
+        m_share = share;
     }
+    // The sums the last pass kept, added into the integer sums of its records' generation (that
+    // of the share it ran with); false when the records' integer sums are of another layout.
+    bool addPassSums();
+    // The records the last pass wrote its shot or station sums into, and how their integer
+    // sums go into the job's.
+    const DelayTimeJob_BigData_Records* passRecords(bool shots) const { return shots ? m_shotFilled : m_stationFilled; }
+    const DelayTimeJob_BigData_Records::Layout& passLayout() const { return m_layout; }
+    // The bounds of a term's size for sums that have none of their own: a pick's misfit (ms),
+    // an offset or a geometry error (m or ft). A sweep made again raises them where a slice's
+    // sums go beyond.
+    static constexpr double MisfitBound = 65536;
+    static constexpr double DistanceBound = 131072;
 
     // What the last pass kept per row for the sweep to add into the job's sums: its slots, float
     // 4 + k of each record holding slot k's sum, and whether the geometry-error sums (GeomX, GeomY,
@@ -80,7 +104,7 @@ public:
     // The slots of the geometry-error sums, in record order.
     static constexpr int32_t GeometrySlots[3] = {DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN};
     // A sum of the last pass at a slot, branch and row, as its records hold it: 0 for a slot the
-    // pass did not keep or a row or branch outside them. Valid until those records are filled
+    // pass did not keep or a row or branch outside them or the rows its picks reach. Valid until those records are filled
     // again: for a worker run alone until its next pass, in a sweep until the thread's next slice.
     float shotSum(int32_t slot, int32_t branch, int64_t row) const;
     float stationSum(int32_t slot, int32_t branch, int64_t row) const;
@@ -128,6 +152,9 @@ public:
     bool picksInMemory() const { return m_pickCached; }
     // The kept slice holds its shot and station rows as 16-bit offsets (see PickCache).
     bool picksNarrow() const { return m_pickCached && m_pickCache.narrow; }
+    // The shot and station rows the slice's picks reach, lo … hi − 1 before they are held to the
+    // views' rows (all rows for a slice that is streamed); known from the first pass on.
+    int64_t m_shotLo = 0, m_shotHi = INT64_MAX, m_stationLo = 0, m_stationHi = INT64_MAX;
 
 private:
     struct PickRow;
@@ -171,8 +198,10 @@ private:
     DelayTimeJob_BigData_Records m_ownShotRecords, m_ownStationRecords;
     // The pass's records per branch and row (DelayTimeJob_BigData_Records): the row's four values,
     // then its compact sums (m_width floats, the geometry sums after them), m_stride floats each.
-    const DelayTimeJob_BigData_Records* m_shotFilled = nullptr;
-    const DelayTimeJob_BigData_Records* m_stationFilled = nullptr;
+    DelayTimeJob_BigData_Records* m_shotFilled = nullptr;
+    DelayTimeJob_BigData_Records* m_stationFilled = nullptr;
+    const Share* m_share = nullptr;
+    DelayTimeJob_BigData_Records::Layout m_layout;
     float* m_shotCells = nullptr;
     float* m_stationCells = nullptr;
     const uint64_t* m_shotKilled = nullptr;
@@ -209,7 +238,12 @@ private:
     // The counters cleared and compact sums of `width` floats per row for the pass's `slots`
     // (float k of a record's sums for slots[k]), the geometry sums after them when `geometry`;
     // false, keeping no sums, when the worker has nothing to sweep.
-    bool startPass(double pickCount, std::initializer_list<int32_t> slots, int32_t width, bool geometry = false);
+    // `bounds` gives each slot's largest term in size (Count: a count; SameAsCount: its sum is
+    // the count; Zero: it stays 0), for the integer sums.
+    bool startPass(double pickCount, std::initializer_list<int32_t> slots, std::initializer_list<double> bounds,
+                   int32_t width, bool geometry = false);
+    static constexpr double Count = 0, SameAsCount = -1, Zero = -2;
+    void makeLayout(const std::vector<double>& bounds);
     float recordSum(const DelayTimeJob_BigData_Records* records, int32_t slot, int32_t branch, int64_t row) const;
     // The pick's time left to the refractor; false when it is not above `minimum`, or when the
     // pick has no velocity (then counted).

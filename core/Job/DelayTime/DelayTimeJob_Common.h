@@ -64,8 +64,9 @@ void delayTimeJob_addPickColumns(DiskTable& picks);
 int32_t delayTimeJob_workerCount(int processors);
 // The number of slices the large-merge analysis cuts `picks` picks into: one per
 // delayTimeJob_slicePicks picks, at least one, at most 16. It follows the picks alone, never the
-// machine: each slice's sums run in pick order and the slices' are added in slice order, so the
-// saved model is the same bit for bit on every machine, whose threads take whole slices in turn.
+// machine: each slice's sums run in pick order and the slices' are added as integers of a fixed
+// step, so the saved model is the same bit for bit on every machine, whose threads take whole
+// slices.
 inline constexpr int64_t delayTimeJob_slicePicks = 1024;
 int32_t delayTimeJob_sliceCount(int64_t picks);
 // The first row and the number of rows of worker i's slice of a table of `rows` rows.

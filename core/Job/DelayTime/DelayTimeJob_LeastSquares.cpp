@@ -1,6 +1,7 @@
 #include "Job/DelayTime/DelayTimeJob_LeastSquares.h"
 
 #include "Job/DelayTime/DT_TableWrapper_Merge.h"
+#include "Job/DelayTime/DelayTimeJob_FixedPoint.h"
 #include "Job/DelayTime/DelayTimeJob_Pool.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DT_Strings.h"
@@ -42,17 +43,6 @@ inline double huberLoss(double e, double threshold)
 {
     const double a = std::fabs(e);
     return a <= threshold ? 0.5 * e * e : threshold * (a - 0.5 * threshold);
-}
-
-// A term in fixed point, rounded to the nearest step. The scale keeps every term the bound
-// allows below 2^61 steps; a term that is not a number, or outside any bound (never a pick's),
-// counts as 0 rather than turning into an integer it has no value as.
-inline int64_t fixedPoint(double term, double scale)
-{
-    const double scaled = term * scale;
-    if (!(std::fabs(scaled) < 0x1p62))
-        return 0;
-    return static_cast<int64_t>(scaled + std::copysign(0.5, scaled));
 }
 
 } // namespace
@@ -263,14 +253,8 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
 {
     const int64_t slots = rowSlots();
     const int32_t threads = threadCount();
-    // A step of the fixed point such that no sum of all the picks' terms reaches 2^62. A bound of
-    // 0 (every term 0: a slot of picks without offsets) takes the step of a bound of 1, and no
-    // step is finer than 2^-900: the scale stays finite, and so does every term it scales.
-    const auto scaleFor = [&](double bound) {
-        int exponent = 0;
-        std::frexp(1.01 * static_cast<double>(std::max<int64_t>(1, m_picks)) * (bound > 0 ? bound : 1.0), &exponent);
-        return std::ldexp(1.0, std::min(61 - exponent, 900));
-    };
+    // A step of the fixed point such that no sum of all the picks' terms reaches 2^62.
+    const auto scaleFor = [&](double bound) { return DelayTimeJob_FixedPoint::scaleFor(m_picks, bound); };
     const double scaleD = scaleFor(boundD), scaleV = scaleFor(boundV);
     // Each thread sums into the rows its picks reach only, shots and stations apart: its part of
     // a merge whose traces come in order is a small share of the rows, not all of them.
@@ -295,7 +279,7 @@ void DelayTimeJob_LeastSquares::rowSums(std::vector<double>& out, double boundD,
                     double d = 0, v = 0;
                     term(g.slice, i, d, v);
                     const int32_t b = s.b[static_cast<size_t>(i)];
-                    const int64_t fd = fixedPoint(d, scaleD), fv = fixedPoint(v, scaleV);
+                    const int64_t fd = DelayTimeJob_FixedPoint::steps(d, scaleD), fv = DelayTimeJob_FixedPoint::steps(v, scaleV);
                     int64_t* const q = p + (b - 1) * perBranch;
                     const int64_t shot = s.s[static_cast<size_t>(i)] - w.shotLo;
                     const int64_t station = s.r[static_cast<size_t>(i)] - w.stationLo;

@@ -217,11 +217,14 @@ TEST(DTTableWrapperMerge, CopiesAndGeometryError)
     EXPECT_EQ(t->getDouble(1, static_cast<size_t>(t->column_index("GeometryError_Distance", DataType::Float64))), 0.0);
 }
 
-// A sweep's records of two slices added into one wrapper, one after the other: each float sum
-// goes into the double sum exactly, only in the slots, branches and rows asked for, and a view
-// shows the wrapper's values.
-TEST(DTTableWrapperMerge, RecordsAddExactlyIntoDoubleSums)
+// A sweep's records of three slices on two threads: each slice's single-precision sums go into
+// its thread's integer sums of the sweep, only for the rows it filled, and the threads' sums into
+// the double sums of a wrapper: every float exactly where the step holds it, the same bits in
+// either order of the threads, the geometry sums in branch 1 alone, the count across the branches
+// where a target asks for it, and a view shows the wrapper's values.
+TEST(DTTableWrapperMerge, RecordsAddSlicesInFixedPointWhateverTheOrder)
 {
+    using Records = DelayTimeJob_BigData_Records;
     auto t = table(3);
     auto w = DT_TableWrapper_Merge::instance(t, 2);
     DT_TableWrapper_Dataset view(w.get());
@@ -231,34 +234,108 @@ TEST(DTTableWrapperMerge, RecordsAddExactlyIntoDoubleSums)
     w->value(1, 2, 1) = 2400;
     w->m_upholeCorr->m_data[1] = 3;
     w->m_waterBottomCorr->m_data[1] = -2;
-    DelayTimeJob_BigData_Records a, b;
-    float* ra = a.fill(view, 2, 8);
-    float* rb = b.fill(view, 2, 8);
-    // The records of branch 2, row 1 hold its four values, then sums at zero.
+    // Records of 8 floats: Count at float 4, SumDT at 5, GeomX at 6 (branch 1 only); the count
+    // also gives GeomN across the branches.
+    Records::Layout layout;
+    layout.sums = 3;
+    layout.from[0] = 4, layout.from[1] = 5, layout.from[2] = 6;
+    layout.branchOne[2] = true;
+    layout.bound[0] = 0, layout.bound[1] = 2e7, layout.bound[2] = 100;
+    layout.scale[0] = 1, layout.scale[1] = 0x1p27, layout.scale[2] = 0x1p20;
+    layout.targets = {{0, DT_Sum::Count, false, false}, {1, DT_Sum::SumDT, false, false}, {2, DT_Sum::GeomX, true, false},
+                      {0, DT_Sum::GeomN, true, true}};
+    const uint64_t generation = Records::newGeneration();
+    EXPECT_GT(Records::newGeneration(), generation);
+    Records a, b;
+    const auto at = [](float* cells, int32_t branch, int64_t row, int32_t k) { return cells + ((branch - 1) * 3 + row) * 8 + k; };
+    // Slice 1 on thread a reaches rows 0 and 1.
+    float* ra = a.fill(view, 2, 8, 0, 2);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ra) % 64, 0u);
+    EXPECT_EQ(a.filledLo(), 0);
+    EXPECT_EQ(a.filledHi(), 2);
+    // The record of branch 2, row 1 holds its four values, then sums at zero.
     const float* values = a.record(2, 1);
     EXPECT_EQ(std::vector<float>(values, values + 8), (std::vector<float>{12.5f, 2400, 3, -2, 0, 0, 0, 0}));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(ra) % 64, 0u);
-    // Sums at float 4 on: a's 0.1 and b's 0.2 on branch 1 row 0; 1 and 1e8 on branch 2 row 2.
-    ra[4] = 0.1f;
-    rb[4] = 0.2f;
-    ra[(1 * 3 + 2) * 8 + 4] = 1.0f;
-    rb[(1 * 3 + 2) * 8 + 4] = 1e8f;
-    ra[(1 * 3 + 2) * 8 + 5] = 7.0f;
-    const int32_t slots[] = {8, 9};
-    a.addInto(*w, slots, 2, 4, 2, 0, 3);
-    b.addInto(*w, slots, 2, 4, 2, 0, 3);
-    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
-    EXPECT_EQ(w->sum(8, 2, 2), 1.0 + 1e8);
-    EXPECT_EQ(w->sum(9, 2, 2), 7.0);
-    // Branch 1 only, rows 1 and 2 only: row 0 and branch 2 take nothing more.
-    a.addInto(*w, slots, 1, 4, 1, 1, 3);
-    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
-    EXPECT_EQ(w->sum(8, 2, 2), 1.0 + 1e8);
-    // A slot the wrapper does not have is reported, and nothing is added.
-    const int32_t bad[] = {8, 12};
-    const auto c = capture([&] { a.addInto(*w, bad, 2, 4, 2, 0, 3); });
-    EXPECT_EQ(c.reports, 1);
-    EXPECT_EQ(w->sum(8, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
+    *at(ra, 1, 0, 4) = 2, *at(ra, 1, 0, 5) = 0.1f, *at(ra, 1, 0, 6) = -1.5f;
+    *at(ra, 2, 1, 4) = 1, *at(ra, 2, 1, 5) = 1e8f, *at(ra, 2, 1, 6) = 7; // GeomX of branch 2: not kept
+    ASSERT_TRUE(a.addSlice(layout, generation, 10));
+    // Slice 2 on thread b reaches row 0 only; slice 3 on thread a rows 1 and 2, whose row 2 its
+    // sums did not hold yet.
+    float* rb = b.fill(view, 2, 8, 0, 1);
+    *at(rb, 1, 0, 4) = 1, *at(rb, 1, 0, 5) = 0.2f, *at(rb, 1, 0, 6) = 0.25f;
+    *at(rb, 2, 0, 4) = 3;
+    ASSERT_TRUE(b.addSlice(layout, generation, 10));
+    ra = a.fill(view, 2, 8, 1, 3);
+    *at(ra, 1, 2, 4) = 4, *at(ra, 1, 2, 5) = 1999.5f;
+    *at(ra, 2, 1, 4) = 1, *at(ra, 2, 1, 5) = 1.0f;
+    ASSERT_TRUE(a.addSlice(layout, generation, 10));
+    EXPECT_EQ(a.sumsLo(), 0);
+    EXPECT_EQ(a.sumsHi(), 3);
+    EXPECT_EQ(b.sumsHi(), 1);
+    auto other = DT_TableWrapper_Merge::instance(table(3), 2);
+    Records::addInto(*w, {&a, &b}, 0, 3);
+    Records::addInto(*other, {&b, &a}, 0, 3);
+    for (int32_t slot = 0; slot < DT_TableWrapper_Merge::SumCount; ++slot)
+        for (int32_t branch = 1; branch <= 2; ++branch)
+            for (int32_t r = 0; r < 3; ++r)
+                EXPECT_EQ(std::memcmp(&w->sum(slot, branch, r), &other->sum(slot, branch, r), sizeof(double)), 0)
+                    << slot << " " << branch << " " << r;
+    // Each float is a whole number of steps here: the sums are the floats' exact sums.
+    EXPECT_EQ(w->sum(DT_Sum::Count, 1, 0), 3.0);
+    EXPECT_EQ(w->sum(DT_Sum::SumDT, 1, 0), static_cast<double>(0.1f) + static_cast<double>(0.2f));
+    EXPECT_EQ(w->sum(DT_Sum::GeomX, 1, 0), -1.25);
+    EXPECT_EQ(w->sum(DT_Sum::SumDT, 2, 1), 1e8 + 1.0);
+    EXPECT_EQ(w->sum(DT_Sum::SumDT, 1, 2), 1999.5);
+    EXPECT_EQ(w->sum(DT_Sum::GeomX, 2, 1), 0.0);
+    EXPECT_EQ(w->sum(DT_Sum::GeomN, 1, 0), 6.0);
+    EXPECT_EQ(w->sum(DT_Sum::GeomN, 1, 1), 2.0);
+    EXPECT_EQ(w->sum(DT_Sum::GeomN, 1, 2), 4.0);
+    EXPECT_EQ(w->sum(DT_Sum::GeomN, 2, 0), 0.0);
+    EXPECT_EQ(w->sum(DT_Sum::SumW, 1, 0), 0.0);
+    // Adding again adds as much once more, rows 1 and 2 only when asked for those.
+    Records::addInto(*w, {&a}, 1, 3);
+    EXPECT_EQ(w->sum(DT_Sum::Count, 1, 0), 3.0);
+    EXPECT_EQ(w->sum(DT_Sum::SumDT, 1, 2), 3999.0);
+    // A part of another layout is reported and left out.
+    Records c;
+    c.fill(view, 2, 8);
+    Records::Layout two = layout;
+    two.scale[1] = 0x1p26;
+    ASSERT_TRUE(c.addSlice(two, Records::newGeneration(), 10));
+    const auto reported = capture([&] { Records::addInto(*other, {&b, &c}, 0, 1); });
+    EXPECT_EQ(reported.reports, 1);
+    EXPECT_EQ(other->sum(DT_Sum::Count, 1, 0), 3.0 + 1.0);
+    // A later slice of the generation under another layout adds nothing.
+    EXPECT_FALSE(b.addSlice(two, generation, 10));
+}
+
+// A slice's sum is taken to the nearest step; one above its picks × its bound in size is noted
+// (its size per pick) and taken at that size, one that is not a number counts as 0.
+TEST(DTTableWrapperMerge, RecordsRoundToTheStepAndNoteSumsBeyondTheBound)
+{
+    using Records = DelayTimeJob_BigData_Records;
+    auto t = table(5);
+    auto w = DT_TableWrapper_Merge::instance(t, 1);
+    DT_TableWrapper_Dataset view(w.get());
+    Records::Layout layout;
+    layout.sums = 1;
+    layout.from[0] = 4;
+    layout.bound[0] = 50;
+    layout.scale[0] = 0x1p4;
+    layout.targets = {{0, DT_Sum::SumErr, false, false}};
+    Records a;
+    float* cells = a.fill(view, 1, 4);
+    const float sums[5] = {0.03125f, -1.21875f, 499.96875f, -600, std::nanf("")};
+    for (int r = 0; r < 5; ++r)
+        cells[r * 4 + 4] = sums[r];
+    ASSERT_TRUE(a.addSlice(layout, Records::newGeneration(), 10));
+    EXPECT_EQ(a.beyond(0), 60.0);
+    Records::addInto(*w, {&a}, 0, 5);
+    // Steps of 1/16, the nearest one, halves away from zero: independent of the code's rounding.
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(w->sum(DT_Sum::SumErr, 1, r), static_cast<double>(std::llround(sums[r] * 16.0)) / 16) << r;
+    EXPECT_EQ(w->sum(DT_Sum::SumErr, 1, 3), -500.0);
+    EXPECT_EQ(w->sum(DT_Sum::SumErr, 1, 4), 0.0);
 }
 
 // The job adds columns to the tables while the wrappers live, and array puts replace the

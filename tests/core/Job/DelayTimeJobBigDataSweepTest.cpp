@@ -3,8 +3,8 @@
 // single-precision sums of the reference's own. A worker run alone must keep the reference's sums
 // bit for bit, with picks kept in memory or streamed; several on the pool over the job's shared
 // packed rows and the threads' records must leave in the job's double sums the reference's sums
-// of every worker added in worker order, whatever the thread count; counters and coarse grids
-// must be the reference's bit for bit either way.
+// of every worker in whole steps of the sweep's fixed point, added as one integer, whatever the
+// thread count; counters and coarse grids must be the reference's bit for bit either way.
 
 #include "DelayTime/VelocityGrid_DT.h"
 #include "Job/DelayTime/DT_TableWrapper_Dataset.h"
@@ -12,6 +12,7 @@
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/DelayTime/DelayTimeJob_BigData_Thread.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Job/DelayTime/DelayTimeJob_FixedPoint.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DT_Strings.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -408,20 +410,37 @@ std::vector<int32_t> allSlots()
     return out;
 }
 
-// What a wrapper should hold after a sweep: from origin(slot, row), every worker's
-// single-precision sum added in double precision, one worker after the other.
+// The steps per unit of each slot the sweep's integer sums kept, as its records say (1 for a
+// slot they did not keep, whose sums the reference holds at 0).
+struct Scales {
+    std::map<int32_t, double> of;
+    explicit Scales(const DelayTimeJob_BigData_Records& records)
+    {
+        for (const auto& target : records.layout().targets)
+            of[target.slot] = records.layout().scale[target.sum];
+    }
+    double operator()(int32_t slot) const
+    {
+        const auto found = of.find(slot);
+        return found == of.end() ? 1.0 : found->second;
+    }
+};
+
+// What a wrapper should hold after a sweep: from origin(slot, row), every worker's single-precision
+// sum in whole steps of its slot (the nearest, halves away from zero), the steps added as one
+// integer and that total once into double precision.
 template <class Sums, class Origin>
-std::vector<uint64_t> addedInWorkerOrder(int32_t rows, const std::vector<int32_t>& slotList, const std::vector<Sums>& parts,
-                                         const Origin& origin)
+std::vector<uint64_t> addedAsOneTotal(int32_t rows, const std::vector<int32_t>& slotList, const std::vector<Sums>& parts,
+                                      const Origin& origin, const Scales& scales)
 {
     std::vector<uint64_t> out;
     for (const int32_t slot : slotList)
         for (int32_t b = 1; b <= kBranches; ++b)
             for (int32_t r = 0; r < rows; ++r) {
-                double sum = origin(slot, r);
+                long long steps = 0;
                 for (const auto& part : parts)
-                    sum += static_cast<double>(part(slot, b, r));
-                out.push_back(doubleBits(sum));
+                    steps += std::llround(static_cast<double>(part(slot, b, r)) * scales(slot));
+                out.push_back(doubleBits(origin(slot, r) + static_cast<double>(steps) / scales(slot)));
             }
     return out;
 }
@@ -483,8 +502,8 @@ void runReference(Reference& ref, Pass pass)
 
 // Runs `pass` on every worker (on the pool with the job's shared rows and the threads' records
 // when `pool`, else each alone), then checks each against the reference over its slice: a
-// worker alone keeps the reference's sums, the pool leaves every worker's added in worker order
-// in the job's wrappers.
+// worker alone keeps the reference's sums, the pool leaves every worker's, in whole steps added
+// as one integer, in the job's wrappers.
 void checkPass(Sweeps& f, Pass pass, bool pool)
 {
     void (DelayTimeJob_BigData_Thread::*body)() = passOf(pass);
@@ -492,13 +511,13 @@ void checkPass(Sweeps& f, Pass pass, bool pool)
         w->m_weightScale = pass == Pass::V ? 50 : 66.7;
         w->m_lastIteration = pass == Pass::DTLast;
     }
+    DelayTimeJob_BigData_Rows shots, stations;
     capture([&] {
         if (pool) {
             // The job clears its sums before each sweep.
             f.ws->clearSums();
             f.wr->clearSums();
             DelayTimeJob_Pool threads;
-            DelayTimeJob_BigData_Rows shots, stations;
             // Every worker on a thread of its own, however small its slice.
             DelayTimeJob_BigData::runSweep(threads, f.workers, body, shots, stations, 1);
         } else {
@@ -540,8 +559,9 @@ void checkPass(Sweeps& f, Pass pass, bool pool)
         shotParts.push_back(ref->shots);
         stationParts.push_back(ref->stations);
     }
-    EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
-    EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
+    const Scales scales(shots.records(0));
+    EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+    EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
 }
 
 } // namespace
@@ -619,12 +639,16 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
             continue;
         }
         EXPECT_TRUE(wrapperBits(*other.ws, allSlots())
-                    == addedInWorkerOrder(other.ws->m_rowCount, allSlots(), std::vector<RefSums>{ref.shots}, fromZero));
+                    == addedAsOneTotal(other.ws->m_rowCount, allSlots(), std::vector<RefSums>{ref.shots}, fromZero,
+                                       Scales(shots.records(0))));
         EXPECT_TRUE(wrapperBits(*other.wr, allSlots())
-                    == addedInWorkerOrder(other.wr->m_rowCount, allSlots(), std::vector<RefSums>{ref.stations}, fromZero));
+                    == addedAsOneTotal(other.wr->m_rowCount, allSlots(), std::vector<RefSums>{ref.stations}, fromZero,
+                                       Scales(shots.records(0))));
     }
-    EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
-    EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
+    EXPECT_TRUE(wrapperBits(*f.ws, allSlots())
+                == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, Scales(shots.records(0))));
+    EXPECT_TRUE(wrapperBits(*f.wr, allSlots())
+                == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, Scales(shots.records(0))));
     capture([&] {
         DelayTimeJob_BigData::runSweep(threads, f.workers, &DelayTimeJob_BigData_Thread::computeCrudeVelocities, shots, stations);
     });
@@ -642,7 +666,7 @@ TEST(DelayTimeJobBigDataSweep, EmptySliceAndForeignViews)
     }
 }
 
-// A sweep takes its threads from the work, each one worker of a round: a small merge's sweep
+// A sweep takes its threads from the work, each taking a fixed share of the workers: a small merge's sweep
 // starts no thread beside the caller's, and on 1, 2, 3 or 15 threads the job's sums, every
 // worker's counters and coarse grids are the same bits.
 TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
@@ -664,8 +688,9 @@ TEST(DelayTimeJobBigDataSweep, ThreadsFromTheWorkGiveTheSameSums)
             shotParts.push_back(ref.shots);
             stationParts.push_back(ref.stations);
         }
-        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedInWorkerOrder(f.ws->m_rowCount, allSlots(), shotParts, fromZero));
-        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedInWorkerOrder(f.wr->m_rowCount, allSlots(), stationParts, fromZero));
+        const Scales scales(shots.records(0));
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
     }
 
     // Everything a sweep leaves: the job's sums, and each worker's counters and grid, as bits.
@@ -741,10 +766,12 @@ TEST(DelayTimeJobBigDataSweep, KeptRowsNarrowOrWideGiveTheReferenceSums)
     EXPECT_TRUE(widest.picksInMemory() && !widest.picksNarrow());
 }
 
-// The sweep adds its workers' sums row by row in worker order, on 1, 2, 3 or 15 threads: each
-// slot of the wrappers is the double sum of the workers' single-precision sums, added one
-// worker after the other, bit for bit, from values of the wrappers' own.
-TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
+// The sweep adds its workers' sums into the wrappers' as one exact total of whole steps, on 1, 2,
+// 3 or 15 threads: each slot of the wrappers is its value of their own plus the workers'
+// single-precision sums each to the nearest step, the same bits whichever thread took which
+// worker; the steps are fine enough that the total is the workers' exact sum to far below a
+// float's rounding, and coarse enough that no sum of the sweep's picks overflows.
+TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedAsOneExactTotalOnAnyThreadCount)
 {
     using W = DelayTimeJob_BigData_Thread;
     Sweeps f(5200, 7, false);
@@ -785,7 +812,8 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
         stationParts.push_back([&k](int32_t slot, int32_t b, int32_t r) { return k.at(k.stations, k.stationRows, slot, b, r); });
     }
     // The wrappers' sums start from values of their own, which the adds go on from: large and
-    // of full precision, so that every add rounds and another order of workers shows.
+    // of full precision, so that adding the workers' sums one by one would round, where one total
+    // rounds once.
     const auto origin = [](int32_t slot, int32_t r) { return 1e6 * std::sqrt(r + 2.0) + slot; };
     const auto start = [&](DT_TableWrapper_Merge& w) {
         for (const int32_t slot : slotList)
@@ -793,8 +821,7 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
                 for (int32_t r = 0; r < w.m_rowCount; ++r)
                     w.sum(slot, b, r) = origin(slot, r);
     };
-    const auto wantShots = addedInWorkerOrder(f.ws->m_rowCount, slotList, shotParts, origin);
-    const auto wantStations = addedInWorkerOrder(f.wr->m_rowCount, slotList, stationParts, origin);
+    std::vector<uint64_t> wantShots, wantStations;
     // The workers' sums reach every slot, so that a lost or repeated worker shows.
     int64_t nonZero = 0;
     for (const Kept& k : kept)
@@ -810,6 +837,30 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
         DelayTimeJob_BigData_Rows shots, stations;
         capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
         EXPECT_EQ(threads.threads(), std::min(cap, BoundedRunner::cap()) - 1);
+        if (wantShots.empty()) {
+            const Scales scales(shots.records(0));
+            int64_t picks = 0;
+            for (auto& w : f.workers)
+                picks += w->m_rowCount;
+            for (const int32_t slot : slotList) {
+                const double step = 1 / scales(slot);
+                // The pass's terms: a count, weights of at most 1, estimates of at most 2000 ms,
+                // misfits; a step of a count is a pick.
+                EXPECT_LE(step, slot == DT_Sum::Count ? 1.0 : 0x1p-30) << slot;
+                const double largest = slot == DT_Sum::Count || slot == DT_Sum::SumW ? 1 : slot == DT_Sum::SumDT ? 2000 : 65536;
+                EXPECT_LT(static_cast<double>(picks) * largest * scales(slot), 0x1p62) << slot;
+            }
+            wantShots = addedAsOneTotal(f.ws->m_rowCount, slotList, shotParts, origin, scales);
+            wantStations = addedAsOneTotal(f.wr->m_rowCount, slotList, stationParts, origin, scales);
+            // Against the workers' sums added one after the other in double precision: as close
+            // as the steps' rounding of seven floats allows.
+            for (int32_t r = 0; r < kStations; ++r) {
+                double inOrder = origin(DT_Sum::SumDT, r);
+                for (const auto& part : stationParts)
+                    inOrder += static_cast<double>(part(DT_Sum::SumDT, 1, r));
+                EXPECT_NEAR(f.wr->sum(DT_Sum::SumDT, 1, r), inOrder, 1e-9 + 4e-16 * std::fabs(inOrder)) << r;
+            }
+        }
         EXPECT_TRUE(wrapperBits(*f.ws, slotList) == wantShots);
         EXPECT_TRUE(wrapperBits(*f.wr, slotList) == wantStations);
     }
@@ -818,4 +869,109 @@ TEST(DelayTimeJobBigDataSweep, WorkerSumsAddedInWorkerOrderOnAnyThreadCount)
     DelayTimeJob_BigData_Rows shots, stations;
     capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations); });
     EXPECT_EQ(threads.threads(), 0);
+}
+
+// A pick three million seconds late gives its rows misfit sums far beyond what the sweep's
+// fixed point was made for: the sweep runs once more at a bound that holds them, so the job's
+// sums are the reference's in whole steps, not cut at the bound, the same bits on 1, 3 or 15
+// threads.
+TEST(DelayTimeJobBigDataSweep, SumsBeyondTheirBoundRunTheSweepAgainAtABoundThatHoldsThem)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    std::vector<std::vector<uint64_t>> results;
+    for (const int cap : {1, 3, 15}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        Sweeps f(5200, 3, false);
+        for (int64_t row = 0; row < f.workers[1]->m_rowCount; row += 50)
+            f.workers[1]->m_picks->putFloat(row, f.workers[1]->m_pickColumn, 3e9f);
+        for (auto& w : f.workers)
+            w->m_weightScale = 66.7;
+        f.ws->clearSums();
+        f.wr->clearSums();
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+        DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+        std::vector<RefSums> shotParts, stationParts;
+        float largest = 0;
+        for (auto& w : f.workers) {
+            Reference ref(*w, sh, st);
+            ref.computeDT(66.7, false);
+            EXPECT_EQ(std::memcmp(&w->m_sumError, &ref.sumError, sizeof(double)), 0);
+            for (int32_t r = 0; r < kShots; ++r)
+                largest = std::max(largest, ref.shots(DT_Sum::SumErr, 1, r));
+            shotParts.push_back(ref.shots);
+            stationParts.push_back(ref.stations);
+        }
+        // Far beyond a slice's picks times the misfits' own bound.
+        EXPECT_GT(largest, 1e9f);
+        EXPECT_GT(largest, 1800 * W::MisfitBound);
+        const Scales scales(shots.records(0));
+        EXPECT_LT(scales(DT_Sum::SumErr), DelayTimeJob_FixedPoint::scaleFor(5200, W::MisfitBound));
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
+        double most = 0;
+        for (int32_t r = 0; r < kShots; ++r)
+            most = std::max(most, f.ws->sum(DT_Sum::SumErr, 1, r));
+        EXPECT_GE(most, static_cast<double>(largest));
+        results.push_back(wrapperBits(*f.ws, allSlots()));
+        const auto more = wrapperBits(*f.wr, allSlots());
+        results.back().insert(results.back().end(), more.begin(), more.end());
+    }
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_TRUE(results[k] == results[0]) << k;
+}
+
+// A slice whose picks reach shots 10 to 14 and stations 100 to 149 only: its pass fills and keeps
+// the records of those rows alone, so that a thread's memory follows the rows its slices reach,
+// and its sums are still the reference's; a thread that takes it alone keeps integer sums of those
+// rows, one that takes both slices of every row the two reach.
+TEST(DelayTimeJobBigDataSweep, RecordsHoldTheRowsTheSlicesReach)
+{
+    using W = DelayTimeJob_BigData_Thread;
+    Sweeps f(5200, 2, false);
+    W& narrow = *f.workers[0];
+    for (int64_t row = 0; row < narrow.m_rowCount; ++row) {
+        narrow.m_picks->putInt32(row, narrow.m_shotRowColumn, static_cast<int32_t>(10 + row % 5));
+        narrow.m_picks->putInt32(row, narrow.m_stationRowColumn, static_cast<int32_t>(100 + row % 50));
+    }
+    for (auto& w : f.workers)
+        w->m_weightScale = 66.7;
+    capture([&] { narrow.computeDT(); });
+    EXPECT_EQ(narrow.passRecords(true)->filledLo(), 10);
+    EXPECT_EQ(narrow.passRecords(true)->filledHi(), 15);
+    EXPECT_EQ(narrow.passRecords(false)->filledLo(), 100);
+    EXPECT_EQ(narrow.passRecords(false)->filledHi(), 150);
+    DT_TableWrapper_Dataset sh(f.ws.get()), st(f.wr.get());
+    {
+        Reference ref(narrow, sh, st);
+        ref.computeDT(66.7, false);
+        EXPECT_GT(ref.pickCount, 1000.0);
+        expectWorkerSums(narrow, ref);
+    }
+    std::vector<RefSums> shotParts, stationParts;
+    for (auto& w : f.workers) {
+        Reference ref(*w, sh, st);
+        ref.computeDT(66.7, false);
+        shotParts.push_back(ref.shots);
+        stationParts.push_back(ref.stations);
+    }
+    for (const int cap : {2, 1}) {
+        SCOPED_TRACE(cap);
+        const CapOverride limit(cap);
+        f.ws->clearSums();
+        f.wr->clearSums();
+        DelayTimeJob_Pool threads;
+        DelayTimeJob_BigData_Rows shots, stations;
+        capture([&] { DelayTimeJob_BigData::runSweep(threads, f.workers, &W::computeDT, shots, stations, 1); });
+        const bool alone = std::min(cap, BoundedRunner::cap()) > 1;
+        EXPECT_EQ(shots.records(0).sumsLo(), alone ? 10 : 0);
+        EXPECT_EQ(shots.records(0).sumsHi(), alone ? 15 : kShots);
+        EXPECT_EQ(stations.records(0).sumsLo(), alone ? 100 : 0);
+        EXPECT_EQ(stations.records(0).sumsHi(), alone ? 150 : kStations);
+        const Scales scales(shots.records(0));
+        EXPECT_TRUE(wrapperBits(*f.ws, allSlots()) == addedAsOneTotal(f.ws->m_rowCount, allSlots(), shotParts, fromZero, scales));
+        EXPECT_TRUE(wrapperBits(*f.wr, allSlots()) == addedAsOneTotal(f.wr->m_rowCount, allSlots(), stationParts, fromZero, scales));
+    }
 }

@@ -429,11 +429,12 @@ void expectTheSameBytes(const ThreadCountRuns& runs)
     }
 }
 
-// The picks are cut into slices by their count alone, and each slice's sums run in pick order and
-// are added in slice order: however many threads the machine has, the whole analysis (its
+// The picks are cut into slices by their count alone, each slice's sums run in pick order and the
+// slices' are added as integers of a fixed step: however many threads the machine has, the whole analysis (its
 // least-squares passes too) saves the same bytes, on a synthetic line of three slices, on the
 // reference line, and on a line of sixteen slices (picks at every pair of 124 shots and 124
-// stations), which fifteen and sixty-four processors sweep in rounds of their threads.
+// stations), which fifteen processors sweep with one thread taking two slices, sixty-four with
+// one slice a thread.
 TEST(DelayTimeJobBigData, TheSavedModelIsTheSameWhateverTheThreadCount)
 {
     EXPECT_EQ(DelayTimeJob_BigData::workerCount(0), 1);
