@@ -10,11 +10,13 @@
 #include "Graphics/ScreenCapper.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/ColorLabel.h"
@@ -166,17 +168,23 @@ void DelayTimeWidget::reloadAllModelData()
     if (!m_dt)
         return;
     printStep("1 ");
-    m_dt->read_base();
-    printStep("11 ");
-    m_dt->geom_reloadShotStation();
-    printStep("12 ");
-    m_dt->velocity_grid_reload_arrays();
-    printStep("13 ");
-    // Read as read_base reads it: a description gone or damaged meanwhile keeps what step 1 left.
-    bool damaged = false;
-    auto options = QuandorFileSystem::singleton().dataStore_readChecked(m_dt->m_path + "/Description.file", damaged);
-    if (options)
-        m_dt->m_options = options;
+    {
+        // Read as the opening reads: a save another window or job left committed is finished
+        // first, and none is put in place while the description, both tables, the grids and the
+        // history are read, so that the window never shows them from two saves. A folder that
+        // cannot be locked leaves the window showing what it showed.
+        std::string refusal;
+        const auto settled = ModelSaveSet::settle(m_dt->m_path, refusal);
+        if (!refusal.empty()) {
+            Errors::handle("the model " + m_dt->m_path + " is not read again: " + refusal, __LINE__, kSource);
+            return;
+        }
+        m_dt->read_base();
+        printStep("11 ");
+        printStep("12 ");
+        m_dt->velocity_grid_reload_arrays();
+        printStep("13 ");
+    }
     printStep("14 ");
     // The options read again may carry a pick version chosen in another window of the model.
     m_pickQCWidget->followPickVersion();

@@ -14,6 +14,8 @@
 #include "Project/IPC_Controller.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/StaticsButton.h"
 
@@ -29,7 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <sstream>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -290,6 +295,44 @@ TEST_F(DelayTimeWidgetTest, FullReloadRunsEachStepOnceInOrder)
     EXPECT_NE(window.m_dt->m_options, before);
     EXPECT_EQ(window.m_dt->m_options->value_get("ChangedOnDisk", "no"), "yes");
     EXPECT_EQ(window.m_analysisWidget->m_staticsButton->m_modelDT, window.m_dt);
+}
+
+// Another job or window puts a save of the model in place while the window reloads: the reload
+// waits for the folder and shows the description and the history of that one save, never the
+// description of the new save beside the history of the old one.
+TEST_F(DelayTimeWidgetTest, AFullReloadMeetsASaveBeingPutInPlaceWhole)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    QuandorFileSystem& qfs = QuandorFileSystem::singleton();
+    const std::string folder = w.modelPath();
+    ASSERT_FALSE(window.m_dt->m_history.empty());
+    const std::string newLine = "a line of the save put in place meanwhile";
+
+    std::promise<void> locked;
+    std::thread saver([&] {
+        FolderLock lock(folder);
+        EXPECT_TRUE(lock.exclusive()) << lock.failure();
+        auto options = qfs.dataStore_read(folder + "/Description.file");
+        options->value_put("SavedMeanwhile", "yes");
+        qfs.dataStore_save(folder + "/Description.file", options);
+        locked.set_value();
+        // The rest of the save comes later, while the folder stays locked.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> history;
+        qfs.ascii_read(folder + "/History.txt", history, false);
+        history.push_back(newLine);
+        qfs.ascii_save(folder + "/History.txt", history);
+    });
+    locked.get_future().wait();
+    const Captured c = capture([&] { window.reloadAllModelData(); });
+    saver.join();
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_EQ(window.m_dt->m_options->value_get("SavedMeanwhile", "no"), "yes");
+    ASSERT_FALSE(window.m_dt->m_history.empty());
+    EXPECT_EQ(window.m_dt->m_history.back(), newLine);
 }
 
 // ---- events that reload, and those that do not --------------------------------------------------
