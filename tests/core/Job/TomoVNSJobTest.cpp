@@ -1,3 +1,4 @@
+#include "Refraction/ModelSaveSet.h"
 #include "Job/TomoVNS/TomoJob_Base.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
@@ -320,6 +321,57 @@ TEST(TomoVNSJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
         fs::remove_all(f.modelPath("new_name"));
     }
     EXPECT_TRUE(f.merge->scratchLeft().empty());
+}
+
+// A run killed (kill -9) at each step of its first save, the start model into the new output
+// folder: the merge lists no model of that name (the folder holds no description), or one that
+// opens whole; the run made again over what the killed one left ends whole.
+TEST(TomoVNSJobRoad, ARunKilledInItsFirstOutputSaveLeavesNoModelAndTheRerunEndsWhole)
+{
+    VnsJobFixture f(1.1);
+    ASSERT_TRUE(f.ok()) << f.merge->built.out;
+    openModel(f, "m1");
+    const auto whole = [&](const std::string& what) {
+        auto m = openModel(f, "new_name");
+        ASSERT_TRUE(m) << what;
+        EXPECT_EQ(m->m_options->value_get("Name", ""), "new_name") << what;
+        for (const char* name : {"Slowness", "NodeZ"})
+            EXPECT_TRUE(m->m_threeD.count(name)) << what << " " << name;
+        EXPECT_EQ(m->m_shotTable->row_count(), f.merge->merge->geometry_Shot()->row_count()) << what;
+        EXPECT_EQ(m->m_stationTable->row_count(), f.merge->merge->geometry_Station()->row_count()) << what;
+    };
+    int killed = 0;
+    int listed = 0;
+    for (long k = 1;; ++k) {
+        ASSERT_LT(k, 60) << "the first save never ended";
+        const std::string what = "killed after step " + std::to_string(k);
+        fs::remove_all(f.modelPath("new_name"));
+        ::setenv(ModelSaveSet::KillVariable, std::to_string(k).c_str(), 1);
+        EventReader reader;
+        const RunnerResult r = f.run(f.options(1), reader);
+        ::unsetenv(ModelSaveSet::KillVariable);
+        // Past the first save's last step the run goes on to its next save, killed there too.
+        if (r.status != -1 || r.out.find("ModelSaveSet step " + std::to_string(k) + ": done") != std::string::npos)
+            break;
+        ++killed;
+        // What the windows offer: the folders that hold a model description.
+        std::vector<std::string> models;
+        capture([&] { models = f.merge->merge->vns_list(); });
+        if (std::find(models.begin(), models.end(), "new_name") != models.end()) {
+            ++listed;
+            whole(what);
+        } else {
+            EXPECT_FALSE(fs::exists(f.modelPath("new_name") + "/Description.file")) << what;
+        }
+        EventReader again;
+        const RunnerResult rerun = f.run(f.options(1), again);
+        ASSERT_EQ(rerun.status, 0) << what << "\n" << rerun.out;
+        whole(what + ", run again");
+    }
+    std::cout << "kill points of the first save: " << killed << ", " << listed << " of them left a listed model"
+              << std::endl;
+    EXPECT_GT(killed, 0);
+    EXPECT_LT(listed, killed);
 }
 
 #endif
