@@ -6,7 +6,6 @@
 #include "AANS/AANS_Model.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -564,34 +563,11 @@ TEST(AansJobRoad, ARunKilledInItsFirstOutputSaveLeavesNoModelAndTheRerunEndsWhol
         EXPECT_EQ(m->m_shotTable->row_count(), f.merge->merge->geometry_Shot()->row_count()) << what;
         EXPECT_EQ(m->m_stationTable->row_count(), f.merge->merge->geometry_Station()->row_count()) << what;
     };
-    int killed = 0;
-    int listed = 0;
-    for (long k = 1;; ++k) {
-        ASSERT_LT(k, 60) << "the first save never ended";
-        const std::string what = "killed after step " + std::to_string(k);
-        fs::remove_all(aansPath(f, "new_name"));
-        ::setenv(ModelSaveSet::KillVariable, std::to_string(k).c_str(), 1);
-        EventReader reader;
-        const RunnerResult r = f.run(aansOptions(f, 1), reader);
-        ::unsetenv(ModelSaveSet::KillVariable);
-        // Past the first save's last step the run goes on to its next save, killed there too.
-        if (r.status != -1 || r.out.find("ModelSaveSet step " + std::to_string(k) + ": done") != std::string::npos)
-            break;
-        ++killed;
-        // What the windows offer: the folders that hold a model description.
+    const auto [killed, listed] = f.killFirstSave(aansOptions(f, 1), aansPath(f, "new_name"), [&] {
         std::vector<std::string> models;
         capture([&] { models = f.merge->merge->aans_list(); });
-        if (std::find(models.begin(), models.end(), "new_name") != models.end()) {
-            ++listed;
-            whole(what);
-        } else {
-            EXPECT_FALSE(fs::exists(aansPath(f, "new_name") + "/Description.file")) << what;
-        }
-        EventReader again;
-        const RunnerResult rerun = f.run(aansOptions(f, 1), again);
-        ASSERT_EQ(rerun.status, 0) << what << "\n" << rerun.out;
-        whole(what + ", run again");
-    }
+        return std::find(models.begin(), models.end(), "new_name") != models.end();
+    }, whole);
     std::cout << "kill points of the first save: " << killed << ", " << listed << " of them left a listed model"
               << std::endl;
     EXPECT_GT(killed, 0);
