@@ -51,8 +51,17 @@ protected:
         project("D.x.y", false);
         fs::create_directories(root / "Merges");
         QuandorAppData& data = QuandorAppData::singleton();
+        previousRoot = data.m_quandorPath;
+        previousList = data.quandorPathList_get();
         data.path_SetQuandorData(root.str());
         data.quandorPathList_set({root.str()});
+    }
+    // The data root goes back to the one the tests after these expect: this one is removed.
+    void TearDown() override
+    {
+        QuandorAppData& data = QuandorAppData::singleton();
+        data.path_SetQuandorData(previousRoot);
+        data.quandorPathList_set(previousList);
     }
 
     void project(const std::string& name, bool seismic)
@@ -95,6 +104,8 @@ protected:
 
     TempDir home;
     TempDir root;
+    std::string previousRoot;
+    std::vector<std::string> previousList;
     fs::path projects;
 };
 
