@@ -24,6 +24,7 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 #include "Gather/GatherDictionary.h"
@@ -89,8 +90,14 @@ AANS_Model::AANS_Model(const std::string& path, const std::string& name, const s
 
 AANS_Model::AANS_Model(const std::string& path, const std::shared_ptr<Table>& shotTable,
                        const std::shared_ptr<Table>& stationTable)
-    : Model_Base(path, shotTable, stationTable)
+    : Model_Base(path, shotTable, stationTable, true)
 {
+    // The arrays are read under the folder's lock, as the base's files are: a save put in place
+    // meanwhile would leave them from another save.
+    struct Done {
+        AANS_Model& model;
+        ~Done() { model.opening_done(); }
+    } done{*this};
     m_modelType = "ANS";
     Analysis_Decimation = 5;
     if (!m_options)
@@ -251,32 +258,24 @@ std::shared_ptr<AANS_Model> AANS_Model::clone(bool slownessOnly)
     return std::make_shared<AANS_Model>(buffer);
 }
 
-void AANS_Model::saveToPath(const std::string& path, bool keep)
+bool AANS_Model::saveToPath(const std::string& path, bool keep, std::string& reason)
 {
-    const std::string realPath = m_path;
     if (!path.empty() && !qfs().path_exists(path))
         qfs().path_create(path);
-    path_set(path);
-    save_base();
-    threeD_save();
-    std::cout << " AANS_Model::saveToPath " << " realPath " << realPath << " m_path " << m_path << std::endl;
+    // The arrays' record goes into the same set as the base's files and the result columns.
+    const FolderRecord arrays{"threed.data", [this](RecordStream& out) {
+                                  auto buffer = Buffer::instance(10000000);
+                                  threeD_serialize(buffer);
+                                  out.putBytes(buffer->m_array, buffer->m_position);
+                              }};
+    return save_toPath(path, keep, {arrays},
+                       {"AANS_Residual", "AANS_Error", "AANS_DirectVelocity", "AANS_DirectVelocity_Count"}, reason);
+}
 
-    if (m_hasFolder) {
-        auto shotFiles = TableFileManager::instance(path + "/ShotTable", "Shot");
-        auto stationFiles = TableFileManager::instance(path + "/StationTable", "Station");
-        if (shotFiles->column_list().size() <= 1 && m_shotTable)
-            shotFiles->table_save(m_shotTable);
-        if (stationFiles->column_list().size() <= 1 && m_stationTable)
-            stationFiles->table_save(m_stationTable);
-        for (const char* column : {"AANS_Residual", "AANS_Error", "AANS_DirectVelocity", "AANS_DirectVelocity_Count"}) {
-            if (m_shotTable)
-                shotFiles->column_save(m_shotTable, column, true);
-            if (m_stationTable)
-                stationFiles->column_save(m_stationTable, column, true);
-        }
-    }
-    if (!keep)
-        path_set(realPath);
+void AANS_Model::saveToPath(const std::string& path, bool keep)
+{
+    if (std::string reason; !saveToPath(path, keep, reason))
+        Errors::handle("the AANS model could not be saved into " + path + ": " + reason, __LINE__, kSource);
 }
 
 int64_t AANS_Model::memory()

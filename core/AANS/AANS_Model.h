@@ -54,6 +54,10 @@ public:
     void serialize(const std::shared_ptr<Buffer>& buffer);
     void unserialize(const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<AANS_Model> clone(bool slownessOnly);
+    // The whole model into folder `path` (made when missing) as one set (Model_Base::save_toPath),
+    // the arrays' file with it; false with the reason when it was refused. The form without a
+    // reason reports it.
+    bool saveToPath(const std::string& path, bool keep, std::string& reason);
     void saveToPath(const std::string& path, bool keep);
     int64_t memory();
 

@@ -335,6 +335,43 @@ bool Model_Base::save_setCommit(std::string& reason)
     return set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
 }
 
+bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vector<FolderRecord>& more,
+                             const std::vector<std::string>& columns, std::string& reason)
+{
+    reason.clear();
+    if (path.empty())
+        return true;
+    const std::string old = m_path;
+    // The base writes its files only into a folder it knows exists: re-evaluated for the target,
+    // whose file managers the set's columns go to.
+    path_set(path);
+    bool saved = false;
+    std::string refusal;
+    if (!m_hasFolder) {
+        reason = "the model folder \"" + path + "\" does not exist";
+    } else if (!ModelSaveSet::settle(m_path, refusal) || !refusal.empty()) {
+        // What an earlier save left is finished or dropped first, or the folder is not saved into.
+        reason = "the folder " + path + " cannot be saved into: " + refusal;
+    } else {
+        // Settled, a folder without a description holds no model (only what a run cut short
+        // left): its tables are written whole, whatever parts of them it holds.
+        const bool model = qfs().file_exists(file_path("Description.file"));
+        for (const auto& [files, table] : {std::pair{m_shotFiles, m_shotTable}, std::pair{m_stationFiles, m_stationTable}})
+            if (files && table && (!model || files->column_list().size() < 2))
+                files->table_save(table);
+        save_setBegin();
+        save_base(more);
+        for (const std::string& column : columns) {
+            files_columnSave(m_shotFiles, m_shotTable, column);
+            files_columnSave(m_stationFiles, m_stationTable, column);
+        }
+        saved = save_setCommit(reason);
+    }
+    if (!keep)
+        path_set(old);
+    return saved;
+}
+
 void Model_Base::dataStore_save()
 {
     const std::string path = write_path("Description.file");

@@ -77,6 +77,14 @@ public:
     // without a folder opens no set. A set still open when the model goes is dropped.
     void save_setBegin();
     bool save_setCommit(std::string& reason);
+    // The whole model saved into the existing folder `path` as one set: history, description,
+    // grids, model grid, the caller's records and the tables' `columns`. A table folder that
+    // holds no table yet (a folder just made) first gets the whole table, straight: such a folder
+    // has no description until the set's commit puts one in, so it does not open as a model
+    // meanwhile. With keep the model stays on `path`. False, with the reason, when the folder is
+    // missing or the set was refused (the folder's model then stays as it was).
+    bool save_toPath(const std::string& path, bool keep, const std::vector<FolderRecord>& more,
+                     const std::vector<std::string>& columns, std::string& reason);
     void dataStore_save();
     void option_bool_set(const std::string& key, bool value);
     bool path_exists(const std::string& name);

@@ -77,8 +77,14 @@ TomoVNS::TomoVNS(const std::shared_ptr<Buffer>& record)
 
 TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTable,
                  const std::shared_ptr<Table>& stationTable)
-    : Model_Base(path, shotTable, stationTable)
+    : Model_Base(path, shotTable, stationTable, true)
 {
+    // The arrays and what is made from them are read under the folder's lock, as the base's
+    // files are: a save put in place meanwhile would leave them from another save.
+    struct Done {
+        TomoVNS& model;
+        ~Done() { model.opening_done(); }
+    } done{*this};
     std::cout << "TomoVNS::TomoVNS" << std::endl;
     m_modelType = "VNS";
     if (!m_hasFolder || !m_modelGrid || !m_options) {
@@ -900,36 +906,17 @@ void TomoVNS::location_reloadAttribute(const std::shared_ptr<Location>& location
 
 // ---- folder and copies ---------------------------------------------------------------------------
 
+bool TomoVNS::saveToPath(const std::string& path, bool keep, std::string& reason)
+{
+    // The arrays' file goes into the same set as the base's files and the result columns.
+    return save_toPath(path, keep, {{"threed.data", [this](RecordStream& out) { threeD_write(out); }}},
+                       {"VNS_ResidualGS", "VNS_Residual", "VNS_Error", "VNS_Weight", "VNS_Count"}, reason);
+}
+
 void TomoVNS::saveToPath(const std::string& path, bool keep)
 {
-    if (path.empty())
-        return;
-    const std::string old = m_path;
-    // The base writes its files only into a folder it knows exists: re-evaluated for the target.
-    path_set(path);
-    // The base's files and the arrays' file as one save, the folder flushed once for all of them.
-    if (m_hasFolder)
-        save_base({{"threed.data", [this](RecordStream& out) { threeD_write(out); }}});
-    else
-        threeD_save();
-    auto shotFiles = std::make_shared<TableFileManager>(path + "/ShotTable", "Shot");
-    auto stationFiles = std::make_shared<TableFileManager>(path + "/StationTable", "Station");
-    if (m_shotTable && shotFiles->column_list().size() < 2)
-        shotFiles->table_save(m_shotTable);
-    if (m_stationTable && stationFiles->column_list().size() < 2)
-        stationFiles->table_save(m_stationTable);
-    for (const char* column : {"VNS_ResidualGS", "VNS_Residual", "VNS_Error", "VNS_Weight", "VNS_Count"}) {
-        if (m_shotTable && m_shotTable->column_exists(column))
-            shotFiles->column_save(m_shotTable, column, true);
-        if (m_stationTable && m_stationTable->column_exists(column))
-            stationFiles->column_save(m_stationTable, column, true);
-    }
-    if (keep) {
-        m_shotFiles = shotFiles;
-        m_stationFiles = stationFiles;
-    } else {
-        path_set(old);
-    }
+    if (std::string reason; !saveToPath(path, keep, reason))
+        Errors::handle("the VNS model could not be saved into " + path + ": " + reason, __LINE__, kSource);
 }
 
 std::shared_ptr<TomoVNS> TomoVNS::clone(bool minimal)

@@ -149,6 +149,10 @@ public:
     void decimated_get(int32_t d, const std::string& name, const std::shared_ptr<Partial3D_Float>& source);
     void location_reloadAttributes();
     void location_reloadAttribute(const std::shared_ptr<Location>& location);
+    // The whole model into the existing folder `path` as one set (Model_Base::save_toPath), the
+    // arrays' file with it; false with the reason when it was refused. The form without a reason
+    // reports it.
+    bool saveToPath(const std::string& path, bool keep, std::string& reason);
     void saveToPath(const std::string& path, bool keep);
     std::shared_ptr<TomoVNS> clone(bool minimal);
     // What a read of the model's folder gives, taken from `fresh` (another object of the same folder

@@ -201,7 +201,8 @@ void AANS_Job_CPU::run()
         Table::range_print(m_tomo->m_shotTable, nullptr, "AANS_Residual", "AANS_Job_CPU::run() shot ");
         Table::range_print(m_tomo->m_stationTable, nullptr, "AANS_Residual", "AANS_Job_CPU::run() station ");
         if (m_writer) {
-            saveModel();
+            if (!saveModel())
+                return;
             timer.sec("Time to saveModel", true);
             Tools_AANS::verticalProfile_Create(model, TomoJob_Base::format("H_2000_Iter_%d", p), 120, 2000.0);
         }
@@ -278,10 +279,14 @@ void AANS_Job_CPU::postProcess(const AANS_Job_Pass& settings, int32_t p, bool ed
     clampSlowness();
 }
 
-void AANS_Job_CPU::saveModel()
+bool AANS_Job_CPU::saveModel()
 {
     m_tomo->threeD_serialize_list_clear();
-    m_tomo->saveToPath(m_newPath, false);
+    std::string reason;
+    if (m_tomo->saveToPath(m_newPath, false, reason))
+        return true;
+    fail("The AANS model could not be saved into " + m_newPath + ": " + reason);
+    return false;
 }
 
 // ---- copies, workers, picks --------------------------------------------------------------------

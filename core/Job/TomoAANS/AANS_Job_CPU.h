@@ -48,7 +48,9 @@ public:
     // Copies, workers and their pick shares; false (the run failed with the reason) when no pick
     // was extracted.
     bool prepModels();
-    void saveModel();
+    // The model saved as one set into the output folder; false (the run failed with the reason)
+    // when the save was refused, the folder's model then left as it was.
+    bool saveModel();
 
     // ---- rules as functions, so that they are tested as tables ---------------------------------
     // A third of the memory for copies of the model; at most four threads share one copy.

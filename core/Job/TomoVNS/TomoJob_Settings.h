@@ -269,9 +269,13 @@ bool tomoSettings_outputMake(Job& job, Model& model, const std::function<void(co
         return false;
     }
     // The copies made for the workers left a short list of arrays to write: the start model
-    // goes out whole.
+    // goes out whole, as one set. Until its commit the folder has no description, so a run cut
+    // short leaves no folder that opens as a model.
     model.threeD_serialize_list_clear();
-    model.saveToPath(job.m_newPath, true);
+    if (std::string reason; !model.saveToPath(job.m_newPath, true, reason)) {
+        refuse("The start model could not be saved into the output model folder " + job.m_newPath + ": " + reason);
+        return false;
+    }
     return true;
 }
 

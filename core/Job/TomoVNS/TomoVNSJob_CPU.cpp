@@ -217,7 +217,8 @@ void TomoVNSJob_CPU::run()
 
         // 9.16.–9.17. Save, vertical profiles.
         if (m_writer) {
-            saveModel();
+            if (!saveModel())
+                return;
             Tools_VNS::verticalProfile_Create(model, format("H_2000_Iter_%d", i), 2000);
         }
         if (m_justComputeError)
@@ -318,10 +319,14 @@ void TomoVNSJob_CPU::reduceOverRanks()
                         columns, m_reduceSum);
 }
 
-void TomoVNSJob_CPU::saveModel()
+bool TomoVNSJob_CPU::saveModel()
 {
     m_tomo->threeD_serialize_list_clear();
-    m_tomo->saveToPath(m_newPath, false);
+    std::string reason;
+    if (m_tomo->saveToPath(m_newPath, false, reason))
+        return true;
+    fail("The VNS model could not be saved into " + m_newPath + ": " + reason);
+    return false;
 }
 
 void TomoVNSJob_CPU::computeResidualGS() {}
@@ -634,8 +639,8 @@ void TomoVNSJob_CPU::run_GPU()
             else if (m_highRes)
                 Tools_VNS::update_encrispen(model, 1.1f);
         }
-        if (m_writer)
-            saveModel();
+        if (m_writer && !saveModel())
+            return;
     }
 }
 

@@ -45,7 +45,9 @@ public:
     void run() override;
     std::string processDescription() override;
 
-    void saveModel();
+    // The model saved as one set into the output folder; false (the run failed with the reason)
+    // when the save was refused, the folder's model then left as it was.
+    bool saveModel();
     void computeResidualGS();
     // Copies, workers and their pick shares; false (the run failed with the reason) when no
     // pick was extracted.

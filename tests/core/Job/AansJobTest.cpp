@@ -546,6 +546,34 @@ TEST(AansJobRoad, JustComputeErrorWritesIntoTheSourceModel)
     EXPECT_FALSE(m->m_options->value_get("UpdateTime", "").empty());
 }
 
+// A run killed (kill -9) at each step of its first save, the start model into the new output
+// folder: the merge lists no model of that name (the folder holds no description), or one that
+// opens whole; the run made again over what the killed one left ends whole.
+TEST(AansJobRoad, ARunKilledInItsFirstOutputSaveLeavesNoModelAndTheRerunEndsWhole)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok()) << f.merge->built.out;
+    f.createAansModel("a1", 41, 1.1);
+    openAans(f, "a1");
+    const auto whole = [&](const std::string& what) {
+        auto m = openAans(f, "new_name");
+        ASSERT_TRUE(m) << what;
+        EXPECT_EQ(m->m_options->value_get("Name", ""), "new_name") << what;
+        EXPECT_TRUE(m->threeD_Exists("Slowness")) << what;
+        EXPECT_EQ(m->m_shotTable->row_count(), f.merge->merge->geometry_Shot()->row_count()) << what;
+        EXPECT_EQ(m->m_stationTable->row_count(), f.merge->merge->geometry_Station()->row_count()) << what;
+    };
+    const auto [killed, listed] = f.killFirstSave(aansOptions(f, 1), aansPath(f, "new_name"), [&] {
+        std::vector<std::string> models;
+        capture([&] { models = f.merge->merge->aans_list(); });
+        return std::find(models.begin(), models.end(), "new_name") != models.end();
+    }, whole);
+    std::cout << "kill points of the first save: " << killed << ", " << listed << " of them left a listed model"
+              << std::endl;
+    EXPECT_GT(killed, 0);
+    EXPECT_LT(listed, killed);
+}
+
 TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
 {
     VnsJobFixture f(1.0);

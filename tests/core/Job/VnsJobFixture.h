@@ -9,6 +9,7 @@
 // 1 + p/100·cos 2(θ − φ), so the picks are the isotropic times divided by that factor.
 // Header-only.
 
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Base/DataStore.h"
@@ -29,11 +30,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuandorTest {
@@ -209,6 +212,44 @@ public:
     {
         const HomeAt home(merge->root);
         return runRunner(options, reader);
+    }
+
+    // The job run and killed (kill -9) at each step k of its first model save in turn, from a
+    // data root without the output folder, until a run gets past that save; after each killed
+    // run, listed() says whether the merge lists the output model, whole(what) checks a listed
+    // one, and the job is run again to its end and checked whole. How many runs were killed and
+    // how many of those left a listed model.
+    std::pair<int, int> killFirstSave(const std::shared_ptr<Velmora::DataStore>& options, const std::string& output,
+                                      const std::function<bool()>& listed,
+                                      const std::function<void(const std::string&)>& whole) const
+    {
+        int killed = 0;
+        int listedAfterKill = 0;
+        for (long k = 1; k < 60; ++k) {
+            const std::string what = "killed after step " + std::to_string(k);
+            std::filesystem::remove_all(output);
+            ::setenv(Velmora::ModelSaveSet::KillVariable, std::to_string(k).c_str(), 1);
+            EventReader reader;
+            const RunnerResult r = run(options, reader);
+            ::unsetenv(Velmora::ModelSaveSet::KillVariable);
+            // Past the first save's last step the run goes on to its next save, killed there too.
+            if (r.status != -1 || r.out.find("ModelSaveSet step " + std::to_string(k) + ": done") != std::string::npos)
+                return {killed, listedAfterKill};
+            ++killed;
+            if (listed()) {
+                ++listedAfterKill;
+                whole(what);
+            } else {
+                // No description: no model to the merge's lists.
+                EXPECT_FALSE(std::filesystem::exists(output + "/Description.file")) << what;
+            }
+            EventReader again;
+            const RunnerResult rerun = run(options, again);
+            EXPECT_EQ(rerun.status, 0) << what << "\n" << rerun.out;
+            whole(what + ", run again");
+        }
+        ADD_FAILURE() << "the first save never ended";
+        return {killed, listedAfterKill};
     }
 #endif
 

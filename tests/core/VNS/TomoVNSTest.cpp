@@ -1,5 +1,6 @@
 #include "VnsFixture.h"
 
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Velmora;
@@ -510,23 +512,42 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
     {
         FlushSpy spy;
         capture([&] { model->saveToPath(together.string(), false); });
-        std::vector<size_t> files;
+        // The save goes through a set: its records are written into the set's staging folder in
+        // the model folder, and the set's commit moves them (the same files) into place.
+        const auto staged = [&](const std::string& path) {
+            const fs::path p(path);
+            return p.parent_path() == together && p.filename().string().rfind(ModelSaveSet::StagingPrefix, 0) == 0;
+        };
         std::vector<size_t> folders;
-        for (size_t k = 0; k < spy.m_flushes.size(); ++k) {
-            const auto& f = spy.m_flushes[k];
-            if (f.what == FlushSpy::What::Folder && f.path == together.string())
+        for (size_t k = 0; k < spy.m_flushes.size(); ++k)
+            if (spy.m_flushes[k].what == FlushSpy::What::Folder && staged(spy.m_flushes[k].path))
                 folders.push_back(k);
-            if (f.what == FlushSpy::What::File && fs::path(f.path).parent_path() == together)
-                files.push_back(k);
+        // The first flush of the staging folder that finds the three records finds all three:
+        // they were renamed together and the folder flushed once for them.
+        size_t at = 0;
+        for (const size_t k : folders) {
+            int found = 0;
+            for (const char* name : names)
+                found += spy.m_flushes[k].folder.count(name) ? 1 : 0;
+            if (found == 0)
+                continue;
+            ASSERT_EQ(found, 3) << "the records share one flush of the folder";
+            at = k;
+            break;
         }
-        ASSERT_EQ(folders.size(), 1u) << "the model folder is flushed once";
-        ASSERT_EQ(files.size(), 3u);
-        const auto& folder = spy.m_flushes[folders[0]].folder;
-        for (size_t n = 0; n < 3; ++n) {
-            EXPECT_LT(files[n], folders[0]) << names[n];
-            const auto entry = folder.find(names[n]);
-            ASSERT_NE(entry, folder.end()) << names[n] << " renamed before the folder's flush";
-            EXPECT_EQ(entry->second, spy.m_flushes[files[n]].inode) << names[n];
+        ASSERT_GT(at, 0u) << "no flush of the staging folder found the records";
+        const auto& folder = spy.m_flushes[at].folder;
+        for (const char* name : names) {
+            const auto entry = folder.find(name);
+            ASSERT_NE(entry, folder.end()) << name;
+            size_t flushed = spy.m_flushes.size();
+            for (size_t k = 0; k < at; ++k)
+                if (spy.m_flushes[k].what == FlushSpy::What::File && spy.m_flushes[k].inode == entry->second)
+                    flushed = k;
+            EXPECT_LT(flushed, at) << name << " flushed before the folder's flush";
+            struct stat st {};
+            ASSERT_EQ(::stat((together / name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_ino, entry->second) << name << " moved into the model folder as it was flushed";
         }
         for (const auto& [name, inode] : folder)
             EXPECT_NE(name[0], '.') << "no temporary left at the folder's flush: " << name;
