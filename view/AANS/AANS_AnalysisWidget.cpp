@@ -84,7 +84,10 @@ Model_Base& AANS_AnalysisWidget::modelBase() const { return *m_model; }
 
 bool AANS_AnalysisWidget::modelExists(const std::string& name) const { return m_merge->aans_exists(name); }
 
-void AANS_AnalysisWidget::saveModelTo(const std::string& folder) { m_model->saveToPath(folder, false); }
+bool AANS_AnalysisWidget::saveModelTo(const std::string& folder, std::string& reason)
+{
+    return m_model->saveToPath(folder, false, reason);
+}
 
 void AANS_AnalysisWidget::reopenModel(const std::string& name) { m_model = m_merge->aans_get(name, false); }
 

@@ -113,7 +113,7 @@ protected:
                                std::function<bool(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
                                QString title, QString made);
     bool modelExists(const std::string& name) const override;
-    void saveModelTo(const std::string& folder) override;
+    bool saveModelTo(const std::string& folder, std::string& reason) override;
     void reopenModel(const std::string& name) override;
 };
 

@@ -143,9 +143,18 @@ std::string TomoAnalysisWidget::writeCopy(const std::string& newName)
     // The copy alone takes the new name: a later save of the original must not persist it.
     modelBase().m_options->value_put(WG::Name, newName);
     QuandorFileSystem::singleton().path_create(folder);
-    saveModelTo(folder);
+    std::string reason;
+    const bool saved = saveModelTo(folder, reason);
     modelBase().m_options->value_put(WG::Name, oldName);
     reopenModel(oldName);
+    if (!saved) {
+        // The folder was made for this copy alone: nothing of a copy that is not whole stays.
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        QMessageBox::critical(nullptr, "Cannot create new model",
+                              Utf8::toQt("Model " + newName + " could not be saved: " + reason).toHtmlEscaped());
+        return {};
+    }
     return folder;
 }
 

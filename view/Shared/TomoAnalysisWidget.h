@@ -156,7 +156,8 @@ protected:
     // ---- what each window adds ----
     virtual Model_Base& modelBase() const = 0;
     virtual bool modelExists(const std::string& name) const = 0;
-    virtual void saveModelTo(const std::string& folder) = 0;
+    // False, with the reason, when the copy could not be saved whole.
+    virtual bool saveModelTo(const std::string& folder, std::string& reason) = 0;
     virtual void reopenModel(const std::string& name) = 0;
 
 private:

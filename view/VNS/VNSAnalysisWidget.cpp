@@ -82,7 +82,10 @@ Model_Base& VNSAnalysisWidget::modelBase() const { return *m_model; }
 
 bool VNSAnalysisWidget::modelExists(const std::string& name) const { return m_merge->vns_exists(name); }
 
-void VNSAnalysisWidget::saveModelTo(const std::string& folder) { m_model->saveToPath(folder, false); }
+bool VNSAnalysisWidget::saveModelTo(const std::string& folder, std::string& reason)
+{
+    return m_model->saveToPath(folder, false, reason);
+}
 
 void VNSAnalysisWidget::reopenModel(const std::string& name)
 {

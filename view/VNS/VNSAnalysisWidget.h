@@ -102,7 +102,7 @@ public slots:
 protected:
     Model_Base& modelBase() const override;
     bool modelExists(const std::string& name) const override;
-    void saveModelTo(const std::string& folder) override;
+    bool saveModelTo(const std::string& folder, std::string& reason) override;
     void reopenModel(const std::string& name) override;
 
 private:
