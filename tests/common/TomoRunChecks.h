@@ -2,9 +2,11 @@
 
 // What the VNS and AANS analysis window tests both read: the menu entries of the button row, the
 // keys of a job store, the choices of a wizard page, and the cluster run the update wizard's MPI
-// choice prepares.
+// choice prepares; and what a copy whose save is refused leaves.
 
 #include "Capture.h"
+#include "FailingSave.h"
+#include "FileContents.h"
 #include "ViewTest.h"
 
 #include "Shared/Base/DataStore.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,6 +97,36 @@ inline StoreValues preparedClusterRun(const QString& wizardTitle, const QString&
     EXPECT_TRUE(starter.starts().empty());
     return storeValues(Velmora::QuandorFileSystem::singleton().dataStore_read(
         Velmora::QuandorAppData::singleton().m_quandorPath + "/zvk_mpi.data"));
+}
+
+// A copy ("Create new model") whose save the disk refuses, in a VNS or AANS analysis window's
+// fixture `b` whose model is `model` under the merge's `kind` folder: the window says why, nothing
+// of the copy stays (no folder to be listed or opened later), and the window's own model is as it
+// was.
+template <class Bar>
+void expectARefusedCopyLeavesNothing(Bar& b, const std::string& model, const std::string& kind)
+{
+    const auto original = b.w.snapshot();
+    const auto folders = folderFiles(b.w.f.merge->path_sub(kind));
+    b.bar->createNewModelWidget("SetLayer")->deleteLater();
+    const std::string copyName = model + "_SetLayer";
+    bool made = true;
+    {
+        FailingSave failing(0);
+        ModalDriver driver;
+        driver.press(QString::fromStdString("Model " + copyName + " could not be saved"), "OK", [](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model"));
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("could not write")) << ModalDriver::titleOrText(box).toStdString();
+        });
+        capture([&] { made = b.bar->getUpdateModel() != nullptr; });
+        driver.finish();
+        EXPECT_TRUE(failing.m_failed);
+    }
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath(copyName)));
+    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub(kind)), folders);
+    EXPECT_EQ(b.w.snapshot(), original);
+    EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), model);
 }
 
 } // namespace QuandorTest

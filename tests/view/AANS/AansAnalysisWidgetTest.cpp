@@ -3,7 +3,6 @@
 // settings with the VNS window of the same merge.
 
 #include "AansWorkbench.h"
-#include "FailingSave.h"
 #include "TomoRunChecks.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
@@ -173,31 +172,11 @@ TEST(AANS_AnalysisWidget, CopiesGoUnderTheAansFolderAndRefusedNamesWriteNothing)
     EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("AANS")), folders);
 }
 
-// A copy whose save the disk refuses: the window says why, nothing of the copy stays, and the
-// window's own model is as it was.
 TEST(AANS_AnalysisWidget, ACopyThatCannotBeSavedSaysWhyAndLeavesNothing)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    const auto original = b.w.snapshot();
-    const auto folders = folderFiles(b.w.f.merge->path_sub("AANS"));
-    b.bar->createNewModelWidget("SetLayer")->deleteLater();
-    std::shared_ptr<AANS_Model> result;
-    {
-        FailingSave failing(0);
-        ModalDriver driver;
-        driver.press("Model Area1_SetLayer could not be saved", "OK", [](QWidget* box) {
-            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("could not write")) << ModalDriver::titleOrText(box).toStdString();
-        });
-        capture([&] { result = b.bar->getUpdateModel(); });
-        driver.finish();
-        EXPECT_TRUE(failing.m_failed);
-    }
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Area1_SetLayer")));
-    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("AANS")), folders);
-    EXPECT_EQ(b.w.snapshot(), original);
-    EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), "Area1");
+    expectARefusedCopyLeavesNothing(b, "Area1", "AANS");
 }
 
 TEST(AANS_AnalysisWidget, LayerEditsListElevationsWriteTheCopyAndSignalInOrder)

@@ -1,7 +1,6 @@
 // The VNS analysis window: its menus, the small slots, the model copies that the editing actions
 // write, and the runs it hands to the job runner or prepares for a cluster.
 
-#include "FailingSave.h"
 #include "TomoRunChecks.h"
 #include "VnsWorkbench.h"
 
@@ -163,32 +162,11 @@ TEST(VNSAnalysisWidget, UpdateModelCopiesUnderTheNewNameAndLeavesTheOriginal)
     EXPECT_EQ(b.bar->getUpdateModel(), b.bar->m_model);
 }
 
-// A copy whose save the disk refuses: the window says why, nothing of the copy stays (no folder to
-// be listed or opened later), and the window's own model is as it was.
 TEST(VNSAnalysisWidget, ACopyThatCannotBeSavedSaysWhyAndLeavesNothing)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    const auto original = b.w.snapshot();
-    const auto folders = folderFiles(b.w.f.merge->path_sub("VNS"));
-    b.bar->createNewModelWidget("SetLayer")->deleteLater();
-    std::shared_ptr<TomoVNS> result;
-    {
-        FailingSave failing(0);
-        ModalDriver driver;
-        driver.press("Model Line1_SetLayer could not be saved", "OK", [](QWidget* box) {
-            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model"));
-            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("could not write")) << ModalDriver::titleOrText(box).toStdString();
-        });
-        capture([&] { result = b.bar->getUpdateModel(); });
-        driver.finish();
-        EXPECT_TRUE(failing.m_failed);
-    }
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Line1_SetLayer")));
-    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("VNS")), folders);
-    EXPECT_EQ(b.w.snapshot(), original);
-    EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), "Line1");
+    expectARefusedCopyLeavesNothing(b, "Line1", "VNS");
 }
 
 TEST(VNSAnalysisWidget, RefusedCopyNamesWriteNothing)
