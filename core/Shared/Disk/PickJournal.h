@@ -127,6 +127,9 @@ public:
     void abandon();
 
 private:
+    // The tables' folders, sorted: the order their locks are taken in and the journals name them.
+    std::vector<std::string> folders() const;
+
     std::vector<Table> m_tables;
     std::vector<std::unique_ptr<FolderLock>> m_locks;
     std::vector<size_t> m_reached; // per table: the changes write() tried
