@@ -109,6 +109,20 @@ struct Cursor {
     }
 };
 
+// The magic a journal starts with, and the run token after it; 0 when its first bytes hold no
+// journal's head.
+int64_t headOf(Cursor& c, std::string& token)
+{
+    const int64_t magic = c.int64();
+    if (magic == EarlierMagic)
+        token = std::to_string(c.int64());
+    else if (magic == JournalMagic)
+        token = c.text();
+    else
+        return 0;
+    return magic;
+}
+
 bool commitHolds(const std::string& folder, const std::string& write)
 {
     const std::string path = commitOf(folder);
@@ -285,15 +299,13 @@ bool PickJournal::read(const std::string& path, Entry& entry)
     if (!b)
         return false;
     Cursor c{*b};
-    const int64_t magic = c.int64();
+    const int64_t magic = headOf(c, entry.token);
     if (magic == EarlierMagic) {
-        entry.token = std::to_string(c.int64());
         entry.table.rows = c.int64();
         entry.table.bytesPerRow = c.int64();
         entry.table.pickOffset = c.int64();
         entry.table.column = c.text();
     } else if (magic == JournalMagic) {
-        entry.token = c.text();
         entry.write = c.text();
         const int64_t count = c.int64();
         if (!c.ok || count < 0 || uint64_t(count) > record_bytesLeftAt(*b, c.at) / 8)
@@ -361,14 +373,7 @@ bool runOf(const std::string& path, std::string& token)
     if (!files().buffer_read_fill_buffer(path, 0, length, b, false))
         return false;
     Cursor c{*b};
-    const int64_t magic = c.int64();
-    if (magic == EarlierMagic)
-        token = std::to_string(c.int64());
-    else if (magic == JournalMagic)
-        token = c.text();
-    else
-        return false;
-    return c.ok;
+    return headOf(c, token) != 0 && c.ok;
 }
 } // namespace
 
