@@ -154,13 +154,7 @@ std::string tableChange(const Dataset& d, const PickJournal::Table& t, std::shar
         return "its length changed";
     if (!now)
         now = DiskTable::instance(t.folder, false);
-    if (!now || !now->m_valid || now->m_totalRows != t.rows || now->m_bytesPerRow != t.bytesPerRow)
-        return "its rows changed";
-    const int32_t pick = now->column_indexIfValid(t.column);
-    const auto column = pick < 0 ? nullptr : now->column_get(pick);
-    if (!column || column->Offset != t.pickOffset || column->Type != DataType::FloatIEEE)
-        return "its columns changed";
-    return {};
+    return t.layoutChangeIn(now.get());
 }
 
 // Each line reduced to its key as it is read.

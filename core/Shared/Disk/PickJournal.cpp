@@ -199,13 +199,7 @@ std::string rewrittenSince(const std::string& folder, const PickJournal::Table& 
         (t.length != 0 && int64_t(st.st_size) != t.length))
         return "its data file was replaced";
     DiskTable table(folder, false, false);
-    if (!table.m_valid || table.m_totalRows != t.rows || table.m_bytesPerRow != t.bytesPerRow)
-        return "its rows changed";
-    const int32_t c = table.column_indexIfValid(t.column);
-    const auto column = c < 0 ? nullptr : table.column_get(c);
-    if (!column || column->Offset != t.pickOffset || column->Type != DataType::FloatIEEE)
-        return "its columns changed";
-    return {};
+    return t.layoutChangeIn(&table);
 }
 
 // Puts the old picks of one table of a stopped write back: "" (note set) or why not.
@@ -291,6 +285,17 @@ std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
 } // namespace
 
 // ---- the file ---------------------------------------------------------------------------------
+
+std::string PickJournal::Table::layoutChangeIn(DiskTable* opened) const
+{
+    if (!opened || !opened->m_valid || opened->m_totalRows != rows || opened->m_bytesPerRow != bytesPerRow)
+        return "its rows changed";
+    const int32_t c = opened->column_indexIfValid(column);
+    const auto found = c < 0 ? nullptr : opened->column_get(c);
+    if (!found || found->Offset != pickOffset || found->Type != DataType::FloatIEEE)
+        return "its columns changed";
+    return {};
+}
 
 bool PickJournal::read(const std::string& path, Entry& entry)
 {
