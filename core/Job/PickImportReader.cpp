@@ -139,8 +139,9 @@ struct Dataset {
     PickJournal::Table write;
 };
 
-// What changed in the table since it was read, or "" when it is the table that was read.
-std::string tableChange(const Dataset& d, const PickJournal::Table& t)
+// What changed in the table since it was read, or "" when it is the table that was read. now:
+// the table as it is opened now, for a caller that reads it further (else it is opened here).
+std::string tableChange(const Dataset& d, const PickJournal::Table& t, std::shared_ptr<DiskTable> now = nullptr)
 {
     dev_t device = 0;
     ino_t inode = 0;
@@ -151,14 +152,9 @@ std::string tableChange(const Dataset& d, const PickJournal::Table& t)
         return "its data file was replaced";
     if (length != t.rows * t.bytesPerRow)
         return "its length changed";
-    auto now = DiskTable::instance(t.folder, false);
-    if (!now || !now->m_valid || now->m_totalRows != t.rows || now->m_bytesPerRow != t.bytesPerRow)
-        return "its rows changed";
-    const int32_t pick = now->column_indexIfValid(t.column);
-    const auto column = pick < 0 ? nullptr : now->column_get(pick);
-    if (!column || column->Offset != t.pickOffset || column->Type != DataType::FloatIEEE)
-        return "its columns changed";
-    return {};
+    if (!now)
+        now = DiskTable::instance(t.folder, false);
+    return t.layoutChangeIn(now.get());
 }
 
 // Each line reduced to its key as it is read.
@@ -590,7 +586,7 @@ std::string ImportRun::pickChangedMeanwhile(PickJournal::Writing& w, const std::
     for (size_t i = 0; i < changed.size(); ++i) {
         const PickJournal::Table& t = w.tables()[i];
         auto now = DiskTable::instance(t.folder, false);
-        bool same = now && now->m_valid && tableChange(*changed[i], t).empty();
+        bool same = now && now->m_valid && tableChange(*changed[i], t, now).empty();
         if (same) {
             DiskTable::ReadWindow window(*now);
             for (size_t k = 0; same && k < t.changes.size(); ++k)

@@ -109,6 +109,20 @@ struct Cursor {
     }
 };
 
+// The magic a journal starts with, and the run token after it; 0 when its first bytes hold no
+// journal's head.
+int64_t headOf(Cursor& c, std::string& token)
+{
+    const int64_t magic = c.int64();
+    if (magic == EarlierMagic)
+        token = std::to_string(c.int64());
+    else if (magic == JournalMagic)
+        token = c.text();
+    else
+        return 0;
+    return magic;
+}
+
 bool commitHolds(const std::string& folder, const std::string& write)
 {
     const std::string path = commitOf(folder);
@@ -138,23 +152,32 @@ std::string damaged(const std::string& path)
            "back; the table stays closed until the file is removed";
 }
 
-// The locks of the tables of one write, taken in the order of their folders.
-struct Locks {
-    std::vector<std::unique_ptr<FolderLock>> held;
-};
+using Locks = std::vector<std::unique_ptr<FolderLock>>;
 
-std::string lockAll(const std::set<std::string>& folders, Locks& locks)
+// The locks of the tables of one write, taken in the order of their folders: false, with the
+// folder whose lock could not be had and why (" (<reason>)", "" when the system gave none).
+bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& failed, std::string& why)
 {
     for (const std::string& folder : folders) {
         errno = 0;
         auto lock = std::make_unique<FolderLock>(folder);
-        if (!lock->locked())
-            return "The trace table " + folder + " cannot be locked" +
-                   (errno != 0 ? " (" + reasonOf(errno) + ")" : std::string()) +
-                   " to put back the picks a stopped import wrote: the table stays closed until they are";
-        locks.held.push_back(std::move(lock));
+        if (!lock->locked()) {
+            failed = folder;
+            why = errno != 0 ? " (" + reasonOf(errno) + ")" : std::string();
+            return false;
+        }
+        held.push_back(std::move(lock));
     }
-    return {};
+    return true;
+}
+
+std::string lockAll(const std::set<std::string>& folders, Locks& locks)
+{
+    std::string failed, why;
+    if (lockEach(folders, locks, failed, why))
+        return {};
+    return "The trace table " + failed + " cannot be locked" + why +
+           " to put back the picks a stopped import wrote: the table stays closed until they are";
 }
 
 // The recorded folder of a write as it stands here: the table being settled may be reached by
@@ -176,13 +199,7 @@ std::string rewrittenSince(const std::string& folder, const PickJournal::Table& 
         (t.length != 0 && int64_t(st.st_size) != t.length))
         return "its data file was replaced";
     DiskTable table(folder, false, false);
-    if (!table.m_valid || table.m_totalRows != t.rows || table.m_bytesPerRow != t.bytesPerRow)
-        return "its rows changed";
-    const int32_t c = table.column_indexIfValid(t.column);
-    const auto column = c < 0 ? nullptr : table.column_get(c);
-    if (!column || column->Offset != t.pickOffset || column->Type != DataType::FloatIEEE)
-        return "its columns changed";
-    return {};
+    return t.layoutChangeIn(&table);
 }
 
 // Puts the old picks of one table of a stopped write back: "" (note set) or why not.
@@ -269,6 +286,17 @@ std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
 
 // ---- the file ---------------------------------------------------------------------------------
 
+std::string PickJournal::Table::layoutChangeIn(DiskTable* opened) const
+{
+    if (!opened || !opened->m_valid || opened->m_totalRows != rows || opened->m_bytesPerRow != bytesPerRow)
+        return "its rows changed";
+    const int32_t c = opened->column_indexIfValid(column);
+    const auto found = c < 0 ? nullptr : opened->column_get(c);
+    if (!found || found->Offset != pickOffset || found->Type != DataType::FloatIEEE)
+        return "its columns changed";
+    return {};
+}
+
 bool PickJournal::read(const std::string& path, Entry& entry)
 {
     entry = Entry{};
@@ -276,15 +304,13 @@ bool PickJournal::read(const std::string& path, Entry& entry)
     if (!b)
         return false;
     Cursor c{*b};
-    const int64_t magic = c.int64();
+    const int64_t magic = headOf(c, entry.token);
     if (magic == EarlierMagic) {
-        entry.token = std::to_string(c.int64());
         entry.table.rows = c.int64();
         entry.table.bytesPerRow = c.int64();
         entry.table.pickOffset = c.int64();
         entry.table.column = c.text();
     } else if (magic == JournalMagic) {
-        entry.token = c.text();
         entry.write = c.text();
         const int64_t count = c.int64();
         if (!c.ok || count < 0 || uint64_t(count) > record_bytesLeftAt(*b, c.at) / 8)
@@ -352,14 +378,7 @@ bool runOf(const std::string& path, std::string& token)
     if (!files().buffer_read_fill_buffer(path, 0, length, b, false))
         return false;
     Cursor c{*b};
-    const int64_t magic = c.int64();
-    if (magic == EarlierMagic)
-        token = std::to_string(c.int64());
-    else if (magic == JournalMagic)
-        token = c.text();
-    else
-        return false;
-    return c.ok;
+    return headOf(c, token) != 0 && c.ok;
 }
 } // namespace
 
@@ -489,19 +508,19 @@ bool PickJournal::flush(const std::string& path, bool folder)
 PickJournal::Writing::Writing(std::vector<Table> tables) : m_tables(std::move(tables)), m_reached(m_tables.size(), 0)
 {
     m_write = QuandorFileSystem::unique_suffix();
-    std::set<std::string> folders;
+    const std::vector<std::string> sorted = folders();
+    std::string failed, why;
+    if (!lockEach({sorted.begin(), sorted.end()}, m_locks, failed, why))
+        m_refusal = "The trace table " + failed + " cannot be locked for writing" + why;
+}
+
+std::vector<std::string> PickJournal::Writing::folders() const
+{
+    std::vector<std::string> out;
     for (const Table& t : m_tables)
-        folders.insert(t.folder);
-    for (const std::string& folder : folders) {
-        errno = 0;
-        auto lock = std::make_unique<FolderLock>(folder);
-        if (!lock->locked()) {
-            m_refusal = "The trace table " + folder + " cannot be locked for writing" +
-                        (errno != 0 ? " (" + reasonOf(errno) + ")" : std::string());
-            return;
-        }
-        m_locks.push_back(std::move(lock));
-    }
+        out.push_back(t.folder);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 PickJournal::Writing::~Writing()
@@ -513,9 +532,8 @@ PickJournal::Writing::~Writing()
 
 std::string PickJournal::Writing::settleLeftovers()
 {
-    std::set<std::string> held;
-    for (const Table& t : m_tables)
-        held.insert(t.folder);
+    const std::vector<std::string> sorted = folders();
+    const std::set<std::string> held(sorted.begin(), sorted.end());
     for (const std::string& folder : held) {
         const std::string path = journalOf(folder);
         if (!present(path))
@@ -543,10 +561,7 @@ std::string PickJournal::Writing::settleLeftovers()
 
 std::string PickJournal::Writing::begin()
 {
-    std::vector<std::string> folders;
-    for (const Table& t : m_tables)
-        folders.push_back(t.folder);
-    std::sort(folders.begin(), folders.end());
+    const std::vector<std::string> all = folders();
     const std::string token = QuandorFileSystem::run_token();
     for (size_t i = 0; i < m_tables.size(); ++i) {
         // The journal names this run for whoever opens the table next, maybe on another machine
@@ -555,7 +570,7 @@ std::string PickJournal::Writing::begin()
         // The table's changes go into the entry and back rather than being copied: at a million
         // traces they are 16 MB.
         const std::string journal = journalOf(m_tables[i].folder);
-        Entry e{token, m_write, folders, std::move(m_tables[i])};
+        Entry e{token, m_write, all, std::move(m_tables[i])};
         const bool saved = save(journal, e);
         const int error = errno;
         m_tables[i] = std::move(e.table);
@@ -590,11 +605,8 @@ std::string PickJournal::Writing::write(size_t i, int64_t& cells, int64_t& kept,
 
 std::string PickJournal::Writing::commit(const std::function<void(const std::string&, int64_t)>& step)
 {
-    std::vector<std::string> folders;
-    for (const Table& t : m_tables)
-        folders.push_back(t.folder);
-    std::sort(folders.begin(), folders.end());
-    const std::string head = folders.front();
+    std::vector<std::string> order = folders();
+    const std::string head = order.front();
     const bool saved = files().record_save_streamed(commitOf(head), [&](RecordStream& out) {
         out.putInt64(CommitMagic);
         out.putStdString(m_write);
@@ -605,10 +617,10 @@ std::string PickJournal::Writing::commit(const std::function<void(const std::str
     if (step)
         step("committed", 0);
     // The commit record's own journal goes last (see settleWrite).
-    std::stable_partition(folders.begin(), folders.end(), [&](const std::string& f) { return f != head; });
-    for (size_t k = 0; k < folders.size(); ++k) {
-        dropFile(journalOf(folders[k]));
-        flush(folders[k], true);
+    std::stable_partition(order.begin(), order.end(), [&](const std::string& f) { return f != head; });
+    for (size_t k = 0; k < order.size(); ++k) {
+        dropFile(journalOf(order[k]));
+        flush(order[k], true);
         if (step)
             step("dropped", int64_t(k + 1));
     }

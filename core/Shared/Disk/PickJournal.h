@@ -18,6 +18,7 @@
 
 namespace Velmora {
 
+class DiskTable;
 class FolderLock;
 
 class PickJournal {
@@ -43,6 +44,9 @@ public:
         std::vector<Change> changes;
 
         std::string data() const { return folder + "/data"; }
+        // What differs in the opened table (null: none opened) from the rows and the pick column
+        // this one was read with: "its rows changed", "its columns changed", or "" when nothing.
+        std::string layoutChangeIn(DiskTable* opened) const;
     };
 
     // What one journal file holds.
@@ -127,6 +131,9 @@ public:
     void abandon();
 
 private:
+    // The tables' folders, sorted: the order their locks are taken in and the journals name them.
+    std::vector<std::string> folders() const;
+
     std::vector<Table> m_tables;
     std::vector<std::unique_ptr<FolderLock>> m_locks;
     std::vector<size_t> m_reached; // per table: the changes write() tried
