@@ -147,15 +147,31 @@ Setup& setup(int w)
     return s;
 }
 
+// The rate of every sweep row, a sweep an iteration, and the process's peak so far.
+void sweepCounters(benchmark::State& state)
+{
+    state.counters["picks_per_s"] = benchmark::Counter(static_cast<double>(pickCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
+}
+
+// The picks the least-squares passes take, gathered by the workers on the given threads, a slice each.
+std::vector<DelayTimeJob_LeastSquares::Slice> gatheredPicks(Setup& s, DelayTimeJob_Pool& pool)
+{
+    DelayTimeJob_BigData::runSweep(pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
+                                   s.stationRows);
+    std::vector<DelayTimeJob_LeastSquares::Slice> slices;
+    for (const auto& worker : s.workers)
+        slices.push_back(std::move(worker->m_solvePicks));
+    return slices;
+}
+
 template <void (DelayTimeJob_BigData_Thread::*Pass)()>
 void sweep(benchmark::State& state)
 {
     Setup& s = setup(static_cast<int>(state.range(0)));
     for (auto _ : state)
         DelayTimeJob_BigData::runSweep(s.pool, s.workers, Pass, s.shotRows, s.stationRows);
-    const double picks = static_cast<double>(pickCount());
-    state.counters["picks_per_s"] = benchmark::Counter(picks, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
+    sweepCounters(state);
     // Workers whose slice is kept in memory after the first pass (the others stream it through
     // their window on every pass).
     double inMemory = 0;
@@ -177,12 +193,7 @@ void leastSquaresUpdates(benchmark::State& state, Setup& s, DelayTimeJob_Pool& p
                 w->value(0, 1, r) = 20;
                 w->value(1, 1, r) = 2500;
             }
-        DelayTimeJob_BigData::runSweep(pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
-                                       s.stationRows);
-        std::vector<DelayTimeJob_LeastSquares::Slice> slices;
-        for (const auto& worker : s.workers)
-            slices.push_back(std::move(worker->m_solvePicks));
-        DelayTimeJob_LeastSquares solver(pool, *s.ws, *s.wr, 1, std::move(slices));
+        DelayTimeJob_LeastSquares solver(pool, *s.ws, *s.wr, 1, gatheredPicks(s, pool));
         solver.setRadius(1, 1000);
         solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 5);
         solver.applyStep(1, {}, {});
@@ -214,12 +225,7 @@ void analysisMemory(benchmark::State& state)
                                        s.stationRows);
         if (!passes)
             continue;
-        DelayTimeJob_BigData::runSweep(s.pool, s.workers, &DelayTimeJob_BigData_Thread::collectSolvePicks, s.shotRows,
-                                       s.stationRows);
-        std::vector<DelayTimeJob_LeastSquares::Slice> slices;
-        for (const auto& worker : s.workers)
-            slices.push_back(std::move(worker->m_solvePicks));
-        DelayTimeJob_LeastSquares solver(s.pool, *s.ws, *s.wr, 1, std::move(slices));
+        DelayTimeJob_LeastSquares solver(s.pool, *s.ws, *s.wr, 1, gatheredPicks(s, s.pool));
         solver.setRadius(1, 1000);
         for (int k = 0; k < 3 && solver.solveStep(DelayTimeJob_LeastSquares::Unknowns::Both, 5); ++k) {
             solver.applyStep(1, {}, {});
@@ -286,9 +292,8 @@ void jobSweep(benchmark::State& state)
         DelayTimeJob_BigData::runSweep(job.pool, s.workers, Pass, s.shotRows, s.stationRows);
         addPassSums<Pass>(job);
     }
-    state.counters["picks_per_s"] = benchmark::Counter(static_cast<double>(pickCount()), benchmark::Counter::kIsIterationInvariantRate);
+    sweepCounters(state);
     state.counters["slices"] = static_cast<double>(s.workers.size());
-    state.counters["peak_rss_MiB"] = QuandorBench::peakResidentMB();
 }
 
 // One least-squares update of the standard analysis's last passes over sixteen slices on
@@ -301,29 +306,38 @@ void jobLeastSquaresStep(benchmark::State& state)
     leastSquaresUpdates(state, s, pool);
 }
 
+// How the rows are timed: the wall clock and the whole process's processor time, in ms.
+void timedRows(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+// A sweep row, timed as above three times over, its aggregates alone reported.
+void sweepRows(benchmark::internal::Benchmark* b)
+{
+    timedRows(b);
+    b->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+// The job's rows: a machine of one processor and one of fifteen as the job sees it.
+void processorRows(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("processors")->Arg(1)->Arg(15);
+}
+
 } // namespace
 
 BENCHMARK(jobLeastSquaresStep)
     ->Name("DelayTimeBigData/jobLeastSquaresStep")
-    ->ArgName("processors")
-    ->Arg(1)
-    ->Arg(15)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(processorRows)
+    ->Apply(timedRows)
     ->Iterations(1);
 
 #define DT_JOB_SWEEP(pass)                                                                                        \
     BENCHMARK(jobSweep<&DelayTimeJob_BigData_Thread::pass>)                                                       \
         ->Name("DelayTimeBigData/jobSweep/" #pass)                                                                \
-        ->ArgName("processors")                                                                                   \
-        ->Arg(1)                                                                                                  \
-        ->Arg(15)                                                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->UseRealTime()                                                                                           \
-        ->MeasureProcessCPUTime()                                                                                 \
-        ->Repetitions(3)                                                                                          \
-        ->ReportAggregatesOnly(true);
+        ->Apply(processorRows)                                                                                    \
+        ->Apply(sweepRows);
 
 DT_JOB_SWEEP(computeDT)
 DT_JOB_SWEEP(computeV_UseShtStation)
@@ -344,9 +358,7 @@ BENCHMARK(leastSquaresStep)
     ->Arg(1)
     ->Arg(8)
     ->Arg(15)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(timedRows)
     ->Iterations(1);
 
 #define DT_SWEEP(pass)                                                                                            \
@@ -356,11 +368,7 @@ BENCHMARK(leastSquaresStep)
         ->Arg(4)                                                                                                  \
         ->Arg(8)                                                                                                  \
         ->Arg(15)                                                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                                           \
-        ->UseRealTime()                                                                                           \
-        ->MeasureProcessCPUTime()                                                                                 \
-        ->Repetitions(3)                                                                                          \
-        ->ReportAggregatesOnly(true);
+        ->Apply(sweepRows);
 
 DT_SWEEP(computeDT)
 DT_SWEEP(computeV_UseShtStation)

@@ -854,20 +854,14 @@ void DelayTimeJob_BigData::leastSquaresPasses(DelayTimeJob_LeastSquares::Unknown
     m_stationWrapper->copyFromDataToTable();
     // The picks' misfits under the values saved, beside how many picks the weighting of the last
     // step kept took down; a step taken back weighted nothing that was saved.
+    const DelayTimeJob_LeastSquares::Fit fit = keptThreshold > 0 ? solver.measureAt(keptThreshold) : solver.measure();
+    char weighting[320] = "no weighted step kept";
+    if (keptThreshold > 0)
+        std::snprintf(weighting, sizeof weighting, "%lld of %lld picks weighted down, residual above %.2f ms",
+                      static_cast<long long>(fit.weightedDown), static_cast<long long>(fit.picks), fit.threshold);
     char line[320];
-    if (keptThreshold > 0) {
-        const DelayTimeJob_LeastSquares::Fit fit = solver.measureAt(keptThreshold);
-        std::snprintf(line, sizeof line,
-                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %lld of %lld picks weighted "
-                      "down, residual above %.2f ms",
-                      fit.rms, fit.meanAbsolute, static_cast<long long>(fit.weightedDown),
-                      static_cast<long long>(fit.picks), fit.threshold);
-    } else {
-        const DelayTimeJob_LeastSquares::Fit fit = solver.measure();
-        std::snprintf(line, sizeof line,
-                      "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; no weighted step kept", fit.rms,
-                      fit.meanAbsolute);
-    }
+    std::snprintf(line, sizeof line, "Least-squares update (RMS ms): %f; mean absolute misfit (ms): %f; %s", fit.rms,
+                  fit.meanAbsolute, weighting);
     m_model->history_add(line, false, false, false);
     status_AddComment(line);
 }

@@ -98,9 +98,9 @@ public:
     // One pass of every worker on the pool's threads; for the crude pass the shot and station
     // positions are packed into the given copies first. The threads are as many as the work
     // gives (BoundedRunner::capFor), counted in picks and shot and station rows of all workers,
-    // with at least unitsPerThread each, and at most one per worker. Each thread takes the next
-    // worker as soon as it is free and keeps the sums of every worker it takes in its own
-    // records of the given rows (DelayTimeJob_BigData_Rows::records), in fixed point: after the
+    // with at least unitsPerThread each, and at most one per worker. Thread t takes workers t,
+    // t + threads, … (the same ones on every pass) and keeps the sums of every worker it takes in
+    // its own records of the given rows (DelayTimeJob_BigData_Rows::records), in fixed point: after the
     // pass the threads' sums are added into the wrappers the workers' views show, as integers
     // first, so each row's double sum is the same bits whatever the thread count and whichever
     // thread took which worker, and the records are as many as the threads, not as the workers.

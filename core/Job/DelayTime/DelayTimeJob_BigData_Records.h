@@ -72,7 +72,6 @@ public:
     }
     int32_t rows() const { return m_rows; }
     int32_t branches() const { return m_branches; }
-    int32_t stride() const { return m_stride; }
     // The rows of the last fill.
     int64_t filledLo() const { return m_lo; }
     int64_t filledHi() const { return m_hi; }

@@ -312,7 +312,6 @@ inline float* DelayTimeJob_BigData_Thread::stationGeometry(int32_t r) const
 
 void DelayTimeJob_BigData_Thread::startCells(int32_t width)
 {
-    m_width = width;
     // Values and sums rounded up to whole 16-byte parts: 32-byte records for four sums.
     const int32_t sums = width + (m_passGeometry ? 3 : 0);
     m_stride = 4 + (sums + 3) / 4 * 4;

@@ -84,23 +84,18 @@ public:
     // The sums the last pass kept, added into the integer sums of its records' generation (that
     // of the share it ran with); false when the records' integer sums are of another layout.
     bool addPassSums();
-    // The records the last pass wrote its shot or station sums into, and how their integer
-    // sums go into the job's.
+    // The records the last pass wrote its shot or station sums into.
     const DelayTimeJob_BigData_Records* passRecords(bool shots) const { return shots ? m_shotFilled : m_stationFilled; }
-    const DelayTimeJob_BigData_Records::Layout& passLayout() const { return m_layout; }
     // The bounds of a term's size for sums that have none of their own: a pick's misfit (ms),
     // an offset or a geometry error (m or ft). A sweep made again raises them where a slice's
     // sums go beyond.
     static constexpr double MisfitBound = 65536;
     static constexpr double DistanceBound = 131072;
 
-    // What the last pass kept per row for the sweep to add into the job's sums: its slots, float
-    // 4 + k of each record holding slot k's sum, and whether the geometry-error sums (GeomX, GeomY,
-    // GeomN) follow them, in branch 1's records only. False from a pass that kept no sums.
+    // Whether the last pass kept sums per row for the sweep to add into the job's: float 4 + k of
+    // each record holding its slot k's sum, the geometry-error sums (GeomX, GeomY, GeomN) after
+    // them, in branch 1's records only, when it keeps those. False from a pass that kept no sums.
     bool passKeptSums() const { return m_passKept; }
-    const std::vector<int32_t>& passSlots() const { return m_passSlots; }
-    bool passGeometry() const { return m_passGeometry; }
-    int32_t passWidth() const { return m_width; }
     // The slots of the geometry-error sums, in record order.
     static constexpr int32_t GeometrySlots[3] = {DT_Sum::GeomX, DT_Sum::GeomY, DT_Sum::GeomN};
     // A sum of the last pass at a slot, branch and row, as its records hold it: 0 for a slot the

@@ -155,13 +155,14 @@ void DelayTimeJob_LeastSquares::eachBlock(Body&& body)
 
 void DelayTimeJob_LeastSquares::prepWindows(int32_t threads)
 {
-    if (m_windowsFor == threads && m_windows.size() == static_cast<size_t>(threads))
+    // The blocks, and so each thread's rows, stay as they are for the solver's life.
+    if (m_windows.size() == static_cast<size_t>(threads))
         return;
-    m_windows.assign(static_cast<size_t>(threads), Window());
+    std::vector<Window> windows(static_cast<size_t>(threads));
     std::vector<char> any(static_cast<size_t>(threads), 0);
     eachBlock([&](int32_t, int32_t t, const Segment& g) {
         const Slice& s = m_slices[static_cast<size_t>(g.slice)];
-        Window& w = m_windows[static_cast<size_t>(t)];
+        Window& w = windows[static_cast<size_t>(t)];
         for (int64_t i = g.begin; i < g.end; ++i) {
             const int64_t shot = s.s[static_cast<size_t>(i)], station = s.r[static_cast<size_t>(i)];
             if (!any[static_cast<size_t>(t)]) {
@@ -175,7 +176,7 @@ void DelayTimeJob_LeastSquares::prepWindows(int32_t threads)
             w.stationHi = std::max(w.stationHi, station + 1);
         }
     });
-    m_windowsFor = threads;
+    m_windows = std::move(windows);
 }
 
 void DelayTimeJob_LeastSquares::prepWeights()

@@ -149,7 +149,6 @@ private:
         int64_t shotLo = 0, shotHi = 0, stationLo = 0, stationHi = 0;
     };
     std::vector<Window> m_windows;
-    int32_t m_windowsFor = 0;
     std::vector<std::vector<int64_t>> m_partial;
     std::vector<std::vector<int64_t>> m_counts;
     // Per block: its sums over picks.
