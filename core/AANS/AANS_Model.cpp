@@ -94,10 +94,7 @@ AANS_Model::AANS_Model(const std::string& path, const std::shared_ptr<Table>& sh
 {
     // The arrays are read under the folder's lock, as the base's files are: a save put in place
     // meanwhile would leave them from another save.
-    struct Done {
-        AANS_Model& model;
-        ~Done() { model.opening_done(); }
-    } done{*this};
+    const OpeningScope opening(*this);
     m_modelType = "ANS";
     Analysis_Decimation = 5;
     if (!m_options)

@@ -292,6 +292,17 @@ public:
 protected:
     // Ends the opening: the folder's lock taken to read the model goes.
     void opening_done();
+    // Ends the opening when a derived reading constructor is left, however it is left.
+    class OpeningScope {
+    public:
+        explicit OpeningScope(Model_Base& model) : m_model(model) {}
+        ~OpeningScope() { m_model.opening_done(); }
+        OpeningScope(const OpeningScope&) = delete;
+        OpeningScope& operator=(const OpeningScope&) = delete;
+
+    private:
+        Model_Base& m_model;
+    };
     // The path a write of the model's file goes to: the open set's, else the folder's.
     std::string write_path(const std::string& name) const;
     // Told after a write through write_path, for the open set (nothing without one).

@@ -81,10 +81,7 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
 {
     // The arrays and what is made from them are read under the folder's lock, as the base's
     // files are: a save put in place meanwhile would leave them from another save.
-    struct Done {
-        TomoVNS& model;
-        ~Done() { model.opening_done(); }
-    } done{*this};
+    const OpeningScope opening(*this);
     std::cout << "TomoVNS::TomoVNS" << std::endl;
     m_modelType = "VNS";
     if (!m_hasFolder || !m_modelGrid || !m_options) {

@@ -30,7 +30,6 @@
 #include "Uphole/UpholeSurvey.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -46,7 +45,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 namespace Velmora {
@@ -54,12 +52,6 @@ namespace Velmora {
 namespace {
 
 QString g6(double v) { return QString::number(v, 'g', 6); }
-
-std::mutex& handoverOrder()
-{
-    static std::mutex order;
-    return order;
-}
 
 QString whatOf(const std::exception_ptr& failure)
 {
@@ -160,19 +152,12 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
             // has taken the draft, is what the folder holds.
             const std::string stamp =
                 before == draft->m_folderStamp ? AANS_Model::folderStamp(draft->m_path) : std::string();
-            // Posted before the window's end is, so that it runs first; it runs even when the
-            // window has gone meanwhile, since the merge and other windows hold the model too.
-            // The lock orders the post before its dispatch where a thread checker sees it (Qt's
-            // own queue orders them with a lock it cannot see).
-            std::unique_lock<std::mutex> posting(handoverOrder());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [model, draft, stamp] {
-                    { const std::lock_guard<std::mutex> posted(handoverOrder()); }
-                    model->install(*draft);
-                    model->m_folderStamp = stamp;
-                },
-                Qt::QueuedConnection);
+            // Handed over before the window's end is, so that it runs first; it runs even when
+            // the window has gone meanwhile, since the merge and other windows hold the model too.
+            WorkerRun::handOver([model, draft, stamp] {
+                model->install(*draft);
+                model->m_folderStamp = stamp;
+            });
         },
         [self, poll, name, copied, title, made](std::exception_ptr failure) {
             if (!self)

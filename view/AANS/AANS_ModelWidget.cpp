@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -68,21 +67,6 @@ void prepareModel(AANS_Model& model, int64_t& memory, double& coverageArea)
     model.checkAllData();
     memory = model.memory();
     coverageArea = model.raypathCoverage_area_sqmiles();
-}
-
-// A progress bar that only says what runs: the window is greyed under it.
-QWidget* readingPanel(const QString& text)
-{
-    auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 1);
-    bar->setValue(0);
-    bar->setFormat(text);
-    bar->setTextVisible(true);
-    layout->addWidget(bar);
-    layout->addStretch(10);
-    return panel;
 }
 
 } // namespace

@@ -181,6 +181,8 @@ void DelayTimeWidget::reloadAllModelData()
         }
         m_dt->read_base();
         printStep("11 ");
+        // read_base has read both tables too, so the tables' step has nothing left to do; its
+        // mark stays, as the trace of a reload lists every step.
         printStep("12 ");
         m_dt->velocity_grid_reload_arrays();
         printStep("13 ");

@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -97,6 +98,20 @@ void TomoMapWidget::addUnopenedNotice(const std::string& kind)
     addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter)
         ->setTextRed(Utf8::toQt(kind + " model " + m_modelName + " could not be opened").toHtmlEscaped());
     addStretch(10);
+}
+
+QWidget* TomoMapWidget::readingPanel(const QString& text)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    bar->setFormat(text);
+    bar->setTextVisible(true);
+    layout->addWidget(bar);
+    layout->addStretch(10);
+    return panel;
 }
 
 void TomoMapWidget::addCaptureButtons(BoxLayoutWidget* row)

@@ -156,6 +156,9 @@ protected:
     void addTitle(const std::string& kind);
     // The line saying that the model could not be opened, and nothing below it.
     void addUnopenedNotice(const std::string& kind);
+    // A progress bar that only says what runs (the window is greyed under it), for the window to
+    // show while its model is read.
+    static QWidget* readingPanel(const QString& text);
     // The two capture tool buttons of the window, on a row of the caller's.
     void addCaptureButtons(BoxLayoutWidget* row);
     // The "Map" tab: the control tabs, the map plot and the right column, in a splitter.

@@ -56,11 +56,14 @@ public:
     // Any thread, once for each expect.
     void push(std::function<void()> item)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_items.push_back(std::move(item));
-        }
+        add(std::move(item));
         --m_pending;
+    }
+    // From a work that was expected and has not pushed yet: the timer runs until its push.
+    void add(std::function<void()> item)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_back(std::move(item));
     }
 
 private:
@@ -132,6 +135,8 @@ void WorkerRun::setWorkerHook(std::function<void()> h)
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_hook = std::move(h);
 }
+
+void WorkerRun::handOver(std::function<void()> item) { Handover::instance().add(std::move(item)); }
 
 void WorkerRun::setResultHook(std::function<void(bool)> h)
 {

@@ -25,6 +25,10 @@ public:
                       std::function<void(std::exception_ptr)> done);
     static void run(QWidget* window, const std::function<void()>& work);
 
+    // From a work of start or run, while it runs: `item` runs on the interface thread before the
+    // work's result does, whether the window still exists or not, and is let go there.
+    static void handOver(std::function<void()> item);
+
     // Works started and not yet ended (their `done` may still be queued).
     static int running();
     // Runs on the worker before each work started, until reset with an empty function: for tests

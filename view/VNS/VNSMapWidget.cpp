@@ -38,7 +38,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -92,15 +91,7 @@ VNSMapWidget::VNSMapWidget(std::shared_ptr<Program_Merge> merge, const std::stri
     // Reading the model and preparing its arrays grow with the model, so they run on a worker:
     // the window shows its title and a greyed bar meanwhile, every other window stays usable, and
     // a window closed meanwhile gets nothing.
-    m_openPanel = new QWidget;
-    auto* panel = new QVBoxLayout(m_openPanel);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 1);
-    bar->setValue(0);
-    bar->setFormat("Opening model " + Utf8::toQt(m_modelName));
-    bar->setTextVisible(true);
-    panel->addWidget(bar);
-    panel->addStretch(10);
+    m_openPanel = readingPanel("Opening model " + Utf8::toQt(m_modelName));
     addWidget(m_openPanel, 10);
     // Whoever made the window connects to opened() before it can be told, whichever way the
     // model comes.

@@ -135,8 +135,10 @@ struct HeldTextImport {
     WorkerLatch latch{2};
     ModalDriver driver;
     bool started = false;
-    HeldTextImport(AANS_ModelWidget* window, const std::string& file)
+    // The points of a lattice of these steps (writeLatticePoints) written to `file` and imported.
+    HeldTextImport(AANS_ModelWidget* window, const std::string& file, int step, int zStep)
     {
+        writeLatticePoints(file, step, zStep);
         answerTextImport(driver, file);
         driver.press("into model " + QString::fromStdString(window->m_modelName) + ".", "OK");
         capture([&] { window->m_analysisWidget->menu_Import_Vel_ASCII(); });
@@ -332,9 +334,7 @@ TEST(AANS_Imports, AProfileWindowDrawsTheModelAsItWasUntilTheImportIsHandedOver)
     const std::vector<float> old = middle();
     const QImage drawn = showAndGrab(profile.get(), "ProfileBeforeTheImport");
 
-    const std::string file = w.f.root + "/points.csv";
-    writeLatticePoints(file, 300, 200);
-    HeldTextImport held(window, file);
+    HeldTextImport held(window, w.f.root + "/points.csv", 300, 200);
     ASSERT_TRUE(held.started);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     WorkerLatch& latch = held.latch;
@@ -393,9 +393,7 @@ TEST(AANS_Imports, TheWindowsOfTheModelDrawWhileAnImportFillsItsDraft)
     const auto middle = [&] { return middleSlowness(*profile->m_profile); };
     const std::vector<float> old = middle();
 
-    const std::string file = w.f.root + "/points.csv";
-    writeLatticePoints(file, 100, 100);
-    HeldTextImport held(window, file);
+    HeldTextImport held(window, w.f.root + "/points.csv", 100, 100);
     ASSERT_TRUE(held.started);
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     WorkerLatch& latch = held.latch;
