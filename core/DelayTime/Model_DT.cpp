@@ -54,6 +54,7 @@ Model_DT::Model_DT(const std::string& path, const std::shared_ptr<Table>& shots,
                    const std::shared_ptr<Table>& stations)
     : Model_Base(path, shots, stations, true)
 {
+    const OpeningScope opening(*this);
     m_modelType = ModelType;
     if (!m_options)
         m_options = DataStore::instance();
@@ -66,7 +67,6 @@ Model_DT::Model_DT(const std::string& path, const std::shared_ptr<Table>& shots,
         if (m_refusal.empty())
             geom_columnsDropUnused();
     }
-    opening_done();
 }
 
 Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
