@@ -188,6 +188,11 @@ public:
     // Why the table was refused at its opening ("" when it was not): a pick write that could not
     // be settled.
     std::string m_refusal;
+    // The pick column the table opened without ("" when none), and why: a stopped pick write that
+    // could not be put back where the table may not be written here. The other columns read; the
+    // table's description is not saved while it is open so.
+    std::string m_leftOut;
+    std::string m_leftOutReason;
     bool m_constructing = true;
     std::string m_writeFailure;
     std::shared_ptr<DataStore> m_info;
@@ -219,6 +224,8 @@ public:
     bool m_verbose = false;
 
 private:
+    // Opens the table without that column (see m_leftOut).
+    void leaveOut(const std::string& column, const std::string& why);
     // Keeps the first failed write of the table's files, with the system's reason.
     void writeFailed(const std::string& file, int error);
     // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
