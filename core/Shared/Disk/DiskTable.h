@@ -42,7 +42,9 @@ public:
     // removes its folder at destruction, but only a folder inside the data root's "ScratchDisk".
     // A lasting table first settles what a stopped pick write left beside it (PickJournal), so
     // that no row is read half written; a table that cannot be settled opens invalid, with
-    // m_refusal saying why. settleJournal false opens it as it stands: only for the journal's own
+    // m_refusal saying why, except where it cannot be written here (a read-only disk): it then
+    // opens without the pick column in doubt (m_leftOut), unless its cells show what the
+    // settling would leave. settleJournal false opens it as it stands: only for the journal's own
     // look at the table it settles.
     DiskTable(const std::string& folder, bool temporary);
     DiskTable(const std::string& folder, bool temporary, bool settleJournal);

@@ -148,12 +148,6 @@ void addNote(const std::string& note)
     s_notes.push_back(note);
 }
 
-// Whether an error says that this process may not write the file, rather than that the write failed.
-bool mayNotWrite(int error)
-{
-    return error == EROFS || error == EACCES || error == EPERM;
-}
-
 std::string damaged(const std::string& path, const std::string& why = {})
 {
     return "The pick journal " + path + " is damaged" + (why.empty() ? "" : " (" + why + ")") +
@@ -351,11 +345,9 @@ bool cellRuns(const PickJournal::Table& t, bool undo, size_t upTo, PickJournal::
     return true;
 }
 
-// Puts the old picks of one table of a stopped write back: "" (note set) or why not, with error
-// the system's reason.
-std::string putBack(const std::string& folder, const PickJournal::Entry& e, std::string& note, int& error)
+// Puts the old picks of one table of a stopped write back: "" (note set) or why not.
+std::string putBack(const std::string& folder, const PickJournal::Entry& e, std::string& note)
 {
-    error = 0;
     PickJournal::Table t = e.table;
     t.folder = folder;
     const std::string who = "A pick import into \"" + t.column + "\" of " + folder;
@@ -366,16 +358,15 @@ std::string putBack(const std::string& folder, const PickJournal::Entry& e, std:
     }
     PickJournal::Progress p;
     if (!PickJournal::writeCells(t, true, t.changes.size(), p, nullptr) || !PickJournal::flush(t.data(), false)) {
-        error = errno != 0 ? errno : EIO;
         return "The picks a stopped import" + process + " wrote into " + folder + " could not be put back (" +
-               reasonOf(error) + ")";
+               reasonOf(errno) + ")";
     }
     note = who + process + " was stopped before it finished: the " + std::to_string(p.done) +
            " picks it had written were put back as they were";
     return {};
 }
 
-// The pick column of the opened table left out while its put-back cannot be written (error the
+// The pick column of the opened table left out while its folder cannot be written here (error the
 // reason): the table's other columns read, and nothing is read of cells that are half old, half new.
 PickJournal::Settled withoutColumn(const PickJournal::Table& t, const std::string& opened, const std::string& token,
                                    int64_t written, int error)
@@ -403,9 +394,8 @@ std::string commitHolder(const PickJournal::Entry& e, const Members& m, const st
 
 // Settles the write of entry e (read from the journal in `opened`) with every lock it needs
 // held: each of its tables put back, or kept when the write was committed, and the journals of
-// the settled ones gone, the commit record last. Nothing, or why `opened` could not be settled:
-// a refusal (opening adds what follows for its reader), or its pick column left out where the
-// put-back may not be written.
+// the settled ones gone, the commit record last. Nothing, or why `opened` could not be settled
+// (opening adds what follows for its reader).
 PickJournal::Settled settleWrite(const PickJournal::Entry& e, const std::string& opened, bool opening)
 {
     const Members m{opened, e.table.folder};
@@ -431,21 +421,18 @@ PickJournal::Settled settleWrite(const PickJournal::Entry& e, const std::string&
             continue; // settled already, or another write's now
         }
         std::string note, why;
-        int error = 0;
         if (committed)
             note = "A pick import into \"" + own.table.column + "\" of " + folder + " (process " + processOf(e.token) +
                    ") was stopped after it had written every table: its picks stay";
         else
-            why = putBack(folder, own, note, error);
+            why = putBack(folder, own, note);
         if (!why.empty()) {
             allSettled = false;
             Errors::printLine("PickJournal: " + why);
-            if (folder == opened) {
-                if (mayNotWrite(error))
-                    result = withoutColumn(own.table, opened, e.token, -1, error);
-                else
-                    result.refusal = opening ? why + ": the table stays closed until they are" : why;
-            }
+            // A folder that could be locked for writing is not opened without a column: a job that
+            // rewrites the table there would leave the column out for good.
+            if (folder == opened)
+                result.refusal = opening ? why + ": the table stays closed until they are" : why;
             continue;
         }
         addNote(note);
@@ -762,9 +749,9 @@ std::string PickJournal::Writing::settleLeftovers()
             if (!held.count(m.actual(f)) && present(m.actual(f)))
                 return "A stopped pick import into " + folder + " also wrote " + m.actual(f) +
                        ", which this import does not write (opening the merge again puts its picks back)";
-        const Settled s = settleWrite(e, folder, false);
-        if (!s.refusal.empty() || !s.doubt.empty())
-            return s.refusal.empty() ? s.doubt : s.refusal;
+        const std::string why = settleWrite(e, folder, false).refusal;
+        if (!why.empty())
+            return why;
     }
     return {};
 }
