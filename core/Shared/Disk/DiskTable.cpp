@@ -341,7 +341,6 @@ void DiskTable::leaveOut(const std::string& column, const std::string& why)
     const auto found = m_columnMap.find(column);
     if (found == m_columnMap.end())
         return;
-    Errors::printLine("DiskTable: " + why);
     m_leftOut = column;
     m_leftOutReason = why;
     // Out of the column list too, so that no reader of every column (the table copies, a read

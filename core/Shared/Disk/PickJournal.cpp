@@ -476,13 +476,15 @@ PickJournal::Settled readAsSettled(const PickJournal::Entry& e, const std::strin
         return {};
     }
     PickJournal::Progress p;
-    if (!cellRuns(t, true, t.changes.size(), p, nullptr, false))
-        return withoutColumn(t, opened, e.token, -1, error);
-    if (p.done == 0) {
+    const bool counted = cellRuns(t, true, t.changes.size(), p, nullptr, false);
+    if (counted && p.done == 0) {
         addNote(who + " was stopped before it had written a pick: the table stands as it was" + kept);
         return {};
     }
-    return withoutColumn(t, opened, e.token, p.done, error);
+    // Said as what settling did, so that a job that tells its settlements tells this too.
+    PickJournal::Settled s = withoutColumn(t, opened, e.token, counted ? p.done : -1, error);
+    addNote(s.doubt);
+    return s;
 }
 
 } // namespace

@@ -916,6 +916,7 @@ TEST(PickJournal, ATableOnADiskThatCannotBeWrittenOpensWithoutOnlyTheColumnInDou
             EXPECT_EQ(t->m_leftOut, "Pick_User");
             EXPECT_EQ(t->m_leftOutReason, why);
             EXPECT_NE(out.out.find(why), std::string::npos) << out.out;
+            EXPECT_TRUE(noted(notes, why));
             EXPECT_FALSE(t->column_exists("Pick_User"));
             EXPECT_EQ(t->column_list(true), std::vector<std::string>{});
             EXPECT_EQ(t->table_sequential(0, 3, true, false)->column_exists("Pick_User"), false);
