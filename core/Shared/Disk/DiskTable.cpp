@@ -226,9 +226,12 @@ DiskTable::DiskTable(const std::string& folder, bool temporary, bool settleJourn
     m_fileName_LookupShot = folder + "/lookup_shot_newformat";
     m_fileName_LookupStation = folder + "/lookup_station_newformat";
     // Every reader and writer opens the table here: a column that a stopped pick import left
-    // half written is made whole first, or the table is refused.
+    // half written is made whole first, or the table is refused, or (where it cannot be written
+    // here) opens without that column.
+    PickJournal::Settled settled;
     if (settleJournal) {
-        m_refusal = PickJournal::settle(folder);
+        settled = PickJournal::settle(folder);
+        m_refusal = settled.refusal;
         if (!m_refusal.empty()) {
             Errors::printLine("DiskTable: " + m_refusal);
             m_constructing = false;
@@ -250,6 +253,8 @@ DiskTable::DiskTable(const std::string& folder, bool temporary, bool settleJourn
             m_totalRows = 0;
             return;
         }
+        if (!settled.column.empty())
+            leaveOut(settled.column, settled.doubt);
     }
     m_valid = true;
     if (m_constructing)
@@ -331,6 +336,23 @@ DiskTable::~DiskTable()
     fs.path_removeAll(m_folder);
 }
 
+void DiskTable::leaveOut(const std::string& column, const std::string& why)
+{
+    const auto found = m_columnMap.find(column);
+    if (found == m_columnMap.end())
+        return;
+    m_leftOut = column;
+    m_leftOutReason = why;
+    // Out of the column list too, so that no reader of every column (the table copies, a read
+    // window) meets it: the other columns keep their places in the row, only their numbers close up.
+    const int32_t gone = found->second->Index;
+    m_columnMap.erase(found);
+    m_columns.erase(m_columns.begin() + gone);
+    for (size_t k = size_t(gone); k < m_columns.size(); ++k)
+        m_columns[k]->Index = static_cast<int32_t>(k);
+    m_columnCount = static_cast<int32_t>(m_columns.size());
+}
+
 std::shared_ptr<DiskTable> DiskTable::instance(const std::string& folder, bool temporary)
 {
     return std::make_shared<DiskTable>(folder, temporary);
@@ -349,10 +371,16 @@ bool DiskTable::settleJournal()
     Lock lock(m_mutex);
     if (!m_valid)
         return false;
+    // The column left out at the opening stays out while its journal stays (the table could not
+    // be written): the rest reads as it did.
+    if (!m_leftOut.empty())
+        return true;
     // This table's own unsaved cells reach the file before the journal's cells are put back.
     if (m_bufferDirty)
         saveCurrentBuffer();
-    m_refusal = PickJournal::settle(m_folder);
+    const PickJournal::Settled settled = PickJournal::settle(m_folder);
+    // An open table's callers hold its column numbers: a column in doubt now refuses its rows.
+    m_refusal = settled.refusal.empty() ? settled.doubt : settled.refusal;
     m_reloadBuffer = true;
     if (!m_refusal.empty())
         Errors::printLine("DiskTable: " + m_refusal);
@@ -467,6 +495,11 @@ void DiskTable::saveInfo()
     Lock lock(m_mutex);
     if (!m_valid)
         return;
+    // Saved without the column left out, the row would no longer be described whole.
+    if (!m_leftOut.empty()) {
+        Errors::handle("info not saved: " + m_leftOutReason, __LINE__, kSource);
+        return;
+    }
     m_info = DataStore::instance();
     m_info->value_putInt64("m_bytesPerRow", m_bytesPerRow);
     m_info->value_putInt64("m_totalRows", m_totalRows);

@@ -42,7 +42,9 @@ public:
     // removes its folder at destruction, but only a folder inside the data root's "ScratchDisk".
     // A lasting table first settles what a stopped pick write left beside it (PickJournal), so
     // that no row is read half written; a table that cannot be settled opens invalid, with
-    // m_refusal saying why. settleJournal false opens it as it stands: only for the journal's own
+    // m_refusal saying why, except where it cannot be written here (a read-only disk): it then
+    // opens without the pick column in doubt (m_leftOut), unless its cells show what the
+    // settling would leave. settleJournal false opens it as it stands: only for the journal's own
     // look at the table it settles.
     DiskTable(const std::string& folder, bool temporary);
     DiskTable(const std::string& folder, bool temporary, bool settleJournal);
@@ -188,6 +190,11 @@ public:
     // Why the table was refused at its opening ("" when it was not): a pick write that could not
     // be settled.
     std::string m_refusal;
+    // The pick column the table opened without ("" when none), and why: a stopped pick write that
+    // could not be put back where the table may not be written here. The other columns read; the
+    // table's description is not saved while it is open so.
+    std::string m_leftOut;
+    std::string m_leftOutReason;
     bool m_constructing = true;
     std::string m_writeFailure;
     std::shared_ptr<DataStore> m_info;
@@ -219,6 +226,8 @@ public:
     bool m_verbose = false;
 
 private:
+    // Opens the table without that column (see m_leftOut).
+    void leaveOut(const std::string& column, const std::string& why);
     // Keeps the first failed write of the table's files, with the system's reason.
     void writeFailed(const std::string& file, int error);
     // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows

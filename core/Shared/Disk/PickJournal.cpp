@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -146,24 +148,31 @@ void addNote(const std::string& note)
     s_notes.push_back(note);
 }
 
-std::string damaged(const std::string& path)
+std::string damaged(const std::string& path, const std::string& why = {})
 {
-    return "The pick journal " + path + " is damaged: the picks a stopped import wrote into the table cannot be put "
-           "back; the table stays closed until the file is removed";
+    return "The pick journal " + path + " is damaged" + (why.empty() ? "" : " (" + why + ")") +
+           ": the picks a stopped import wrote into the table cannot be put back; the table stays closed until the "
+           "file is removed";
 }
 
 using Locks = std::vector<std::unique_ptr<FolderLock>>;
 
 // The locks of the tables of one write, taken in the order of their folders: false, with the
 // folder whose lock could not be had and why (" (<reason>)", "" when the system gave none).
-bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& failed, std::string& why)
+// A lock to read (FolderLock::Use::Read) also counts where the folder may not be written and has no
+// lock file: nobody can have written it through this path. *readOnly (when given) says whether the
+// failed lock's folder may not be written here.
+bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& failed, std::string& why,
+              FolderLock::Use use = FolderLock::Use::Change, bool* readOnly = nullptr)
 {
     for (const std::string& folder : folders) {
         errno = 0;
-        auto lock = std::make_unique<FolderLock>(folder);
-        if (!lock->locked()) {
+        auto lock = std::make_unique<FolderLock>(folder, use);
+        if (!lock->locked() && !(use == FolderLock::Use::Read && lock->readOnly())) {
             failed = folder;
             why = errno != 0 ? " (" + reasonOf(errno) + ")" : std::string();
+            if (readOnly)
+                *readOnly = lock->readOnly();
             return false;
         }
         held.push_back(std::move(lock));
@@ -171,22 +180,88 @@ bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& fa
     return true;
 }
 
-std::string lockAll(const std::set<std::string>& folders, Locks& locks)
+// The locks to settle a write; where a folder of it may not be written here (a read-only disk),
+// the locks to read every folder instead, and *readOnly error the reason it may not be written.
+std::string lockAll(const std::set<std::string>& folders, Locks& locks, int& readOnly)
 {
     std::string failed, why;
-    if (lockEach(folders, locks, failed, why))
+    bool notWritable = false;
+    readOnly = 0;
+    if (lockEach(folders, locks, failed, why, FolderLock::Use::Change, &notWritable))
         return {};
+    const int error = errno;
+    locks.clear();
+    // Still waits for a writer that may write these folders through another path (a writable mount).
+    if (notWritable && lockEach(folders, locks, failed, why, FolderLock::Use::Read)) {
+        readOnly = error != 0 ? error : EROFS;
+        return {};
+    }
     return "The trace table " + failed + " cannot be locked" + why +
            " to put back the picks a stopped import wrote: the table stays closed until they are";
 }
 
-// The recorded folder of a write as it stands here: the table being settled may be reached by
-// another path than the one its writer used.
-struct Members {
-    std::string opened;   // the folder being settled
-    std::string recorded; // the same table as the journal names it
-    std::string actual(const std::string& folder) const { return folder == recorded ? opened : folder; }
+// The recorded folders of a write as they are reached here: the table being settled may be reached
+// by another path to the same root than the one its writer used (another machine's or a
+// container's mount, a link), and the write's other tables lie at the same place under that root.
+// The root is what the opened and the recorded folder do not share of their ends: the part below
+// it (merges, datasets, the table's folder) is the layout, which every path to the root shares.
+class Members {
+public:
+    Members(const std::string& opened, const std::string& recorded) : m_opened(opened), m_recorded(recorded)
+    {
+        std::vector<std::string> o = partsOf(opened), r = partsOf(recorded);
+        size_t shared = 0;
+        while (shared < o.size() && shared < r.size() && o[o.size() - 1 - shared] == r[r.size() - 1 - shared])
+            ++shared;
+        m_to.assign(o.begin(), o.end() - long(shared));
+        m_from.assign(r.begin(), r.end() - long(shared));
+    }
+
+    // Where a folder the journal names lies here; the folder as it is named where it does not lie
+    // under the recorded root.
+    std::string actual(const std::string& folder) const
+    {
+        if (folder == m_recorded)
+            return m_opened;
+        if (m_from == m_to)
+            return folder;
+        const std::vector<std::string> parts = partsOf(folder);
+        if (parts.size() <= m_from.size() || !std::equal(m_from.begin(), m_from.end(), parts.begin()) ||
+            (m_from.empty() && parts.front() == "/"))
+            return folder;
+        std::filesystem::path here;
+        for (const std::string& p : m_to)
+            here /= p;
+        for (size_t k = m_from.size(); k < parts.size(); ++k)
+            here /= parts[k];
+        return here.string();
+    }
+
+private:
+    static std::vector<std::string> partsOf(const std::string& path)
+    {
+        std::vector<std::string> parts;
+        for (const auto& part : std::filesystem::path(path).lexically_normal()) {
+            std::string p = part.string();
+            if (!p.empty() && p != ".")
+                parts.push_back(std::move(p));
+        }
+        return parts;
+    }
+
+    std::string m_opened, m_recorded;
+    std::vector<std::string> m_from, m_to; // the recorded root's parts and the opened root's
 };
+
+// A refusal while the table that holds the commit record of a write is not found here: whether
+// the write stands cannot be told, and putting back one table of a write that stands leaves it
+// half old, half new.
+std::string headMissing(const std::string& opened, const std::string& head, const std::string& token)
+{
+    return "A pick import (process " + processOf(token) + ") stopped while it wrote " + opened + " also wrote " + head +
+           ", which holds its commit record and cannot be found here: whether its picks stand cannot be told, so the "
+           "table stays closed until that folder is there";
+}
 
 // Whether the table in folder is still the one the journal was written for: the same data file
 // (inode and length), the same rows, and the column at the same place with the same type.
@@ -202,6 +277,74 @@ std::string rewrittenSince(const std::string& folder, const PickJournal::Table& 
     return t.layoutChangeIn(&table);
 }
 
+// The cells of changes[0, upTo) in runs of up to WriteRows rows, each cell that holds the other
+// value set to the change's new one (undo: its old one); with write false nothing is written, and
+// progress counts what would be. Changes out of their table's range are refused (EINVAL) before
+// any cell is touched: the runs place a row by its distance from the run's first.
+bool cellRuns(const PickJournal::Table& t, bool undo, size_t upTo, PickJournal::Progress& progress,
+              const std::function<void(int64_t)>& afterRun, bool write)
+{
+    if (!t.damage().empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::vector<PickJournal::Change>& changes = t.changes;
+    upTo = std::min(upTo, changes.size());
+    const std::string data = t.data();
+    std::shared_ptr<Buffer> buffer;
+    size_t k = 0;
+    progress.reached = 0;
+    while (k < upTo) {
+        const int64_t first = changes[k].row;
+        size_t end = k;
+        while (end < upTo && changes[end].row < first + PickJournal::WriteRows)
+            ++end;
+        const int64_t rows = changes[end - 1].row - first + 1;
+        const uint64_t bytes = uint64_t(rows * t.bytesPerRow);
+        if (!buffer)
+            buffer = Buffer::instance(uint64_t(PickJournal::WriteRows * t.bytesPerRow));
+        progress.reached = end;
+        int64_t done = 0, kept = 0;
+        const auto edit = [&](Buffer& b) {
+            done = kept = 0;
+            for (size_t i = k; i < end; ++i) {
+                unsigned char* at = b.m_array + (changes[i].row - first) * t.bytesPerRow + t.pickOffset;
+                float cell = 0;
+                std::memcpy(&cell, at, sizeof cell);
+                const float from = undo ? changes[i].now : changes[i].old;
+                const float to = undo ? changes[i].old : changes[i].now;
+                if (sameBits(cell, from) && (write || !sameBits(from, to))) {
+                    if (write)
+                        std::memcpy(at, &to, sizeof to);
+                    ++done;
+                } else if (!sameBits(cell, to)) {
+                    ++kept;
+                }
+            }
+        };
+        const uint64_t offset = uint64_t(first * t.bytesPerRow);
+        bool ok = false;
+        if (write) {
+            ok = files().buffer_update(data, offset, bytes, buffer, edit);
+        } else {
+            errno = 0;
+            ok = files().buffer_read_fill_buffer(data, offset, bytes, buffer, false);
+            if (ok)
+                edit(*buffer);
+            else if (errno == 0)
+                errno = EIO;
+        }
+        if (!ok)
+            return false;
+        progress.done += done;
+        progress.kept += kept;
+        k = end;
+        if (afterRun)
+            afterRun(changes[k - 1].row + 1);
+    }
+    return true;
+}
+
 // Puts the old picks of one table of a stopped write back: "" (note set) or why not.
 std::string putBack(const std::string& folder, const PickJournal::Entry& e, std::string& note)
 {
@@ -214,12 +357,27 @@ std::string putBack(const std::string& folder, const PickJournal::Entry& e, std:
         return {};
     }
     PickJournal::Progress p;
-    if (!PickJournal::writeCells(t, true, t.changes.size(), p, nullptr) || !PickJournal::flush(t.data(), false))
+    if (!PickJournal::writeCells(t, true, t.changes.size(), p, nullptr) || !PickJournal::flush(t.data(), false)) {
         return "The picks a stopped import" + process + " wrote into " + folder + " could not be put back (" +
                reasonOf(errno) + ")";
+    }
     note = who + process + " was stopped before it finished: the " + std::to_string(p.done) +
            " picks it had written were put back as they were";
     return {};
+}
+
+// The pick column of the opened table left out while its folder cannot be written here (error the
+// reason): the table's other columns read, and nothing is read of cells that are half old, half new.
+PickJournal::Settled withoutColumn(const PickJournal::Table& t, const std::string& opened, const std::string& token,
+                                   int64_t written, int error)
+{
+    PickJournal::Settled s;
+    s.column = t.column;
+    s.doubt = "The picks \"" + t.column + "\" of " + opened + " are left out: a pick import (process " +
+              processOf(token) + ") was stopped after it had written " +
+              (written >= 0 ? std::to_string(written) + " of them" : std::string("some of them")) +
+              ", and they cannot be put back here (" + reasonOf(error) + "); the other columns read";
+    return s;
 }
 
 void dropFile(const std::string& path)
@@ -228,10 +386,17 @@ void dropFile(const std::string& path)
         Errors::printLine("PickJournal: could not remove " + path + ": " + reasonOf(errno));
 }
 
+// The table that holds the write's commit record, as it lies here.
+std::string commitHolder(const PickJournal::Entry& e, const Members& m, const std::string& opened)
+{
+    return e.folders.empty() ? opened : m.actual(e.folders.front());
+}
+
 // Settles the write of entry e (read from the journal in `opened`) with every lock it needs
 // held: each of its tables put back, or kept when the write was committed, and the journals of
-// the settled ones gone, the commit record last. "" or why `opened` could not be settled.
-std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
+// the settled ones gone, the commit record last. Nothing, or why `opened` could not be settled
+// (opening adds what follows for its reader).
+PickJournal::Settled settleWrite(const PickJournal::Entry& e, const std::string& opened, bool opening)
 {
     const Members m{opened, e.table.folder};
     std::vector<std::string> folders;
@@ -239,11 +404,13 @@ std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
         folders.push_back(m.actual(f));
     if (std::find(folders.begin(), folders.end(), opened) == folders.end())
         folders.push_back(opened);
-    const std::string head = e.folders.empty() ? opened : m.actual(e.folders.front());
+    const std::string head = commitHolder(e, m, opened);
+    if (head != opened && !present(head))
+        return {headMissing(opened, head, e.token), {}, {}};
     const bool committed = commitHolds(head, e.write);
 
     std::vector<std::string> settled;
-    std::string refusal;
+    PickJournal::Settled result;
     bool allSettled = true;
     for (const std::string& folder : folders) {
         PickJournal::Entry own;
@@ -262,8 +429,10 @@ std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
         if (!why.empty()) {
             allSettled = false;
             Errors::printLine("PickJournal: " + why);
+            // A folder that could be locked for writing is not opened without a column: a job that
+            // rewrites the table there would leave the column out for good.
             if (folder == opened)
-                refusal = why;
+                result.refusal = opening ? why + ": the table stays closed until they are" : why;
             continue;
         }
         addNote(note);
@@ -279,7 +448,43 @@ std::string settleWrite(const PickJournal::Entry& e, const std::string& opened)
         dropFile(commitOf(head));
         PickJournal::flush(head, true);
     }
-    return refusal;
+    return result;
+}
+
+// The opened table where a folder of the write may not be written here (error the reason): nothing
+// is settled and the journal stays, but the table reads as the settling would leave it where its
+// cells show that (a committed write, a table rewritten since, no cell of the write in place), and
+// otherwise without the pick column in doubt.
+PickJournal::Settled readAsSettled(const PickJournal::Entry& e, const std::string& opened, int error)
+{
+    const Members m{opened, e.table.folder};
+    const std::string head = commitHolder(e, m, opened);
+    if (head != opened && !present(head))
+        return {headMissing(opened, head, e.token), {}, {}};
+    const std::string who = "A pick import into \"" + e.table.column + "\" of " + opened + " (process " +
+                            processOf(e.token) + ")";
+    const std::string kept = " (its journal stays while the disk cannot be written here)";
+    if (commitHolds(head, e.write)) {
+        addNote(who + " was stopped after it had written every table: its picks stay" + kept);
+        return {};
+    }
+    PickJournal::Table t = e.table;
+    t.folder = opened;
+    if (!rewrittenSince(opened, t).empty()) {
+        addNote(who + " was stopped before it finished; the table was rewritten since, so its picks stay as they are" +
+                kept);
+        return {};
+    }
+    PickJournal::Progress p;
+    const bool counted = cellRuns(t, true, t.changes.size(), p, nullptr, false);
+    if (counted && p.done == 0) {
+        addNote(who + " was stopped before it had written a pick: the table stands as it was" + kept);
+        return {};
+    }
+    // Said as what settling did, so that a job that tells its settlements tells this too.
+    PickJournal::Settled s = withoutColumn(t, opened, e.token, counted ? p.done : -1, error);
+    addNote(s.doubt);
+    return s;
 }
 
 } // namespace
@@ -297,9 +502,30 @@ std::string PickJournal::Table::layoutChangeIn(DiskTable* opened) const
     return {};
 }
 
-bool PickJournal::read(const std::string& path, Entry& entry)
+std::string PickJournal::Table::damage() const
+{
+    if (rows < 0 || bytesPerRow <= 0 || rows > std::numeric_limits<int64_t>::max() / bytesPerRow)
+        return "its table of " + std::to_string(rows) + " rows of " + std::to_string(bytesPerRow) + " bytes";
+    if (pickOffset < 0 || pickOffset > bytesPerRow - int64_t(sizeof(float)))
+        return "its pick column at byte " + std::to_string(pickOffset) + " of a row of " + std::to_string(bytesPerRow);
+    if (inode < 0 || length < 0)
+        return "its data file of inode " + std::to_string(inode) + " and length " + std::to_string(length);
+    for (size_t k = 0; k < changes.size(); ++k) {
+        const int64_t row = changes[k].row;
+        if (row < 0 || row >= rows)
+            return "row " + std::to_string(row) + " of a table of " + std::to_string(rows) + " rows";
+        if (k > 0 && row <= changes[k - 1].row)
+            return "row " + std::to_string(row) + " after row " + std::to_string(changes[k - 1].row) +
+                   ": its rows do not ascend";
+    }
+    return {};
+}
+
+bool PickJournal::read(const std::string& path, Entry& entry, std::string* damage)
 {
     entry = Entry{};
+    if (damage)
+        damage->clear();
     auto b = files().buffer_read_file(path);
     if (!b)
         return false;
@@ -333,7 +559,17 @@ bool PickJournal::read(const std::string& path, Entry& entry)
         const size_t slash = path.rfind('/');
         entry.table.folder = slash == std::string::npos ? "." : path.substr(0, slash);
     }
-    return entry.table.rows >= 0 && entry.table.bytesPerRow > 0;
+    std::string why = entry.table.damage();
+    // A write names every table it wrote, this one among them, and the run that wrote them.
+    if (why.empty() && magic == JournalMagic &&
+        (entry.token.empty() || entry.write.empty() ||
+         std::find(entry.folders.begin(), entry.folders.end(), entry.table.folder) == entry.folders.end()))
+        why = "its write names no run, or not this table";
+    if (why.empty())
+        return true;
+    if (damage)
+        *damage = why;
+    return false;
 }
 
 bool PickJournal::save(const std::string& path, const Entry& entry)
@@ -382,7 +618,7 @@ bool runOf(const std::string& path, std::string& token)
 }
 } // namespace
 
-std::string PickJournal::settle(const std::string& folder)
+PickJournal::Settled PickJournal::settle(const std::string& folder)
 {
     const std::string path = journalOf(folder);
     // A new write can take the table between the look and the locks: judged again then.
@@ -390,11 +626,12 @@ std::string PickJournal::settle(const std::string& folder)
         if (!present(path))
             return {};
         Entry e;
+        std::string damage;
         // The folder leads to the writer's run record: a writer in another container is judged by it.
         if (runOf(path, e.token) && QuandorFileSystem::run_tokenRuns(e.token, folder))
             return {}; // its writer settles it
-        if (!read(path, e))
-            return present(path) ? damaged(path) : std::string();
+        if (!read(path, e, &damage))
+            return {present(path) ? damaged(path, damage) : std::string(), {}, {}};
         if (QuandorFileSystem::run_tokenRuns(e.token, folder))
             return {};
         const Members m{folder, e.table.folder};
@@ -403,21 +640,23 @@ std::string PickJournal::settle(const std::string& folder)
             if (present(m.actual(f)))
                 lockNeeded.insert(m.actual(f));
         Locks locks;
-        const std::string why = lockAll(lockNeeded, locks);
+        int readOnly = 0;
+        const std::string why = lockAll(lockNeeded, locks, readOnly);
         if (!why.empty())
-            return why;
+            return {why, {}, {}};
         Entry now;
         if (!present(path))
             return {};
-        if (!read(path, now))
-            return damaged(path);
+        if (!read(path, now, &damage))
+            return {damaged(path, damage), {}, {}};
         if (now.token != e.token || now.write != e.write)
             continue;
-        const std::string refused = settleWrite(now, folder);
-        return refused.empty() ? refused : refused + ": the table stays closed until they are";
+        return readOnly != 0 ? readAsSettled(now, folder, readOnly) : settleWrite(now, folder, true);
     }
-    return "The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
-           "back: open it again";
+    return {"The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
+            "back: open it again",
+            {},
+            {}};
 }
 
 bool PickJournal::leftIn(const std::string& folder)
@@ -444,48 +683,7 @@ std::vector<std::string> PickJournal::notesSince(size_t first)
 bool PickJournal::writeCells(const Table& t, bool undo, size_t upTo, Progress& progress,
                              const std::function<void(int64_t)>& afterRun)
 {
-    const std::vector<Change>& changes = t.changes;
-    upTo = std::min(upTo, changes.size());
-    const std::string data = t.data();
-    std::shared_ptr<Buffer> buffer;
-    size_t k = 0;
-    progress.reached = 0;
-    while (k < upTo) {
-        const int64_t first = changes[k].row;
-        size_t end = k;
-        while (end < upTo && changes[end].row < first + WriteRows)
-            ++end;
-        const int64_t rows = changes[end - 1].row - first + 1;
-        const uint64_t bytes = uint64_t(rows * t.bytesPerRow);
-        if (!buffer)
-            buffer = Buffer::instance(uint64_t(WriteRows * t.bytesPerRow));
-        progress.reached = end;
-        int64_t done = 0, kept = 0;
-        const bool ok = files().buffer_update(data, uint64_t(first * t.bytesPerRow), bytes, buffer, [&](Buffer& b) {
-            done = kept = 0;
-            for (size_t i = k; i < end; ++i) {
-                unsigned char* at = b.m_array + (changes[i].row - first) * t.bytesPerRow + t.pickOffset;
-                float cell = 0;
-                std::memcpy(&cell, at, sizeof cell);
-                const float from = undo ? changes[i].now : changes[i].old;
-                const float to = undo ? changes[i].old : changes[i].now;
-                if (sameBits(cell, from)) {
-                    std::memcpy(at, &to, sizeof to);
-                    ++done;
-                } else if (!sameBits(cell, to)) {
-                    ++kept;
-                }
-            }
-        });
-        if (!ok)
-            return false;
-        progress.done += done;
-        progress.kept += kept;
-        k = end;
-        if (afterRun)
-            afterRun(changes[k - 1].row + 1);
-    }
-    return true;
+    return cellRuns(t, undo, upTo, progress, afterRun, true);
 }
 
 bool PickJournal::flush(const std::string& path, bool folder)
@@ -539,8 +737,9 @@ std::string PickJournal::Writing::settleLeftovers()
         if (!present(path))
             continue;
         Entry e;
-        if (!read(path, e))
-            return damaged(path);
+        std::string damage;
+        if (!read(path, e, &damage))
+            return damaged(path, damage);
         // A journal of this layout is only written under the table's lock, which this write holds
         // now: its writer writes no more, whatever its process does (killed but not yet reaped,
         // or alive after a put-back that failed). Only an earlier version's writer takes no lock.
@@ -552,7 +751,7 @@ std::string PickJournal::Writing::settleLeftovers()
             if (!held.count(m.actual(f)) && present(m.actual(f)))
                 return "A stopped pick import into " + folder + " also wrote " + m.actual(f) +
                        ", which this import does not write (opening the merge again puts its picks back)";
-        const std::string why = settleWrite(e, folder);
+        const std::string why = settleWrite(e, folder, false).refusal;
         if (!why.empty())
             return why;
     }

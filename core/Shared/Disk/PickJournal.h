@@ -8,7 +8,9 @@
 // settles a journal whose run no longer runs before reading a row: without a commit record the
 // old picks are put back, with one the new ones stay, in every table of that write alike, under
 // each table's folder lock. A table that cannot be settled is refused with the reason; a journal
-// of a run that still runs is left to that run.
+// of a run that still runs is left to that run. Where the table cannot be written (a read-only
+// disk) nothing is settled: the table reads as the settling would leave it where its cells show
+// that, and otherwise opens without the pick column in doubt, saying which and why.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,10 @@ public:
         std::vector<Change> changes;
 
         std::string data() const { return folder + "/data"; }
+        // Why these fields cannot describe cells of a table ("" when they can): the layout out of
+        // its range, or rows that do not strictly ascend within [0, rows). The cells are written
+        // by runs of ascending rows, so no other journal may reach them.
+        std::string damage() const;
         // What differs in the opened table (null: none opened) from the rows and the pick column
         // this one was read with: "its rows changed", "its columns changed", or "" when nothing.
         std::string layoutChangeIn(DiskTable* opened) const;
@@ -57,15 +63,22 @@ public:
         Table table;
     };
 
-    // A whole journal of either layout; false for anything else.
-    static bool read(const std::string& path, Entry& entry);
+    // A whole journal of either layout whose fields lie within their ranges; false for anything
+    // else, with *damage (when given) saying what is out of range ("" for a journal not whole).
+    static bool read(const std::string& path, Entry& entry, std::string* damage = nullptr);
     // Saved by rename, flushed to the disk; false with errno saying why.
     static bool save(const std::string& path, const Entry& entry);
 
-    // Settles what a stopped write left in the table folder (see the class comment): "" when
-    // nothing is left, when the write's run still runs or once it is settled; else why the table
-    // cannot be opened (the journal then stays).
-    static std::string settle(const std::string& folder);
+    // What settling leaves an opener of a table.
+    struct Settled {
+        std::string refusal; // why the table cannot be opened ("" when it can)
+        std::string column;  // a pick column in doubt that the table opens without ("" when none)
+        std::string doubt;   // why that column is left out, naming it
+    };
+    // Settles what a stopped write left in the table folder (see the class comment): nothing
+    // when nothing is left, when the write's run still runs or once it is settled; else why the
+    // table cannot be opened, or which column it opens without (the journal then stays).
+    static Settled settle(const std::string& folder);
     // Whether a journal lies in the table folder (one look at the folder, nothing read).
     static bool leftIn(const std::string& folder);
 

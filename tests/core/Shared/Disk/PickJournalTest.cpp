@@ -16,6 +16,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "SmallDisk.h"
 #include "SteppedChild.h"
 #include "TestSupport.h"
 
@@ -29,6 +30,9 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -602,5 +606,339 @@ TEST(PickJournal, ARollBackKeepsTheJournalWhereThePutBackFailed)
             EXPECT_TRUE(stored(b) == picks(rowsB, oldPick));
             EXPECT_FALSE(fs::exists(journalOf(b)));
         }
+    }
+}
+
+namespace {
+
+// A journal of a stopped write whose run has ended, of the given rows (out of order, outside the
+// table, as a damaged file may hold them) from their old picks to their new ones, and those cells
+// that lie in the table already holding their new picks, as a write stopped in its cells leaves them.
+void leaveJournalOf(const std::string& folder, int64_t rows, const std::vector<int64_t>& at,
+                    const std::function<void(PickJournal::Table&)>& edit = nullptr)
+{
+    PickJournal::Entry e;
+    e.token = endedRunToken();
+    e.write = "w";
+    e.folders = {folder};
+    e.table = writeOf(folder, rows);
+    e.table.changes.clear();
+    for (int64_t r : at) {
+        e.table.changes.push_back({r, oldPick(r), newPick(r)});
+        if (r >= 0 && r < rows)
+            writeStored(folder, r, r + 1, newPick);
+    }
+    if (edit)
+        edit(e.table);
+    ASSERT_TRUE(PickJournal::save(journalOf(folder), e));
+}
+
+} // namespace
+
+// A journal whose rows do not strictly ascend within the table, or whose layout lies outside its
+// row, is damage: the table is refused with what is wrong, the data file stays byte for byte as it
+// was, the journal stays, and so does the refusal at the next opening. The cells' writer refuses
+// such changes too (EINVAL), before it touches a cell. The cells are placed in a run by their
+// distance from the run's first row: a row before it lay outside the run's buffer.
+TEST(PickJournal, AJournalOutOfItsTableIsRefusedAndTouchesNothing)
+{
+    constexpr int64_t rows = 40000;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> at;
+        std::function<void(PickJournal::Table&)> edit;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"rows out of order", {30000, 29000, 30005}, nullptr, "row 29000 after row 30000: its rows do not ascend"},
+        {"a negative row", {5, -3000, 9}, nullptr, "row -3000 of a table of 40000 rows"},
+        {"a row beyond the table", {5, 9, 40000}, nullptr, "row 40000 of a table of 40000 rows"},
+        {"a row far beyond the table", {5, int64_t(1) << 40}, nullptr, "row 1099511627776 of a table of 40000 rows"},
+        {"a row twice", {5, 9, 9, 12}, nullptr, "row 9 after row 9: its rows do not ascend"},
+        {"the pick column beyond its row", {5, 9}, [](PickJournal::Table& t) { t.pickOffset = kRowBytes - 2; },
+         "its pick column at byte 14 of a row of 16"},
+        {"a negative pick column", {5, 9}, [](PickJournal::Table& t) { t.pickOffset = -8; },
+         "its pick column at byte -8 of a row of 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = (dir / "TraceTable").string();
+        makeTable(folder, rows);
+        leaveJournalOf(folder, rows, c.at, c.edit);
+        const std::string before = readFile(folder + "/data");
+        const std::string expected = "The pick journal " + journalOf(folder) + " is damaged (" + c.reason +
+                                     "): the picks a stopped import wrote into the table cannot be put back; the "
+                                     "table stays closed until the file is removed";
+        for (int opening = 0; opening < 2; ++opening) {
+            bool valid = true;
+            EXPECT_EQ(openTable(folder, &valid), expected);
+            EXPECT_FALSE(valid);
+            EXPECT_TRUE(readFile(folder + "/data") == before);
+            EXPECT_TRUE(fs::exists(journalOf(folder)));
+        }
+        // A writer that meets the journal beside a table it locked refuses the same way.
+        capture([&] {
+            PickJournal::Writing w({writeOf(folder, rows)});
+            ASSERT_EQ(w.refusal(), "");
+            EXPECT_EQ(w.settleLeftovers(), expected);
+        });
+        PickJournal::Entry e;
+        std::string damage;
+        EXPECT_FALSE(PickJournal::read(journalOf(folder), e, &damage));
+        EXPECT_EQ(damage, c.reason);
+        // The cells' writer, handed such changes, writes nothing.
+        PickJournal::Table t = writeOf(folder, rows);
+        t.changes.clear();
+        for (int64_t r : c.at)
+            t.changes.push_back({r, newPick(r), oldPick(r)});
+        if (c.edit)
+            c.edit(t);
+        for (bool undo : {false, true}) {
+            PickJournal::Progress p;
+            errno = 0;
+            EXPECT_FALSE(PickJournal::writeCells(t, undo, t.changes.size(), p, nullptr));
+            EXPECT_EQ(errno, EINVAL);
+            EXPECT_EQ(p.done, 0);
+        }
+        EXPECT_TRUE(readFile(folder + "/data") == before);
+    }
+
+    // Rows that ascend within the table are put back, the rows at both ends included.
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, rows);
+    leaveJournalOf(folder, rows, {0, 29000, 30000, 30005, rows - 1});
+    EXPECT_EQ(stored(folder)[size_t(rows - 1)], newPick(rows - 1));
+    EXPECT_EQ(openTable(folder), "");
+    EXPECT_TRUE(stored(folder) == picks(rows, oldPick));
+    EXPECT_FALSE(fs::exists(journalOf(folder)));
+}
+
+namespace {
+
+// The root the tables of a test lie under, reached by a second path (a link to it) that a writer
+// used: once the link is gone, the journals name folders that are not found here, as those of a
+// writer on another machine or in a container with its own mount of the root.
+struct TwoPaths {
+    TempDir dir;
+    std::string root = (dir / "root").string();
+    std::string writers = (dir / "writers-mount").string();
+    TwoPaths()
+    {
+        fs::create_directories(root);
+        fs::create_symlink(root, writers);
+    }
+    std::string here(const std::string& table) const { return root + "/" + table + "/TraceTable"; }
+    std::string theirs(const std::string& table) const { return writers + "/" + table + "/TraceTable"; }
+};
+
+} // namespace
+
+// A write of two tables stopped before and after its commit point by a writer that reached the
+// root by another path, then opened here by this root's own path, either table first: both end
+// old or both new, as when the writer's own path is opened. Where the table holding the commit
+// record is not found under the opened root, the other is refused with the reason, unchanged.
+TEST(PickJournal, AWriteSettledThroughAnotherPathToTheRootEndsWhole)
+{
+    struct Case {
+        const char* stop;
+        bool opensB;
+        bool asNew;
+        bool headGone = false;
+    };
+    constexpr int64_t rowsA = 25000, rowsB = 12000;
+    const Case cases[] = {
+        {"both written", false, false}, {"both written", true, false}, {"committed", false, true},
+        {"committed", true, true},      {"committed", true, true, true}, {"both written", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stop) + (c.opensB ? ", B opened first" : ", A opened first") +
+                     (c.headGone ? ", A not found" : ""));
+        TwoPaths paths;
+        // A holds the commit record: its folder sorts first.
+        const std::string a = paths.theirs("A"), b = paths.theirs("B");
+        makeTable(paths.here("A"), rowsA);
+        makeTable(paths.here("B"), rowsB);
+        const std::string stop = c.stop;
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickJournal::Writing w({writeOf(a, rowsA), writeOf(b, rowsB)});
+            if (!w.refusal().empty() || !w.begin().empty())
+                return 1;
+            int64_t cells = 0, kept = 0;
+            if (!w.write(0, cells, kept, nullptr).empty() || !w.write(1, cells, kept, nullptr).empty())
+                return 2;
+            if (stop == "both written")
+                side.sayAndStay('s');
+            w.commit([&](const std::string& step, int64_t) {
+                if (step == "committed")
+                    side.sayAndStay('s');
+            });
+            return 3;
+        });
+        ASSERT_EQ(child.next(), 's');
+        child.kill();
+        fs::remove(paths.writers);
+        ASSERT_TRUE(stored(paths.here("A")) == picks(rowsA, newPick));
+        ASSERT_TRUE(stored(paths.here("B")) == picks(rowsB, newPick));
+
+        if (c.headGone) {
+            fs::rename(paths.root + "/A", paths.root + "/A.elsewhere");
+            const std::string before = readFile(paths.here("B") + "/data");
+            bool valid = true;
+            EXPECT_EQ(openTable(paths.here("B"), &valid),
+                      "A pick import (process " + std::to_string(child.pid()) + ") stopped while it wrote " +
+                          paths.here("B") + " also wrote " + paths.here("A") +
+                          ", which holds its commit record and cannot be found here: whether its picks stand cannot "
+                          "be told, so the table stays closed until that folder is there");
+            EXPECT_FALSE(valid);
+            EXPECT_TRUE(readFile(paths.here("B") + "/data") == before);
+            EXPECT_TRUE(fs::exists(journalOf(paths.here("B"))));
+            fs::rename(paths.root + "/A.elsewhere", paths.root + "/A");
+        }
+        const std::string first = paths.here(c.opensB ? "B" : "A"), second = paths.here(c.opensB ? "A" : "B");
+        EXPECT_EQ(openTable(first), "");
+        EXPECT_EQ(openTable(second), "");
+        EXPECT_TRUE(stored(paths.here("A")) == picks(rowsA, c.asNew ? newPick : oldPick));
+        EXPECT_TRUE(stored(paths.here("B")) == picks(rowsB, c.asNew ? newPick : oldPick));
+        for (const std::string& f : {paths.here("A"), paths.here("B")}) {
+            EXPECT_FALSE(fs::exists(journalOf(f))) << f;
+            EXPECT_FALSE(fs::exists(f + "/" + PickJournal::CommitName)) << f;
+        }
+    }
+}
+
+namespace {
+
+// A disk of its own that the test can make read-only and writable again (a small tmpfs, remounted).
+struct ReadOnlyDisk {
+    SmallDisk disk{8 << 20};
+    std::string skip;
+    bool readOnly(bool on)
+    {
+        const unsigned long flags = MS_REMOUNT | (on ? MS_RDONLY : 0);
+        if (::mount(nullptr, disk.str().c_str(), nullptr, flags, nullptr) == 0)
+            return true;
+        skip = std::string("could not remount the disk: ") + std::strerror(errno);
+        return false;
+    }
+    ~ReadOnlyDisk()
+    {
+        if (disk.ok())
+            readOnly(false);
+    }
+};
+
+// Every row's ShotID and Counter as the opened table reads them, through its getters and a copy of
+// every column; "" where they are not r / 100 and r.
+std::string otherColumnsOf(DiskTable& t, int64_t rows)
+{
+    const int32_t shot = t.column_indexIfValid("ShotID"), counter = t.column_indexIfValid("Counter");
+    if (shot < 0 || counter < 0 || t.m_totalRows != rows)
+        return "the columns or rows are not there";
+    for (int64_t r = 0; r < rows; ++r)
+        if (t.getInt32(r, shot) != int32_t(r / 100) || t.getInt64(r, counter) != r)
+            return "row " + std::to_string(r) + " reads wrong";
+    auto copy = t.table_sequential(0, rows, true, false);
+    if (!copy || int64_t(copy->row_count()) != rows)
+        return "no copy of the rows";
+    const auto s = copy->column_index("ShotID", DataType::Int32);
+    for (int64_t r = 0; r < rows; ++r)
+        if (copy->getInt32(size_t(r), size_t(s)) != int32_t(r / 100))
+            return "copied row " + std::to_string(r) + " reads wrong";
+    return {};
+}
+
+} // namespace
+
+// A stopped write on a disk this process may not write: nothing is settled and the journal stays,
+// but the table opens. Its pick column reads as the settling would leave it where the cells show
+// that (the write committed, or no cell of it in place), and otherwise the table opens without
+// it, saying which column and why, while every other column reads. Once the disk can be written
+// again, the next opening settles the journal as ever.
+TEST(PickJournal, ATableOnADiskThatCannotBeWrittenOpensWithoutOnlyTheColumnInDoubt)
+{
+    struct Case {
+        const char* stop;
+        bool leftOut;
+        float (*reads)(int64_t); // the picks it reads when they are not left out
+        int64_t written = 0;
+        bool settledNew = false; // what the settling leaves once the disk can be written
+    };
+    constexpr int64_t rows = 20000;
+    const Case cases[] = {
+        {"first run written", true, nullptr, PickJournal::WriteRows},
+        {"journal saved", false, oldPick},
+        {"committed", false, newPick, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        ReadOnlyDisk ro;
+        if (!ro.disk.ok())
+            GTEST_SKIP() << ro.disk.why();
+        const std::string folder = ro.disk.str() + "/TraceTable";
+        makeTable(folder, rows);
+        const std::string stop = c.stop;
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            PickJournal::Writing w({writeOf(folder, rows)});
+            if (!w.begin().empty())
+                return 1;
+            if (stop == "journal saved")
+                side.sayAndStay('s');
+            int64_t cells = 0, kept = 0;
+            w.write(0, cells, kept, [&](int64_t done) {
+                if (stop == "first run written" && done == PickJournal::WriteRows)
+                    side.sayAndStay('s');
+            });
+            w.commit([&](const std::string& step, int64_t) {
+                if (step == "committed")
+                    side.sayAndStay('s');
+            });
+            return 2;
+        });
+        ASSERT_EQ(child.next(), 's');
+        child.kill();
+        const std::string before = readFile(folder + "/data");
+        if (!ro.readOnly(true))
+            GTEST_SKIP() << ro.skip;
+
+        const size_t notes = PickJournal::notesMade();
+        std::shared_ptr<DiskTable> t;
+        const Captured out = capture([&] { t = DiskTable::instance(folder, false); });
+        EXPECT_TRUE(t->m_valid) << out.out;
+        EXPECT_EQ(t->m_refusal, "");
+        EXPECT_EQ(otherColumnsOf(*t, rows), "");
+        if (c.leftOut) {
+            const std::string why = "The picks \"Pick_User\" of " + folder + " are left out: a pick import (process " +
+                                    std::to_string(child.pid()) + ") was stopped after it had written " +
+                                    std::to_string(c.written) + " of them, and they cannot be put back here (" +
+                                    std::strerror(EROFS) + "); the other columns read";
+            EXPECT_EQ(t->m_leftOut, "Pick_User");
+            EXPECT_EQ(t->m_leftOutReason, why);
+            EXPECT_NE(out.out.find(why), std::string::npos) << out.out;
+            EXPECT_TRUE(noted(notes, why));
+            EXPECT_FALSE(t->column_exists("Pick_User"));
+            EXPECT_EQ(t->column_list(true), std::vector<std::string>{});
+            EXPECT_EQ(t->table_sequential(0, 3, true, false)->column_exists("Pick_User"), false);
+            // A table kept open reads on as it opened while the journal stays.
+            bool settled = false;
+            capture([&] { settled = t->settleJournal(); });
+            EXPECT_TRUE(settled);
+            EXPECT_EQ(otherColumnsOf(*t, rows), "");
+        } else {
+            EXPECT_EQ(t->m_leftOut, "");
+            const int32_t pick = t->column_index("Pick_User");
+            for (int64_t r : {int64_t(0), PickJournal::WriteRows - 1, PickJournal::WriteRows, rows - 1})
+                EXPECT_EQ(t->getFloat(r, pick), c.reads(r)) << r;
+            EXPECT_TRUE(noted(notes, "(its journal stays while the disk cannot be written here)"));
+        }
+        t.reset();
+        EXPECT_TRUE(readFile(folder + "/data") == before);
+        EXPECT_TRUE(fs::exists(journalOf(folder)));
+
+        ASSERT_TRUE(ro.readOnly(false)) << ro.skip;
+        EXPECT_EQ(openTable(folder), "");
+        EXPECT_TRUE(stored(folder) == picks(rows, c.settledNew ? newPick : oldPick));
+        EXPECT_FALSE(fs::exists(journalOf(folder)));
     }
 }
