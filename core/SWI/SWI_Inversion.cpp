@@ -41,6 +41,31 @@ SWI_Inversion::SWI_Inversion() : PickList(std::make_shared<SWI_PickList>()) {}
 
 SWI_Inversion::~SWI_Inversion() = default;
 
+std::shared_ptr<SWI_Inversion> SWI_Inversion::settingsCopy() const
+{
+    auto copy = std::make_shared<SWI_Inversion>();
+    copy->Verbose = Verbose;
+    copy->Iterations = Iterations;
+    copy->MaxMode = MaxMode;
+    copy->VelocityStep = VelocityStep;
+    copy->EdgeWeight = EdgeWeight;
+    copy->EdgeRange = EdgeRange;
+    copy->Poisson = Poisson;
+    copy->FrequencyStep = FrequencyStep;
+    copy->MaxThickness = MaxThickness;
+    copy->MinThickness = MinThickness;
+    copy->AllowThicknessUpdate = AllowThicknessUpdate;
+    copy->ClipLowFactor = ClipLowFactor;
+    copy->ClipHighFactor = ClipHighFactor;
+    copy->ClipLow = ClipLow;
+    copy->ClipHigh = ClipHigh;
+    copy->ClipInterior = ClipInterior;
+    copy->Modes = Modes;
+    copy->Evaluator = Evaluator;
+    copy->SeedProvider = SeedProvider;
+    return copy;
+}
+
 double SWI_Inversion::compute_vp(double vs, double poisson)
 {
     double factor = 0;

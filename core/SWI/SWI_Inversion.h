@@ -33,6 +33,10 @@ public:
     SWI_Inversion(const SWI_Inversion&) = delete;
     SWI_Inversion& operator=(const SWI_Inversion&) = delete;
 
+    // A new inversion with this one's settings and test seams, and none of its picks, model,
+    // curves or messages: a run on another thread starts from it while this one is still read.
+    std::shared_ptr<SWI_Inversion> settingsCopy() const;
+
     // ---- model, pick data and misfit ---------------------------------------------------------
     void prep(int32_t n, double poisson, double frequencyStep);
     double compute(const std::shared_ptr<Array_Double_1D>& h, const std::shared_ptr<Array_Double_1D>& vs,

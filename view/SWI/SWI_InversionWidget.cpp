@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -144,6 +145,9 @@ void SWI_InversionWidget::reload_tomo()
 
 void SWI_InversionWidget::inversion()
 {
+    // One run at a time: the window is disabled meanwhile, this holds for a call from code too.
+    if (m_running)
+        return;
     m_project->PredictedCurvesFK.clear();
     m_project->PredictedCurvesFV.clear();
     m_error->setText("");
@@ -165,8 +169,10 @@ void SWI_InversionWidget::inversion()
     const int layers = m_layerCount->currentIndex() + 1;
     const double fmin = Tools_Qt::getDoubleLimits(m_minFrequency, 6, 0, 100);
     const double fmax = Tools_Qt::getDoubleLimits(m_maxFrequency, 20, 0, 100);
-    SWI_Inversion& inv = *m_inversion;
-    inv.PickList->m_picks.clear();
+    // The run works on an inversion of its own: the velocity plot draws the one handed over last
+    // until this one is handed over when the run ends.
+    const auto next = m_inversion->settingsCopy();
+    SWI_Inversion& inv = *next;
     int taken = 0;
     for (const auto& p : m_project->ActivePickList->m_picks) {
         const double v = p->m_velocity / f;
@@ -213,11 +219,32 @@ void SWI_InversionWidget::inversion()
         inv.Rho->m_data[i] = density * 1000;
 
     // About a minute of work: off the interface thread, with the window disabled until it ends.
-    WorkerRun::run(this, [&] { inv.run(); });
+    // Nothing but the worker touches the new inversion until it is handed over here.
+    QPointer<SWI_InversionWidget> self(this);
+    m_running = true;
+    WorkerRun::start(
+        this, [next] { next->run(); },
+        [self, next, timer](std::exception_ptr failure) mutable {
+            if (self)
+                self->takeInversion(next, failure, timer);
+        });
+}
 
+void SWI_InversionWidget::takeInversion(const std::shared_ptr<SWI_Inversion>& done, std::exception_ptr failure,
+                                        ElapsedTimer& timer)
+{
+    m_running = false;
+    if (failure) {
+        // What was shown stays; the failed run is not taken.
+        log("The inversion failed");
+        m_error->setText("<font color=red>The inversion failed</font>");
+        return;
+    }
+    m_inversion = done;
+    const SWI_Inversion& inv = *m_inversion;
     m_error->setText("<font color=blue>" + QString::number(inv.MaximumError, 'g', 6) + " m/s" + "</font>");
     timer.milli("Inversion", false);
-    m_table->setTable(inv.model_table(f), true, true);
+    m_table->setTable(m_inversion->model_table(conversion()), true, true);
     m_solution = true;
     m_log->addItems(Utf8::toQt(inv.Messages));
     reload_velocity_plot();

@@ -1,7 +1,9 @@
 #pragma once
 
 // The "MASW inversion test" window: inverts the active shot's picks into a layered
-// shear-velocity model in process (on a worker thread, the window disabled meanwhile), shows
+// shear-velocity model in process (on a worker thread, the window disabled meanwhile, on an
+// inversion of its own that is handed over when it ends; the plot draws the last one handed over
+// until then), shows
 // the model against an optional VNS profile at the shot, its layer table and the inversion's
 // log, and publishes the predicted curves of modes 0 and 1 to the project for the dispersion
 // windows (message 1). "Perform batch inversion" starts the same inversion of every shot as the
@@ -9,6 +11,7 @@
 
 #include <QSplitter>
 
+#include <exception>
 #include <memory>
 
 class QCheckBox;
@@ -20,6 +23,7 @@ class QPushButton;
 namespace Velmora {
 
 class ColorLabel;
+class ElapsedTimer;
 class ComboStringList;
 class PR_Points;
 class Painter_CompositeWidget;
@@ -42,6 +46,8 @@ public:
     std::shared_ptr<PR_Points> get_pr_fk(int mode);
     // Adds the VNS velocity profile at the active shot when asked for; true when it did.
     bool load_tomo_pr();
+    // Whether a run started here has not been handed over yet.
+    bool running() const { return m_running; }
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<SWI_Model> m_project;
@@ -89,6 +95,10 @@ private:
     double conversion() const;
     void log(const QString& line);
     std::shared_ptr<PR_Points> predicted(int mode, bool wavenumber);
+    // On the interface thread, once a run has ended: its inversion becomes the window's.
+    void takeInversion(const std::shared_ptr<SWI_Inversion>& done, std::exception_ptr failure, ElapsedTimer& timer);
+
+    bool m_running = false;
 };
 
 } // namespace Velmora

@@ -1,6 +1,7 @@
 #pragma once
 
-// The model of a running layered inversion as velocity-depth staircases: S always, P on request.
+// The model of a layered inversion as velocity-depth staircases: S always, P on request. It is
+// read while it is drawn, so the owner hands it one that no run is changing.
 // Only pri_WorldBounds and pri_RenderBase draw; the owner sets the data and the settings.
 
 #include "SWI/SWI_DepthProfile_PR.h"

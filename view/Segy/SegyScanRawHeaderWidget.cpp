@@ -4,9 +4,11 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WorkerRun.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 
@@ -32,10 +34,8 @@ SegyScanRawHeaderWidget::SegyScanRawHeaderWidget(std::shared_ptr<Segy> segy, std
 
 SegyScanRawHeaderWidget::~SegyScanRawHeaderWidget()
 {
-    // The worker touches this widget only to post its result, which goes with the widget.
-    m_stop = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    // The worker never touches the widget; its result finds no button and is dropped.
+    *m_stop = true;
 }
 
 SimpleTableWidget* SegyScanRawHeaderWidget::addSimple(QSplitter* splitter, const QString& title)
@@ -54,35 +54,36 @@ void SegyScanRawHeaderWidget::scan()
     const int count = Tools_Qt::getIntLimits(m_countEdit, 100000, 100, 1000000000);
     if (scanning())
         return;
-    m_scanButton->setEnabled(false);
-    m_stop = false;
+    m_scanning = true;
     // A large file takes seconds to scan, and the reader may be busy: everything that takes its
-    // mutex happens on the worker, and the result comes back through the event loop.
-    m_worker = std::thread([this, segy = m_segy, count] {
-        std::array<std::shared_ptr<Table>, 4> tables;
-        try {
+    // mutex happens on the worker, and the tables are handed over on the interface thread. The
+    // button stands for the window: it alone is disabled meanwhile, and a widget destroyed
+    // meanwhile (its button with it) gets nothing.
+    auto tables = std::make_shared<std::array<std::shared_ptr<Table>, 4>>();
+    QPointer<SegyScanRawHeaderWidget> self(this);
+    WorkerRun::start(
+        m_scanButton,
+        [segy = m_segy, stop = m_stop, count, tables] {
             std::lock_guard<std::recursive_mutex> lock(segy->m_mutex);
             // Without an open file the reader would list every position with a range of 0..0.
             if (segy->fileOkay()) {
-                segy->rangetable_create(count, &m_stop);
-                tables = {segy->m_rangeInt16, segy->m_rangeInt32, segy->m_rangeFloatIBM, segy->m_rangeFloatIEEE};
+                segy->rangetable_create(count, stop.get());
+                *tables = {segy->m_rangeInt16, segy->m_rangeInt32, segy->m_rangeFloatIBM, segy->m_rangeFloatIEEE};
             }
-        } catch (...) {
-            tables = {};
-        }
-        if (!m_stop)
-            QMetaObject::invokeMethod(this, [this, tables] { showScan(tables); }, Qt::QueuedConnection);
-    });
+        },
+        [self, tables](std::exception_ptr failure) {
+            if (!self)
+                return;
+            // A scan that failed on its way shows empty tables, as a file that is not open does.
+            self->showScan(failure ? std::array<std::shared_ptr<Table>, 4>{} : *tables);
+        });
 }
 
 void SegyScanRawHeaderWidget::showScan(const std::array<std::shared_ptr<Table>, 4>& tables)
 {
-    // The worker has posted its last word; what remains of it is its return.
-    if (m_worker.joinable())
-        m_worker.join();
+    m_scanning = false;
     for (int i = 0; i < 4; ++i)
         m_tables[i]->setTable(tables[size_t(i)], true, true);
-    m_scanButton->setEnabled(true);
     emit scanned();
 }
 

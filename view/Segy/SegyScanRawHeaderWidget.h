@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 class QLineEdit;
 class QPushButton;
@@ -21,8 +20,9 @@ class Table;
 // The value ranges of every trace-header byte position of the open file's first traces, read as
 // 16-bit and 32-bit integers and as IBM and IEEE floats, in four tables side by side.
 // The scan runs on a worker thread holding the reader's mutex, with the button disabled; its
-// tables are shown on the interface thread when it ends. A scan asked for while one runs is
-// ignored; destroying the widget stops the scan before the next trace and waits for it.
+// tables are handed over and shown on the interface thread when it ends. A scan asked for while
+// one runs is ignored; destroying the widget stops the scan before the next trace, and the worker,
+// which holds the reader and its own stop flag but never the widget, ends on its own.
 class SegyScanRawHeaderWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
     ~SegyScanRawHeaderWidget() override;
 
     SimpleTableWidget* addSimple(QSplitter* splitter, const QString& title);
-    bool scanning() const { return m_worker.joinable(); }
+    bool scanning() const { return m_scanning; }
 
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<SegyDictionary> m_dictionary; // held for the window; not read here
@@ -39,8 +39,10 @@ public:
     SimpleTableWidget* m_tables[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // ---- the scan in progress ---------------------------------------------------------------------
-    std::thread m_worker;
-    std::atomic<bool> m_stop{false};
+    bool m_scanning = false;
+    // Set when the widget goes: the scan stops before its next trace. Shared with the worker, so
+    // that it outlives the widget.
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
 
 public slots:
     void scan();

@@ -47,6 +47,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +57,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <iostream>
 
 namespace Velmora {
@@ -388,11 +390,25 @@ bool SegyWidget_GeometryParser::parse()
         n = m_segy->traceCount() + 1000;
     m_progress->setRange(0, static_cast<int>(std::min<int64_t>(n, 2000000000)));
     auto shots = m_shotParser;
-    QProgressBar* progress = m_progress;
+    // The progress goes to the bar through the workers' handover: one item out at a time, which
+    // shows the latest count when it runs, so a fast scan does not queue one per gather.
+    struct Progress {
+        std::atomic<int64_t> latest{0};
+        std::atomic<bool> queued{false};
+    };
+    auto shown = std::make_shared<Progress>();
+    QPointer<QProgressBar> progress(m_progress);
     WorkerRun::run(this, [&] {
         for (int64_t start = 0; start < n; start += 100) {
-            QMetaObject::invokeMethod(progress, "setValue", Qt::QueuedConnection,
-                                      Q_ARG(int, static_cast<int>(std::min<int64_t>(start, 2000000000))));
+            shown->latest = start;
+            if (!shown->queued.exchange(true))
+                WorkerRun::handOver([shown, progress] {
+                    // Taken off before the count is read: a count stored after this read finds
+                    // nothing queued and hands over an item of its own.
+                    shown->queued = false;
+                    if (progress)
+                        progress->setValue(static_cast<int>(std::min<int64_t>(shown->latest, 2000000000)));
+                });
             auto gather = Gather::instance();
             m_segy->sequentialEnsemble(gather, m_dictionary, true, true, start, 100, false);
             if (gather->traceCount() == 0)

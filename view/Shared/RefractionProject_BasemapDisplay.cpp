@@ -11,16 +11,15 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
+#include "Shared/WorkerRun.h"
 #include "Sqlite/SqliteShared.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 
-#include <thread>
 #include <vector>
 
 namespace Velmora {
@@ -76,21 +75,23 @@ void RefractionProject_BasemapDisplay::handleProjectList()
     const int read = ++m_lastRead;
     m_pendingRead = read;
 
-    // The reads wait on a busy database under SqliteShared's lock; the interface stays live and
-    // the tables come back through the event loop. A panel closed meanwhile drops them.
+    // The reads wait on a busy database under SqliteShared's lock, so they run on a worker; the
+    // panel is not greyed, so that another choice can be made meanwhile (only the latest is kept).
+    // The tables come back through the workers' handover, and a panel closed meanwhile drops them
+    // there, on the interface thread.
     const std::string file = m_mergePath + "/geometry.db";
     QPointer<RefractionProject_BasemapDisplay> self(this);
-    std::thread([file, read, self] {
-        auto shot = SqliteShared::singleton().extractData(file, "Shot", "SELECT * FROM SHOT");
-        auto station = SqliteShared::singleton().extractData(file, "Station", "SELECT * FROM STATION");
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, read, shot, station] {
+    WorkerRun::start(
+        nullptr,
+        [file, read, self] {
+            auto shot = SqliteShared::singleton().extractData(file, "Shot", "SELECT * FROM SHOT");
+            auto station = SqliteShared::singleton().extractData(file, "Station", "SELECT * FROM STATION");
+            WorkerRun::handOver([self, read, shot = std::move(shot), station = std::move(station)]() mutable {
                 if (self)
-                    self->takeTables(read, shot, station);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+                    self->takeTables(read, std::move(shot), std::move(station));
+            });
+        },
+        nullptr);
 }
 
 void RefractionProject_BasemapDisplay::takeTables(int read, std::shared_ptr<Table> shot,

@@ -1,11 +1,13 @@
-// The inversion window on the fixture merge: the in-process run on a worker thread, its table,
-// misfit and published curves; the batch job's description, the name check and the job run in
+// The inversion window on the fixture merge: the in-process run on a worker thread on an
+// inversion of its own, handed over when it ends, the plot drawing the last one handed over
+// meanwhile; its table, misfit and published curves; the batch job's description, the name check and the job run in
 // process on what the window wrote; units, pick filter and field limits; the VNS profile.
 
 #include "SwiTestSupport.h"
 
 #include "SWI/SWI_InversionWidget.h"
 #include "SWI/SWI_Inversion_PR.h"
+#include "SWI/SWI_LayerProfile.h"
 #include "SWI/SWI_MDI_DC_FV_Widget.h"
 #include "SWI/SWI_MainWIndow.h"
 #include "SWI/SWI_Inversion.h"
@@ -28,6 +30,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "VnsFixture.h"
+#include "WorkerLatch.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -43,8 +46,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -88,6 +95,21 @@ void expectTwoLayerTop(const SWI_Inversion& inv)
     EXPECT_NEAR(inv.Vs->m_data[1], 400, 40);
 }
 
+// Waits until the window's run has been handed over (the window no longer runs one).
+void waitForHandover(const SWI_InversionWidget& inv)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inv.running(); }, 600000));
+}
+
+// Starts the window's run as its button does and waits for its handover.
+void invert(SWI_InversionWidget& inv)
+{
+    capture([&] {
+        inv.inversion();
+        waitForHandover(inv);
+    });
+}
+
 // The inversion answers quickly: every trial model has the same misfit.
 void quick(SWI_InversionWidget& inv)
 {
@@ -124,7 +146,12 @@ TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishes
     QObject::connect(&probe, &QTimer::timeout, [&] { disabledDuringRun |= !inv->m_run->isEnabled() || !inv->isEnabled(); });
     probe.start(20);
     StallMeter meter;
-    const qint64 stall = meter.measure([&] { capture([&] { inv->m_run->click(); }); });
+    const qint64 stall = meter.measure([&] {
+        capture([&] {
+            inv->m_run->click();
+            waitForHandover(*inv);
+        });
+    });
     probe.stop();
     EXPECT_LT(stall, 200);
     EXPECT_TRUE(disabledDuringRun);
@@ -200,7 +227,10 @@ TEST(SwiInversionWindow, MeetsItsMisfitBoundAtAQuarterHertzStepToo)
     inv->m_inversion->SeedProvider = [] { return 12345u; };
     // A 4-s record's step.
     win.w->m_workspace->m_frequencyStep = 0.25;
-    capture([&] { inv->m_run->click(); });
+    capture([&] {
+        inv->m_run->click();
+        waitForHandover(*inv);
+    });
     ASSERT_TRUE(inv->m_solution);
     EXPECT_EQ(inv->m_inversion->PickData.at(0)->SampleStep, 0.05);
     double mean = 0;
@@ -318,7 +348,7 @@ TEST(SwiInversionWindow, UnitsPickFilterAndFieldLimits)
     for (int i = 0; i < 10; ++i)
         project.ActivePickList->add(0, 5 + i, 3.2808 * (300 + 10 * i));
     quick(*ft);
-    capture([&] { ft->inversion(); });
+    invert(*ft);
     const QStringList lines = logLines(*ft);
     EXPECT_TRUE(lines.contains(" n 0 h 30.48 max 45.72 min 15.24")) << lines.join("|").toStdString();
     EXPECT_TRUE(lines.contains(" n 1 h 30.48 max 45.72 min 15.24"));
@@ -334,12 +364,12 @@ TEST(SwiInversionWindow, UnitsPickFilterAndFieldLimits)
     win.select(3);
     auto& p = *win.w->m_project;
     p.ActivePickList.reset();
-    capture([&] { inv->inversion(); });
+    invert(*inv);
     EXPECT_EQ(logLines(*inv), QStringList{"No picks"});
     p.ActivePickList = std::make_shared<SWI_PickList>(p.ActiveID);
     p.ActivePickList->add(0, 5, 300);
     p.ActivePickList->add(0, 6, 300);
-    capture([&] { inv->inversion(); });
+    invert(*inv);
     EXPECT_EQ(logLines(*inv), QStringList{"Not enough picks"});
 
     // The band and the 100 m/s floor: which picks the inversion takes.
@@ -357,7 +387,7 @@ TEST(SwiInversionWindow, UnitsPickFilterAndFieldLimits)
         for (const auto& [fr, v] : c.picks)
             p.ActivePickList->add(0, fr, v);
         inv->m_solution = true;
-        capture([&] { inv->inversion(); });
+        invert(*inv);
         std::vector<double> taken;
         if (c.taken.size() > 1) {
             for (const auto& pk : inv->m_inversion->PickList->m_picks)
@@ -378,7 +408,7 @@ TEST(SwiInversionWindow, UnitsPickFilterAndFieldLimits)
     inv->m_velocityStep->setText("x");
     inv->m_density->setText("7");
     inv->m_maxMode->setCurrentIndex(2);
-    capture([&] { inv->inversion(); });
+    invert(*inv);
     EXPECT_EQ(inv->m_poisson->text(), "0.49999");
     EXPECT_EQ(inv->m_velocityStep->text(), "10");
     EXPECT_EQ(inv->m_density->text(), "5");
@@ -405,7 +435,7 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
         ASSERT_TRUE(inv);
         win.select(3);
         quick(*inv);
-        capture([&] { inv->inversion(); });
+        invert(*inv);
         ASSERT_TRUE(inv->m_solution);
         // No VNS model in the merge: no profile, and the Vp profile stays hidden.
         inv->m_showVNS->setChecked(true);
@@ -432,7 +462,7 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
     ASSERT_TRUE(inv);
     win.select(3);
     quick(*inv);
-    capture([&] { inv->inversion(); });
+    invert(*inv);
     ASSERT_EQ(inv->m_vnsModels->count(), 1);
     inv->m_showVNS->setChecked(true);
     capture([&] { inv->reload_velocity_plot(); });
@@ -448,4 +478,119 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
     EXPECT_DOUBLE_EQ(profile[0]->m_points[0].second, 0);
     EXPECT_NEAR(profile[0]->m_points[10].first, 400, 1);
     EXPECT_DOUBLE_EQ(profile[0]->m_points[10].second, -100);
+}
+
+// A run works on an inversion of its own: while the worker is held, before its first move and in
+// the middle of the moves, the velocity plot draws the model handed over last (its values and its
+// pixels), and the run's model only once it is handed over.
+TEST(SwiInversionWindow, ThePlotDrawsTheLastHandedOverModelWhileTheNextRuns)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    SwiWindow win(f);
+    win.select(3);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    quick(*inv);
+    invert(*inv);
+    ASSERT_TRUE(inv->m_solution);
+    const std::shared_ptr<SWI_Inversion> first = inv->m_inversion;
+    ASSERT_EQ(first->N, 2);
+    std::vector<double> firstVs, firstH;
+    for (int i = 0; i <= 2; ++i)
+        firstVs.push_back(first->Vs->m_data[i]);
+    for (int i = 0; i < 2; ++i)
+        firstH.push_back(first->H->m_data[i]);
+
+    // What the plot draws: its values through the profile's own reader, and red pixels on the S
+    // staircase in the middle of the top layer.
+    const auto drawn = [&](const std::vector<double>& vs, const std::vector<double>& h, const char* name) {
+        const auto model = baseOf<SWI_Inversion_PR>(inv->m_plot);
+        ASSERT_EQ(model.size(), 1u);
+        ASSERT_TRUE(model[0]->m_data);
+        const SWI_Inversion& shown = *model[0]->m_data;
+        ASSERT_EQ(shown.N + 1, int(vs.size()));
+        for (int i = 0; i < int(vs.size()); ++i)
+            EXPECT_EQ(SWI_LayerProfile::at(shown.Vs, i), vs[size_t(i)]) << name << " Vs " << i;
+        for (int i = 0; i < int(h.size()); ++i)
+            EXPECT_EQ(SWI_LayerProfile::at(shown.H, i), h[size_t(i)]) << name << " H " << i;
+        const QImage image = showAndGrab(inv, name);
+        const QPoint origin = inv->m_plot->m_painter->mapTo(inv, QPoint(0, 0));
+        const QPoint q = origin + pixelOf(inv->m_plot, vs[0], -h[0] / 2);
+        int red = 0;
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor c = image.pixelColor(q + QPoint(dx, 0));
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+        EXPECT_GT(red, 0) << name;
+    };
+    drawn(firstVs, firstH, "InversionFirstHandedOver");
+
+    // The next run: three layers, each of its first 30 trials better than the last (so that the
+    // moves change the run's model), none after; held at its 20th misfit.
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        int calls = 0;
+        bool reached = false;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    inv->m_inversion->Evaluator = [hold](const auto&, const auto&, const auto&) {
+        std::unique_lock<std::mutex> lock(hold->m);
+        const int n = ++hold->calls;
+        if (n == 20) {
+            hold->reached = true;
+            hold->cv.notify_all();
+            hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->released; });
+        }
+        return 1000.0 / std::min(n, 30);
+    };
+    const auto release = [hold] {
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->released = true;
+        hold->cv.notify_all();
+    };
+    inv->m_layerCount->setCurrentIndex(2);
+    {
+        WorkerLatch latch;
+        capture([&] { inv->m_run->click(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_TRUE(inv->running());
+        EXPECT_FALSE(inv->isEnabled());
+        EXPECT_EQ(inv->m_inversion, first);
+        drawn(firstVs, firstH, "InversionHeldBeforeItsMoves");
+
+        latch.open();
+        bool reached = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(hold->m);
+                return reached = hold->reached;
+            },
+            60000))
+            << "the run never reached its 20th misfit";
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(inv->running());
+        EXPECT_EQ(inv->m_inversion, first);
+        drawn(firstVs, firstH, "InversionHeldInItsMoves");
+        // The first model is as it was handed over.
+        for (int i = 0; i <= 2; ++i)
+            EXPECT_EQ(first->Vs->m_data[i], firstVs[size_t(i)]);
+        release();
+    }
+    capture([&] { waitForHandover(*inv); });
+    EXPECT_TRUE(inv->isEnabled());
+    ASSERT_NE(inv->m_inversion, first);
+    const SWI_Inversion& next = *inv->m_inversion;
+    ASSERT_EQ(next.N, 3);
+    EXPECT_GT(next.ComputeCount, 20);
+    std::vector<double> nextVs, nextH;
+    for (int i = 0; i <= 3; ++i)
+        nextVs.push_back(next.Vs->m_data[i]);
+    for (int i = 0; i < 3; ++i)
+        nextH.push_back(next.H->m_data[i]);
+    drawn(nextVs, nextH, "InversionNextHandedOver");
+    EXPECT_EQ(inv->m_table->rowCount(), 4);
 }

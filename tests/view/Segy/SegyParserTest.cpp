@@ -4,6 +4,7 @@
 #include "SegyWindowDriving.h"
 #include "SegyWindowFixture.h"
 
+#include "Capture.h"
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
 #include "TestSupport.h"
@@ -36,13 +37,16 @@
 #include "Shared/Tables/Table.h"
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +97,31 @@ std::string status(SegyWidget_GeometryParser& p)
 }
 
 } // namespace
+
+// The scan's progress reaches the bar on the interface thread, rising, up to the last block of
+// 100 traces scanned, and the bar is cleared when the scan ends.
+TEST_F(Parser, ScanProgressComesOnTheInterfaceThreadUpToTheLastBlock)
+{
+    SegyWidget_GeometryParser parser;
+    parser.m_segy->setFileName(segy);
+    parser.m_dictionary->readCSV(mapPath);
+    parser.m_traceCountEdit->setText("5000");
+    std::vector<int> values;
+    std::vector<QThread*> threads;
+    QObject::connect(parser.m_progress, &QProgressBar::valueChanged, [&](int value) {
+        values.push_back(value);
+        threads.push_back(QThread::currentThread());
+    });
+    capture([&] { EXPECT_TRUE(parser.parse()); });
+    EXPECT_EQ(parser.m_progress->maximum(), 5000);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values.back(), 0) << "cleared at the end";
+    EXPECT_EQ(values[values.size() - 2], 4900) << "the last block's count shown before the end";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
+    for (QThread* t : threads)
+        EXPECT_EQ(t, QCoreApplication::instance()->thread());
+    EXPECT_GT(parser.m_shotTable->row_count(), 0u);
+}
 
 TEST_F(Parser, StatusDocumentsNameWhatIsMissing)
 {

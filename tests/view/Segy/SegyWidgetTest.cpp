@@ -14,6 +14,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/WorkerRun.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -414,14 +415,23 @@ TEST_F(SegyWindow, ScanRunsOnAWorkerAndClosingTheWindowStopsIt)
 
     // Closing the window mid-scan: the worker stops at its next trace, nothing reaches the gone
     // window, and the reader is left whole for its other holders.
+    // The worker holds the stop flag, not the window: the hold reads the flag after the window
+    // has gone, and the window's result, handed over once the worker ends, finds no window.
     segy->m_rangeInt32.reset();
+    std::vector<bool> delivered;
+    WorkerRun::setResultHook([&](bool to) { delivered.push_back(to); });
     {
-        ReaderHold hold(segy->m_mutex, [&] { return scan->m_stop.load(); });
+        const auto stop = scan->m_stop;
+        ReaderHold hold(segy->m_mutex, [stop] { return stop->load(); });
         scan->m_scanButton->click();
         ASSERT_TRUE(scan->scanning());
         window.reset();
     }
-    QCoreApplication::processEvents();
+    const bool ended = QTest::qWaitFor([&] { return WorkerRun::running() == 0 && !delivered.empty(); }, 60000);
+    WorkerRun::setResultHook({});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(delivered, std::vector<bool>{false});
+    std::lock_guard<std::recursive_mutex> lock(segy->m_mutex);
     ASSERT_TRUE(segy->m_rangeInt32);
     EXPECT_EQ(segy->m_rangeInt32->getInt32(72, 2), 0) << "the scan went on after the window closed";
     EXPECT_TRUE(segy->fileOkay());

@@ -19,6 +19,7 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/RefractionProject_BasemapDisplay.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/WorkerRun.h"
 #include "Sqlite/SqliteShared.h"
 
 #include <QApplication>
@@ -363,11 +364,14 @@ TEST(RefractionProject_BasemapDisplay, TablesArrivingAfterThePanelIsGoneAreDropp
     ASSERT_TRUE(panel->loading());
     delete panel;
     ASSERT_TRUE(lock.release());
-    // This read waits for the shared lock the panel's read holds: once it is back, so is the
-    // worker's, and its hand-over is queued.
-    SqliteShared::singleton().extractData(merge + "/geometry.db", "Shot", "SELECT * FROM SHOT");
-    SqliteShared::singleton().extractData(merge + "/geometry.db", "Station", "SELECT * FROM STATION");
-    QTest::qWait(100);
-    QCoreApplication::processEvents();
-    SUCCEED() << "the hand-over found no panel and did nothing";
+    // The worker ends once the lock is gone, its tables handed over; a marker handed over after
+    // them runs after them, so once it ran the panel's hand-over has run too, on this thread,
+    // and found no panel (a sanitizer build would report a touch of the deleted one).
+    ASSERT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 600000));
+    bool marked = false;
+    QThread* markedOn = nullptr;
+    WorkerRun::start(nullptr, [&] { WorkerRun::handOver([&] { marked = true; markedOn = QThread::currentThread(); }); },
+                     nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marked; }, 20000));
+    EXPECT_EQ(markedOn, qApp->thread());
 }
