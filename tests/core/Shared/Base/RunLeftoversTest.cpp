@@ -989,16 +989,10 @@ TEST(RunLeftovers, AHugeRecordCostsNoMoreThanASmallOne)
         {
             std::ofstream out(record, std::ios::binary);
             out << "Merges/m\n";
-            if (huge) {
-                const std::string lines = [] {
-                    std::string block;
-                    for (int k = 0; k < 4096; ++k)
-                        block += "Merges/m/DelayTime/model_" + std::to_string(k % 10) + "\n";
-                    return block;
-                }();
-                while (out.tellp() < std::streampos(76 << 20))
-                    out << lines;
-            }
+            // Folders no run made, each named once, as a record grown by something else than
+            // runs would list them.
+            for (int64_t k = 0; huge && out.tellp() < std::streampos(76 << 20); ++k)
+                out << "Merges/m/DelayTime/model_" << k << "\n";
         }
         const uintmax_t size = fs::file_size(record);
         CleanupCost& cost = costs[huge];
