@@ -804,15 +804,24 @@ TEST(RunLeftovers, WhatAnotherUserWritesInTheRecordsFolderRemovesNoDataset)
 // A live import of this user's, run on another machine, stages its merge in the merges folder
 // and holds its record's lock. Another user unlinks that record and puts a free file of the same
 // name in its place: the records folder a launch makes does not let them, and where an earlier
-// version's folder does, a file of theirs shows nothing about this user's run. The next launch
-// leaves the staging folder and its dataset whole, and gives the earlier folder the sticky bit.
+// version's folder does, a file of theirs (or a fifo, which must not stall the launch) shows
+// nothing about this user's run. The next launch leaves the staging folder and its dataset
+// whole, and gives the earlier folder the sticky bit.
 TEST(RunLeftovers, AnotherUserCannotMakeALiveImportLookDead)
 {
     const std::string why = otherUserUnavailable();
     if (!why.empty())
         GTEST_SKIP() << why;
-    for (const bool earlier : {false, true}) {
-        SCOPED_TRACE(earlier ? "a records folder an earlier version made" : "the records folder a launch makes");
+    const struct {
+        const char* label;
+        bool earlier;
+        bool fifo;
+    } cases[] = {{"the records folder a launch makes", false, false},
+                 {"a records folder an earlier version made", true, false},
+                 {"a records folder an earlier version made, a fifo put in", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool earlier = c.earlier;
         TempDir dir;
         const fs::path root = sharedRoot(dir, earlier);
         const std::string token = QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine);
@@ -831,6 +840,8 @@ TEST(RunLeftovers, AnotherUserCannotMakeALiveImportLookDead)
             const std::string name = RunRecord::path(".", token);
             if (::unlink(name.c_str()) != 0)
                 return errno == EPERM ? 10 : 1;
+            if (c.fifo)
+                return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 2;
             return appendTo(name, "Merges\n", O_CREAT | O_EXCL) ? 0 : 2;
         });
         EXPECT_EQ(swapped, earlier ? 0 : 10) << "0: swapped, 10: refused";
