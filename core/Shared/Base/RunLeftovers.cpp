@@ -234,7 +234,8 @@ void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
         std::error_code typeError;
         const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
         // The scratch folders go whole; the records folder holds nothing of a run but its record.
-        if (it.depth() == 0 && (path.filename() == "ScratchDisk" || path.filename() == QuandorFileSystem::RunRecordsFolder)) {
+        const bool top = it.depth() == 0;
+        if (top && (path.filename() == "ScratchDisk" || path.filename() == QuandorFileSystem::RunRecordsFolder)) {
             it.disable_recursion_pending();
             continue;
         }
@@ -277,7 +278,8 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
         const std::vector<std::string> listed = claim.folders(tooLong);
         if (tooLong) {
             Errors::printLine("RunLeftovers: the run record " + record.string() + " is longer than "
-                              + std::to_string(RunLeftovers::RecordBound) + " bytes, so it is taken as damaged and left");
+                              + std::to_string(RunLeftovers::RecordBound)
+                              + " bytes, so it is taken as damaged and left");
             continue;
         }
         bool all = true;
@@ -316,9 +318,9 @@ bool recordsFolderThere(const fsys::path& records)
             ::chmod(records.c_str(), (st.st_mode & 07777) | S_ISVTX);
         return true;
     }
-    const std::string what = S_ISLNK(st.st_mode) ? (leads ? "a link to something that is no folder" : "a link that leads nowhere")
-                             : S_ISREG(st.st_mode) ? "a plain file"
-                                                   : "not a folder";
+    const std::string what = S_ISLNK(st.st_mode)
+        ? (leads ? "a link to something that is no folder" : "a link that leads nowhere")
+        : (S_ISREG(st.st_mode) ? "a plain file" : "not a folder");
     Errors::printLine("RunLeftovers: " + records.string() + " is " + what
                       + ": runs keep no records there, and every launch walks the whole data root for what killed runs"
                         " left; remove it, and the next launch makes the records folder");
@@ -403,7 +405,8 @@ bool RunLeftovers::readBounded(int fd, std::string& text)
     // It may grow meanwhile: never more than the bound and a byte.
     char chunk[4096];
     for (off_t at = 0; static_cast<int64_t>(text.size()) <= RecordBound;) {
-        const size_t want = std::min(sizeof chunk, static_cast<size_t>(RecordBound + 1 - static_cast<int64_t>(text.size())));
+        const auto left = static_cast<size_t>(RecordBound + 1 - static_cast<int64_t>(text.size()));
+        const size_t want = std::min(sizeof chunk, left);
         const ssize_t n = ::pread(fd, chunk, want, at);
         if (n < 0 && errno == EINTR)
             continue;
