@@ -231,8 +231,10 @@ public:
     //   unless it is shown dead: its run record (see run_noteFolder), in the nearest folder at or
     //   above near that keeps run records, is there and no process holds its lock. Without near,
     //   or without a record, such a run is taken as running.
-    // Text that is not a token this layer made is taken as running.
-    static bool run_tokenRuns(const std::string& token, const std::string& near = std::string());
+    // Text that is not a token this layer made is taken as running. With ownRecordsOnly a record
+    // of another user shows nothing (the clean-up, which removes only its own user's names).
+    static bool run_tokenRuns(const std::string& token, const std::string& near = std::string(),
+                              bool ownRecordsOnly = false);
     // Records, once per folder and process, that this run makes names carrying its token in
     // folder: a line in the run's record "<records>/<token>.run", where <records> is the folder
     // RunRecordsFolder of the nearest folder at or above folder that has one (a data root after

@@ -1,14 +1,20 @@
 #include "Shared/Base/RunLeftovers.h"
 
+#include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RunRecord.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -21,6 +27,57 @@ namespace fsys = std::filesystem;
 QuandorFileSystem& qfs()
 {
     return QuandorFileSystem::singleton();
+}
+
+// Whether the run of a token no longer runs, judged, where a record must show it, by this user's
+// records only.
+bool runEnded(const std::string& token, const fsys::path& root)
+{
+    return !token.empty() && !QuandorFileSystem::run_tokenRuns(token, root.string(), true);
+}
+
+// Whether the entry itself (a link as a link) belongs to this user.
+bool oursAt(const fsys::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && RunLeftovers::ours(st);
+}
+
+// A folder a record lists, relative to the root: the folder it resolves to, or empty when it is
+// gone, not a folder, reached through a link that neither this user nor the root's owner made,
+// or inside the records folder (where nothing of a run but its record lives).
+fsys::path listedFolder(const fsys::path& root, const std::string& relative)
+{
+    struct stat top {};
+    if (::stat(root.c_str(), &top) != 0)
+        return {};
+    fsys::path at = root;
+    for (const auto& part : fsys::path(relative)) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return {};
+        fsys::path next = at / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0)
+            return {};
+        if (S_ISLNK(st.st_mode)) {
+            if (!RunLeftovers::ours(st) && st.st_uid != top.st_uid)
+                return {};
+            std::error_code ec;
+            next = fsys::canonical(next, ec);
+            if (ec)
+                return {};
+        }
+        at = next;
+    }
+    std::error_code ec;
+    if (!fsys::is_directory(at, ec))
+        return {};
+    const fsys::path records = fsys::weakly_canonical(root / QuandorFileSystem::RunRecordsFolder, ec);
+    if (at == records || QuandorFileSystem::path_strictlyInside(at.string(), records.string()))
+        return {};
+    return at;
 }
 
 // Whether a connection file of the merge at mergeFolder names the dataset folder.
@@ -46,14 +103,25 @@ bool mergeRefersTo(const fsys::path& mergeFolder, const fsys::path& dataset)
     return false;
 }
 
-// The record of an import's staging folder; null when it has none.
+// The record of an import's staging folder; null when it has none, or none of this user's.
 std::shared_ptr<DataStore> importRecord(const fsys::path& stage)
 {
-    const std::string record = (stage / RunLeftovers::ImportRecord).string();
-    if (!qfs().file_exists(record))
+    if (!oursAt(stage))
         return nullptr;
-    bool damaged = false;
-    return qfs().dataStore_readChecked(record, damaged);
+    const int fd = RunLeftovers::openOurs((stage / RunLeftovers::ImportRecord).string(), O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    std::string bytes;
+    const bool whole = RunLeftovers::readBounded(fd, bytes);
+    ::close(fd);
+    if (!whole || bytes.empty())
+        return nullptr;
+    auto buffer = Buffer::instance(bytes.size());
+    std::memcpy(buffer->m_array, bytes.data(), bytes.size());
+    buffer->m_position = 0;
+    if (!DataStore::record_isStore(buffer))
+        return nullptr;
+    return DataStore::instance(buffer, true);
 }
 
 fsys::path resolved(const std::string& path)
@@ -76,8 +144,7 @@ bool liveImportNames(const fsys::path& root, const fsys::path& dataset, const st
         for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
             const std::string token = QuandorFileSystem::temporary_token(it->path().filename().string());
             std::error_code typeError;
-            if (token.empty() || token == deadToken || !it->is_directory(typeError)
-                || !QuandorFileSystem::run_tokenRuns(token, root.string()))
+            if (token.empty() || token == deadToken || !it->is_directory(typeError) || runEnded(token, root))
                 continue;
             if (auto record = importRecord(it->path()))
                 if (resolved(record->value_get(WG::Path, "")) == wanted)
@@ -96,8 +163,9 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const 
         return false;
     const std::string dataset = store->value_get(WG::Path, "");
     const std::string merge = store->value_get(WG::Merge_Name, "");
-    std::error_code ec;
-    if (dataset.empty() || !fsys::exists(dataset, ec))
+    // This user's own folder, not a link to one.
+    struct stat st {};
+    if (dataset.empty() || ::lstat(dataset.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !RunLeftovers::ours(st))
         return false;
     // Only a dataset folder of the root's own dataset folders is ever removed.
     bool inside = false;
@@ -116,6 +184,8 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const 
 bool removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftovers::Removed& removed,
                      const std::string& deadToken = std::string())
 {
+    if (!oursAt(path))
+        return true; // another user's: not this clean-up's to remove, nor to try again
     std::error_code typeError;
     if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
         if (removeImportDataset(root, path, deadToken))
@@ -140,7 +210,7 @@ void removeScratch(const fsys::path& root, RunLeftovers::Removed& removed)
     fsys::directory_iterator it(scratch, ec);
     for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
         const std::string token = RunLeftovers::scratchToken(it->path().filename().string());
-        if (!token.empty() && !QuandorFileSystem::run_tokenRuns(token, root.string()))
+        if (runEnded(token, root) && oursAt(it->path()))
             dead.push_back(it->path());
     }
     for (const auto& folder : dead) {
@@ -163,12 +233,14 @@ void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
         const fsys::path& path = it->path();
         std::error_code typeError;
         const bool folder = it->is_directory(typeError) && !it->is_symlink(typeError);
-        if (it.depth() == 0 && path.filename() == "ScratchDisk") {
+        // The scratch folders go whole; the records folder holds nothing of a run but its record.
+        const bool top = it.depth() == 0;
+        if (top && (path.filename() == "ScratchDisk" || path.filename() == QuandorFileSystem::RunRecordsFolder)) {
             it.disable_recursion_pending();
             continue;
         }
         const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
-        if (token.empty() || QuandorFileSystem::run_tokenRuns(token, root.string()))
+        if (!runEnded(token, root) || !oursAt(path))
             continue;
         dead.push_back(path);
         if (folder)
@@ -181,7 +253,7 @@ void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
 
 // What the records of dead runs list: in each folder a record names, the hidden temporary names
 // of that run (and of any other dead run met there); then the record goes, unless something it
-// leads to could not be removed (the next clean-up tries again).
+// leads to could not be removed (the next clean-up tries again). Only this user's records.
 void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
 {
     const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
@@ -191,22 +263,36 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
     fsys::directory_iterator it(records, ec);
     for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
         const std::string token = RunRecord::recordToken(it->path().filename().string());
-        if (!token.empty() && token != own && !QuandorFileSystem::run_tokenRuns(token, root.string()))
+        struct stat st {};
+        if (token.empty() || token == own || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)
+            || !RunLeftovers::ours(st))
+            continue;
+        if (runEnded(token, root))
             dead.emplace_back(it->path(), token);
     }
     for (const auto& [record, token] : dead) {
         RunRecord::Claim claim(record.string());
         if (!claim.ok())
             continue; // held: by a child of the run, or by another clean-up
+        bool tooLong = false;
+        const std::vector<std::string> listed = claim.folders(tooLong);
+        if (tooLong) {
+            Errors::printLine("RunLeftovers: the run record " + record.string() + " is longer than "
+                              + std::to_string(RunLeftovers::RecordBound)
+                              + " bytes, so it is taken as damaged and left");
+            continue;
+        }
         bool all = true;
-        for (const std::string& relative : claim.folders()) {
-            const fsys::path folder = (root / relative).lexically_normal();
+        for (const std::string& relative : listed) {
+            const fsys::path folder = listedFolder(root, relative);
+            if (folder.empty())
+                continue;
             std::vector<fsys::path> found;
             std::error_code listError;
             fsys::directory_iterator entry(folder, listError);
             for (; !listError && entry != fsys::directory_iterator(); entry.increment(listError)) {
                 const std::string other = QuandorFileSystem::temporary_token(entry->path().filename().string());
-                if (!other.empty() && (other == token || !QuandorFileSystem::run_tokenRuns(other, root.string())))
+                if (!other.empty() && (other == token || runEnded(other, root)) && oursAt(entry->path()))
                     found.push_back(entry->path());
             }
             for (const auto& path : found)
@@ -215,6 +301,30 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
         if (all)
             claim.remove();
     }
+}
+
+// Whether the records folder is there; a name in its place that is no folder is said.
+bool recordsFolderThere(const fsys::path& records)
+{
+    struct stat st {};
+    if (::lstat(records.c_str(), &st) != 0)
+        return false;
+    struct stat target {};
+    const bool leads = ::stat(records.c_str(), &target) == 0;
+    if (leads && S_ISDIR(target.st_mode)) {
+        // A records folder of an earlier version lets any user remove any record: it gets the
+        // sticky bit where this user may give it.
+        if (!S_ISLNK(st.st_mode) && RunLeftovers::ours(st) && !(st.st_mode & S_ISVTX))
+            ::chmod(records.c_str(), (st.st_mode & 07777) | S_ISVTX);
+        return true;
+    }
+    const std::string what = S_ISLNK(st.st_mode)
+        ? (leads ? "a link to something that is no folder" : "a link that leads nowhere")
+        : (S_ISREG(st.st_mode) ? "a plain file" : "not a folder");
+    Errors::printLine("RunLeftovers: " + records.string() + " is " + what
+                      + ": runs keep no records there, and every launch walks the whole data root for what killed runs"
+                        " left; remove it, and the next launch makes the records folder");
+    return true;
 }
 
 } // namespace
@@ -247,10 +357,12 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     // records folder is made first, so that every name made from now on is noted.
     const fsys::path records = root / QuandorFileSystem::RunRecordsFolder;
     std::error_code recordsError;
+    const bool there = recordsFolderThere(records);
     const bool walk = !fsys::is_directory(records, recordsError);
-    // Every user who runs jobs on the root keeps a record there.
-    if (walk && fsys::create_directory(records, recordsError)) {
-        fsys::permissions(records, fsys::perms::all, recordsError);
+    // Every user who runs jobs on the root keeps a record there; the sticky bit keeps each
+    // user's records from every other user.
+    if (!there && fsys::create_directory(records, recordsError)) {
+        fsys::permissions(records, fsys::perms::all | fsys::perms::sticky_bit, recordsError);
         RunRecord::keepersChanged();
     }
 
@@ -264,6 +376,46 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
                           + std::to_string(removed.datasets) + " unfinished datasets of runs that ended early in "
                           + root.string());
     return removed;
+}
+
+bool RunLeftovers::ours(const struct stat& st)
+{
+    return st.st_uid == ::geteuid();
+}
+
+int RunLeftovers::openOurs(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ours(st)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool RunLeftovers::readBounded(int fd, std::string& text)
+{
+    text.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > RecordBound)
+        return false;
+    // It may grow meanwhile: never more than the bound and a byte.
+    char chunk[4096];
+    for (off_t at = 0; static_cast<int64_t>(text.size()) <= RecordBound;) {
+        const auto left = static_cast<size_t>(RecordBound + 1 - static_cast<int64_t>(text.size()));
+        const size_t want = std::min(sizeof chunk, left);
+        const ssize_t n = ::pread(fd, chunk, want, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(n));
+        at += n;
+    }
+    return static_cast<int64_t>(text.size()) <= RecordBound;
 }
 
 } // namespace Velmora

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace Velmora {
 
@@ -33,6 +34,24 @@ public:
     // makes ("Path") and the merge it puts in place ("Merge_Name"). A dead import's dataset goes
     // with its staging folder unless that merge came into place and refers to it.
     static constexpr const char* ImportRecord = "unfinished_import";
+
+    // ---- the clean-up's trust rule ---------------------------------------------------------
+    // Several users share a root, and every one of them writes in its records folder: what one
+    // writes there must never make another's clean-up remove anything. So a clean-up reads only
+    // the run records, staging folders and import records of its own user, judges its runs by
+    // its own user's records only, and removes only what its own user owns. A folder that a
+    // record lists counts where it resolves through links that this user or the root's owner
+    // made (a merges folder kept on another disk), and never inside the records folder.
+
+    // Whether what lstat or fstat described belongs to this process's user.
+    static bool ours(const struct stat& st);
+    // The path opened with flags, without following a link at its end and without waiting (a
+    // fifo in its place), when it is a plain file of this user; -1 otherwise.
+    static int openOurs(const std::string& path, int flags);
+    // Bytes beyond which a run record or an import record is damage, never read whole.
+    static constexpr int64_t RecordBound = int64_t(1) << 20;
+    // The whole of an open file into text; false, with at most the bound read, when it is longer.
+    static bool readBounded(int fd, std::string& text);
 };
 
 } // namespace Velmora

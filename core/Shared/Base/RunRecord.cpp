@@ -2,6 +2,7 @@
 
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
 
 #include <atomic>
 #include <chrono>
@@ -89,14 +90,23 @@ bool lockWhole(int fd, int command, short type)
     return ::fcntl(fd, command, &lock) == 0;
 }
 
-// This run's record in keeper, made and locked; -1 when it cannot be made.
+// This run's record in keeper, made and locked; -1 when it cannot be made. Only its owner
+// writes it: another user could otherwise add folders to it or grow it without end.
 int ownRecord(const std::string& keeper)
 {
     const std::string path = RunRecord::path(keeper, QuandorFileSystem::run_token());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd < 0)
             return -1;
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !RunLeftovers::ours(opened)) {
+            // Something of another user took the name first: never this run's record, and not
+            // this run's to remove.
+            ::close(fd);
+            errno = EEXIST;
+            return -1;
+        }
         if (!lockWhole(fd, F_OFD_SETLK, F_WRLCK)) {
             const int error = errno;
             if (error == EAGAIN || error == EACCES) {
@@ -110,8 +120,8 @@ int ownRecord(const std::string& keeper)
             // the lock and take this run as running.
         }
         if (sameFile(fd, path)) {
-            // A clean-up run by another user of the disk opens it to lock it, and removes it.
-            ::fchmod(fd, 0666);
+            // Others only read it, to ask its lock.
+            ::fchmod(fd, 0644);
             return fd;
         }
         ::close(fd); // removed by a clean-up between the opening and the lock
@@ -221,11 +231,18 @@ std::string RunRecord::recordToken(const std::string& name)
     return token;
 }
 
-RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& token)
+RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& token, bool ownRecordsOnly)
 {
-    const int fd = ::open(path(keeper, token).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Read only, and never waiting: a fifo in the record's place must not stall a launch. A
+    // query of a write lock needs no write access.
+    const int fd = ::open(path(keeper, token).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? Lock::Missing : Lock::Unknown;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (ownRecordsOnly && !RunLeftovers::ours(opened))) {
+        ::close(fd);
+        return Lock::Unknown;
+    }
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -238,7 +255,7 @@ RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& t
 
 RunRecord::Claim::Claim(const std::string& path) : m_path(path)
 {
-    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    m_fd = RunLeftovers::openOurs(path, O_RDWR);
     if (m_fd < 0)
         return;
     // Another clean-up may have removed it after the opening: then it is not this one's.
@@ -254,21 +271,16 @@ RunRecord::Claim::~Claim()
         ::close(m_fd);
 }
 
-std::vector<std::string> RunRecord::Claim::folders() const
+std::vector<std::string> RunRecord::Claim::folders(bool& tooLong) const
 {
     std::vector<std::string> found;
+    tooLong = false;
     if (m_fd < 0)
         return found;
     std::string text;
-    char chunk[4096];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(m_fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(chunk, static_cast<size_t>(n));
-        at += n;
+    if (!RunLeftovers::readBounded(m_fd, text)) {
+        tooLong = true;
+        return found;
     }
     std::set<std::string> seen;
     size_t from = 0;

@@ -6,7 +6,9 @@
 // long as its process lives. The clean-up reads only the records of dead runs and the folders
 // they list, so its cost follows what dead runs left, not the size of the root; the lock tells a
 // live run of another machine or container from a dead one, on a local disk and on a network
-// disk whose locks reach the server. The records folder is made by the root's first clean-up.
+// disk whose locks reach the server. The records folder is made by the root's first clean-up,
+// with the sticky bit, so that no user can remove or replace another's record, and each record
+// is written by its owner only (others read it to ask its lock).
 
 #include <string>
 #include <vector>
@@ -33,14 +35,17 @@ public:
     static std::string recordToken(const std::string& name);
 
     // What a look at a run's record finds: its lock held (the run lives), free (the run is gone),
-    // no record, or a record whose lock cannot be asked (a disk without locks, no right to open it).
+    // no record, or a record whose lock cannot be asked (a disk without locks, no right to open
+    // it, not a plain file). The record is only read: its run holds the lock on a descriptor of
+    // its own. With ownRecordsOnly a record of another user tells nothing (Unknown): the
+    // clean-up judges its own user's runs by its own user's records only (RunLeftovers::ours).
     enum class Lock { Held, Free, Missing, Unknown };
-    static Lock probe(const std::string& keeper, const std::string& token);
+    static Lock probe(const std::string& keeper, const std::string& token, bool ownRecordsOnly = false);
 
     // A dead run's record taken by a clean-up: the lock is held from the opening to the end, so
     // that a run that made the record a moment ago and is about to lock it makes a new one, and
-    // two clean-ups never work on one record. ok() is false when the record is locked by another
-    // or gone.
+    // two clean-ups never work on one record. ok() is false when the record is locked by another,
+    // gone, not a plain file, or not this user's.
     class Claim {
     public:
         explicit Claim(const std::string& path);
@@ -51,7 +56,9 @@ public:
         bool ok() const { return m_fd >= 0; }
         // The folders the record lists, relative to its keeper, as written whole (a line cut by a
         // kill is left out); lines that would lead out of the keeper (absolute, "..") are left out.
-        std::vector<std::string> folders() const;
+        // A record longer than RunLeftovers::RecordBound is damage: nothing is listed, at most the
+        // bound is read, and tooLong is set.
+        std::vector<std::string> folders(bool& tooLong) const;
         // Removes the record, its lock still held.
         bool remove();
 

@@ -13,6 +13,8 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
+#include "Shared/Base/RunRecord.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 
@@ -21,6 +23,7 @@
 #include "FileContents.h"
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
+#include "OtherUser.h"
 #include "RunnerOutcome.h"
 #include "RunTokens.h"
 #include "SmallDisk.h"
@@ -1327,5 +1330,99 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
     EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
     EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{});
     EXPECT_EQ(datasetsWithoutMerge(root), std::vector<std::string>{});
+}
+// Another user of the data root, who may write nowhere in it but its records folder (left open
+// to all, as an earlier version made it), writes there a record of a run of another machine that
+// lists the records folder and, in it, a staging folder whose import record names a finished
+// dataset of this user's; and puts a free file of its own in the place of the record of a live
+// import in a process-id space of its own (a container). A launch outside then removes neither:
+// the finished merge stays whole, the live import keeps its staging folder and dataset and
+// finishes whole, and the records folder gets the sticky bit.
+TEST(SegyImport, WhatAnotherUserWritesInTheRootMakesNoLaunchRemoveAnImport)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    int status = -1;
+    const std::string probe = runProgram({"unshare", "--pid", "--fork", "--mount-proc", "true"}, &status);
+    if (status != 0)
+        GTEST_SKIP() << "cannot start a process in a process-id space of its own (unshare): " << probe;
+    const fs::path root = QuandorAppData::singleton().m_quandorPath;
+    const std::string dictionary = writeDictionary(root);
+    const fs::path doneFile = root / "shared_done.sgy";
+    writeSegy(doneFile, 3, 12, 20);
+    const JobRun done = runHere<SegyImportHDF5>(importOptions(root, {doneFile.string()}, dictionary, "shared_done"));
+    ASSERT_EQ(done.result, "") << done.out.out;
+    ASSERT_EQ(datasetsOf(root, "shared_done").size(), 1u);
+    const fs::path doneDataset = root / "SeismicDatasets" / datasetsOf(root, "shared_done")[0];
+    const auto doneBytes = bytesOf({doneDataset, root / "Merges" / "shared_done"});
+
+    const int shots = 6, traces = 24, samples = 50;
+    const fs::path file = root / "shared_live.sgy";
+    writeSegy(file, shots, traces, samples);
+    const std::vector<std::string> contained = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                                                "/bin/sh", "-c", "\"$0\"; exit $?", QUANDOR_RUNNER};
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    auto data = importOptions(root, {file.string()}, dictionary, "shared_live");
+    data->value_put("ClassName", "SegyImportHDF5");
+    saveExecutionData(data);
+    std::unique_ptr<PipedRunner> run;
+    {
+        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "dataset_gather");
+        run = std::make_unique<PipedRunner>(contained);
+    }
+    ASSERT_TRUE(run->waitForLine("paused at dataset_gather")) << run->output;
+    const auto staged = hiddenTemporaries(root);
+    ASSERT_EQ(staged.size(), 1u);
+    const std::string liveToken = QuandorFileSystem::temporary_token(fs::path(staged[0]).filename().string());
+    const fs::path records = root / QuandorFileSystem::RunRecordsFolder;
+    ASSERT_TRUE(fs::exists(RunRecord::path(root.string(), liveToken)));
+    fs::permissions(records, fs::perms::all);
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+        | fs::perms::others_exec;
+    fs::permissions(root, open);
+
+    auto named = DataStore::instance();
+    named->value_put("Path", doneDataset.string());
+    named->value_put("Merge_Name", "gone");
+    const auto buffer = QuandorFileSystem::dataStore_record(named);
+    const std::string bytes(reinterpret_cast<const char*>(buffer->m_array), buffer->length());
+    const std::string machine = QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine);
+    const int wrote = asOtherUser(root, [&] {
+        const auto put = [](const std::string& path, const std::string& text) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const bool whole = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            return fd >= 0 && ::close(fd) == 0 && whole;
+        };
+        const std::string folder = QuandorFileSystem::RunRecordsFolder;
+        const std::string stage = folder + "/.shared_done.tmp" + machine + "_0";
+        if (!put(RunRecord::path(".", machine), folder + "\n") || ::mkdir(stage.c_str(), 0755) != 0
+            || !put(stage + "/" + RunLeftovers::ImportRecord, bytes))
+            return 1;
+        const std::string live = RunRecord::path(".", liveToken);
+        return ::unlink(live.c_str()) == 0 && put(live, "Merges\n") ? 0 : 2;
+    });
+    ASSERT_EQ(wrote, 0);
+
+    const fs::path small = root / "shared_outside.sgy";
+    writeSegy(small, 1, 12, 20);
+    auto other = importOptions(root, {small.string()}, dictionary, "shared_outside");
+    other->value_put("ClassName", "SegyImportHDF5");
+    const RunnerResult outside = runRunner(other, reader);
+    EXPECT_EQ(outside.status, 0) << outside.out;
+    EXPECT_TRUE(bytesOf({doneDataset, root / "Merges" / "shared_done"}) == doneBytes) << "the finished import changed";
+    EXPECT_EQ(mergeState(root, "shared_done", 3, 12, 20), "whole");
+    // The live staging folder, and the other user's, which is theirs to remove.
+    const auto left = hiddenTemporaries(root);
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              (std::set<std::string>{staged[0], std::string(QuandorFileSystem::RunRecordsFolder) + "/.shared_done.tmp" + machine + "_0"}));
+    EXPECT_EQ(datasetsOf(root, "shared_live"), std::vector<std::string>{"segy_import_shared_live"});
+    EXPECT_NE(fs::status(records).permissions() & fs::perms::sticky_bit, fs::perms::none);
+
+    reader.drain();
+    EXPECT_EQ(run->finish(), 0) << run->output;
+    EXPECT_EQ(mergeState(root, "shared_live", shots, traces, samples), "whole");
+    EXPECT_EQ(mergeState(root, "shared_done", 3, 12, 20), "whole");
 }
 #endif

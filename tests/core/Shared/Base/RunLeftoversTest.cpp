@@ -13,6 +13,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "OtherUser.h"
 #include "RunTokens.h"
 #include "TestSupport.h"
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -27,7 +30,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -622,3 +627,437 @@ TEST(RunLeftovers, ADeadImportsDatasetGoesUnlessAMergeOrALiveImportHoldsIt)
     }
 }
 
+
+namespace {
+
+// The bytes of an import's staging record naming the dataset folder and the merge.
+std::string importRecordBytes(const fs::path& dataset, const std::string& merge)
+{
+    auto store = DataStore::instance();
+    store->value_put("Path", dataset.string());
+    store->value_put("Merge_Name", merge);
+    const auto buffer = QuandorFileSystem::dataStore_record(store);
+    return std::string(reinterpret_cast<const char*>(buffer->m_array), buffer->length());
+}
+
+// Bytes added to a file (made when missing), as a plain write of the user who runs it.
+bool appendTo(const std::string& path, const std::string& bytes, int flags = O_CREAT | O_APPEND)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && whole;
+}
+
+// A root another user may enter and read but write nowhere in, its records folder made as a
+// launch makes it (or left by an earlier version: open to all, no sticky bit).
+fs::path sharedRoot(const TempDir& dir, bool earlierRecordsFolder = false)
+{
+    const fs::path root = dir / "root";
+    fs::create_directories(root / "Merges");
+    fs::create_directories(root / "SeismicDatasets");
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+        | fs::perms::others_exec;
+    fs::permissions(dir.path(), open);
+    fs::permissions(root, open);
+    if (earlierRecordsFolder) {
+        fs::create_directories(root / QuandorFileSystem::RunRecordsFolder);
+        fs::permissions(root / QuandorFileSystem::RunRecordsFolder, fs::perms::all);
+    } else {
+        capture([&] { RunLeftovers::removeDead(root.string()); });
+    }
+    return root;
+}
+
+int linesWith(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    size_t from = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+        if (text.substr(from, end - from).find(part) != std::string::npos)
+            ++n;
+        from = end + 1;
+    }
+    return n;
+}
+
+} // namespace
+
+// The records folder a launch makes keeps each user's records from every other user (the sticky
+// bit), and a run's record is written by its owner only; another user still reads it to ask its
+// lock: held while the run lives, free once it has ended. That user can neither write it nor
+// remove it.
+TEST(RunLeftovers, ARecordIsItsOwnersAndAnotherUserStillAsksItsLock)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    const fs::path root = sharedRoot(dir);
+    struct stat folder {};
+    ASSERT_EQ(::lstat((root / QuandorFileSystem::RunRecordsFolder).c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 01777u);
+
+    // A run that notes a folder of the root, as every save does, and waits.
+    int report[2];
+    int gate[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    std::fflush(nullptr);
+    const pid_t run = fork();
+    if (run == 0) {
+        ::close(report[0]);
+        ::close(gate[1]);
+        QuandorFileSystem::run_noteFolder((root / "Merges").string());
+        const std::string line = QuandorFileSystem::run_token() + "\n";
+        (void)!::write(report[1], line.data(), line.size());
+        char byte;
+        while (::read(gate[0], &byte, 1) > 0) {
+        }
+        std::_Exit(0);
+    }
+    ::close(report[1]);
+    ::close(gate[0]);
+    std::string token;
+    char c;
+    while (::read(report[0], &c, 1) == 1 && c != '\n')
+        token += c;
+    ::close(report[0]);
+    ASSERT_FALSE(token.empty());
+    const std::string record = RunRecord::path(root.string(), token);
+    struct stat st {};
+    ASSERT_EQ(::lstat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readFile(record), "Merges\n");
+
+    // What the other user meets, one bit a finding.
+    const auto look = [&](RunRecord::Lock expected) {
+        return asOtherUser(root, [&] {
+            const std::string name = RunRecord::path(".", token);
+            int bits = 0;
+            if (RunRecord::probe(".", token) != expected)
+                bits |= 1;
+            if (::open(name.c_str(), O_WRONLY | O_APPEND) >= 0 || errno != EACCES)
+                bits |= 2;
+            if (::unlink(name.c_str()) == 0 || errno != EPERM)
+                bits |= 4;
+            return bits;
+        });
+    };
+    EXPECT_EQ(look(RunRecord::Lock::Held), 0);
+    ::close(gate[1]);
+    waitpid(run, nullptr, 0);
+    EXPECT_EQ(look(RunRecord::Lock::Free), 0);
+    EXPECT_EQ(readFile(record), "Merges\n");
+}
+
+// Another user, who may write nowhere in the root but its records folder, writes there a record
+// of a run of another machine whose lock is free, listing the records folder, and in it a
+// staging folder whose import record names a finished dataset of this user's; or adds that line
+// to a record of a dead run of this user's that an earlier version left open to all. The next
+// launch leaves the dataset whole and the other user's names where they are.
+TEST(RunLeftovers, WhatAnotherUserWritesInTheRecordsFolderRemovesNoDataset)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (const bool theirRecord : {true, false}) {
+        SCOPED_TRACE(theirRecord ? "a record of theirs" : "a record of ours that an earlier version left open to all");
+        TempDir dir;
+        const fs::path root = sharedRoot(dir);
+        const fs::path dataset = root / "SeismicDatasets" / "segy_import_done";
+        fs::create_directories(dataset / "TraceTable");
+        writeText((dataset / "TraceTable" / "info").string(), "the finished dataset");
+        writeText((dataset / "shot.bin").string(), "traces");
+        const auto before = folderTree(dataset.string());
+        const std::string token =
+            theirRecord ? QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine) : deadRunToken();
+        if (!theirRecord) {
+            RecordAs old(root, token, {"Merges"}, false);
+            fs::permissions(RunRecord::path(root.string(), token), fs::perms(0666));
+        }
+        const std::string bytes = importRecordBytes(dataset, "gone");
+        const std::string stage = std::string(QuandorFileSystem::RunRecordsFolder) + "/.done.tmp" + token + "_0";
+        const int wrote = asOtherUser(root, [&] {
+            if (!appendTo(RunRecord::path(".", token), std::string(QuandorFileSystem::RunRecordsFolder) + "\n"))
+                return 1;
+            if (::mkdir(stage.c_str(), 0755) != 0)
+                return 2;
+            return appendTo(stage + "/" + RunLeftovers::ImportRecord, bytes) ? 0 : 3;
+        });
+        ASSERT_EQ(wrote, 0);
+
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(removed.datasets, 0);
+        EXPECT_EQ(removed.temporaries, 0);
+        EXPECT_EQ(folderTree(dataset.string()), before);
+        EXPECT_TRUE(readFile((root / stage / RunLeftovers::ImportRecord).string()) == bytes) << "their import record changed";
+        if (theirRecord) {
+            EXPECT_TRUE(fs::exists(RunRecord::path(root.string(), token)));
+        }
+    }
+}
+
+// A live import of this user's, run on another machine, stages its merge in the merges folder
+// and holds its record's lock. Another user unlinks that record and puts a free file of the same
+// name in its place: the records folder a launch makes does not let them, and where an earlier
+// version's folder does, a file of theirs (or a fifo, which must not stall the launch) shows
+// nothing about this user's run. The next launch leaves the staging folder and its dataset
+// whole, and gives the earlier folder the sticky bit.
+TEST(RunLeftovers, AnotherUserCannotMakeALiveImportLookDead)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const struct {
+        const char* label;
+        bool earlier;
+        bool fifo;
+    } cases[] = {{"the records folder a launch makes", false, false},
+                 {"a records folder an earlier version made", true, false},
+                 {"a records folder an earlier version made, a fifo put in", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool earlier = c.earlier;
+        TempDir dir;
+        const fs::path root = sharedRoot(dir, earlier);
+        const std::string token = QuandorFileSystem::run_tokenElsewhere(Elsewhere::OtherMachine);
+        RecordAs live(root, token, {"Merges"}, true);
+        const fs::path dataset = root / "SeismicDatasets" / "segy_import_m";
+        fs::create_directories(dataset / "TraceTable");
+        writeText((dataset / "shot.bin").string(), "traces so far");
+        const fs::path stage = root / "Merges" / (".m.tmp" + token + "_0");
+        fs::create_directories(stage / "Merges" / "m");
+        writeText((stage / RunLeftovers::ImportRecord).string(), importRecordBytes(dataset, "m"));
+        const std::string bytes = readFile((stage / RunLeftovers::ImportRecord).string());
+        const auto before = treeOf(root);
+        const auto datasetBefore = folderTree(dataset.string());
+
+        const int swapped = asOtherUser(root, [&] {
+            const std::string name = RunRecord::path(".", token);
+            if (::unlink(name.c_str()) != 0)
+                return errno == EPERM ? 10 : 1;
+            if (c.fifo)
+                return ::mkfifo(name.c_str(), 0666) == 0 ? 0 : 2;
+            return appendTo(name, "Merges\n", O_CREAT | O_EXCL) ? 0 : 2;
+        });
+        EXPECT_EQ(swapped, earlier ? 0 : 10) << "0: swapped, 10: refused";
+
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(removed.datasets, 0);
+        EXPECT_EQ(removed.temporaries, 0);
+        EXPECT_EQ(treeOf(root), before);
+        EXPECT_EQ(folderTree(dataset.string()), datasetBefore);
+        EXPECT_TRUE(readFile((stage / RunLeftovers::ImportRecord).string()) == bytes) << "the live import's record changed";
+        struct stat folder {};
+        ASSERT_EQ(::lstat((root / QuandorFileSystem::RunRecordsFolder).c_str(), &folder), 0);
+        EXPECT_TRUE(folder.st_mode & S_ISVTX);
+    }
+}
+
+// A dead run's record of this user's lists a folder through a link out of the root, where three
+// temporaries of dead runs lie: a link that another user made (in the records folder, or in a
+// folder of the root open to all) leads the clean-up nowhere; a link this user made, as the
+// root's own layout links a merge to another disk, is followed.
+TEST(RunLeftovers, ARecordNamingALinkOutOfTheRootRemovesNothingThere)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const struct {
+        const char* label;
+        std::string link;
+        bool theirs;
+        int removedThere;
+    } cases[] = {
+        {"their link in the records folder", std::string(QuandorFileSystem::RunRecordsFolder) + "/out", true, 0},
+        {"their link in a folder open to all", "Exchange/out", true, 0},
+        {"our own link", "Merges/out", false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path root = sharedRoot(dir);
+        fs::create_directories(root / "Exchange");
+        fs::permissions(root / "Exchange", fs::perms::all);
+        const fs::path outside = dir / "outside";
+        fs::create_directories(outside);
+        writeText((outside / "keep.txt").string(), "not the root's");
+        const std::string dead = deadRunToken();
+        for (int k = 0; k < 3; ++k)
+            writeText((outside / (".file" + std::to_string(k) + ".tmp" + dead + "_" + std::to_string(k))).string(), "half");
+        const auto before = folderTree(outside.string());
+        if (c.theirs) {
+            ASSERT_EQ(asOtherUser(root, [&] { return ::symlink(outside.c_str(), c.link.c_str()) == 0 ? 0 : 1; }), 0);
+        } else {
+            fs::create_symlink(outside, root / c.link);
+        }
+        RecordAs record(root, dead, {c.link}, false);
+
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(removed.temporaries, c.removedThere);
+        if (c.removedThere == 0) {
+            EXPECT_EQ(folderTree(outside.string()), before);
+        } else {
+            EXPECT_EQ(folderTree(outside.string()), (std::map<std::string, std::string>{{"keep.txt", "not the root's"}}));
+        }
+    }
+}
+
+namespace {
+
+// What one clean-up of the root costs, measured in a forked child: the bytes its reads took in
+// (the kernel's count), how far its resident memory grew, and what it said.
+struct CleanupCost {
+    long long bytesRead = -1;
+    long long grownKiB = -1;
+    long long milliseconds = -1;
+    int temporaries = -1;
+    int damageLines = -1;
+};
+
+long long readCharacters()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+long long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+CleanupCost costOfCleanup(const fs::path& root)
+{
+    CleanupCost cost;
+    int report[2];
+    if (pipe(report) != 0)
+        return cost;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const long long resident = residentKiB();
+        const long long read = readCharacters();
+        const auto start = std::chrono::steady_clock::now();
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        const long long readAfter = readCharacters();
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const std::string line = std::to_string(readAfter - read) + " " + std::to_string(usage.ru_maxrss - resident) + " "
+            + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " "
+            + std::to_string(removed.temporaries) + " " + std::to_string(linesWith(out.out, "is longer than")) + "\n";
+        (void)!::write(report[1], line.data(), line.size());
+        std::_Exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char c;
+    while (::read(report[0], &c, 1) == 1)
+        text += c;
+    ::close(report[0]);
+    waitpid(child, nullptr, 0);
+    std::istringstream in(text);
+    in >> cost.bytesRead >> cost.grownKiB >> cost.milliseconds >> cost.temporaries >> cost.damageLines;
+    return cost;
+}
+
+} // namespace
+
+// A dead run's record grown far beyond what any run writes (76 MB) is damage: the launch reads
+// no more of it than of a small one, grows by no more memory, leaves it and what it lists, and
+// says so once. A small record's folder is cleaned as ever.
+TEST(RunLeftovers, AHugeRecordCostsNoMoreThanASmallOne)
+{
+    CleanupCost costs[2];
+    for (const bool huge : {false, true}) {
+        SCOPED_TRACE(huge ? "a record of 76 MB" : "a small record");
+        TempDir dir;
+        const fs::path root = dir / "root";
+        fs::create_directories(root / "Merges" / "m");
+        capture([&] { RunLeftovers::removeDead(root.string()); });
+        const std::string dead = deadRunToken();
+        const fs::path temporary = root / "Merges" / "m" / (".Description.file.tmp" + dead + "_1");
+        writeText(temporary.string(), "half");
+        const std::string record = RunRecord::path(root.string(), dead);
+        {
+            std::ofstream out(record, std::ios::binary);
+            out << "Merges/m\n";
+            // Folders no run made, each named once, as a record grown by something else than
+            // runs would list them.
+            for (int64_t k = 0; huge && out.tellp() < std::streampos(76 << 20); ++k)
+                out << "Merges/m/DelayTime/model_" << k << "\n";
+        }
+        const uintmax_t size = fs::file_size(record);
+        CleanupCost& cost = costs[huge];
+        cost = costOfCleanup(root);
+        std::cout << (huge ? "huge" : "small") << " record (" << size << " bytes): read " << cost.bytesRead
+                  << " bytes, resident memory grew by " << cost.grownKiB << " KiB, " << cost.milliseconds << " ms"
+                  << std::endl;
+        EXPECT_EQ(cost.temporaries, huge ? 0 : 1);
+        EXPECT_EQ(cost.damageLines, huge ? 1 : 0);
+        EXPECT_EQ(fs::exists(record), huge);
+        EXPECT_EQ(fs::exists(temporary), huge);
+        if (huge) {
+            EXPECT_EQ(fs::file_size(record), size);
+        }
+    }
+    ASSERT_GE(costs[0].bytesRead, 0);
+    ASSERT_GE(costs[1].bytesRead, 0);
+    // The small clean-up reads its record and what the token rule asks of the process table; a
+    // margin of a page covers a line more or less of that.
+    EXPECT_LE(costs[1].bytesRead, costs[0].bytesRead + 4096);
+    EXPECT_LE(costs[1].grownKiB, costs[0].grownKiB + 4096);
+}
+
+// A records folder that is a plain file or a link leading nowhere: every launch says so, once,
+// and still finds what killed runs left by walking the root; the name stays as it is.
+TEST(RunLeftovers, ARecordsFolderThatIsNoFolderIsSaidAtEveryLaunch)
+{
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link that leads nowhere" : "a plain file");
+        TempDir dir;
+        const fs::path root = dir / "root";
+        fs::create_directories(root / "Merges" / "m");
+        const fs::path records = root / QuandorFileSystem::RunRecordsFolder;
+        if (link)
+            fs::create_symlink(root / "gone", records);
+        else
+            writeText(records.string(), "not a folder");
+        for (int launch = 0; launch < 2; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch + 1));
+            const fs::path temporary = root / "Merges" / "m" / (".Description.file.tmp" + deadRunToken() + "_1");
+            writeText(temporary.string(), "half");
+            RunLeftovers::Removed removed;
+            const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+            EXPECT_EQ(linesWith(out.out, records.string() + " is "), 1) << out.out;
+            EXPECT_EQ(linesWith(out.out, link ? "a link that leads nowhere" : "a plain file"), 1) << out.out;
+            EXPECT_EQ(out.reports, 0);
+            EXPECT_EQ(removed.temporaries, 1);
+            EXPECT_FALSE(fs::exists(temporary));
+            if (link) {
+                EXPECT_TRUE(fs::is_symlink(records));
+                EXPECT_FALSE(fs::exists(root / "gone"));
+            } else {
+                EXPECT_EQ(readFile(records.string()), "not a folder");
+            }
+        }
+    }
+}
