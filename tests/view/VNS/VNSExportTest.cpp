@@ -150,8 +150,9 @@ TEST(VNSExport, AsciiListingWithAndWithoutHalfwayPoints)
             for (auto* box : d->findChildren<QCheckBox*>())
                 box->setChecked(halfway);
         });
-        // The listing is written on a worker; its end says so.
-        driver.press("Wrote ", "OK");
+        // The listing is written on a worker; its end says what it wrote.
+        QString said;
+        driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
         capture([&] {
             e.bar->menu_Export_Ascii_Space();
             ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
@@ -159,6 +160,8 @@ TEST(VNSExport, AsciiListingWithAndWithoutHalfwayPoints)
         driver.finish();
         const auto list = lines(file);
         ASSERT_EQ(list.size(), size_t(65 * 5 * (halfway ? nz - 1 : nz))) << halfway;
+        EXPECT_TRUE(said.endsWith("Wrote " + QString::number(list.size()) + " lines to " + QString::fromStdString(file) + "."))
+            << said.toStdString();
         EXPECT_EQ(list[0].size(), 6u * 10u + 5u * 2u);
         if (!halfway) {
             EXPECT_EQ(list[0].substr(list[0].size() - 10), " -9999.000");
@@ -290,6 +293,10 @@ TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten
     EXPECT_TRUE(bar->exporting());
     EXPECT_TRUE(bar->m_exportProgress->isVisible());
     EXPECT_EQ(bar->m_exportProgress->maximum(), 65 * 5 * nz);
+    // As the user sees it: the greyed window with its progress line drawn.
+    const QImage picture = showAndGrab(&host.tabs, "listing_under_way");
+    const QRect line(bar->m_exportProgress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
+    expectDrawn(picture, line, picture.pixelColor(line.topLeft() + QPoint(1, 1)));
     EXPECT_FALSE(std::filesystem::exists(file));
     // An edit of the model now is not in the listing, which was asked for before it.
     auto slowness = model->threeD_Get("Slowness");
