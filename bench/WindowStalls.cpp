@@ -10,7 +10,9 @@
 // over an AANS model of 60 x 60 covered nodes and 30 levels of that merge, and at 100,000 points
 // over models of 10 and 100 times its nodes (190 x 190, 600 x 600), imported in place; its
 // "Import velocity from SEG-Y" at the same three model sizes, from a volume of one trace every
-// two nodes each way. Each AANS row opens the window on its model, shows the map's display types
+// two nodes each way. The VNS map's "Export any attribute to ASCII file" is measured apart, on a
+// VNS model of 250 x 250 nodes and 100 levels (6.25 million nodes, a listing of 444 MB), its
+// listing written on a worker. Each AANS row opens the window on its model, shows the map's display types
 // (a depth slice at two depths, a level, the difference of two levels, the 2-D array again), its
 // tabs, presses "Reload all data", imports, reloads the map, and closes the window and opens it
 // again (on the model the merge then holds: counter reopened_same_model). Both imports, the AANS
@@ -67,6 +69,7 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSMapWidget.h"
 
 #include "BenchFiles.h"
@@ -150,6 +153,10 @@ int vnsNodes(int scale) { return scaledNodes(vnsNodes(), scale); }
 // The models of the sizes measured: "V" (or "A") for the benchmark's own, "V10", "V100" beside it.
 std::string scaledName(const char* base, int scale) { return scale == 1 ? base : base + std::to_string(scale); }
 int vnsLevels() { return quick() ? 10 : 40; }
+// The VNS model of the text export: 250 x 250 nodes of 100 levels, 6.25 million nodes, whose
+// listing is 444 MB.
+int vnsExportNodes() { return quick() ? 30 : 250; }
+int vnsExportLevels() { return quick() ? 10 : 100; }
 // The AANS model of the import: nodes every 50, levels every 20 (the quick run: fewer, and a
 // tenth of the points).
 int aansNodes() { return quick() ? 15 : 60; }
@@ -579,11 +586,9 @@ void createDelayTimeModel(const std::shared_ptr<Program_Merge>& merge)
 }
 
 // A VNS model of the merge on nodes every 25 with every node covered, levels every 25,
-// v = 1000 + depth: "V" of the benchmark's nodes, or of `scale` times them; made once.
-void createVnsModel(const std::shared_ptr<Program_Merge>& merge, int scale = 1)
+// v = 1000 + depth: `name` of nodes x nodes columns and `levels` levels; made once.
+void createVnsModel(const std::shared_ptr<Program_Merge>& merge, const std::string& name, int nodes, int levels)
 {
-    const int nodes = vnsNodes(scale), levels = vnsLevels();
-    const std::string name = scaledName("V", scale);
     const std::string folder = merge->path_sub("VNS") + "/" + name;
     if (std::filesystem::exists(folder + "/"))
         return;
@@ -602,6 +607,12 @@ void createVnsModel(const std::shared_ptr<Program_Merge>& merge, int scale = 1)
             for (int k = 0; k < model->m_nodeCountZ; ++k)
                 slowness->put(i, j, k, float(1000.0 / (1000.0 + 25.0 * k)));
     model->threeD_save();
+}
+
+// "V" of the benchmark's nodes, or of `scale` times them.
+void createVnsModel(const std::shared_ptr<Program_Merge>& merge, int scale = 1)
+{
+    createVnsModel(merge, scaledName("V", scale), vnsNodes(scale), vnsLevels());
 }
 
 // The root of merge "M" (bench/BenchMerge.h) with its models "DT" and "V", built once.
@@ -677,6 +688,21 @@ std::string vnsRoot(int scale)
     if (!merge)
         return std::string();
     createVnsModel(merge, scale);
+    return r;
+}
+
+// The root of merge "M" with the VNS model "VE" of the text export ("" when not built).
+std::string vnsExportRoot()
+{
+    const std::string& r = lineRoot();
+    if (r.empty())
+        return std::string();
+    QuietStdout quiet;
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    auto merge = Program_Merge_Collection::singleton().merge("M", r);
+    if (!merge)
+        return std::string();
+    createVnsModel(merge, "VE", vnsExportNodes(), vnsExportLevels());
     return r;
 }
 
@@ -1050,6 +1076,55 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
     }
 }
 
+// The VNS map window's "Export any attribute to ASCII file" of "Velocity", the dialog filled as a
+// user fills it; the stall is the interface thread's while the worker writes the listing and when
+// the closing message shows (the answerer presses "OK"). The listing must be written whole.
+void BM_WindowStalls_vns_export(benchmark::State& state)
+{
+    windowHome();
+    const RootListKept rootList;
+    const std::string root = vnsExportRoot();
+    if (root.empty()) {
+        state.SkipWithError("merge not built");
+        return;
+    }
+    const std::string listing = folder().file("vns-export-listing.txt");
+    const int64_t nodes = int64_t(vnsExportNodes()) * vnsExportNodes() * vnsExportLevels();
+    QuietStdout quiet;
+    for (auto _ : state) {
+        std::filesystem::remove(listing);
+        auto project = projectWindowOf("M", root);
+        Script script;
+        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, "VE",
+                                                          "VNS export", "no VNS map opened on the model");
+        VNSMapWidget* const window = opened.first;
+        if (!window)
+            return;
+        VNSAnalysisWidget* bar = window->m_analysisWidget;
+        QAction* entry = bar && bar->m_exportButton && bar->m_exportButton->menu()
+                             ? actionWithText(bar->m_exportButton->menu()->actions(), "Export any attribute to ASCII file")
+                             : nullptr;
+        if (!entry) {
+            script.report(state, "VNS export", opened.second);
+            state.SkipWithError("no export entry");
+            return;
+        }
+        ImportFiller filler("Export to ASCII", {{"File name", QString::fromStdString(listing)}});
+        script.step("export Velocity to ASCII", [&] { entry->trigger(); }, [bar] { return !bar->exporting(); });
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(listing, error);
+        state.counters["nodes"] = static_cast<double>(nodes);
+        state.counters["listing_MB"] = error ? 0.0 : 1e-6 * static_cast<double>(bytes);
+        state.counters["dialog_filled"] = filler.filled();
+        if (!script.report(state, "VNS export", opened.second))
+            return;
+        // One line of 71 bytes a node.
+        if (error || bytes != static_cast<uintmax_t>(nodes) * 71)
+            state.SkipWithError("the listing was not written whole");
+        std::filesystem::remove(listing, error);
+    }
+}
+
 // An import of the AANS window through its "Import" menu, the dialog filled as a user fills it,
 // the model of `scale` times the benchmark's nodes; the stall is the interface thread's while the
 // workers read and interpolate and when the closing message shows (the answerer presses "OK").
@@ -1169,6 +1244,7 @@ BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(
 BENCHMARK(BM_WindowStalls_delay_time)->Name("BM_WindowStalls/delay_time")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The VNS map and the AANS imports at the benchmark's model size, 10 and 100 times its nodes.
 BENCHMARK(BM_WindowStalls_vns_map)->Name("BM_WindowStalls/vns_map")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_vns_export)->Name("BM_WindowStalls/vns_export")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_aans_import)->Name("BM_WindowStalls/aans_import")->ArgNames({"scale", "points"})->Args({1, 1000})->Args({1, 10000})->Args({1, 100000})->Args({10, 100000})->Args({100, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_aans_segy_import)->Name("BM_WindowStalls/aans_segy_import")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

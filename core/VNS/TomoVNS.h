@@ -2,6 +2,7 @@
 
 #include "Refraction/Model_Base.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,8 +109,29 @@ public:
     std::shared_ptr<Interpolator3D> interpolator_3D(const std::string& name);
 
     // ---- exports ------------------------------------------------------------------------------
-    // One line per node (or per interval between nodes, with its volume) of every covered column.
+    // One line per node (or per interval between nodes, with its volume) of every covered column;
+    // a file that cannot be written is reported.
     void exportAscii(const std::string& name, const std::string& path, bool halfway);
+    // What that listing reads, copied out of the model on the model's thread, so that another
+    // thread may write the listing while the model is shown and edited.
+    struct AsciiListing {
+        std::shared_ptr<Partial3D_Float> values;
+        std::shared_ptr<Partial3D_Float> nodeZ;
+        std::shared_ptr<Array_Float_2D> elevation;
+        // The geometry only; null for a model without a grid (the listing is then empty).
+        std::shared_ptr<ModelGrid> grid;
+        bool halfway = false;
+        // The lines the listing holds.
+        int64_t lines() const;
+    };
+    AsciiListing exportAscii_listing(const std::string& name, bool halfway);
+    // Writes the listing under a hidden name beside path and puts it in place once whole, so that
+    // a write that fails or is cut short leaves what stood at path. `written` (may be null)
+    // counts the lines as they go, for a progress line. The lines written, or -1 with reason
+    // saying why nothing was. Any thread; only a failed replacement is reported, as the file
+    // layer reports it.
+    static int64_t exportAscii_write(const AsciiListing& listing, const std::string& path,
+                                     std::atomic<int64_t>* written, std::string& reason);
     // The template's seven-value lines with the model value in the last field, into
     // outPath/rootName.dat and one outPath/Layers/layer-<100 + plane>.dat per plane.
     void exportAsciiTemplate(const std::string& name, const std::string& outPath, const std::string& rootName,

@@ -90,43 +90,136 @@ void writeTemplateLine(FILE* f, const TemplateLine& l, float value)
 
 void TomoVNS::exportAscii(const std::string& name, const std::string& path, bool halfway)
 {
-    const auto values = threeD_Get(name);
-    const auto nodeZ = threeD_Get("NodeZ");
-    const auto elevation = grid_get("Elevation");
-    OutFile out(path);
-    if (!out.f) {
-        // The label is shared with the template export.
-        std::cout << "TomoVNS::exportAsciiTemplate " << "ex.what = " << std::strerror(errno) << std::endl;
-        Errors::handle("Could not save file " + path, __LINE__, kSource);
+    std::string reason;
+    if (exportAscii_write(exportAscii_listing(name, halfway), path, nullptr, reason) >= 0)
         return;
-    }
-    const double s = m_modelGrid ? m_modelGrid->m_nodeSpacingH : 0;
-    const int32_t countX = m_modelGrid ? m_modelGrid->m_nodeCountX : 0;
-    const int32_t countY = m_modelGrid ? m_modelGrid->m_nodeCountY : 0;
-    const int32_t d = std::min(values->m_length3, nodeZ->m_length3);
-    const auto line = [&](double a, double b, double c, double e, double f, double g) {
-        std::fprintf(out.f, "%10.3f  %10.3f  %10.3f  %10.3f  %10.3f  %10.3f\n", a, b, c, e, f, g);
+    // The label is shared with the template export.
+    std::cout << "TomoVNS::exportAsciiTemplate " << "ex.what = " << reason << std::endl;
+    Errors::handle("Could not save file " + path, __LINE__, kSource);
+}
+
+TomoVNS::AsciiListing TomoVNS::exportAscii_listing(const std::string& name, bool halfway)
+{
+    AsciiListing listing;
+    listing.halfway = halfway;
+    // "Velocity" is made afresh for each caller; every other array is the model's own.
+    listing.values = name == "Velocity" ? threeD_Get(name) : threeD_Get(name)->clone();
+    listing.nodeZ = threeD_Get("NodeZ")->clone();
+    if (const auto elevation = grid_get("Elevation"))
+        listing.elevation = elevation->clone();
+    if (m_modelGrid)
+        listing.grid = m_modelGrid->clone_no_arrays();
+    return listing;
+}
+
+namespace {
+
+// The node columns the listing holds, in the order it writes them, with the levels of each.
+template <class Column>
+void forEachColumn(const TomoVNS::AsciiListing& l, Column column)
+{
+    if (!l.grid || !l.values || !l.nodeZ)
+        return;
+    const Partial3D_Float& values = *l.values;
+    const Partial3D_Float& nodeZ = *l.nodeZ;
+    const int32_t d = std::min(values.m_length3, nodeZ.m_length3);
+    for (int32_t i = 0; i < l.grid->m_nodeCountX; ++i)
+        for (int32_t j = 0; j < l.grid->m_nodeCountY; ++j) {
+            const float* v = i < values.m_length1 && j < values.m_length2 ? values.m_pData[i][j] : nullptr;
+            const float* z = i < nodeZ.m_length1 && j < nodeZ.m_length2 ? nodeZ.m_pData[i][j] : nullptr;
+            if (v && z)
+                column(i, j, v, z, d);
+        }
+}
+
+} // namespace
+
+int64_t TomoVNS::AsciiListing::lines() const
+{
+    int64_t n = 0;
+    forEachColumn(*this, [&](int32_t, int32_t, const float*, const float*, int32_t d) {
+        n += halfway ? std::max(d - 1, 0) : d;
+    });
+    return n;
+}
+
+int64_t TomoVNS::exportAscii_write(const AsciiListing& l, const std::string& path, std::atomic<int64_t>* written,
+                                   std::string& reason)
+{
+    const auto failed = [&reason](int error) {
+        reason = std::strerror(error != 0 ? error : EIO);
+        return int64_t(-1);
     };
-    for (int32_t i = 0; i < countX; ++i)
-        for (int32_t j = 0; j < countY; ++j) {
-            const float* v = i < values->m_length1 && j < values->m_length2 ? values->m_pData[i][j] : nullptr;
-            const float* z = i < nodeZ->m_length1 && j < nodeZ->m_length2 ? nodeZ->m_pData[i][j] : nullptr;
-            if (!v || !z)
-                continue;
-            const double x = m_modelGrid->nodeX(i, j);
-            const double y = m_modelGrid->nodeY(i, j);
+    if (path.empty()) {
+        reason = "no file name";
+        return -1;
+    }
+    // Written without the file layer's lock (a long write under it would hold every other file
+    // call of the process), then put in place through its replacement: a reader of path, and a
+    // kill meanwhile, find the file that stood there or the whole listing.
+    QuandorFileSystem& files = QuandorFileSystem::singleton();
+    const std::string hidden = QuandorFileSystem::file_temporaryName(path);
+    int64_t lines = 0;
+    {
+        // The stream's buffer outlives the stream.
+        std::vector<char> buffer(1 << 20);
+        OutFile out(hidden);
+        if (!out.f)
+            return failed(errno);
+        std::setvbuf(out.f, buffer.data(), _IOFBF, buffer.size());
+        const double s = l.grid ? l.grid->m_nodeSpacingH : 0;
+        bool ok = true;
+        const auto line = [&](double a, double b, double c, double e, double f, double g) {
+            ok = std::fprintf(out.f, "%10.3f  %10.3f  %10.3f  %10.3f  %10.3f  %10.3f\n", a, b, c, e, f, g) > 0 && ok;
+            ++lines;
+        };
+        const Array_Float_2D* elevation = l.elevation.get();
+        forEachColumn(l, [&](int32_t i, int32_t j, const float* v, const float* z, int32_t d) {
+            if (!ok)
+                return;
+            const double x = l.grid->nodeX(i, j);
+            const double y = l.grid->nodeY(i, j);
             const double surface =
                 elevation && i < elevation->m_length1 && j < elevation->m_length2 ? elevation->m_data[i][j] : 0.0;
-            if (!halfway) {
+            if (!l.halfway) {
                 for (int32_t k = 0; k < d; ++k)
                     line(x, y, surface, z[k], v[k], -9999.0);
-                continue;
+            } else {
+                for (int32_t k = 0; k + 1 < d; ++k)
+                    line(x, y, surface, (static_cast<double>(z[k]) + z[k + 1]) / 2,
+                         (static_cast<double>(v[k]) + v[k + 1]) / 2,
+                         (static_cast<double>(z[k]) - z[k + 1]) * 0.028316846592 * s * s);
             }
-            for (int32_t k = 0; k + 1 < d; ++k)
-                line(x, y, surface, (static_cast<double>(z[k]) + z[k + 1]) / 2,
-                     (static_cast<double>(v[k]) + v[k + 1]) / 2,
-                     (static_cast<double>(z[k]) - z[k + 1]) * 0.028316846592 * s * s);
+            if (written)
+                written->store(lines, std::memory_order_relaxed);
+        });
+        int error = errno;
+        if (ok && (std::fflush(out.f) != 0 || std::ferror(out.f))) {
+            ok = false;
+            error = errno;
         }
+        const bool closed = std::fclose(out.f) == 0;
+        out.f = nullptr;
+        if (ok && !closed) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            std::remove(hidden.c_str());
+            return failed(error);
+        }
+    }
+    // The bytes reach the disk here, off the lock, so that the replacement's own flush is short.
+    files.file_flushAhead(hidden);
+    const bool replaced = files.file_replace(path, [&hidden](const std::string& temporary) {
+        return std::rename(hidden.c_str(), temporary.c_str()) == 0;
+    });
+    if (!replaced) {
+        const int error = errno;
+        std::remove(hidden.c_str());
+        return failed(error);
+    }
+    return lines;
 }
 
 bool TomoVNS::prepare_modelgrid_coordinates(double x, double y)

@@ -5,6 +5,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -164,8 +165,14 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (listed ? (owner >= 0 && owner != self) : owner != self)
         return;
     const uint64_t shown = m_table->row_count();
-    if (!listed)
+    if (!listed) {
         m_rows[pid] = static_cast<size_t>(m_table->row_add());
+        // The job's run as the rule of run tokens names it in its earlier form: the process id and
+        // its start as /proc gives it now, while it runs, so that a later process that takes the
+        // id does not pass for the job. Without a start, the id alone.
+        const int64_t start = number > 0 ? QuandorFileSystem::process_startTicks(number) : -1;
+        m_runs[pid] = start > 0 ? std::to_string(number) + "_" + std::to_string(start) + "-0" : pid;
+    }
     // The last word of a job stuck on its status may come without the summary's name.
     const auto before = m_jobs.find(pid);
     if (before != m_jobs.end() && before->second && !ds->value_exists(Job_Launch::SummaryFileKey)
@@ -182,17 +189,43 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         m_tableWidget->verticalScrollBar()->setValue(first);
 }
 
+const char* const JobMonitorWidget::EndedWithoutResult = "Ended without a result";
+const char* const JobMonitorWidget::EndedWithoutResultReason =
+    "the job's process ended without its last status (stopped from outside, or out of memory)";
+
+bool JobMonitorWidget::endedWithoutResult(const std::string& pid, DataStore& job) const
+{
+    if (job.value_exists(Job_Strings::Status) && job.value_get(Job_Strings::Status) == Job_Strings::Finished)
+        return false;
+    const auto run = m_runs.find(pid);
+    return run != m_runs.end() && !QuandorFileSystem::run_tokenRuns(run->second);
+}
+
 void JobMonitorWidget::refresh()
 {
-    for (const auto& entry : m_rows)
-        update(entry.first);
+    for (const auto& [pid, row] : m_rows) {
+        update(pid);
+        const auto job = m_jobs.find(pid);
+        if (job == m_jobs.end() || !job->second || row >= m_table->row_count() || !endedWithoutResult(pid, *job->second))
+            continue;
+        m_table->putString(row, static_cast<size_t>(m_columns[ColStatus]), EndedWithoutResult);
+        m_table->putString(row, static_cast<size_t>(m_columns[ColReason]), EndedWithoutResultReason);
+    }
     m_tableWidget->setTable(m_table, true, true);
+}
+
+void JobMonitorWidget::showEvent(QShowEvent* event)
+{
+    BoxLayoutWidget::showEvent(event);
+    // A job may have ended while the table was out of sight.
+    refresh();
 }
 
 void JobMonitorWidget::clearAll()
 {
     m_rows.clear();
     m_jobs.clear();
+    m_runs.clear();
     m_table->rows_clear();
     refresh();
 }

@@ -5,7 +5,9 @@
 // their PIDs first reported and never move, and the view scrolls to a new row. Other users' jobs,
 // and jobs whose process had ended before it was seen running, are not listed. A listed job of
 // this user can be stopped from here. A failed job's reason shows in its row, and a double click
-// opens the job's summary. Nothing is kept on disk.
+// opens the job's summary. A job whose process has ended without its last status (killed from
+// outside, by the out-of-memory killer) says so in its row when the table is shown again and at
+// "Reload table". Nothing is kept on disk.
 
 #include "Shared/BoxLayoutWidget.h"
 
@@ -20,6 +22,7 @@
 class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
+class QShowEvent;
 class QTableWidgetItem;
 
 namespace Velmora {
@@ -50,6 +53,10 @@ public:
     // What the "Reason" cell shows: for a failed job, the reason its runner gave at the end, else
     // its last status comment; empty for a job that has not failed.
     static std::string failureReason(DataStore& job);
+    // What the "Status" and "Reason" cells of a job show once its process has ended without its
+    // last status.
+    static const char* const EndedWithoutResult;
+    static const char* const EndedWithoutResultReason;
 
     // Opens the summary of the row's job in a window of its own; a job without one, or whose
     // summary lies outside this user's job files, gets a message saying so.
@@ -70,13 +77,20 @@ public slots:
     void refresh();
     void clearAll();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fill(size_t row, DataStore& job);
+    // Whether the job's process has ended though its last status never came.
+    bool endedWithoutResult(const std::string& pid, DataStore& job) const;
 
     // Column indexes in the order of creation: the twelve status columns, then "Reason".
     int64_t m_columns[13] = {};
     std::map<std::string, size_t> m_rows;
     std::map<std::string, std::shared_ptr<DataStore>> m_jobs;
+    // The run of each listed job as the liveness rule of run tokens names it (see ipc_jobupdate).
+    std::map<std::string, std::string> m_runs;
 };
 
 } // namespace Velmora

@@ -10,6 +10,7 @@
 #include "Shared/Tools_Qt.h"
 #include "VNS/TomoVNS.h"
 
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace Velmora {
@@ -62,6 +63,10 @@ VNSAnalysisWidget::VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::
     m_anisotropyButton = buttons["Anisotropy"];
     m_modificationsButton = buttons["Modifications"];
     m_exportButton = buttons["Export"];
+    m_exportProgress = new QProgressBar;
+    m_exportProgress->setMinimumWidth(260);
+    m_exportProgress->setVisible(false);
+    addWidget(m_exportProgress, 0);
     addModelButtons(m_model);
     m_staticsButton->setTomoVNS(m_model);
 }

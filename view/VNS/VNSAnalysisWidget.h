@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QProgressBar;
 class QPushButton;
 
 namespace Velmora {
@@ -51,6 +52,9 @@ public:
     static std::function<uint32_t()> s_seedSource;
 
     std::shared_ptr<TomoVNS> m_model;
+    // Whether the text listing's worker runs; its progress line shows meanwhile.
+    bool exporting() const { return m_exporting; }
+    QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_anisotropyButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_modificationsButton = nullptr;
@@ -109,6 +113,10 @@ private:
     void importSimpleVolume(bool shear);
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
+    // The window a long export greys: the VNS map window that holds this row, else the row.
+    QWidget* exportWindow();
+
+    bool m_exporting = false;
 };
 
 } // namespace Velmora

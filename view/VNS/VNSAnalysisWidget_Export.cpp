@@ -1,6 +1,7 @@
 // The exports of the VNS analysis window: any attribute as a SEG-Y volume (over the model grid or
 // a bin grid read from a CSV file), as a text listing, or as per-layer files after a template.
-// The model's export services write the files; the window only collects their parameters.
+// The model's export services write the files; the window collects their parameters, and runs the
+// text listing on a worker and says what it wrote.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -11,12 +12,22 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNSMapWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
 
 namespace Velmora {
 
@@ -37,6 +48,25 @@ ComboStringList* attributeRow(GridLayoutWidget* grid, TomoVNS& model)
 }
 
 std::string path(const FileSelectorWidget_Grid& chooser) { return Utf8::toStd(chooser.m_edit->text()); }
+
+QString whatOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return Utf8::toQt(std::string(e.what()));
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// A message over the window, its text shown as written (file names may hold '<').
+void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 
 } // namespace
 
@@ -59,6 +89,14 @@ void VNSAnalysisWidget::export_Segy(bool withGridFile)
         m_model->exportSegy_Grid3D(bins, f.attribute, f.path, f.maximum, f.minimum, f.step);
 }
 
+QWidget* VNSAnalysisWidget::exportWindow()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<VNSMapWidget*>(w))
+            return w;
+    return this;
+}
+
 void VNSAnalysisWidget::menu_Export_Ascii_Space()
 {
     auto* grid = new GridLayoutWidget(3, 3);
@@ -70,8 +108,65 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     WidgetDialog dialog(nullptr, "Export to ASCII", grid, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    WaitCursor wait;
-    m_model->exportAscii(Utf8::toStd(attribute->currentText()), path(file), halfway->isChecked());
+    const QString title = "Export to ASCII";
+    const std::string target = path(file);
+    if (target.empty()) {
+        message(this, QMessageBox::Warning, title, "No file name was given: nothing was written.");
+        return;
+    }
+
+    // The arrays are copied here, on the thread the model is edited on; the worker writes from
+    // the copy, so that this window and every other one may show and edit the model meanwhile.
+    // A listing of millions of nodes takes seconds to write: the map window is greyed with a
+    // progress line meanwhile, and may be closed (the worker holds only the copy).
+    struct Run {
+        std::shared_ptr<TomoVNS::AsciiListing> listing;
+        std::atomic<int64_t> written{0};
+        int64_t lines = -1;
+        std::string reason;
+    };
+    auto run = std::make_shared<Run>();
+    run->listing = std::make_shared<TomoVNS::AsciiListing>(
+        m_model->exportAscii_listing(Utf8::toStd(attribute->currentText()), halfway->isChecked()));
+    const int64_t total = run->listing->lines();
+    const auto show = [bar = m_exportProgress, total](int64_t done) {
+        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    };
+    m_exportProgress->setFormat("Writing line %v of %m");
+    show(0);
+    m_exportProgress->setVisible(true);
+    m_exporting = true;
+    // The timer is the row's child, so it goes with a window closed meanwhile.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [run, show] { show(run->written.load(std::memory_order_relaxed)); });
+    poll->start(50);
+    QPointer<VNSAnalysisWidget> self(this);
+    WorkerRun::start(
+        exportWindow(),
+        [run, target] {
+            run->lines = TomoVNS::exportAscii_write(*run->listing, target, &run->written, run->reason);
+            // The copy is freed here, off the interface thread: nothing else holds it.
+            run->listing.reset();
+        },
+        [self, run, poll, target, title](std::exception_ptr failure) {
+            if (!self)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            self->m_exportProgress->setVisible(false);
+            self->m_exporting = false;
+            const QString shown = Utf8::toQt(target);
+            if (failure || run->lines < 0) {
+                const QString why = failure ? whatOf(failure) : Utf8::toQt(run->reason);
+                message(self, QMessageBox::Warning, title,
+                        "The listing could not be written to " + shown + ": " + why + ". The file is as it was.");
+                return;
+            }
+            message(self, QMessageBox::Information, title,
+                    "Wrote " + QString::number(run->lines) + (run->lines == 1 ? " line to " : " lines to ") + shown +
+                        ".");
+        });
 }
 
 void VNSAnalysisWidget::menu_Export_Ascii_Template()

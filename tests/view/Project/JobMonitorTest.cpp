@@ -33,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -179,6 +180,9 @@ TEST(JobMonitor, KillFieldIsCheckedBeforeAnythingElse)
     w.m_ownerOf = everyPidIsMine;
     w.ipc_jobupdate(status("9999999", "1"));
     showAndGrab(&w, "kill_field");
+    // As shown: no process has that id, so the row says its job ended without a result.
+    const std::vector<std::string> shown = row(w, 0);
+    EXPECT_EQ(shown[5], JobMonitorWidget::EndedWithoutResult);
     struct Case {
         QString typed;
         QString field;
@@ -199,7 +203,7 @@ TEST(JobMonitor, KillFieldIsCheckedBeforeAnythingElse)
         QTest::mouseClick(button(w, "Kill Selected PID"), Qt::LeftButton);
         driver.finish();
         EXPECT_EQ(w.m_pidEdit->text(), k.field) << k.typed.toStdString();
-        EXPECT_EQ(row(w, 0)[5], "Status1");
+        EXPECT_EQ(row(w, 0), shown);
     }
 }
 
@@ -243,9 +247,9 @@ TEST(JobMonitor, YesStopsAListedJobOfThisUser)
     EXPECT_EQ(row(w, 0)[5], "Status1");
     showAndGrab(&w, "after_kill");
 
-    // The job's last status comes back with the next reload.
+    // The next reload finds the process gone without its last status, and says so.
     w.refresh();
-    EXPECT_EQ(row(w, 1)[5], "Running");
+    EXPECT_EQ(row(w, 1)[5], JobMonitorWidget::EndedWithoutResult);
 }
 
 TEST(JobMonitor, RefusesAnyProcessButAListedLiveJobProgram)
@@ -289,6 +293,74 @@ TEST(JobMonitor, RefusesAnyProcessButAListedLiveJobProgram)
     EXPECT_EQ(row(w, 1), before1);
     sleeper.kill();
     sleeper.waitForFinished(20000);
+}
+
+// Jobs run as real processes: one killed from outside (kill -9) while it reported "Running 95",
+// one still running, one that sent its last status and ended. At "Reload table" only the killed
+// one says that it ended without a result; one killed while the table was out of sight says so
+// once the table is shown again.
+TEST(JobMonitor, AJobKilledFromOutsideSaysItEndedWithoutAResult)
+{
+    receiverPort();
+    TempDir dir, killedRecord, liveRecord, doneRecord;
+    const fs::path program = jobProgram(dir);
+    QProcess killed, live, done;
+    qint64 killedPid = 0, livePid = 0, donePid = 0;
+    startJob(killed, program, killedRecord, true, killedPid);
+    startJob(live, program, liveRecord, true, livePid);
+    startJob(done, program, doneRecord, true, donePid);
+
+    JobMonitorWidget w;
+    w.resize(1100, 300);
+    const auto report = [&](qint64 pid, const char* state) {
+        auto s = status(std::to_string(pid), "1");
+        s->value_put(Job_Strings::Status, state);
+        s->value_put(Job_Strings::Percent, "95.000000");
+        s->value_put(Job_Strings::Result, "");
+        w.ipc_jobupdate(s);
+    };
+    report(killedPid, "Running");
+    report(livePid, "Running");
+    report(donePid, "Running");
+    ASSERT_EQ(w.m_table->row_count(), 3u);
+    report(donePid, "Finished");
+    done.terminate();
+    ASSERT_TRUE(done.waitForFinished(20000));
+    QTest::mouseClick(button(w, "Reload table"), Qt::LeftButton);
+    EXPECT_EQ(row(w, 0)[5], "Running");
+    EXPECT_EQ(row(w, 1)[5], "Running");
+    EXPECT_EQ(row(w, 2)[5], "Finished");
+
+    // Killed from outside, and gone (reaped): the reload says so; the others stay as they were.
+    ASSERT_EQ(::kill(static_cast<pid_t>(killedPid), SIGKILL), 0);
+    ASSERT_TRUE(killed.waitForFinished(20000));
+    QTest::mouseClick(button(w, "Reload table"), Qt::LeftButton);
+    std::vector<std::string> cells = row(w, 0);
+    EXPECT_EQ((std::vector<std::string>{cells[1], cells[5], cells[11], cells[12]}),
+              (std::vector<std::string>{std::to_string(killedPid), JobMonitorWidget::EndedWithoutResult, "95.000000",
+                                        JobMonitorWidget::EndedWithoutResultReason}));
+    EXPECT_EQ(row(w, 1)[5], "Running");
+    EXPECT_EQ(row(w, 1)[12], "");
+    EXPECT_EQ(row(w, 2)[5], "Finished");
+    // As the user sees it: the row's status cell holds the words.
+    const QImage image = showAndGrab(&w, "ended_without_result");
+    SimpleTableWidget* t = w.m_tableWidget;
+    EXPECT_EQ(t->item(0, 5)->text().toStdString(), JobMonitorWidget::EndedWithoutResult);
+    EXPECT_EQ(t->item(1, 5)->text(), "Running");
+    const QPoint cell = t->viewport()->mapTo(&w, QPoint(t->columnViewportPosition(5), t->rowViewportPosition(0)));
+    expectDrawn(image, QRect(cell, QSize(t->columnWidth(5), t->rowHeight(0))), image.pixelColor(cell + QPoint(1, 1)));
+
+    // Killed while the table was hidden: shown again, the row says so.
+    w.hide();
+    ASSERT_EQ(::kill(static_cast<pid_t>(livePid), SIGKILL), 0);
+    ASSERT_TRUE(live.waitForFinished(20000));
+    EXPECT_EQ(row(w, 1)[5], "Running");
+    w.show();
+    EXPECT_EQ(row(w, 1)[5], JobMonitorWidget::EndedWithoutResult);
+    EXPECT_EQ(t->item(1, 5)->text().toStdString(), JobMonitorWidget::EndedWithoutResult);
+    // A later status of the job fills its row again.
+    report(livePid, "Running");
+    EXPECT_EQ(row(w, 1)[5], "Running");
 }
 
 TEST(JobMonitor, ListsOnlyTheJobsThatRunAsThisUser)

@@ -3,13 +3,23 @@
 
 #include "VnsWorkbench.h"
 
+#include "FileDialogAnswers.h"
+#include "SmallDisk.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "TestSupport.h"
 #include "VNS/VNSAnalysisWidget.h"
+#include "WorkerLatch.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -140,10 +150,18 @@ TEST(VNSExport, AsciiListingWithAndWithoutHalfwayPoints)
             for (auto* box : d->findChildren<QCheckBox*>())
                 box->setChecked(halfway);
         });
-        capture([&] { e.bar->menu_Export_Ascii_Space(); });
+        // The listing is written on a worker; its end says what it wrote.
+        QString said;
+        driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            e.bar->menu_Export_Ascii_Space();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
+        });
         driver.finish();
         const auto list = lines(file);
         ASSERT_EQ(list.size(), size_t(65 * 5 * (halfway ? nz - 1 : nz))) << halfway;
+        EXPECT_TRUE(said.endsWith("Wrote " + QString::number(list.size()) + " lines to " + QString::fromStdString(file) + "."))
+            << said.toStdString();
         EXPECT_EQ(list[0].size(), 6u * 10u + 5u * 2u);
         if (!halfway) {
             EXPECT_EQ(list[0].substr(list[0].size() - 10), " -9999.000");
@@ -178,4 +196,175 @@ TEST(VNSExport, TemplateFilesPerPlane)
     ASSERT_EQ(top.size(), 4u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/Layers/layer-102.dat"));
     EXPECT_EQ(top[0].size(), 14u * 2 + 13u * 5);
+}
+
+namespace {
+
+// One line of the text listing as its readers take it: six numbers of ten characters with three
+// decimals, two blanks apart.
+std::string listingLine(std::initializer_list<double> values)
+{
+    std::string line;
+    for (double v : values) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%10.3f", v);
+        line += (line.empty() ? "" : "  ") + std::string(text);
+    }
+    return line;
+}
+
+// Known node elevations and surface: 900 − 7·level − column i / 2 under a surface of 950 + row j.
+float knownZ(int i, int k) { return float(900.0 - 7.0 * k - 0.5 * i); }
+float knownSurface(int j) { return float(950.0 + j); }
+
+// The export dialog answered as a user does: the attribute chosen, the file picked through the
+// file dialog behind "Select file", then "OK".
+void answerExportDialog(ModalDriver& driver, const std::string& attribute, const std::string& file)
+{
+    driver.expect("Export to ASCII", [attribute](QWidget* d) {
+        for (auto* combo : d->findChildren<QComboBox*>())
+            combo->setCurrentIndex(combo->findText(QString::fromStdString(attribute)));
+        for (auto* tool : d->findChildren<QToolButton*>())
+            if (tool->toolTip() == "Select file" || tool->text() == "Select file") {
+                // The file dialog it opens is answered by the next step, outside this one.
+                QTimer::singleShot(0, tool, [tool] { QTest::mouseClick(tool, Qt::LeftButton); });
+                return;
+            }
+        ADD_FAILURE() << "no file button";
+    });
+    driver.expect("File name", answerWith(QString::fromStdString(file), "Save"));
+    driver.press("Export to ASCII", "OK");
+}
+
+} // namespace
+
+// The listing of a model, asked for through the map window's "Export" menu, is written on a
+// worker from a copy of the arrays taken when it was asked for: meanwhile the interface thread
+// runs, the window is greyed with its progress line and the model may change; at its end a
+// message names the file and its lines, which hold the model's known values.
+TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* window = nullptr;
+    capture([&] { window = host.add_vns("Line1"); });
+    ASSERT_TRUE(window && window->model() && window->m_analysisWidget);
+    host.tabs.resize(1300, 800);
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+    const auto model = window->model();
+    VNSAnalysisWidget* bar = window->m_analysisWidget;
+    const int nz = model->m_nodeCountZ;
+    ASSERT_GE(nz, 2);
+    auto nodeZ = model->threeD_Get("NodeZ");
+    auto surface = model->grid_get("Elevation");
+    for (int i = 0; i < 65; ++i)
+        for (int j = 0; j < 5; ++j) {
+            surface->m_data[i][j] = knownSurface(j);
+            for (int k = 0; k < nz; ++k)
+                nodeZ->put(i, j, k, knownZ(i, k));
+        }
+
+    const std::string out = w.f.root + "/out";
+    std::filesystem::create_directories(out);
+    const std::string file = out + "/slowness listing.txt";
+    WorkerLatch latch;
+    QString said;
+    QAction* entry = nullptr;
+    ASSERT_TRUE(bar->m_exportButton->menu());
+    for (QAction* a : bar->m_exportButton->menu()->actions())
+        if (a->text() == "Export any attribute to ASCII file")
+            entry = a;
+    ASSERT_TRUE(entry);
+    ModalDriver driver;
+    answerExportDialog(driver, "Slowness", file);
+    driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] { entry->trigger(); });
+
+    // The action has returned while its worker waits at the latch: the listing is not written on
+    // the interface thread, which goes on turning its event loop meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+    ASSERT_EQ(driver.answered(), 3);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_TRUE(bar->exporting());
+    EXPECT_TRUE(bar->m_exportProgress->isVisible());
+    EXPECT_EQ(bar->m_exportProgress->maximum(), 65 * 5 * nz);
+    // As the user sees it: the greyed window with its progress line drawn.
+    const QImage picture = showAndGrab(&host.tabs, "listing_under_way");
+    const QRect line(bar->m_exportProgress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
+    expectDrawn(picture, line, picture.pixelColor(line.topLeft() + QPoint(1, 1)));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // An edit of the model now is not in the listing, which was asked for before it.
+    auto slowness = model->threeD_Get("Slowness");
+    slowness->put(0, 0, 0, 99.0f);
+    nodeZ->put(0, 0, 0, -1.0f);
+
+    latch.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 4; }, 60000));
+    driver.finish();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_FALSE(bar->exporting());
+    EXPECT_FALSE(bar->m_exportProgress->isVisible());
+    EXPECT_EQ(said.toStdString(),
+              "Export to ASCII\nWrote " + std::to_string(65 * 5 * nz) + " lines to " + file + ".");
+
+    // Every node of every column, x then y, levels top down, from the values the model was given.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 65; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < nz; ++k) {
+                const float v = float(1000.0 / (k == 0 ? topVelocity(i) : deepVelocity(k)));
+                expected.push_back(listingLine({-100.0 + 50 * i, -100.0 + 50 * j, knownSurface(j), knownZ(i, k), v, -9999}));
+            }
+    const auto written = lines(file);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_EQ(written, expected);
+    // Only the listing stands in the folder: its hidden name went with the rename.
+    EXPECT_EQ(folderFiles(out).size(), 1u);
+}
+
+// A listing that does not fit on the disk says so and leaves the file that stood there; one
+// asked for into a missing folder makes nothing.
+TEST(VNSExport, AListingThatCannotBeWrittenSaysWhyAndLeavesWhatStoodThere)
+{
+    Export e;
+    ASSERT_TRUE(e.bar) << e.w.f.built.out;
+    struct Case {
+        std::string file;
+        std::string earlier;
+        const char* why;
+    };
+    std::vector<Case> cases{{e.out + "/no/such/folder/v.txt", "", "No such file or directory"}};
+    // A listing of 65 x 5 columns of some 70 bytes a node does not fit in 64 kB.
+    SmallDisk disk(64 * 1024);
+    if (disk.ok())
+        cases.push_back({disk.path().string() + "/v.txt", "the earlier listing\n", "No space left on device"});
+    else
+        std::cout << "full-disk case skipped: " << disk.why() << std::endl;
+    for (const Case& c : cases) {
+        if (!c.earlier.empty())
+            std::ofstream(c.file) << c.earlier;
+        QString said;
+        ModalDriver driver;
+        driver.press("Export to ASCII", "OK", [&](QWidget* d) { setBeside(d, "File name", QString::fromStdString(c.file)); });
+        driver.press("could not be written", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            e.bar->menu_Export_Ascii_Space();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
+        });
+        driver.finish();
+        EXPECT_TRUE(said.contains(QString::fromStdString(c.file))) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
+        const std::filesystem::path folder = std::filesystem::path(c.file).parent_path();
+        if (c.earlier.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(folder));
+        } else {
+            EXPECT_EQ(readFile(c.file), c.earlier);
+            EXPECT_EQ(folderFiles(folder.string()).size(), 1u) << "a hidden file was left";
+        }
+    }
 }
