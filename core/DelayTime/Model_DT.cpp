@@ -126,9 +126,10 @@ void Model_DT::branch_read()
 
 bool Model_DT::branch_save()
 {
-    // A model without a path (in memory, a clone) writes nothing anywhere.
+    // A model without a path (in memory, a clone) writes nothing anywhere, nor one whose folder
+    // was refused (its lock not taken) or is missing.
     const std::string path = write_path("Branch.csv");
-    if (path.empty() || save_setFailed())
+    if (!m_hasFolder || path.empty() || save_setFailed())
         return false;
     const bool written = m_branch->exportCSV(path);
     write_done("Branch.csv", written);

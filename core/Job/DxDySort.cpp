@@ -67,7 +67,8 @@ void DxDySort::run_merge()
         child->m_options = m_options->clone();
         child->m_connection = m_merge->connector_get(i);
         child->m_merge = m_merge;
-        child->m_tempPath = QuandorAppData::singleton().path_TempDisk();
+        // Why no folder could be made, for the child's failure.
+        child->m_tempPath = QuandorAppData::singleton().path_TempDisk(&child->m_failure);
         child->m_jobIndex = i;
         child->m_parent = this;
         child->m_maxOffset = m_maxOffset;
@@ -86,7 +87,7 @@ void DxDySort::run_thread()
     Errors::printLine("DxDySort::run_thread() start  TempPath " + m_tempPath + " Name " + m_name);
     auto& fs = QuandorFileSystem::singleton();
     if (m_tempPath.empty() || !fs.path_create(m_tempPath)) {
-        m_failure = "no scratch folder";
+        m_failure = "no scratch folder" + (m_failure.empty() ? std::string() : ": " + m_failure);
         return;
     }
     if (m_jobIndex == 0) {

@@ -1825,6 +1825,7 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
                                      const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
                                      double maxOffset)
 {
+    m_analysisRefusal.clear();
     if (m_connections.empty())
         return;
     std::vector<std::shared_ptr<Base_Connection>> started;
@@ -1837,9 +1838,22 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
             connection->m_analysis_shot_table = geometry_Shot()->clone_justGeometry();
             connection->m_analysis_station_table = geometry_Station()->clone_justGeometry();
         }
-        const std::string folder = QuandorAppData::singleton().path_TempDisk();
-        if (folder.empty())
-            continue; // path_TempDisk reported why
+        // Without its connection's picks an analysis would solve from part of them: none is
+        // extracted, and the job ends with why.
+        std::string failure;
+        const std::string folder = QuandorAppData::singleton().path_TempDisk(&failure);
+        if (folder.empty()) {
+            // The folders made already for the others are still empty.
+            for (const auto& made : started) {
+                std::error_code ignored;
+                std::filesystem::remove(made->m_analysis_folder, ignored);
+                made->m_analysis_folder.clear();
+            }
+            m_analysisTraces = 0;
+            m_analysisUnpicked = 0;
+            m_analysisRefusal = "The picks could not be written to the scratch disk: " + failure;
+            return;
+        }
         connection->m_analysis_pick = pick;
         connection->m_analysis_folder = folder;
         if (delayTime) {

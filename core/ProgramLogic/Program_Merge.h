@@ -304,6 +304,10 @@ public:
     // a failed analysis names first when the user chose a version that is mostly empty.
     int64_t analysis_traces() const { return m_analysisTraces; }
     int64_t analysis_unpicked() const { return m_analysisUnpicked; }
+    // Why the last extraction gave no tables although the merge may hold picks (no scratch
+    // folder could be made for them: "The picks could not be written to the scratch disk: could
+    // not create the scratch folder <path>: <the system's reason>"); "" when it ran.
+    const std::string& analysis_refusal() const { return m_analysisRefusal; }
     void rayPath_Prep(const std::shared_ptr<GridExtents>& extents);
     void rayPath_Clear();
 
@@ -360,6 +364,7 @@ public:
     std::shared_ptr<Table> m_pickModHistory;
     int64_t m_analysisTraces = 0;
     int64_t m_analysisUnpicked = 0;
+    std::string m_analysisRefusal;
     int64_t m_pickModHistoryAction = -1;
     int64_t m_pickModHistoryName = -1;
     int64_t m_pickModHistoryFile = -1;

@@ -342,23 +342,26 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
     }
 }
 
-std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal)
+std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal,
+                                                 FolderLock::Use use)
 {
     refusal.clear();
     if (modelFolder.empty() || !qfs().path_exists(modelFolder))
         return nullptr;
-    auto lock = std::make_unique<FolderLock>(modelFolder, FolderLock::Use::Read);
+    auto lock = std::make_unique<FolderLock>(modelFolder, use);
     const std::string committed = modelFolder + "/" + CommittedName;
     if (!lock->exclusive()) {
-        if (!lock->locked() && !lock->readOnly()) {
+        if (use == FolderLock::Use::Change || (!lock->locked() && !lock->readOnly())) {
             refusal = lock->failure();
             return nullptr;
         }
-        // A folder this process may not write is read as it stands, unless a killed save left a
-        // set in it: only one who may write can finish that, and read now it would be half new.
+        // A folder no one here can change is read as it stands, unless a killed save left a set
+        // in it: only one who holds the folder's lock can finish that, and read now it would be
+        // half new.
         if (exists(committed)) {
-            refusal = "the last save of the model " + modelFolder + " is not finished, and the folder cannot be "
-                "written here";
+            refusal = "the last save of the model " + modelFolder + " is not finished, and "
+                + (lock->noLocks() ? "it cannot be finished without the folder's lock: " + lock->failure()
+                                   : std::string("the folder cannot be written here"));
             return nullptr;
         }
         return lock;

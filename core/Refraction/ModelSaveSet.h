@@ -9,6 +9,8 @@
 // so that no reader meets a set that another process is moving into place; a commit whose lock
 // cannot be taken is refused.
 
+#include "Shared/Base/FolderLock.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -16,7 +18,6 @@
 
 namespace Velmora {
 
-class FolderLock;
 class Table;
 class TableFileManager;
 
@@ -54,9 +55,12 @@ public:
     // folder's lock is returned held, for the caller to keep while it reads; null for a missing
     // folder. Null as well, with refusal set to why, when the lock cannot be taken or a committed
     // set cannot be finished (a full disk, a folder this process may not write): the model is
-    // then not to be read, as it would read half new. A folder this process may not write is
-    // otherwise read as it stands (under the lock shared, where the folder has a lock file).
-    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal);
+    // then not to be read, as it would read half new. A folder this process may not write, or on
+    // a disk that offers no locks, is otherwise read as it stands (under the lock shared, where
+    // the folder has a lock file and its disk locks). A caller that goes on to write the folder
+    // asks with Use::Change: without the exclusive lock it is refused, whatever the reason.
+    static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal,
+                                              FolderLock::Use use = FolderLock::Use::Read);
 
     static constexpr const char* CommittedName = ".ModelSave.committed";
     // In the set's folder: the disk room its completion needs, kept from before the switch.

@@ -85,7 +85,7 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     // A save that a killed process left committed in the folder is finished before the new
     // model is written over it, never after; a folder that cannot be locked is not written.
     std::string refusal;
-    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path, refusal) : nullptr;
+    const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path, refusal, FolderLock::Use::Change) : nullptr;
     if (!refusal.empty()) {
         Errors::handle("the model " + m_path + " is not written: " + refusal, __LINE__, kSource);
         m_refusal = refusal;
@@ -349,7 +349,7 @@ bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vect
     std::string refusal;
     if (!m_hasFolder) {
         reason = "the model folder \"" + path + "\" does not exist";
-    } else if (!ModelSaveSet::settle(m_path, refusal) || !refusal.empty()) {
+    } else if (!ModelSaveSet::settle(m_path, refusal, FolderLock::Use::Change) || !refusal.empty()) {
         // What an earlier save left is finished or dropped first, or the folder is not saved into.
         reason = "the folder " + path + " cannot be saved into: " + refusal;
     } else {
@@ -374,8 +374,10 @@ bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vect
 
 void Model_Base::dataStore_save()
 {
+    // A folder refused at the opening (its lock not taken) or missing is not written, as by
+    // every other save of the model.
     const std::string path = write_path("Description.file");
-    if (path.empty() || save_setFailed())
+    if (!m_hasFolder || path.empty() || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();

@@ -272,13 +272,16 @@ void DelayTimeJob::prepTraceTable()
     m_scratchRefusal.clear();
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "DelayTimeJob", m_pickName, m_model);
-    m_scratchRefusal = delayTimeJob_scratchRefusal(tables);
+    m_scratchRefusal = delayTimeJob_scratchRefusal(*m_merge, tables);
     if (!m_scratchRefusal.empty())
         return;
 
-    const std::string folder = QuandorAppData::singleton().path_TempDisk();
-    if (folder.empty())
-        return; // path_TempDisk reported why
+    std::string failure;
+    const std::string folder = QuandorAppData::singleton().path_TempDisk(&failure);
+    if (folder.empty()) {
+        m_scratchRefusal = "No scratch folder for the delay time analysis: " + failure;
+        return;
+    }
     m_traceTable = DiskTable::instance(folder, true);
     delayTimeJob_addPickColumns(*m_traceTable);
 

@@ -274,7 +274,7 @@ bool DelayTimeJob_BigData::prepDatasetTables()
 {
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "", m_pickName, m_model);
-    if (const std::string refusal = delayTimeJob_scratchRefusal(tables); !refusal.empty()) {
+    if (const std::string refusal = delayTimeJob_scratchRefusal(*m_merge, tables); !refusal.empty()) {
         fail(refusal);
         return false;
     }
@@ -296,9 +296,10 @@ bool DelayTimeJob_BigData::prepDatasetTables()
     const int32_t workers = delayTimeJob_sliceCount(total);
     for (int32_t i = 0; i < workers; ++i) {
         auto worker = std::make_shared<DelayTimeJob_BigData_Thread>();
-        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
+        std::string failure;
+        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk(&failure);
         if (worker->m_scratchPath.empty()) {
-            fail("No scratch folder for the delay time workers");
+            fail("No scratch folder for the delay time workers: " + failure);
             return false;
         }
         // Owned by the worker, which removes its folder; released before the worker goes.

@@ -321,6 +321,13 @@ std::string delayTimeJob_scratchRefusal(const std::vector<std::shared_ptr<DiskTa
     return "";
 }
 
+std::string delayTimeJob_scratchRefusal(const Program_Merge& merge, const std::vector<std::shared_ptr<DiskTable>>& tables)
+{
+    if (!merge.analysis_refusal().empty())
+        return merge.analysis_refusal();
+    return delayTimeJob_scratchRefusal(tables);
+}
+
 std::string delayTimeJob_pickVersionHint(int64_t usablePicks, const std::string& pickName, int64_t traces,
                                          int64_t unpicked)
 {

@@ -152,6 +152,9 @@ std::string delayTimeJob_crudeRefusal(const std::map<int32_t, std::shared_ptr<Ve
 // "" when every table was written whole. Read back, such a table would give picks that are not
 // there, and the run would end with a reason that misleads.
 std::string delayTimeJob_scratchRefusal(const std::vector<std::shared_ptr<DiskTable>>& tables);
+// The same for the tables of the merge's last extraction, and first why it made none (no scratch
+// folder for them: Program_Merge::analysis_refusal).
+std::string delayTimeJob_scratchRefusal(const Program_Merge& merge, const std::vector<std::shared_ptr<DiskTable>>& tables);
 
 // Why the solution is empty, or "" when some shot or station of some branch has a delay time:
 // the last guard before a run writes its columns over the model.

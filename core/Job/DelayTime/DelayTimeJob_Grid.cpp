@@ -273,7 +273,7 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_dt(tables, "", m_pickName, m_model);
     std::cout << "DelayTimeJob_Grid::prepDatasetTables disk_table_dt " << timer.time() << std::endl;
-    m_scratchRefusal = delayTimeJob_scratchRefusal(tables);
+    m_scratchRefusal = delayTimeJob_scratchRefusal(*m_merge, tables);
     if (!m_scratchRefusal.empty())
         return 0;
 
@@ -284,7 +284,11 @@ int64_t DelayTimeJob_Grid::prepDatasetTables()
     int64_t total = 0;
     for (int32_t i = 0; i < workers; ++i) {
         auto worker = std::make_shared<DelayTimeJob_Grid_Thread>();
-        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk();
+        // A worker without its slice would leave its picks out of the solution: the run ends.
+        std::string failure;
+        worker->m_scratchPath = QuandorAppData::singleton().path_TempDisk(&failure);
+        if (worker->m_scratchPath.empty() && m_scratchRefusal.empty())
+            m_scratchRefusal = "No scratch folder for the delay time workers: " + failure;
         if (!worker->m_scratchPath.empty()) {
             worker->m_picks = DiskTable::instance(worker->m_scratchPath, true);
             delayTimeJob_addPickColumns(*worker->m_picks);

@@ -374,6 +374,10 @@ bool AANS_Job_CPU::prepModels()
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_tomo(tables, "", pickName, decimation, minOffset, maxOffset,
                              {{"Pick_TomoPredicted", DataType::FloatIEEE}}, m_tomo);
+    if (!m_merge->analysis_refusal().empty()) {
+        fail(m_merge->analysis_refusal());
+        return false;
+    }
     int64_t total = 0;
     for (const auto& t : tables)
         if (t)
@@ -384,8 +388,8 @@ bool AANS_Job_CPU::prepModels()
     }
 
     // Shares: a contiguous block of every connection's rows per worker.
-    if (!tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, pickName)) {
-        fail("No scratch folder for the pick workers");
+    if (std::string failure; !tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, pickName, failure)) {
+        fail("No scratch folder for the pick workers: " + failure);
         return false;
     }
     return true;

@@ -54,16 +54,16 @@ void tomoSettings_iterations(Job& job, DataStore& options, Model_Base& model, co
 
 // Every worker's own pick table in a new scratch folder: its block of every extracted table
 // (this rank's block of the rows, split among the workers). False when no scratch folder can
-// be made.
+// be made, with failure saying why (QuandorAppData::path_TempDisk).
 template <class Worker>
 bool tomoSettings_sharePicks(const std::vector<std::shared_ptr<Worker>>& workers,
                              const std::vector<std::shared_ptr<DiskTable>>& tables, int32_t ranks, int32_t rank,
-                             const std::string& pickName)
+                             const std::string& pickName, std::string& failure)
 {
     const auto count = static_cast<int32_t>(workers.size());
     for (int32_t k = 0; k < count; ++k) {
         Worker& worker = *workers[static_cast<size_t>(k)];
-        worker.m_tempPath = QuandorAppData::singleton().path_TempDisk();
+        worker.m_tempPath = QuandorAppData::singleton().path_TempDisk(&failure);
         if (worker.m_tempPath.empty())
             return false;
         worker.m_diskTable = DiskTable::instance(worker.m_tempPath, true);

@@ -419,6 +419,10 @@ bool TomoVNSJob_CPU::prepModels()
     std::vector<std::shared_ptr<DiskTable>> tables;
     m_merge->disk_table_tomo(tables, "", m_pickName, decimation, minOffset, maxOffset, {{"Pick_TomoPredicted", 4}},
                              m_tomo);
+    if (!m_merge->analysis_refusal().empty()) {
+        fail(m_merge->analysis_refusal());
+        return false;
+    }
     int64_t total = 0;
     for (const auto& t : tables)
         if (t)
@@ -429,8 +433,8 @@ bool TomoVNSJob_CPU::prepModels()
     }
 
     // 15. Shares: this rank's block of every connection, split among its workers.
-    if (!tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, m_pickName)) {
-        fail("No scratch folder for the pick workers");
+    if (std::string failure; !tomoSettings_sharePicks(m_workers, tables, m_rankCount, m_rank, m_pickName, failure)) {
+        fail("No scratch folder for the pick workers: " + failure);
         return false;
     }
     return true;

@@ -19,6 +19,13 @@ bool notWritable(int error)
     return error == EROFS || error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
 }
 
+// Errors of the lock call that say the disk keeps no locks at all (a network disk without its
+// lock service), rather than that this lock failed: no one here can take turns on the folder.
+bool noLocksOffered(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP;
+}
+
 } // namespace
 
 FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
@@ -80,7 +87,17 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        fail(error);
+        if (!noLocksOffered(error)) {
+            fail(error);
+            return;
+        }
+        // Nobody can change the folder here then (every writer is refused), so a reader reads it
+        // as it stands, as from a folder it may not write.
+        m_noLocks = true;
+        m_readOnly = true;
+        m_failure = "could not lock the folder " + m_folder + ": its disk offers no locks (" + std::strerror(error)
+            + ")";
+        errno = error;
     }
 }
 

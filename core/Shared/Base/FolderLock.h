@@ -19,8 +19,8 @@ public:
         // To read it: the exclusive lock where the folder can be written (a reader may have to
         // finish what a killed writer left); in a folder this process cannot write in (a
         // read-only disk, no permission, no room for the lock file), a shared lock on the lock
-        // file opened for reading, or no lock at all when the folder has none (readOnly() then
-        // tells the reader that it may still read).
+        // file opened for reading, or no lock at all when the folder has none or its disk
+        // offers no locks (readOnly() then tells the reader that it may still read).
         Read,
     };
 
@@ -32,10 +32,13 @@ public:
     // Whether a lock is held: the exclusive one, or for a reader of a read-only folder the shared one.
     bool locked() const { return m_fd >= 0; }
     bool exclusive() const { return m_fd >= 0 && m_exclusive; }
-    // Whether this process cannot write in the folder (the lock file could not be opened for
-    // writing for that reason): a reader may read it, no one here can change it now.
+    // Whether no one here can change the folder now: this process cannot write in it (the lock
+    // file could not be opened for writing for that reason), or its disk offers no locks (the
+    // lock call failed with ENOLCK or EOPNOTSUPP: noLocks()). A reader may read it as it stands.
     bool readOnly() const { return m_readOnly; }
-    // Why no lock is held, "could not lock the folder <folder>: <reason>"; "" while one is.
+    bool noLocks() const { return m_noLocks; }
+    // Why no lock is held, "could not lock the folder <folder>: <reason>" ("…: its disk offers
+    // no locks (<reason>)" for noLocks()); "" while one is.
     const std::string& failure() const { return m_failure; }
 
     // The lock file of every locked folder: hidden, and of no form that a listing takes for data
@@ -54,6 +57,7 @@ private:
     int m_fd = -1;
     bool m_exclusive = false;
     bool m_readOnly = false;
+    bool m_noLocks = false;
 };
 
 } // namespace Velmora

@@ -437,11 +437,22 @@ std::string QuandorAppData::path_JobDetails_Current()
     return monthFolder("JobDetails");
 }
 
-std::string QuandorAppData::path_TempDisk()
+std::string QuandorAppData::path_TempDisk(std::string* failure)
 {
+    // Said to the output, and to the caller for its own end message.
+    const auto fail = [failure](const std::string& why) {
+        Errors::handle(why, __LINE__, kFile);
+        if (failure)
+            *failure = why;
+        return std::string();
+    };
     const std::string folder = path_QuandorSubPath("ScratchDisk");
-    if (folder.empty())
+    if (folder.empty()) {
+        // Reported already, as "no project path".
+        if (failure)
+            *failure = "no scratch folder: no data root is set";
         return {};
+    }
     // The folder that mkdir itself made is ours: a folder another caller made first is taken.
     // The run's token in the name lets a later run remove the folder once this process is gone;
     // the run's record, made first, shows other machines and containers that it still runs.
@@ -453,12 +464,10 @@ std::string QuandorAppData::path_TempDisk()
             return path;
         if (errno != EEXIST) {
             const int error = errno;
-            Errors::handle("could not create " + path + ": " + std::strerror(error), __LINE__, kFile);
-            return {};
+            return fail("could not create the scratch folder " + path + ": " + std::strerror(error));
         }
     }
-    Errors::handle("no free scratch folder in " + folder, __LINE__, kFile);
-    return {};
+    return fail("no free scratch folder in " + folder);
 }
 
 // ---- uphole surveys and well collections --------------------------------------------------------

@@ -68,8 +68,10 @@ public:
     std::string path_JobFiles_Current();
     std::string path_JobDetails_Current();
     // A scratch folder that no other caller, in this process or another, has been given:
-    // "ScratchDisk/temp_<run token>_<n>" (QuandorFileSystem::run_token), n from 1000.
-    std::string path_TempDisk();
+    // "ScratchDisk/temp_<run token>_<n>" (QuandorFileSystem::run_token), n from 1000. "" when
+    // none can be made, reported, and with failure (where given) set to why: "could not create
+    // the scratch folder <path>: <the system's reason>".
+    std::string path_TempDisk(std::string* failure = nullptr);
 
     // ---- uphole surveys and well collections of the data root ----------------------------------
     std::string uphole_path(const std::string& name);

@@ -272,14 +272,15 @@ TEST(ModelSaveSet, OpeningRemovesOnlyTheStagingOfEndedProcesses)
 
 namespace {
 
-// The folder whose lock call fails; every other folder locks as ever.
+// The folder whose lock call fails, and with which error; every other folder locks as ever.
 std::string g_unlockable;
+int g_lockError = EIO;
 
 int failOneFolder(const std::string& folder, bool)
 {
     if (folder != g_unlockable)
         return -2;
-    errno = ENOLCK;
+    errno = g_lockError;
     return -1;
 }
 
@@ -369,9 +370,10 @@ TEST(ModelSaveSet, ASaveOrOpeningWhoseLockCannotBeTakenIsRefused)
         {"the lock call fails",
          [](const std::string& m) {
              g_unlockable = m;
+             g_lockError = EIO;
              FolderLock::s_lockCall = failOneFolder;
          },
-         [](const std::string&) { FolderLock::s_lockCall = nullptr; }, std::strerror(ENOLCK)},
+         [](const std::string&) { FolderLock::s_lockCall = nullptr; }, std::strerror(EIO)},
         {"a folder stands in place of the lock file",
          [](const std::string& m) {
              fs::remove(m + "/" + FolderLock::FileName);
@@ -409,6 +411,103 @@ TEST(ModelSaveSet, ASaveOrOpeningWhoseLockCannotBeTakenIsRefused)
         capture([&] { committed = model->save_setCommit(reason); });
         EXPECT_TRUE(committed) << reason;
         EXPECT_EQ(values(saved.open()->m_shotTable, "Velocity_1"), (std::vector<double>{2400, 2401, 2402}));
+    }
+}
+
+// A model on a disk that offers no locks (its lock call fails with ENOLCK or EOPNOTSUPP, as a
+// network disk without its lock service does): every reader reads it as it stands, as from a
+// folder it may not write, and every writer is refused with a reason that says so, the model
+// byte for byte as it was. A save a killed run left committed there is not read half new.
+TEST(ModelSaveSet, OnADiskWithoutLocksReadersReadTheModelAndWritersAreRefused)
+{
+    struct Reset {
+        ~Reset() { FolderLock::s_lockCall = nullptr; }
+    } reset;
+    const auto tables = [](bool shots) { return threeRowGeometry(shots ? "Shot" : "Station"); };
+    for (const int error : {ENOLCK, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        SavedModel saved;
+        auto model = saved.open();
+        ASSERT_TRUE(model);
+        writeSet(*model);
+        const auto before = modelFiles(saved.path);
+        g_unlockable = saved.path;
+        g_lockError = error;
+        FolderLock::s_lockCall = failOneFolder;
+        const std::string noLocks = "could not lock the folder " + saved.path + ": its disk offers no locks ("
+            + std::strerror(error) + ")";
+
+        // The readers: the model's opening (every window and job that opens it), the column lists,
+        // the tables that the statics export and its stream read, the history panels.
+        const auto staged = folderTree(saved.path);
+        const std::shared_ptr<Model_DT> opened = saved.open();
+        EXPECT_EQ(opened->m_refusal, "");
+        EXPECT_TRUE(opened->m_hasFolder);
+        EXPECT_EQ(values(opened->m_shotTable, "Velocity_1"), std::vector<double>(3, 1000));
+        EXPECT_EQ(values(opened->m_stationTable, "Velocity_1"), std::vector<double>(3, 1000));
+        std::string refusal;
+        std::shared_ptr<Table> shots, stations;
+        EXPECT_TRUE(ModelFolderReader::tables(saved.path, shots, stations, refusal)) << refusal;
+        ASSERT_TRUE(shots && stations);
+        EXPECT_EQ(values(stations, "Velocity_1"), std::vector<double>(3, 1000));
+        std::vector<std::string> shotColumns, stationColumns;
+        EXPECT_TRUE(ModelFolderReader::storedColumns(saved.path, shotColumns, stationColumns, refusal)) << refusal;
+        EXPECT_TRUE(holds(stationColumns, "Velocity_1"));
+        std::vector<std::string> history;
+        EXPECT_TRUE(ModelFolderReader::history(saved.path, history, false, refusal)) << refusal;
+        EXPECT_FALSE(history.empty());
+        EXPECT_FALSE(holds(history, "Second analysis"));
+        EXPECT_TRUE(folderTree(saved.path) == staged) << "a reader wrote into the folder";
+
+        // The writers: the set's commit, a whole save into the folder, a new model over it.
+        std::string reason;
+        bool committed = true;
+        capture([&] { committed = model->save_setCommit(reason); });
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason, noLocks);
+        EXPECT_TRUE(folderTree(saved.path) == before);
+        EXPECT_TRUE(saved.leftovers().empty());
+
+        fill(opened->m_stationTable, "Velocity_1", 3000);
+        bool resaved = true;
+        capture([&] { resaved = opened->save_toPath(saved.path, true, {}, {"Velocity_1"}, reason); });
+        EXPECT_FALSE(resaved);
+        EXPECT_EQ(reason, "the folder " + saved.path + " cannot be saved into: " + noLocks);
+        EXPECT_TRUE(folderTree(saved.path) == before);
+
+        std::shared_ptr<Model_DT> over;
+        capture([&] {
+            over = std::make_shared<Model_DT>(saved.path, "Other", threeRowGeometry("Shot"),
+                                              threeRowGeometry("Station"), smallModelGrid());
+        });
+        EXPECT_EQ(over->m_refusal, noLocks);
+        // Refused, the new model writes nothing there, whatever its maker goes on to save.
+        capture([&] {
+            over->branch_set(std::make_shared<Branch>());
+            over->option_bool_set("SolutionDirty", false);
+            over->save_all();
+        });
+        EXPECT_TRUE(folderTree(saved.path) == before);
+
+        // A save killed past its switch, on a disk that locks: without the lock it is not finished
+        // here, and the model is not read half new.
+        FolderLock::s_lockCall = nullptr;
+        bool switched = false;
+        const std::string kept = (saved.dir / "kept").string();
+        fs::copy(saved.path, kept, fs::copy_options::recursive);
+        for (long k = 1; k < 100 && !switched; ++k) {
+            fs::remove_all(saved.path);
+            fs::copy(kept, saved.path, fs::copy_options::recursive);
+            switched = ModelResave::run(saved.path, tables, k).step == "switch";
+        }
+        ASSERT_TRUE(switched);
+        FolderLock::s_lockCall = failOneFolder;
+        capture([&] { EXPECT_FALSE(ModelFolderReader::tables(saved.path, shots, stations, refusal)); });
+        EXPECT_EQ(refusal, "the last save of the model " + saved.path
+                      + " is not finished, and it cannot be finished without the folder's lock: " + noLocks);
+        EXPECT_EQ(saved.open()->m_refusal, refusal);
+        FolderLock::s_lockCall = nullptr;
+        EXPECT_EQ(ModelResave::values(saved.open()->m_shotTable), (std::vector<double>{100, 101, 102}));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Capture.h"
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "VnsJobFixture.h"
 
 #include <gtest/gtest.h>
@@ -631,3 +632,46 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
 }
 
 #endif
+
+namespace {
+
+// The job with its status comments in view.
+struct CommentedAansJob : AANS_Job_CPU {
+    CommentedAansJob() : AANS_Job_CPU(true) {}
+    using Job_Base::m_statusComments;
+};
+
+} // namespace
+
+// On a data root this process may not write, the run cannot make the scratch folder for the picks
+// it extracts: it ends "Failed" naming that folder and the system's reason, not that the merge
+// gave no picks, and the data root is as it was.
+TEST(AansJobBase, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    f.createAansModel("a1", 41, 1.0);
+    openAans(f, "a1");
+    std::filesystem::create_directories(f.root() + "/ScratchDisk");
+    EventReader reader;
+    const auto before = f.dataRoot();
+    ReadOnlyMount readOnly(f.root());
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why();
+    auto job = std::make_unique<CommentedAansJob>();
+    const Captured run = capture([&] { job->execute(aansOptions(f, 2)); });
+    readOnly.release();
+    EXPECT_EQ(job->status_Get("Result"), "Failed") << run.out.substr(0, 3000);
+    const std::vector<std::string> comments = job->m_statusComments;
+    ASSERT_FALSE(comments.empty()) << run.out.substr(0, 3000);
+    const std::string& said = comments.back();
+    EXPECT_EQ(said.rfind("The picks could not be written to the scratch disk: could not create the scratch folder "
+                             + f.root() + "/ScratchDisk/temp_",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << said;
+    job.reset();
+    EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
+    EXPECT_TRUE(f.merge->scratchLeft().empty());
+}

@@ -30,6 +30,7 @@
 
 #include "AnalysisRefusals.h"
 #include "JobTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "SolvedLine.h"
 #include "ReferenceLineLeastSquares.h"
 #include "SyntheticMergeFixture.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -324,6 +326,33 @@ TEST(DelayTimeJobBigData, RefusalsLeaveTheModelUntouched)
         EXPECT_TRUE(folderFiles(f.modelPath()) == before);
         EXPECT_TRUE(f.scratchLeft().empty());
     }
+}
+
+// On a data root this process may not write, the analysis cannot make the scratch folder for the
+// picks it extracts: it ends "Failed" naming that folder and the system's reason (not that the
+// merge holds no picks), and the model is as it was.
+TEST(DelayTimeJobBigData, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
+{
+    EventReader events;
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    std::filesystem::create_directories(f.root + "/ScratchDisk");
+    const auto before = folderTree(f.modelPath());
+    ReadOnlyMount readOnly(f.root);
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why();
+    const RunResult run = runJob(f.options());
+    readOnly.release();
+    EXPECT_EQ(run.result, "Failed") << run.cap.out.substr(0, 3000);
+    ASSERT_FALSE(run.comments.empty());
+    const std::string& said = run.comments.back();
+    const std::string start = "The picks could not be written to the scratch disk: could not create the scratch folder "
+        + f.root + "/ScratchDisk/temp_";
+    const std::string end = std::string(": ") + std::strerror(EROFS);
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0) << said;
+    EXPECT_TRUE(folderTree(f.modelPath()) == before);
+    EXPECT_TRUE(f.scratchLeft().empty());
 }
 
 // A worker that meets a pick whose offset disagrees with its geometry by 500 (given by a test

@@ -32,6 +32,7 @@
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "ThreadOverride.h"
@@ -40,6 +41,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace Velmora;
@@ -405,6 +407,34 @@ int countLines(const std::string& out, const std::string& start)
 }
 
 } // namespace
+
+// On a data root this process may not write, the run cannot make the scratch folder for the picks
+// it extracts: it ends "Failed" naming that folder and the system's reason, and the model is as
+// it was.
+TEST(DelayTimeJobGrid, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    EventReader reader;
+    fs::create_directories(f.root + "/ScratchDisk");
+    const auto before = folderTree(f.modelPath());
+    ReadOnlyMount readOnly(f.root);
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why();
+    auto job = std::make_unique<DelayTimeJob_Grid>(true);
+    const std::string out = capture([&] { job->execute(gridOptions(f)); }).out;
+    readOnly.release();
+    EXPECT_EQ(job->status_Get("Result"), "Failed") << out.substr(0, 3000);
+    const std::string said = "The picks could not be written to the scratch disk: could not create the scratch folder "
+        + f.root + "/ScratchDisk/temp_";
+    const size_t at = out.find(said);
+    ASSERT_NE(at, std::string::npos) << out.substr(0, 3000);
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << line;
+    EXPECT_EQ(out.find("No pick of \"Pick_User\""), std::string::npos);
+    EXPECT_TRUE(folderTree(f.modelPath()) == before);
+    EXPECT_TRUE(f.scratchLeft().empty());
+}
 
 TEST(DelayTimeJobGrid, RunOnTheLineWritesTheModel)
 {

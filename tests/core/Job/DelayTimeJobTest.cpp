@@ -21,6 +21,7 @@
 #include "ArealRefractionSurvey.h"
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "SyntheticRefractionLine.h"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -453,6 +456,32 @@ TEST(DelayTimeJob, RunSolvesTheMergeModel)
     ASSERT_GT(runs[0].size(), head.size());
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + long(head.size())), head);
     EXPECT_EQ(runs[0].back().rfind("Delay time update: ", 0), 0u) << runs[0].back();
+}
+
+// On a data root this process may not write, the run says that its scratch folder for the picks
+// cannot be made, naming it and the system's reason, and the model is as it was.
+TEST(DelayTimeJob, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    std::filesystem::create_directories(f.root + "/ScratchDisk");
+    const auto before = folderTree(f.modelPath());
+    ReadOnlyMount readOnly(f.root);
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why();
+    const JobRun run = runJob(singleTable(f));
+    readOnly.release();
+    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
+    ASSERT_FALSE(run.comments.empty());
+    const std::string& said = run.comments.back();
+    EXPECT_EQ(said.rfind("The picks could not be written to the scratch disk: could not create the scratch folder "
+                             + f.root + "/ScratchDisk/temp_",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << said;
+    EXPECT_TRUE(folderTree(f.modelPath()) == before);
+    EXPECT_TRUE(f.scratchLeft().empty());
 }
 
 // Refusals on the merge: a model the merge lacks and a pick version without picks end as failed

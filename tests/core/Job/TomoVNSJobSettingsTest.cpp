@@ -1,5 +1,6 @@
 // The VNS job's settings as prep reads them, and whole runs in this process: the anisotropy
-// pass on the last iteration, and the machine's thread count overridden to 0 and 1.
+// pass on the last iteration, the machine's thread count overridden to 0 and 1, and a data root
+// this process may not write.
 
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU_Model.h"
@@ -11,12 +12,14 @@
 
 #include "Capture.h"
 #include "JobTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "ThreadOverride.h"
 #include "VnsJobFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -168,4 +171,47 @@ TEST(TomoVNSJobSettings, OneHardwareThreadStillRunsTwoWorkers)
     EXPECT_LT(job->m_lastError, 10);
     job.reset();
     EXPECT_TRUE(std::filesystem::exists(f.modelPath("new_name") + "/threed.data"));
+}
+
+// On a data root this process may not write, the run cannot make the scratch folder for the picks
+// it extracts: it ends "Failed" naming that folder and the system's reason, not that the merge
+// gave no picks, and the data root is as it was.
+namespace {
+
+// The job with its status comments in view.
+struct CommentedJob : TomoVNSJob_CPU {
+    CommentedJob() : TomoVNSJob_CPU(true) {}
+    using Job_Base::m_statusComments;
+};
+
+} // namespace
+
+TEST(TomoVNSJobSettings, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
+{
+    VnsJobFixture f(1.05);
+    ASSERT_TRUE(f.ok());
+    std::filesystem::create_directories(f.root() + "/ScratchDisk");
+    // Opened once, as the window that offers it opens it: the first opening completes the folder.
+    capture([&] { f.merge->merge->vns_get(f.modelName, true); });
+    EventReader reader;
+    const auto before = f.dataRoot();
+    ReadOnlyMount readOnly(f.root());
+    if (!readOnly.ok())
+        GTEST_SKIP() << readOnly.why();
+    auto job = std::make_unique<CommentedJob>();
+    const Captured run = capture([&] { job->execute(f.options(6)); });
+    readOnly.release();
+    EXPECT_EQ(job->status_Get("Result"), "Failed") << run.out.substr(0, 3000);
+    const std::vector<std::string> comments = job->m_statusComments;
+    ASSERT_FALSE(comments.empty()) << run.out.substr(0, 3000);
+    const std::string& said = comments.back();
+    EXPECT_EQ(said.rfind("The picks could not be written to the scratch disk: could not create the scratch folder "
+                             + f.root() + "/ScratchDisk/temp_",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << said;
+    job.reset();
+    EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
+    EXPECT_TRUE(f.merge->scratchLeft().empty());
 }

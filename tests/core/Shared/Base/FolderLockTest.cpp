@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -117,9 +118,14 @@ struct ProcessHolder : SecondHolder {
     }
 };
 
-int failWithNoLocks(const std::string&, bool)
+// The lock call fails with g_lockError, and says what it was asked for.
+int g_lockError = EIO;
+std::vector<bool> g_askedExclusive;
+
+int failLockCall(const std::string&, bool exclusive)
 {
-    errno = ENOLCK;
+    g_askedExclusive.push_back(exclusive);
+    errno = g_lockError;
     return -1;
 }
 
@@ -217,10 +223,11 @@ TEST(FolderLock, ALockThatCannotBeTakenSaysWhy)
          std::string("its ") + FolderLock::FileName + " is not a file"},
         {"a lock call that fails",
          [](const fs::path& d) {
-             FolderLock::s_lockCall = failWithNoLocks;
+             g_lockError = EIO;
+             FolderLock::s_lockCall = failLockCall;
              return d.string();
          },
-         std::strerror(ENOLCK)},
+         std::strerror(EIO)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,6 +247,45 @@ TEST(FolderLock, ALockThatCannotBeTakenSaysWhy)
     // Once the call works again, so does the lock.
     TempDir dir;
     EXPECT_TRUE(FolderLock(dir.str()).locked());
+}
+
+// A disk that offers no locks (the lock call fails with ENOLCK or EOPNOTSUPP, as on a network
+// disk without its lock service): a reading holds nothing and may read, as from a folder it may
+// not write; a change is refused with a reason that says the disk offers no locks. A lock call
+// that fails for another reason still refuses both (above).
+TEST(FolderLock, OnADiskWithoutLocksAReaderReadsAndAChangeIsRefused)
+{
+    struct Reset {
+        ~Reset() { FolderLock::s_lockCall = nullptr; }
+    } reset;
+    for (const int error : {ENOLCK, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDir dir;
+        const std::string folder = dir.str();
+        const std::string reason = "could not lock the folder " + folder + ": its disk offers no locks ("
+            + std::strerror(error) + ")";
+        g_lockError = error;
+        FolderLock::s_lockCall = failLockCall;
+        for (const auto use : {FolderLock::Use::Read, FolderLock::Use::Change}) {
+            SCOPED_TRACE(use == FolderLock::Use::Read ? "read" : "change");
+            g_askedExclusive.clear();
+            errno = 0;
+            FolderLock lock(folder, use);
+            EXPECT_EQ(g_askedExclusive, std::vector<bool>{true});
+            EXPECT_FALSE(lock.locked());
+            EXPECT_FALSE(lock.exclusive());
+            EXPECT_TRUE(lock.noLocks());
+            // A reader asks readOnly() whether it may still read; a writer asks locked().
+            EXPECT_TRUE(lock.readOnly());
+            EXPECT_EQ(lock.failure(), reason);
+            EXPECT_EQ(errno, error);
+        }
+        FolderLock::s_lockCall = nullptr;
+        FolderLock again(folder, FolderLock::Use::Read);
+        EXPECT_TRUE(again.exclusive()) << again.failure();
+        EXPECT_FALSE(again.noLocks());
+        EXPECT_FALSE(again.readOnly());
+    }
 }
 
 // A folder on a disk this process may not write: a change is refused with the system's reason,
@@ -290,6 +336,18 @@ TEST(FolderLock, AReaderOfAFolderItMayNotWriteStillReads)
         EXPECT_FALSE(read.locked());
         EXPECT_TRUE(read.readOnly());
         EXPECT_FALSE(fs::exists(bare / FolderLock::FileName));
+    }
+    {
+        // Read-only and without locks too: the shared lock asked for fails, and it still reads.
+        g_lockError = ENOLCK;
+        g_askedExclusive.clear();
+        FolderLock::s_lockCall = failLockCall;
+        FolderLock read(roLocked, FolderLock::Use::Read);
+        FolderLock::s_lockCall = nullptr;
+        EXPECT_EQ(g_askedExclusive, std::vector<bool>{false});
+        EXPECT_FALSE(read.locked());
+        EXPECT_TRUE(read.readOnly());
+        EXPECT_TRUE(read.noLocks());
     }
 
     // A writer through the writable mount holds the folder: the read-only reader waits for it.
