@@ -7,6 +7,7 @@
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
+#include "AANS/AANS_ModelWork.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/Segy.h"
@@ -152,12 +153,17 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     // draft of it, which shares its arrays but never writes them, and the model takes the draft
     // here, on the interface thread, once the draft is saved.
     auto draft = model->draft();
+    // Every window of the model waits while the worker reads its arrays: none writes them, and
+    // none has an edit of its own dropped when the model takes the import. Let go before the
+    // closing message, or with the worker when the window has gone meanwhile.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        AANS_ModelWork::hold(model->m_path, "the import into " + Utf8::toQt(name)));
     // Set by the worker when the save failed past its switch: the folder holds the import, though
     // not all of its files are in place yet (why).
     auto unfinished = std::make_shared<std::string>();
     WorkerRun::start(
         importWindow(),
-        [model, draft, fill, counts, history, unfinished] {
+        [model, draft, fill, counts, history, unfinished, held] {
             // The history line, the arrays and the grids take effect on disk together, or not at all.
             draft->save_setBegin();
             draft->history_add(history, true, true, true);
@@ -185,7 +191,8 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
                 model->m_folderStamp = stamp;
             });
         },
-        [self, poll, name, copied, title, made, unfinished](std::exception_ptr failure) {
+        [self, poll, name, copied, title, made, unfinished, held](std::exception_ptr failure) {
+            held->reset();
             if (!self)
                 return;
             poll->stop();
