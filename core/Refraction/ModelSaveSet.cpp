@@ -208,6 +208,7 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
         drop();
         return false;
     }
+    m_switched = true;
     m_staging.clear();
     m_staged.clear();
     flushFolder(m_model);

@@ -48,6 +48,8 @@ public:
     // catalogues. False, with the reason, when it could not: refused before the switch, the model
     // is as it was; a move that failed after it is tried again by the next opening.
     bool commit(const TableFiles& tables, std::string& reason);
+    // Whether a commit got past its switch: the set is then the model's, whatever commit gave.
+    bool switched() const { return m_switched; }
 
     // What every reader of a model's files does first (the model's opening, and every reader
     // that does not open the model): a committed set is moved into place, or waited for while
@@ -91,6 +93,7 @@ private:
     std::string m_staging; // "" once renamed or dropped
     std::string m_failure;
     std::map<std::string, std::shared_ptr<TableFileManager>> m_staged;
+    bool m_switched = false;
     long m_killAfter = 0;
     long m_steps = 0;
 };

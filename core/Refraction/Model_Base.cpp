@@ -325,14 +325,19 @@ void Model_Base::save_setBegin()
     m_saveSet = std::make_unique<ModelSaveSet>(m_path);
 }
 
-bool Model_Base::save_setCommit(std::string& reason)
+bool Model_Base::save_setCommit(std::string& reason, bool* switched)
 {
+    if (switched)
+        *switched = false;
     if (!m_saveSet)
         return true;
     // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
     opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
-    return set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
+    const bool committed = set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
+    if (switched)
+        *switched = set->switched();
+    return committed;
 }
 
 bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vector<FolderRecord>& more,

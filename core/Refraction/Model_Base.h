@@ -73,10 +73,12 @@ public:
     // grids, model grid, branch, the columns of both tables) goes into a set that nothing reads;
     // the commit puts them all in place in one step (ModelSaveSet): a process killed at any
     // point leaves the model as it was or as the whole set makes it. The commit is false, with
-    // the reason, when the set could not be saved; the model then stays as it was. A model
-    // without a folder opens no set. A set still open when the model goes is dropped.
+    // the reason, when the set could not be saved; the model then stays as it was, unless the
+    // commit failed past its switch (`switched` set): the folder then holds the set, and the
+    // model's next opening puts the rest of it in place. A model without a folder opens no set.
+    // A set still open when the model goes is dropped.
     void save_setBegin();
-    bool save_setCommit(std::string& reason);
+    bool save_setCommit(std::string& reason, bool* switched = nullptr);
     // The whole model saved into the existing folder `path` as one set: history, description,
     // grids, model grid, the caller's records and the tables' `columns`. A table folder that
     // holds no table yet (a folder just made) first gets the whole table, straight: such a folder

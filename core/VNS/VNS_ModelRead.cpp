@@ -23,21 +23,40 @@ VNS_ModelRead::VNS_ModelRead(std::string name, std::string path, std::shared_ptr
 {
 }
 
+std::function<void(const std::string&)> VNS_ModelRead::s_readWhole;
+
 std::shared_ptr<TomoVNS> VNS_ModelRead::read()
 {
-    auto model = TomoVNS::instance(m_path, m_shots, m_stations);
-    if (!model->m_refusal.empty()) {
-        m_refusal = "model " + m_name + ": " + model->m_refusal;
-        return nullptr;
+    m_refusal.clear();
+    m_readStamp.clear();
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+        // The reading constructor holds the folder's lock from its first file to its last, so
+        // that what it gives is one save; the stamps on either side tell whether a save went in
+        // before the lock was had (or without one), in which case the read is taken again.
+        const std::string before = stamp(m_path);
+        auto model = TomoVNS::instance(m_path, m_shots, m_stations);
+        if (!model->m_refusal.empty()) {
+            m_refusal = "model " + m_name + ": " + model->m_refusal;
+            return nullptr;
+        }
+        const std::string after = stamp(m_path);
+        if (after != before)
+            continue;
+        // What the merge's own opening adds to a model it has just read.
+        model->m_locations.clear();
+        for (const auto& location : m_locations)
+            if (location)
+                model->location_add(location);
+        model->location_reloadAttributes();
+        model->geom_merge_project_tables();
+        m_readStamp = after;
+        if (s_readWhole)
+            s_readWhole(m_path);
+        return model;
     }
-    // What the merge's own opening adds to a model it has just read.
-    model->m_locations.clear();
-    for (const auto& location : m_locations)
-        if (location)
-            model->location_add(location);
-    model->location_reloadAttributes();
-    model->geom_merge_project_tables();
-    return model;
+    m_refusal = "model " + m_name + ": its files changed while it was read, " + std::to_string(Attempts) +
+        " times in a row; it was not taken";
+    return nullptr;
 }
 
 std::string VNS_ModelRead::stamp(const std::string& path)

@@ -4,11 +4,13 @@
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
+#include "AANS/AANS_ModelWork.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/StaticsButton.h"
 
+#include <QMessageBox>
 #include <QProgressBar>
 
 namespace Velmora {
@@ -60,8 +62,25 @@ void AANS_AnalysisWidget::setModel(std::shared_ptr<AANS_Model> model)
 
 // ---- helpers of the editing dialogs -----------------------------------------------------------
 
+bool AANS_AnalysisWidget::refusedWhileBusy()
+{
+    // An edit made while an import or a reload works on the model would be lost when the model
+    // takes the import, or met half made by the read: refused, with the reason.
+    const QString work = AANS_ModelWork::running(m_model->m_path);
+    if (work.isEmpty())
+        return false;
+    QMessageBox box(QMessageBox::Warning, "The model is busy",
+                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return true;
+}
+
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
 {
+    if (refusedWhileBusy())
+        return nullptr;
     if (!copyRequested())
         return m_model;
     const std::string folder = writeCopy();
@@ -72,12 +91,29 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const std::string& name)
 {
+    if (refusedWhileBusy())
+        return nullptr;
     if (!copy)
         return m_model;
     const std::string folder = writeCopy(name);
     if (folder.empty())
         return nullptr;
     return std::make_shared<AANS_Model>(folder, m_merge->geometry_Shot(), m_merge->geometry_Station());
+}
+
+void AANS_AnalysisWidget::showWaiting(const QString& work)
+{
+    // The bar is the import's own while this row imports.
+    if (m_importing)
+        return;
+    if (work.isEmpty()) {
+        m_progress->setVisible(false);
+        return;
+    }
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setFormat("Waiting for " + work);
+    m_progress->setVisible(true);
 }
 
 Model_Base& AANS_AnalysisWidget::modelBase() const { return *m_model; }

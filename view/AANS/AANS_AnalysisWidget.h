@@ -34,8 +34,8 @@ public:
     // Another object of the same model from now on (one read again), for every button of the row.
     void setModel(std::shared_ptr<AANS_Model> model);
 
-    // The model an editing action writes; null when the copy's name is refused (a message says
-    // why) and nothing was written.
+    // The model an editing action writes; null when the copy's name is refused, or when an
+    // import or a reload works on the model (a message says why), and nothing was written.
     std::shared_ptr<AANS_Model> getUpdateModel();
     // The same with the new-model box's choice read before its dialog closed.
     std::shared_ptr<AANS_Model> getUpdateModel(bool copy, const std::string& name);
@@ -56,6 +56,9 @@ public:
     static QString asciiLayout(const std::string& attribute);
     // True from an accepted import dialog until importEnded.
     bool importing() const { return m_importing; }
+    // The bar says that the window waits for that work on its model ("" hides it again), unless
+    // the row's own import shows its progress there.
+    void showWaiting(const QString& work);
     // The exports; true: a CSV file defines the grid.
     void export_Segy(bool withGridFile);
     void export_CSV(bool withGridFile);
@@ -65,6 +68,9 @@ public:
     QProgressBar* m_progress = nullptr;
 
 private:
+    // True, after saying why, while an import or a reload works on the model.
+    bool refusedWhileBusy();
+
     bool m_importing = false;
 
 signals:

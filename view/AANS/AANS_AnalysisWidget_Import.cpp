@@ -7,6 +7,7 @@
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
+#include "AANS/AANS_ModelWork.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/Segy.h"
@@ -117,16 +118,34 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     // The workers count columns; the interface thread shows the count as it goes. The timer is
     // the row's child, so it goes with a window closed meanwhile.
     struct Counts {
-        std::atomic<int64_t> done{0};
-        std::atomic<int64_t> total{0};
+        // The columns done and their total in one word (done in the low half), so that the bar
+        // never shows one count's columns done against another's total; a count that starts
+        // again with a total of its own starts from 0.
+        std::atomic<uint64_t> word{0};
+        void put(int64_t done, int64_t total)
+        {
+            const auto clamp = [](int64_t v) { return static_cast<uint64_t>(std::clamp<int64_t>(v, 0, UINT32_MAX)); };
+            const uint64_t t = clamp(total);
+            const uint64_t d = std::min(clamp(done), t);
+            uint64_t seen = word.load();
+            // The highest count of the current total: workers report out of order.
+            while ((seen >> 32 != t || (seen & UINT32_MAX) < d) && !word.compare_exchange_weak(seen, t << 32 | d)) {
+            }
+        }
+        void get(int64_t& done, int64_t& total) const
+        {
+            const uint64_t w = word.load();
+            total = static_cast<int64_t>(w >> 32);
+            done = static_cast<int64_t>(w & UINT32_MAX);
+        }
     };
     auto counts = std::make_shared<Counts>();
     auto* poll = new QTimer(this);
     QPointer<AANS_AnalysisWidget> self(this);
     connect(poll, &QTimer::timeout, this, [self, counts] {
-        const int64_t total = counts->total.load();
-        self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns",
-                           counts->done.load(), total);
+        int64_t done = 0, total = 0;
+        counts->get(done, total);
+        self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", done, total);
     });
     poll->start(50);
     showProgress("Interpolating columns", 0, 0);
@@ -134,24 +153,37 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     // draft of it, which shares its arrays but never writes them, and the model takes the draft
     // here, on the interface thread, once the draft is saved.
     auto draft = model->draft();
+    // Every window of the model waits while the worker reads its arrays: none writes them, and
+    // none has an edit of its own dropped when the model takes the import. Let go before the
+    // closing message, or with the worker when the window has gone meanwhile.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        AANS_ModelWork::hold(model->m_path, "the import into " + Utf8::toQt(name)));
+    // Set by the worker when the save failed past its switch: the folder holds the import, though
+    // not all of its files are in place yet (why).
+    auto unfinished = std::make_shared<std::string>();
     WorkerRun::start(
         importWindow(),
-        [model, draft, fill, counts, history] {
+        [model, draft, fill, counts, history, unfinished, held] {
             // The history line, the arrays and the grids take effect on disk together, or not at all.
             draft->save_setBegin();
             draft->history_add(history, true, true, true);
             const std::string before = AANS_Model::folderStamp(draft->m_path);
-            const bool saved = fill(draft.get(), [counts](int64_t done, int64_t total) {
-                counts->total.store(total);
-                counts->done.store(std::max(counts->done.load(), done));
-            });
+            const bool saved = fill(draft.get(), [counts](int64_t done, int64_t total) { counts->put(done, total); });
             std::string reason;
-            if (!draft->save_setCommit(reason) || !saved)
+            bool switched = false;
+            const bool committed = draft->save_setCommit(reason, &switched);
+            if (!switched && (!committed || !saved))
                 throw std::runtime_error("the model could not be saved" + (reason.empty() ? std::string() : ": " + reason));
+            // Past the switch the folder holds the import whatever the commit gave: the model
+            // takes it, as the model's next opening reads it, so that no later save from the
+            // window writes the model without it over the folder.
+            if (!committed)
+                *unfinished = reason;
             // Nothing but this save wrote the folder since the model was read: the model, once it
-            // has taken the draft, is what the folder holds.
-            const std::string stamp =
-                before == draft->m_folderStamp ? AANS_Model::folderStamp(draft->m_path) : std::string();
+            // has taken the draft, is what the folder holds (not yet while files are to be moved).
+            const std::string stamp = committed && before == draft->m_folderStamp
+                ? AANS_Model::folderStamp(draft->m_path)
+                : std::string();
             // Handed over before the window's end is, so that it runs first; it runs even when
             // the window has gone meanwhile, since the merge and other windows hold the model too.
             WorkerRun::handOver([model, draft, stamp] {
@@ -159,7 +191,8 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
                 model->m_folderStamp = stamp;
             });
         },
-        [self, poll, name, copied, title, made](std::exception_ptr failure) {
+        [self, poll, name, copied, title, made, unfinished, held](std::exception_ptr failure) {
+            held->reset();
             if (!self)
                 return;
             poll->stop();
@@ -174,9 +207,15 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
             emit self->dataModified();
             if (copied)
                 emit self->reloadModelList();
-            self->endImport(title, made + " into model " + Utf8::toQt(name) +
-                                       (copied ? " (new model)." : "."),
-                            false);
+            const QString into = made + " into model " + Utf8::toQt(name) + (copied ? " (new model)." : ".");
+            if (!unfinished->empty()) {
+                self->endImport(title,
+                                into + "\nThe import is saved, but not all of its files are in place yet: " +
+                                    Utf8::toQt(*unfinished),
+                                true);
+                return;
+            }
+            self->endImport(title, into, false);
         });
 }
 

@@ -1,4 +1,5 @@
 #include "AANS/AANS_ModelWidget.h"
+#include "AANS/AANS_ModelWork.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_Model.h"
@@ -178,7 +179,22 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     clock.milli("AANS_ModelWidget time to make windows", true);
 
     attachHistogram();
+    // A work on the model (an import, a reload) from this window or another greys this one.
+    connect(&AANS_ModelWork::singleton(), &AANS_ModelWork::changed, this, &AANS_ModelWidget::handleModelWork);
+    handleModelWork(Utf8::toQt(m_model->m_path));
     emit opened();
+}
+
+void AANS_ModelWidget::handleModelWork(const QString& folder)
+{
+    if (!m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    const QString work = AANS_ModelWork::running(m_model->m_path);
+    // The window's controls, not the window itself: WorkerRun greys and frees the window for
+    // this window's own workers.
+    m_analysisWidget->setEnabled(work.isEmpty());
+    m_tabs->setEnabled(work.isEmpty());
+    m_analysisWidget->showWaiting(work);
 }
 
 void AANS_ModelWidget::installModel(const std::shared_ptr<AANS_Model>& model)
@@ -277,10 +293,14 @@ void AANS_ModelWidget::reloadAllModelData()
         std::string refusal;
     };
     auto read = std::make_shared<Read>();
+    // Every window of the model waits while it is read: no edit writes the folder meanwhile.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        AANS_ModelWork::hold(m_model->m_path, "the reading of " + Utf8::toQt(m_modelName) + " again"));
     QPointer<AANS_ModelWidget> self(this);
     WorkerRun::start(
-        this, [source, read] { read->model = Program_Merge::aans_read(source, read->refusal); },
-        [self, read](std::exception_ptr failure) {
+        this, [source, read, held] { read->model = Program_Merge::aans_read(source, read->refusal); },
+        [self, read, held](std::exception_ptr failure) {
+            held->reset();
             if (!self)
                 return;
             std::string why = read->refusal;

@@ -10,7 +10,9 @@
 // reload. The model is read on a worker, into an object of its own, and handed to the merge and
 // the window on the interface thread: until opened() the window shows its title and a greyed bar,
 // and may be closed. A model the merge holds, whose folder is as it was read, is taken as it is.
-// "Reload all data" reads the model again the same way, the window greyed meanwhile. A model that
+// "Reload all data" reads the model again the same way, the window greyed meanwhile. While an
+// import or a reload of the model runs, from this window or another, the window's controls are
+// greyed and its row says what it waits for. A model that
 // cannot be opened leaves a window with its title and one line saying so, and every slot idle.
 
 #include "Shared/TomoMapWidget.h"
@@ -83,6 +85,8 @@ public slots:
     void handleDataModified();
     void handleProfileModified();
     void handleDatabaseModified();
+    // An import or a reload of the model began or ended (AANS_ModelWork).
+    void handleModelWork(const QString& folder);
     // "Reload all data": the model read again on a worker, then shown in every part of the window.
     void reloadAllModelData();
     // The combos filled again from the model the window holds.

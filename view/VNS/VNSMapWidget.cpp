@@ -130,8 +130,8 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
     WorkerRun::start(
         this,
         [plan, read, opening] {
-            // The model is the worker's own until it is handed over: nothing else reads it.
-            const std::string before = VNS_ModelRead::stamp(plan->path());
+            // The model is the worker's own until it is handed over: nothing else reads it. It is
+            // read once, under the folder's lock; what follows only works on what was read.
             auto model = plan->read();
             read->refusal = plan->refusal();
             if (!model)
@@ -141,16 +141,17 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
                 Tools_VNS::verticalProfile_Create(model.get(), "H500", 500);
                 model->checkAllData();
             }
-            readModelData(model.get());
+            Tools_VNS::velocity_increase(model.get());
             // The depth list and the description walk every column and are kept: worked out
             // here, the window only shows them.
             model->depth_List();
             if (opening)
                 read->description = describe(*model);
-            const std::string after = VNS_ModelRead::stamp(plan->path());
-            // Files that changed during the read (the read's own merge of the geometry columns
-            // among them) make the next window read again.
-            read->stamp = before == after ? after : std::string();
+            // Files changed since the read (the read's own merge of the geometry columns among
+            // them, or a save put in place once it let the lock go) make the next window read
+            // again; what was read is one save all the same.
+            const std::string now = VNS_ModelRead::stamp(plan->path());
+            read->stamp = now == plan->readStamp() ? now : std::string();
             read->model = std::move(model);
         },
         [self, read, opening, number, then = std::move(then)](std::exception_ptr failure) {
@@ -205,14 +206,6 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
     fillCombos();
     if (then)
         then();
-}
-
-void VNSMapWidget::readModelData(TomoVNS* model)
-{
-    model->read_base();
-    model->threeD_read();
-    Tools_VNS::velocity_increase(model);
-    model->geom_reloadShotStation();
 }
 
 VNSMapWidget::Description VNSMapWidget::describe(TomoVNS& model)

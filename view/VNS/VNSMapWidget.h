@@ -94,14 +94,12 @@ private:
     QWidget* createLeftWidget(const Description& description);
     // In the turn of the event loop after construction: the model taken as it is, or read.
     void beginOpening();
-    // The model read on a worker (opening: with what the first opening adds), handed over to
-    // handOver on the interface thread.
+    // The model read on a worker, once and under its folder's lock (opening: with what the
+    // first opening adds), handed over to handOver on the interface thread.
     void startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool opening, std::function<void()> then);
     void handOver(Read& read, bool opening, std::exception_ptr failure, const std::function<void()>& then);
     // On the interface thread once the model is there (null: it could not be opened).
     void finishOpening(std::shared_ptr<TomoVNS> model, const Description& description);
-    // What "Reload all data" reads again on the worker; the first read of an opening is the same.
-    static void readModelData(TomoVNS* model);
     // Reads the model again on a worker; the combos list what the model holds at once and again
     // once the read is in, then `then` runs.
     void reloadModel(std::function<void()> then);
