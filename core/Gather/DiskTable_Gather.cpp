@@ -129,6 +129,10 @@ void DiskTable::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& pic
 
 void DiskTable::gather_add_picks(const std::shared_ptr<Gather>& gather)
 {
+    // Every pick of the gather from one state of the table.
+    const ReadHold hold(*this);
+    if (hold.wouldWait())
+        return;
     Lock lock(m_mutex);
     if (!gather || !gather->m_dictionary || gather->traceCount() == 0
         || !gather->m_dictionary->exists(WG::Trace, WG::Counter))

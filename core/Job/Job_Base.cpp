@@ -7,6 +7,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/BoundedLock.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -60,6 +61,19 @@ void Job_Base::prepare(std::shared_ptr<DataStore> options)
 void Job_Base::execute(std::shared_ptr<DataStore> options)
 {
     prepare(options);
+    // A run that waits for a folder another run writes says so in its comments too, as it waits.
+    auto before = std::make_shared<std::function<void(const std::string&)>>();
+    *before = FolderLock::setWaitNotice([this, before](const std::string& text) {
+        status_AddComment(text);
+        status_SendIPC();
+        // Whoever listened before (a run around this one) hears it too.
+        if (*before)
+            (*before)(text);
+    });
+    struct Restore {
+        std::shared_ptr<std::function<void(const std::string&)>> notice;
+        ~Restore() { FolderLock::setWaitNotice(*notice); }
+    } restore{before};
     run();
 }
 

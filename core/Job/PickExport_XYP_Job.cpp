@@ -52,6 +52,8 @@ void PickExport_XYP_Job::run()
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
     int64_t written = 0;
+    // Every gather's picks of one state: none of an import that writes meanwhile.
+    const auto held = merge->traceTables_hold();
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 50 == 0)
             status_Percent(double(i) * 100.0 / double(rows));

@@ -46,6 +46,8 @@ public:
     virtual std::vector<std::string> pick_versions() = 0;
     // Every column of the dataset's trace table; none when not loaded.
     virtual std::vector<std::string> trace_columns() { return {}; }
+    // The dataset's trace table, for a reading of the whole merge that holds it; null if none.
+    virtual std::shared_ptr<DiskTable> trace_table() { return nullptr; }
     // Returns the positions of the traces written (flagged, this connection's, a row inside the
     // trace table, the column present), so that only their flags are cleared.
     virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) = 0;

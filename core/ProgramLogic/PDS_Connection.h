@@ -17,6 +17,7 @@ public:
     void analysis_disk_table_extract_tomo() override;
     std::vector<std::string> pick_versions() override;
     std::vector<std::string> trace_columns() override;
+    std::shared_ptr<DiskTable> trace_table() override { return m_trace_table; }
     void trace_table_reload() override;
     void stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
                       std::vector<double>& stored) override;

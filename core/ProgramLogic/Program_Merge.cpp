@@ -1821,6 +1821,23 @@ void Program_Merge::disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tab
     analysis_extract(tables, pick, nullptr, decimation, minOffset, maxOffset);
 }
 
+std::shared_ptr<void> Program_Merge::traceTables_hold()
+{
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& connection : m_connections)
+            if (auto table = connection ? connection->trace_table() : nullptr)
+                tables.push_back(table);
+    }
+    // One order for every reader, the one a pick write locks its tables in.
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+    auto holds = std::make_shared<std::vector<std::unique_ptr<DiskTable::ReadHold>>>();
+    for (const auto& table : tables)
+        holds->push_back(std::make_unique<DiskTable::ReadHold>(*table));
+    return holds;
+}
+
 void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,
                                      const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
                                      double maxOffset)
@@ -1828,6 +1845,8 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
     m_analysisRefusal.clear();
     if (m_connections.empty())
         return;
+    // Every dataset's picks of one state, whatever the order the extractions run in.
+    const auto held = traceTables_hold();
     std::vector<std::shared_ptr<Base_Connection>> started;
     for (const auto& connection : m_connections) {
         if (!connection)

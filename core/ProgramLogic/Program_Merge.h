@@ -295,6 +295,11 @@ public:
     void gather_sparse(const std::shared_ptr<Gather>& gather, double a, double b);
 
     // ---- analysis extraction and ray-coverage preparation -------------------------------------
+    // A reading of the whole merge that spans many calls (an analysis's extraction, an export
+    // gather by gather) holds every dataset's trace table throughout, in the order of their
+    // folders: all it reads is of one state of the picks, before a pick import or after it.
+    // The holds end when the last copy of the handle goes.
+    std::shared_ptr<void> traceTables_hold();
     void disk_table_dt(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,
                        const std::string& pick, const std::shared_ptr<Model_DT>& model);
     void disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,

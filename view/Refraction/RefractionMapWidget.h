@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -165,8 +166,20 @@ public:
     // True when no ID of the table's ID column ("<name>ID") repeats; else false with the first
     // repeated ID. The ID map refuses a table with a repeat, so windows test first.
     static bool idsUnique(const std::shared_ptr<Table>& table, int64_t* repeated = nullptr);
+    // The panel's line about the picks: that a pick import is writing them (the gather is read
+    // once it has ended), or what opening a table did with a stopped import's picks; "" if none.
+    QString pickNotice() const;
 
 private:
+    // The merge's gather without waiting on this thread: false, the gather left empty and the
+    // panel saying why, while a pick import writes one of its tables; the current gather is
+    // read again shortly after.
+    bool readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs, const std::string& order);
+    // What settling stopped imports did in this process, said once, in the pick notice.
+    void showPickNotes();
+    QLabel* m_pickNotice = nullptr;
+    bool m_waitingForPicks = false;
+    bool m_retryPending = false;
     std::shared_ptr<Table> orderTable(bool fromModel) const;
     bool orderIsStation() const;
     // Selects id (or the fallback 1000) in the merge's order table; false when neither exists.

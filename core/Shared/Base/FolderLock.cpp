@@ -1,14 +1,24 @@
 #include "Shared/Base/FolderLock.h"
 
+#include "Shared/Base/Errors.h"
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Velmora {
 
 int (*FolderLock::s_lockCall)(const std::string& folder, bool exclusive) = nullptr;
+std::string (*FolderLock::s_holderOf)(const std::string& folder) = nullptr;
 
 namespace {
 
@@ -26,7 +36,214 @@ bool noLocksOffered(int error)
     return error == ENOLCK || error == EOPNOTSUPP;
 }
 
+// ---- what this process holds of each lock file (see FolderLock::Shared) -------------------------
+
+using Key = std::pair<dev_t, ino_t>;
+
+struct Holding {
+    int fd = -1;        // the shared lock's description while this process holds it
+    int shared = 0;     // Shared objects counted
+    bool taking = false; // a thread takes the shared lock (or settles) now
+    uint64_t generation = 0;
+    std::map<std::thread::id, int> sharing;   // threads with a Shared counted
+    std::map<std::thread::id, int> excluding; // threads with the exclusive lock (FolderLock)
+};
+
+struct Holdings {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<Key, Holding> byFile;
+};
+
+Holdings& holdings();
+
+// A forked child holds none of its parent's holds (the parent lets them go by itself): it
+// starts with none, rather than count on locks it does not own.
+void beforeFork()
+{
+    holdings().mutex.lock();
+}
+
+void afterForkInParent()
+{
+    holdings().mutex.unlock();
+}
+
+void afterForkInChild()
+{
+    holdings().byFile.clear();
+    holdings().mutex.unlock();
+}
+
+Holdings& holdings()
+{
+    static Holdings* h = [] {
+        auto* made = new Holdings; // never destroyed: holds may end after static destruction
+        ::pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+        return made;
+    }();
+    return *h;
+}
+
+bool holdsHere(const std::map<std::thread::id, int>& threads)
+{
+    return threads.count(std::this_thread::get_id()) != 0;
+}
+
+void countThread(std::map<std::thread::id, int>& threads, std::thread::id thread, int by)
+{
+    if ((threads[thread] += by) <= 0)
+        threads.erase(thread);
+}
+
+// The lock file's count of exclusive holds, in its first 8 bytes; 0 for a file without them.
+uint64_t generationOf(int fd)
+{
+    uint64_t n = 0;
+    return ::pread(fd, &n, sizeof n, 0) == ssize_t(sizeof n) ? n : 0;
+}
+
+std::mutex& noticeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const std::string&)>& noticeSink()
+{
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+void sayWaiting(const std::string& folder, bool exclusive)
+{
+    const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
+    const std::string text = std::string(exclusive ? "Waiting to write " : "Waiting to read ") + folder + ": " +
+                             (holder.empty() ? std::string("another run is writing it") : holder + " is writing it");
+    Errors::printLine(text);
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex());
+        sink = noticeSink();
+    }
+    if (sink)
+        sink(text);
+}
+
+// The lock of fd's description, through the test seam when it is set: at once when it is free;
+// else (wait) the wait goes on in a thread of its own, while this one says after a second what
+// it waits for. 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
+int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
+{
+    int result = 0;
+    if (FolderLock::s_lockCall) {
+        do {
+            result = FolderLock::s_lockCall(folder, exclusive);
+        } while (result == -1 && errno == EINTR);
+        if (result >= -1)
+            return result;
+    }
+    struct flock request {};
+    request.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0; // the whole file
+    request.l_pid = 0; // as an open-file-description lock asks
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &request);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || (errno != EAGAIN && errno != EACCES))
+        return result;
+    if (!wait) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        int result = 0, error = 0;
+    };
+    const auto w = std::make_shared<Waiting>();
+    const auto block = [fd, request, w]() {
+        struct flock asked = request;
+        int r = 0;
+        do {
+            r = ::fcntl(fd, F_OFD_SETLKW, &asked);
+        } while (r != 0 && errno == EINTR);
+        const int error = errno;
+        std::lock_guard<std::mutex> lock(w->mutex);
+        w->ended = true;
+        w->result = r;
+        w->error = error;
+        w->done.notify_all();
+    };
+    std::thread waiter;
+    try {
+        waiter = std::thread(block);
+    } catch (const std::system_error&) {
+        block(); // no thread to be had: the wait goes on here, without a word
+    }
+    {
+        std::unique_lock<std::mutex> lock(w->mutex);
+        if (!w->done.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), [&] { return w->ended; })) {
+            lock.unlock();
+            sayWaiting(folder, exclusive);
+            lock.lock();
+            w->done.wait(lock, [&] { return w->ended; });
+        }
+    }
+    if (waiter.joinable())
+        waiter.join();
+    errno = w->error;
+    return w->result;
+}
+
+thread_local FolderLock::NoWait* t_noWait = nullptr;
+
+void unlockDescription(int fd)
+{
+    struct flock release {};
+    release.l_type = F_UNLCK;
+    release.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &release);
+}
+
+// The folder's lock file for a shared lock, made where it is missing as FolderLock makes it; -1
+// when it can be neither opened nor made.
+int openForSharing(const std::string& folder)
+{
+    const std::string path = folder + "/" + FolderLock::FileName;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat dir {};
+        if (fd >= 0 && ::stat(folder.c_str(), &dir) == 0)
+            ::fchmod(fd, 0444 | (dir.st_mode & 0222));
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
+    // A folder this process may not write: a shared lock needs only reading.
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd;
+}
+
 } // namespace
+
+void FolderLock::makeFile(const std::string& folder)
+{
+    const int fd = folder.empty() ? -1 : openForSharing(folder);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::function<void(const std::string&)> FolderLock::setWaitNotice(std::function<void(const std::string&)> notice)
+{
+    std::lock_guard<std::mutex> lock(noticeMutex());
+    std::swap(noticeSink(), notice);
+    return notice;
+}
 
 FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
 {
@@ -82,6 +299,17 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         errno = EINVAL;
         return;
     }
+    const Key key{st.st_dev, st.st_ino};
+    if (exclusive) {
+        // A reading of this thread holds the shared lock: waiting here would be for itself.
+        std::lock_guard<std::mutex> lock(holdings().mutex);
+        const auto found = holdings().byFile.find(key);
+        if (found != holdings().byFile.end() && holdsHere(found->second.sharing)) {
+            ::close(fd);
+            fail(EDEADLK);
+            return;
+        }
+    }
     m_fd = fd;
     if (!take(exclusive)) {
         const int error = errno;
@@ -98,23 +326,19 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         m_failure = "could not lock the folder " + m_folder + ": its disk offers no locks (" + std::strerror(error)
             + ")";
         errno = error;
+        return;
+    }
+    if (m_exclusive) {
+        m_key = key;
+        std::lock_guard<std::mutex> lock(holdings().mutex);
+        countThread(holdings().byFile[key].excluding, std::this_thread::get_id(), 1);
+        holdings().changed.notify_all();
     }
 }
 
 bool FolderLock::take(bool exclusive)
 {
-    struct flock request {};
-    request.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0; // the whole file
-    request.l_pid = 0; // as an open-file-description lock asks
-    int result = 0;
-    do {
-        result = s_lockCall ? s_lockCall(m_folder, exclusive) : -2;
-        if (result < -1)
-            result = ::fcntl(m_fd, F_OFD_SETLKW, &request);
-    } while (result != 0 && errno == EINTR);
+    const int result = lockWaiting(m_fd, exclusive, m_folder, true);
     m_exclusive = exclusive;
     return result == 0;
 }
@@ -123,12 +347,121 @@ FolderLock::~FolderLock()
 {
     if (m_fd < 0)
         return;
+    if (m_exclusive) {
+        // One more write in the lock file's count, before the lock goes: a reader whose count
+        // differs from its last reading knows that a writer was here.
+        if (m_wrote) {
+            const uint64_t next = generationOf(m_fd) + 1;
+            (void)!::pwrite(m_fd, &next, sizeof next, 0);
+        }
+        std::lock_guard<std::mutex> lock(holdings().mutex);
+        countThread(holdings().byFile[m_key].excluding, std::this_thread::get_id(), -1);
+    }
     // Released for the description itself, also where a forked child still holds a copy of it.
-    struct flock release {};
-    release.l_type = F_UNLCK;
-    release.l_whence = SEEK_SET;
-    ::fcntl(m_fd, F_OFD_SETLK, &release);
+    unlockDescription(m_fd);
     ::close(m_fd);
+}
+
+// ---- a reader's shared hold ----------------------------------------------------------------------
+
+FolderLock::NoWait::NoWait() : m_outer(t_noWait)
+{
+    t_noWait = this;
+}
+
+FolderLock::NoWait::~NoWait()
+{
+    t_noWait = m_outer;
+    if (m_outer && m_outer->m_folder.empty())
+        m_outer->m_folder = m_folder;
+}
+
+FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling* settling)
+    : m_thread(std::this_thread::get_id())
+{
+    if (folder.empty())
+        return;
+    wait = wait && !t_noWait;
+    const int fd = openForSharing(folder);
+    if (fd < 0)
+        return; // nothing to lock: read as it stands
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_key = {st.st_dev, st.st_ino};
+    const std::thread::id self = m_thread;
+    Holdings& all = holdings();
+    std::unique_lock<std::mutex> lock(all.mutex);
+    Holding& h = all.byFile[m_key]; // a map's entries stay where they are
+    if (!wait && h.taking && !holdsHere(h.excluding)) {
+        // Another thread of this process waits for the folder: so would this one.
+        lock.unlock();
+        ::close(fd);
+        m_wouldWait = true;
+        if (t_noWait && t_noWait->m_folder.empty())
+            t_noWait->m_folder = folder;
+        return;
+    }
+    all.changed.wait(lock, [&] { return !h.taking || holdsHere(h.excluding); });
+    // Held by this process already, or this thread writes the folder: counted, nothing taken.
+    if (h.fd >= 0 || holdsHere(h.excluding)) {
+        ++h.shared;
+        countThread(h.sharing, self, 1);
+        m_generation = h.generation;
+        m_counted = true;
+        lock.unlock();
+        ::close(fd);
+        return;
+    }
+    h.taking = true;
+    lock.unlock();
+    int result = 0;
+    for (int round = 0;; ++round) {
+        result = lockWaiting(fd, false, folder, wait);
+        if (result != 0 || !settling || round == 3 || !settling->left())
+            break;
+        // What a stopped writer left is settled under its own exclusive locks: this process lets
+        // its shared one go meanwhile, and its other readers wait for the end.
+        unlockDescription(fd);
+        settling->settle();
+    }
+    const int error = errno;
+    const uint64_t generation = result == 0 ? generationOf(fd) : 0;
+    lock.lock();
+    h.taking = false;
+    if (result == 0) {
+        h.fd = fd;
+        h.generation = generation;
+        ++h.shared;
+        countThread(h.sharing, self, 1);
+        m_generation = generation;
+        m_counted = true;
+    }
+    all.changed.notify_all();
+    lock.unlock();
+    if (result != 0) {
+        ::close(fd);
+        m_wouldWait = !wait && error == EWOULDBLOCK;
+        if (m_wouldWait && t_noWait && t_noWait->m_folder.empty())
+            t_noWait->m_folder = folder;
+    }
+}
+
+FolderLock::Shared::~Shared()
+{
+    if (!m_counted)
+        return;
+    // Let go under the registry's lock, so that a new first hold never meets this one's lock.
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    Holding& h = holdings().byFile[m_key];
+    countThread(h.sharing, m_thread, -1);
+    if (--h.shared == 0 && h.fd >= 0) {
+        unlockDescription(h.fd);
+        ::close(h.fd);
+        h.fd = -1;
+    }
 }
 
 } // namespace Velmora

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace Velmora {
 
@@ -37,6 +43,10 @@ public:
     // lock call failed with ENOLCK or EOPNOTSUPP: noLocks()). A reader may read it as it stands.
     bool readOnly() const { return m_readOnly; }
     bool noLocks() const { return m_noLocks; }
+    // For a holder of the exclusive lock that changed rows its folder's readers keep (a pick
+    // write): at the end of the hold the lock file counts one more write, so that a reader's
+    // Shared sees a generation other than the one it last read under.
+    void wrote() { m_wrote = true; }
     // Why no lock is held, "could not lock the folder <folder>: <reason>" ("…: its disk offers
     // no locks (<reason>)" for noLocks()); "" while one is.
     const std::string& failure() const { return m_failure; }
@@ -44,10 +54,25 @@ public:
     // The lock file of every locked folder: hidden, and of no form that a listing takes for data
     // (no suffix of a stored file) or for a temporary file of a run (".<name>.tmp<token>_<n>").
     static constexpr const char* FileName = ".folder.lock";
+    // Makes the folder's lock file where it has none (a new table's folder), so that its readers
+    // and writers meet on it from the start, without a reader adding a file later.
+    static void makeFile(const std::string& folder);
     // Test seam: when set, called in place of the lock call with the folder and whether the lock
     // asked for is exclusive; its result is taken as the call's (0, or -1 with errno set), and a
     // negative result other than -1 lets the real call run.
     static int (*s_lockCall)(const std::string& folder, bool exclusive);
+
+    class Shared;
+    class NoWait;
+
+    // Who holds a folder that a lock waits for, in words ("the pick import into \"Pick_User\" of
+    // run <token> (process <id>)"), "" when nothing says: set by the layer whose writers leave
+    // such a word beside the folder.
+    static std::string (*s_holderOf)(const std::string& folder);
+    // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
+    // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter.
+    static std::function<void(const std::string&)> setWaitNotice(std::function<void(const std::string&)> notice);
+    static constexpr int WaitNoticeAfterMs = 1000;
 
 private:
     bool take(bool exclusive);
@@ -58,6 +83,68 @@ private:
     bool m_exclusive = false;
     bool m_readOnly = false;
     bool m_noLocks = false;
+    bool m_wrote = false;
+    // The lock file's identity while this object holds the exclusive lock (see Shared).
+    std::pair<dev_t, ino_t> m_key{0, 0};
+};
+
+// A reader's hold of a folder against its writers' exclusive lock: a shared lock of the folder's
+// lock file, one per process and folder, counted, so that holds nest (a reading within a
+// reading, threads of one process reading one folder) and a process that holds the folder's
+// exclusive lock reads it without waiting. Only the first hold of the process takes the lock,
+// waiting for a writer of another process (with wait false it gives up at once: wouldWait()),
+// and only it may first settle what a stopped writer left (settle is called with no lock of the
+// process held, while every other hold of the process waits). A folder that cannot be locked (no
+// lock file in a folder this process may not write, a disk without locks) is read without a
+// hold: held() is false then. generation() counts the exclusive holds the folder saw, as its
+// lock file records them (FolderLock::wrote): equal in two holds, no writer that locks wrote
+// between them.
+// A thread that holds a Shared never takes the folder's exclusive lock: FolderLock then refuses
+// at once (EDEADLK) rather than wait for itself.
+class FolderLock::Shared {
+public:
+    struct Settling {
+        std::function<bool()> left;  // whether a stopped writer left something (one look)
+        std::function<void()> settle; // makes the folder whole, under its own locks
+    };
+    explicit Shared(const std::string& folder, bool wait = true, const Settling* settling = nullptr);
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    bool held() const { return m_counted; }
+    bool wouldWait() const { return m_wouldWait; }
+    uint64_t generation() const { return m_generation; }
+
+private:
+    std::pair<dev_t, ino_t> m_key{0, 0};
+    std::thread::id m_thread;
+    uint64_t m_generation = 0;
+    bool m_counted = false;
+    bool m_wouldWait = false;
+};
+
+} // namespace Velmora
+
+namespace Velmora {
+
+// For a thread that must not wait (an interface thread): while one lives on the thread, a
+// Shared taken there that would wait gives up at once, as with wait false, and the scope keeps
+// the first folder that was being written, for the caller to say so and read again later.
+class FolderLock::NoWait {
+public:
+    NoWait();
+    ~NoWait();
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
+
+    bool metWriter() const { return !m_folder.empty(); }
+    const std::string& folder() const { return m_folder; }
+
+private:
+    friend class FolderLock::Shared;
+    NoWait* m_outer = nullptr;
+    std::string m_folder;
 };
 
 } // namespace Velmora

@@ -387,6 +387,36 @@ bool DiskTable::settleJournal()
     return m_refusal.empty();
 }
 
+DiskTable::ReadHold::ReadHold(DiskTable& t, bool wait)
+{
+    // Fixed since the opening: read without the mutex.
+    if (t.m_temporary || t.m_folder.empty() || !t.m_valid || t.m_constructing)
+        return;
+    bool settled = false;
+    std::string refusal;
+    const FolderLock::Shared::Settling settling{
+        [&t] { return PickJournal::leftIn(t.m_folder); },
+        [&] {
+            settled = true;
+            refusal = PickJournal::settleStopped(t.m_folder);
+        }};
+    // A column left out at the opening stays so: its journal cannot be put back from here.
+    m_shared = std::make_unique<FolderLock::Shared>(t.m_folder, wait, t.m_leftOut.empty() ? &settling : nullptr);
+    if (!m_shared->held())
+        return;
+    Lock lock(t.m_mutex);
+    if (settled) {
+        t.m_refusal = refusal;
+        if (!refusal.empty())
+            Errors::printLine("DiskTable: " + refusal);
+        t.m_reloadBuffer = true;
+    } else if (!t.m_bufferDirty && (!t.m_windowHeld || t.m_windowGeneration != m_shared->generation())) {
+        t.m_reloadBuffer = true;
+    }
+}
+
+DiskTable::ReadHold::~ReadHold() = default;
+
 // ================================================================================================
 // Building
 // ================================================================================================
@@ -511,6 +541,9 @@ void DiskTable::saveInfo()
     if (!QuandorFileSystem::singleton().buffer_save_replace(m_fileName_Info, QuandorFileSystem::dataStore_record(m_info),
                                                             false))
         writeFailed(m_fileName_Info, errno);
+    // Born with its lock file: its first reader adds no file to the folder.
+    if (!m_temporary)
+        FolderLock::makeFile(m_folder);
 }
 
 std::string DiskTable::write_failure()
@@ -601,6 +634,11 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
         m_appendCapacity = NoValue;
     }
     if (m_reloadBuffer || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
+        // A window is one state of the rows: none of a write in progress. A thread that may
+        // not wait reads no cell while one goes on.
+        const ReadHold hold(*this);
+        if (hold.wouldWait())
+            return false;
         if (m_bufferDirty)
             saveCurrentBuffer();
         m_currentBufferRow = row;
@@ -621,6 +659,8 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
         }
         ++m_bufferReads;
         m_reloadBuffer = false;
+        m_windowHeld = hold.held();
+        m_windowGeneration = hold.generation();
     }
     return true;
 }
@@ -824,6 +864,9 @@ bool DiskTable::ReadWindow::readDirect(uint64_t offset, size_t length)
 
 bool DiskTable::ReadWindow::fill(int64_t row)
 {
+    const ReadHold hold(m_table);
+    if (hold.wouldWait())
+        return false;
     Lock lock(m_table.m_mutex);
     DiskTable& t = m_table;
     m_heldRows = 0;
@@ -1128,12 +1171,15 @@ void DiskTable::copyRow(const std::shared_ptr<Table>& t, int64_t k, int64_t row,
 void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t>& rows,
                       const std::vector<std::string>& names, bool addCounter, bool includeKilled)
 {
+    const ReadHold hold(*this);
     Lock lock(m_mutex);
     if (!t) {
         Errors::handle("Null table", __LINE__, kSource);
         return;
     }
     t->rows_clear();
+    if (hold.wouldWait())
+        return;
     const std::set<std::string> wanted(names.begin(), names.end());
     std::vector<std::shared_ptr<DiskTable_Column>> taken;
     for (const auto& c : m_columns) {
@@ -1220,6 +1266,9 @@ void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startR
 
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
 {
+    const ReadHold hold(*this);
+    if (hold.wouldWait())
+        return Table::instance(WG::Trace, 0);
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
     return sequentialRun(lock, startRow, count, includeKilled, verbose);
 }
@@ -1333,6 +1382,9 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t
                                               bool verbose)
 {
     // A lookup's run is read in the same hold as the lookup, and decoded after it.
+    const ReadHold hold(*this);
+    if (hold.wouldWait())
+        return Table::instance(WG::Trace, 0);
     std::unique_lock<std::recursive_mutex> lock(m_mutex);
     int64_t first = 0;
     int64_t count = 0;

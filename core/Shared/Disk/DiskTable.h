@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Base/FolderLock.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +38,12 @@ class Table;
 // Such a run's file bytes are read with the lock let go, under the file layer's gate, and kept
 // only when no write of this object reached the file meanwhile (m_fileWrites, counted under the
 // lock); otherwise they are read again with the lock held.
+//
+// A lasting table's rows are read under a ReadHold: the shared hold of the table folder's lock
+// against a pick write's exclusive one (FolderLock::Shared), so that no reading meets a write in
+// progress. Each reading here takes one for the whole of it (a transfer, a gather's picks, a
+// window's fill), before the table's mutex, and whatever reads on through several calls (an
+// iteration of every row) may hold one throughout: the holds nest.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -177,6 +185,28 @@ public:
         std::shared_ptr<Buffer> m_fileBuffer;
     };
 
+    // A reading's hold (see the class comment): waits while another process writes the table
+    // (saying after a second what for), or with wait false gives up at once (wouldWait()). The
+    // first hold of the process first settles what a stopped pick write left, and drops the
+    // table's own window when a writer may have been there since it was read (unless it holds
+    // unsaved cells). A temporary table, one being built, and a folder that cannot be locked are
+    // read without one. On a thread with a FolderLock::NoWait a reading that would wait reads
+    // nothing: an empty table, no picks laid, cells of the no-value marker.
+    class ReadHold {
+    public:
+        explicit ReadHold(DiskTable& table, bool wait = true);
+        ~ReadHold();
+        ReadHold(const ReadHold&) = delete;
+        ReadHold& operator=(const ReadHold&) = delete;
+
+        bool held() const { return m_shared && m_shared->held(); }
+        bool wouldWait() const { return m_shared && m_shared->wouldWait(); }
+        uint64_t generation() const { return m_shared ? m_shared->generation() : 0; }
+
+    private:
+        std::unique_ptr<FolderLock::Shared> m_shared;
+    };
+
     static constexpr int32_t NoValue = -9999;
     static constexpr int64_t WindowRows = 10000;
     static constexpr int64_t NoBufferRow = -10000000;
@@ -212,6 +242,9 @@ public:
     bool m_bufferDirty = false;
     bool m_reloadBuffer = false;
     bool m_bufferFailed = false; // the last window read failed: its bytes are zeros, never written back
+    // Whether the window was read under a hold, and the folder's count of writers' holds then.
+    bool m_windowHeld = false;
+    uint64_t m_windowGeneration = 0;
     std::shared_ptr<Buffer> m_appendBuffer;
     int64_t m_appendCapacity = NoValue;
     std::string m_fileName_LookupShot;

@@ -59,10 +59,13 @@ bool Iterator_DiskTable::next()
     m_percent = 0;
     if (!m_valid)
         return false;
+    if (!m_hold)
+        m_hold = std::make_unique<DiskTable::ReadHold>(*m_diskTable);
     do {
         ++m_row;
         if (m_row >= m_rows) {
             m_percent = 100;
+            m_hold.reset();
             return false;
         }
         checkStuff();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Disk/DiskTable.h"
 #include "Shared/Tables/Iterator_ShotStation.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ class Table;
 // Walks the rows of a disk table whose "ShotRow" and "StationRow" columns hold rows of the shot
 // and station tables, joins each row with its shot and station geometry and hands the accepted
 // rows to the caller through public members. Filters: pick, branch, offset range, polygons.
+// A walk holds the table (DiskTable::ReadHold) from its first row to its end (or the iterator's),
+// so that every row it gives comes from one state of the table, none of a write in progress.
 class Iterator_DiskTable : public Iterator_ShotStation {
 public:
     Iterator_DiskTable(std::shared_ptr<Table> shotTable, std::shared_ptr<Table> stationTable,
@@ -64,6 +67,9 @@ protected:
 
     std::string m_shotKey;
     std::string m_stationKey;
+
+private:
+    std::unique_ptr<DiskTable::ReadHold> m_hold;
 };
 
 } // namespace Velmora

@@ -651,18 +651,96 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
             return {damaged(path, damage), {}, {}};
         if (now.token != e.token || now.write != e.write)
             continue;
-        return readOnly != 0 ? readAsSettled(now, folder, readOnly) : settleWrite(now, folder, true);
+        if (readOnly != 0)
+            return readAsSettled(now, folder, readOnly);
+        for (const auto& lock : locks)
+            lock->wrote();
+        return settleWrite(now, folder, true);
     }
     return {"The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
-            "back: open it again",
-            {},
-            {}};
+            "back: open it again", {}, {}};
+}
+
+std::string PickJournal::settleStopped(const std::string& folder)
+{
+    const std::string path = journalOf(folder);
+    for (int round = 0; round < 3; ++round) {
+        if (!present(path))
+            return {};
+        Entry e;
+        std::string damage;
+        if (!read(path, e, &damage))
+            return present(path) ? damaged(path, damage) : std::string();
+        if (e.write.empty() && QuandorFileSystem::run_tokenRuns(e.token, folder))
+            return {};
+        const Members m{folder, e.table.folder};
+        std::set<std::string> lockNeeded{folder};
+        for (const std::string& f : e.folders)
+            if (present(m.actual(f)))
+                lockNeeded.insert(m.actual(f));
+        Locks locks;
+        int readOnly = 0;
+        const std::string why = lockAll(lockNeeded, locks, readOnly);
+        if (!why.empty())
+            return why;
+        // Nothing can be put back here: the opening already read the table as settling would
+        // leave it, or left the column in doubt out.
+        if (readOnly != 0)
+            return {};
+        // Under these locks no writer of this layout writes: what lies here now is a stopped one's.
+        Entry now;
+        if (!present(path))
+            return {};
+        if (!read(path, now, &damage))
+            return damaged(path, damage);
+        if (now.token != e.token || now.write != e.write)
+            continue;
+        for (const auto& lock : locks)
+            lock->wrote();
+        return settleWrite(now, folder, true).refusal;
+    }
+    return "The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
+           "back: open it again";
 }
 
 bool PickJournal::leftIn(const std::string& folder)
 {
     return present(journalOf(folder));
 }
+
+std::string PickJournal::writerOf(const std::string& folder)
+{
+    const std::string path = journalOf(folder);
+    constexpr uint64_t HeadBytes = 4096;
+    const uint64_t length = present(path) ? std::min<uint64_t>(files().file_length(path), HeadBytes) : 0;
+    auto b = length >= 8 ? Buffer::instance(length) : nullptr;
+    if (!b || !files().buffer_read_fill_buffer(path, 0, length, b, false))
+        return {};
+    Cursor c{*b};
+    std::string token, column;
+    const int64_t magic = headOf(c, token);
+    if (magic == 0 || !c.ok)
+        return {};
+    if (magic == JournalMagic) {
+        c.text(); // the write
+        const int64_t count = c.int64();
+        for (int64_t k = 0; k < count && c.ok; ++k)
+            c.text();
+        c.text(); // the table's folder as the writer named it
+        column = c.text();
+    } else {
+        for (int k = 0; k < 3; ++k)
+            c.int64();
+        column = c.text();
+    }
+    const std::string run = "run " + token + " (process " + processOf(token) + ")";
+    return c.ok && !column.empty() ? "the pick import into \"" + column + "\" of " + run : "the pick import of " + run;
+}
+
+namespace {
+// Whoever waits for a trace table's lock hears which import holds it.
+[[maybe_unused]] const bool s_holderNamed = (FolderLock::s_holderOf = &PickJournal::writerOf, true);
+} // namespace
 
 size_t PickJournal::notesMade()
 {
@@ -751,6 +829,8 @@ std::string PickJournal::Writing::settleLeftovers()
             if (!held.count(m.actual(f)) && present(m.actual(f)))
                 return "A stopped pick import into " + folder + " also wrote " + m.actual(f) +
                        ", which this import does not write (opening the merge again puts its picks back)";
+        for (const auto& lock : m_locks)
+            lock->wrote();
         const std::string why = settleWrite(e, folder, false).refusal;
         if (!why.empty())
             return why;
@@ -789,6 +869,9 @@ std::string PickJournal::Writing::begin()
 std::string PickJournal::Writing::write(size_t i, int64_t& cells, int64_t& kept,
                                         const std::function<void(int64_t)>& afterRun)
 {
+    // Readers of these tables read their rows afresh after this write.
+    for (const auto& lock : m_locks)
+        lock->wrote();
     Progress p;
     const bool written = writeCells(m_tables[i], false, m_tables[i].changes.size(), p, afterRun);
     const int error = errno;

@@ -79,8 +79,17 @@ public:
     // when nothing is left, when the write's run still runs or once it is settled; else why the
     // table cannot be opened, or which column it opens without (the journal then stays).
     static Settled settle(const std::string& folder);
+    // settle for a reader that has just held the table's lock shared, so that no writer holds it:
+    // a journal of this layout, found again under the write's own locks, is a stopped writer's
+    // even while its process still shows (killed, not yet reaped), and is settled; only an
+    // earlier version's writer, which takes no lock, is judged by its run.
+    static std::string settleStopped(const std::string& folder);
     // Whether a journal lies in the table folder (one look at the folder, nothing read).
     static bool leftIn(const std::string& folder);
+    // The write whose journal lies in the table folder, in words for whoever waits for it ("the
+    // pick import into \"Pick_User\" of run <token> (process <id>)"), from the journal's first
+    // bytes; "" when none lies there. FolderLock's waits name their folder's holder through it.
+    static std::string writerOf(const std::string& folder);
 
     // What settling did, in words for a job's comments: every settlement of this process adds
     // one line per table; a job reads those made since it began.

@@ -10,6 +10,7 @@
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/PickExport_XYP_Job.h"
 #include "Job/PickImportReader.h"
+#include "Job/PickImport_XYP_Job.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -28,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -271,4 +276,59 @@ TEST(PickImportReaders, AKilledImportThatCannotBePutBackIsRefusedWithTheReason)
         EXPECT_TRUE(r.read() == r.before);
     }
     EXPECT_FALSE(fs::exists(journal));
+}
+
+// An import stopped (SIGSTOP) after it wrote every cell of the table, before its commit point:
+// the delay-time analysis started then waits, says after a second what it waits for (the table,
+// and the import that writes it), and once the import is killed solves the model of the old
+// picks, the table's picks put back as they were.
+TEST(PickImportReaders, AnAnalysisMeetingAStoppedImportSaysItWaitsThenReadsTheOldPicksOnceItIsKilled)
+{
+    EventReader events;
+    KilledImportLine line;
+    ASSERT_TRUE(line.f.ok()) << line.f.built.out;
+    ASSERT_FALSE(line.readers.empty());
+    const std::string before = line.readers[0].before;
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+            if (step == "written")
+                side.sayAndStay('s');
+        };
+        PickImport_XYP_Job job(true);
+        job.execute(pickImportOptions(line.f.mergeName, line.f.root, line.file));
+        return 0;
+    });
+    ASSERT_EQ(writer.next(), 's');
+    ASSERT_EQ(::kill(writer.pid(), SIGSTOP), 0);
+    AnalysisJob job;
+    std::atomic<bool> done{false};
+    std::string result;
+    std::thread analysis([&] {
+        capture([&] {
+            job.execute(line.f.options());
+            result = job.status_Get("Result");
+        });
+        done = true;
+    });
+    std::string notice;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !done && notice.empty() && std::chrono::steady_clock::now() < end;) {
+        for (const std::string& c : job.status_CommentsNoWait())
+            if (c.rfind("Waiting to read ", 0) == 0)
+                notice = c;
+        if (notice.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool waitedFirst = !done;
+    writer.kill();
+    analysis.join();
+    EXPECT_TRUE(waitedFirst) << "the analysis ended while the import stood stopped";
+    EXPECT_EQ(notice.rfind("Waiting to read " + line.table + ": the pick import into \"Pick_User\" of run ", 0), 0u)
+        << notice;
+    EXPECT_NE(notice.find("(process " + std::to_string(writer.pid()) + ") is writing it"), std::string::npos) << notice;
+    EXPECT_EQ(result, "Success");
+    EXPECT_TRUE(modelColumns(line.f.modelPath()) == before) << "the model is not the one of the old picks";
+    putBack(line.f.modelPath(), line.modelStart);
+    EXPECT_TRUE(storedPicks(line.table, line.bytesPerRow, line.pickOffset) == line.oldPicks);
+    EXPECT_FALSE(fs::exists(line.table + "/" + PickImportReader::JournalName));
 }

@@ -8,6 +8,7 @@
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/PickJournal.h"
@@ -346,11 +347,11 @@ std::vector<float> expectedPicks(int shots, int traces, double (*pick)(int, int)
 
 } // namespace
 
-// Two imports of one dataset started together, each in a process of its own: the second matches
-// its file and then waits for the first to leave the table. The first killed part way through
-// its writing: the second puts its picks back and writes its own, the column all of the second's.
-// The first run to its end: the second finds the column changed since it read it and refuses, the
-// column all of the first's. The second never reaches its journal while the first writes.
+// Two imports of one dataset started together, each in a process of its own: the second reads
+// the table only once the first has left it, and says while it waits what for. The first killed
+// part way through its writing: the second puts its picks back and writes its own. The first run
+// to its end: the second reads the first's picks and writes its own over them. Either way the
+// column is all of the second's, and the second reads nothing while the first writes.
 TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
 {
     for (const bool killFirst : {true, false}) {
@@ -376,6 +377,8 @@ TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
         });
         ASSERT_EQ(first.next(), 'J');
         SteppedChild second([&](const SteppedChild::Side& side) {
+            // Heard besides the job's own comments.
+            FolderLock::setWaitNotice([&](const std::string&) { side.say('w'); });
             PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
                 if (step == "matched")
                     side.say('M');
@@ -385,8 +388,8 @@ TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
             importAndSay(side, f.root, f.root + "/second.txt");
             return 0;
         });
-        // Read and matched while the first holds the table, its journal saved, no cell written.
-        ASSERT_EQ(second.next(), 'M');
+        // It waits for the first, which holds the table with its journal saved, no cell written.
+        ASSERT_EQ(second.next(), 'w');
         first.tell();
         ASSERT_EQ(first.next(), 'W');
         EXPECT_FALSE(second.hasSaid()) << "the second import went on while the first wrote";
@@ -398,25 +401,25 @@ TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
             EXPECT_TRUE(has(said, "Picks written: 12000 into \"Pick_User\""));
             EXPECT_EQ(first.wait(), 0);
         }
+        ASSERT_EQ(second.next(), 'M');
         ASSERT_EQ(second.next(), 'j');
         const std::string result = second.nextLine();
         const auto said = heardComments(second);
         EXPECT_EQ(second.wait(), 0);
+        EXPECT_EQ(result, "Success");
+        const std::string waiting = "Waiting to read " + table + ": the pick import into \"Pick_User\" of run ";
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& c) {
+            return c.rfind(waiting, 0) == 0 &&
+                   c.find("(process " + std::to_string(first.pid()) + ") is writing it") != std::string::npos;
+        })) << waiting;
         if (killFirst) {
-            EXPECT_EQ(result, "Success");
             EXPECT_TRUE(has(said, "A pick import into \"Pick_User\" of " + table + " (process " +
                                       std::to_string(first.pid()) + ") was stopped before it finished: the " +
                                       std::to_string(PickImportReader::WriteRows) +
                                       " picks it had written were put back as they were"));
-            EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, secondPick));
-        } else {
-            EXPECT_EQ(result, "Failed");
-            ASSERT_FALSE(said.empty());
-            EXPECT_EQ(said.back(), "The pick column \"Pick_User\" of " + f.root +
-                                       "/Datasets/A changed while the file was matched (another window or job saved "
-                                       "picks into it): no pick was changed; run the import again");
-            EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, firstPick));
         }
+        EXPECT_TRUE(has(said, "Picks written: 12000 into \"Pick_User\""));
+        EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, secondPick));
         EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
     }
 }

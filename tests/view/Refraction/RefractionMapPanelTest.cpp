@@ -5,6 +5,8 @@
 #include "RefractionTestSupport.h"
 
 #include "Mouse.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Graphics/LineDragUIH.h"
@@ -21,21 +23,27 @@
 #include "Graphics/MouseMoveUIH.h"
 #include "Project/IPC_Controller.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+
+#include <poll.h>
 #include <sstream>
 
 using namespace Velmora;
@@ -394,4 +402,50 @@ TEST(RefractionMapPanel, ModelGivenByTheWindowIsDrawnAndGeometryReloadsOnItsMerg
     EXPECT_EQ(countLines(out.out, "RefractionMapWidget::ipc_mergeGeometryUpdated"), 1);
     capture([&] { w.setModel(nullptr); });
     EXPECT_EQ(w.m_shotsPR->m_table, p.merge->geometry_Shot());
+}
+
+// While a pick import writes a trace table of the merge (its write phase holds the table
+// folder's lock, here a child process holding it), the panel's gather read does not wait on the
+// interface thread: it shows no gather, says that the picks are being written, and reads the
+// gather once the write has ended.
+TEST(RefractionMapPanel, AGatherReadDuringAPickWriteSaysSoAndReadsOnceItHasEnded)
+{
+    Panel p;
+    ASSERT_TRUE(p.f.ok());
+    auto& w = *p.w;
+    w.setLoadGather(true, false);
+    std::string table;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(p.f.root))
+        if (e.is_directory() && e.path().filename() == "TraceTable")
+            table = e.path().string();
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        const FolderLock lock(table);
+        side.say(lock.locked() ? 'L' : 'n');
+        // Held until the test says so, or until a reader waits for it: a panel that waited on
+        // its thread would otherwise never return.
+        pollfd word{side.hearFd, POLLIN, 0};
+        bool waited = false;
+        while (::poll(&word, 1, 1) == 0 && !waited)
+            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
+                waited = waited || l.waiting;
+        return waited ? 3 : 0;
+    });
+    ASSERT_EQ(writer.next(), 'L');
+    QSignalSpy clicked(&w, &RefractionMapWidget::mapClicked);
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w.moveToID(1000); });
+    const auto stall = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(stall, std::chrono::milliseconds(200));
+    EXPECT_EQ(w.m_gather->traceCount(), 0);
+    EXPECT_TRUE(w.pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w.pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the panel waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return w.m_gather->traceCount() > 0; }, 60000); });
+    EXPECT_TRUE(read);
+    EXPECT_EQ(w.m_gather->traceCount(), RefractionFixture::StationCount);
+    EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
+    EXPECT_GE(clicked.count(), 2);
 }

@@ -17,6 +17,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -412,4 +416,130 @@ TEST(FolderLock, TheLockFileTakesTheFoldersWritePermissions)
         ::chmod(folder.c_str(), 0755);
     }
     ::umask(mask);
+}
+
+// A reader's shared holds, nested in one process (an outer and an inner one, another thread's):
+// one shared lock of the lock file stands for all of them, a writer of another process waits for
+// it, and gets the folder only once the last of them has ended.
+TEST(FolderLock, SharedHoldsNestInAProcessAndKeepAnotherProcessesWriterOutUntilTheLastEnds)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    auto outer = std::make_unique<FolderLock::Shared>(folder);
+    ASSERT_TRUE(outer->held());
+    std::unique_ptr<FolderLock::Shared> inner;
+    std::thread([&] { inner = std::make_unique<FolderLock::Shared>(folder); }).join();
+    ASSERT_TRUE(inner->held());
+    const auto held = locksOn(lockFile(folder));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].kind, "OFDLCK");
+    EXPECT_EQ(held[0].access, "READ");
+    ProcessHolder writer(folder);
+    ASSERT_TRUE(waitForLockWaiter(lockFile(folder))) << "the writer never waited for the readers";
+    outer.reset();
+    EXPECT_FALSE(writer.holds()) << "the writer got the folder while a reading still held it";
+    ASSERT_TRUE(waitForLockWaiter(lockFile(folder)));
+    inner.reset();
+    EXPECT_TRUE(writer.finish());
+}
+
+// A thread that holds the folder's exclusive lock reads it at once (a writer reads its own
+// tables); another thread of the process that may not wait gives up at once; and a thread that
+// reads is refused the exclusive lock at once rather than wait for itself.
+TEST(FolderLock, AWriterReadsItsOwnFolderAndAReaderIsNeverLeftWaitingForItself)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    {
+        FolderLock writing(folder);
+        ASSERT_TRUE(writing.exclusive());
+        const FolderLock::Shared own(folder);
+        EXPECT_TRUE(own.held());
+        bool gaveUp = false, held = true;
+        std::thread([&] {
+            const FolderLock::Shared other(folder, false);
+            gaveUp = other.wouldWait();
+            held = other.held();
+        }).join();
+        EXPECT_TRUE(gaveUp);
+        EXPECT_FALSE(held);
+        std::string metWriter;
+        std::thread([&] {
+            const FolderLock::NoWait noWait;
+            const FolderLock::Shared other(folder);
+            metWriter = noWait.folder();
+        }).join();
+        EXPECT_EQ(metWriter, folder);
+    }
+    const FolderLock::Shared reading(folder);
+    ASSERT_TRUE(reading.held());
+    const FolderLock writing(folder);
+    EXPECT_FALSE(writing.locked());
+    EXPECT_EQ(writing.failure(), "could not lock the folder " + folder + ": " + std::strerror(EDEADLK));
+}
+
+// A reading that meets a writer of another process says, once, after a second, what it waits
+// for, and then reads once the writer has gone; a writer's end that wrote counts in the lock
+// file, so that the next reading knows its rows may have changed.
+TEST(FolderLock, AReaderThatMustWaitSaysWhatFor)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    int go[2], said[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(said), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        {
+            FolderLock lock(folder);
+            lock.wrote();
+            const char c = lock.locked() ? 'L' : 'F';
+            (void)!::write(said[1], &c, 1);
+            char word = 0;
+            (void)!::read(go[0], &word, 1);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(said[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    uint64_t before = 0;
+    {
+        std::mutex m;
+        std::condition_variable heard;
+        std::vector<std::string> notices;
+        auto previous = FolderLock::setWaitNotice([&](const std::string& text) {
+            std::lock_guard<std::mutex> lock(m);
+            notices.push_back(text);
+            heard.notify_all();
+        });
+        std::atomic<bool> read{false};
+        std::thread reader([&] {
+            capture([&] {
+                const FolderLock::Shared hold(folder);
+                read = hold.held();
+                before = hold.generation();
+            });
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            ASSERT_TRUE(heard.wait_for(lock, std::chrono::minutes(2), [&] { return !notices.empty(); }));
+        }
+        EXPECT_FALSE(read) << "the reader read while the writer held the folder";
+        (void)!::write(go[1], "g", 1);
+        reader.join();
+        FolderLock::setWaitNotice(previous);
+        EXPECT_TRUE(read);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], "Waiting to read " + folder + ": another run is writing it");
+    }
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(before, 1u);
+    {
+        FolderLock unwritten(folder);
+    }
+    EXPECT_EQ(FolderLock::Shared(folder).generation(), 1u) << "a holder that wrote nothing counted";
+    for (int fd : {go[0], go[1], said[0], said[1]})
+        ::close(fd);
 }

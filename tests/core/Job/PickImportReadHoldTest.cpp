@@ -1,0 +1,186 @@
+// A reader never reads a pick column while an import writes it: the picker's gather read started
+// at each step of a live import's write phase (the import in a child process, held at the step
+// through its step seam) waits for the write to end, and gives the picks of before the import or
+// those of after it, never some of each. The reader's wait is seen in the kernel's list of locks,
+// never guessed from a time.
+
+#include "Gather/Gather.h"
+#include "Job/PickImportReader.h"
+#include "Job/PickImport_XYP_Job.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Tables/Table.h"
+
+#include "Capture.h"
+#include "FileContents.h"
+#include "JobMergeFixture.h"
+#include "JobRunHere.h"
+#include "LockWaiters.h"
+#include "StoppedPickImport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// A line for every trace of a JobMerge of `shots` shots of `traces` traces (see JobMergeFixture.h),
+// its pick base + 10 s + i.
+std::string everyTrace(int shots, int traces, double base)
+{
+    std::string text;
+    char l[128];
+    for (int s = 0; s < shots; ++s)
+        for (int i = 0; i < traces; ++i) {
+            std::snprintf(l, sizeof l, "%.1f,200,%.1f,10,%.4f\n", 100.0 + 200.0 * s, 30.0 * (1 + s + i),
+                          base + 10.0 * s + i + 0.25);
+            text += l;
+        }
+    return text;
+}
+
+// Every pick of every shot gather, read as the picker reads them, one gather a line.
+std::string gatherPicks(Program_Merge& merge)
+{
+    std::string text;
+    auto shots = merge.geometry_Shot();
+    const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+    for (size_t r = 0; r < shots->row_count(); ++r) {
+        auto g = Gather::instance();
+        merge.gather(g, long(shots->getInt64(r, id)), true, "Shot");
+        char pick[32];
+        for (int t = 0; t < g->traceCount(); ++t) {
+            std::snprintf(pick, sizeof pick, "%.2f ", g->headerDouble(t, "Trace", "Pick_User"));
+            text += pick;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+struct Moment {
+    const char* step;
+    int64_t rows; // for "written": the rows of the table done; -1 for any
+};
+
+} // namespace
+
+TEST(PickImportReadHold, GatherReadsStartedAcrossAnImportsWriteGiveTheOldOrTheNewPicks)
+{
+    // 12,000 traces: more than one run of written rows, so that a write can stand half done.
+    JobMerge f(120, 100, 1, nullptr, 1, true);
+    const std::string table = f.root + "/Datasets/A/TraceTable";
+    const std::string lockFile = table + "/" + FolderLock::FileName;
+    const std::string files[2] = {f.root + "/first.txt", f.root + "/second.txt"};
+    writeText(files[0], everyTrace(120, 100, 300));
+    writeText(files[1], everyTrace(120, 100, 700));
+    // The merge a window keeps open throughout.
+    auto merge = f.open();
+    ASSERT_TRUE(merge);
+    std::string whole[2];
+    for (int k : {0, 1}) {
+        ASSERT_EQ(runHere<PickImport_XYP_Job>(pickImportOptions("M", f.root, files[k])).result, "Success");
+        capture([&] { whole[k] = gatherPicks(*merge); });
+    }
+    ASSERT_NE(whole[0], whole[1]);
+    ASSERT_GT(whole[0].size(), 12000u * 4);
+
+    const Moment moments[] = {{"journal", -1}, {"written", PickImportReader::WriteRows}, {"written", 12000},
+                              {"committed", -1}, {"dropped", -1}};
+    int mixed = 0, waited = 0, readings = 0;
+    int standing = 1; // the picks of files[1] stand now
+    for (int round = 0; round < 4; ++round)
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(std::string(m.step) + " " + std::to_string(m.rows) + ", round " + std::to_string(round));
+            const int importing = 1 - standing;
+            SteppedChild writer([&](const SteppedChild::Side& side) {
+                bool met = false;
+                PickImportReader::s_stepHook = [&](const std::string& step, int64_t rows) {
+                    if (!met && step == m.step && (m.rows < 0 || rows == m.rows)) {
+                        met = true;
+                        side.say('s');
+                        side.hear();
+                    }
+                };
+                PickImport_XYP_Job job(true);
+                job.execute(pickImportOptions("M", f.root, files[importing]));
+                return job.status_Get("Result") == "Success" ? 0 : 1;
+            });
+            ASSERT_EQ(writer.next(), 's');
+            // The reader starts while the writer stands at its step.
+            std::atomic<bool> done{false};
+            std::string read;
+            std::thread reader([&] {
+                capture([&] { read = gatherPicks(*merge); });
+                done = true;
+            });
+            // It ends at once (it did not wait), or the kernel lists its request as waiting.
+            bool waits = false;
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                 !done && !waits && std::chrono::steady_clock::now() < end;) {
+                for (const LockLine& l : locksOn(lockFile))
+                    waits = waits || l.waiting;
+                if (!waits)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writer.tell();
+            EXPECT_EQ(writer.wait(), 0);
+            reader.join();
+            ++readings;
+            waited += waits ? 1 : 0;
+            const bool asBefore = read == whole[standing], asAfter = read == whole[importing];
+            mixed += asBefore || asAfter ? 0 : 1;
+            EXPECT_TRUE(asBefore || asAfter) << "a gather read gave picks of before and of after the import";
+            standing = importing;
+        }
+    std::printf("gather reads across a live import's write: %d of %d mixed, %d waited\n", mixed, readings, waited);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(waited, readings) << "every step of the write phase holds the table";
+}
+
+// A reading of the whole merge over many calls (an export gather by gather, an analysis's
+// extraction) holds every dataset's table from its start to its end: an import that comes
+// meanwhile waits, in the kernel, for the last of them, and then writes all of its picks.
+TEST(PickImportReadHold, AWholeMergeReadingKeepsAnImportOutOfEveryTableUntilItEnds)
+{
+    JobMerge f(20, 10, 1, nullptr, 2, true);
+    const std::string tables[2] = {f.root + "/Datasets/A/TraceTable", f.root + "/Datasets/B/TraceTable"};
+    const std::string file = f.root + "/picks.txt";
+    writeText(file, everyTrace(40, 10, 300));
+    auto merge = f.open();
+    ASSERT_TRUE(merge);
+    std::string before;
+    capture([&] { before = gatherPicks(*merge); });
+    auto held = merge->traceTables_hold();
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+            if (step == "journal")
+                side.say('j');
+        };
+        PickImport_XYP_Job job(true);
+        job.execute(pickImportOptions("M", f.root, file));
+        return job.status_Get("Result") == "Success" ? 0 : 1;
+    });
+    // The first table in the order of their folders is the one it waits for.
+    ASSERT_TRUE(waitForLockWaiter(tables[0] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
+    std::string during;
+    capture([&] { during = gatherPicks(*merge); });
+    EXPECT_FALSE(writer.hasSaid()) << "the import wrote while the merge was read";
+    EXPECT_EQ(during, before);
+    held.reset();
+    EXPECT_EQ(writer.next(), 'j');
+    EXPECT_EQ(writer.wait(), 0);
+    std::string after;
+    capture([&] { after = gatherPicks(*merge); });
+    EXPECT_NE(after, before);
+}
