@@ -542,7 +542,6 @@ TEST(PickJournal, AJournalShownEndedByItsOwnUsersRecordIsSettledByAnotherUsersOp
         struct stat journal {};
         ASSERT_EQ(::lstat(journalOf(folder).c_str(), &journal), 0);
         EXPECT_EQ(journal.st_uid == OtherUserId, c.theirImport);
-        std::fflush(nullptr);
         if (c.theirImport) {
             bool valid = false;
             EXPECT_EQ(openTable(folder, &valid), "");
