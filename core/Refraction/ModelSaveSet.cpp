@@ -4,6 +4,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
@@ -332,11 +333,11 @@ void ModelSaveSet::removeDeadStaging(const std::string& model)
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        // Only a set whose run is gone: a live one (this process's too) is still being written. A
-        // run of another machine or container is gone only where its record under the data root
-        // shows it.
+        // Only a set of this user's whose run is gone: a live one (this process's too) is still
+        // being written. A run of another machine or container is gone only where its own user's
+        // record under the data root shows it; another user's set is left to that user's openings.
         const std::string token = QuandorFileSystem::temporary_token(name);
-        if (token.empty() || QuandorFileSystem::run_tokenRuns(token, model))
+        if (!RunLeftovers::removable(it->path().string(), token, model))
             continue;
         std::error_code ignored;
         std::filesystem::remove_all(it->path(), ignored);

@@ -53,14 +53,15 @@ public:
 
     // What every reader of a model's files does first (the model's opening, and every reader
     // that does not open the model): a committed set is moved into place, or waited for while
-    // another process moves it, and the staging folders of runs that ended are removed. The
-    // folder's lock is returned held, for the caller to keep while it reads; null for a missing
-    // folder. Null as well, with refusal set to why, when the lock cannot be taken or a committed
-    // set cannot be finished (a full disk, a folder this process may not write): the model is
-    // then not to be read, as it would read half new. A folder this process may not write, or on
-    // a disk that offers no locks, is otherwise read as it stands (under the lock shared, where
-    // the folder has a lock file and its disk locks). A caller that goes on to write the folder
-    // asks with Use::Change: without the exclusive lock it is refused, whatever the reason.
+    // another process moves it, and this user's staging folders of runs that ended are removed
+    // (another user's are that user's to remove: RunLeftovers::removable). The folder's lock is
+    // returned held, for the caller to keep while it reads; null for a missing folder. Null as
+    // well, with refusal set to why, when the lock cannot be taken or a committed set cannot be
+    // finished (a full disk, a folder this process may not write): the model is then not to be
+    // read, as it would read half new. A folder this process may not write, or on a disk that
+    // offers no locks, is otherwise read as it stands (under the lock shared, where the folder has
+    // a lock file and its disk locks). A caller that goes on to write the folder asks with
+    // Use::Change: without the exclusive lock it is refused, whatever the reason.
     static std::unique_ptr<FolderLock> settle(const std::string& modelFolder, std::string& refusal,
                                               FolderLock::Use use = FolderLock::Use::Read);
 
@@ -81,6 +82,7 @@ private:
     // skipped, so that a move cut short can be run again.
     static bool complete(const std::string& model, const std::string& committed, const TableFiles& tables,
                          ModelSaveSet* counter, std::string& reason);
+    // This user's staging folders in model whose runs ended.
     static void removeDeadStaging(const std::string& model);
     // Keeps in the staging folder the room the catalogue writes after the switch take; "" when
     // it is kept, else why not (the set is then refused).

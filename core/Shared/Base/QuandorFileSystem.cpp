@@ -1440,7 +1440,8 @@ void QuandorFileSystem::run_noteFolder(const std::string& folder)
     RunRecord::note(folder);
 }
 
-bool QuandorFileSystem::run_tokenRuns(const std::string& token, const std::string& near, bool ownRecordsOnly)
+bool QuandorFileSystem::run_tokenRuns(const std::string& token, const std::string& near,
+                                      RunRecord::RecordsOf trusted)
 {
     RunPlace theirs;
     if (!placeOf(token, theirs))
@@ -1449,7 +1450,7 @@ bool QuandorFileSystem::run_tokenRuns(const std::string& token, const std::strin
     // Whether the run's record, where near shows it, is locked, free, or not to be found.
     const auto record = [&] {
         const std::string keeper = near.empty() ? std::string() : RunRecord::keeperAbove(near);
-        return keeper.empty() ? RunRecord::Lock::Missing : RunRecord::probe(keeper, token, ownRecordsOnly);
+        return keeper.empty() ? RunRecord::Lock::Missing : RunRecord::probe(keeper, token, trusted);
     };
     const bool bothBootsKnown = known(here.boot) && known(theirs.boot);
     if (bothBootsKnown && theirs.boot == here.boot) {

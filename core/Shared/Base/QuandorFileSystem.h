@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Base/RunRecord.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -231,10 +233,11 @@ public:
     //   unless it is shown dead: its run record (see run_noteFolder), in the nearest folder at or
     //   above near that keeps run records, is there and no process holds its lock. Without near,
     //   or without a record, such a run is taken as running.
-    // Text that is not a token this layer made is taken as running. With ownRecordsOnly a record
-    // of another user shows nothing (the clean-up, which removes only its own user's names).
+    // Text that is not a token this layer made is taken as running. Only records that trusted
+    // trusts show anything: a record of another user is as one whose lock cannot be asked
+    // (RunLeftovers::mayRun, which every judge of what a run left asks, trusts only the owner's).
     static bool run_tokenRuns(const std::string& token, const std::string& near = std::string(),
-                              bool ownRecordsOnly = false);
+                              RunRecord::RecordsOf trusted = RunRecord::RecordsOf());
     // Records, once per folder and process, that this run makes names carrying its token in
     // folder: a line in the run's record "<records>/<token>.run", where <records> is the folder
     // RunRecordsFolder of the nearest folder at or above folder that has one (a data root after

@@ -29,11 +29,10 @@ QuandorFileSystem& qfs()
     return QuandorFileSystem::singleton();
 }
 
-// Whether the run of a token no longer runs, judged, where a record must show it, by this user's
-// records only.
+// Whether the run of a token of this user's no longer runs.
 bool runEnded(const std::string& token, const fsys::path& root)
 {
-    return !token.empty() && !QuandorFileSystem::run_tokenRuns(token, root.string(), true);
+    return !token.empty() && !RunLeftovers::mayRun(token, root.string(), ::geteuid());
 }
 
 // Whether the entry itself (a link as a link) belongs to this user.
@@ -210,7 +209,7 @@ void removeScratch(const fsys::path& root, RunLeftovers::Removed& removed)
     fsys::directory_iterator it(scratch, ec);
     for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
         const std::string token = RunLeftovers::scratchToken(it->path().filename().string());
-        if (runEnded(token, root) && oursAt(it->path()))
+        if (RunLeftovers::removable(it->path().string(), token, root.string()))
             dead.push_back(it->path());
     }
     for (const auto& folder : dead) {
@@ -240,7 +239,7 @@ void removeWalked(const fsys::path& root, RunLeftovers::Removed& removed)
             continue;
         }
         const std::string token = QuandorFileSystem::temporary_token(path.filename().string());
-        if (!runEnded(token, root) || !oursAt(path))
+        if (!RunLeftovers::removable(path.string(), token, root.string()))
             continue;
         dead.push_back(path);
         if (folder)
@@ -292,7 +291,9 @@ void removeRecorded(const fsys::path& root, RunLeftovers::Removed& removed)
             fsys::directory_iterator entry(folder, listError);
             for (; !listError && entry != fsys::directory_iterator(); entry.increment(listError)) {
                 const std::string other = QuandorFileSystem::temporary_token(entry->path().filename().string());
-                if (!other.empty() && (other == token || runEnded(other, root)) && oursAt(entry->path()))
+                // The claimed run's own names: its record's lock is this clean-up's now.
+                if (other == token ? oursAt(entry->path())
+                                   : RunLeftovers::removable(entry->path().string(), other, root.string()))
                     found.push_back(entry->path());
             }
             for (const auto& path : found)
@@ -376,6 +377,17 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
                           + std::to_string(removed.datasets) + " unfinished datasets of runs that ended early in "
                           + root.string());
     return removed;
+}
+
+bool RunLeftovers::mayRun(const std::string& token, const std::string& near, uid_t owner)
+{
+    return QuandorFileSystem::run_tokenRuns(token, near, RunRecord::RecordsOf(owner));
+}
+
+bool RunLeftovers::removable(const std::string& path, const std::string& token, const std::string& near)
+{
+    struct stat st {};
+    return !token.empty() && ::lstat(path.c_str(), &st) == 0 && ours(st) && !mayRun(token, near, st.st_uid);
 }
 
 bool RunLeftovers::ours(const struct stat& st)

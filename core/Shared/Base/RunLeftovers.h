@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace Velmora {
 
@@ -35,14 +36,24 @@ public:
     // with its staging folder unless that merge came into place and refers to it.
     static constexpr const char* ImportRecord = "unfinished_import";
 
-    // ---- the clean-up's trust rule ---------------------------------------------------------
+    // ---- the trust rule of everything that judges what a run left ----------------------------
     // Several users share a root, and every one of them writes in its records folder: what one
-    // writes there must never make another's clean-up remove anything. So a clean-up reads only
-    // the run records, staging folders and import records of its own user, judges its runs by
-    // its own user's records only, and removes only what its own user owns. A folder that a
-    // record lists counts where it resolves through links that this user or the root's owner
-    // made (a merges folder kept on another disk), and never inside the records folder.
+    // writes there must never make another's launch or opening remove or settle anything. So a
+    // run record is trusted about what a run left (a staging folder, a scratch folder, a journal,
+    // a record) only when the record's owner is that object's owner, the user whose run made it;
+    // a record of any other user shows nothing, and the run is taken as running where nothing
+    // else shows it ended (mayRun). A clean-up reads only the run records, staging folders and
+    // import records of its own user, and a launch or an opening removes only what its own user
+    // owns (removable). A folder that a record lists counts where it resolves through links that
+    // this user or the root's owner made (a merges folder kept on another disk), and never inside
+    // the records folder.
 
+    // Whether the run of token may still run, judged about something that user owner's run made:
+    // QuandorFileSystem::run_tokenRuns, near leading to the records, of which only owner's count.
+    static bool mayRun(const std::string& token, const std::string& near, uid_t owner);
+    // Whether this user may remove what a run of token made at path (a link as a link): it is this
+    // user's, and its run, judged by this user's records near, no longer runs.
+    static bool removable(const std::string& path, const std::string& token, const std::string& near);
     // Whether what lstat or fstat described belongs to this process's user.
     static bool ours(const struct stat& st);
     // The path opened with flags, without following a link at its end and without waiting (a

@@ -231,7 +231,7 @@ std::string RunRecord::recordToken(const std::string& name)
     return token;
 }
 
-RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& token, bool ownRecordsOnly)
+RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& token, RecordsOf trusted)
 {
     // Read only, and never waiting: a fifo in the record's place must not stall a launch. A
     // query of a write lock needs no write access.
@@ -239,7 +239,7 @@ RunRecord::Lock RunRecord::probe(const std::string& keeper, const std::string& t
     if (fd < 0)
         return errno == ENOENT ? Lock::Missing : Lock::Unknown;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (ownRecordsOnly && !RunLeftovers::ours(opened))) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !trusted.trusts(opened.st_uid)) {
         ::close(fd);
         return Lock::Unknown;
     }

@@ -11,6 +11,7 @@
 // is written by its owner only (others read it to ask its lock).
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace Velmora {
@@ -34,13 +35,22 @@ public:
     // The token of a record's file name "<token>.run"; "" for other names.
     static std::string recordToken(const std::string& name);
 
+    // Whose records a look trusts: every user's, or one user's only (owner), a record of any
+    // other user then telling nothing. The clean-up and every judge of a run's leftovers trust
+    // only the owner of what the run left (RunLeftovers::mayRun).
+    struct RecordsOf {
+        static constexpr uid_t AnyUser = static_cast<uid_t>(-1);
+        explicit constexpr RecordsOf(uid_t only = AnyUser) : owner(only) {}
+        bool trusts(uid_t recordOwner) const { return owner == AnyUser || recordOwner == owner; }
+        uid_t owner;
+    };
+
     // What a look at a run's record finds: its lock held (the run lives), free (the run is gone),
     // no record, or a record whose lock cannot be asked (a disk without locks, no right to open
-    // it, not a plain file). The record is only read: its run holds the lock on a descriptor of
-    // its own. With ownRecordsOnly a record of another user tells nothing (Unknown): the
-    // clean-up judges its own user's runs by its own user's records only (RunLeftovers::ours).
+    // it, not a plain file, or a record of a user the look does not trust). The record is only
+    // read: its run holds the lock on a descriptor of its own.
     enum class Lock { Held, Free, Missing, Unknown };
-    static Lock probe(const std::string& keeper, const std::string& token, bool ownRecordsOnly = false);
+    static Lock probe(const std::string& keeper, const std::string& token, RecordsOf trusted = RecordsOf());
 
     // A dead run's record taken by a clean-up: the lock is held from the opening to the end, so
     // that a run that made the record a moment ago and is about to lock it makes a new one, and

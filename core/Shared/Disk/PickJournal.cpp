@@ -7,6 +7,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
 #include "Shared/Base/RecordStream.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 
@@ -623,16 +624,19 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
     const std::string path = journalOf(folder);
     // A new write can take the table between the look and the locks: judged again then.
     for (int round = 0; round < 3; ++round) {
-        if (!present(path))
+        // The journal's owner is the user whose run wrote it: only that user's run records may
+        // show the run ended, never one that some other user wrote (RunLeftovers::mayRun).
+        struct stat journal {};
+        if (::lstat(path.c_str(), &journal) != 0)
             return {};
         Entry e;
         std::string damage;
         // The folder leads to the writer's run record: a writer in another container is judged by it.
-        if (runOf(path, e.token) && QuandorFileSystem::run_tokenRuns(e.token, folder))
+        if (runOf(path, e.token) && RunLeftovers::mayRun(e.token, folder, journal.st_uid))
             return {}; // its writer settles it
         if (!read(path, e, &damage))
             return {present(path) ? damaged(path, damage) : std::string(), {}, {}};
-        if (QuandorFileSystem::run_tokenRuns(e.token, folder))
+        if (RunLeftovers::mayRun(e.token, folder, journal.st_uid))
             return {};
         const Members m{folder, e.table.folder};
         std::set<std::string> lockNeeded{folder};
@@ -645,11 +649,13 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
         if (!why.empty())
             return {why, {}, {}};
         Entry now;
-        if (!present(path))
+        struct stat held {};
+        if (::lstat(path.c_str(), &held) != 0)
             return {};
         if (!read(path, now, &damage))
             return {damaged(path, damage), {}, {}};
-        if (now.token != e.token || now.write != e.write)
+        // Another write's journal, or one of another user's put in its place: judged again.
+        if (now.token != e.token || now.write != e.write || held.st_uid != journal.st_uid)
             continue;
         if (readOnly != 0)
             return readAsSettled(now, folder, readOnly);

@@ -21,6 +21,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "ForeignRecord.h"
 #include "LockWaiters.h"
 #include "ModelResave.h"
 #include "SmallDisk.h"
@@ -268,6 +269,82 @@ TEST(ModelSaveSet, OpeningRemovesOnlyTheStagingOfEndedProcesses)
     waitpid(running, nullptr, 0);
     fs::remove_all(saved.path + "/" + live);
     EXPECT_TRUE(folderTree(saved.path) == before);
+}
+
+// A live save of this user's on another machine, its staging folder in the model folder, and a
+// free record of its token that another user wrote wherever the shared root lets them: it shows
+// nothing about the run, so the model's opening and a save into it leave the staging whole.
+TEST(ModelSaveSet, AnotherUsersRecordOfALiveRunLeavesItsStagingAlone)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (const ForeignRecordCase& c : foreignRecordCases()) {
+        SCOPED_TRACE(c.label);
+        SavedModel saved;
+        const PassableAbove path(saved.dir.path());
+        const std::string token =
+            QuandorFileSystem::run_tokenElsewhere(QuandorFileSystem::RunElsewhere::OtherMachine);
+        const std::string stage = saved.path + "/" + ModelSaveSet::StagingPrefix + token + "_0";
+        fs::create_directories(stage + "/ShotTable");
+        writeText(stage + "/History.txt", "the live save's history\n");
+        const auto before = folderTree(stage);
+        ForeignRecord record(saved.dir.path(), saved.path, token, c.at);
+        ASSERT_EQ(record.wrote, 0);
+
+        auto model = saved.open();
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(folderTree(stage) == before) << "the opening removed the live save's staging";
+        std::string reason;
+        capture([&] { EXPECT_TRUE(model->save_toPath(saved.path, true, {}, {"Velocity_1"}, reason)) << reason; });
+        EXPECT_TRUE(folderTree(stage) == before) << "the save removed the live save's staging";
+    }
+}
+
+// A save of another user's, killed in a model folder that both may write, leaves its staging
+// folder: this user's opening and save leave it, though its run has ended, as what another user
+// owns is never this user's to remove; their own next opening removes it.
+TEST(ModelSaveSet, AnotherUsersStagingIsLeftToThem)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    SavedModel saved;
+    const PassableAbove path(saved.dir.path());
+    sharedDataRoot(saved.dir.path(), false);
+    openToAll(saved.path);
+    // The set left as a kill leaves it: never dropped, with a file written into it.
+    ASSERT_EQ(asOtherUser(saved.dir.path(), [] {
+                  auto* set = new ModelSaveSet("Model");
+                  std::ofstream(set->path("History.txt")) << "their unsaved history\n";
+                  return set->failed() ? 1 : 0;
+              }),
+              0);
+    const auto left = saved.leftovers();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string stage = saved.path + "/" + left.front();
+    struct stat st {};
+    ASSERT_EQ(::lstat(stage.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, OtherUserId);
+    const auto before = folderTree(stage);
+
+    auto opened = saved.open();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(folderTree(stage) == before) << "this user's opening removed their staging";
+    std::string reason;
+    capture([&] { EXPECT_TRUE(opened->save_toPath(saved.path, true, {}, {"Velocity_1"}, reason)) << reason; });
+    EXPECT_TRUE(folderTree(stage) == before) << "this user's save removed their staging";
+    EXPECT_EQ(saved.leftovers(), left);
+
+    opened.reset();
+    openToAll(saved.path);
+    EXPECT_EQ(asOtherUser(saved.dir.path(), [] {
+                  std::string refusal;
+                  const auto lock = ModelSaveSet::settle("Model", refusal);
+                  return lock && lock->exclusive() && refusal.empty() ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(saved.leftovers().empty());
 }
 
 namespace {

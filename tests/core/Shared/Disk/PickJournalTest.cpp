@@ -16,6 +16,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "ForeignRecord.h"
 #include "SmallDisk.h"
 #include "SteppedChild.h"
 #include "TestSupport.h"
@@ -413,6 +414,149 @@ TEST(PickJournal, AJournalIsJudgedByTheRunItNames)
     EXPECT_EQ(openTable(folder), "");
     EXPECT_FALSE(fs::exists(journalOf(folder)));
     EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+}
+
+namespace {
+
+using Where = QuandorFileSystem::RunElsewhere;
+
+// A journal of a write of every row of the table, its first run of rows written, naming token;
+// saved by whoever runs this (the journal is that user's), with folder as that user reaches it.
+bool leaveJournal(const std::string& folder, const std::string& token)
+{
+    PickJournal::Entry e;
+    e.token = token;
+    e.write = "w";
+    e.table = writeOf(folder, 20000);
+    e.folders = {folder};
+    if (!PickJournal::save(journalOf(folder), e))
+        return false;
+    writeStored(folder, 0, 10000, newPick);
+    return true;
+}
+
+// Where the data root of these tests keeps the trace table, relative to the root.
+const char* const kSharedTable = "Merges/m/TraceTable";
+
+} // namespace
+
+// A live write of another machine, its journal beside the table, and a free record of its token
+// that another user wrote wherever the shared root lets them: it shows nothing about the run, so
+// the opening reads the table as it stands and leaves the journal to its writer. A journal of
+// another user's is judged by that user's records alone: a free record of its token that the
+// opener itself wrote shows nothing either.
+TEST(PickJournal, ARecordOfAnotherUserThanTheJournalsShowsNothingAboutItsRun)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        std::string label;
+        ForeignRecordAt at;
+        bool theirJournal = false; // else this user's, the record the other user's
+    };
+    std::vector<Case> cases;
+    for (const ForeignRecordCase& c : foreignRecordCases())
+        cases.push_back({std::string("this user's journal, the other user's record ") + c.label, c.at});
+    cases.push_back({"the other user's journal, a record of this user's in the root's records folder",
+                     ForeignRecordAt::RootRecords, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const PassableAbove path(dir.path());
+        const fs::path root = dir / "root";
+        const std::string folder = (root / kSharedTable).string();
+        makeTable(folder, 20000);
+        const std::string token = QuandorFileSystem::run_tokenElsewhere(Where::OtherMachine);
+        if (c.theirJournal) {
+            sharedDataRoot(root, false);
+            openToAll(folder);
+            ASSERT_EQ(asOtherUser(root, [&] { return leaveJournal(kSharedTable, token) ? 0 : 1; }), 0);
+            ASSERT_TRUE(writeNew(RunRecord::path(root.string(), token), std::string(kSharedTable) + "\n"));
+        } else {
+            ASSERT_TRUE(leaveJournal(folder, token));
+            ForeignRecord record(root, folder, token, c.at);
+            ASSERT_EQ(record.wrote, 0);
+        }
+        const std::string journal = readFile(journalOf(folder));
+        bool valid = false;
+        EXPECT_EQ(openTable(folder, &valid), "");
+        EXPECT_TRUE(valid);
+        EXPECT_TRUE(stored(folder) == picks(20000, newPick, 10000, oldPick)) << "the live write's cells changed";
+        EXPECT_TRUE(readFile(journalOf(folder)) == journal) << "the live write's journal changed";
+    }
+}
+
+// A journal whose run is shown ended by its own user's record, or by the process check of this
+// machine, is settled by whoever opens the table next, though another user wrote it: the other
+// user's import killed here or shown ended on another machine, opened by this user, and an
+// import of this user's shown ended on another machine, opened by the other user. Their table
+// folder is open to both, as on a team's disk.
+TEST(PickJournal, AJournalShownEndedByItsOwnUsersRecordIsSettledByAnotherUsersOpening)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const struct {
+        const char* label;
+        bool theirImport;
+        bool elsewhere; // a run of another machine, its record free; else a killed run here
+    } cases[] = {
+        {"the other user's import, killed here, opened by this user", true, false},
+        {"the other user's import on another machine, its record free, opened by this user", true, true},
+        {"this user's import on another machine, its record free, opened by the other user", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const PassableAbove path(dir.path());
+        const fs::path root = dir / "root";
+        const std::string folder = (root / kSharedTable).string();
+        makeTable(folder, 20000);
+        sharedDataRoot(root, false);
+        openToAll(root / "Merges");
+        const std::string token = QuandorFileSystem::run_tokenElsewhere(Where::OtherMachine);
+        const std::string record = RunRecord::path(".", token);
+        const std::string line = std::string(kSharedTable) + "\n";
+        if (!c.theirImport) {
+            ASSERT_TRUE(leaveJournal(folder, token));
+            ASSERT_TRUE(writeNew(RunRecord::path(root.string(), token), line));
+        } else if (c.elsewhere) {
+            ASSERT_EQ(asOtherUser(root, [&] {
+                          return leaveJournal(kSharedTable, token) && writeNew(record, line) ? 0 : 1;
+                      }),
+                      0);
+        } else {
+            // Their import, ended without a word once its first run of rows is written: its record
+            // is made as every run makes it, and freed as the process ends.
+            ASSERT_EQ(asOtherUser(root, [&] {
+                          auto* w = new PickJournal::Writing({writeOf(kSharedTable, 20000)});
+                          if (!w->refusal().empty() || !w->begin().empty())
+                              return 1;
+                          int64_t cells = 0, kept = 0;
+                          return w->write(0, cells, kept, nullptr).empty() ? 0 : 2;
+                      }),
+                      0);
+            EXPECT_TRUE(stored(folder) == picks(20000, newPick));
+        }
+        struct stat journal {};
+        ASSERT_EQ(::lstat(journalOf(folder).c_str(), &journal), 0);
+        EXPECT_EQ(journal.st_uid == OtherUserId, c.theirImport);
+        if (c.theirImport) {
+            bool valid = false;
+            EXPECT_EQ(openTable(folder, &valid), "");
+            EXPECT_TRUE(valid);
+        } else {
+            openToAll(folder);
+            EXPECT_EQ(asOtherUser(root, [&] {
+                          bool valid = false;
+                          return openTable(kSharedTable, &valid).empty() && valid ? 0 : 1;
+                      }),
+                      0);
+        }
+        EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+        EXPECT_FALSE(fs::exists(journalOf(folder)));
+    }
 }
 
 // The put-back writes only into the table the journal was written for: a table rewritten since
