@@ -209,23 +209,32 @@ void unlockDescription(int fd)
     ::fcntl(fd, F_OFD_SETLK, &release);
 }
 
-// The folder's lock file for a shared lock, made where it is missing as FolderLock makes it; -1
-// when it can be neither opened nor made.
-int openForSharing(const std::string& folder)
+// The folder's lock file opened for writing, made where it is missing; -1 with errno. Made by the
+// first holder and never removed: removing a lock file would let two holders lock two different
+// files of one name. A link there is refused, so that no lock reaches outside.
+int openLockFile(const std::string& folder)
 {
     const std::string path = folder + "/" + FolderLock::FileName;
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Whoever may write in the folder may lock it too, whatever this user's file mask.
         struct stat dir {};
         if (fd >= 0 && ::stat(folder.c_str(), &dir) == 0)
             ::fchmod(fd, 0444 | (dir.st_mode & 0222));
-        if (fd < 0 && errno == EEXIST)
+        if (fd < 0 && errno == EEXIST) // made by another holder just now
             fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     }
+    return fd;
+}
+
+// The folder's lock file for a shared lock; -1 when it can be neither opened nor made.
+int openForSharing(const std::string& folder)
+{
+    int fd = openLockFile(folder);
     // A folder this process may not write: a shared lock needs only reading.
     if (fd < 0)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open((folder + "/" + FolderLock::FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     return fd;
 }
 
@@ -257,18 +266,7 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         return;
     }
     const std::string path = folder + "/" + FileName;
-    // Made by the first holder and never removed: removing a lock file would let two holders lock
-    // two different files of one name. A link there is refused, so that no lock reaches outside.
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        // Whoever may write in the folder may lock it too, whatever this user's file mask.
-        struct stat dir {};
-        if (fd >= 0 && ::stat(folder.c_str(), &dir) == 0)
-            ::fchmod(fd, 0444 | (dir.st_mode & 0222));
-        if (fd < 0 && errno == EEXIST) // made by another holder just now
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    }
+    int fd = openLockFile(folder);
     bool exclusive = true;
     if (fd < 0) {
         const int error = errno;

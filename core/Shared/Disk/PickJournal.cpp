@@ -254,6 +254,17 @@ private:
     std::vector<std::string> m_from, m_to; // the recorded root's parts and the opened root's
 };
 
+// Locks every table folder of e's write that is there, the opened one among them, as lockAll does.
+std::string lockWriteOf(const std::string& folder, const PickJournal::Entry& e, Locks& locks, int& readOnly)
+{
+    const Members m{folder, e.table.folder};
+    std::set<std::string> lockNeeded{folder};
+    for (const std::string& f : e.folders)
+        if (present(m.actual(f)))
+            lockNeeded.insert(m.actual(f));
+    return lockAll(lockNeeded, locks, readOnly);
+}
+
 // A refusal while the table that holds the commit record of a write is not found here: whether
 // the write stands cannot be told, and putting back one table of a write that stands leaves it
 // half old, half new.
@@ -638,14 +649,9 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
             return {present(path) ? damaged(path, damage) : std::string(), {}, {}};
         if (RunLeftovers::mayRun(e.token, folder, journal.st_uid))
             return {};
-        const Members m{folder, e.table.folder};
-        std::set<std::string> lockNeeded{folder};
-        for (const std::string& f : e.folders)
-            if (present(m.actual(f)))
-                lockNeeded.insert(m.actual(f));
         Locks locks;
         int readOnly = 0;
-        const std::string why = lockAll(lockNeeded, locks, readOnly);
+        const std::string why = lockWriteOf(folder, e, locks, readOnly);
         if (!why.empty())
             return {why, {}, {}};
         Entry now;
@@ -671,22 +677,19 @@ std::string PickJournal::settleStopped(const std::string& folder)
 {
     const std::string path = journalOf(folder);
     for (int round = 0; round < 3; ++round) {
-        if (!present(path))
+        struct stat journal {};
+        if (::lstat(path.c_str(), &journal) != 0)
             return {};
         Entry e;
         std::string damage;
         if (!read(path, e, &damage))
             return present(path) ? damaged(path, damage) : std::string();
-        if (e.write.empty() && QuandorFileSystem::run_tokenRuns(e.token, folder))
+        // As in settle: only the journal's owner's records may show its run ended.
+        if (e.write.empty() && RunLeftovers::mayRun(e.token, folder, journal.st_uid))
             return {};
-        const Members m{folder, e.table.folder};
-        std::set<std::string> lockNeeded{folder};
-        for (const std::string& f : e.folders)
-            if (present(m.actual(f)))
-                lockNeeded.insert(m.actual(f));
         Locks locks;
         int readOnly = 0;
-        const std::string why = lockAll(lockNeeded, locks, readOnly);
+        const std::string why = lockWriteOf(folder, e, locks, readOnly);
         if (!why.empty())
             return why;
         // Nothing can be put back here: the opening already read the table as settling would
@@ -695,11 +698,12 @@ std::string PickJournal::settleStopped(const std::string& folder)
             return {};
         // Under these locks no writer of this layout writes: what lies here now is a stopped one's.
         Entry now;
-        if (!present(path))
+        struct stat held {};
+        if (::lstat(path.c_str(), &held) != 0)
             return {};
         if (!read(path, now, &damage))
             return damaged(path, damage);
-        if (now.token != e.token || now.write != e.write)
+        if (now.token != e.token || now.write != e.write || held.st_uid != journal.st_uid)
             continue;
         for (const auto& lock : locks)
             lock->wrote();
