@@ -162,6 +162,8 @@ int UDPWrapper::run()
     bool valid = true;
     while (!m_stop) {
         std::cout << "UDPWrapper::run() call recvfrom " << std::endl;
+        if (m_receiveSeam)
+            m_receiveSeam();
         sockaddr_in from {};
         socklen_t fromLength = sizeof from;
         // MSG_TRUNC: the datagram's whole size, so that a cut one grows the array enough.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,8 @@ public:
     std::deque<std::shared_ptr<DataStore>> m_queue;
     // Whole stores dropped because the queue was full: what the owner missed.
     std::atomic<uint64_t> m_dropped{0};
+    // Test seam: called on run()'s thread before each of its receives, set before the loop starts.
+    std::function<void()> m_receiveSeam;
 
 private:
     // Checks the sender and the record of a datagram of n bytes in `bytes`, decodes it and queues

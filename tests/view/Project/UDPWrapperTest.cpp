@@ -209,15 +209,20 @@ TEST(UDPWrapper, StopAndABadDescriptorEndTheLoop)
         EXPECT_EQ(loop.returned, 0);
         EXPECT_EQ(w.socketDescriptor(), -1);
     }
-    // The descriptor closed under the loop: the receive in progress ends with one datagram, the
-    // next one fails and the loop returns instead of trying again for ever.
+    // The descriptor closed under the loop after a datagram: the next receive fails and the loop
+    // returns instead of trying again for ever. The close is made on the loop's thread between
+    // its receives, so that it is ordered after the receive that took the datagram.
     const uint16_t port = freePort();
     UDPWrapper w(port);
-    Running loop(w);
-    ASSERT_TRUE(waitUntil([&] { return w.socketDescriptor() >= 0; }, std::chrono::seconds(60)));
     // The sending socket is made first, so that it cannot take the closed descriptor's number.
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ::close(w.socketDescriptor());
+    int receives = 0;
+    w.m_receiveSeam = [&] {
+        if (++receives == 2)
+            ::close(w.socketDescriptor());
+    };
+    Running loop(w);
+    ASSERT_TRUE(waitUntil([&] { return w.socketDescriptor() >= 0; }, std::chrono::seconds(60)));
     const auto bytes = bytesOf(numbered(1));
     sockaddr_in to {};
     to.sin_family = AF_INET;
@@ -233,6 +238,8 @@ TEST(UDPWrapper, StopAndABadDescriptorEndTheLoop)
         ++lines;
     EXPECT_EQ(lines, 1u) << out;
     EXPECT_NE(out.find("UDPWrapper::run() ERROR  EBADF\n"), std::string::npos) << out;
+    EXPECT_EQ(receives, 2);
+    EXPECT_EQ(counts(w), std::vector<int64_t>{1});
 }
 
 TEST(UDPWrapper, MulticastLoopJoinsTheConfiguredGroupOrSaysWhyNot)

@@ -47,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -316,10 +317,11 @@ TEST(SwiInversionWindow, BatchDescriptionNameCheckAndTheJobOnIt)
 
     // The job, run in process on what the window wrote, writes the run where the windows list it.
     SWI_InversionBatch batch;
-    int inverted = 0;
+    // Counted on the job's worker threads, all at once.
+    std::atomic<int> inverted{0};
     batch.m_invert = [&](SWI_Inversion&) { ++inverted; };
     capture([&] { batch.execute(job); });
-    EXPECT_GT(inverted, 0);
+    EXPECT_GT(inverted.load(), 0);
     EXPECT_TRUE(fs::exists(f.projectPath("P") + "/inversions/run1"));
 }
 

@@ -280,8 +280,10 @@ TEST_F(TrainingWindow, RunsOnAThreadAndClosingDuringARunLeavesTheProcessAlive)
     useEndpoint(standIn->brokerAddress());
     auto window = std::make_unique<SorvaneTrainingWidget>();
     SorvaneTraining& job = *window->m_job;
+    // The run has finished, its last state change and the seam's call on it included, so the
+    // seam can be replaced for the next run.
     auto waitIdle = [&] {
-        return QTest::qWaitFor([&] { return job.m_state == 4 && job.m_epoch == 0; }, 20000);
+        return QTest::qWaitFor([&] { return job.m_finished && job.m_state == 4 && job.m_epoch == 0; }, 20000);
     };
 
     // A run without merges ends at once; a second Start joins the first thread and runs again.
