@@ -663,47 +663,41 @@ bool createAansModel(const std::shared_ptr<Program_Merge>& merge, int scale)
     return true;
 }
 
-// The root of merge "M" with the AANS model of that scale beside its other models ("" when not
-// built).
+// The root of merge "M" once build has made its model there beside the merge's other models (""
+// when the root or the model is not built).
+std::string rootWith(const std::function<bool(const std::shared_ptr<Program_Merge>&)>& build)
+{
+    const std::string& r = lineRoot();
+    if (r.empty())
+        return std::string();
+    QuietStdout quiet;
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    auto merge = Program_Merge_Collection::singleton().merge("M", r);
+    return merge && build(merge) ? r : std::string();
+}
+
+// The root of merge "M" with the AANS model of that scale.
 std::string aansRoot(int scale)
 {
-    const std::string& r = lineRoot();
-    if (r.empty())
-        return std::string();
-    QuietStdout quiet;
-    QuandorAppData::singleton().path_SetQuandorData(r);
-    auto merge = Program_Merge_Collection::singleton().merge("M", r);
-    return merge && createAansModel(merge, scale) ? r : std::string();
+    return rootWith([scale](const std::shared_ptr<Program_Merge>& merge) { return createAansModel(merge, scale); });
 }
 
-// The root of merge "M" with the VNS model of that scale ("" when not built).
+// The root of merge "M" with the VNS model of that scale.
 std::string vnsRoot(int scale)
 {
-    const std::string& r = lineRoot();
-    if (r.empty())
-        return std::string();
-    QuietStdout quiet;
-    QuandorAppData::singleton().path_SetQuandorData(r);
-    auto merge = Program_Merge_Collection::singleton().merge("M", r);
-    if (!merge)
-        return std::string();
-    createVnsModel(merge, scale);
-    return r;
+    return rootWith([scale](const std::shared_ptr<Program_Merge>& merge) {
+        createVnsModel(merge, scale);
+        return true;
+    });
 }
 
-// The root of merge "M" with the VNS model "VE" of the text export ("" when not built).
+// The root of merge "M" with the VNS model "VE" of the text export.
 std::string vnsExportRoot()
 {
-    const std::string& r = lineRoot();
-    if (r.empty())
-        return std::string();
-    QuietStdout quiet;
-    QuandorAppData::singleton().path_SetQuandorData(r);
-    auto merge = Program_Merge_Collection::singleton().merge("M", r);
-    if (!merge)
-        return std::string();
-    createVnsModel(merge, "VE", vnsExportNodes(), vnsExportLevels());
-    return r;
+    return rootWith([](const std::shared_ptr<Program_Merge>& merge) {
+        createVnsModel(merge, "VE", vnsExportNodes(), vnsExportLevels());
+        return true;
+    });
 }
 
 // A text file of `count` points "x,y,z,velocity" scattered over the AANS model of that scale

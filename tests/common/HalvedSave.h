@@ -55,6 +55,28 @@ inline bool halvedSavePutAll(const std::string& model, const std::string& save)
     return ok;
 }
 
+// Two saves of the model at path, each kept in a folder of its own: the model saved in place with
+// marker "first" and its history line, copied to first and to second; the copy at second then
+// changed by change, marked "second" with its own history line and saved there. Model is a model
+// class with instance(path, shots, stations); the caller captures what it prints.
+template <class Model, class Shots, class Stations, class Change>
+void saveTwice(const std::string& path, const Shots& shots, const Stations& stations, const std::string& first,
+               const std::string& second, Change change)
+{
+    namespace fs = std::filesystem;
+    auto model = Model::instance(path, shots, stations);
+    model->m_options->value_put("Marker", "first");
+    model->history_add("first save", false, false, false);
+    model->saveToPath(path, false);
+    fs::copy(path, first, fs::copy_options::recursive);
+    fs::copy(path, second, fs::copy_options::recursive);
+    auto other = Model::instance(second, shots, stations);
+    change(*other);
+    other->m_options->value_put("Marker", "second");
+    other->history_add("second save", false, false, false);
+    other->saveToPath(second, false);
+}
+
 class HalvedSave {
 public:
     // The child is started now (before any worker of the test runs) and waits for begin().

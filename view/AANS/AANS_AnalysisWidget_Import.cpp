@@ -54,16 +54,7 @@ namespace {
 
 QString g6(double v) { return QString::number(v, 'g', 6); }
 
-QString whatOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return Utf8::toQt(std::string(e.what()));
-    } catch (...) {
-        return "unknown error";
-    }
-}
+QString whatOf(const std::exception_ptr& failure) { return Utf8::toQt(WorkerRun::failureText(failure)); }
 
 } // namespace
 

@@ -305,13 +305,7 @@ void AANS_ModelWidget::reloadAllModelData()
                 return;
             std::string why = read->refusal;
             if (failure) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& e) {
-                    why = e.what();
-                } catch (...) {
-                    why = "unknown error";
-                }
+                why = WorkerRun::failureText(failure);
                 read->model.reset();
             }
             self->finishReading(read->model, why);

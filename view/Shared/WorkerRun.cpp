@@ -214,4 +214,15 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
         std::rethrow_exception(failure);
 }
 
+std::string WorkerRun::failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 } // namespace Velmora

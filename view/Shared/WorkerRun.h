@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -28,6 +29,8 @@ public:
     // From a work of start or run, while it runs: `item` runs on the interface thread before the
     // work's result does, whether the window still exists or not, and is let go there.
     static void handOver(std::function<void()> item);
+    // What a failure handed to `done` says: the exception's own text where it has one.
+    static std::string failureText(const std::exception_ptr& failure);
 
     // Works started and not yet ended (their `done` may still be queued).
     static int running();

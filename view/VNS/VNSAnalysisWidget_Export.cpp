@@ -49,16 +49,7 @@ ComboStringList* attributeRow(GridLayoutWidget* grid, TomoVNS& model)
 
 std::string path(const FileSelectorWidget_Grid& chooser) { return Utf8::toStd(chooser.m_edit->text()); }
 
-QString whatOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return Utf8::toQt(std::string(e.what()));
-    } catch (...) {
-        return "unknown error";
-    }
-}
+QString whatOf(const std::exception_ptr& failure) { return Utf8::toQt(WorkerRun::failureText(failure)); }
 
 // A message over the window, its text shown as written (file names may hold '<').
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)

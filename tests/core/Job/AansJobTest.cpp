@@ -17,6 +17,7 @@
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
 #include "ReadOnlyMount.h"
+#include "ScratchFolderRefusal.h"
 #include "VnsJobFixture.h"
 
 #include <gtest/gtest.h>
@@ -661,16 +662,7 @@ TEST(AansJobBase, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
     auto job = std::make_unique<CommentedAansJob>();
     const Captured run = capture([&] { job->execute(aansOptions(f, 2)); });
     readOnly.release();
-    EXPECT_EQ(job->status_Get("Result"), "Failed") << run.out.substr(0, 3000);
-    const std::vector<std::string> comments = job->m_statusComments;
-    ASSERT_FALSE(comments.empty()) << run.out.substr(0, 3000);
-    const std::string& said = comments.back();
-    EXPECT_EQ(said.rfind("The picks could not be written to the scratch disk: could not create the scratch folder "
-                             + f.root() + "/ScratchDisk/temp_",
-                         0),
-              0u)
-        << said;
-    EXPECT_NE(said.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << said;
+    expectScratchFolderRefused(job->status_Get("Result"), job->m_statusComments, f.root(), run.out);
     job.reset();
     EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
     EXPECT_TRUE(f.merge->scratchLeft().empty());

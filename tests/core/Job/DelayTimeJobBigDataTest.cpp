@@ -31,6 +31,7 @@
 #include "AnalysisRefusals.h"
 #include "JobTestSupport.h"
 #include "ReadOnlyMount.h"
+#include "ScratchFolderRefusal.h"
 #include "SolvedLine.h"
 #include "ReferenceLineLeastSquares.h"
 #include "SyntheticMergeFixture.h"
@@ -343,14 +344,7 @@ TEST(DelayTimeJobBigData, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeM
         GTEST_SKIP() << readOnly.why();
     const RunResult run = runJob(f.options());
     readOnly.release();
-    EXPECT_EQ(run.result, "Failed") << run.cap.out.substr(0, 3000);
-    ASSERT_FALSE(run.comments.empty());
-    const std::string& said = run.comments.back();
-    const std::string start = "The picks could not be written to the scratch disk: could not create the scratch folder "
-        + f.root + "/ScratchDisk/temp_";
-    const std::string end = std::string(": ") + std::strerror(EROFS);
-    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
-    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0) << said;
+    expectScratchFolderRefused(run.result, run.comments, f.root, run.cap.out);
     EXPECT_TRUE(folderTree(f.modelPath()) == before);
     EXPECT_TRUE(f.scratchLeft().empty());
 }

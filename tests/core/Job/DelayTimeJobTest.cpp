@@ -22,6 +22,7 @@
 #include "Capture.h"
 #include "JobTestSupport.h"
 #include "ReadOnlyMount.h"
+#include "ScratchFolderRefusal.h"
 #include "SolvedLine.h"
 #include "SyntheticMergeFixture.h"
 #include "SyntheticRefractionLine.h"
@@ -471,15 +472,7 @@ TEST(DelayTimeJob, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
         GTEST_SKIP() << readOnly.why();
     const JobRun run = runJob(singleTable(f));
     readOnly.release();
-    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
-    ASSERT_FALSE(run.comments.empty());
-    const std::string& said = run.comments.back();
-    EXPECT_EQ(said.rfind("The picks could not be written to the scratch disk: could not create the scratch folder "
-                             + f.root + "/ScratchDisk/temp_",
-                         0),
-              0u)
-        << said;
-    EXPECT_NE(said.find(std::string(": ") + std::strerror(EROFS)), std::string::npos) << said;
+    expectScratchFolderRefused(run.result, run.comments, f.root, run.out.out);
     EXPECT_TRUE(folderTree(f.modelPath()) == before);
     EXPECT_TRUE(f.scratchLeft().empty());
 }

@@ -13,6 +13,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "ReadOnlyMount.h"
 #include "StoppedPickImport.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
@@ -28,37 +29,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
-
 using namespace Velmora;
 using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder mounted over itself, read-only, while the object lives (root may mount).
-struct ReadOnlyView {
-    std::string at;
-    std::string skip;
-    bool mounted = false;
-    explicit ReadOnlyView(const std::string& folder) : at(folder)
-    {
-        if (::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            skip = std::string("could not mount the root over itself: ") + std::strerror(errno);
-            return;
-        }
-        mounted = true;
-        if (::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            skip = std::string("could not make the root read-only: ") + std::strerror(errno);
-    }
-    ~ReadOnlyView() { end(); }
-    void end()
-    {
-        if (mounted)
-            ::umount2(at.c_str(), MNT_DETACH);
-        mounted = false;
-    }
-};
 
 // Every trace of every shot gather as the picker reads it, its shot and station IDs, one line
 // each, and the picks it shows beside them.
@@ -136,9 +111,9 @@ TEST(PickJournalReadOnlyRoot, TheMergeOpensWithoutOnlyThePickColumnInDoubt)
     const std::string data = readFile(table + "/data");
 
     {
-        ReadOnlyView view(f.root);
-        if (!view.skip.empty())
-            GTEST_SKIP() << view.skip;
+        ReadOnlyMount view(f.root);
+        if (!view.ok())
+            GTEST_SKIP() << view.why();
         std::string refusal;
         std::shared_ptr<Program_Merge> merge;
         const Captured opened = capture([&] { merge = Program_Merge::instance(f.mergeName, f.root, refusal); });

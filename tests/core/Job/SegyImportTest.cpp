@@ -1148,6 +1148,22 @@ void saveExecutionData(const std::shared_ptr<DataStore>& data)
     capture([&] { QuandorAppData::singleton().executionData_Save(data); });
 }
 
+// The runner started in a process-id space of its own on an HDF5 import of file as name, with the
+// seam variable set to its gather step while it starts. The runner is not the space's first
+// process, which no signal of its own would end.
+std::unique_ptr<PipedRunner> startContainedImport(const fs::path& root, const fs::path& file,
+                                                  const std::string& dictionary, const std::string& name,
+                                                  const std::string& seam)
+{
+    const std::vector<std::string> contained = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                                                "/bin/sh", "-c", "\"$0\"; exit $?", QUANDOR_RUNNER};
+    auto data = importOptions(root, {file.string()}, dictionary, name);
+    data->value_put("ClassName", "SegyImportHDF5");
+    saveExecutionData(data);
+    ImportSeam step(seam, "dataset_gather");
+    return std::make_unique<PipedRunner>(contained);
+}
+
 } // namespace
 
 // A data root on a disk that fills up (a small file system of its own), imports launched as a
@@ -1269,9 +1285,6 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
     const fs::path file = root / "contained.sgy";
     writeSegy(file, shots, traces, samples);
     const std::string dictionary = writeDictionary(root);
-    // The runner is not the space's first process, which no signal of its own would end.
-    const std::vector<std::string> contained = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                                                "/bin/sh", "-c", "\"$0\"; exit $?", QUANDOR_RUNNER};
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
     // A launch outside: a small import of its own, whose launch cleans the root up first.
@@ -1284,14 +1297,7 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
         return runRunner(other, reader);
     };
 
-    auto data = importOptions(root, {file.string()}, dictionary, "contained");
-    data->value_put("ClassName", "SegyImportHDF5");
-    saveExecutionData(data);
-    std::unique_ptr<PipedRunner> run;
-    {
-        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "dataset_gather");
-        run = std::make_unique<PipedRunner>(contained);
-    }
+    const auto run = startContainedImport(root, file, dictionary, "contained", "QUANDOR_SEGY_IMPORT_PAUSE_AT");
     ASSERT_TRUE(run->waitForLine("paused at dataset_gather")) << run->output;
     const auto staged = hiddenTemporaries(root);
     ASSERT_EQ(staged.size(), 1u);
@@ -1315,14 +1321,11 @@ TEST(SegyImport, RunnerInAContainerFinishesWholeWhileALaunchOutsideCleansUp)
 
     // Killed in the container at the same step: its staging folder and dataset stay until a launch
     // outside finds its record's lock free.
-    auto again = importOptions(root, {file.string()}, dictionary, "contained_killed");
-    again->value_put("ClassName", "SegyImportHDF5");
-    saveExecutionData(again);
     {
-        ImportSeam stop("QUANDOR_SEGY_IMPORT_STOP_AT", "dataset_gather");
-        PipedRunner killed(contained);
-        EXPECT_TRUE(killed.waitForLine("reached dataset_gather")) << killed.output;
-        EXPECT_NE(killed.finish(), 0);
+        const auto killed =
+            startContainedImport(root, file, dictionary, "contained_killed", "QUANDOR_SEGY_IMPORT_STOP_AT");
+        EXPECT_TRUE(killed->waitForLine("reached dataset_gather")) << killed->output;
+        EXPECT_NE(killed->finish(), 0);
     }
     EXPECT_EQ(hiddenTemporaries(root).size(), 1u);
     EXPECT_EQ(datasetsOf(root, "contained_killed"), std::vector<std::string>{"segy_import_contained_killed"});
@@ -1360,18 +1363,9 @@ TEST(SegyImport, WhatAnotherUserWritesInTheRootMakesNoLaunchRemoveAnImport)
     const int shots = 6, traces = 24, samples = 50;
     const fs::path file = root / "shared_live.sgy";
     writeSegy(file, shots, traces, samples);
-    const std::vector<std::string> contained = {"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                                                "/bin/sh", "-c", "\"$0\"; exit $?", QUANDOR_RUNNER};
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
-    auto data = importOptions(root, {file.string()}, dictionary, "shared_live");
-    data->value_put("ClassName", "SegyImportHDF5");
-    saveExecutionData(data);
-    std::unique_ptr<PipedRunner> run;
-    {
-        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "dataset_gather");
-        run = std::make_unique<PipedRunner>(contained);
-    }
+    const auto run = startContainedImport(root, file, dictionary, "shared_live", "QUANDOR_SEGY_IMPORT_PAUSE_AT");
     ASSERT_TRUE(run->waitForLine("paused at dataset_gather")) << run->output;
     const auto staged = hiddenTemporaries(root);
     ASSERT_EQ(staged.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "FileContents.h"
 #include "VnsLevels.h"
+#include "VnsListingLine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,6 @@ std::shared_ptr<TomoVNS> twoColumns()
     return m;
 }
 
-std::string fields(std::initializer_list<double> values)
-{
-    std::string line;
-    for (double v : values) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%10.3f", v);
-        line += (line.empty() ? "" : "  ") + std::string(text);
-    }
-    return line;
-}
-
 } // namespace
 
 TEST(VnsAsciiExport, NodeAndHalfwayForms)
@@ -60,10 +50,10 @@ TEST(VnsAsciiExport, NodeAndHalfwayForms)
     const std::string nodes = (dir / "nodes.txt").string();
     m->exportAscii("Slowness", nodes, false);
     EXPECT_EQ(fileLines(nodes), (std::vector<std::string>{
-                                    fields({0, 0, surface0, 100, 3, -9999}),
-                                    fields({0, 0, surface0, 90, 5, -9999}),
-                                    fields({10, 0, surface1, 100, 4, -9999}),
-                                    fields({10, 0, surface1, 90, 6, -9999}),
+                                    vnsListingLine({0, 0, surface0, 100, 3, -9999}),
+                                    vnsListingLine({0, 0, surface0, 90, 5, -9999}),
+                                    vnsListingLine({10, 0, surface1, 100, 4, -9999}),
+                                    vnsListingLine({10, 0, surface1, 90, 6, -9999}),
                                 }));
     // Six ten-character fields, two blanks apart: 70 characters and the line end.
     for (const auto& line : fileLines(nodes)) {
@@ -77,8 +67,8 @@ TEST(VnsAsciiExport, NodeAndHalfwayForms)
     m->exportAscii("Slowness", half, true);
     const double volume = 10 * 0.028316846592 * 100;
     EXPECT_EQ(fileLines(half), (std::vector<std::string>{
-                                   fields({0, 0, surface0, 95, 4, volume}),
-                                   fields({10, 0, surface1, 95, 5, volume}),
+                                   vnsListingLine({0, 0, surface0, 95, 4, volume}),
+                                   vnsListingLine({10, 0, surface1, 95, 5, volume}),
                                }));
 
     const std::string missing = (dir / "no" / "such.txt").string();

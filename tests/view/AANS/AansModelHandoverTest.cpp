@@ -71,15 +71,6 @@ void flattenOnDisk(AansWorkbench& w)
     });
 }
 
-QPushButton* button(QWidget* parent, const QString& text)
-{
-    for (auto* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
 // The model's folder is read whole by its constructor, which prints the slowness range.
 bool readTheFolder(const Captured& c) { return c.out.find("AANS_Model::AANS_Model slow range") != std::string::npos; }
 

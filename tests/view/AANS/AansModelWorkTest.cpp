@@ -32,15 +32,6 @@ float middle(AANS_Model& model, int k)
     return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, k);
 }
 
-QPushButton* button(QWidget* parent, const QString& text)
-{
-    for (auto* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
 } // namespace
 
 TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAndMadeAfterIt)

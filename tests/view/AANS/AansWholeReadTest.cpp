@@ -33,19 +33,9 @@ struct TwoAansSaves {
     {
         if (!w.ok())
             return;
-        namespace fs = std::filesystem;
         w.made.out += capture([&] {
-            auto model = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            model->m_options->value_put("Marker", "first");
-            model->history_add("first save", false, false, false);
-            model->saveToPath(w.modelPath(), false);
-            fs::copy(w.modelPath(), first, fs::copy_options::recursive);
-            fs::copy(w.modelPath(), second, fs::copy_options::recursive);
-            auto other = AANS_Model::instance(second, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            other->threeD_Get("Slowness")->clear(0.25f);
-            other->m_options->value_put("Marker", "second");
-            other->history_add("second save", false, false, false);
-            other->saveToPath(second, false);
+            saveTwice<AANS_Model>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station(), first,
+                                  second, [](AANS_Model& other) { other.threeD_Get("Slowness")->clear(0.25f); });
         }).out;
     }
     bool ok() const { return w.ok() && std::filesystem::exists(second + "/Description.file"); }

@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -36,6 +37,16 @@
 #include <string>
 
 namespace QuandorTest {
+
+// The push button under parent with that text; a failure of the test where there is none.
+inline QPushButton* button(QWidget* parent, const QString& text)
+{
+    for (auto* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
 
 // The surface elevation at easting x: 100 at 0, 300 at 2400.
 inline double arealSurface(double x) { return 100 + x / 12; }

@@ -7,6 +7,7 @@
 #include "SmallDisk.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "TestSupport.h"
+#include "VnsListingLine.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "WorkerLatch.h"
 
@@ -200,19 +201,6 @@ TEST(VNSExport, TemplateFilesPerPlane)
 
 namespace {
 
-// One line of the text listing as its readers take it: six numbers of ten characters with three
-// decimals, two blanks apart.
-std::string listingLine(std::initializer_list<double> values)
-{
-    std::string line;
-    for (double v : values) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%10.3f", v);
-        line += (line.empty() ? "" : "  ") + std::string(text);
-    }
-    return line;
-}
-
 // Known node elevations and surface: 900 − 7·level − column i / 2 under a surface of 950 + row j.
 float knownZ(int i, int k) { return float(900.0 - 7.0 * k - 0.5 * i); }
 float knownSurface(int j) { return float(950.0 + j); }
@@ -318,7 +306,7 @@ TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten
         for (int j = 0; j < 5; ++j)
             for (int k = 0; k < nz; ++k) {
                 const float v = float(1000.0 / (k == 0 ? topVelocity(i) : deepVelocity(k)));
-                expected.push_back(listingLine({-100.0 + 50 * i, -100.0 + 50 * j, knownSurface(j), knownZ(i, k), v, -9999}));
+                expected.push_back(vnsListingLine({-100.0 + 50 * i, -100.0 + 50 * j, knownSurface(j), knownZ(i, k), v, -9999}));
             }
     const auto written = lines(file);
     ASSERT_EQ(written.size(), expected.size());

@@ -74,22 +74,14 @@ struct TwoSaves {
     {
         if (!w.ok())
             return;
-        namespace fs = std::filesystem;
         w.f.built.out += capture([&] {
-            auto model = TomoVNS::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            model->m_options->value_put("Marker", "first");
-            model->history_add("first save", false, false, false);
-            model->saveToPath(w.modelPath(), false);
-            fs::copy(w.modelPath(), first, fs::copy_options::recursive);
-            fs::copy(w.modelPath(), second, fs::copy_options::recursive);
-            auto other = TomoVNS::instance(second, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            auto slowness = other->threeD_Get("Slowness");
-            for (int i = 0; i < 65; ++i)
-                for (int j = 0; j < 5; ++j)
-                    slowness->put(i, j, 0, float(1000.0 / secondTop(i)));
-            other->m_options->value_put("Marker", "second");
-            other->history_add("second save", false, false, false);
-            other->saveToPath(second, false);
+            saveTwice<TomoVNS>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station(), first, second,
+                               [](TomoVNS& other) {
+                                   auto slowness = other.threeD_Get("Slowness");
+                                   for (int i = 0; i < 65; ++i)
+                                       for (int j = 0; j < 5; ++j)
+                                           slowness->put(i, j, 0, float(1000.0 / secondTop(i)));
+                               });
         }).out;
     }
     bool ok() const { return w.ok() && std::filesystem::exists(second + "/Description.file"); }
