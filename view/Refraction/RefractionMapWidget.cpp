@@ -492,7 +492,8 @@ void RefractionMapWidget::load_temp_gather(double x, double y, bool convertIDs)
         return;
     table->selectNearest(x, y, (orderIsStation() ? m_stationsPR : m_shotsPR)->m_drawn);
     if (table->m_selectedID >= 0)
-        m_merge->gather(m_tempGather, table->m_selectedID, convertIDs, orderIsStation() ? "Station" : "Shot");
+        // A gather under the pointer: the next move reads it again, so no read is put off for it.
+        readGather(m_tempGather, table->m_selectedID, convertIDs, orderIsStation() ? "Station" : "Shot", false);
 }
 
 bool RefractionMapWidget::idsUnique(const std::shared_ptr<Table>& table, int64_t* repeated)
@@ -603,7 +604,7 @@ std::atomic<size_t> s_notesShown{0};
 } // namespace
 
 bool RefractionMapWidget::readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs,
-                                     const std::string& order)
+                                     const std::string& order, bool again)
 {
     FolderLock::NoWait noWait;
     m_merge->gather(into, id, convertIDs, order);
@@ -624,7 +625,7 @@ bool RefractionMapWidget::readGather(const std::shared_ptr<Gather>& into, int64_
                               " are being written by a pick import: the gather is read once it has ended");
         m_pickNotice->show();
     }
-    if (!m_retryPending) {
+    if (again && !m_retryPending) {
         m_retryPending = true;
         QTimer::singleShot(100, this, [this] {
             m_retryPending = false;

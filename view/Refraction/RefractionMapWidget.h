@@ -173,8 +173,9 @@ public:
 private:
     // The merge's gather without waiting on this thread: false, the gather left empty and the
     // panel saying why, while a pick import writes one of its tables; the current gather is
-    // read again shortly after.
-    bool readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs, const std::string& order);
+    // read again shortly after, unless again is false (the caller reads it again itself).
+    bool readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs, const std::string& order,
+                    bool again = true);
     // What settling stopped imports did in this process, said once, in the pick notice.
     void showPickNotes();
     QLabel* m_pickNotice = nullptr;
