@@ -33,19 +33,42 @@ bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& 
     FolderLock::NoWait noWait;
     merge.gather(into, id, convertIDs, order);
     if (!noWait.metWriter()) {
-        if (m_waiting) {
-            m_waiting = false;
-            clear();
-            hide();
-        }
-        showNotes();
+        readWhole();
         return true;
     }
     // Some of its traces were not read: none is shown rather than a part.
     into->clearTraces();
+    metWrite(noWait.folder(), again);
+    return false;
+}
+
+std::shared_ptr<void> PickWriteNotice::hold(Program_Merge& merge)
+{
+    FolderLock::NoWait noWait;
+    auto held = merge.traceTables_hold();
+    if (!noWait.metWriter()) {
+        readWhole();
+        return held;
+    }
+    metWrite(noWait.folder(), true);
+    return nullptr;
+}
+
+void PickWriteNotice::readWhole()
+{
+    if (m_waiting) {
+        m_waiting = false;
+        clear();
+        hide();
+    }
+    showNotes();
+}
+
+void PickWriteNotice::metWrite(const std::string& folder, bool again)
+{
     if (!m_waiting) {
         m_waiting = true;
-        setText("The picks of " + Utf8::toQt(noWait.folder()) +
+        setText("The picks of " + Utf8::toQt(folder) +
                 " are being written by a pick import: the gather is read once it has ended");
         show();
     }
@@ -57,7 +80,6 @@ bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& 
                 m_again();
         });
     }
-    return false;
 }
 
 void PickWriteNotice::showNotes()

@@ -27,6 +27,10 @@ public:
     // once more itself (a gather under a moving pointer).
     bool read(Program_Merge& merge, const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs,
               const std::string& order, bool again = true);
+    // Every trace table of the merge held for a reading of many calls (Program_Merge::
+    // traceTables_hold), taken without a wait: null, the line saying why and the window's
+    // reading run again shortly after, while a pick import writes one of them.
+    std::shared_ptr<void> hold(Program_Merge& merge);
     // What settling stopped imports did in this process since any window said it.
     void showNotes();
     // The line as it shows; "" while hidden.
@@ -34,6 +38,10 @@ public:
     bool waiting() const { return m_waiting; }
 
 private:
+    // The end of a read that met no write, and of one that met the write of folder.
+    void readWhole();
+    void metWrite(const std::string& folder, bool again);
+
     std::function<void()> m_again;
     bool m_waiting = false;
     bool m_retryPending = false;
