@@ -147,6 +147,8 @@ void BinaryPickFormatExport_Job::run()
     const int64_t ce = m_shotTable->column_index("Easting", DataType::Float64);
     const int64_t cn = m_shotTable->column_index("Northing", DataType::Float64);
     const uint64_t rows = m_shotTable->row_count();
+    // Every gather's picks of one state: none of an import that writes meanwhile.
+    const auto held = merge->traceTables_hold();
     for (uint64_t n = 0; n < rows; ++n) {
         const int32_t id = m_shotTable->getInt32(n, size_t(idColumn));
         if (usePolygon && !polygon->contains(m_shotTable->getDouble(n, size_t(ce)), m_shotTable->getDouble(n, size_t(cn))))

@@ -59,6 +59,8 @@ void Gli3DExport_Job::run()
     const int64_t ce = cells[0], cn = cells[1];
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
+    // Every gather's picks of one state: none of an import that writes meanwhile.
+    const auto held = merge->traceTables_hold();
     int64_t shots = 0, traces = 0, withPick = 0;
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 100 == 0)

@@ -43,6 +43,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/PickDisplayWidget.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tables/Table.h"
@@ -195,6 +196,8 @@ QWidget* DelatXDeltaYPickerWidget::createMiddle()
     WindowCaptureButtons::add(row, this, "Screen capture", [this] { return screenCapper(); });
     row->addSpacing(20);
     m_binLabel = row->addColorLabel("", 2, Qt::AlignCenter);
+    m_pickNotice = new PickWriteNotice([this] { loadGather(m_binDX, m_binDY); });
+    row->addWidget(m_pickNotice, 2);
     row->addStretch(10);
     m_useGuideLine = row->addCheckBox("Use guide line", 0, this, SLOT(handleGuideLineOptions()));
     m_useGuideLine->setChecked(true);
@@ -407,7 +410,9 @@ void DelatXDeltaYPickerWidget::loadGather(double dx, double dy)
     m_foldMap->key(dx, dy);
     m_binDX = double(int64_t(m_foldMap->m_lastX) * bin);
     m_binDY = double(int64_t(m_foldMap->m_lastY) * bin);
-    m_rawGather = m_merge->dxdy_gather(m_binDX, m_binDY, m_sortName);
+    // Read by worker threads: every table is held here first, without a wait on this thread.
+    const auto held = m_pickNotice->hold(*m_merge);
+    m_rawGather = held ? m_merge->dxdy_gather(m_binDX, m_binDY, m_sortName) : nullptr;
     m_rescale = true;
     if (m_rawGather)
         Tools_Gather::flagDeadTraces(m_rawGather);

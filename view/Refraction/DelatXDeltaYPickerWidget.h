@@ -41,6 +41,7 @@ class PR_Wiggles;
 class Painter_CompositeWidget;
 class PickDisplayWidget;
 class PickModData;
+class PickWriteNotice;
 class PickerHotKeyWidget;
 class PolyLineUIH;
 class Program_Merge;
@@ -88,6 +89,8 @@ public:
     double m_binDY = 0;
     Painter_CompositeWidget* m_gatherPlot = nullptr;
     ColorLabel* m_binLabel = nullptr;
+    // Says that the picks are being written while the gather waits for a pick import.
+    PickWriteNotice* m_pickNotice = nullptr;
     QCheckBox* m_useGuideLine = nullptr;
     QLineEdit* m_radiusEdit = nullptr;
     std::shared_ptr<Line> m_guideLine;

@@ -14,15 +14,13 @@
 #include "Graphics/PolyLineUIH.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/Model_Base.h"
-#include "Shared/Base/FolderLock.h"
-#include "Shared/Disk/PickJournal.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelSelectionWidget.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
-#include "Shared/Utf8.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Graphics/Painter_ColorHistogram_BoxWidget.h"
 #include "Graphics/Painter_ColorHistogram_Widget.h"
@@ -34,16 +32,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QTabWidget>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -85,12 +80,8 @@ RefractionMapWidget::RefractionMapWidget(std::shared_ptr<Program_Merge> merge, b
     connect(m_modelSelect, &ModelSelectionWidget::selectionChanged, this, &RefractionMapWidget::reloadColorCombo);
     m_mouseRow = m_controls->addHorizontalBoxLayoutWidget(0, 0, 0);
     m_colourRow = m_controls->addHorizontalBoxLayoutWidget(0, 0, 0);
-    // Hidden, so taking no room, until there is something to say about the picks.
-    m_pickNotice = new QLabel;
-    m_pickNotice->setWordWrap(true);
-    m_pickNotice->hide();
+    m_pickNotice = new PickWriteNotice([this] { loadOrderGather(true); });
     m_controls->addWidget(m_pickNotice, 0);
-    showPickNotes();
 
     m_mouseCombo = new QComboBox;
     m_mouseCombo->addItems({m_selectText, m_polygonText, m_lineText});
@@ -492,7 +483,8 @@ void RefractionMapWidget::load_temp_gather(double x, double y, bool convertIDs)
         return;
     table->selectNearest(x, y, (orderIsStation() ? m_stationsPR : m_shotsPR)->m_drawn);
     if (table->m_selectedID >= 0)
-        m_merge->gather(m_tempGather, table->m_selectedID, convertIDs, orderIsStation() ? "Station" : "Shot");
+        // A gather under the pointer: the next move reads it again, so no read is put off for it.
+        readGather(m_tempGather, table->m_selectedID, convertIDs, orderIsStation() ? "Station" : "Shot", false);
 }
 
 bool RefractionMapWidget::idsUnique(const std::shared_ptr<Table>& table, int64_t* repeated)
@@ -597,59 +589,15 @@ void RefractionMapWidget::loadOrderGather(bool emitAlways)
 
 // ---- the picks being written ------------------------------------------------------------------
 
-namespace {
-// The settlement notes of this process that a panel has shown: each is said once.
-std::atomic<size_t> s_notesShown{0};
-} // namespace
-
 bool RefractionMapWidget::readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs,
-                                     const std::string& order)
+                                     const std::string& order, bool again)
 {
-    FolderLock::NoWait noWait;
-    m_merge->gather(into, id, convertIDs, order);
-    if (!noWait.metWriter()) {
-        if (m_waitingForPicks) {
-            m_waitingForPicks = false;
-            m_pickNotice->clear();
-            m_pickNotice->hide();
-        }
-        showPickNotes();
-        return true;
-    }
-    // Some of its traces were not read: none is shown rather than a part.
-    into->clearTraces();
-    if (!m_waitingForPicks) {
-        m_waitingForPicks = true;
-        m_pickNotice->setText("The picks of " + Utf8::toQt(noWait.folder()) +
-                              " are being written by a pick import: the gather is read once it has ended");
-        m_pickNotice->show();
-    }
-    if (!m_retryPending) {
-        m_retryPending = true;
-        QTimer::singleShot(100, this, [this] {
-            m_retryPending = false;
-            if (m_waitingForPicks)
-                loadOrderGather(true);
-        });
-    }
-    return false;
-}
-
-void RefractionMapWidget::showPickNotes()
-{
-    const size_t first = s_notesShown.exchange(PickJournal::notesMade());
-    QString text;
-    for (const std::string& note : PickJournal::notesSince(first))
-        text += (text.isEmpty() ? "" : "\n") + Utf8::toQt(note);
-    if (text.isEmpty())
-        return;
-    m_pickNotice->setText(text);
-    m_pickNotice->show();
+    return m_pickNotice->read(*m_merge, into, id, convertIDs, order, again);
 }
 
 QString RefractionMapWidget::pickNotice() const
 {
-    return m_pickNotice && !m_pickNotice->isHidden() ? m_pickNotice->text() : QString();
+    return m_pickNotice ? m_pickNotice->notice() : QString();
 }
 
 // ---- selections shared through the merge ------------------------------------------------------

@@ -19,7 +19,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -39,6 +38,7 @@ class PRInterface;
 class PR_CursorTrack;
 class PR_Table;
 class Painter_CompositeWidget;
+class PickWriteNotice;
 class PolyLineUIH;
 class Program_Merge;
 class SimpleTableWidget;
@@ -173,13 +173,10 @@ public:
 private:
     // The merge's gather without waiting on this thread: false, the gather left empty and the
     // panel saying why, while a pick import writes one of its tables; the current gather is
-    // read again shortly after.
-    bool readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs, const std::string& order);
-    // What settling stopped imports did in this process, said once, in the pick notice.
-    void showPickNotes();
-    QLabel* m_pickNotice = nullptr;
-    bool m_waitingForPicks = false;
-    bool m_retryPending = false;
+    // read again shortly after, unless again is false (the caller reads it again itself).
+    bool readGather(const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs, const std::string& order,
+                    bool again = true);
+    PickWriteNotice* m_pickNotice = nullptr;
     std::shared_ptr<Table> orderTable(bool fromModel) const;
     bool orderIsStation() const;
     // Selects id (or the fallback 1000) in the merge's order table; false when neither exists.

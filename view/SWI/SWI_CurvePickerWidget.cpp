@@ -44,6 +44,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Numerics/FFT_2D.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Tables/Table.h"
@@ -318,6 +319,8 @@ QWidget* SWI_CurvePickerWidget::create_middle()
     m_highlightReceivers = row->addCheckBox("Highlight active receivers", 0, this, SLOT(load_sample_shot_gather()));
     row->addPushButton("Reload", 0, this, SLOT(load_sample_shot_gather()));
     row->addStretch(10);
+    m_pickNotice = new PickWriteNotice([this] { load_sample_shot_gather(); });
+    mapView->addWidget(m_pickNotice, 0);
     m_gatherMap = new Painter_CompositeWidget(nullptr, false, false, 999);
     m_gatherMap->setColorVisible(false);
     mapView->addWidget(m_gatherMap, 10);
@@ -842,7 +845,8 @@ void SWI_CurvePickerWidget::load_sample_shot_gather()
         table->selectNearest(m_locationX, m_locationY);
         if (table->m_selected && table->m_selectedID > 0) {
             auto gather = Gather::instance(nullptr, nullptr, 0, 1, 0);
-            m_merge->gather(gather, table->m_selectedID, false, m_merge->m_orderPrimary);
+            // Read again once a pick write has ended, not waited for on this thread.
+            m_pickNotice->read(*m_merge, gather, table->m_selectedID, false, m_merge->m_orderPrimary);
             if (gather->traceCount() > 0)
                 m_sampleGather = gather;
         }

@@ -40,6 +40,7 @@ class PR_Array2D;
 class PR_Points;
 class PR_Wiggles;
 class Painter_CompositeWidget;
+class PickWriteNotice;
 class PolyLineUIH;
 class Program_Merge;
 class SWI_InversionSolutionWidget;
@@ -96,6 +97,8 @@ public:
     std::shared_ptr<Gather> m_sampleGather;
     std::shared_ptr<Gather> m_filteredGather;
     Painter_CompositeWidget* m_gatherMap = nullptr;
+    // Says that the picks are being written while the shot gather waits for a pick import.
+    PickWriteNotice* m_pickNotice = nullptr;
     QLineEdit* m_maxOffset = nullptr;
     QCheckBox* m_showShotGather = nullptr;
     QCheckBox* m_highlightReceivers = nullptr;

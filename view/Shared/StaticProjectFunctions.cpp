@@ -7,6 +7,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/BoxLayoutWidget.h"
@@ -323,6 +324,21 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
     const std::vector<std::string> chosenStations = selectedTexts(stationList);
     const QString fileName = file.m_edit->text();
 
+    // Every gather's picks of one state, held from the first gather to the last; the interface
+    // thread waits for no pick import to end: while one writes, nothing is exported, the file
+    // left as it was, and the user is told why.
+    std::shared_ptr<void> held;
+    {
+        FolderLock::NoWait noWait;
+        held = merge->traceTables_hold();
+        if (noWait.metWriter()) {
+            held.reset();
+            QMessageBox::information(parent, "ASCII export",
+                                     "The picks of " + Utf8::toQt(noWait.folder()) +
+                                         " are being written by a pick import: export them once it has ended");
+            return;
+        }
+    }
     QFile out(fileName);
     if (fileName.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QMessageBox::warning(parent, "ASCII export", QString("Cannot open the export file %1").arg(fileName));

@@ -5,6 +5,8 @@
 // never guessed from a time.
 
 #include "Gather/Gather.h"
+#include "Job/BinaryPickFormatExport_Job.h"
+#include "Job/Gli3DExport_Job.h"
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -183,4 +185,79 @@ TEST(PickImportReadHold, AWholeMergeReadingKeepsAnImportOutOfEveryTableUntilItEn
     std::string after;
     capture([&] { after = gatherPicks(*merge); });
     EXPECT_NE(after, before);
+}
+
+// The binary and GLI3D pick exports read the whole merge as one: held up by a writer of the
+// second dataset's table, each still holds the first one's, so that a writer of that one waits,
+// in the kernel, until the export has ended; the export's picks are all of one state.
+TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
+{
+    JobMerge f(20, 10, 1, nullptr, 2, true);
+    const std::string tables[2] = {f.root + "/Datasets/A/TraceTable", f.root + "/Datasets/B/TraceTable"};
+    struct Export {
+        const char* name;
+        const char* key;
+        std::string target;
+    };
+    const Export exports[] = {{"Gli3DExport_Job", "file", f.root + "/picks.gli"},
+                              {"BinaryPickFormatExport_Job", "path", f.root + "/binary"}};
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.name);
+        // The second table's writer holds it until told.
+        SteppedChild second([&](const SteppedChild::Side& side) {
+            FolderLock lock(tables[1]);
+            side.say(lock.exclusive() ? 'h' : 'n');
+            side.hear();
+            return 0;
+        });
+        ASSERT_EQ(second.next(), 'h');
+        auto o = DataStore::instance();
+        o->value_put("ClassName", e.name);
+        o->value_put("Merge_Name", "M");
+        o->value_put("QuandorPath", f.root);
+        o->value_put(e.key, e.target);
+        std::atomic<bool> done{false};
+        std::string result = "not run";
+        std::thread job([&] {
+            capture([&] {
+                if (std::string(e.name) == "Gli3DExport_Job") {
+                    Gli3DExport_Job j(true);
+                    j.execute(o);
+                    result = j.status_Get("Result");
+                } else {
+                    BinaryPickFormatExport_Job j(true);
+                    j.execute(o);
+                    result = j.status_Get("Result");
+                }
+            });
+            done = true;
+        });
+        ASSERT_TRUE(waitForLockWaiter(tables[1] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
+        // Meanwhile a writer of the first table comes: it waits for the export, or writes at once.
+        SteppedChild first([&](const SteppedChild::Side& side) {
+            FolderLock lock(tables[0]);
+            side.say(lock.exclusive() ? 'h' : 'n');
+            side.hear();
+            return 0;
+        });
+        bool waits = false, wrote = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             !waits && !wrote && std::chrono::steady_clock::now() < end;) {
+            for (const LockLine& l : locksOn(tables[0] + "/" + FolderLock::FileName))
+                waits = waits || l.waiting;
+            wrote = first.hasSaid();
+            if (!waits && !wrote)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waits) << "the first table was free to write while the export read the merge";
+        EXPECT_FALSE(wrote);
+        EXPECT_FALSE(done);
+        second.tell();
+        EXPECT_EQ(second.wait(), 0);
+        EXPECT_EQ(first.next(), 'h');
+        first.tell();
+        EXPECT_EQ(first.wait(), 0);
+        job.join();
+        EXPECT_EQ(result, "");
+    }
 }

@@ -4,6 +4,9 @@
 
 #include "RefractionTestSupport.h"
 
+#include "LockWaiters.h"
+#include "SteppedChild.h"
+
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
 #include "Graphics/MouseMoveUIH.h"
@@ -14,10 +17,13 @@
 #include "Graphics/MouseClickUIH.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Seismic/DeltaX_DeltaY_Sort_Map.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
+#include "Shared/PickWriteNotice.h"
+#include "Shared/Utf8.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Stream/StreamEditorWidget.h"
@@ -29,15 +35,18 @@
 #include <QUdpSocket>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -442,4 +451,47 @@ TEST(OffsetBinPicker, WithoutSortsTheSuggestionOffersANewSort)
     });
     capture([&] { w.show_suggestions(); });
     driver.finish();
+}
+
+// The bin's gather is read by worker threads: while a pick import writes a trace table of the
+// merge (a child holding the table folder's lock, as the import's write phase does) the window
+// holds the tables first without a wait on its own thread: it shows no gather, says that the
+// picks are being written, and reads the bin's gather once the write has ended.
+TEST(OffsetBinPicker, ABinsGatherDuringAPickWriteSaysSoAndIsReadOnceItHasEnded)
+{
+    OffsetBins b;
+    auto& w = *b.w;
+    std::string table;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(b.f.root))
+        if (e.is_directory() && e.path().filename() == "TraceTable")
+            table = e.path().string();
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        const FolderLock lock(table);
+        side.say(lock.locked() ? 'L' : 'n');
+        // Held until the test says so, or until a reader waits for it: a window that waited on
+        // its thread would otherwise never return.
+        pollfd word{side.hearFd, POLLIN, 0};
+        bool waited = false;
+        while (::poll(&word, 1, 1) == 0 && !waited)
+            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
+                waited = waited || l.waiting;
+        return waited ? 3 : 0;
+    });
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w.loadGather(120, 10); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(w.m_rawGather);
+    EXPECT_TRUE(w.m_pickNotice->notice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w.m_pickNotice->notice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return w.m_rawGather != nullptr; }, 60000); });
+    EXPECT_TRUE(read);
+    ASSERT_TRUE(w.m_rawGather);
+    // The bin's two traces, as it reads with no write about.
+    EXPECT_EQ(w.m_rawGather->traceCount(), 2);
+    EXPECT_TRUE(w.m_pickNotice->notice().isEmpty()) << Utf8::toStd(w.m_pickNotice->notice());
 }

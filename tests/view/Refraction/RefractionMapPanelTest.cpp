@@ -449,3 +449,47 @@ TEST(RefractionMapPanel, AGatherReadDuringAPickWriteSaysSoAndReadsOnceItHasEnded
     EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
     EXPECT_GE(clicked.count(), 2);
 }
+
+// The gather under the pointer (read as the pointer moves over the map, for a window that tracks
+// it) waits no more than the panel's own gather for a pick write: none is read, the panel says
+// why, and the first move after the write has ended reads it.
+TEST(RefractionMapPanel, AGatherUnderThePointerDuringAPickWriteSaysSoAndIsReadOnceItHasEnded)
+{
+    Panel p;
+    ASSERT_TRUE(p.f.ok());
+    auto& w = *p.w;
+    std::string table;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(p.f.root))
+        if (e.is_directory() && e.path().filename() == "TraceTable")
+            table = e.path().string();
+    ASSERT_FALSE(table.empty());
+    // The pointer over the second shot, as drawn.
+    showAndGrab(&w, "PointerOverAShot");
+    const double x = RefractionFixture::shotX(1) + 3, y = 12;
+    capture([&] { w.load_temp_gather(x, y, true); });
+    const int traces = w.m_tempGather->traceCount();
+    ASSERT_EQ(traces, RefractionFixture::StationCount);
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        const FolderLock lock(table);
+        side.say(lock.locked() ? 'L' : 'n');
+        // Held until the test says so, or until a reader waits for it (see above).
+        pollfd word{side.hearFd, POLLIN, 0};
+        bool waited = false;
+        while (::poll(&word, 1, 1) == 0 && !waited)
+            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
+                waited = waited || l.waiting;
+        return waited ? 3 : 0;
+    });
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w.load_temp_gather(x, y, true); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(w.m_tempGather->traceCount(), 0);
+    EXPECT_TRUE(w.pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w.pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the panel waited for the write on its own thread";
+    capture([&] { w.load_temp_gather(x, y, true); });
+    EXPECT_EQ(w.m_tempGather->traceCount(), traces);
+    EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
+}

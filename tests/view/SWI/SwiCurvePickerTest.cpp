@@ -31,25 +31,35 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/SliderParameter_Double.h"
 #include "Shared/Geometry/Line.h"
+#include "Shared/PickWriteNotice.h"
+#include "Shared/Utf8.h"
 #include "SWI/SWI_WindowTools.h"
 
 #include "FileContents.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+
+#include <poll.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -392,4 +402,52 @@ TEST(SwiPickedTimeWidgets, ResultWidgetTypesAndReload)
     ASSERT_TRUE(reload);
     capture([&] { reload->click(); });
     EXPECT_EQ(w->m_solutions->count(), 2);
+}
+
+// While a pick import writes a trace table of the merge (a child process holding the table
+// folder's lock, as the import's write phase does), the shot-gather view does not wait on the
+// interface thread: it shows no gather, says that the picks are being written, and reads the
+// gather once the write has ended.
+TEST(SwiCurvePicker, TheShotGatherViewDuringAPickWriteSaysSoAndReadsOnceItHasEnded)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    Picker k(f);
+    SWI_CurvePickerWidget& p = *k.p;
+    std::string table;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(f.root))
+        if (e.is_directory() && e.path().filename() == "TraceTable")
+            table = e.path().string();
+    ASSERT_FALSE(table.empty());
+    const auto g = std::next(p.m_project->Gathers.begin(), 2)->second;
+    p.set_location(g->m_shotEasting, g->m_shotNorthing);
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        const FolderLock lock(table);
+        side.say(lock.locked() ? 'L' : 'n');
+        // Held until the test says so, or until a reader waits for it: a window that waited on
+        // its thread would otherwise never return.
+        pollfd word{side.hearFd, POLLIN, 0};
+        bool waited = false;
+        while (::poll(&word, 1, 1) == 0 && !waited)
+            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
+                waited = waited || l.waiting;
+        return waited ? 3 : 0;
+    });
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { p.m_showShotGather->click(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(p.m_sampleGather);
+    EXPECT_TRUE(baseOf<PR_Gather_Map>(p.m_gatherMap).empty());
+    EXPECT_TRUE(p.m_pickNotice->notice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(p.m_pickNotice->notice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return p.m_sampleGather != nullptr; }, 60000); });
+    EXPECT_TRUE(read);
+    ASSERT_TRUE(p.m_sampleGather);
+    EXPECT_GT(p.m_sampleGather->traceCount(), 0);
+    EXPECT_EQ(baseOf<PR_Gather_Map>(p.m_gatherMap).size(), 1u);
+    EXPECT_TRUE(p.m_pickNotice->notice().isEmpty()) << Utf8::toStd(p.m_pickNotice->notice());
 }

@@ -3,12 +3,15 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "TestPolygons.h"
 #include "ViewTest.h"
 
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
@@ -23,6 +26,11 @@
 #include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <poll.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -438,4 +446,57 @@ TEST(StaticProjectFunctions, SelectedColumnExportEdges)
     driver.finish();
     EXPECT_TRUE(std::filesystem::is_directory(denied));
     EXPECT_TRUE(std::filesystem::is_empty(denied));
+}
+
+// The selected-column export reads the whole merge on the interface thread: while a pick import
+// writes a trace table of the merge (a child holding the table folder's lock, as the import's
+// write phase does) it waits for nothing, writes no file and says why; after the write it
+// exports.
+TEST(StaticProjectFunctions, TheSelectedColumnExportDuringAPickWriteSaysSoAndWritesNothing)
+{
+    SyntheticRefractionLine line;
+    SyntheticMergeFixture f(pickSurvey(line), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    std::string table;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(f.root))
+        if (e.is_directory() && e.path().filename() == "TraceTable")
+            table = e.path().string();
+    ASSERT_FALSE(table.empty());
+    const std::string file = f.root + "/export.csv";
+    const auto fill = [file](QWidget* dialog) {
+        child<QLineEdit>(dialog)->setText(QString::fromStdString(file));
+        child<QListWidget>(dialog, 0)->findItems("Pick_User", Qt::MatchExactly)[0]->setSelected(true);
+    };
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        const FolderLock lock(table);
+        side.say(lock.locked() ? 'L' : 'n');
+        // Held until the test says so, or until a reader waits for it: an export that waited
+        // on the interface thread would otherwise never return.
+        pollfd word{side.hearFd, POLLIN, 0};
+        bool waited = false;
+        while (::poll(&word, 1, 1) == 0 && !waited)
+            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
+                waited = waited || l.waiting;
+        return waited ? 3 : 0;
+    });
+    ASSERT_EQ(writer.next(), 'L');
+    {
+        ModalDriver driver;
+        driver.press("ASCII export", "OK", fill);
+        driver.press("are being written by a pick import", "OK");
+        capture([&] { StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr); });
+        driver.finish();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the export waited for the write on the interface thread";
+    {
+        ModalDriver driver;
+        driver.press("ASCII export", "OK", fill);
+        capture([&] { StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr); });
+        driver.finish();
+    }
+    const std::vector<std::string> lines = fileLines(file);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Pick_User");
 }

@@ -1,0 +1,102 @@
+#include "Shared/PickWriteNotice.h"
+
+#include "Gather/Gather.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Disk/PickJournal.h"
+#include "Shared/Utf8.h"
+
+#include <QTimer>
+
+#include <atomic>
+
+namespace Velmora {
+
+namespace {
+// The settlement notes of this process that a window has shown: each is said once.
+std::atomic<size_t> s_notesShown{0};
+} // namespace
+
+PickWriteNotice::PickWriteNotice(std::function<void()> again, QWidget* parent)
+    : QLabel(parent)
+    , m_again(std::move(again))
+{
+    // Hidden, so taking no room, until there is something to say about the picks.
+    setWordWrap(true);
+    hide();
+    showNotes();
+}
+
+bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs,
+                           const std::string& order, bool again)
+{
+    FolderLock::NoWait noWait;
+    merge.gather(into, id, convertIDs, order);
+    if (!noWait.metWriter()) {
+        readWhole();
+        return true;
+    }
+    // Some of its traces were not read: none is shown rather than a part.
+    into->clearTraces();
+    metWrite(noWait.folder(), again);
+    return false;
+}
+
+std::shared_ptr<void> PickWriteNotice::hold(Program_Merge& merge)
+{
+    FolderLock::NoWait noWait;
+    auto held = merge.traceTables_hold();
+    if (!noWait.metWriter()) {
+        readWhole();
+        return held;
+    }
+    metWrite(noWait.folder(), true);
+    return nullptr;
+}
+
+void PickWriteNotice::readWhole()
+{
+    if (m_waiting) {
+        m_waiting = false;
+        clear();
+        hide();
+    }
+    showNotes();
+}
+
+void PickWriteNotice::metWrite(const std::string& folder, bool again)
+{
+    if (!m_waiting) {
+        m_waiting = true;
+        setText("The picks of " + Utf8::toQt(folder) +
+                " are being written by a pick import: the gather is read once it has ended");
+        show();
+    }
+    if (again && m_again && !m_retryPending) {
+        m_retryPending = true;
+        QTimer::singleShot(100, this, [this] {
+            m_retryPending = false;
+            if (m_waiting)
+                m_again();
+        });
+    }
+}
+
+void PickWriteNotice::showNotes()
+{
+    const size_t first = s_notesShown.exchange(PickJournal::notesMade());
+    QString text;
+    for (const std::string& note : PickJournal::notesSince(first))
+        text += (text.isEmpty() ? "" : "\n") + Utf8::toQt(note);
+    if (text.isEmpty())
+        return;
+    setText(text);
+    show();
+}
+
+QString PickWriteNotice::notice() const
+{
+    return isHidden() ? QString() : text();
+}
+
+} // namespace Velmora

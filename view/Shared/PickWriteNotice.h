@@ -1,0 +1,50 @@
+#pragma once
+
+// A window's line about the picks of the trace tables it reads on the interface thread, and the
+// reading that waits for no pick write: while a pick import writes a table of the merge, the
+// gather is left empty, the line says that the picks are being written and, if asked, the
+// window's own reading runs again shortly after; what settling a stopped import did in this
+// process is said once in the same line.
+
+#include <QLabel>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Gather;
+class Program_Merge;
+
+class PickWriteNotice : public QLabel {
+public:
+    // again: the window's reading of its gather, run 100 ms after a read that met a write.
+    explicit PickWriteNotice(std::function<void()> again, QWidget* parent = nullptr);
+
+    // The merge's gather under FolderLock::NoWait: false, the gather emptied and the line saying
+    // why, while a pick import writes one of its tables; with again false the caller reads it
+    // once more itself (a gather under a moving pointer).
+    bool read(Program_Merge& merge, const std::shared_ptr<Gather>& into, int64_t id, bool convertIDs,
+              const std::string& order, bool again = true);
+    // Every trace table of the merge held for a reading of many calls (Program_Merge::
+    // traceTables_hold), taken without a wait: null, the line saying why and the window's
+    // reading run again shortly after, while a pick import writes one of them.
+    std::shared_ptr<void> hold(Program_Merge& merge);
+    // What settling stopped imports did in this process since any window said it.
+    void showNotes();
+    // The line as it shows; "" while hidden.
+    QString notice() const;
+    bool waiting() const { return m_waiting; }
+
+private:
+    // The end of a read that met no write, and of one that met the write of folder.
+    void readWhole();
+    void metWrite(const std::string& folder, bool again);
+
+    std::function<void()> m_again;
+    bool m_waiting = false;
+    bool m_retryPending = false;
+};
+
+} // namespace Velmora
