@@ -6,6 +6,7 @@
 
 #include "LockWaiters.h"
 #include "SteppedChild.h"
+#include "PickWriteHolder.h"
 
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
@@ -461,23 +462,9 @@ TEST(OffsetBinPicker, ABinsGatherDuringAPickWriteSaysSoAndIsReadOnceItHasEnded)
 {
     OffsetBins b;
     auto& w = *b.w;
-    std::string table;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(b.f.root))
-        if (e.is_directory() && e.path().filename() == "TraceTable")
-            table = e.path().string();
+    const std::string table = traceTableBelow(b.f.root);
     ASSERT_FALSE(table.empty());
-    SteppedChild writer([&](const SteppedChild::Side& side) {
-        const FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
-        // Held until the test says so, or until a reader waits for it: a window that waited on
-        // its thread would otherwise never return.
-        pollfd word{side.hearFd, POLLIN, 0};
-        bool waited = false;
-        while (::poll(&word, 1, 1) == 0 && !waited)
-            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
-                waited = waited || l.waiting;
-        return waited ? 3 : 0;
-    });
+    SteppedChild writer(pickWriteHolding(table));
     ASSERT_EQ(writer.next(), 'L');
     const auto start = std::chrono::steady_clock::now();
     capture([&] { w.loadGather(120, 10); });

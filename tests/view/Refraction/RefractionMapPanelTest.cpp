@@ -7,6 +7,7 @@
 #include "Mouse.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
+#include "PickWriteHolder.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Graphics/LineDragUIH.h"
@@ -414,23 +415,9 @@ TEST(RefractionMapPanel, AGatherReadDuringAPickWriteSaysSoAndReadsOnceItHasEnded
     ASSERT_TRUE(p.f.ok());
     auto& w = *p.w;
     w.setLoadGather(true, false);
-    std::string table;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(p.f.root))
-        if (e.is_directory() && e.path().filename() == "TraceTable")
-            table = e.path().string();
+    const std::string table = traceTableBelow(p.f.root);
     ASSERT_FALSE(table.empty());
-    SteppedChild writer([&](const SteppedChild::Side& side) {
-        const FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
-        // Held until the test says so, or until a reader waits for it: a panel that waited on
-        // its thread would otherwise never return.
-        pollfd word{side.hearFd, POLLIN, 0};
-        bool waited = false;
-        while (::poll(&word, 1, 1) == 0 && !waited)
-            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
-                waited = waited || l.waiting;
-        return waited ? 3 : 0;
-    });
+    SteppedChild writer(pickWriteHolding(table));
     ASSERT_EQ(writer.next(), 'L');
     QSignalSpy clicked(&w, &RefractionMapWidget::mapClicked);
     const auto start = std::chrono::steady_clock::now();
@@ -458,10 +445,7 @@ TEST(RefractionMapPanel, AGatherUnderThePointerDuringAPickWriteSaysSoAndIsReadOn
     Panel p;
     ASSERT_TRUE(p.f.ok());
     auto& w = *p.w;
-    std::string table;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(p.f.root))
-        if (e.is_directory() && e.path().filename() == "TraceTable")
-            table = e.path().string();
+    const std::string table = traceTableBelow(p.f.root);
     ASSERT_FALSE(table.empty());
     // The pointer over the second shot, as drawn.
     showAndGrab(&w, "PointerOverAShot");
@@ -469,17 +453,7 @@ TEST(RefractionMapPanel, AGatherUnderThePointerDuringAPickWriteSaysSoAndIsReadOn
     capture([&] { w.load_temp_gather(x, y, true); });
     const int traces = w.m_tempGather->traceCount();
     ASSERT_EQ(traces, RefractionFixture::StationCount);
-    SteppedChild writer([&](const SteppedChild::Side& side) {
-        const FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
-        // Held until the test says so, or until a reader waits for it (see above).
-        pollfd word{side.hearFd, POLLIN, 0};
-        bool waited = false;
-        while (::poll(&word, 1, 1) == 0 && !waited)
-            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
-                waited = waited || l.waiting;
-        return waited ? 3 : 0;
-    });
+    SteppedChild writer(pickWriteHolding(table));
     ASSERT_EQ(writer.next(), 'L');
     const auto start = std::chrono::steady_clock::now();
     capture([&] { w.load_temp_gather(x, y, true); });

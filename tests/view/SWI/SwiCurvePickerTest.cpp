@@ -44,6 +44,7 @@
 #include "FileContents.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
+#include "PickWriteHolder.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -414,25 +415,11 @@ TEST(SwiCurvePicker, TheShotGatherViewDuringAPickWriteSaysSoAndReadsOnceItHasEnd
     ASSERT_TRUE(f.ok());
     Picker k(f);
     SWI_CurvePickerWidget& p = *k.p;
-    std::string table;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(f.root))
-        if (e.is_directory() && e.path().filename() == "TraceTable")
-            table = e.path().string();
+    const std::string table = traceTableBelow(f.root);
     ASSERT_FALSE(table.empty());
     const auto g = std::next(p.m_project->Gathers.begin(), 2)->second;
     p.set_location(g->m_shotEasting, g->m_shotNorthing);
-    SteppedChild writer([&](const SteppedChild::Side& side) {
-        const FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
-        // Held until the test says so, or until a reader waits for it: a window that waited on
-        // its thread would otherwise never return.
-        pollfd word{side.hearFd, POLLIN, 0};
-        bool waited = false;
-        while (::poll(&word, 1, 1) == 0 && !waited)
-            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
-                waited = waited || l.waiting;
-        return waited ? 3 : 0;
-    });
+    SteppedChild writer(pickWriteHolding(table));
     ASSERT_EQ(writer.next(), 'L');
     const auto start = std::chrono::steady_clock::now();
     capture([&] { p.m_showShotGather->click(); });

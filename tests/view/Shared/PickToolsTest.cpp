@@ -5,6 +5,7 @@
 #include "FileContents.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
+#include "PickWriteHolder.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "TestPolygons.h"
@@ -457,28 +458,14 @@ TEST(StaticProjectFunctions, TheSelectedColumnExportDuringAPickWriteSaysSoAndWri
     SyntheticRefractionLine line;
     SyntheticMergeFixture f(pickSurvey(line), false);
     ASSERT_TRUE(f.ok()) << f.built.out;
-    std::string table;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(f.root))
-        if (e.is_directory() && e.path().filename() == "TraceTable")
-            table = e.path().string();
+    const std::string table = traceTableBelow(f.root);
     ASSERT_FALSE(table.empty());
     const std::string file = f.root + "/export.csv";
     const auto fill = [file](QWidget* dialog) {
         child<QLineEdit>(dialog)->setText(QString::fromStdString(file));
         child<QListWidget>(dialog, 0)->findItems("Pick_User", Qt::MatchExactly)[0]->setSelected(true);
     };
-    SteppedChild writer([&](const SteppedChild::Side& side) {
-        const FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
-        // Held until the test says so, or until a reader waits for it: an export that waited
-        // on the interface thread would otherwise never return.
-        pollfd word{side.hearFd, POLLIN, 0};
-        bool waited = false;
-        while (::poll(&word, 1, 1) == 0 && !waited)
-            for (const LockLine& l : locksOn(table + "/" + FolderLock::FileName))
-                waited = waited || l.waiting;
-        return waited ? 3 : 0;
-    });
+    SteppedChild writer(pickWriteHolding(table));
     ASSERT_EQ(writer.next(), 'L');
     {
         ModalDriver driver;
