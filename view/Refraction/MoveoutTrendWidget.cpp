@@ -195,6 +195,8 @@ QWidget* MoveoutTrendWidget::createLeft()
     m_map->m_signalOnly = true;
     m_map->setLoadGather(true, m_hasSeismic);
     connect(m_map, &RefractionMapWidget::leftClickSignal, this, &MoveoutTrendWidget::handleMapLeftClick);
+    // The map reads its gather again once a pick write it met has ended, and says so by this signal.
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &MoveoutTrendWidget::handleMapGatherRead);
     split->addWidget(tabs);
     split->addWidget(m_map);
     return split;
@@ -262,6 +264,12 @@ void MoveoutTrendWidget::handleMapLeftClick(double x, double y)
         m_map->leftClick(location->m_x, location->m_y);
     m_map->m_plot->m_painter->m_ImageWrapper->m_Dirty = true;
     m_map->m_plot->m_painter->update();
+    handleMapGatherRead();
+}
+
+void MoveoutTrendWidget::handleMapGatherRead()
+{
+    // Without traces while a pick import writes: the map reads it again once the write has ended.
     m_inputGather = m_map->gather();
     handle_input_gather();
 }

@@ -129,6 +129,8 @@ public slots:
     void reloadPlot();
     void handleStream();
     void handleMapLeftClick(double x, double y);
+    // The map's gather, read again once a pick write it met has ended.
+    void handleMapGatherRead();
 
     // "Kill bad picks" acts only with a trend to test the picks against: a location with points.
     bool hasTrendToTest() const;

@@ -183,6 +183,8 @@ QWidget* MoveoutTrend_Azimuth_Widget::createLeft()
     m_map->m_signalOnly = true;
     m_map->setLoadGather(true, m_hasConnections);
     connect(m_map, &RefractionMapWidget::leftClickSignal, this, &MoveoutTrend_Azimuth_Widget::handleMapLeftClick);
+    // The map reads its gather again once a pick write it met has ended, and says so by this signal.
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &MoveoutTrend_Azimuth_Widget::handleMapGatherRead);
     m_map->m_overlays.push_back(m_spider);
     m_map->m_overlays.push_back(m_locationsPR);
     m_map->overlays_add(true);
@@ -315,18 +317,24 @@ void MoveoutTrend_Azimuth_Widget::handleMapLeftClick(double x, double y)
     if (location)
         m_map->leftClick(location->m_x, location->m_y);
     m_map->m_plot->m_painter->update();
-    m_mapGather = m_map->gather();
-    m_locationGather = MoveoutTrendWidget::thinForDisplay(m_mapGather);
     m_groupPlot->m_viewport->m_ZoomX = false;
     m_groupPlot->m_viewport->m_ZoomY = false;
     m_groupPlot->unzoom();
-    std::cout << "MoveoutTrend_Azimuth_Widget::handleMapLeftClick  " << m_mapGather->traceCount() << "   "
-              << m_locationGather->traceCount() << std::endl;
-    m_groupWidget->setGather(m_mapGather);
     if (m_firstClick) {
         m_selectionTabs->setCurrentIndex(1);
         m_firstClick = false;
     }
+    handleMapGatherRead();
+}
+
+void MoveoutTrend_Azimuth_Widget::handleMapGatherRead()
+{
+    // Without traces while a pick import writes: the map reads it again once the write has ended.
+    m_mapGather = m_map->gather();
+    m_locationGather = MoveoutTrendWidget::thinForDisplay(m_mapGather);
+    std::cout << "MoveoutTrend_Azimuth_Widget::handleMapLeftClick  " << m_mapGather->traceCount() << "   "
+              << m_locationGather->traceCount() << std::endl;
+    m_groupWidget->setGather(m_mapGather);
     handleStream();
     reloadCrossplot();
 }

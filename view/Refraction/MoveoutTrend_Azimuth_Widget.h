@@ -133,6 +133,8 @@ public slots:
     void reloadPlot();
     void handleStream();
     void handleMapLeftClick(double x, double y);
+    // The map's gather, read again once a pick write it met has ended.
+    void handleMapGatherRead();
 };
 
 } // namespace Velmora

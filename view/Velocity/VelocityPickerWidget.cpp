@@ -266,6 +266,8 @@ QSplitter* VelocityPickerWidget::createLeft()
     m_map->m_signalOnly = true;
     m_map->setLoadGather(true, true);
     connect(m_map, &RefractionMapWidget::leftClickSignal, this, &VelocityPickerWidget::handleMapLeftClick);
+    // The map reads its gather again once a pick write it met has ended, and says so by this signal.
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &VelocityPickerWidget::handleMapGatherRead);
     if (m_map->m_tabs)
         m_map->m_tabs->addTab(new BasemapHotKeyWidget(), QIcon(":Images/Pointer.png"), "");
     m_locationsPR = std::make_shared<PR_VelocityLocations>();
@@ -367,16 +369,26 @@ void VelocityPickerWidget::handleMapLeftClick(double x, double y)
         m_map->leftClick(m_location->m_x, m_location->m_y);
         computeVnsOverlay(false);
         computeAnsOverlay(false);
-        // The map's gather is never null; one without traces is no gather.
-        auto gather = m_map->gather();
-        m_inputGather = gather && gather->traceCount() > 0 ? gather : nullptr;
-        if (m_inputGather)
-            std::cout << "VelocityPickerWidget::handleMapLeftClick " << m_inputGather->traceCount() << " traces"
-                      << std::endl;
-        else
-            std::cout << "VelocityPickerWidget::handleMapLeftClick (m_inputGather.get() == nullptr)" << std::endl;
-        handleStreamChanged();
+        handleMapGatherRead();
+        return;
     }
+    redrawMap();
+}
+
+void VelocityPickerWidget::handleMapGatherRead()
+{
+    if (!m_analysis || !m_location)
+        return;
+    // The map's gather is never null; one without traces (none read while a pick import writes)
+    // is no gather.
+    auto gather = m_map->gather();
+    m_inputGather = gather && gather->traceCount() > 0 ? gather : nullptr;
+    if (m_inputGather)
+        std::cout << "VelocityPickerWidget::handleMapLeftClick " << m_inputGather->traceCount() << " traces"
+                  << std::endl;
+    else
+        std::cout << "VelocityPickerWidget::handleMapLeftClick (m_inputGather.get() == nullptr)" << std::endl;
+    handleStreamChanged();
     redrawMap();
 }
 

@@ -151,6 +151,8 @@ public slots:
     void handleAnalysisMethodCombo(int);
     void handleLocationCombo(int);
     void handleMapLeftClick(double x, double y);
+    // The map's gather of the current location, read again once a pick write it met has ended.
+    void handleMapGatherRead();
     void handleStreamChanged();
     void import_EchosASCII();
     void import_TgsASCII();

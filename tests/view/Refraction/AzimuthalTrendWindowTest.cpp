@@ -3,6 +3,8 @@
 
 #include "RefractionTestSupport.h"
 
+#include "PickWriteHolder.h"
+
 #include "Gather/Trace.h"
 #include "Graphics/MouseClickUIH.h"
 #include "Graphics/PRWrapper.h"
@@ -15,12 +17,14 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Utf8.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -210,4 +214,35 @@ TEST(AzimuthalTrendWindow, SamplesFollowTheHalfCellNorthingStep)
     w.m_rangeX->expand(500);
     EXPECT_EQ(w.drawTrendMap(w.m_diffPlot, 1000, [](double, double) { return 1.0; }), 0);
     EXPECT_FALSE(gridOf(w.m_diffPlot));
+}
+
+// While a pick import writes the merge's trace table (a child holding the table folder's lock, as
+// the import's write phase does), a location's press does not wait on the interface thread: the
+// window shows no gather, the map says that the picks are being written, and the location's
+// gather is shown once the write has ended.
+TEST(AzimuthalTrendWindow, ALocationDuringAPickWriteSaysSoAndShowsItsGatherOnceItHasEnded)
+{
+    Azimuthal a;
+    ASSERT_TRUE(a.f.ok()) << a.f.built.out;
+    auto& w = *a.w;
+    const std::string table = traceTableBelow(a.f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w.handleMapLeftClick(RefractionFixture::shotX(1), 10); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_TRUE(w.m_locationGather);
+    EXPECT_EQ(w.m_locationGather->traceCount(), 0);
+    EXPECT_TRUE(w.m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w.m_map->pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return w.m_locationGather->traceCount() > 0; }, 60000); });
+    EXPECT_TRUE(read);
+    EXPECT_EQ(w.m_locationGather->traceCount(), RefractionFixture::StationCount);
+    ASSERT_TRUE(w.m_processedLocationGather);
+    EXPECT_EQ(w.m_processedLocationGather->traceCount(), RefractionFixture::StationCount);
+    EXPECT_TRUE(w.m_map->pickNotice().isEmpty()) << Utf8::toStd(w.m_map->pickNotice());
 }

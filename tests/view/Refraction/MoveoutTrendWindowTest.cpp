@@ -6,6 +6,7 @@
 
 #include "FileDialogAnswers.h"
 #include "JobTestSupport.h"
+#include "PickWriteHolder.h"
 
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
@@ -21,6 +22,7 @@
 #include "Shared/Numerics/MathTools.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SliderParameter_Double.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 
 #include <QAbstractButton>
@@ -32,6 +34,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -456,4 +459,34 @@ TEST(MoveoutTrendWindow, LargeGathersAreThinnedAndGained)
             EXPECT_GT(apart(agc ? plain[size_t(i)] : withAgc[size_t(i)]), 0.1) << interval;
         }
     }
+}
+
+// While a pick import writes the merge's trace table (a child holding the table folder's lock, as
+// the import's write phase does), a location's press does not wait on the interface thread: the
+// window shows no gather, the map says that the picks are being written, and the location's
+// gather is shown once the write has ended.
+TEST(MoveoutTrendWindow, ALocationDuringAPickWriteSaysSoAndShowsItsGatherOnceItHasEnded)
+{
+    Trend t;
+    ASSERT_TRUE(t.f.ok()) << t.f.built.out;
+    const std::string table = traceTableBelow(t.f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    t.location();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_TRUE(t.w->m_inputGather);
+    EXPECT_EQ(t.w->m_inputGather->traceCount(), 0);
+    EXPECT_TRUE(t.w->m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(t.w->m_map->pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return t.w->m_inputGather->traceCount() > 0; }, 60000); });
+    EXPECT_TRUE(read);
+    EXPECT_EQ(t.w->m_inputGather->traceCount(), RefractionFixture::StationCount);
+    ASSERT_TRUE(t.w->m_reducedGather);
+    EXPECT_EQ(t.w->m_reducedGather->traceCount(), RefractionFixture::StationCount);
+    EXPECT_TRUE(t.w->m_map->pickNotice().isEmpty()) << Utf8::toStd(t.w->m_map->pickNotice());
 }

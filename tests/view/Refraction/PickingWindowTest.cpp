@@ -4,6 +4,8 @@
 
 #include "RefractionTestSupport.h"
 
+#include "PickWriteHolder.h"
+
 #include "Graphics/GatherDisplayWidget.h"
 #include "Graphics/PR_Wiggles.h"
 #include "Graphics/PR_Wiggles_PickEntry.h"
@@ -13,6 +15,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace Velmora;
@@ -310,4 +314,38 @@ TEST(PickingWindow, DensityPictureFollowsTheColourScaleAndTheGather)
     loadID(*c, "1002");
     showAndGrab(c->m_gatherPlot, "FreshHeat1002");
     EXPECT_EQ(differingPixels(c->m_gatherPlot->m_painter->m_ImageWrapper->m_Image, heatA), 0);
+}
+
+// While a pick import writes the merge's trace table (a child holding the table folder's lock, as
+// the import's write phase does), loading a shot does not wait on the interface thread: the window
+// shows no traces, the map says that the picks are being written, and the shot is shown once the
+// write has ended.
+TEST(PickingWindow, AShotLoadedDuringAPickWriteSaysSoAndShowsOnceItHasEnded)
+{
+    RefractionFixture f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    TabbedWindow w(f.options(), false);
+    w.resize(1300, 900);
+    w.show();
+    RefractionSeismicWidget* p = openPicker(w);
+    ASSERT_NE(p, nullptr);
+    const std::string table = traceTableBelow(f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { loadID(*p, "1001"); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(!p->m_inputGather || p->m_inputGather->traceCount() == 0);
+    EXPECT_TRUE(p->m_traceCountLabel->text().contains(">0 traces")) << Utf8::toStd(p->m_traceCountLabel->text());
+    EXPECT_TRUE(p->m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(p->m_map->pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return p->m_gather && p->m_gather->traceCount() == 24; }, 60000); });
+    EXPECT_TRUE(read);
+    EXPECT_EQ(p->m_map->m_currentID, 1001);
+    EXPECT_TRUE(p->m_traceCountLabel->text().contains("24 traces")) << Utf8::toStd(p->m_traceCountLabel->text());
+    EXPECT_TRUE(p->m_map->pickNotice().isEmpty()) << Utf8::toStd(p->m_map->pickNotice());
 }

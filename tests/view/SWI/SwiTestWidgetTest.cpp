@@ -3,6 +3,8 @@
 
 #include "SwiTestSupport.h"
 
+#include "PickWriteHolder.h"
+
 #include "SWI/SWI_Math.h"
 #include "SWI/SWI_TestWidget.h"
 #include "SWI/SWI_Trace.h"
@@ -16,12 +18,15 @@
 #include "Stream/StreamEditorWidget.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -232,4 +237,46 @@ TEST(SwiTestWidget, TheNavigationPanelListsWhatTheMapSelects)
     EXPECT_EQ(w->m_navigation->m_plane, "Shot");
     // The widget lets its merge go before the fixture folders are removed.
     capture([&] { w.reset(); });
+}
+
+// While a pick import writes the merge's trace table (a child holding the table folder's lock, as
+// the import's write phase does), loading a shot does not wait on the interface thread: the window
+// shows no traces, the map says that the picks are being written, and the shot is shown once the
+// write has ended.
+TEST(SwiTestWidget, AShotLoadedDuringAPickWriteSaysSoAndShowsOnceItHasEnded)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    ColorScaleManager::singleton().generate_defaults();
+    std::shared_ptr<SWI_Model> project;
+    std::unique_ptr<SWI_TestWidget> w;
+    capture([&] {
+        project = std::make_shared<SWI_Model>("P", f.projectPath("P"));
+        w = std::make_unique<SWI_TestWidget>(f.merge(), project);
+    });
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const std::string table = traceTableBelow(f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    w->m_shotEdit->setText("1000");
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w->load_shot(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(!w->m_inputGather || w->m_inputGather->traceCount() == 0);
+    EXPECT_TRUE(w->m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w->m_map->pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] {
+        read = QTest::qWaitFor(
+            [&] { return w->m_inputGather && w->m_inputGather->traceCount() == SwiFixture::ReceiverCount; }, 60000);
+    });
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(w->m_filteredGather);
+    EXPECT_EQ(w->m_workspace->m_traceCount, SwiFixture::ReceiverCount);
+    EXPECT_TRUE(w->m_map->pickNotice().isEmpty()) << Utf8::toStd(w->m_map->pickNotice());
 }

@@ -13,6 +13,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Velocity/VelPick_Analysis_Gather.h"
@@ -22,6 +23,7 @@
 #include "FileContents.h"
 #include "FileDialogAnswers.h"
 #include "Mouse.h"
+#include "PickWriteHolder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,11 +32,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -509,4 +513,35 @@ TEST(VelocityPicker, StreamMethodAndDisplayChangesRerunThePanels)
     emit w->m_gatherDisplay->changed();
     EXPECT_NE(gatherPanel(*w)->m_drawnGather, drawn);
     EXPECT_EQ(semblancePanel(*w)->m_image, image);
+}
+
+// While a pick import writes the merge's trace table (a child holding the table folder's lock, as
+// the import's write phase does), a click on the map does not wait on the interface thread: the
+// window takes no gather, the map says that the picks are being written, and the gather is taken
+// and shown once the write has ended.
+TEST(VelocityPicker, AClickDuringAPickWriteSaysSoAndTakesTheGatherOnceItHasEnded)
+{
+    VelocityMerge f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    auto w = openWindow(f);
+    const std::string table = traceTableBelow(f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { w->handleMapLeftClick(0, 0); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(w->m_inputGather);
+    EXPECT_TRUE(w->m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w->m_map->pickNotice());
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the write on its own thread";
+    bool read = false;
+    capture([&] { read = QTest::qWaitFor([&] { return w->m_inputGather != nullptr; }, 60000); });
+    EXPECT_TRUE(read);
+    ASSERT_TRUE(w->m_inputGather);
+    EXPECT_GT(w->m_inputGather->traceCount(), 0);
+    ASSERT_NE(gatherPanel(*w, 0), nullptr);
+    EXPECT_TRUE(gatherPanel(*w, 0)->m_drawnGather);
+    EXPECT_TRUE(w->m_map->pickNotice().isEmpty()) << Utf8::toStd(w->m_map->pickNotice());
 }
