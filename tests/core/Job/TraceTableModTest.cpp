@@ -849,6 +849,69 @@ TEST(TraceTableModHold, TheJobHoldsEveryTableItChangesUntilItEnds)
     expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return true; }, "after the job");
 }
 
+// A reader of a table the job changes, in another process, waits in the kernel while the job
+// holds the table and then reads it whole: the killed picks, not the rows it kept from its read
+// before the job.
+TEST(TraceTableModHold, AReaderOfATableTheJobChangesWaitsAndReadsTheChangeWhole)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+    const std::string tables[2] = {tableFolder(f.root, 0), tableFolder(f.root, 1)};
+    // 'o': every pick as before, 'k': every pick killed, 'm': some of each.
+    SteppedChild reader([&](const SteppedChild::Side& side) {
+        auto table = DiskTable::instance(tables[0], false);
+        const int32_t c = table->column_indexIfValid("Pick_User");
+        const auto read = [&] {
+            const DiskTable::ReadHold hold(*table);
+            int64_t killed = 0, kept = 0;
+            for (int64_t r = 0; r < table->m_totalRows; ++r)
+                (table->getFloat(r, c) == -9999.0f ? killed : kept) += 1;
+            return kept == 0 ? 'k' : killed == 0 ? 'o' : 'm';
+        };
+        side.say(read());
+        side.hear();
+        side.say(read());
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(reader.next(), 'o');
+    SteppedChild second([&](const SteppedChild::Side& side) {
+        FolderLock lock(tables[1]);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(second.next(), 'h');
+    auto o = modOptions(f.root);
+    addKill(o, "Pick_User");
+    std::atomic<bool> done{false};
+    JobRun run;
+    std::thread job([&] {
+        run = runHere<TraceTableModJob>(o);
+        done = true;
+    });
+    ASSERT_TRUE(waitForLockWaiter(tables[1] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
+    reader.tell();
+    bool waits = false, read = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !waits && !read && std::chrono::steady_clock::now() < end;) {
+        for (const LockLine& l : locksOn(tables[0] + "/" + FolderLock::FileName))
+            waits = waits || l.waiting;
+        read = reader.hasSaid();
+        if (!read && !waits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waits) << "the reader read the first table while the job changed the merge";
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(done);
+    second.tell();
+    EXPECT_EQ(second.wait(), 0);
+    job.join();
+    EXPECT_EQ(reader.next(), 'k');
+    reader.tell();
+    EXPECT_EQ(reader.wait(), 0);
+    EXPECT_EQ(run.result, "Success") << run.out.out;
+}
+
 // A table that cannot be locked for writing refuses the whole job before anything changes: the
 // other dataset keeps its picks too.
 TEST(TraceTableModHold, ATableThatCannotBeLockedLeavesEveryTableAsItWas)
