@@ -69,6 +69,8 @@ void ExportSegy::run()
     auto gather = Gather::instance();
     int64_t skipped = 0;
     std::string firstSkipped;
+    // Every gather's picks (in the trace headers) of one state: none of an import that writes meanwhile.
+    const auto held = m_merge->traceTables_hold();
     for (int64_t i = 0; i < count; ++i) {
         const int32_t id = idArray->m_data[i];
         gather->clearTraces();

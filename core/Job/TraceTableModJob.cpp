@@ -9,8 +9,11 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/PickJournal.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Grids/Iterator_TraceTable.h"
 #include "Shared/Tables/Table.h"
@@ -19,6 +22,8 @@
 #include <cmath>
 #include <map>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -110,6 +115,77 @@ private:
 
 } // namespace
 
+// A folder's exclusive lock is its holder thread's: each worker locks its own table, in the order
+// of the folders (the one a pick import and a whole-merge reader take them in), and every worker
+// keeps its lock until all have ended, so that a reader of several tables meets all of the change
+// or none of it. Nothing is changed unless every table was locked.
+struct TraceTableModJob::Turns {
+    explicit Turns(std::vector<std::string> folders) : m_folders(std::move(folders))
+    {
+        for (size_t k = 0; k < m_folders.size(); ++k)
+            m_order.push_back(k);
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) { return m_folders[a] < m_folders[b]; });
+    }
+
+    // Takes worker k's lock in its turn and waits for every other worker's: false, with the lock
+    // let go, when any table could not be locked for writing.
+    bool take(size_t k, std::unique_ptr<FolderLock>& lock)
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [&] { return m_order[m_next] == k; });
+        guard.unlock();
+        std::string failed;
+        if (!m_failed) {
+            lock = std::make_unique<FolderLock>(m_folders[k]);
+            if (!lock->exclusive())
+                failed = "The trace table " + m_folders[k] + " cannot be locked for writing: " + lock->failure();
+            // Under this lock no import writes the table: a journal here is a stopped one's, put
+            // back only by an opening of the table, which this thread's lock would keep waiting.
+            else if (PickJournal::leftIn(m_folders[k]))
+                failed = "The trace table " + m_folders[k] + " holds what a stopped pick import left: open the "
+                         "merge again and repeat the edit";
+        }
+        guard.lock();
+        if (!failed.empty() && !m_failed) {
+            m_failed = true;
+            m_refusal = failed;
+        }
+        ++m_next;
+        m_changed.notify_all();
+        m_changed.wait(guard, [&] { return m_next == m_order.size(); });
+        if (m_failed)
+            lock.reset();
+        return !m_failed;
+    }
+
+    // Worker k has ended: its lock goes once every worker has ended.
+    void end(std::unique_ptr<FolderLock>& lock)
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        ++m_ended;
+        m_changed.notify_all();
+        m_changed.wait(guard, [&] { return m_ended == m_order.size(); });
+        guard.unlock();
+        lock.reset();
+    }
+
+    std::string refusal()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_refusal;
+    }
+
+private:
+    std::vector<std::string> m_folders;
+    std::vector<size_t> m_order;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_next = 0;
+    size_t m_ended = 0;
+    bool m_failed = false;
+    std::string m_refusal;
+};
+
 TraceTableModJob::TraceTableModJob(bool flag)
     : Job_Base(flag)
 {
@@ -177,8 +253,24 @@ void TraceTableModJob::run_merge()
     std::cout << "TraceTableModJob::run_merge() " << std::endl;
     std::vector<std::unique_ptr<TraceTableModJob>> workers;
     const int count = m_merge->connector_count();
+    // Only a request that changes something locks the tables; a worker without a table takes no turn.
+    const bool changes = m_options->tree_exists("TraceUnkill") || m_options->tree_exists("PickCopy")
+                         || m_options->tree_exists("PickKill") || m_options->tree_exists("PickKillUsingTrend");
+    std::vector<std::string> folders;
+    std::vector<int32_t> turnOf(static_cast<size_t>(count), -1);
+    for (int i = 0; changes && i < count; ++i) {
+        const auto connection = m_merge->connector_get(i);
+        const auto table = connection ? connection->trace_table() : nullptr;
+        if (!table)
+            continue;
+        turnOf[static_cast<size_t>(i)] = static_cast<int32_t>(folders.size());
+        folders.push_back(table->m_folder);
+    }
+    Turns turns(folders);
     for (int i = 0; i < count; ++i) {
         auto worker = std::make_unique<TraceTableModJob>(false);
+        worker->m_turns = turnOf[static_cast<size_t>(i)] >= 0 ? &turns : nullptr;
+        worker->m_turn = turnOf[static_cast<size_t>(i)];
         worker->m_options = m_options->clone();
         worker->m_connectionIndex = i;
         worker->m_merge = m_merge;
@@ -191,8 +283,17 @@ void TraceTableModJob::run_merge()
     // One thread per connection; the starts are spread s_startPauseMs apart.
     BoundedRunner::run(count, count, [&](int32_t k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs) * k);
-        workers[static_cast<size_t>(k)]->run_thread();
+        auto& worker = *workers[static_cast<size_t>(k)];
+        std::unique_ptr<FolderLock> lock;
+        if (worker.m_turns && !worker.m_turns->take(static_cast<size_t>(worker.m_turn), lock))
+            worker.m_turns = nullptr; // it changes nothing
+        else
+            worker.run_thread(lock.get());
+        if (worker.m_turns)
+            worker.m_turns->end(lock);
     });
+    if (!turns.refusal().empty())
+        status_Fail(turns.refusal() + "; nothing was changed");
     for (const auto& worker : workers) {
         const Counts& c = worker->m_counts;
         m_counts.unkilled += c.unkilled;
@@ -204,7 +305,7 @@ void TraceTableModJob::run_merge()
     }
 }
 
-void TraceTableModJob::run_thread()
+void TraceTableModJob::run_thread(FolderLock* lock)
 {
     if (!m_connection)
         return;
@@ -393,8 +494,12 @@ void TraceTableModJob::run_thread()
                   << " picks->total() " << edits.total() << " picks->PickName " << edits.names() << " num_copy "
                   << numCopy << " num_copy_valid " << numCopyValid << std::endl;
         for (const auto& [column, set] : edits.sets())
-            if (set->total() > 0)
+            if (set->total() > 0) {
+                // Readers of the table read their rows afresh after this job.
+                if (lock)
+                    lock->wrote();
                 m_connection->update_trace_column(set);
+            }
     }
 }
 

@@ -9,6 +9,8 @@
 // selects the same traces, killed ones included, whatever else the request holds; the summary
 // counts what each changed. One worker per connection on its own thread; the trace
 // tables are read in windows of s_windowRows rows, and only the changed rows go back to disk.
+// Every trace table the job changes is held for writing from before its first reading to the end
+// of the whole job: no reader sees the change half made, and no pick import writes meanwhile.
 
 #include "Job/Job_Base.h"
 
@@ -19,6 +21,7 @@
 namespace Velmora {
 
 class Base_Connection;
+class FolderLock;
 class Program_Merge;
 class Table;
 
@@ -29,8 +32,9 @@ public:
     std::string processDescription() override;
 
     void run_merge();
-    // One worker's edit of its own connection.
-    void run_thread();
+    // One worker's edit of its own connection, under the lock of its table its turn took (none
+    // for a request that changes nothing).
+    void run_thread(FolderLock* lock = nullptr);
 
     // Trace-table rows read at once per worker.
     static inline int64_t s_windowRows = 10000000;
@@ -52,7 +56,12 @@ public:
         int64_t trendKilled = 0;
     };
 
+    // The workers' turns at their tables' locks (defined with the job).
+    struct Turns;
+
     int32_t m_connectionIndex = 0;
+    Turns* m_turns = nullptr;
+    int32_t m_turn = -1;
     TraceTableModJob* m_parent = nullptr;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Table> m_shotTable;

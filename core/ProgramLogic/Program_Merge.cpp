@@ -1838,6 +1838,17 @@ std::shared_ptr<void> Program_Merge::traceTables_hold()
     return holds;
 }
 
+std::string Program_Merge::traceTables_leftOut(const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string reasons;
+    for (const auto& connection : m_connections)
+        if (auto table = connection ? connection->trace_table() : nullptr)
+            if (!column.empty() && table->m_leftOut == column)
+                reasons += (reasons.empty() ? "" : "; ") + table->m_leftOutReason;
+    return reasons;
+}
+
 void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& pick,
                                      const std::shared_ptr<Model_DT>& delayTime, int64_t decimation, double minOffset,
                                      double maxOffset)

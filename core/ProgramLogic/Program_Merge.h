@@ -300,6 +300,10 @@ public:
     // folders: all it reads is of one state of the picks, before a pick import or after it.
     // The holds end when the last copy of the handle goes.
     std::shared_ptr<void> traceTables_hold();
+    // Why trace tables of the merge opened without the pick column (a stopped pick write that
+    // could not be put back where they may not be written): their reasons, one after the other;
+    // "" when no table left it out.
+    std::string traceTables_leftOut(const std::string& column);
     void disk_table_dt(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,
                        const std::string& pick, const std::shared_ptr<Model_DT>& model);
     void disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tables, const std::string& name,

@@ -284,7 +284,10 @@ bool DelayTimeJob_BigData::prepDatasetTables()
             total += t->m_totalRows;
     if (total < 1) {
         // Every pass would mark every row without a solution and save that over the model.
-        fail("No picks \"" + m_pickName + "\" in the merge \"" + m_merge->m_name + "\"");
+        // A column left out at the opening is no empty one: the reason is what the user can act on.
+        const std::string leftOut = m_merge->traceTables_leftOut(m_pickName);
+        fail("No picks \"" + m_pickName + "\" in the merge \"" + m_merge->m_name + "\""
+             + (leftOut.empty() ? "" : ": " + leftOut));
         return false;
     }
 

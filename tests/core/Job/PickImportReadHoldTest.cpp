@@ -6,10 +6,12 @@
 
 #include "Gather/Gather.h"
 #include "Job/BinaryPickFormatExport_Job.h"
+#include "Job/ExportSegy.h"
 #include "Job/Gli3DExport_Job.h"
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Tables/Table.h"
@@ -187,7 +189,7 @@ TEST(PickImportReadHold, AWholeMergeReadingKeepsAnImportOutOfEveryTableUntilItEn
     EXPECT_NE(after, before);
 }
 
-// The binary and GLI3D pick exports read the whole merge as one: held up by a writer of the
+// The binary, GLI3D and SEG-Y exports read the whole merge as one: held up by a writer of the
 // second dataset's table, each still holds the first one's, so that a writer of that one waits,
 // in the kernel, until the export has ended; the export's picks are all of one state.
 TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
@@ -200,7 +202,15 @@ TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
         std::string target;
     };
     const Export exports[] = {{"Gli3DExport_Job", "file", f.root + "/picks.gli"},
-                              {"BinaryPickFormatExport_Job", "path", f.root + "/binary"}};
+                              {"BinaryPickFormatExport_Job", "path", f.root + "/binary"},
+                              {"ExportSegy", "fsout", f.root + "/picks.sgy"}};
+    // The SEG-Y export carries the picks in its trace headers, at the bytes this map gives them.
+    const std::string headerMap = f.root + "/prestack.csv";
+    {
+        auto map = SegyDictionary::instance();
+        map->addPrestack();
+        capture([&] { ASSERT_TRUE(map->saveCSV(headerMap)); });
+    }
     for (const Export& e : exports) {
         SCOPED_TRACE(e.name);
         // The second table's writer holds it until told.
@@ -216,6 +226,7 @@ TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
         o->value_put("Merge_Name", "M");
         o->value_put("QuandorPath", f.root);
         o->value_put(e.key, e.target);
+        o->value_put("fsdict", headerMap);
         std::atomic<bool> done{false};
         std::string result = "not run";
         std::thread job([&] {
@@ -224,8 +235,12 @@ TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
                     Gli3DExport_Job j(true);
                     j.execute(o);
                     result = j.status_Get("Result");
-                } else {
+                } else if (std::string(e.name) == "BinaryPickFormatExport_Job") {
                     BinaryPickFormatExport_Job j(true);
+                    j.execute(o);
+                    result = j.status_Get("Result");
+                } else {
+                    ExportSegy j(true);
                     j.execute(o);
                     result = j.status_Get("Result");
                 }

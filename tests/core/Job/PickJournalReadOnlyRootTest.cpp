@@ -6,6 +6,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
+#include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/PickImportReader.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -64,6 +65,31 @@ Read gathersOf(Program_Merge& merge)
     return read;
 }
 
+// Later picks (7 ms more) for every picked trace of the merge, as a pick file's text.
+std::string laterPicks(const std::string& mergeName, const std::string& root)
+{
+    std::string text;
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = std::make_shared<Program_Merge>(mergeName, root); });
+    auto shots = merge->geometry_Shot();
+    const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+    for (size_t r = 0; r < shots->row_count(); ++r) {
+        auto g = Gather::instance();
+        capture([&] { merge->gather(g, long(shots->getInt64(r, id)), true, "Shot"); });
+        char line[160];
+        for (int t = 0; t < g->traceCount(); ++t) {
+            const double pick = g->headerDouble(t, "Trace", "Pick_User");
+            if (pick < 0)
+                continue;
+            std::snprintf(line, sizeof line, "%.3f,%.3f,%.3f,%.3f,%.4f\n", g->headerDouble(t, "Shot", "Easting"),
+                          g->headerDouble(t, "Shot", "Northing"), g->headerDouble(t, "Station", "Easting"),
+                          g->headerDouble(t, "Station", "Northing"), pick + 7.0);
+            text += line;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(PickJournalReadOnlyRoot, TheMergeOpensWithoutOnlyThePickColumnInDoubt)
@@ -81,27 +107,7 @@ TEST(PickJournalReadOnlyRoot, TheMergeOpensWithoutOnlyThePickColumnInDoubt)
     f.merge.reset();
 
     // Later picks for every picked trace, imported and killed once every cell is written.
-    std::string text;
-    {
-        std::shared_ptr<Program_Merge> merge;
-        capture([&] { merge = std::make_shared<Program_Merge>(f.mergeName, f.root); });
-        auto shots = merge->geometry_Shot();
-        const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
-        for (size_t r = 0; r < shots->row_count(); ++r) {
-            auto g = Gather::instance();
-            capture([&] { merge->gather(g, long(shots->getInt64(r, id)), true, "Shot"); });
-            char line[160];
-            for (int t = 0; t < g->traceCount(); ++t) {
-                const double pick = g->headerDouble(t, "Trace", "Pick_User");
-                if (pick < 0)
-                    continue;
-                std::snprintf(line, sizeof line, "%.3f,%.3f,%.3f,%.3f,%.4f\n", g->headerDouble(t, "Shot", "Easting"),
-                              g->headerDouble(t, "Shot", "Northing"), g->headerDouble(t, "Station", "Easting"),
-                              g->headerDouble(t, "Station", "Northing"), pick + 7.0);
-                text += line;
-            }
-        }
-    }
+    const std::string text = laterPicks(f.mergeName, f.root);
     const std::string file = f.root + "/later.txt";
     writeText(file, text);
     const pid_t pid = stopPickImportAt(pickImportOptions(f.mergeName, f.root, file), "written");
@@ -145,4 +151,54 @@ TEST(PickJournalReadOnlyRoot, TheMergeOpensWithoutOnlyThePickColumnInDoubt)
     const Read after = gathersOf(*merge);
     EXPECT_EQ(after.ids, before.ids);
     EXPECT_EQ(after.picks, before.picks);
+}
+
+// The large-merge delay-time analysis of the column left out there (its scratch folder on a disk
+// it may write) ends saying why the column was left out, not only that the merge holds no such
+// picks; the model is as it was.
+TEST(PickJournalReadOnlyRoot, AnAnalysisOfTheColumnLeftOutSaysWhyItWasLeftOut)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok() && f.model) << f.built.out;
+    const std::string table = f.datasetPath + "/TraceTable";
+    const std::string modelPath = f.modelPath();
+    f.model.reset();
+    f.merge.reset();
+    const std::string file = f.root + "/later.txt";
+    writeText(file, laterPicks(f.mergeName, f.root));
+    const pid_t pid = stopPickImportAt(pickImportOptions(f.mergeName, f.root, file), "written");
+    ASSERT_GT(pid, 0);
+    const std::string elsewhere = f.root + "_scratch";
+    fs::create_directories(elsewhere);
+    fs::remove_all(f.root + "/ScratchDisk");
+    fs::create_directory_symlink(elsewhere, f.root + "/ScratchDisk");
+    const auto before = folderFiles(modelPath);
+    std::string result;
+    std::vector<std::string> comments;
+    Captured out;
+    {
+        ReadOnlyMount view(f.root);
+        if (!view.ok()) {
+            fs::remove_all(elsewhere);
+            GTEST_SKIP() << view.why();
+        }
+        struct Job : DelayTimeJob_BigData {
+            Job() : DelayTimeJob_BigData(true) {}
+            using Job_Base::m_statusComments;
+        };
+        out = capture([&] {
+            Job job;
+            job.execute(f.options());
+            result = job.status_Get("Result");
+            comments = job.m_statusComments;
+        });
+    }
+    fs::remove_all(elsewhere);
+    EXPECT_EQ(result, "Failed") << out.out;
+    ASSERT_FALSE(comments.empty()) << out.out;
+    const std::string said = "No picks \"Pick_User\" in the merge \"" + f.mergeName + "\": The picks \"Pick_User\" of " +
+                             table + " are left out: a pick import (process " + std::to_string(pid) + ") was stopped";
+    EXPECT_EQ(comments.back().rfind(said, 0), 0u) << comments.back();
+    EXPECT_NE(comments.back().find(std::strerror(EROFS)), std::string::npos) << comments.back();
+    EXPECT_TRUE(folderFiles(modelPath) == before);
 }

@@ -13,6 +13,7 @@
 #include "Job/TraceTableModJob.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Geometry/Polygon.h"
@@ -21,19 +22,24 @@
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
+#include "LockWaiters.h"
 #include "RunnerOutcome.h"
+#include "SteppedChild.h"
 #include "SyntheticMergeFixture.h"
 #include "TraceTableRewrite.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -789,3 +795,141 @@ TEST(TraceTableModRoad, CopyAndKillInOneRequestEditAsEachAlone)
 }
 
 #endif // QUANDOR_RUNNER
+
+// The job holds every table it changes for writing, from before its first reading to its end:
+// held up by a writer of the second dataset's table, it already holds the first one's, so that a
+// writer of that one waits, in the kernel, until the job has ended; the picks it killed are then
+// killed in both tables.
+TEST(TraceTableModHold, TheJobHoldsEveryTableItChangesUntilItEnds)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+    const std::string tables[2] = {tableFolder(f.root, 0), tableFolder(f.root, 1)};
+    SteppedChild second([&](const SteppedChild::Side& side) {
+        FolderLock lock(tables[1]);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(second.next(), 'h');
+    auto o = modOptions(f.root);
+    addKill(o, "Pick_User");
+    std::atomic<bool> done{false};
+    JobRun run;
+    std::thread job([&] {
+        run = runHere<TraceTableModJob>(o);
+        done = true;
+    });
+    ASSERT_TRUE(waitForLockWaiter(tables[1] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
+    // Meanwhile a writer of the first table comes: it waits for the job, or writes at once.
+    SteppedChild first([&](const SteppedChild::Side& side) {
+        FolderLock lock(tables[0]);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    });
+    bool waits = false, wrote = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !waits && !wrote && std::chrono::steady_clock::now() < end;) {
+        for (const LockLine& l : locksOn(tables[0] + "/" + FolderLock::FileName))
+            waits = waits || l.waiting;
+        wrote = first.hasSaid();
+        if (!waits && !wrote)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waits) << "the first table was free to write while the job changed the merge";
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(done);
+    second.tell();
+    EXPECT_EQ(second.wait(), 0);
+    job.join();
+    EXPECT_EQ(first.next(), 'h');
+    first.tell();
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(run.result, "Success") << run.out.out;
+    expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return true; }, "after the job");
+}
+
+// A reader of a table the job changes, in another process, waits in the kernel while the job
+// holds the table and then reads it whole: the killed picks, not the rows it kept from its read
+// before the job.
+TEST(TraceTableModHold, AReaderOfATableTheJobChangesWaitsAndReadsTheChangeWhole)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+    const std::string tables[2] = {tableFolder(f.root, 0), tableFolder(f.root, 1)};
+    // 'o': every pick as before, 'k': every pick killed, 'm': some of each.
+    SteppedChild reader([&](const SteppedChild::Side& side) {
+        auto table = DiskTable::instance(tables[0], false);
+        const int32_t c = table->column_indexIfValid("Pick_User");
+        const auto read = [&] {
+            const DiskTable::ReadHold hold(*table);
+            int64_t killed = 0, kept = 0;
+            for (int64_t r = 0; r < table->m_totalRows; ++r)
+                (table->getFloat(r, c) == -9999.0f ? killed : kept) += 1;
+            return kept == 0 ? 'k' : killed == 0 ? 'o' : 'm';
+        };
+        side.say(read());
+        side.hear();
+        side.say(read());
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(reader.next(), 'o');
+    SteppedChild second([&](const SteppedChild::Side& side) {
+        FolderLock lock(tables[1]);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(second.next(), 'h');
+    auto o = modOptions(f.root);
+    addKill(o, "Pick_User");
+    std::atomic<bool> done{false};
+    JobRun run;
+    std::thread job([&] {
+        run = runHere<TraceTableModJob>(o);
+        done = true;
+    });
+    ASSERT_TRUE(waitForLockWaiter(tables[1] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
+    reader.tell();
+    bool waits = false, read = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !waits && !read && std::chrono::steady_clock::now() < end;) {
+        for (const LockLine& l : locksOn(tables[0] + "/" + FolderLock::FileName))
+            waits = waits || l.waiting;
+        read = reader.hasSaid();
+        if (!read && !waits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waits) << "the reader read the first table while the job changed the merge";
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(done);
+    second.tell();
+    EXPECT_EQ(second.wait(), 0);
+    job.join();
+    EXPECT_EQ(reader.next(), 'k');
+    reader.tell();
+    EXPECT_EQ(reader.wait(), 0);
+    EXPECT_EQ(run.result, "Success") << run.out.out;
+}
+
+// A table that cannot be locked for writing refuses the whole job before anything changes: the
+// other dataset keeps its picks too.
+TEST(TraceTableModHold, ATableThatCannotBeLockedLeavesEveryTableAsItWas)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+    // The second table's lock file is a folder: no lock can be taken there.
+    const std::string lockFile = tableFolder(f.root, 1) + "/" + FolderLock::FileName;
+    fs::remove(lockFile);
+    fs::create_directory(lockFile);
+    auto o = modOptions(f.root);
+    addKill(o, "Pick_User");
+    const JobRun run = runHere<TraceTableModJob>(o);
+    EXPECT_EQ(run.result, "Failed") << run.out.out;
+    std::string said;
+    for (const auto& c : run.comments)
+        said += c + "\n";
+    EXPECT_NE(said.find("The trace table " + tableFolder(f.root, 1) + " cannot be locked for writing"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+    expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return false; }, "after the refusal");
+}
