@@ -8,9 +8,11 @@
 
 #include "Shared/Base/FolderLock.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <poll.h>
 
@@ -40,6 +42,40 @@ inline std::function<int(const SteppedChild::Side&)> pickWriteHolding(const std:
                 waited = waited || l.waiting;
         return waited ? 3 : 0;
     };
+}
+
+// The body of a child that comes to write a folder while the test's reading or job holds it: says
+// 'h' once it holds the folder's exclusive lock ('n' when it could not), and keeps it until the
+// test's word.
+inline std::function<int(const SteppedChild::Side&)> writerComing(const std::string& folder)
+{
+    return [folder](const SteppedChild::Side& side) {
+        Velmora::FolderLock lock(folder);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    };
+}
+
+// What such a writer did within two minutes: it waits in the kernel's list of locks for the
+// folder, or it already holds the lock.
+struct WriterComing {
+    bool waits = false;
+    bool wrote = false;
+};
+
+inline WriterComing watchWriter(SteppedChild& writer, const std::string& folder)
+{
+    WriterComing seen;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !seen.waits && !seen.wrote && std::chrono::steady_clock::now() < end;) {
+        for (const LockLine& l : locksOn(folder + "/" + Velmora::FolderLock::FileName))
+            seen.waits = seen.waits || l.waiting;
+        seen.wrote = writer.hasSaid();
+        if (!seen.waits && !seen.wrote)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return seen;
 }
 
 } // namespace QuandorTest

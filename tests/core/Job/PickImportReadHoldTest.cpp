@@ -21,6 +21,7 @@
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
 #include "LockWaiters.h"
+#include "PickWriteHolder.h"
 #include "StoppedPickImport.h"
 #include "TestSupport.h"
 
@@ -249,23 +250,10 @@ TEST(PickImportReadHold, ThePickExportsHoldEveryTableUntilTheyEnd)
         });
         ASSERT_TRUE(waitForLockWaiter(tables[1] + "/" + FolderLock::FileName, std::chrono::seconds(120)));
         // Meanwhile a writer of the first table comes: it waits for the export, or writes at once.
-        SteppedChild first([&](const SteppedChild::Side& side) {
-            FolderLock lock(tables[0]);
-            side.say(lock.exclusive() ? 'h' : 'n');
-            side.hear();
-            return 0;
-        });
-        bool waits = false, wrote = false;
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-             !waits && !wrote && std::chrono::steady_clock::now() < end;) {
-            for (const LockLine& l : locksOn(tables[0] + "/" + FolderLock::FileName))
-                waits = waits || l.waiting;
-            wrote = first.hasSaid();
-            if (!waits && !wrote)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(waits) << "the first table was free to write while the export read the merge";
-        EXPECT_FALSE(wrote);
+        SteppedChild first(writerComing(tables[0]));
+        const WriterComing seen = watchWriter(first, tables[0]);
+        EXPECT_TRUE(seen.waits) << "the first table was free to write while the export read the merge";
+        EXPECT_FALSE(seen.wrote);
         EXPECT_FALSE(done);
         second.tell();
         EXPECT_EQ(second.wait(), 0);
