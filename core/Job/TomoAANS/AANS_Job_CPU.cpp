@@ -383,7 +383,10 @@ bool AANS_Job_CPU::prepModels()
         if (t)
             total += t->m_totalRows;
     if (total < 1) {
-        fail("No picks \"" + pickName + "\" extracted from the merge \"" + m_merge->m_name + "\"");
+        // A column left out at the opening is no empty one: the reason is what the user can act on.
+        const std::string leftOut = m_merge->traceTables_leftOut(pickName);
+        fail("No picks \"" + pickName + "\" extracted from the merge \"" + m_merge->m_name + "\""
+             + (leftOut.empty() ? "" : ": " + leftOut));
         return false;
     }
 
