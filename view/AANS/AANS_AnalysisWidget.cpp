@@ -10,6 +10,7 @@
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/StaticsButton.h"
 
+#include <algorithm>
 #include <QMessageBox>
 #include <QProgressBar>
 
@@ -108,11 +109,15 @@ void AANS_AnalysisWidget::showWaiting(const QString& work)
         return;
     if (work.isEmpty()) {
         m_progress->setVisible(false);
+        m_progress->setMinimumWidth(260);
         return;
     }
+    const QString text = "Waiting for " + work;
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_progress->setFormat("Waiting for " + work);
+    m_progress->setFormat(text);
+    // The model's name makes the line as long as it is: the bar widens so that it is read whole.
+    m_progress->setMinimumWidth(std::max(260, m_progress->fontMetrics().horizontalAdvance(text) + 24));
     m_progress->setVisible(true);
 }
 
