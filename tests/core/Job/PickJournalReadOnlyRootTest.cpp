@@ -8,6 +8,8 @@
 #include "Gather/GatherDictionary.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/PickImportReader.h"
+#include "Job/TomoAANS/AANS_Job_CPU.h"
+#include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
@@ -18,6 +20,7 @@
 #include "StoppedPickImport.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
+#include "VnsJobFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,92 @@ std::string laterPicks(const std::string& mergeName, const std::string& root)
     }
     return text;
 }
+
+// The merge's "Pick_User" column in doubt for a job that reads it: an import of later picks for
+// every picked trace killed once all its cells were written, the merge's scratch folder on a disk
+// the job may write (elsewhere), and the job run on the data root seen read-only, where the journal
+// cannot be settled. The merge and any model are closed by the caller before, as the import
+// needs the table to itself.
+class LeftOutColumnRun {
+public:
+    std::string table;
+    pid_t pid = -1;
+    long written = 0; // the picks the import wrote before it was stopped
+    std::string data; // the table's data file as the import left it
+
+    explicit LeftOutColumnRun(const SyntheticMergeFixture& f)
+        : table(f.datasetPath + "/TraceTable"), m_root(f.root), m_elsewhere(f.root + "_scratch")
+    {
+        const std::string text = laterPicks(f.mergeName, f.root);
+        written = std::count(text.begin(), text.end(), '\n');
+        const std::string file = f.root + "/later.txt";
+        writeText(file, text);
+        pid = stopPickImportAt(pickImportOptions(f.mergeName, f.root, file), "written", written);
+        fs::create_directories(m_elsewhere);
+        fs::remove_all(f.root + "/ScratchDisk");
+        fs::create_directory_symlink(m_elsewhere, f.root + "/ScratchDisk");
+        data = readFile(table + "/data");
+    }
+    ~LeftOutColumnRun() { fs::remove_all(m_elsewhere); }
+    LeftOutColumnRun(const LeftOutColumnRun&) = delete;
+    LeftOutColumnRun& operator=(const LeftOutColumnRun&) = delete;
+
+    bool ready() const { return pid > 0 && written > 100 && fs::exists(journal()); }
+    std::string journal() const { return table + "/" + PickImportReader::JournalName; }
+
+    // Why the merge's opening leaves the column out, in the words a reader of it is told.
+    std::string why() const
+    {
+        return "The picks \"Pick_User\" of " + table + " are left out: a pick import (process " +
+               std::to_string(pid) + ") was stopped after it had written " + std::to_string(written) +
+               " of them, and they cannot be put back here (" + std::strerror(EROFS) + "); the other columns read";
+    }
+
+    struct Outcome {
+        std::string skipped; // why the root could not be seen read-only
+        std::string result;
+        std::vector<std::string> comments;
+        Captured out;
+        std::string last() const { return comments.empty() ? std::string() : comments.back(); }
+    };
+
+    // Job (one of the merge readers, made as the runner makes it) run with these options on the
+    // read-only root.
+    template <class Job>
+    Outcome run(const std::shared_ptr<DataStore>& options) const
+    {
+        struct Commented : Job {
+            Commented() : Job(true) {}
+            using Job::m_statusComments;
+        };
+        Outcome o;
+        ReadOnlyMount view(m_root);
+        if (!view.ok()) {
+            o.skipped = view.why();
+            return o;
+        }
+        o.out = capture([&] {
+            Commented job;
+            job.execute(options);
+            o.result = job.status_Get("Result");
+            o.comments = job.m_statusComments;
+        });
+        return o;
+    }
+
+    // What the scratch folder holds: the job's extraction leaves nothing there.
+    std::vector<std::string> scratchLeft() const
+    {
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(m_elsewhere))
+            left.push_back(e.path().filename().string());
+        return left;
+    }
+
+private:
+    std::string m_root;
+    std::string m_elsewhere;
+};
 
 } // namespace
 
@@ -153,52 +243,71 @@ TEST(PickJournalReadOnlyRoot, TheMergeOpensWithoutOnlyThePickColumnInDoubt)
     EXPECT_EQ(after.picks, before.picks);
 }
 
-// The large-merge delay-time analysis of the column left out there (its scratch folder on a disk
-// it may write) ends saying why the column was left out, not only that the merge holds no such
-// picks; the model is as it was.
+// Each analysis that reads the column left out there ends "Failed" saying why it was left out, not
+// only that the merge gave no picks; the model it reads, the table and its journal stay as they were
+// for the opening that puts the old picks back once the root can be written.
 TEST(PickJournalReadOnlyRoot, AnAnalysisOfTheColumnLeftOutSaysWhyItWasLeftOut)
 {
     SyntheticMergeFixture f;
     ASSERT_TRUE(f.ok() && f.model) << f.built.out;
-    const std::string table = f.datasetPath + "/TraceTable";
     const std::string modelPath = f.modelPath();
     f.model.reset();
     f.merge.reset();
-    const std::string file = f.root + "/later.txt";
-    writeText(file, laterPicks(f.mergeName, f.root));
-    const pid_t pid = stopPickImportAt(pickImportOptions(f.mergeName, f.root, file), "written");
-    ASSERT_GT(pid, 0);
-    const std::string elsewhere = f.root + "_scratch";
-    fs::create_directories(elsewhere);
-    fs::remove_all(f.root + "/ScratchDisk");
-    fs::create_directory_symlink(elsewhere, f.root + "/ScratchDisk");
+    const LeftOutColumnRun column(f);
+    ASSERT_TRUE(column.ready());
     const auto before = folderFiles(modelPath);
-    std::string result;
-    std::vector<std::string> comments;
-    Captured out;
-    {
-        ReadOnlyMount view(f.root);
-        if (!view.ok()) {
-            fs::remove_all(elsewhere);
-            GTEST_SKIP() << view.why();
-        }
-        struct Job : DelayTimeJob_BigData {
-            Job() : DelayTimeJob_BigData(true) {}
-            using Job_Base::m_statusComments;
-        };
-        out = capture([&] {
-            Job job;
-            job.execute(f.options());
-            result = job.status_Get("Result");
-            comments = job.m_statusComments;
-        });
-    }
-    fs::remove_all(elsewhere);
-    EXPECT_EQ(result, "Failed") << out.out;
-    ASSERT_FALSE(comments.empty()) << out.out;
-    const std::string said = "No picks \"Pick_User\" in the merge \"" + f.mergeName + "\": The picks \"Pick_User\" of " +
-                             table + " are left out: a pick import (process " + std::to_string(pid) + ") was stopped";
-    EXPECT_EQ(comments.back().rfind(said, 0), 0u) << comments.back();
-    EXPECT_NE(comments.back().find(std::strerror(EROFS)), std::string::npos) << comments.back();
+    const auto run = column.run<DelayTimeJob_BigData>(f.options());
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.result, "Failed") << run.out.out;
+    EXPECT_EQ(run.last(), "No picks \"Pick_User\" in the merge \"" + f.mergeName + "\": " + column.why());
     EXPECT_TRUE(folderFiles(modelPath) == before);
+    EXPECT_TRUE(readFile(column.table + "/data") == column.data);
+    EXPECT_TRUE(fs::exists(column.journal()));
+}
+
+TEST(PickJournalReadOnlyRoot, AVnsRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
+{
+    VnsJobFixture f(1.05);
+    ASSERT_TRUE(f.ok());
+    // Opened once where the root can be written, as the window that offers it opens it.
+    capture([&] { f.merge->merge->vns_get(f.modelName, true); });
+    const auto options = f.options(2);
+    f.merge->merge.reset();
+    const LeftOutColumnRun column(*f.merge);
+    ASSERT_TRUE(column.ready());
+    const auto before = f.dataRoot();
+    const auto run = column.run<TomoVNSJob_CPU>(options);
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
+    EXPECT_EQ(run.last(), "No picks \"Pick_User\" extracted from the merge \"" + f.merge->mergeName + "\": " +
+                              column.why());
+    EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
+    EXPECT_EQ(column.scratchLeft(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(column.journal()));
+}
+
+TEST(PickJournalReadOnlyRoot, AnAansRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
+{
+    VnsJobFixture f(1.0);
+    ASSERT_TRUE(f.ok());
+    f.createAansModel("a1", 41, 1.0);
+    capture([&] { f.merge->merge->aans_get("a1", true); });
+    auto options = f.options(2);
+    options->value_put("ClassName", "AANS_Job_CPU");
+    options->value_put("ModelName_AANS", "a1");
+    f.merge->merge.reset();
+    const LeftOutColumnRun column(*f.merge);
+    ASSERT_TRUE(column.ready());
+    const auto before = f.dataRoot();
+    const auto run = column.run<AANS_Job_CPU>(options);
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
+    EXPECT_EQ(run.last(), "No picks \"Pick_User\" extracted from the merge \"" + f.merge->mergeName + "\": " +
+                              column.why());
+    EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
+    EXPECT_EQ(column.scratchLeft(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(column.journal()));
 }
