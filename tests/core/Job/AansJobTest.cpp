@@ -16,7 +16,7 @@
 #include "Capture.h"
 #include "JobRunHere.h"
 #include "JobTestSupport.h"
-#include "ReadOnlyMount.h"
+#include "ReadOnlyRun.h"
 #include "ScratchFolderRefusal.h"
 #include "VnsJobFixture.h"
 
@@ -634,16 +634,6 @@ TEST(AansJobRoad, RefusedRunsEndFailedBeforeAnyFolder)
 
 #endif
 
-namespace {
-
-// The job with its status comments in view.
-struct CommentedAansJob : AANS_Job_CPU {
-    CommentedAansJob() : AANS_Job_CPU(true) {}
-    using Job_Base::m_statusComments;
-};
-
-} // namespace
-
 // On a data root this process may not write, the run cannot make the scratch folder for the picks
 // it extracts: it ends "Failed" naming that folder and the system's reason, not that the merge
 // gave no picks, and the data root is as it was.
@@ -656,14 +646,10 @@ TEST(AansJobBase, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
     std::filesystem::create_directories(f.root() + "/ScratchDisk");
     EventReader reader;
     const auto before = f.dataRoot();
-    ReadOnlyMount readOnly(f.root());
-    if (!readOnly.ok())
-        GTEST_SKIP() << readOnly.why();
-    auto job = std::make_unique<CommentedAansJob>();
-    const Captured run = capture([&] { job->execute(aansOptions(f, 2)); });
-    readOnly.release();
-    expectScratchFolderRefused(job->status_Get("Result"), job->m_statusComments, f.root(), run.out);
-    job.reset();
+    const ReadOnlyRun run = runOnReadOnlyRoot<AANS_Job_CPU>(f.root(), aansOptions(f, 2));
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    expectScratchFolderRefused(run.result, run.comments, f.root(), run.out.out);
     EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
     EXPECT_TRUE(f.merge->scratchLeft().empty());
 }

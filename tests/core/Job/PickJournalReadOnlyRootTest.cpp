@@ -17,6 +17,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "ReadOnlyMount.h"
+#include "ReadOnlyRun.h"
 #include "StoppedPickImport.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
@@ -95,10 +96,10 @@ std::string laterPicks(const std::string& mergeName, const std::string& root)
 }
 
 // The merge's "Pick_User" column in doubt for a job that reads it: an import of later picks for
-// every picked trace killed once all its cells were written, the merge's scratch folder on a disk
-// the job may write (elsewhere), and the job run on the data root seen read-only, where the journal
-// cannot be settled. The merge and any model are closed by the caller before, as the import
-// needs the table to itself.
+// every picked trace killed once all its cells were written, and the merge's scratch folder on a
+// disk the job may write (elsewhere), for a job run on the data root seen read-only, where the
+// journal cannot be settled. The merge and any model are closed by the caller before, as the
+// import needs the table to itself.
 class LeftOutColumnRun {
 public:
     std::string table;
@@ -107,7 +108,7 @@ public:
     std::string data; // the table's data file as the import left it
 
     explicit LeftOutColumnRun(const SyntheticMergeFixture& f)
-        : table(f.datasetPath + "/TraceTable"), m_root(f.root), m_elsewhere(f.root + "_scratch")
+        : table(f.datasetPath + "/TraceTable"), m_elsewhere(f.root + "_scratch")
     {
         const std::string text = laterPicks(f.mergeName, f.root);
         written = std::count(text.begin(), text.end(), '\n');
@@ -134,38 +135,6 @@ public:
                " of them, and they cannot be put back here (" + std::strerror(EROFS) + "); the other columns read";
     }
 
-    struct Outcome {
-        std::string skipped; // why the root could not be seen read-only
-        std::string result;
-        std::vector<std::string> comments;
-        Captured out;
-        std::string last() const { return comments.empty() ? std::string() : comments.back(); }
-    };
-
-    // Job (one of the merge readers, made as the runner makes it) run with these options on the
-    // read-only root.
-    template <class Job>
-    Outcome run(const std::shared_ptr<DataStore>& options) const
-    {
-        struct Commented : Job {
-            Commented() : Job(true) {}
-            using Job::m_statusComments;
-        };
-        Outcome o;
-        ReadOnlyMount view(m_root);
-        if (!view.ok()) {
-            o.skipped = view.why();
-            return o;
-        }
-        o.out = capture([&] {
-            Commented job;
-            job.execute(options);
-            o.result = job.status_Get("Result");
-            o.comments = job.m_statusComments;
-        });
-        return o;
-    }
-
     // What the scratch folder holds: the job's extraction leaves nothing there.
     std::vector<std::string> scratchLeft() const
     {
@@ -176,7 +145,6 @@ public:
     }
 
 private:
-    std::string m_root;
     std::string m_elsewhere;
 };
 
@@ -256,7 +224,7 @@ TEST(PickJournalReadOnlyRoot, AnAnalysisOfTheColumnLeftOutSaysWhyItWasLeftOut)
     const LeftOutColumnRun column(f);
     ASSERT_TRUE(column.ready());
     const auto before = folderFiles(modelPath);
-    const auto run = column.run<DelayTimeJob_BigData>(f.options());
+    const auto run = runOnReadOnlyRoot<DelayTimeJob_BigData>(f.root, f.options());
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     EXPECT_EQ(run.result, "Failed") << run.out.out;
@@ -277,7 +245,7 @@ TEST(PickJournalReadOnlyRoot, AVnsRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
     const LeftOutColumnRun column(*f.merge);
     ASSERT_TRUE(column.ready());
     const auto before = f.dataRoot();
-    const auto run = column.run<TomoVNSJob_CPU>(options);
+    const auto run = runOnReadOnlyRoot<TomoVNSJob_CPU>(f.root(), options);
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
@@ -294,6 +262,7 @@ TEST(PickJournalReadOnlyRoot, AnAansRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
     ASSERT_TRUE(f.ok());
     f.createAansModel("a1", 41, 1.0);
     capture([&] { f.merge->merge->aans_get("a1", true); });
+    // The AANS window fills the VNS window's values, with its own job and model.
     auto options = f.options(2);
     options->value_put("ClassName", "AANS_Job_CPU");
     options->value_put("ModelName_AANS", "a1");
@@ -301,7 +270,7 @@ TEST(PickJournalReadOnlyRoot, AnAansRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
     const LeftOutColumnRun column(*f.merge);
     ASSERT_TRUE(column.ready());
     const auto before = f.dataRoot();
-    const auto run = column.run<AANS_Job_CPU>(options);
+    const auto run = runOnReadOnlyRoot<AANS_Job_CPU>(f.root(), options);
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);

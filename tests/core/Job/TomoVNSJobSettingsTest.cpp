@@ -12,7 +12,7 @@
 
 #include "Capture.h"
 #include "JobTestSupport.h"
-#include "ReadOnlyMount.h"
+#include "ReadOnlyRun.h"
 #include "ScratchFolderRefusal.h"
 #include "ThreadOverride.h"
 #include "VnsJobFixture.h"
@@ -177,16 +177,6 @@ TEST(TomoVNSJobSettings, OneHardwareThreadStillRunsTwoWorkers)
 // On a data root this process may not write, the run cannot make the scratch folder for the picks
 // it extracts: it ends "Failed" naming that folder and the system's reason, not that the merge
 // gave no picks, and the data root is as it was.
-namespace {
-
-// The job with its status comments in view.
-struct CommentedJob : TomoVNSJob_CPU {
-    CommentedJob() : TomoVNSJob_CPU(true) {}
-    using Job_Base::m_statusComments;
-};
-
-} // namespace
-
 TEST(TomoVNSJobSettings, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMade)
 {
     VnsJobFixture f(1.05);
@@ -196,14 +186,10 @@ TEST(TomoVNSJobSettings, OnAReadOnlyDataRootTheRunSaysItsScratchFolderCannotBeMa
     capture([&] { f.merge->merge->vns_get(f.modelName, true); });
     EventReader reader;
     const auto before = f.dataRoot();
-    ReadOnlyMount readOnly(f.root());
-    if (!readOnly.ok())
-        GTEST_SKIP() << readOnly.why();
-    auto job = std::make_unique<CommentedJob>();
-    const Captured run = capture([&] { job->execute(f.options(6)); });
-    readOnly.release();
-    expectScratchFolderRefused(job->status_Get("Result"), job->m_statusComments, f.root(), run.out);
-    job.reset();
+    const ReadOnlyRun run = runOnReadOnlyRoot<TomoVNSJob_CPU>(f.root(), f.options(6));
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    expectScratchFolderRefused(run.result, run.comments, f.root(), run.out.out);
     EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
     EXPECT_TRUE(f.merge->scratchLeft().empty());
 }
