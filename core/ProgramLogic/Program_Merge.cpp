@@ -69,6 +69,18 @@ QuandorFileSystem& qfs()
     return QuandorFileSystem::singleton();
 }
 
+std::string recordBytes(const std::shared_ptr<Buffer>& record)
+{
+    return record ? std::string(reinterpret_cast<const char*>(record->m_array), record->m_arrayLength) : std::string();
+}
+
+std::string gridRecord(ModelGrid& grid)
+{
+    auto record = Buffer::instance(100);
+    grid.serialize(record);
+    return recordBytes(record);
+}
+
 void register_metatypes()
 {
     static std::once_flag once;
@@ -160,6 +172,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     }
 
     m_description = description;
+    m_savedDescription = recordBytes(qfs().dataStore_record(m_description));
     if (m_description->buffer_exists(WG::RangeX))
         m_rangeX = m_description->buffer_Bounds_get(WG::RangeX);
     if (m_description->buffer_exists(WG::RangeY))
@@ -179,6 +192,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     const std::string gridPath = m_path + "/ModelGrid";
     if (qfs().file_exists(gridPath)) {
         m_grid->read(gridPath);
+        m_savedGrid = gridRecord(*m_grid);
         m_grid->exportCSV(m_path + "/grid.csv");
     }
 
@@ -260,8 +274,19 @@ void Program_Merge::dataStore_Save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid)
         return;
-    m_grid->save(m_path + "/ModelGrid");
-    qfs().dataStore_save(m_path + "/" + kDescription, m_description);
+    // Only what changed since it was read or last saved here is written: a job or a window that
+    // only read the merge neither puts its own copy back over a save another process made
+    // meanwhile nor writes on a disk it may only read. A file gone is written again.
+    const std::string gridPath = m_path + "/ModelGrid";
+    const std::string grid = gridRecord(*m_grid);
+    if ((grid != m_savedGrid || !qfs().file_exists(gridPath)) && m_grid->save(gridPath))
+        m_savedGrid = grid;
+    const std::string descriptionPath = m_path + "/" + kDescription;
+    const auto record = qfs().dataStore_record(m_description);
+    const std::string description = recordBytes(record);
+    if ((description != m_savedDescription || !qfs().file_exists(descriptionPath))
+        && qfs().buffer_save_replace(descriptionPath, record, false))
+        m_savedDescription = description;
 }
 
 double Program_Merge::defaultNodeSpacing()
@@ -290,7 +315,8 @@ void Program_Merge::grid_save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid)
         return;
-    m_grid->save(m_path + "/ModelGrid");
+    if (m_grid->save(m_path + "/ModelGrid"))
+        m_savedGrid = gridRecord(*m_grid);
     m_grid->exportCSV(m_path + "/grid.csv");
 }
 

@@ -347,6 +347,9 @@ public:
     std::shared_ptr<TableFileManager> m_stationTableFile;
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_grid;
+    // The description's and the grid's records as this merge last read or saved them.
+    std::string m_savedDescription;
+    std::string m_savedGrid;
     std::map<std::string, std::shared_ptr<AANS_Model>> m_aansModels;
     std::map<std::string, std::shared_ptr<TomoVNS>> m_vnsModels;
     // The stamps of the files the windows' reads of the cached VNS models came from, by name.

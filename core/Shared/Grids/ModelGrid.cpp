@@ -13,6 +13,7 @@
 #include "Shared/Grids/ModelGrid_Path.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordCheck.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Base/Tools_Strings.h"
 
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <sstream>
 
 namespace Velmora {
 
@@ -294,11 +296,7 @@ void ModelGrid::checkGeometryTable(const std::shared_ptr<Table>& table)
 
 bool ModelGrid::exportCSV(const std::string& path)
 {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) {
-        Errors::handle("Cannot open file " + path, __LINE__, kSource);
-        return false;
-    }
+    std::ostringstream out;
     out.imbue(std::locale::classic());
     const int32_t i1 = m_nodeCountX - 1;
     const int32_t j1 = m_nodeCountY - 1;
@@ -307,8 +305,14 @@ bool ModelGrid::exportCSV(const std::string& path)
         out << (m_inlineAtOrigin + c[0]) << "," << (m_crosslineAtOrigin + c[1]) << "," << nodeX(c[0], c[1]) << ","
             << nodeY(c[0], c[1]) << "\n";
     }
-    out.flush();
-    if (!out) {
+    const std::string text = out.str();
+    // The corners as they stand are not written again: an opening that only reads the merge
+    // writes nothing, and a disk it may only read stays as it is.
+    auto& qfs = QuandorFileSystem::singleton();
+    std::string stored;
+    if (qfs.ascii_read_text(path, stored) && stored == text)
+        return true;
+    if (!qfs.record_save_streamed(path, [&](RecordStream& stream) { stream.putBytes(text.data(), text.size()); })) {
         Errors::handle("Cannot write file " + path, __LINE__, kSource);
         return false;
     }
@@ -528,11 +532,12 @@ void ModelGrid::read(const std::string& path)
     prepareCoordinateConversion();
 }
 
-void ModelGrid::save(const std::string& path)
+bool ModelGrid::save(const std::string& path)
 {
     auto buffer = Buffer::instance(100);
     serialize(buffer);
-    QuandorFileSystem::singleton().buffer_save(path, buffer, false);
+    // Replaced whole: a reader, or the next opening after a kill, meets the old grid or the new one.
+    return QuandorFileSystem::singleton().buffer_save_replace(path, buffer, false);
 }
 
 // ---------------------------------------------------------------------------------------------

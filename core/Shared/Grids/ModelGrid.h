@@ -65,7 +65,7 @@ public:
 
     // ---- record and files ---------------------------------------------------------------------
     void read(const std::string& path);
-    void save(const std::string& path);
+    bool save(const std::string& path);
     void serialize(const std::shared_ptr<Buffer>& buffer);
     void serialize_no_arrays(const std::shared_ptr<Buffer>& buffer);
     void deserialize(const std::shared_ptr<Buffer>& buffer);

@@ -584,6 +584,77 @@ TEST(Program_Merge, DestructorPrintsAndRewritesDescriptionAndGrid)
     EXPECT_EQ(qfs().dataStore_read(p.merge("M") + "/Description.file")->value_get("WaterVelocity", ""), "1500");
 }
 
+// What a closing writes: nothing it did not change, so that a reader's copy never goes back over
+// another process's save and a disk that may only be read stays as it is.
+TEST(Program_Merge, AMergeThatOnlyReadWritesNoneOfItsFilesAndKeepsAnotherProcesssSave)
+{
+    Project p;
+    p.create("M", "DatasetMethod_Standard");
+    {
+        auto m = p.open("M");
+        capture([&] {
+            m->grid_save();
+            // What a reader works out once (the survey's range, the units' default) is kept.
+            m->range_X();
+            m->defaultNodeSpacing();
+            m.reset();
+        });
+    }
+    const std::string folder = p.merge("M");
+    const std::vector<std::string> files{folder + "/ModelGrid", folder + "/Description.file", folder + "/grid.csv"};
+    // Set back in time, so that any write of them shows in their times whatever the clock's grain.
+    struct Stamp {
+        ino_t inode;
+        int64_t modified;
+        std::string bytes;
+        bool operator==(const Stamp&) const = default;
+    };
+    auto stampOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return Stamp{st.st_ino, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     readFile(path)};
+    };
+    std::vector<Stamp> before;
+    for (const auto& file : files) {
+        const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0) << file;
+        before.push_back(stampOf(file));
+    }
+
+    // Read and closed, twice over, with a look at what a reader asks of it.
+    for (int i = 0; i < 2; ++i) {
+        auto m = p.open("M");
+        ASSERT_TRUE(m && m->valid());
+        capture([&] {
+            m->range_X();
+            m->defaultNodeSpacing();
+            m.reset();
+        });
+    }
+    for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_TRUE(stampOf(files[k]) == before[k]) << files[k] << " was written by a merge that only read it";
+
+    // Two openings of one merge: the one that saved is kept when the one that only read closes after it.
+    auto reader = p.open("M");
+    auto writer = p.open("M");
+    ASSERT_TRUE(reader && writer);
+    writer->m_description->value_put("WaterVelocity", "1500");
+    writer->m_grid->m_inlineAtOrigin = 4321;
+    capture([&] {
+        writer->grid_save();
+        writer.reset();
+        reader.reset();
+    });
+    EXPECT_EQ(qfs().dataStore_read(folder + "/Description.file")->value_get("WaterVelocity", ""), "1500");
+    ModelGrid grid;
+    capture([&] { grid.read(folder + "/ModelGrid"); });
+    EXPECT_EQ(grid.m_inlineAtOrigin, 4321);
+    std::string corners;
+    ASSERT_TRUE(qfs().ascii_read_text(folder + "/grid.csv", corners));
+    EXPECT_EQ(corners.substr(0, 5), "4321,") << corners;
+}
+
 // ---- side records -----------------------------------------------------------------------------------
 
 TEST(Program_Merge, HistoryAndPickModificationHistory)
@@ -769,6 +840,15 @@ TEST(Program_Merge, TrendAndPolygonSavesReplaceTheFileByRename)
     const auto polygonInode = inode(folder + "/polygon.csv");
     m->polygon_temp_put(triangle);
     EXPECT_NE(inode(folder + "/polygon.csv"), polygonInode);
+
+    // The grid too: a reader, or the opening after a kill, meets the old grid or the new one.
+    capture([&] { m->grid_save(); });
+    const auto gridInode = inode(folder + "/ModelGrid");
+    const auto cornersInode = inode(folder + "/grid.csv");
+    m->m_grid->m_originX += 10;
+    capture([&] { m->grid_save(); });
+    EXPECT_NE(inode(folder + "/ModelGrid"), gridInode);
+    EXPECT_NE(inode(folder + "/grid.csv"), cornersInode);
     std::vector<std::string> lines;
     qfs().ascii_read(folder + "/polygon.csv", lines, false);
     EXPECT_EQ(lines, (std::vector<std::string>{"1.500000,2.000000", "10.000000,0.000000", "0.000000,10.000000"}));
