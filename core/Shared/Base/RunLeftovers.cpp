@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -40,6 +42,62 @@ bool oursAt(const fsys::path& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && RunLeftovers::ours(st);
+}
+
+// Whether the folder open at fd is the one its resolved path names: a folder of the path that
+// another user swapped for a link since it was resolved leads elsewhere. Without a /proc to ask,
+// it is taken as named.
+bool opensAsNamed(int fd, const fsys::path& folder)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(self.c_str(), target, sizeof target);
+    if (n < 0)
+        return errno == ENOENT;
+    return static_cast<size_t>(n) < sizeof target && folder == std::string(target, static_cast<size_t>(n));
+}
+
+// The entry name of the folder open at folder, which path names, as RunLeftovers::removeOurs
+// removes it.
+bool removeOursAt(int folder, const std::string& name, const std::string& path)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !RunLeftovers::ours(st))
+        return false;
+    if (RunLeftovers::s_removalHook)
+        RunLeftovers::s_removalHook(path);
+    if (!S_ISDIR(st.st_mode))
+        // Checked on the same folder descriptor: what another user swaps in there meanwhile is
+        // what that folder lets them remove themselves, and a link goes as a link.
+        return ::unlinkat(folder, name.c_str(), 0) == 0;
+    // The folder is entered only as what its check saw: a link put in its place is not followed,
+    // another user's folder not walked.
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !RunLeftovers::ours(opened)) {
+        ::close(fd);
+        return false;
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string inner = entry->d_name;
+        if (inner != "." && inner != "..")
+            removeOursAt(::dirfd(listing), inner, path + "/" + inner);
+    }
+    ::closedir(listing);
+    // Only the folder emptied goes: one swapped in after the walk stays, and a folder that
+    // keeps what was not this user's is not empty.
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev
+        || now.st_ino != opened.st_ino)
+        return false;
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 // A folder a record lists, relative to the root: the folder it resolves to, or empty when it is
@@ -160,11 +218,15 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const 
     auto store = importRecord(stage);
     if (!store)
         return false;
-    const std::string dataset = store->value_get(WG::Path, "");
+    const fsys::path recorded = store->value_get(WG::Path, "");
     const std::string merge = store->value_get(WG::Merge_Name, "");
+    if (!recorded.is_absolute() || !recorded.has_filename())
+        return false;
+    // The folder it lies in resolved, as the removal takes it.
+    const std::string dataset = (resolved(recorded.parent_path().string()) / recorded.filename()).string();
     // This user's own folder, not a link to one.
     struct stat st {};
-    if (dataset.empty() || ::lstat(dataset.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !RunLeftovers::ours(st))
+    if (::lstat(dataset.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !RunLeftovers::ours(st))
         return false;
     // Only a dataset folder of the root's own dataset folders is ever removed.
     bool inside = false;
@@ -175,7 +237,7 @@ bool removeImportDataset(const fsys::path& root, const fsys::path& stage, const 
     if (QuandorFileSystem::name_valid(merge) && mergeRefersTo(root / "Merges" / merge, dataset))
         return false;
     Errors::printLine("RunLeftovers: removing the dataset of an import that did not finish: " + dataset);
-    return qfs().path_removeAll(dataset);
+    return RunLeftovers::removeOurs(dataset);
 }
 
 // A hidden temporary file or folder of a dead run; a staging folder of an import takes its
@@ -186,16 +248,10 @@ bool removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftover
     if (!oursAt(path))
         return true; // another user's: not this clean-up's to remove, nor to try again
     std::error_code typeError;
-    if (fsys::is_directory(fsys::symlink_status(path, typeError))) {
-        if (removeImportDataset(root, path, deadToken))
-            ++removed.datasets;
-        if (qfs().path_removeAll(path.string()))
-            ++removed.temporaries;
-    } else {
-        std::error_code removeError;
-        if (fsys::remove(path, removeError))
-            ++removed.temporaries;
-    }
+    if (fsys::is_directory(fsys::symlink_status(path, typeError)) && removeImportDataset(root, path, deadToken))
+        ++removed.datasets;
+    if (RunLeftovers::removeOurs(path.string()))
+        ++removed.temporaries;
     std::error_code gone;
     return !fsys::exists(fsys::symlink_status(path, gone));
 }
@@ -203,7 +259,8 @@ bool removeTemporary(const fsys::path& root, const fsys::path& path, RunLeftover
 // Scratch folders of dead runs.
 void removeScratch(const fsys::path& root, RunLeftovers::Removed& removed)
 {
-    const fsys::path scratch = root / "ScratchDisk";
+    // Resolved, as the removal takes the folder of what it removes (scratch kept on another disk).
+    const fsys::path scratch = resolved((root / "ScratchDisk").string());
     std::vector<fsys::path> dead;
     std::error_code ec;
     fsys::directory_iterator it(scratch, ec);
@@ -215,7 +272,7 @@ void removeScratch(const fsys::path& root, RunLeftovers::Removed& removed)
     for (const auto& folder : dead) {
         if (!QuandorFileSystem::path_strictlyInside(folder.string(), scratch.string()))
             continue;
-        if (qfs().path_removeAll(folder.string()))
+        if (RunLeftovers::removeOurs(folder.string()))
             ++removed.scratchFolders;
     }
 }
@@ -377,6 +434,22 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
                           + std::to_string(removed.datasets) + " unfinished datasets of runs that ended early in "
                           + root.string());
     return removed;
+}
+
+std::function<void(const std::string& path)> RunLeftovers::s_removalHook;
+
+bool RunLeftovers::removeOurs(const std::string& pathText)
+{
+    const fsys::path path = fsys::path(pathText).lexically_normal();
+    const std::string name = path.filename().string();
+    if (!path.is_absolute() || name.empty() || name == "." || name == ".." || path.parent_path() == path)
+        return false;
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool gone = opensAsNamed(folder, path.parent_path()) && removeOursAt(folder, name, path.string());
+    ::close(folder);
+    return gone;
 }
 
 bool RunLeftovers::mayRun(const std::string& token, const std::string& near, uid_t owner)

@@ -10,6 +10,7 @@
 // root is walked only once, by the first clean-up of a root that keeps no records yet.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -63,6 +64,17 @@ public:
     static constexpr int64_t RecordBound = int64_t(1) << 20;
     // The whole of an open file into text; false, with at most the bound read, when it is longer.
     static bool readBounded(int fd, std::string& text);
+
+    // The one removal of everything the clean-up removes. The folders a data root shares are
+    // open to several users, so what a check saw may be swapped before it is removed: the entry
+    // at path (a link as a link, a folder with what is in it) goes through descriptors, never
+    // following a link, and every entry goes only as what its check saw, this user's. path is
+    // whole and its folder resolved (no link in it), as the clean-up's walks and records give
+    // it. Whether the entry was there and is gone now; what is not this user's stays.
+    static bool removeOurs(const std::string& path);
+    // Test seam: when set, called with each path that removeOurs is about to remove or enter,
+    // once its owner is checked.
+    static std::function<void(const std::string& path)> s_removalHook;
 };
 
 } // namespace Velmora

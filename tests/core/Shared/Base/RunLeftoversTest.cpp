@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -907,6 +908,238 @@ TEST(RunLeftovers, ARecordNamingALinkOutOfTheRootRemovesNothingThere)
             EXPECT_EQ(folderTree(outside.string()), before);
         } else {
             EXPECT_EQ(folderTree(outside.string()), (std::map<std::string, std::string>{{"keep.txt", "not the root's"}}));
+        }
+    }
+}
+
+// The one removal of the clean-up, on what it may meet: a file, a tree, a link (taken as a link,
+// in a tree too), a name reached through a link (refused, as a folder swapped for a link since
+// it was resolved would be), a name that is not there. What outside the root the links lead to
+// stays whole every time.
+TEST(RunLeftovers, TheRemovalTakesWhatItNamesAndNothingALinkLeadsTo)
+{
+    using Tree = std::map<std::string, std::string>;
+    const struct {
+        const char* label;
+        std::string path; // relative to the root
+        bool gone;
+        Tree left; // the root's tree after it
+    } cases[] = {
+        {"a plain file", "file.txt", true, {{"link", ""}, {"tree/", ""}, {"tree/x", "x"}, {"tree/sub/", ""},
+                                             {"tree/sub/deeper/", ""}, {"tree/sub/deeper/z", "z"}, {"tree/out", ""}}},
+        {"a tree holding a link out", "tree", true, {{"file.txt", "f"}, {"link", ""}}},
+        {"a link out", "link", true, {{"file.txt", "f"}, {"tree/", ""}, {"tree/x", "x"}, {"tree/sub/", ""},
+                                      {"tree/sub/deeper/", ""}, {"tree/sub/deeper/z", "z"}, {"tree/out", ""}}},
+        {"a name reached through a link", "link/a.txt", false,
+         {{"file.txt", "f"}, {"link", ""}, {"tree/", ""}, {"tree/x", "x"}, {"tree/sub/", ""}, {"tree/sub/deeper/", ""},
+          {"tree/sub/deeper/z", "z"}, {"tree/out", ""}}},
+        {"a name that is not there", "tree/none", false,
+         {{"file.txt", "f"}, {"link", ""}, {"tree/", ""}, {"tree/x", "x"}, {"tree/sub/", ""}, {"tree/sub/deeper/", ""},
+          {"tree/sub/deeper/z", "z"}, {"tree/out", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path base = fs::canonical(dir.path());
+        const fs::path root = base / "root";
+        const fs::path outside = base / "outside";
+        fs::create_directories(outside / "inner");
+        writeText((outside / "a.txt").string(), "outside");
+        writeText((outside / "inner" / "b.txt").string(), "outside too");
+        fs::create_directories(root / "tree" / "sub" / "deeper");
+        writeText((root / "file.txt").string(), "f");
+        writeText((root / "tree" / "x").string(), "x");
+        writeText((root / "tree" / "sub" / "deeper" / "z").string(), "z");
+        fs::create_directory_symlink(outside, root / "tree" / "out");
+        fs::create_directory_symlink(outside, root / "link");
+        const Tree outsideBefore = folderTree(outside.string());
+
+        EXPECT_EQ(RunLeftovers::removeOurs((root / c.path).string()), c.gone);
+        // Links are listed with no bytes: their target is the outside folder, checked whole below.
+        Tree left;
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string name = it->path().lexically_relative(root).string();
+            if (it->is_symlink())
+                left[name] = "";
+            else if (it->is_directory())
+                left[name + "/"] = "";
+            else
+                left[name] = readFile(it->path().string());
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(folderTree(outside.string()), outsideBefore);
+    }
+}
+
+namespace {
+
+// What the other user puts in place of an entry of this user's, once they have renamed it aside.
+enum class Put { TheirFolder, TheirLink };
+
+// The step, run as the other user in the root, that renames entry to aside and puts in its place
+// a folder of theirs holding a file, or a link to target.
+std::function<int()> swapStep(const std::string& entry, const std::string& aside, Put put, const fs::path& target)
+{
+    return [=] {
+        if (::rename(entry.c_str(), aside.c_str()) != 0)
+            return 1;
+        if (put == Put::TheirLink)
+            return ::symlink(target.c_str(), entry.c_str()) == 0 ? 0 : 2;
+        if (::mkdir(entry.c_str(), 0755) != 0)
+            return 3;
+        return appendTo(entry + "/theirs.txt", "theirs") ? 0 : 4;
+    };
+}
+
+// What that step leaves at the entry, written out independently of the walk that reads it back.
+std::map<std::string, std::string> putThere(Put put, const fs::path& target)
+{
+    if (put == Put::TheirLink)
+        return {{".", "-> " + target.string()}};
+    return {{"./", ""}, {"theirs.txt", "theirs"}};
+}
+
+// What lies at path: the entry itself (a link as its target) and, below a folder, every path
+// with its bytes.
+std::map<std::string, std::string> entryTree(const fs::path& path)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::symlink) {
+        tree["."] = "-> " + fs::read_symlink(path, ec).string();
+    } else if (status.type() == fs::file_type::directory) {
+        tree["./"] = "";
+        tree.merge(folderTree(path.string()));
+    } else if (fs::exists(status)) {
+        tree["."] = readFile(path.string());
+    }
+    return tree;
+}
+
+// While it lives, the clean-up's removal runs step once, as the other user in the root, the
+// first time it has checked the owner of what it is about to remove or enter at path.
+struct SwapWhenChecked {
+    bool reached = false;
+    int result = -1;
+
+    SwapWhenChecked(const fs::path& root, const fs::path& path, std::function<int()> step)
+    {
+        RunLeftovers::s_removalHook = [this, root, whole = path.string(), step](const std::string& at) {
+            if (at == whole && !reached) {
+                reached = true;
+                result = asOtherUser(root, step);
+            }
+        };
+    }
+    ~SwapWhenChecked() { RunLeftovers::s_removalHook = nullptr; }
+    SwapWhenChecked(const SwapWhenChecked&) = delete;
+    SwapWhenChecked& operator=(const SwapWhenChecked&) = delete;
+};
+
+// A shared root whose merges and scratch folders are open to every user without the sticky bit,
+// as a team's root or an earlier version leaves them; a dead run of this user's that noted the
+// merges folder; and a folder of this user's outside the root, holding files.
+struct OpenRoot {
+    TempDir dir;
+    fs::path root = sharedRoot(dir);
+    fs::path outside = dir / "outside";
+    std::string dead = deadRunToken();
+    RecordAs record{root, dead, {"Merges"}, false};
+
+    OpenRoot()
+    {
+        fs::create_directories(root / "ScratchDisk");
+        for (const char* open : {"Merges", "ScratchDisk"})
+            fs::permissions(root / open, fs::perms::all);
+        fs::create_directories(outside);
+        writeText((outside / "a.txt").string(), "this user's, outside the root");
+        writeText((outside / "b.txt").string(), "this user's too");
+    }
+
+    // One launch's clean-up, during which the other user renames entry (relative to the root)
+    // to aside and puts in its place what put says, once the removal has checked the owner of
+    // checked. It checks that the swap came, and that what they put there and the folder outside
+    // the root stay whole; what the launch removed.
+    RunLeftovers::Removed cleanUpSwapping(const std::string& checked, const std::string& entry, const std::string& aside, Put put)
+    {
+        const auto outsideBefore = folderTree(outside.string());
+        SwapWhenChecked swap(root, root / checked, swapStep(entry, aside, put, outside));
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_TRUE(swap.reached);
+        EXPECT_EQ(swap.result, 0);
+        EXPECT_EQ(out.reports, 0) << out.out;
+        const auto theirsLost = changedPaths(putThere(put, outside), entryTree(root / entry));
+        EXPECT_TRUE(theirsLost.empty()) << theirsLost.size() << " of the other user's entries changed or went";
+        const auto outsideLost = changedPaths(outsideBefore, folderTree(outside.string()));
+        EXPECT_TRUE(outsideLost.empty()) << outsideLost.size() << " entries outside the root changed or went";
+        return removed;
+    }
+};
+
+} // namespace
+
+// A dead run's staging folder in the merges folder and its scratch folder, in folders open to
+// every user: once the clean-up has checked the folder as this user's, another user renames it
+// aside and puts in its place a folder of theirs holding a file, or a link to a folder of this
+// user's outside the root. Nothing of theirs goes, nothing outside the root goes, and the folder
+// renamed aside stays as it was.
+TEST(RunLeftovers, WhatAnotherUserPutsInPlaceOfACheckedFolderStays)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (const bool scratch : {false, true}) {
+        for (const Put put : {Put::TheirFolder, Put::TheirLink}) {
+            SCOPED_TRACE(std::string(scratch ? "a scratch folder" : "a staging folder")
+                         + (put == Put::TheirLink ? ", a link put in its place" : ", their folder put in its place"));
+            OpenRoot open;
+            const fs::path& root = open.root;
+            const std::string entry = scratch ? "ScratchDisk/temp_" + open.dead + "_1000" : "Merges/.m.tmp" + open.dead + "_0";
+            const std::string aside = scratch ? "ScratchDisk/aside" : "Merges/aside";
+            fs::create_directories(root / entry / "TraceTable");
+            writeText((root / entry / "TraceTable" / "info").string(), "this user's half-made table");
+            writeText((root / entry / "picks.bin").string(), "this user's picks");
+            const auto ours = entryTree(root / entry);
+
+            const RunLeftovers::Removed removed = open.cleanUpSwapping(entry, entry, aside, put);
+            EXPECT_EQ(entryTree(root / aside), ours);
+            EXPECT_EQ(removed.scratchFolders + removed.temporaries + removed.datasets, 0);
+        }
+    }
+}
+
+// A dead run's staging folder that an earlier version left open to every user, a subfolder of
+// this user's in it: once the clean-up has checked the staging folder, or the subfolder itself,
+// another user renames the subfolder aside and puts in its place a link to a folder of this
+// user's outside the root, or a folder of theirs holding a file. The removal enters neither:
+// nothing outside the root goes, nor anything of theirs; what is this user's beside it goes.
+TEST(RunLeftovers, WhatAnotherUserPutsInPlaceOfASubfolderLeadsTheRemovalNowhere)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    for (const bool subfolderChecked : {false, true}) {
+        for (const Put put : {Put::TheirLink, Put::TheirFolder}) {
+            SCOPED_TRACE(std::string(subfolderChecked ? "once the subfolder is checked" : "once the staging folder is checked")
+                         + (put == Put::TheirLink ? ", a link put in its place" : ", their folder put in its place"));
+            OpenRoot open;
+            const fs::path& root = open.root;
+            const std::string stage = "Merges/.m.tmp" + open.dead + "_0";
+            const std::string sub = stage + "/TraceTable";
+            fs::create_directories(root / sub);
+            fs::permissions(root / stage, fs::perms::all);
+            writeText((root / sub / "info").string(), "this user's half-made table");
+            writeText((root / sub / "shot.bin").string(), "this user's traces");
+            writeText((root / stage / "picks.bin").string(), "this user's picks");
+
+            const RunLeftovers::Removed removed =
+                open.cleanUpSwapping(subfolderChecked ? sub : stage, sub, stage + "/aside", put);
+            EXPECT_FALSE(fs::exists(root / stage / "picks.bin"));
+            // The staging folder keeps what is theirs, so the run's record stays for the next launch.
+            EXPECT_EQ(removed.temporaries, 0);
+            EXPECT_TRUE(fs::exists(RunRecord::path(root.string(), open.dead)));
         }
     }
 }
