@@ -189,6 +189,15 @@ void stopAfterFirstRun(const std::string& folder, int64_t rows)
     child.kill();
 }
 
+// Commits a child's write and stays there, to be killed, once the commit record is on the disk.
+void commitAndStay(PickJournal::Writing& w, const SteppedChild::Side& side)
+{
+    w.commit([&](const std::string& step, int64_t) {
+        if (step == "committed")
+            side.sayAndStay('s');
+    });
+}
+
 // An earlier version's journal: "PIKJRNL1", the process id, the layout, the column and the changes.
 void saveEarlierJournal(const std::string& path, int64_t pid, const PickJournal::Table& t)
 {
@@ -917,10 +926,7 @@ TEST(PickJournal, AWriteSettledThroughAnotherPathToTheRootEndsWhole)
                 return 2;
             if (stop == "both written")
                 side.sayAndStay('s');
-            w.commit([&](const std::string& step, int64_t) {
-                if (step == "committed")
-                    side.sayAndStay('s');
-            });
+            commitAndStay(w, side);
             return 3;
         });
         ASSERT_EQ(child.next(), 's');
@@ -1037,10 +1043,7 @@ TEST(PickJournal, ATableOnADiskThatCannotBeWrittenOpensWithoutOnlyTheColumnInDou
                 if (stop == "first run written" && done == PickJournal::WriteRows)
                     side.sayAndStay('s');
             });
-            w.commit([&](const std::string& step, int64_t) {
-                if (step == "committed")
-                    side.sayAndStay('s');
-            });
+            commitAndStay(w, side);
             return 2;
         });
         ASSERT_EQ(child.next(), 's');
