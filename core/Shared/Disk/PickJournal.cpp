@@ -21,8 +21,11 @@
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <tuple>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,27 +129,194 @@ int64_t headOf(Cursor& c, std::string& token)
     return magic;
 }
 
-bool commitHolds(const std::string& folder, const std::string& write)
+// The column a journal's head names, after its magic and token; "" when its bytes do not say.
+std::string columnAfterHead(Cursor& c, int64_t magic)
 {
-    const std::string path = commitOf(folder);
-    if (write.empty() || !present(path))
-        return false;
-    auto b = files().buffer_read_file(path);
-    if (!b)
-        return false;
-    Cursor c{*b};
-    return c.int64() == CommitMagic && c.text() == write && c.ok;
+    if (magic == JournalMagic) {
+        c.text(); // the write
+        const int64_t count = c.int64();
+        for (int64_t k = 0; k < count && c.ok; ++k)
+            c.text();
+        c.text(); // the table's folder as the writer named it
+    } else {
+        for (int k = 0; k < 3; ++k)
+            c.int64();
+    }
+    std::string column = c.text();
+    return c.ok ? column : std::string();
 }
 
 // The notes of this process's settlements (see notesSince).
 std::mutex s_notesMutex;
 std::vector<std::string> s_notes;
+// The files beside tables that were said to be of users who could not write them.
+std::set<std::tuple<dev_t, ino_t, off_t, time_t, long>> s_foreignSaid;
 
 void addNote(const std::string& note)
 {
     Errors::printLine("PickJournal: " + note);
     std::lock_guard<std::mutex> lock(s_notesMutex);
     s_notes.push_back(note);
+}
+
+// The note about a file beside a table, once for as long as that file stays as it is: every reader
+// of the table meets it again, and a reader's hold may meet it several times over.
+void addNoteOnce(const struct stat& st, const std::string& note)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_notesMutex);
+        if (!s_foreignSaid.emplace(st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec).second)
+            return;
+    }
+    addNote(note);
+}
+
+// ---- whose file -------------------------------------------------------------------------------
+
+// Whether the groups of the user uid hold gid, as the system's user and group lists say.
+bool inGroupOf(uid_t uid, gid_t gid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> scratch(16384);
+    if (::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || !found)
+        return false;
+    if (found->pw_gid == gid)
+        return true;
+    std::vector<gid_t> groups(64);
+    for (int round = 0; round < 4; ++round) {
+        int count = int(groups.size());
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0)
+            return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+        groups.resize(size_t(std::max(count, int(groups.size()) * 2)));
+    }
+    return false;
+}
+
+// "nobody (65534)", or the number alone for a user the system does not list.
+std::string userOf(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> scratch(16384);
+    const std::string number = std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || !found || !found->pw_name)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
+// Whether the owner of a file beside the table in folder (st as lstat or fstat gave it) could
+// have written the table's data file itself: this user, root, the data file's owner, or a user
+// its mode lets write it (its group among theirs, or every user). A journal or commit record is
+// only acted on then: what a user who may write the folder but not the data file left there is
+// no write of the table, and putting it back would change another user's picks.
+bool writerCould(const struct stat& st, const std::string& folder)
+{
+    if (RunLeftovers::ours(st) || st.st_uid == 0)
+        return true;
+    struct stat data {};
+    if (::stat((folder + "/data").c_str(), &data) != 0)
+        return false;
+    if (data.st_uid == st.st_uid || (data.st_mode & S_IWOTH) != 0)
+        return true;
+    return (data.st_mode & S_IWGRP) != 0 && inGroupOf(st.st_uid, data.st_gid);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// What lies in a journal's or a commit record's place beside a table, for a reader of it.
+enum class Found { None, Whole, Damaged, Foreign };
+
+// The bytes of the file at path beside a table (at most limit of them: a head), read without
+// following a link at its end or waiting on a fifo in its place. Foreign where its owner could
+// not have written the table (writerCould; a plain file's bytes are read all the same, for what
+// it names); Damaged (why says what, "" for a file that changed while it was read) where it is
+// no plain file, cannot be read, or is longer than any such file of the table can be: a journal
+// holds at most a change (16 bytes) for every row, which is at least a pick (4 bytes) wide, so
+// four times the data file beside the head, a commit record no more than a record's bound.
+Found readBeside(const std::string& path, bool journal, uint64_t limit, std::shared_ptr<Buffer>& bytes,
+                 struct stat& st, std::string& why)
+{
+    bytes.reset();
+    why.clear();
+    st = {};
+    const std::string folder = folderOf(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (::lstat(path.c_str(), &st) != 0)
+            return Found::None;
+        if (!writerCould(st, folder))
+            return Found::Foreign;
+        why = S_ISREG(st.st_mode) ? reasonOf(error) : "not a plain file";
+        return Found::Damaged;
+    }
+    const auto result = [&](Found found) {
+        ::close(fd);
+        return found;
+    };
+    if (::fstat(fd, &st) != 0) {
+        why = reasonOf(errno);
+        return result(Found::Damaged);
+    }
+    const bool theirs = writerCould(st, folder);
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a plain file";
+        return result(theirs ? Found::Damaged : Found::Foreign);
+    }
+    struct stat data {};
+    const int64_t dataBytes = journal && ::stat((folder + "/data").c_str(), &data) == 0 ? int64_t(data.st_size) : 0;
+    const int64_t bound = RunLeftovers::RecordBound + 4 * std::min<int64_t>(dataBytes, int64_t(1) << 60);
+    if (st.st_size > bound) {
+        why = "of " + std::to_string(st.st_size) + " bytes, more than any of this table holds";
+        return result(theirs ? Found::Damaged : Found::Foreign);
+    }
+    const uint64_t length = std::min<uint64_t>(uint64_t(st.st_size), limit);
+    auto b = Buffer::instance(length);
+    uint64_t got = 0;
+    int error = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, b->m_array + got, length - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        got += uint64_t(n);
+    }
+    if (got < length) {
+        why = error != 0 ? reasonOf(error) : std::string();
+        return result(theirs ? Found::Damaged : Found::Foreign);
+    }
+    bytes = std::move(b);
+    return result(theirs ? Found::Whole : Found::Foreign);
+}
+
+// "of user nobody (65534), who could not write the table" for a file of st's owner.
+std::string foreignOwner(const struct stat& st)
+{
+    return "of user " + userOf(st.st_uid) + ", who could not write the table";
+}
+
+bool commitHolds(const std::string& folder, const std::string& write)
+{
+    const std::string path = commitOf(folder);
+    std::shared_ptr<Buffer> b;
+    struct stat st {};
+    std::string why;
+    const Found found = write.empty() ? Found::None : readBeside(path, false, UINT64_MAX, b, st, why);
+    if (found == Found::Foreign)
+        addNoteOnce(st, "The commit record " + path + " is " + foreignOwner(st) +
+                            ": it is not taken to say that a stopped import's picks stand");
+    if (found != Found::Whole)
+        return false;
+    Cursor c{*b};
+    return c.int64() == CommitMagic && c.text() == write && c.ok;
 }
 
 std::string damaged(const std::string& path, const std::string& why = {})
@@ -533,15 +703,15 @@ std::string PickJournal::Table::damage() const
     return {};
 }
 
-bool PickJournal::read(const std::string& path, Entry& entry, std::string* damage)
+namespace {
+
+// A journal's fields from its bytes: false, with why saying what is out of range ("" for a
+// journal not whole), for anything but a whole journal of either layout within its ranges.
+bool parseJournal(Buffer& b, const std::string& path, PickJournal::Entry& entry, std::string& why)
 {
-    entry = Entry{};
-    if (damage)
-        damage->clear();
-    auto b = files().buffer_read_file(path);
-    if (!b)
-        return false;
-    Cursor c{*b};
+    entry = PickJournal::Entry{};
+    why.clear();
+    Cursor c{b};
     const int64_t magic = headOf(c, entry.token);
     if (magic == EarlierMagic) {
         entry.table.rows = c.int64();
@@ -551,7 +721,7 @@ bool PickJournal::read(const std::string& path, Entry& entry, std::string* damag
     } else if (magic == JournalMagic) {
         entry.write = c.text();
         const int64_t count = c.int64();
-        if (!c.ok || count < 0 || uint64_t(count) > record_bytesLeftAt(*b, c.at) / 8)
+        if (!c.ok || count < 0 || uint64_t(count) > record_bytesLeftAt(b, c.at) / 8)
             return false;
         for (int64_t k = 0; k < count && c.ok; ++k)
             entry.folders.push_back(c.text());
@@ -567,21 +737,42 @@ bool PickJournal::read(const std::string& path, Entry& entry, std::string* damag
     }
     if (!c.ok || !c.changes(entry.table.changes))
         return false;
-    if (entry.table.folder.empty()) {
-        const size_t slash = path.rfind('/');
-        entry.table.folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    }
-    std::string why = entry.table.damage();
+    if (entry.table.folder.empty())
+        entry.table.folder = folderOf(path);
+    why = entry.table.damage();
     // A write names every table it wrote, this one among them, and the run that wrote them.
     if (why.empty() && magic == JournalMagic &&
         (entry.token.empty() || entry.write.empty() ||
          std::find(entry.folders.begin(), entry.folders.end(), entry.table.folder) == entry.folders.end()))
         why = "its write names no run, or not this table";
-    if (why.empty())
-        return true;
+    return why.empty();
+}
+
+// The journal at path, judged as readBeside judges its file, then by its fields (parseJournal);
+// st is the file read, bytes what was read of it (for what a journal of another user names).
+Found readJournal(const std::string& path, PickJournal::Entry& entry, std::string& why, struct stat& st,
+                  std::shared_ptr<Buffer>& bytes)
+{
+    entry = PickJournal::Entry{};
+    const Found found = readBeside(path, true, UINT64_MAX, bytes, st, why);
+    if (found != Found::Whole)
+        return found;
+    return parseJournal(*bytes, path, entry, why) ? Found::Whole : Found::Damaged;
+}
+
+} // namespace
+
+bool PickJournal::read(const std::string& path, Entry& entry, std::string* damage)
+{
+    std::string why;
+    struct stat st {};
+    std::shared_ptr<Buffer> bytes;
+    const Found found = readJournal(path, entry, why, st, bytes);
+    if (found == Found::Foreign)
+        why = "it is " + foreignOwner(st);
     if (damage)
-        *damage = why;
-    return false;
+        *damage = found == Found::Whole ? std::string() : why;
+    return found == Found::Whole;
 }
 
 bool PickJournal::save(const std::string& path, const Entry& entry)
@@ -613,53 +804,103 @@ bool PickJournal::save(const std::string& path, const Entry& entry)
 // ---- settling at the opening ------------------------------------------------------------------
 
 // The run a journal names, from its first bytes alone: while an import writes, every opening of its
-// tables asks this, and the journal's cells (16 bytes a changed trace) are not read for it. False
-// when those bytes do not hold a journal's head.
+// tables asks this, and the journal's cells (16 bytes a changed trace) are not read for it. Whole
+// only where those bytes hold a journal's head; st and head as readBeside gives them.
 namespace {
-bool runOf(const std::string& path, std::string& token)
-{
-    constexpr uint64_t HeadBytes = 4096; // the magic and a token of at most 80 characters
-    const uint64_t length = std::min<uint64_t>(files().file_length(path), HeadBytes);
-    if (length < 8)
-        return false;
-    auto b = Buffer::instance(length);
-    if (!files().buffer_read_fill_buffer(path, 0, length, b, false))
-        return false;
-    Cursor c{*b};
-    return headOf(c, token) != 0 && c.ok;
-}
-} // namespace
+constexpr uint64_t HeadBytes = 4096; // the magic and a token of at most 80 characters
 
-PickJournal::Settled PickJournal::settle(const std::string& folder)
+Found runOf(const std::string& path, std::string& token, struct stat& st, std::shared_ptr<Buffer>& head)
 {
+    std::string why;
+    const Found found = readBeside(path, true, HeadBytes, head, st, why);
+    if (found != Found::Whole)
+        return found;
+    Cursor c{*head};
+    return headOf(c, token) != 0 && c.ok ? Found::Whole : Found::Damaged;
+}
+
+// A journal (or what lies in its place) of a user who could not have written the table: nothing
+// of it is put back or kept, and it stays where it lies. The table opens without the column it
+// names, its first bytes being a journal's head, and otherwise reads as it stands; said once.
+PickJournal::Settled notTheWriters(const std::string& folder, const std::string& path, const struct stat& st,
+                                   const std::shared_ptr<Buffer>& bytes)
+{
+    std::string token, column;
+    if (bytes) {
+        Cursor c{*bytes};
+        const int64_t magic = headOf(c, token);
+        if (magic != 0 && c.ok)
+            column = columnAfterHead(c, magic);
+    }
+    PickJournal::Settled s;
+    if (column.empty()) {
+        addNoteOnce(st, "The pick journal " + path + " is " + foreignOwner(st) +
+                            ": it is left as it lies, and the table reads as it stands");
+        return s;
+    }
+    s.column = column;
+    s.doubt = "The picks \"" + column + "\" of " + folder + " are left out: the pick journal " + path +
+              " beside them is " + foreignOwner(st) +
+              ", so nothing of it is put back or kept; it stays until it is removed, and the other columns read";
+    addNoteOnce(st, s.doubt);
+    return s;
+}
+
+// settle, or (stopped) settleStopped's judging for a reader that has just held the table's lock
+// shared: there a journal of this layout is a stopped writer's whatever its process shows, and a
+// table that cannot be written here is left as its opening read it.
+PickJournal::Settled settleIn(const std::string& folder, bool stopped)
+{
+    using Settled = PickJournal::Settled;
     const std::string path = journalOf(folder);
     // A new write can take the table between the look and the locks: judged again then.
     for (int round = 0; round < 3; ++round) {
         // The journal's owner is the user whose run wrote it: only that user's run records may
         // show the run ended, never one that some other user wrote (RunLeftovers::mayRun).
         struct stat journal {};
-        if (::lstat(path.c_str(), &journal) != 0)
+        std::shared_ptr<Buffer> bytes;
+        std::string why;
+        PickJournal::Entry e;
+        if (!stopped) {
+            std::string token;
+            const Found head = runOf(path, token, journal, bytes);
+            if (head == Found::None)
+                return {};
+            if (head == Found::Foreign)
+                return notTheWriters(folder, path, journal, bytes);
+            // The folder leads to the writer's run record: a writer in another container is judged by it.
+            if (head == Found::Whole && RunLeftovers::mayRun(token, folder, journal.st_uid))
+                return {}; // its writer settles it
+        }
+        Found found = readJournal(path, e, why, journal, bytes);
+        if (found == Found::None)
             return {};
-        Entry e;
-        std::string damage;
-        // The folder leads to the writer's run record: a writer in another container is judged by it.
-        if (runOf(path, e.token) && RunLeftovers::mayRun(e.token, folder, journal.st_uid))
-            return {}; // its writer settles it
-        if (!read(path, e, &damage))
-            return {present(path) ? damaged(path, damage) : std::string(), {}, {}};
-        if (RunLeftovers::mayRun(e.token, folder, journal.st_uid))
+        if (found == Found::Foreign)
+            return notTheWriters(folder, path, journal, bytes);
+        if (found == Found::Damaged)
+            return {damaged(path, why), {}, {}};
+        // Under a shared hold only an earlier version's writer, which takes no lock, is judged by its run.
+        if ((!stopped || e.write.empty()) && RunLeftovers::mayRun(e.token, folder, journal.st_uid))
             return {};
         Locks locks;
         int readOnly = 0;
-        const std::string why = lockWriteOf(folder, e, locks, readOnly);
-        if (!why.empty())
-            return {why, {}, {}};
-        Entry now;
-        struct stat held {};
-        if (::lstat(path.c_str(), &held) != 0)
+        const std::string refused = lockWriteOf(folder, e, locks, readOnly);
+        if (!refused.empty())
+            return {refused, {}, {}};
+        // Nothing can be put back here: the opening already read the table as settling would
+        // leave it, or left the column in doubt out.
+        if (stopped && readOnly != 0)
             return {};
-        if (!read(path, now, &damage))
-            return {damaged(path, damage), {}, {}};
+        // Under these locks no writer of this layout writes: what lies here now is a stopped one's.
+        PickJournal::Entry now;
+        struct stat held {};
+        found = readJournal(path, now, why, held, bytes);
+        if (found == Found::None)
+            return {};
+        if (found == Found::Foreign)
+            return notTheWriters(folder, path, held, bytes);
+        if (found == Found::Damaged)
+            return {damaged(path, why), {}, {}};
         // Another write's journal, or one of another user's put in its place: judged again.
         if (now.token != e.token || now.write != e.write || held.st_uid != journal.st_uid)
             continue;
@@ -669,48 +910,21 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
             lock->wrote();
         return settleWrite(now, folder, true);
     }
-    return {"The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
-            "back: open it again", {}, {}};
+    return Settled{"The trace table " + folder + " was taken by one pick import after another while a stopped one "
+                   "was put back: open it again", {}, {}};
+}
+} // namespace
+
+PickJournal::Settled PickJournal::settle(const std::string& folder)
+{
+    return settleIn(folder, false);
 }
 
 std::string PickJournal::settleStopped(const std::string& folder)
 {
-    const std::string path = journalOf(folder);
-    for (int round = 0; round < 3; ++round) {
-        struct stat journal {};
-        if (::lstat(path.c_str(), &journal) != 0)
-            return {};
-        Entry e;
-        std::string damage;
-        if (!read(path, e, &damage))
-            return present(path) ? damaged(path, damage) : std::string();
-        // As in settle: only the journal's owner's records may show its run ended.
-        if (e.write.empty() && RunLeftovers::mayRun(e.token, folder, journal.st_uid))
-            return {};
-        Locks locks;
-        int readOnly = 0;
-        const std::string why = lockWriteOf(folder, e, locks, readOnly);
-        if (!why.empty())
-            return why;
-        // Nothing can be put back here: the opening already read the table as settling would
-        // leave it, or left the column in doubt out.
-        if (readOnly != 0)
-            return {};
-        // Under these locks no writer of this layout writes: what lies here now is a stopped one's.
-        Entry now;
-        struct stat held {};
-        if (::lstat(path.c_str(), &held) != 0)
-            return {};
-        if (!read(path, now, &damage))
-            return damaged(path, damage);
-        if (now.token != e.token || now.write != e.write || held.st_uid != journal.st_uid)
-            continue;
-        for (const auto& lock : locks)
-            lock->wrote();
-        return settleWrite(now, folder, true).refusal;
-    }
-    return "The trace table " + folder + " was taken by one pick import after another while a stopped one was put "
-           "back: open it again";
+    // A journal that its owner could not have written leaves the column in doubt: its rows refused.
+    const Settled s = settleIn(folder, true);
+    return s.refusal.empty() ? s.doubt : s.refusal;
 }
 
 bool PickJournal::leftIn(const std::string& folder)
@@ -720,31 +934,15 @@ bool PickJournal::leftIn(const std::string& folder)
 
 std::string PickJournal::writerOf(const std::string& folder)
 {
-    const std::string path = journalOf(folder);
-    constexpr uint64_t HeadBytes = 4096;
-    const uint64_t length = present(path) ? std::min<uint64_t>(files().file_length(path), HeadBytes) : 0;
-    auto b = length >= 8 ? Buffer::instance(length) : nullptr;
-    if (!b || !files().buffer_read_fill_buffer(path, 0, length, b, false))
-        return {};
-    Cursor c{*b};
     std::string token, column;
-    const int64_t magic = headOf(c, token);
-    if (magic == 0 || !c.ok)
+    struct stat st {};
+    std::shared_ptr<Buffer> head;
+    if (runOf(journalOf(folder), token, st, head) != Found::Whole)
         return {};
-    if (magic == JournalMagic) {
-        c.text(); // the write
-        const int64_t count = c.int64();
-        for (int64_t k = 0; k < count && c.ok; ++k)
-            c.text();
-        c.text(); // the table's folder as the writer named it
-        column = c.text();
-    } else {
-        for (int k = 0; k < 3; ++k)
-            c.int64();
-        column = c.text();
-    }
+    Cursor c{*head};
+    column = columnAfterHead(c, headOf(c, token));
     const std::string run = "run " + token + " (process " + processOf(token) + ")";
-    return c.ok && !column.empty() ? "the pick import into \"" + column + "\" of " + run : "the pick import of " + run;
+    return !column.empty() ? "the pick import into \"" + column + "\" of " + run : "the pick import of " + run;
 }
 
 namespace {
@@ -822,11 +1020,18 @@ std::string PickJournal::Writing::settleLeftovers()
     const std::set<std::string> held(sorted.begin(), sorted.end());
     for (const std::string& folder : held) {
         const std::string path = journalOf(folder);
-        if (!present(path))
-            continue;
         Entry e;
         std::string damage;
-        if (!read(path, e, &damage))
+        struct stat st {};
+        std::shared_ptr<Buffer> bytes;
+        const Found found = readJournal(path, e, damage, st, bytes);
+        if (found == Found::None)
+            continue;
+        // Saving this write's journal would put it out of its place.
+        if (found == Found::Foreign)
+            return "The pick journal " + path + " is " + foreignOwner(st) +
+                   ": this import does not write the table while it lies there";
+        if (found == Found::Damaged)
             return damaged(path, damage);
         // A journal of this layout is only written under the table's lock, which this write holds
         // now: its writer writes no more, whatever its process does (killed but not yet reaped,

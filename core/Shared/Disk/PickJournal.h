@@ -10,7 +10,11 @@
 // each table's folder lock. A table that cannot be settled is refused with the reason; a journal
 // of a run that still runs is left to that run. Where the table cannot be written (a read-only
 // disk) nothing is settled: the table reads as the settling would leave it where its cells show
-// that, and otherwise opens without the pick column in doubt, saying which and why.
+// that, and otherwise opens without the pick column in doubt, saying which and why. A journal or
+// commit record counts only as a plain file (no link followed, no fifo waited on, no longer than
+// such a file of the table can be) of a user who could have written the table's data file: this
+// user, root, its owner, or one its mode lets write it. Another user's is no write of the table:
+// it stays where it lies, said once, and the table opens without the column such a journal names.
 
 #include <cstdint>
 #include <functional>
@@ -63,8 +67,9 @@ public:
         Table table;
     };
 
-    // A whole journal of either layout whose fields lie within their ranges; false for anything
-    // else, with *damage (when given) saying what is out of range ("" for a journal not whole).
+    // A whole journal of either layout whose fields lie within their ranges, in a plain file of a
+    // user who could have written the table beside it (see the class comment); false for anything
+    // else, with *damage (when given) saying what is wrong ("" for a journal not whole).
     static bool read(const std::string& path, Entry& entry, std::string* damage = nullptr);
     // Saved by rename, flushed to the disk; false with errno saying why.
     static bool save(const std::string& path, const Entry& entry);
@@ -82,7 +87,8 @@ public:
     // settle for a reader that has just held the table's lock shared, so that no writer holds it:
     // a journal of this layout, found again under the write's own locks, is a stopped writer's
     // even while its process still shows (killed, not yet reaped), and is settled; only an
-    // earlier version's writer, which takes no lock, is judged by its run.
+    // earlier version's writer, which takes no lock, is judged by its run. A journal of a user who
+    // could not have written the table gives why the column it names is in doubt.
     static std::string settleStopped(const std::string& folder);
     // Whether a journal lies in the table folder (one look at the folder, nothing read).
     static bool leftIn(const std::string& folder);

@@ -9,6 +9,7 @@
 
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/PickJournal.h"
@@ -35,7 +36,9 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -184,6 +187,15 @@ void stopAfterFirstRun(const std::string& folder, int64_t rows)
     });
     ASSERT_EQ(child.next(), 's');
     child.kill();
+}
+
+// Commits a child's write and stays there, to be killed, once the commit record is on the disk.
+void commitAndStay(PickJournal::Writing& w, const SteppedChild::Side& side)
+{
+    w.commit([&](const std::string& step, int64_t) {
+        if (step == "committed")
+            side.sayAndStay('s');
+    });
 }
 
 // An earlier version's journal: "PIKJRNL1", the process id, the layout, the column and the changes.
@@ -914,10 +926,7 @@ TEST(PickJournal, AWriteSettledThroughAnotherPathToTheRootEndsWhole)
                 return 2;
             if (stop == "both written")
                 side.sayAndStay('s');
-            w.commit([&](const std::string& step, int64_t) {
-                if (step == "committed")
-                    side.sayAndStay('s');
-            });
+            commitAndStay(w, side);
             return 3;
         });
         ASSERT_EQ(child.next(), 's');
@@ -1034,10 +1043,7 @@ TEST(PickJournal, ATableOnADiskThatCannotBeWrittenOpensWithoutOnlyTheColumnInDou
                 if (stop == "first run written" && done == PickJournal::WriteRows)
                     side.sayAndStay('s');
             });
-            w.commit([&](const std::string& step, int64_t) {
-                if (step == "committed")
-                    side.sayAndStay('s');
-            });
+            commitAndStay(w, side);
             return 2;
         });
         ASSERT_EQ(child.next(), 's');
@@ -1085,4 +1091,281 @@ TEST(PickJournal, ATableOnADiskThatCannotBeWrittenOpensWithoutOnlyTheColumnInDou
         EXPECT_TRUE(stored(folder) == picks(rows, c.settledNew ? newPick : oldPick));
         EXPECT_FALSE(fs::exists(journalOf(folder)));
     }
+}
+
+namespace {
+
+// What the other user's journal claims the picks were before a write of theirs: every row's.
+float plantedPick(int64_t r)
+{
+    return -7777.0f - float(r);
+}
+
+// The other user's journal beside the table in folder, as if a write of theirs over every row had
+// stopped: each cell's value now is its "new" pick and plantedPick(r) its "old" one, naming a run
+// that has ended, so that a put-back would write plantedPick into every cell.
+bool plantJournal(const std::string& folder, int64_t rows, const std::string& token)
+{
+    PickJournal::Entry e;
+    e.token = token;
+    e.write = "w";
+    e.folders = {folder};
+    e.table = writeOf(folder, rows);
+    for (PickJournal::Change& c : e.table.changes) {
+        c.now = c.old;
+        c.old = plantedPick(c.row);
+    }
+    return PickJournal::save(journalOf(folder), e);
+}
+
+size_t notesNaming(size_t from, const std::string& part)
+{
+    size_t n = 0;
+    for (const std::string& note : PickJournal::notesSince(from))
+        n += note.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// A table under a shared root whose folder every user may write (as on a team's disk), its data
+// file of the given owner, group and mode.
+struct SharedTable {
+    TempDir dir;
+    PassableAbove passable{dir.path()};
+    std::string folder = (dir / "root" / kSharedTable).string();
+    std::string data = folder + "/data";
+    SharedTable(int64_t rows, mode_t mode, uid_t owner, gid_t group)
+    {
+        makeTable(folder, rows);
+        fs::permissions(folder, fs::perms::all);
+        EXPECT_EQ(::chown(data.c_str(), owner, group), 0);
+        EXPECT_EQ(::chmod(data.c_str(), mode), 0);
+    }
+};
+
+} // namespace
+
+// A journal that another user left beside a table is put back only where that user could have
+// written the table's data file themselves: its owner, a user its mode lets write it (its group
+// among theirs, or every user). Where they could not, the data file stays byte for byte as it
+// was, whether a table kept open since before meets the journal at its next read or an opening
+// meets it: the opening leaves out the column the journal names, saying which journal and that its
+// owner could not write the table, once, its other columns read, and the journal stays.
+TEST(PickJournal, AJournalOfAUserWhoCouldNotWriteTheTableIsNeverPutBack)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    constexpr int64_t rows = 20000;
+    const uid_t self = ::geteuid();
+    const struct {
+        const char* label;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool theyCould;
+    } cases[] = {
+        {"this user's data file, 0644", 0644, self, 0, false},
+        {"this user's data file of their group, 0644", 0644, self, OtherUserId, false},
+        {"group-writable, of a group they are not in", 0664, self, 0, false},
+        {"group-writable, of their group", 0664, self, OtherUserId, true},
+        {"writable by every user", 0646, self, 0, true},
+        {"their own data file, 0644", 0644, OtherUserId, OtherUserId, true},
+    };
+    const std::string token = endedRunToken();
+    for (const auto& c : cases) {
+        for (const bool keptOpen : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (keptOpen ? ", met by a table kept open" : ", met at an opening"));
+            SharedTable table(rows, c.mode, c.owner, c.group);
+            const std::string& folder = table.folder;
+            std::shared_ptr<DiskTable> kept;
+            if (keptOpen)
+                capture([&] { kept = DiskTable::instance(folder, false); });
+            ASSERT_EQ(asOtherUser(folder, [&] { return plantJournal(folder, rows, token) ? 0 : 1; }), 0);
+            const std::string before = readFile(table.data);
+            const std::string journal = readFile(journalOf(folder));
+            const size_t notes = PickJournal::notesMade();
+
+            std::shared_ptr<DiskTable> t;
+            float read = 0;
+            capture([&] {
+                // A read of the kept table settles what it finds beside the table, as an opening does.
+                if (kept)
+                    read = kept->getFloat(3, kept->column_index("Pick_User"));
+                else
+                    t = DiskTable::instance(folder, false);
+            });
+            if (c.theyCould) {
+                if (kept)
+                    EXPECT_EQ(read, plantedPick(3));
+                else
+                    EXPECT_EQ(t->m_leftOut, "");
+                EXPECT_TRUE(stored(folder) == picks(rows, plantedPick)) << "their journal settles as any writer's";
+                EXPECT_FALSE(fs::exists(journalOf(folder)));
+                continue;
+            }
+            size_t changed = 0;
+            const std::string now = readFile(table.data);
+            for (size_t k = 0; k + 4 <= before.size() && k + 4 <= now.size(); k += 4)
+                changed += before.compare(k, 4, now, k, 4) != 0 ? 1 : 0;
+            EXPECT_EQ(changed, 0u) << "cells of the data file changed";
+            EXPECT_TRUE(now == before);
+
+            const std::string doubt =
+                "The picks \"Pick_User\" of " + folder + " are left out: the pick journal " + journalOf(folder) +
+                " beside them is of user nobody (65534), who could not write the table, so nothing of it is put back "
+                "or kept; it stays until it is removed, and the other columns read";
+            if (kept) {
+                EXPECT_EQ(read, oldPick(3));
+                bool settled = true;
+                capture([&] { settled = kept->settleJournal(); });
+                EXPECT_FALSE(settled);
+                EXPECT_EQ(kept->m_refusal, doubt);
+                kept.reset();
+            }
+            for (int opening = 0; opening < 2; ++opening) {
+                if (opening > 0 || !t)
+                    capture([&] { t = DiskTable::instance(folder, false); });
+                EXPECT_TRUE(t->m_valid);
+                EXPECT_EQ(t->m_refusal, "");
+                EXPECT_EQ(t->m_leftOut, "Pick_User");
+                EXPECT_EQ(t->m_leftOutReason, doubt);
+                EXPECT_FALSE(t->column_exists("Pick_User"));
+                EXPECT_EQ(otherColumnsOf(*t, rows), "");
+            }
+            EXPECT_EQ(notesNaming(notes, journalOf(folder)), 1u) << "said once";
+            EXPECT_TRUE(readFile(table.data) == before);
+            EXPECT_TRUE(readFile(journalOf(folder)) == journal) << "the journal stays as it was";
+        }
+    }
+}
+
+// A fifo, a link (here to a journal that would put picks back) or a file far longer than any
+// journal of the table in the journal's place, this user's or the other user's: no opening waits
+// on the fifo, reads through the link or reads the file whole, and nothing is written. This user's
+// is damage, the table refused with what it is; the other user's is left as it lies and the table
+// opens whole. A writer that meets any of them refuses to write the table.
+TEST(PickJournal, AFifoALinkOrAHugeFileAsTheJournalIsNeitherWaitedOnFollowedNorRead)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    constexpr int64_t rows = 20000;
+    constexpr int64_t huge = int64_t(1) << 36; // sparse: no disk holds it
+    const std::string token = endedRunToken();
+    enum class Kind { Fifo, Link, Huge };
+    const struct {
+        const char* label;
+        Kind kind;
+        bool theirs;
+        const char* what; // what this user's is, as the refusal says
+    } cases[] = {
+        {"a fifo of this user's", Kind::Fifo, false, "not a plain file"},
+        {"a fifo of the other user's", Kind::Fifo, true, ""},
+        {"a link of this user's to a journal elsewhere", Kind::Link, false, "not a plain file"},
+        {"a link of the other user's to a journal elsewhere", Kind::Link, true, ""},
+        {"a file of this user's of 64 GiB", Kind::Huge, false, "of 68719476736 bytes, more than any of this table holds"},
+        {"a file of the other user's of 64 GiB", Kind::Huge, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SharedTable table(rows, 0644, ::geteuid(), 0);
+        const std::string& folder = table.folder;
+        const std::string journal = journalOf(folder);
+        // A whole journal of this user's for this table, elsewhere: followed, it puts plantedPick back.
+        const std::string target = (table.dir / "elsewhere" / PickJournal::FileName).string();
+        fs::create_directories(table.dir / "elsewhere");
+        ASSERT_TRUE(plantJournal(folder, rows, token));
+        fs::rename(journal, target);
+        const std::string targetBytes = readFile(target);
+        const auto make = [&] {
+            if (c.kind == Kind::Fifo)
+                return ::mkfifo(journal.c_str(), 0666);
+            if (c.kind == Kind::Link)
+                return ::symlink(target.c_str(), journal.c_str());
+            const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const int r = fd >= 0 ? ::ftruncate(fd, huge) : -1;
+            return fd >= 0 && ::close(fd) == 0 ? r : -1;
+        };
+        if (c.theirs)
+            ASSERT_EQ(asOtherUser(folder, [&] { return make() == 0 ? 0 : 1; }), 0);
+        else
+            ASSERT_EQ(make(), 0);
+        const std::string before = readFile(table.data);
+
+        SteppedChild opener([&](const SteppedChild::Side& side) {
+            std::shared_ptr<DiskTable> t;
+            std::string writer;
+            capture([&] {
+                t = DiskTable::instance(folder, false);
+                PickJournal::Writing w({writeOf(folder, rows)});
+                writer = w.refusal().empty() ? w.settleLeftovers() : w.refusal();
+            });
+            side.sayLine(t->m_refusal);
+            side.sayLine(t->m_leftOut);
+            side.sayLine(writer);
+            return t->m_valid ? 0 : 1;
+        });
+        const std::string refusal = opener.nextLine();
+        const std::string leftOut = opener.nextLine();
+        const std::string writer = opener.nextLine();
+        const int status = opener.wait();
+        if (c.theirs) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(leftOut, "");
+            EXPECT_EQ(writer, "The pick journal " + journal +
+                                  " is of user nobody (65534), who could not write the table: this import does not "
+                                  "write the table while it lies there");
+        } else {
+            const std::string damaged = "The pick journal " + journal + " is damaged (" + c.what +
+                                        "): the picks a stopped import wrote into the table cannot be put back; the "
+                                        "table stays closed until the file is removed";
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(refusal, damaged);
+            EXPECT_EQ(writer, damaged);
+        }
+        EXPECT_TRUE(readFile(table.data) == before);
+        EXPECT_TRUE(readFile(target) == targetBytes);
+        struct stat st {};
+        EXPECT_EQ(::lstat(journal.c_str(), &st), 0) << "left in place";
+        EXPECT_TRUE(c.kind == Kind::Fifo ? S_ISFIFO(st.st_mode)
+                                         : c.kind == Kind::Link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, c.theirs ? OtherUserId : ::geteuid());
+    }
+}
+
+// A commit record that the other user put beside a stopped write of this user's, naming that
+// write, does not make its half-written column stand: the old picks are put back, the record
+// stays where it lies, said once.
+TEST(PickJournal, ACommitRecordOfAUserWhoCouldNotWriteTheTableDoesNotKeepAStoppedWrite)
+{
+    const std::string why = otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    constexpr int64_t rows = 20000;
+    SharedTable table(rows, 0644, ::geteuid(), 0);
+    const std::string& folder = table.folder;
+    stopAfterFirstRun(folder, rows);
+    PickJournal::Entry e;
+    ASSERT_TRUE(PickJournal::read(journalOf(folder), e));
+    ASSERT_TRUE(stored(folder) == picks(rows, newPick, PickJournal::WriteRows, oldPick));
+    const std::string commit = folder + "/" + PickJournal::CommitName;
+    ASSERT_EQ(asOtherUser(folder, [&] {
+                  return QuandorFileSystem::singleton().record_save_streamed(commit, [&](RecordStream& out) {
+                      out.putInt64(0x31544D4D434B4950); // "PIKCMMT1"
+                      out.putStdString(e.write);
+                  })
+                             ? 0
+                             : 1;
+              }),
+              0);
+    const std::string record = readFile(commit);
+    const size_t notes = PickJournal::notesMade();
+    EXPECT_EQ(openTable(folder), "");
+    EXPECT_TRUE(stored(folder) == picks(rows, oldPick)) << "the stopped write was kept";
+    EXPECT_FALSE(fs::exists(journalOf(folder)));
+    EXPECT_TRUE(readFile(commit) == record);
+    EXPECT_EQ(notesNaming(notes, "The commit record " + commit + " is of user nobody (65534), who could not write "
+                                 "the table: it is not taken to say that a stopped import's picks stand"),
+              1u);
 }
