@@ -16,6 +16,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Geometry/Location.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -34,7 +35,10 @@
 #include <algorithm>
 #include <vector>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,6 +55,16 @@ bool textFits(Buffer& buffer)
 {
     int64_t length = 0;
     return record_countedField(buffer, buffer.m_position, Buffer::StringMagic, 1, length) == RecordField::Fits;
+}
+
+// Whether the file holds exactly these bytes (a missing file holds none).
+bool fileHolds(const std::string& path, const void* bytes, size_t length)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return held.size() == length && (length == 0 || std::memcmp(held.data(), bytes, length) == 0);
 }
 
 // Whether the volume record at the cursor has the column sizes n1 x n2 the model's arrays have:
@@ -107,7 +121,9 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
     threeD_Get("Slowness");
     threeD_Get("VerticalTime");
     threeD_Get("NodeZ");
-    location_reloadAttributes();
+    // An opening reads: it writes no location list, whatever lock it holds (the merge's opening
+    // brings them in step once it has given the model the merge's locations).
+    location_evaluate();
     std::cout << "TomoVNS::TomoVNS after location_reloadAttributes" << std::endl;
     Tools_VNS::vertical_time(this);
 }
@@ -818,15 +834,49 @@ void TomoVNS::takeRead(TomoVNS& fresh)
 
 // ---- locations -----------------------------------------------------------------------------------
 
-void TomoVNS::location_reloadAttributes()
+void TomoVNS::location_evaluate()
 {
     m_locationLines.clear();
     for (const auto& location : m_locations)
         location_reloadAttribute(location);
-    if (m_path.empty())
+}
+
+void TomoVNS::location_reloadAttributes()
+{
+    location_evaluate();
+    if (!m_path.empty())
+        location_store();
+}
+
+void TomoVNS::location_store()
+{
+    // The text as the file layer's line writer lays it out: each line and a line feed.
+    std::string text;
+    for (const auto& line : m_locationLines)
+        text += line + '\n';
+    const auto list = Location::list_toBuffer(m_locations);
+    const std::string csvPath = m_path + "/locations.csv";
+    const std::string listPath = m_path + "/locations.data";
+    const auto csvHeld = [&] { return fileHolds(csvPath, text.data(), text.size()); };
+    const auto listHeld = [&] { return fileHolds(listPath, list->m_array, list->m_arrayLength); };
+    // Most openings find the lists as they would write them: then the folder is only read.
+    if (csvHeld() && listHeld())
         return;
-    QuandorFileSystem::singleton().ascii_save(m_path + "/locations.csv", m_locationLines);
-    Location::save(m_path + "/locations.data", m_locations);
+    // Others read the lists, and a save may be putting the model's files in place: they are
+    // replaced only by the holder of the folder's lock, each whole.
+    FolderLock lock(m_path, FolderLock::Use::Change);
+    if (!lock.locked()) {
+        if (lock.failure() != m_locationsUnwritten)
+            Errors::printLine("TomoVNS: the location lists of " + m_path + " are left as they are: " + lock.failure());
+        m_locationsUnwritten = lock.failure();
+        return;
+    }
+    m_locationsUnwritten.clear();
+    QuandorFileSystem& fs = QuandorFileSystem::singleton();
+    if (!csvHeld())
+        fs.file_replace(csvPath, [&](const std::string& temporary) { return fs.ascii_save(temporary, m_locationLines); });
+    if (!listHeld())
+        fs.buffer_save_replace(listPath, list, false);
 }
 
 void TomoVNS::location_reloadAttribute(const std::shared_ptr<Location>& location)

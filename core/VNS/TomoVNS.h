@@ -169,7 +169,15 @@ public:
     std::shared_ptr<Array_Bool_2D> decimated_coverage(int32_t d);
     bool decimated_exists(int32_t d, const std::string& name);
     void decimated_get(int32_t d, const std::string& name, const std::shared_ptr<Partial3D_Float>& source);
+    // Evaluates every location of the model (its values there and the text lines), then brings
+    // the folder's location lists ("locations.csv", "locations.data") in step with them: only
+    // where they differ from what the folder holds, and only under the folder's exclusive lock,
+    // taken for the write (so never call it while this thread holds that lock). A folder no one
+    // here can lock (read-only, a disk without locks) keeps its lists as they are, said once per
+    // model; the values stay the object's own.
     void location_reloadAttributes();
+    // The evaluation alone, in memory: what an opening does, which reads and writes nothing.
+    void location_evaluate();
     void location_reloadAttribute(const std::shared_ptr<Location>& location);
     // The whole model into the existing folder `path` as one set (Model_Base::save_toPath), the
     // arrays' file with it; false with the reason when it was refused. The form without a reason
@@ -275,6 +283,10 @@ public:
     std::vector<std::string> m_depthList;
 
 private:
+    // The location lists written where they differ from the folder's (see location_reloadAttributes).
+    void location_store();
+    // The last reason the location lists were not written, so that it is said once.
+    std::string m_locationsUnwritten;
     // The arrays' record, into a Buffer or a streamed save.
     template <typename Out> void threeD_write(Out& out);
     int32_t nx() const;

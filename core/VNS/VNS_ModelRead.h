@@ -44,8 +44,8 @@ public:
     static std::function<void(const std::string& path)> s_readWhole;
 
     // What the files of a model folder are now: the name, size, times and file id of each file
-    // of the folder and of its tables' column folders. The location lists, which every opening
-    // writes again, files still being written (named with a leading dot until they are renamed
+    // of the folder and of its tables' column folders. The location lists, which an opening
+    // brings in step with the merge's locations, files still being written (named with a leading dot until they are renamed
     // into place) and the other folders (profiles and captures an opening makes) are left out.
     // Equal stamps: the same files. "" for a folder that cannot be listed.
     static std::string stamp(const std::string& path);

@@ -30,10 +30,11 @@ bool notWritable(int error)
 }
 
 // Errors of the lock call that say the disk keeps no locks at all (a network disk without its
-// lock service), rather than that this lock failed: no one here can take turns on the folder.
+// lock service, a FUSE disk that leaves the call unimplemented), rather than that this lock
+// failed: no one here can take turns on the folder.
 bool noLocksOffered(int error)
 {
-    return error == ENOLCK || error == EOPNOTSUPP;
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 // ---- what this process holds of each lock file (see FolderLock::Shared) -------------------------

@@ -40,7 +40,7 @@ public:
     bool exclusive() const { return m_fd >= 0 && m_exclusive; }
     // Whether no one here can change the folder now: this process cannot write in it (the lock
     // file could not be opened for writing for that reason), or its disk offers no locks (the
-    // lock call failed with ENOLCK or EOPNOTSUPP: noLocks()). A reader may read it as it stands.
+    // lock call failed with ENOLCK, EOPNOTSUPP or ENOSYS: noLocks()). A reader may read it as it stands.
     bool readOnly() const { return m_readOnly; }
     bool noLocks() const { return m_noLocks; }
     // For a holder of the exclusive lock that changed rows its folder's readers keep (a pick

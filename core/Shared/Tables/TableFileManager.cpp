@@ -290,14 +290,25 @@ bool TableFileManager::catalogue_put(const std::string& column, int32_t type)
     return changed;
 }
 
+bool TableFileManager::folder_locked(const FolderLock& folderLock, const std::string& refused) const
+{
+    if (folderLock.locked())
+        return true;
+    Errors::handle(folderLock.failure() + "; " + refused, __LINE__, kSource);
+    return false;
+}
+
 template <class Edit> bool TableFileManager::catalogue_commit(Edit edit)
 {
     // Unlocked, the catalogue written could drop the entries of another writer of the folder.
     FolderLock folderLock(m_folder);
-    if (!folderLock.locked()) {
-        Errors::handle(folderLock.failure() + "; its catalogue is not written", __LINE__, kSource);
+    if (!folder_locked(folderLock, "its catalogue is not written"))
         return false;
-    }
+    return catalogue_commitLocked(edit);
+}
+
+template <class Edit> bool TableFileManager::catalogue_commitLocked(Edit edit)
+{
     std::vector<Entry> due = std::move(m_due);
     m_due.clear();
     // A folder without a catalogue file gets one for what the catalogue in memory lists.
@@ -350,16 +361,23 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         Errors::handle("Bad type??", __LINE__, kSource);
         return false;
     }
-    if (!record_save(path, table, column, type))
-        return false;
-
     if (!writeCatalogue) {
+        // A folder of the caller's own (a staging folder): its catalogue follows at the flush.
+        if (!record_save(path, table, column, type))
+            return false;
         catalogue_put(column, type);
         std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
         m_due.emplace_back(column, type);
         return true;
     }
-    return catalogue_commit([&] { return catalogue_put(column, type); });
+    // The lock comes before the column's file: a save refused at the catalogue would otherwise
+    // leave the folder holding new cells under a write that said it failed.
+    FolderLock folderLock(m_folder);
+    if (!folder_locked(folderLock, "the column " + column + " is not saved"))
+        return false;
+    if (!record_save(path, table, column, type))
+        return false;
+    return catalogue_commitLocked([&] { return catalogue_put(column, type); });
 }
 
 bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
@@ -530,11 +548,15 @@ void TableFileManager::column_delete(const std::string& column)
     const std::string path = fileName_Col(column);
     if (path.empty())
         return;
+    // As for a save: without the lock the file stays, and so does its entry.
+    FolderLock folderLock(m_folder);
+    if (!folder_locked(folderLock, "the column " + column + " is not deleted"))
+        return;
     if (qfs().file_exists(path))
         qfs().file_delete(path);
 
     std::erase_if(m_due, [&column](const Entry& entry) { return entry.first == column; });
-    catalogue_commit([&] {
+    catalogue_commitLocked([&] {
         auto entries = catalogue_entries();
         const size_t before = entries.size();
         std::erase_if(entries, [&column](const Entry& entry) { return entry.first == column; });
@@ -587,6 +609,11 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
     if (!table)
         return;
     if (!usable(__LINE__))
+        return;
+    // Held for the whole save, from before its first file: a refused lock leaves the folder and
+    // this manager's catalogue as they were.
+    FolderLock folderLock(m_folder);
+    if (!folder_locked(folderLock, "the table is not saved"))
         return;
     m_recordBuffer = Buffer::instance(400);
     struct Release {
@@ -651,11 +678,6 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table)
 
     // The column files are in place: a catalogue that cannot be written leaves them listed as
     // due, and the next catalogue write of this manager lists them.
-    FolderLock folderLock(m_folder);
-    if (!folderLock.locked()) {
-        Errors::handle(folderLock.failure() + "; its catalogue is not written", __LINE__, kSource);
-        return;
-    }
     if (catalogue_write())
         m_due.clear();
 }

@@ -10,6 +10,7 @@
 namespace Velmora {
 
 class Buffer;
+class FolderLock;
 class Table;
 
 // A table kept as a folder with one file per column ("<name>_column.bin", an array record of
@@ -19,8 +20,10 @@ class Table;
 //
 // The catalogue files are only ever replaced whole (temporary file, rename) and only while the
 // folder is locked (FolderLock), after the catalogue has been re-read from the folder: managers in
-// other threads or processes, here or on another machine, never drop each other's entries. A
-// lock that cannot be taken leaves the catalogue unwritten, reported, rather than written unlocked.
+// other threads or processes, here or on another machine, never drop each other's entries. The
+// lock is taken before a save or a deletion touches any file of the folder: a lock that cannot be
+// taken (a disk that offers no locks, a folder this process may not write) leaves every file as
+// it was, reported with the reason, rather than written unlocked.
 class TableFileManager {
 public:
     TableFileManager(const std::string& folder, const std::string& name);
@@ -44,6 +47,8 @@ public:
     bool column_on_disk(const std::string& column) const;
     std::vector<std::string> column_list();
 
+    // With writeCatalogue false the column's file is written at once, unlocked, and its entry
+    // left due for catalogue_flush: for a folder of the caller's own that no one else reads yet.
     bool column_save(const std::shared_ptr<Table>& table, const std::string& column, bool writeCatalogue);
     void column_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type);
     void column_read(const std::shared_ptr<Table>& table, const std::string& column);
@@ -95,6 +100,10 @@ private:
     // folder's or the folder holds none. False, reported, when the lock could not be taken or
     // the catalogue not written: nothing is written unlocked.
     template <class Edit> bool catalogue_commit(Edit edit);
+    // The same for a caller that holds the folder's lock already (it wrote the files first).
+    template <class Edit> bool catalogue_commitLocked(Edit edit);
+    // Whether the lock is held; else reports its failure and what is refused for it ("; <refused>").
+    bool folder_locked(const FolderLock& folderLock, const std::string& refused) const;
     // Writes "columns.bin" and "columns.csv", each through a temporary file; whether the table
     // record, which readers go by, was written (the file layer reports a failure of either).
     bool catalogue_write();

@@ -376,7 +376,8 @@ TEST(TomoVNSFolder, ClonesWriteNothingAndSaveToPathMovesOnlyWhenAsked)
     EXPECT_EQ(c.reports, 0) << c.out;
     EXPECT_EQ(opened->m_nodeCountZ, 3);
     EXPECT_FLOAT_EQ(opened->threeD_Get("NodeZ")->get(3, 3, 2), 70);
-    EXPECT_TRUE(fs::exists(fourth / "locations.csv"));
+    // An opening reads: the location lists come with the merge's locations, from its opening.
+    EXPECT_FALSE(fs::exists(fourth / "locations.csv"));
     EXPECT_TRUE(opened->m_threeD.count("VerticalTime"));
 
     auto c2 = capture([&] { TomoVNS::instance((dir / "none").string(), flatTable("Shot", 100), flatTable("Station", 100)); });

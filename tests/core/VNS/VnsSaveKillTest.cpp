@@ -2,12 +2,13 @@
 // at every point: the next opening reads the model wholly as it was or wholly as the save made it
 // (arrays, grids, history, description and result columns together), and a new folder either
 // does not open as a model or opens whole; a run after the killed one ends whole. The opening
-// keeps the folder locked while it reads its own parts.
+// keeps the folder locked while it reads its own parts, and writes nothing.
 
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "VNS/TomoVNS.h"
 
+#include "FileContents.h"
 #include "LockWaiters.h"
 #include "TomoSaveKill.h"
 #include "VnsFixture.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -53,29 +56,45 @@ TEST(VnsSaveKill, ASaveThatCannotBeWrittenIsRefusedWithTheReasonAndLeavesTheMode
     expectUnwritableSaveRefused(vnsKind());
 }
 
-// The opening reads the arrays and writes the locations' values made from them while it still
-// holds the folder's lock, so that no save is put in place between the base's files and its
-// own; the lock goes when the opening ends.
+// The opening still holds the folder's lock once it has read its own parts (its last word is
+// said under it), so that no save is put in place between the base's files and its own; it
+// writes nothing there, not even the location lists; the lock goes when the opening ends.
 TEST(VnsSaveKill, TheOpeningKeepsTheFolderLockedUntilItsOwnPartsAreRead)
 {
     const auto kind = vnsKind();
     TomoTwoSaves<TomoVNS> saves(kind);
     const std::string lockFile = saves.kept + "/" + FolderLock::FileName;
     ASSERT_TRUE(fs::exists(lockFile));
-    std::vector<bool> lockedAtFlush;
+    const auto tree = folderTree(saves.kept);
+    // The opening's words, each looked at as it is flushed: whether the lock was held then.
+    struct Words : std::stringbuf {
+        std::string lockFile;
+        std::vector<bool> heldAtEnd;
+        int sync() override
+        {
+            if (heldAtEnd.empty() && str().find("TomoVNS::TomoVNS after location_reloadAttributes") != std::string::npos) {
+                bool held = false;
+                for (const LockLine& l : locksOn(lockFile))
+                    held = held || !l.waiting;
+                heldAtEnd.push_back(held);
+            }
+            return 0;
+        }
+    } words;
+    words.lockFile = lockFile;
+    int flushes = 0;
     QuandorFileSystem::singleton().m_replaceFlush = [&](QuandorFileSystem::ReplaceFlush, int32_t fd) {
-        bool held = false;
-        for (const LockLine& l : locksOn(lockFile))
-            held = held || !l.waiting;
-        lockedAtFlush.push_back(held);
+        ++flushes;
         return ::fsync(fd);
     };
-    const std::string read = tomoSaveRead(kind, saves.kept);
+    std::streambuf* const was = std::cout.rdbuf(&words);
+    std::shared_ptr<TomoVNS> opened = kind.open(saves.kept);
+    std::cout.rdbuf(was);
     QuandorFileSystem::singleton().m_replaceFlush = nullptr;
-    EXPECT_EQ(read, saves.before);
-    // The location files the opening writes after reading the arrays.
-    ASSERT_FALSE(lockedAtFlush.empty());
-    for (size_t n = 0; n < lockedAtFlush.size(); ++n)
-        EXPECT_TRUE(lockedAtFlush[n]) << "flush " << n << " of the opening";
+    ASSERT_TRUE(opened && opened->m_refusal.empty());
+    EXPECT_EQ(words.heldAtEnd, std::vector<bool>{true}) << words.str();
+    EXPECT_EQ(flushes, 0) << "the opening replaced a file";
+    EXPECT_EQ(changedPaths(tree, folderTree(saves.kept)), std::vector<std::string>{});
     EXPECT_TRUE(locksOn(lockFile).empty()) << "the opening left the folder locked";
+    EXPECT_EQ(tomoSaveRead(kind, saves.kept), saves.before);
 }

@@ -254,15 +254,16 @@ TEST(FolderLock, ALockThatCannotBeTakenSaysWhy)
 }
 
 // A disk that offers no locks (the lock call fails with ENOLCK or EOPNOTSUPP, as on a network
-// disk without its lock service): a reading holds nothing and may read, as from a folder it may
-// not write; a change is refused with a reason that says the disk offers no locks. A lock call
-// that fails for another reason still refuses both (above).
+// disk without its lock service, or with ENOSYS, as on a FUSE disk that leaves it unimplemented):
+// a reading holds nothing and may read, as from a folder it may not write; a change is refused
+// with a reason that says the disk offers no locks. A lock call that fails for another reason
+// still refuses both (above).
 TEST(FolderLock, OnADiskWithoutLocksAReaderReadsAndAChangeIsRefused)
 {
     struct Reset {
         ~Reset() { FolderLock::s_lockCall = nullptr; }
     } reset;
-    for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
         SCOPED_TRACE(std::strerror(error));
         TempDir dir;
         const std::string folder = dir.str();
