@@ -289,33 +289,34 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
     if (!m_options)
         m_options = DataStore::instance();
     history_save();
-    // The description, the grids and the caller's records as one save: each file is still
-    // replaced on its own, old or new, but the folder is flushed once for all of them.
+    // The description, the grids, the caller's records and the model grid as one save: each
+    // file is still replaced on its own, old or new, but the folder is flushed once for all.
     const std::shared_ptr<Buffer> description = QuandorFileSystem::dataStore_record(m_options);
     const uint64_t gridsLength = grid_recordLength();
     std::vector<std::string> paths{write_path("Description.file"), write_path("grids.data")};
     for (const FolderRecord& record : more)
         paths.push_back(write_path(record.name));
+    std::shared_ptr<Buffer> modelGrid;
+    if (m_modelGrid) {
+        modelGrid = Buffer::instance(100);
+        m_modelGrid->serialize(modelGrid);
+        paths.push_back(write_path("ModelGrid"));
+    }
     const std::vector<bool> saved = qfs().records_save_streamed(paths, [&](size_t i, RecordStream& out) {
         if (i == 0)
             out.putBytes(description->m_array, description->m_arrayLength);
         else if (i == 1)
             grid_write(out, gridsLength);
-        else
+        else if (i - 2 < more.size())
             more[i - 2].write(out);
+        else
+            out.putBytes(modelGrid->m_array, modelGrid->m_arrayLength);
     });
-    write_done("Description.file and grids.data", std::find(saved.begin(), saved.end(), false) == saved.end());
-    if (!m_modelGrid || save_setFailed())
-        return;
-    if (!m_saveSet) {
-        m_modelGrid->save(write_path("ModelGrid"));
-        return;
-    }
-    // Into the set the write is checked: a model grid left out would leave the old one beside
-    // the new tables.
-    auto grid = Buffer::instance(100);
-    m_modelGrid->serialize(grid);
-    write_done("ModelGrid", qfs().buffer_save_replace(write_path("ModelGrid"), grid, false));
+    const auto records = saved.begin() + static_cast<std::ptrdiff_t>(2 + more.size());
+    write_done("Description.file and grids.data", std::find(saved.begin(), records, false) == records);
+    // A model grid left out would leave the old one beside the new tables.
+    if (modelGrid && !save_setFailed())
+        write_done("ModelGrid", saved.back());
 }
 
 void Model_Base::save_setBegin()

@@ -560,7 +560,7 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
     auto c = capture([&] { TomoVNS::instance(together.string(), flatTable("Shot", 100), flatTable("Station", 100)); });
     EXPECT_EQ(c.reports, 0) << c.out;
 
-    // The base's own save: its two files, one folder flush.
+    // The base's own save: its two files and the model grid, one folder flush.
     {
         FlushSpy spy;
         capture([&] { model->save_base(); });
@@ -571,7 +571,7 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
             fileFlushes += f.what == FlushSpy::What::File && fs::path(f.path).parent_path() == single ? 1 : 0;
         }
         EXPECT_EQ(folderFlushes, 1);
-        EXPECT_EQ(fileFlushes, 2);
+        EXPECT_EQ(fileFlushes, 3);
     }
     EXPECT_EQ(fileBytes(single / "grids.data"), fileBytes(together / "grids.data"));
     EXPECT_EQ(fileBytes(single / "Description.file"), fileBytes(together / "Description.file"));
