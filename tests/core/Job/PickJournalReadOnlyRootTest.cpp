@@ -234,18 +234,16 @@ TEST(PickJournalReadOnlyRoot, AnAnalysisOfTheColumnLeftOutSaysWhyItWasLeftOut)
     EXPECT_TRUE(fs::exists(column.journal()));
 }
 
-TEST(PickJournalReadOnlyRoot, AVnsRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
+// A tomography run of the column left out on the read-only root: it fails, saying which column
+// and why, and changes nothing there.
+template <class Job>
+void expectTheRunSaysWhyTheColumnIsLeftOut(VnsJobFixture& f, const std::shared_ptr<DataStore>& options)
 {
-    VnsJobFixture f(1.05);
-    ASSERT_TRUE(f.ok());
-    // Opened once where the root can be written, as the window that offers it opens it.
-    capture([&] { f.merge->merge->vns_get(f.modelName, true); });
-    const auto options = f.options(2);
     f.merge->merge.reset();
     const LeftOutColumnRun column(*f.merge);
     ASSERT_TRUE(column.ready());
     const auto before = f.dataRoot();
-    const auto run = runOnReadOnlyRoot<TomoVNSJob_CPU>(f.root(), options);
+    const auto run = runOnReadOnlyRoot<Job>(f.root(), options);
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
@@ -254,6 +252,16 @@ TEST(PickJournalReadOnlyRoot, AVnsRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
     EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
     EXPECT_EQ(column.scratchLeft(), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(column.journal()));
+}
+
+TEST(PickJournalReadOnlyRoot, AVnsRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
+{
+    VnsJobFixture f(1.05);
+    ASSERT_TRUE(f.ok());
+    // Opened once where the root can be written, as the window that offers it opens it.
+    capture([&] { f.merge->merge->vns_get(f.modelName, true); });
+    const auto options = f.options(2);
+    expectTheRunSaysWhyTheColumnIsLeftOut<TomoVNSJob_CPU>(f, options);
 }
 
 TEST(PickJournalReadOnlyRoot, AnAansRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
@@ -266,17 +274,5 @@ TEST(PickJournalReadOnlyRoot, AnAansRunOfTheColumnLeftOutSaysWhyItWasLeftOut)
     auto options = f.options(2);
     options->value_put("ClassName", "AANS_Job_CPU");
     options->value_put("ModelName_AANS", "a1");
-    f.merge->merge.reset();
-    const LeftOutColumnRun column(*f.merge);
-    ASSERT_TRUE(column.ready());
-    const auto before = f.dataRoot();
-    const auto run = runOnReadOnlyRoot<AANS_Job_CPU>(f.root(), options);
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
-    EXPECT_EQ(run.last(), "No picks \"Pick_User\" extracted from the merge \"" + f.merge->mergeName + "\": " +
-                              column.why());
-    EXPECT_EQ(listingChanges(before, f.dataRoot()), std::vector<std::string>{});
-    EXPECT_EQ(column.scratchLeft(), std::vector<std::string>{});
-    EXPECT_TRUE(fs::exists(column.journal()));
+    expectTheRunSaysWhyTheColumnIsLeftOut<AANS_Job_CPU>(f, options);
 }

@@ -10,6 +10,7 @@
 #include "VNS/VNS_ModelRead.h"
 
 #include "Capture.h"
+#include "FailingLockCall.h"
 #include "FileContents.h"
 #include "ReadOnlyMount.h"
 
@@ -31,14 +32,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-int g_lockError = ENOLCK;
-
-int failLockCall(const std::string&, bool)
-{
-    errno = g_lockError;
-    return -1;
-}
 
 std::shared_ptr<Location> at(double x, double y, const std::string& name)
 {
@@ -153,18 +146,10 @@ TEST(VnsLocationLists, WithoutTheFolderLockAnOpeningReadsTheListsIntoMemoryAndWr
     };
     const std::vector<Case> cases = {
         {"a disk without locks",
-         [](const fs::path&, std::string&) {
-             g_lockError = ENOLCK;
-             FolderLock::s_lockCall = failLockCall;
-             return std::shared_ptr<void>(nullptr, [](void*) { FolderLock::s_lockCall = nullptr; });
-         },
+         [](const fs::path&, std::string&) { return std::shared_ptr<void>(std::make_shared<FailingLockCall>(ENOLCK)); },
          "its disk offers no locks (" + std::string(std::strerror(ENOLCK)) + ")"},
         {"a lock call the file system does not implement",
-         [](const fs::path&, std::string&) {
-             g_lockError = ENOSYS;
-             FolderLock::s_lockCall = failLockCall;
-             return std::shared_ptr<void>(nullptr, [](void*) { FolderLock::s_lockCall = nullptr; });
-         },
+         [](const fs::path&, std::string&) { return std::shared_ptr<void>(std::make_shared<FailingLockCall>(ENOSYS)); },
          "its disk offers no locks (" + std::string(std::strerror(ENOSYS)) + ")"},
         {"a read-only disk",
          [](const fs::path& folder, std::string& skip) {

@@ -4,6 +4,7 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
+#include "FailingLockCall.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 
@@ -23,18 +24,6 @@ using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-int g_lockError = ENOLCK;
-
-int failLockCall(const std::string&, bool)
-{
-    errno = g_lockError;
-    return -1;
-}
-
-struct SeamReset {
-    ~SeamReset() { FolderLock::s_lockCall = nullptr; }
-};
 
 // Int32 "a" = 1.., Double "b" = 10.5.., each value offset by shift.
 std::shared_ptr<Table> shotTable(int shift)
@@ -65,7 +54,6 @@ std::map<std::string, fs::file_time_type> modificationTimes(const fs::path& fold
 // changes the folder, so the refusal is the lock's.
 TEST(TableFileManagerLock, AWriteWhoseLockIsRefusedLeavesEveryFileAsItWas)
 {
-    SeamReset reset;
     struct Operation {
         const char* what;
         std::string refused; // what the report says is not done
@@ -112,10 +100,11 @@ TEST(TableFileManagerLock, AWriteWhoseLockIsRefusedLeavesEveryFileAsItWas)
 
             TableFileManager files(folder.string(), "Shot");
             const auto listed = files.column_list();
-            g_lockError = refusal.error;
-            FolderLock::s_lockCall = failLockCall;
-            const Captured out = capture([&] { op.run(files); });
-            FolderLock::s_lockCall = nullptr;
+            Captured out;
+            {
+                const FailingLockCall failing(refusal.error);
+                out = capture([&] { op.run(files); });
+            }
 
             EXPECT_EQ(changedPaths(before, folderTree(folder.string())), std::vector<std::string>{});
             EXPECT_TRUE(modificationTimes(folder) == times);
@@ -136,16 +125,15 @@ TEST(TableFileManagerLock, AWriteWhoseLockIsRefusedLeavesEveryFileAsItWas)
 // take the cells for saved.
 TEST(TableFileManagerLock, ARefusedColumnSaveReturnsFalseAndAGrantedOneReadsBack)
 {
-    SeamReset reset;
     TempDir dir;
     const fs::path folder = dir.path() / "Shot";
     TableFileManager files(folder.string(), "Shot");
     ASSERT_TRUE(files.column_save(shotTable(0), "a", true));
-    g_lockError = ENOLCK;
-    FolderLock::s_lockCall = failLockCall;
     bool saved = true;
-    capture([&] { saved = files.column_save(shotTable(50), "a", true); });
-    FolderLock::s_lockCall = nullptr;
+    {
+        const FailingLockCall failing(ENOLCK);
+        capture([&] { saved = files.column_save(shotTable(50), "a", true); });
+    }
     EXPECT_FALSE(saved);
     auto read = Table::instance("Shot", 0);
     files.column_read(read, "a");
