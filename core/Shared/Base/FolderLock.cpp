@@ -302,7 +302,8 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         // A reading of this thread holds the shared lock: waiting here would be for itself.
         std::lock_guard<std::mutex> lock(holdings().mutex);
         const auto found = holdings().byFile.find(key);
-        if (found != holdings().byFile.end() && holdsHere(found->second.sharing)) {
+        if (found != holdings().byFile.end()
+            && (holdsHere(found->second.sharing) || holdsHere(found->second.excluding))) {
             ::close(fd);
             fail(EDEADLK);
             return;
@@ -313,6 +314,15 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
+        if (m_wouldWait) {
+            const std::string holder = s_holderOf ? s_holderOf(m_folder) : std::string();
+            m_failure = "could not lock the folder " + m_folder + ": it is being written by "
+                + (holder.empty() ? std::string("another run") : holder);
+            if (t_noWait->m_folder.empty())
+                t_noWait->m_folder = m_folder;
+            errno = error;
+            return;
+        }
         if (!noLocksOffered(error)) {
             fail(error);
             return;
@@ -336,8 +346,11 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
 
 bool FolderLock::take(bool exclusive)
 {
-    const int result = lockWaiting(m_fd, exclusive, m_folder, true);
+    // A thread whose writes may not wait gives up at once where the lock is held.
+    const bool wait = !(t_noWait && t_noWait->m_writes);
+    const int result = lockWaiting(m_fd, exclusive, m_folder, wait);
     m_exclusive = exclusive;
+    m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
     return result == 0;
 }
 
@@ -362,7 +375,7 @@ FolderLock::~FolderLock()
 
 // ---- a reader's shared hold ----------------------------------------------------------------------
 
-FolderLock::NoWait::NoWait() : m_outer(t_noWait)
+FolderLock::NoWait::NoWait(Writes writes) : m_outer(t_noWait), m_writes(writes == WritesToo || (m_outer && m_outer->m_writes))
 {
     t_noWait = this;
 }
