@@ -38,6 +38,7 @@
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/PickDisplayWidget.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -209,6 +210,13 @@ QWidget* RefractionSeismicWidget::createMiddle()
     m_keyNoticeLabel = middle->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_keyNoticeLabel->setWordWrap(true);
     m_keyNoticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Under it, while a save of the user's picks waits for another run's pick write, why.
+    m_pickNotice = new PickWriteNotice([this] {
+        if (!m_unsaved.empty() && savePicks())
+            repaintGather();
+    });
+    m_pickNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    middle->addWidget(m_pickNotice, 0);
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 100);
     m_gatherPlot->m_colorArray->generate_grey(101);
@@ -353,6 +361,9 @@ void RefractionSeismicWidget::handleMapClicked()
 {
     if (m_busy)
         return;
+    // Another gather: the user's picks that wait on the one left are saved now, or said lost.
+    if (!m_unsaved.empty() && m_map->m_currentID != m_unsavedID)
+        leaveUnsaved(false);
     m_rescale = true;
     m_inputGather = m_map->gather();
     if (m_inputGather)
@@ -398,6 +409,8 @@ void RefractionSeismicWidget::processGather()
 {
     // The run marks again the pick columns it writes; the pick display shows those.
     m_gather = PickerWindowParts::runStream(m_streamEditor, m_groupGather);
+    // Picks that wait for a pick write to end are the user's still: shown in the gather made again.
+    layUnsaved();
     if (!m_gather) {
         loadPlot();
         return;

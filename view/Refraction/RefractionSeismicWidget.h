@@ -50,6 +50,7 @@ class PR_Wiggles;
 class Painter_CompositeWidget;
 class PickDisplayWidget;
 class PickModData;
+class PickWriteNotice;
 class PickerHotKeyWidget;
 class PolyLineUIH;
 class Program_Merge;
@@ -168,6 +169,13 @@ public:
     // The picks of the shown gather as this window last read or wrote them, by connection and
     // trace row: a save first checks that the stored ones are still these.
     std::map<std::pair<int64_t, int64_t>, double> m_readPicks;
+    // The line that says a save of the user's picks waits for another run's pick write, and the
+    // picks it keeps meanwhile (by connection and trace row), with the gather they were made in:
+    // still marked modified, saved once the write has ended.
+    PickWriteNotice* m_pickNotice = nullptr;
+    std::map<std::pair<int64_t, int64_t>, double> m_unsaved;
+    int64_t m_unsavedID = -1;
+    std::string m_unsavedFolder;
 
 signals:
     void shotMoved(int64_t id);
@@ -251,10 +259,24 @@ public slots:
 private:
     // Keeps the gather's picks (the values given, one per trace, or its own) as read.
     void rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values = nullptr);
-    // True when the gather's stored picks are as this window read them. Otherwise the window
-    // reads them again, shows them and asks whether the user's new picks go over them (written
+    // True when the gather's stored picks (read just now) are as this window read them. Otherwise
+    // the window reads them again, shows them and asks whether the user's new picks go over them (written
     // there and then); false, and the caller writes nothing.
-    bool storedPicksAsRead();
+    bool storedPicksAsRead(const std::vector<double>& stored);
+    // The shown gather's flagged and waiting picks saved without a wait on this thread: true
+    // when they reached their datasets; false where the stored picks changed (storedPicksAsRead
+    // decided) or while another run writes a table of them (kept in m_unsaved, the line says so).
+    bool savePicks();
+    // The waiting picks put back into the shown gather (a gather processed again) and flagged.
+    void layUnsaved();
+    // The shown gather's flagged picks kept as waiting for the write of folder to end.
+    void keepUnsaved(const std::string& folder);
+    // The waiting picks reached their datasets: nothing waits, the line hidden.
+    void unsavedWritten();
+    // The waiting picks of the gather being left (or of a window being closed): saved now where
+    // the write has ended, else the user is told how many were not saved.
+    void leaveUnsaved(bool closing);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The map's mode set to match the navigation plane, guarded, then the ID selected.
     void moveMapToID(int id);
     // The options file read when it holds a whole store; a damaged one is set aside.

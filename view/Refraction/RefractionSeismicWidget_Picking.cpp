@@ -27,12 +27,14 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tables/Table.h"
@@ -41,6 +43,7 @@
 #include "Stream/StreamEditorWidget.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -269,10 +272,9 @@ void RefractionSeismicWidget::rememberPicks(const std::shared_ptr<Gather>& gathe
                                                             : gather->getTrace(static_cast<int>(i), false)->getHeader_Double(slot);
 }
 
-bool RefractionSeismicWidget::storedPicksAsRead()
+bool RefractionSeismicWidget::storedPicksAsRead(const std::vector<double>& stored)
 {
     const auto keys = traceKeys(m_gather);
-    const auto stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
     bool changed = false;
     for (size_t i = 0; i < keys.size() && i < stored.size(); ++i) {
         const auto read = m_readPicks.find(keys[i]);
@@ -290,6 +292,9 @@ bool RefractionSeismicWidget::storedPicksAsRead()
         if (trace->flag_get("PickModified", false))
             mine[keys[i]] = trace->getHeader_Double(slot);
     }
+    // Whatever waited is among them: the answer below decides for all of them.
+    m_unsaved.clear();
+    m_pickNotice->savedWhole();
     m_merge->traces_reload();
     const auto answer = QMessageBox::question(
         this, "Stored picks changed",
@@ -309,10 +314,120 @@ bool RefractionSeismicWidget::storedPicksAsRead()
         trace->putHeader_Double(shownSlot, pick->second);
         trace->flag_put("PickModified", true);
     }
-    m_merge->gather_merge_picks(m_gather, "Pick_User", true);
+    {
+        FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        if (!m_merge->gather_merge_picks(m_gather, "Pick_User", true)) {
+            keepUnsaved(noWait.folder());
+            return false;
+        }
+    }
+    unsavedWritten();
+    FolderLock::NoWait noWait;
     const auto written = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    rememberPicks(m_gather, &written);
+    rememberPicks(m_gather, noWait.metWriter() ? nullptr : &written);
     return false;
+}
+
+bool RefractionSeismicWidget::savePicks()
+{
+    if (!m_gather)
+        return false;
+    layUnsaved();
+    std::vector<double> stored;
+    {
+        // Read as the save checks them: not while a pick import writes them.
+        FolderLock::NoWait noWait;
+        stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
+        if (noWait.metWriter()) {
+            keepUnsaved(noWait.folder());
+            return false;
+        }
+    }
+    if (!storedPicksAsRead(stored))
+        return false;
+    FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+    if (!m_merge->gather_merge_picks(m_gather, "Pick_User", true)) {
+        keepUnsaved(noWait.folder());
+        return false;
+    }
+    unsavedWritten();
+    return true;
+}
+
+void RefractionSeismicWidget::layUnsaved()
+{
+    if (m_unsaved.empty() || !m_gather || !m_gather->headerExists("Trace", "Pick_User"))
+        return;
+    const auto keys = traceKeys(m_gather);
+    const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto pick = m_unsaved.find(keys[i]);
+        auto trace = m_gather->getTrace(static_cast<int>(i), false);
+        // A trace the user picked again since keeps its new pick.
+        if (pick == m_unsaved.end() || trace->flag_get("PickModified", false))
+            continue;
+        trace->putHeader_Double(slot, pick->second);
+        trace->flag_put("PickModified", true);
+    }
+}
+
+void RefractionSeismicWidget::keepUnsaved(const std::string& folder)
+{
+    const auto keys = traceKeys(m_gather);
+    if (!keys.empty() && m_gather->headerExists("Trace", "Pick_User")) {
+        const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            auto trace = m_gather->getTrace(static_cast<int>(i), false);
+            if (trace->flag_get("PickModified", false))
+                m_unsaved[keys[i]] = trace->getHeader_Double(slot);
+        }
+    }
+    m_unsavedID = m_map->m_currentID;
+    m_unsavedFolder = folder;
+    m_pickNotice->saveWaits(folder);
+    m_pickTimeLabel->setTextRed("Picks not saved yet");
+    // Closing the project window with picks waiting tells the user (see eventFilter).
+    if (QWidget* top = window(); top && top != this)
+        top->installEventFilter(this);
+    std::cout << "RefractionSeismicWidget::keepUnsaved " << m_unsaved.size() << " picks wait for the pick write of "
+              << folder << std::endl;
+}
+
+void RefractionSeismicWidget::unsavedWritten()
+{
+    if (!m_unsavedFolder.empty())
+        m_pickTimeLabel->setTextBlue("Picks saved");
+    m_unsaved.clear();
+    m_unsavedFolder.clear();
+    m_pickNotice->savedWhole();
+}
+
+void RefractionSeismicWidget::leaveUnsaved(bool closing)
+{
+    if (m_unsaved.empty() || !m_gather)
+        return;
+    const int64_t left = m_unsavedID;
+    if (savePicks() || m_unsaved.empty())
+        return;
+    const QString text = QString("%1 of your picks of gather %2 were not saved: the picks of %3 were being written "
+                                 "by another run")
+                             .arg(m_unsaved.size())
+                             .arg(left)
+                             .arg(Utf8::toQt(m_unsavedFolder));
+    std::cout << "RefractionSeismicWidget::leaveUnsaved " << Utf8::toStd(text) << std::endl;
+    m_unsavedFolder.clear();
+    unsavedWritten();
+    if (closing)
+        QMessageBox::warning(this, "Picks not saved", text);
+    else
+        m_keyNoticeLabel->setTextRed(text);
+}
+
+bool RefractionSeismicWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == window())
+        leaveUnsaved(true);
+    return QSplitter::eventFilter(watched, event);
 }
 
 void RefractionSeismicWidget::reloadTraces()
@@ -331,12 +446,11 @@ void RefractionSeismicWidget::picksModified(bool save)
 {
     if (!m_gather || !save)
         return;
-    if (!storedPicksAsRead()) {
+    ElapsedTimer timer;
+    if (!savePicks()) {
         repaintGather();
         return;
     }
-    ElapsedTimer timer;
-    m_merge->gather_merge_picks(m_gather, "Pick_User", true);
     const int64_t micros = timer.time_micro();
     showPickSaveTime(micros);
     std::cout << "RefractionSeismicWidget::picksModified gather_mergeTraceTable " << micros / 1000 << " ms"
@@ -350,9 +464,11 @@ void RefractionSeismicWidget::handle_picks_modified(std::shared_ptr<PickModData>
     for (const auto& gather : {m_inputGather, m_groupGather, m_gather})
         if (gather)
             pmd->update_gather(gather, "Pick_User");
-    // Written in this process (this window or another): the stored picks are the read ones now.
+    // Written in this process (this window or another): the stored picks are the read ones now,
+    // as the gather holds them where a pick import keeps the files from being read.
+    FolderLock::NoWait noWait;
     const auto stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    rememberPicks(m_gather, &stored);
+    rememberPicks(m_gather, noWait.metWriter() ? nullptr : &stored);
     computePickQC();
     repaintGather();
     m_geometryWidget->recomputeError();
