@@ -201,6 +201,19 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
 
 thread_local FolderLock::NoWait* t_noWait = nullptr;
 
+// Whether what keeps fd's description from the exclusive lock is a reading (a shared lock) rather
+// than a writer; false too where the holder has let go meanwhile.
+bool heldForReading(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    probe.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
+}
+
 void unlockDescription(int fd)
 {
     struct flock release {};
@@ -316,10 +329,13 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         m_fd = -1;
         if (m_wouldWait) {
             const std::string holder = s_holderOf ? s_holderOf(m_folder) : std::string();
-            m_failure = "could not lock the folder " + m_folder + ": it is being written by "
-                + (holder.empty() ? std::string("another run") : holder);
-            if (t_noWait->m_folder.empty())
+            m_failure = "could not lock the folder " + m_folder
+                + (m_metReader ? std::string(": it is being read by another run")
+                               : ": it is being written by " + (holder.empty() ? std::string("another run") : holder));
+            if (t_noWait->m_folder.empty()) {
                 t_noWait->m_folder = m_folder;
+                t_noWait->m_metReader = m_metReader;
+            }
             errno = error;
             return;
         }
@@ -351,6 +367,11 @@ bool FolderLock::take(bool exclusive)
     const int result = lockWaiting(m_fd, exclusive, m_folder, wait);
     m_exclusive = exclusive;
     m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
+    if (m_wouldWait) {
+        const int error = errno;
+        m_metReader = heldForReading(m_fd);
+        errno = error;
+    }
     return result == 0;
 }
 
@@ -383,8 +404,10 @@ FolderLock::NoWait::NoWait(Writes writes) : m_outer(t_noWait), m_writes(writes =
 FolderLock::NoWait::~NoWait()
 {
     t_noWait = m_outer;
-    if (m_outer && m_outer->m_folder.empty())
+    if (m_outer && m_outer->m_folder.empty()) {
         m_outer->m_folder = m_folder;
+        m_outer->m_metReader = m_metReader;
+    }
 }
 
 FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling* settling)

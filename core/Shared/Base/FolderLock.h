@@ -44,8 +44,11 @@ public:
     bool readOnly() const { return m_readOnly; }
     bool noLocks() const { return m_noLocks; }
     // Whether the lock gave up at once because another holder has the folder, under a
-    // FolderLock::NoWait that keeps writes from waiting too (failure() says who writes it).
+    // FolderLock::NoWait that keeps writes from waiting too (failure() says who holds it), and
+    // whether that holder reads the folder (a shared hold: an analysis, an export) rather than
+    // writes it.
     bool wouldWait() const { return m_wouldWait; }
+    bool metReader() const { return m_metReader; }
     // For a holder of the exclusive lock that changed rows its folder's readers keep (a pick
     // write): at the end of the hold the lock file counts one more write, so that a reader's
     // Shared sees a generation other than the one it last read under.
@@ -88,6 +91,7 @@ private:
     bool m_noLocks = false;
     bool m_wrote = false;
     bool m_wouldWait = false;
+    bool m_metReader = false;
     // The lock file's identity while this object holds the exclusive lock (see Shared).
     std::pair<dev_t, ino_t> m_key{0, 0};
 };
@@ -137,7 +141,8 @@ namespace Velmora {
 // the first folder that was being written, for the caller to say so and read again later.
 // Writes wait as before (settling what a stopped import left takes exclusive locks), unless the
 // scope, or one around it, is made for writes too: a FolderLock that would wait then gives up at
-// once as well (wouldWait()), holding nothing, and the scope keeps its folder the same way.
+// once as well (wouldWait()), holding nothing, and the scope keeps its folder the same way, and
+// whether its holder read it.
 class FolderLock::NoWait {
 public:
     enum Writes { ReadsOnly, WritesToo };
@@ -148,6 +153,8 @@ public:
 
     bool metWriter() const { return !m_folder.empty(); }
     const std::string& folder() const { return m_folder; }
+    // Whether the holder of folder() was a reading rather than a writer (a write that gave up).
+    bool metReader() const { return m_metReader; }
 
 private:
     friend class FolderLock;
@@ -155,6 +162,7 @@ private:
     NoWait* m_outer = nullptr;
     std::string m_folder;
     bool m_writes = false;
+    bool m_metReader = false;
 };
 
 } // namespace Velmora

@@ -547,21 +547,30 @@ TEST(FolderLock, AReaderThatMustWaitSaysWhatFor)
 
 // A thread whose writes may not wait (a window saving its user's picks) gives up at once on a
 // folder that another holder has, the writer of another thread or the reading of this process
-// alike: it holds nothing, says who writes the folder, and its scope names the folder, also
-// through a scope for reads inside it. A scope for reads only still waits to write, as a
-// settling of a stopped import did before, and gets the lock once the holder lets it go.
+// alike: it holds nothing, says whether the folder is being written or read, and its scope names
+// the folder and whether a reading held it, also through a scope for reads inside it. A scope
+// for reads only still waits to write, as a settling of a stopped import did before, and gets
+// the lock once the holder lets it go.
 TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWrite)
 {
     TempDir dir;
     const std::string folder = dir.str();
-    const std::vector<std::pair<const char*, std::function<std::shared_ptr<void>()>>> holders = {
-        {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }},
-        {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }},
+    struct Holder {
+        const char* what;
+        std::function<std::shared_ptr<void>()> hold;
+        bool reads;
+        std::string says;
     };
-    for (const auto& [what, hold] : holders) {
+    const std::vector<Holder> holders = {
+        {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }, false,
+         "it is being written by another run"},
+        {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }, true,
+         "it is being read by another run"},
+    };
+    for (const auto& [what, hold, reads, says] : holders) {
         SCOPED_TRACE(what);
         auto held = hold();
-        bool locked = true, gaveUp = false;
+        bool locked = true, gaveUp = false, lockMetReader = !reads, innerMetReader = !reads, metReader = !reads;
         std::string failure, named, innerNamed;
         std::atomic<bool> ended{false};
         std::thread saver([&] {
@@ -572,9 +581,12 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
                 locked = lock.locked();
                 gaveUp = lock.wouldWait();
                 failure = lock.failure();
+                lockMetReader = lock.metReader();
                 innerNamed = reading.folder();
+                innerMetReader = reading.metReader();
             }
             named = noWait.folder();
+            metReader = noWait.metReader();
             ended = true;
         });
         // A lock that waits shows in the kernel's list; it is let go then, so that the test ends.
@@ -593,9 +605,12 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
             held = hold();
         EXPECT_FALSE(locked);
         EXPECT_TRUE(gaveUp);
-        EXPECT_EQ(failure, "could not lock the folder " + folder + ": it is being written by another run");
+        EXPECT_EQ(failure, "could not lock the folder " + folder + ": " + says);
         EXPECT_EQ(innerNamed, folder);
         EXPECT_EQ(named, folder);
+        EXPECT_EQ(lockMetReader, reads);
+        EXPECT_EQ(innerMetReader, reads);
+        EXPECT_EQ(metReader, reads);
 
         std::atomic<bool> writing{false};
         std::string readScopeNamed = "unset";
