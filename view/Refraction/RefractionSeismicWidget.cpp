@@ -40,6 +40,7 @@
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WaitingPicks.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
@@ -210,11 +211,18 @@ QWidget* RefractionSeismicWidget::createMiddle()
     m_keyNoticeLabel = middle->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_keyNoticeLabel->setWordWrap(true);
     m_keyNoticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // Under it, while a save of the user's picks waits for another run's pick write, why.
-    m_pickNotice = new PickWriteNotice([this] {
-        if (!m_unsaved.empty() && savePicks())
-            repaintGather();
-    });
+    // Under it, while a save of the user's picks waits for another run's hold of a table, why.
+    m_waitingPicks = new WaitingPicks(m_merge, "Pick_User", this,
+                                      [this](const QString& name, bool shown) { return writeOverStoredPicks(name, shown); });
+    m_waitingPicks->m_changed = [this](bool waiting) {
+        if (waiting) {
+            m_pickTimeLabel->setTextRed("Picks not saved yet");
+            return;
+        }
+        m_pickTimeLabel->setTextBlue("Picks saved");
+        repaintGather();
+    };
+    m_pickNotice = m_waitingPicks->notice();
     m_pickNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     middle->addWidget(m_pickNotice, 0);
 
@@ -361,9 +369,6 @@ void RefractionSeismicWidget::handleMapClicked()
 {
     if (m_busy)
         return;
-    // Another gather: the user's picks that wait on the one left are saved now, or said lost.
-    if (!m_unsaved.empty() && m_map->m_currentID != m_unsavedID)
-        leaveUnsaved(false);
     m_rescale = true;
     m_inputGather = m_map->gather();
     if (m_inputGather)
@@ -410,7 +415,8 @@ void RefractionSeismicWidget::processGather()
     // The run marks again the pick columns it writes; the pick display shows those.
     m_gather = PickerWindowParts::runStream(m_streamEditor, m_groupGather);
     // Picks that wait for a pick write to end are the user's still: shown in the gather made again.
-    layUnsaved();
+    if (m_waitingPicks)
+        m_waitingPicks->lay(m_gather);
     if (!m_gather) {
         loadPlot();
         return;

@@ -58,6 +58,7 @@ class RefractionMapWidget;
 class ScreenCapper;
 class StreamEditorWidget;
 class UIH;
+class WaitingPicks;
 
 class RefractionSeismicWidget : public QSplitter {
     Q_OBJECT
@@ -169,13 +170,10 @@ public:
     // The picks of the shown gather as this window last read or wrote them, by connection and
     // trace row: a save first checks that the stored ones are still these.
     std::map<std::pair<int64_t, int64_t>, double> m_readPicks;
-    // The line that says a save of the user's picks waits for another run's pick write, and the
-    // picks it keeps meanwhile (by connection and trace row), with the gather they were made in:
-    // still marked modified, saved once the write has ended.
+    // The user's picks whose save waits for another run's hold of a trace table, of every gather
+    // they were made in, and the line that says so (the waiting picks' own).
+    WaitingPicks* m_waitingPicks = nullptr;
     PickWriteNotice* m_pickNotice = nullptr;
-    std::map<std::pair<int64_t, int64_t>, double> m_unsaved;
-    int64_t m_unsavedID = -1;
-    std::string m_unsavedFolder;
 
 signals:
     void shotMoved(int64_t id);
@@ -259,24 +257,12 @@ public slots:
 private:
     // Keeps the gather's picks (the values given, one per trace, or its own) as read.
     void rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values = nullptr);
-    // True when the gather's stored picks (read just now) are as this window read them. Otherwise
-    // the window reads them again, shows them and asks whether the user's new picks go over them (written
-    // there and then); false, and the caller writes nothing.
-    bool storedPicksAsRead(const std::vector<double>& stored);
-    // The shown gather's flagged and waiting picks saved without a wait on this thread: true
-    // when they reached their datasets; false where the stored picks changed (storedPicksAsRead
-    // decided) or while another run writes a table of them (kept in m_unsaved, the line says so).
+    // Asked where the stored picks of a gather with waiting picks changed after this window read
+    // them (the shown one read again and shown first): whether the user's picks go over them.
+    bool writeOverStoredPicks(const QString& name, bool shown);
+    // The shown gather's flagged picks saved, and every waiting one, without a wait on this
+    // thread: true when the shown gather's reached their datasets without a question.
     bool savePicks();
-    // The waiting picks put back into the shown gather (a gather processed again) and flagged.
-    void layUnsaved();
-    // The shown gather's flagged picks kept as waiting for the write of folder to end.
-    void keepUnsaved(const std::string& folder);
-    // The waiting picks reached their datasets: nothing waits, the line hidden.
-    void unsavedWritten();
-    // The waiting picks of the gather being left (or of a window being closed): saved now where
-    // the write has ended, else the user is told how many were not saved.
-    void leaveUnsaved(bool closing);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The map's mode set to match the navigation plane, guarded, then the ID selected.
     void moveMapToID(int id);
     // The options file read when it holds a whole store; a damaged one is set aside.

@@ -34,7 +34,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
-#include "Shared/PickWriteNotice.h"
+#include "Shared/WaitingPicks.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tables/Table.h"
@@ -43,7 +43,6 @@
 #include "Stream/StreamEditorWidget.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -235,35 +234,10 @@ void RefractionSeismicWidget::showPickSaveTime(int64_t micros)
         m_pickTimeLabel->setTextBlue("Pick save time " + QString::number(micros) + " microsec");
 }
 
-namespace {
-
-using TraceKey = std::pair<int64_t, int64_t>;
-
-// Connection and trace row of each trace, or none when the gather lacks them.
-std::vector<TraceKey> traceKeys(const std::shared_ptr<Gather>& gather)
-{
-    std::vector<TraceKey> keys;
-    if (!gather || !gather->headerExists("Trace", "ConnectionID") || !gather->headerExists("Trace", "Counter"))
-        return keys;
-    auto& d = *gather->m_dictionary;
-    const int32_t connection = d.index("Trace", "ConnectionID", DataType::Int64);
-    const int32_t counter = d.index("Trace", "Counter", DataType::Int64);
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        keys.emplace_back(trace->getHeader_Int64(connection), trace->getHeader_Int64(counter));
-    }
-    return keys;
-}
-
-// Stored picks are single precision: a difference below this is the same pick.
-constexpr double kSamePick = 1e-3;
-
-} // namespace
-
 void RefractionSeismicWidget::rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values)
 {
     m_readPicks.clear();
-    const auto keys = traceKeys(gather);
+    const auto keys = WaitingPicks::keysOf(gather);
     if (keys.empty() || !gather->headerExists("Trace", "Pick_User"))
         return;
     const int32_t slot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
@@ -272,162 +246,25 @@ void RefractionSeismicWidget::rememberPicks(const std::shared_ptr<Gather>& gathe
                                                             : gather->getTrace(static_cast<int>(i), false)->getHeader_Double(slot);
 }
 
-bool RefractionSeismicWidget::storedPicksAsRead(const std::vector<double>& stored)
+bool RefractionSeismicWidget::writeOverStoredPicks(const QString& name, bool shown)
 {
-    const auto keys = traceKeys(m_gather);
-    bool changed = false;
-    for (size_t i = 0; i < keys.size() && i < stored.size(); ++i) {
-        const auto read = m_readPicks.find(keys[i]);
-        if (read != m_readPicks.end() && std::fabs(read->second - stored[i]) > kSamePick)
-            changed = true;
-    }
-    if (!changed)
-        return true;
-
-    // The user's new picks, kept through the reload that shows the stored ones.
-    std::map<TraceKey, double> mine;
-    const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        auto trace = m_gather->getTrace(static_cast<int>(i), false);
-        if (trace->flag_get("PickModified", false))
-            mine[keys[i]] = trace->getHeader_Double(slot);
-    }
-    // Whatever waited is among them: the answer below decides for all of them.
-    m_unsaved.clear();
-    m_pickNotice->savedWhole();
-    m_merge->traces_reload();
+    // The shown gather read again, so that the user sees what is stored now.
+    if (shown)
+        m_merge->traces_reload();
     const auto answer = QMessageBox::question(
         this, "Stored picks changed",
-        "The stored picks of this gather changed after this window read them (a batch run or another "
-        "program wrote them); the window now shows the stored picks.\n\nWrite your new picks over them? "
-        "The other picks of the gather stay as stored.",
+        "The stored picks of " + name + " changed after this window read them (a batch run or another "
+        "program wrote them)" + (shown ? QString("; the window now shows the stored picks.") : QString(".")) +
+        "\n\nWrite your new picks over them? The other picks of the gather stay as stored.",
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !m_gather || mine.empty())
-        return false;
-    const auto shown = traceKeys(m_gather);
-    const int32_t shownSlot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const auto pick = mine.find(shown[i]);
-        if (pick == mine.end())
-            continue;
-        auto trace = m_gather->getTrace(static_cast<int>(i), false);
-        trace->putHeader_Double(shownSlot, pick->second);
-        trace->flag_put("PickModified", true);
-    }
-    {
-        FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-        if (!m_merge->gather_merge_picks(m_gather, "Pick_User", true)) {
-            keepUnsaved(noWait.folder());
-            return false;
-        }
-    }
-    unsavedWritten();
-    FolderLock::NoWait noWait;
-    const auto written = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    rememberPicks(m_gather, noWait.metWriter() ? nullptr : &written);
-    return false;
+    return answer == QMessageBox::Yes;
 }
 
 bool RefractionSeismicWidget::savePicks()
 {
     if (!m_gather)
         return false;
-    layUnsaved();
-    std::vector<double> stored;
-    {
-        // Read as the save checks them: not while a pick import writes them.
-        FolderLock::NoWait noWait;
-        stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
-        if (noWait.metWriter()) {
-            keepUnsaved(noWait.folder());
-            return false;
-        }
-    }
-    if (!storedPicksAsRead(stored))
-        return false;
-    FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-    if (!m_merge->gather_merge_picks(m_gather, "Pick_User", true)) {
-        keepUnsaved(noWait.folder());
-        return false;
-    }
-    unsavedWritten();
-    return true;
-}
-
-void RefractionSeismicWidget::layUnsaved()
-{
-    if (m_unsaved.empty() || !m_gather || !m_gather->headerExists("Trace", "Pick_User"))
-        return;
-    const auto keys = traceKeys(m_gather);
-    const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const auto pick = m_unsaved.find(keys[i]);
-        auto trace = m_gather->getTrace(static_cast<int>(i), false);
-        // A trace the user picked again since keeps its new pick.
-        if (pick == m_unsaved.end() || trace->flag_get("PickModified", false))
-            continue;
-        trace->putHeader_Double(slot, pick->second);
-        trace->flag_put("PickModified", true);
-    }
-}
-
-void RefractionSeismicWidget::keepUnsaved(const std::string& folder)
-{
-    const auto keys = traceKeys(m_gather);
-    if (!keys.empty() && m_gather->headerExists("Trace", "Pick_User")) {
-        const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            auto trace = m_gather->getTrace(static_cast<int>(i), false);
-            if (trace->flag_get("PickModified", false))
-                m_unsaved[keys[i]] = trace->getHeader_Double(slot);
-        }
-    }
-    m_unsavedID = m_map->m_currentID;
-    m_unsavedFolder = folder;
-    m_pickNotice->saveWaits(folder);
-    m_pickTimeLabel->setTextRed("Picks not saved yet");
-    // Closing the project window with picks waiting tells the user (see eventFilter).
-    if (QWidget* top = window(); top && top != this)
-        top->installEventFilter(this);
-    std::cout << "RefractionSeismicWidget::keepUnsaved " << m_unsaved.size() << " picks wait for the pick write of "
-              << folder << std::endl;
-}
-
-void RefractionSeismicWidget::unsavedWritten()
-{
-    if (!m_unsavedFolder.empty())
-        m_pickTimeLabel->setTextBlue("Picks saved");
-    m_unsaved.clear();
-    m_unsavedFolder.clear();
-    m_pickNotice->savedWhole();
-}
-
-void RefractionSeismicWidget::leaveUnsaved(bool closing)
-{
-    if (m_unsaved.empty() || !m_gather)
-        return;
-    const int64_t left = m_unsavedID;
-    if (savePicks() || m_unsaved.empty())
-        return;
-    const QString text = QString("%1 of your picks of gather %2 were not saved: the picks of %3 were being written "
-                                 "by another run")
-                             .arg(m_unsaved.size())
-                             .arg(left)
-                             .arg(Utf8::toQt(m_unsavedFolder));
-    std::cout << "RefractionSeismicWidget::leaveUnsaved " << Utf8::toStd(text) << std::endl;
-    m_unsavedFolder.clear();
-    unsavedWritten();
-    if (closing)
-        QMessageBox::warning(this, "Picks not saved", text);
-    else
-        m_keyNoticeLabel->setTextRed(text);
-}
-
-bool RefractionSeismicWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Close && watched == window())
-        leaveUnsaved(true);
-    return QSplitter::eventFilter(watched, event);
+    return m_waitingPicks->save(m_gather, "gather " + QString::number(m_map->m_currentID), true, &m_readPicks);
 }
 
 void RefractionSeismicWidget::reloadTraces()

@@ -69,14 +69,9 @@ void PickWriteNotice::readWhole()
     showNotes();
 }
 
-void PickWriteNotice::saveWaits(const std::string& folder)
+void PickWriteNotice::saveWaits(const QString& text)
 {
-    // The run that writes, in words, where its writer left them beside the table.
-    const std::string writer = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-    metWrite(true,
-             "The picks of " + Utf8::toQt(folder) + " are being written by " +
-                 Utf8::toQt(writer.empty() ? std::string("a pick import") : writer) +
-                 ": your picks are not saved yet; they are saved once it has ended");
+    metWrite(true, text);
 }
 
 void PickWriteNotice::metWrite(bool again, const QString& text)

@@ -31,11 +31,10 @@ public:
     // traceTables_hold), taken without a wait: null, the line saying why and the window's
     // reading run again shortly after, while a pick import writes one of them.
     std::shared_ptr<void> hold(Program_Merge& merge);
-    // For a window that saves its user's picks on the interface thread: a save that met the
-    // write of folder (FolderLock::NoWait for writes) makes the line say that the user's picks
-    // are saved once that write has ended, and runs `again` 100 ms later; savedWhole() hides the
-    // line once a save met no write.
-    void saveWaits(const std::string& folder);
+    // For a window that saves its user's picks on the interface thread (WaitingPicks): a save
+    // that met another run's hold makes the line say text and runs `again` 100 ms later;
+    // savedWhole() hides the line once a save met no hold.
+    void saveWaits(const QString& text);
     void savedWhole() { readWhole(); }
     // What settling stopped imports did in this process since any window said it.
     void showNotes();
