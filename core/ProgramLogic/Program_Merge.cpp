@@ -31,6 +31,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/GridExtents.h"
 #include "Shared/Tables/IColumn.h"
 #include "Shared/Geometry/Line.h"
@@ -49,6 +50,7 @@
 #include "Velocity/VelocityManager.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1606,13 +1608,36 @@ void Program_Merge::gather_update_headers(const std::shared_ptr<Gather>& gather)
     Tools_Gather::set_polygon_flags(gather, polygon_temp_get());
 }
 
-void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify)
+bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() < 1 || !gather->headerExists("Trace", "Counter") ||
         !gather->headerExists("Trace", column))
-        return;
+        return true;
     m_pickTimer.time_micro(true);
+
+    // The picks go in under each trace table's exclusive lock, taken in the order of their
+    // folders as a pick import takes them: no reading of another run meets them half written,
+    // and none of them lands in the middle of an import's write. A lock that would wait on a
+    // thread that may not (FolderLock::NoWait for writes) writes nothing now: the flags stay for
+    // a later save. A lock that fails otherwise (a disk without locks, a reading of this thread)
+    // leaves the write as it went without one.
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    for (const auto& connection : m_connections)
+        if (auto table = connection ? connection->trace_table() : nullptr)
+            if (!table->m_temporary && !table->m_folder.empty())
+                tables.push_back(table);
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+    std::map<std::string, std::unique_ptr<FolderLock>> locks;
+    for (const auto& table : tables) {
+        // What a stopped import left is settled first, under its own locks, not under these.
+        table->settleJournal();
+        auto folderLock = std::make_unique<FolderLock>(table->m_folder);
+        if (folderLock->wouldWait())
+            return false;
+        if (folderLock->locked())
+            locks[table->m_folder] = std::move(folderLock);
+    }
 
     const int count = gather->traceCount();
     std::vector<int> flagged;
@@ -1628,10 +1653,17 @@ void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
-        for (const int i : connection->update_trace_column(gather, column))
+        const std::vector<int> rows = connection->update_trace_column(gather, column);
+        for (const int i : rows)
             if (i >= 0 && i < count)
                 written[static_cast<size_t>(i)] = 1;
+        const auto table = connection->trace_table();
+        const auto held = table ? locks.find(table->m_folder) : locks.end();
+        if (!rows.empty() && held != locks.end())
+            held->second->wrote();
     }
+    // Let go before the signal: its receivers read the picks again.
+    locks.clear();
     m_timePickWrite = m_pickTimer.time_micro();
 
     // Only what reached a dataset loses its flag, so that nothing unwritten looks saved.
@@ -1647,7 +1679,7 @@ void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
                        __LINE__, kSource);
 
     if (!notify)
-        return;
+        return true;
     if (record && record->size() == static_cast<int32_t>(flagged.size())) {
         size_t kept = 0;
         for (size_t k = 0; k < flagged.size(); ++k) {
@@ -1663,6 +1695,7 @@ void Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
         record->m_picks.resize(kept);
     }
     emit signal_picks_modified(record);
+    return true;
 }
 
 void Program_Merge::traces_reload()

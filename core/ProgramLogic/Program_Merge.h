@@ -276,7 +276,11 @@ public:
 
     // ---- merge gathers and picks --------------------------------------------------------------
     void gather(std::shared_ptr<Gather> output, long id, bool flag, const std::string& order);
-    void gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
+    // The gather's flagged picks written into their datasets, under each trace table's lock; only
+    // what reached a table loses its flag. False, nothing written and nothing reported, where a
+    // table is held by another run and this thread may not wait for it (FolderLock::NoWait for
+    // writes, which then names the table): the caller saves the picks later.
+    bool gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
     void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
     std::vector<std::string> trace_pickVersions();
     // Every dataset's trace table read again, so that what other processes wrote (a batch run's

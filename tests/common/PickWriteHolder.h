@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,11 +31,17 @@ inline std::string traceTableBelow(const std::string& root)
 // The child's body: says 'L' once it holds the table's lock ('n' when it could not), and holds it
 // until the test says so or until a reader waits for it, then ends with status 3: a window that
 // waited on its thread would otherwise never return, and shows as a failure rather than a hang.
-inline std::function<int(const SteppedChild::Side&)> pickWriteHolding(const std::string& table)
+// With reading, the hold is a reading's (an analysis or an export reading every pick): shared.
+inline std::function<int(const SteppedChild::Side&)> tableHolding(const std::string& table, bool reading)
 {
-    return [table](const SteppedChild::Side& side) {
-        const Velmora::FolderLock lock(table);
-        side.say(lock.locked() ? 'L' : 'n');
+    return [table, reading](const SteppedChild::Side& side) {
+        std::unique_ptr<Velmora::FolderLock> lock;
+        std::unique_ptr<Velmora::FolderLock::Shared> shared;
+        if (reading)
+            shared = std::make_unique<Velmora::FolderLock::Shared>(table);
+        else
+            lock = std::make_unique<Velmora::FolderLock>(table);
+        side.say((reading ? shared->held() : lock->locked()) ? 'L' : 'n');
         pollfd word{side.hearFd, POLLIN, 0};
         bool waited = false;
         while (::poll(&word, 1, 1) == 0 && !waited)
@@ -42,6 +49,16 @@ inline std::function<int(const SteppedChild::Side&)> pickWriteHolding(const std:
                 waited = waited || l.waiting;
         return waited ? 3 : 0;
     };
+}
+
+inline std::function<int(const SteppedChild::Side&)> pickWriteHolding(const std::string& table)
+{
+    return tableHolding(table, false);
+}
+
+inline std::function<int(const SteppedChild::Side&)> pickReadHolding(const std::string& table)
+{
+    return tableHolding(table, true);
 }
 
 // The body of a child that comes to write a folder while the test's reading or job holds it: says

@@ -44,6 +44,7 @@
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/PickWriteNotice.h"
+#include "Shared/WaitingPicks.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tables/Table.h"
@@ -198,6 +199,10 @@ QWidget* DelatXDeltaYPickerWidget::createMiddle()
     m_binLabel = row->addColorLabel("", 2, Qt::AlignCenter);
     m_pickNotice = new PickWriteNotice([this] { loadGather(m_binDX, m_binDY); });
     row->addWidget(m_pickNotice, 2);
+    // Beside it, while a save of the user's picks waits for another run's hold of a table, why.
+    m_waitingPicks = new WaitingPicks(m_merge, "Pick_User", this);
+    m_waitingPicks->m_changed = [this](bool) { repaintGather(); };
+    row->addWidget(m_waitingPicks->notice(), 2);
     row->addStretch(10);
     m_useGuideLine = row->addCheckBox("Use guide line", 0, this, SLOT(handleGuideLineOptions()));
     m_useGuideLine->setChecked(true);
@@ -470,6 +475,9 @@ void DelatXDeltaYPickerWidget::handle_trend_modified()
 void DelatXDeltaYPickerWidget::processGather()
 {
     m_processedGather = PickerWindowParts::runStream(m_streamEditor, m_inputGather);
+    // Picks that wait for another run's hold are the user's still: shown in the gather made again.
+    if (m_waitingPicks)
+        m_waitingPicks->lay(m_processedGather);
     if (!m_processedGather)
         return;
     m_processedGather->polarity_prep_traces();

@@ -49,6 +49,7 @@ class RefractionMapWidget;
 class ScreenCapper;
 class StreamEditorWidget;
 class UIH;
+class WaitingPicks;
 
 class DelatXDeltaYPickerWidget : public QSplitter {
     Q_OBJECT
@@ -91,6 +92,8 @@ public:
     ColorLabel* m_binLabel = nullptr;
     // Says that the picks are being written while the gather waits for a pick import.
     PickWriteNotice* m_pickNotice = nullptr;
+    // The user's picks whose save waits for another run's hold of a table, and their line.
+    WaitingPicks* m_waitingPicks = nullptr;
     QCheckBox* m_useGuideLine = nullptr;
     QLineEdit* m_radiusEdit = nullptr;
     std::shared_ptr<Line> m_guideLine;

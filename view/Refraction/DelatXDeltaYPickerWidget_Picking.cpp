@@ -19,6 +19,7 @@
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WaitingPicks.h"
 #include "Shared/ViewKeyNames.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
@@ -131,8 +132,10 @@ void DelatXDeltaYPickerWidget::handlePolyLine(UIH*)
 
 void DelatXDeltaYPickerWidget::picksModified(bool broadcast)
 {
+    // Saved without a wait on this thread: kept while another run holds a table.
     if (m_processedGather && m_merge)
-        m_merge->gather_merge_picks(m_processedGather, "Pick_User", broadcast);
+        m_waitingPicks->save(m_processedGather, QString::asprintf("the bin DX=%0.1f DY=%0.1f", m_binDX, m_binDY),
+                             broadcast);
 }
 
 void DelatXDeltaYPickerWidget::handle_picks_modified(std::shared_ptr<PickModData> pmd)

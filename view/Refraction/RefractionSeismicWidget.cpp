@@ -38,7 +38,9 @@
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/PickDisplayWidget.h"
+#include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/WaitingPicks.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
@@ -209,6 +211,20 @@ QWidget* RefractionSeismicWidget::createMiddle()
     m_keyNoticeLabel = middle->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_keyNoticeLabel->setWordWrap(true);
     m_keyNoticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Under it, while a save of the user's picks waits for another run's hold of a table, why.
+    m_waitingPicks = new WaitingPicks(m_merge, "Pick_User", this,
+                                      [this](const QString& name, bool shown) { return writeOverStoredPicks(name, shown); });
+    m_waitingPicks->m_changed = [this](bool waiting) {
+        if (waiting) {
+            m_pickTimeLabel->setTextRed("Picks not saved yet");
+            return;
+        }
+        m_pickTimeLabel->setTextBlue("Picks saved");
+        repaintGather();
+    };
+    m_pickNotice = m_waitingPicks->notice();
+    m_pickNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    middle->addWidget(m_pickNotice, 0);
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 100);
     m_gatherPlot->m_colorArray->generate_grey(101);
@@ -398,6 +414,9 @@ void RefractionSeismicWidget::processGather()
 {
     // The run marks again the pick columns it writes; the pick display shows those.
     m_gather = PickerWindowParts::runStream(m_streamEditor, m_groupGather);
+    // Picks that wait for a pick write to end are the user's still: shown in the gather made again.
+    if (m_waitingPicks)
+        m_waitingPicks->lay(m_gather);
     if (!m_gather) {
         loadPlot();
         return;

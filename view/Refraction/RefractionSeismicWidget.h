@@ -50,6 +50,7 @@ class PR_Wiggles;
 class Painter_CompositeWidget;
 class PickDisplayWidget;
 class PickModData;
+class PickWriteNotice;
 class PickerHotKeyWidget;
 class PolyLineUIH;
 class Program_Merge;
@@ -57,6 +58,7 @@ class RefractionMapWidget;
 class ScreenCapper;
 class StreamEditorWidget;
 class UIH;
+class WaitingPicks;
 
 class RefractionSeismicWidget : public QSplitter {
     Q_OBJECT
@@ -168,6 +170,10 @@ public:
     // The picks of the shown gather as this window last read or wrote them, by connection and
     // trace row: a save first checks that the stored ones are still these.
     std::map<std::pair<int64_t, int64_t>, double> m_readPicks;
+    // The user's picks whose save waits for another run's hold of a trace table, of every gather
+    // they were made in, and the line that says so (the waiting picks' own).
+    WaitingPicks* m_waitingPicks = nullptr;
+    PickWriteNotice* m_pickNotice = nullptr;
 
 signals:
     void shotMoved(int64_t id);
@@ -251,10 +257,12 @@ public slots:
 private:
     // Keeps the gather's picks (the values given, one per trace, or its own) as read.
     void rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values = nullptr);
-    // True when the gather's stored picks are as this window read them. Otherwise the window
-    // reads them again, shows them and asks whether the user's new picks go over them (written
-    // there and then); false, and the caller writes nothing.
-    bool storedPicksAsRead();
+    // Asked where the stored picks of a gather with waiting picks changed after this window read
+    // them (the shown one read again and shown first): whether the user's picks go over them.
+    bool writeOverStoredPicks(const QString& name, bool shown);
+    // The shown gather's flagged picks saved, and every waiting one, without a wait on this
+    // thread: true when the shown gather's reached their datasets without a question.
+    bool savePicks();
     // The map's mode set to match the navigation plane, guarded, then the ID selected.
     void moveMapToID(int id);
     // The options file read when it holds a whole store; a damaged one is set aside.

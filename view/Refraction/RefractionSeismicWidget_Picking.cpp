@@ -27,12 +27,14 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/WaitingPicks.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/Tables/Table.h"
@@ -232,35 +234,10 @@ void RefractionSeismicWidget::showPickSaveTime(int64_t micros)
         m_pickTimeLabel->setTextBlue("Pick save time " + QString::number(micros) + " microsec");
 }
 
-namespace {
-
-using TraceKey = std::pair<int64_t, int64_t>;
-
-// Connection and trace row of each trace, or none when the gather lacks them.
-std::vector<TraceKey> traceKeys(const std::shared_ptr<Gather>& gather)
-{
-    std::vector<TraceKey> keys;
-    if (!gather || !gather->headerExists("Trace", "ConnectionID") || !gather->headerExists("Trace", "Counter"))
-        return keys;
-    auto& d = *gather->m_dictionary;
-    const int32_t connection = d.index("Trace", "ConnectionID", DataType::Int64);
-    const int32_t counter = d.index("Trace", "Counter", DataType::Int64);
-    for (int i = 0; i < gather->traceCount(); ++i) {
-        auto trace = gather->getTrace(i, false);
-        keys.emplace_back(trace->getHeader_Int64(connection), trace->getHeader_Int64(counter));
-    }
-    return keys;
-}
-
-// Stored picks are single precision: a difference below this is the same pick.
-constexpr double kSamePick = 1e-3;
-
-} // namespace
-
 void RefractionSeismicWidget::rememberPicks(const std::shared_ptr<Gather>& gather, const std::vector<double>* values)
 {
     m_readPicks.clear();
-    const auto keys = traceKeys(gather);
+    const auto keys = WaitingPicks::keysOf(gather);
     if (keys.empty() || !gather->headerExists("Trace", "Pick_User"))
         return;
     const int32_t slot = gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
@@ -269,50 +246,25 @@ void RefractionSeismicWidget::rememberPicks(const std::shared_ptr<Gather>& gathe
                                                             : gather->getTrace(static_cast<int>(i), false)->getHeader_Double(slot);
 }
 
-bool RefractionSeismicWidget::storedPicksAsRead()
+bool RefractionSeismicWidget::writeOverStoredPicks(const QString& name, bool shown)
 {
-    const auto keys = traceKeys(m_gather);
-    const auto stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    bool changed = false;
-    for (size_t i = 0; i < keys.size() && i < stored.size(); ++i) {
-        const auto read = m_readPicks.find(keys[i]);
-        if (read != m_readPicks.end() && std::fabs(read->second - stored[i]) > kSamePick)
-            changed = true;
-    }
-    if (!changed)
-        return true;
-
-    // The user's new picks, kept through the reload that shows the stored ones.
-    std::map<TraceKey, double> mine;
-    const int32_t slot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        auto trace = m_gather->getTrace(static_cast<int>(i), false);
-        if (trace->flag_get("PickModified", false))
-            mine[keys[i]] = trace->getHeader_Double(slot);
-    }
-    m_merge->traces_reload();
+    // The shown gather read again, so that the user sees what is stored now.
+    if (shown)
+        m_merge->traces_reload();
     const auto answer = QMessageBox::question(
         this, "Stored picks changed",
-        "The stored picks of this gather changed after this window read them (a batch run or another "
-        "program wrote them); the window now shows the stored picks.\n\nWrite your new picks over them? "
-        "The other picks of the gather stay as stored.",
+        "The stored picks of " + name + " changed after this window read them (a batch run or another "
+        "program wrote them)" + (shown ? QString("; the window now shows the stored picks.") : QString(".")) +
+        "\n\nWrite your new picks over them? The other picks of the gather stay as stored.",
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !m_gather || mine.empty())
+    return answer == QMessageBox::Yes;
+}
+
+bool RefractionSeismicWidget::savePicks()
+{
+    if (!m_gather)
         return false;
-    const auto shown = traceKeys(m_gather);
-    const int32_t shownSlot = m_gather->m_dictionary->index("Trace", "Pick_User", DataType::Float64);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const auto pick = mine.find(shown[i]);
-        if (pick == mine.end())
-            continue;
-        auto trace = m_gather->getTrace(static_cast<int>(i), false);
-        trace->putHeader_Double(shownSlot, pick->second);
-        trace->flag_put("PickModified", true);
-    }
-    m_merge->gather_merge_picks(m_gather, "Pick_User", true);
-    const auto written = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    rememberPicks(m_gather, &written);
-    return false;
+    return m_waitingPicks->save(m_gather, "gather " + QString::number(m_map->m_currentID), true, &m_readPicks);
 }
 
 void RefractionSeismicWidget::reloadTraces()
@@ -331,12 +283,11 @@ void RefractionSeismicWidget::picksModified(bool save)
 {
     if (!m_gather || !save)
         return;
-    if (!storedPicksAsRead()) {
+    ElapsedTimer timer;
+    if (!savePicks()) {
         repaintGather();
         return;
     }
-    ElapsedTimer timer;
-    m_merge->gather_merge_picks(m_gather, "Pick_User", true);
     const int64_t micros = timer.time_micro();
     showPickSaveTime(micros);
     std::cout << "RefractionSeismicWidget::picksModified gather_mergeTraceTable " << micros / 1000 << " ms"
@@ -350,9 +301,11 @@ void RefractionSeismicWidget::handle_picks_modified(std::shared_ptr<PickModData>
     for (const auto& gather : {m_inputGather, m_groupGather, m_gather})
         if (gather)
             pmd->update_gather(gather, "Pick_User");
-    // Written in this process (this window or another): the stored picks are the read ones now.
+    // Written in this process (this window or another): the stored picks are the read ones now,
+    // as the gather holds them where a pick import keeps the files from being read.
+    FolderLock::NoWait noWait;
     const auto stored = m_merge->gather_stored_picks(m_gather, "Pick_User");
-    rememberPicks(m_gather, &stored);
+    rememberPicks(m_gather, noWait.metWriter() ? nullptr : &stored);
     computePickQC();
     repaintGather();
     m_geometryWidget->recomputeError();

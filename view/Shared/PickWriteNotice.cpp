@@ -13,6 +13,11 @@
 namespace Velmora {
 
 namespace {
+QString readingText(const std::string& folder)
+{
+    return "The picks of " + Utf8::toQt(folder) + " are being written by a pick import: the gather is read once it has ended";
+}
+
 // The settlement notes of this process that a window has shown: each is said once.
 std::atomic<size_t> s_notesShown{0};
 } // namespace
@@ -38,7 +43,7 @@ bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& 
     }
     // Some of its traces were not read: none is shown rather than a part.
     into->clearTraces();
-    metWrite(noWait.folder(), again);
+    metWrite(again, readingText(noWait.folder()));
     return false;
 }
 
@@ -50,7 +55,7 @@ std::shared_ptr<void> PickWriteNotice::hold(Program_Merge& merge)
         readWhole();
         return held;
     }
-    metWrite(noWait.folder(), true);
+    metWrite(true, readingText(noWait.folder()));
     return nullptr;
 }
 
@@ -64,12 +69,16 @@ void PickWriteNotice::readWhole()
     showNotes();
 }
 
-void PickWriteNotice::metWrite(const std::string& folder, bool again)
+void PickWriteNotice::saveWaits(const QString& text)
 {
-    if (!m_waiting) {
+    metWrite(true, text);
+}
+
+void PickWriteNotice::metWrite(bool again, const QString& text)
+{
+    if (!m_waiting || this->text() != text) {
         m_waiting = true;
-        setText("The picks of " + Utf8::toQt(folder) +
-                " are being written by a pick import: the gather is read once it has ended");
+        setText(text);
         show();
     }
     if (again && m_again && !m_retryPending) {

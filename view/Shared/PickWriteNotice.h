@@ -31,6 +31,11 @@ public:
     // traceTables_hold), taken without a wait: null, the line saying why and the window's
     // reading run again shortly after, while a pick import writes one of them.
     std::shared_ptr<void> hold(Program_Merge& merge);
+    // For a window that saves its user's picks on the interface thread (WaitingPicks): a save
+    // that met another run's hold makes the line say text and runs `again` 100 ms later;
+    // savedWhole() hides the line once a save met no hold.
+    void saveWaits(const QString& text);
+    void savedWhole() { readWhole(); }
     // What settling stopped imports did in this process since any window said it.
     void showNotes();
     // The line as it shows; "" while hidden.
@@ -38,9 +43,9 @@ public:
     bool waiting() const { return m_waiting; }
 
 private:
-    // The end of a read that met no write, and of one that met the write of folder.
+    // The end of a read that met no write, and of one that met a write (the line says text).
     void readWhole();
-    void metWrite(const std::string& folder, bool again);
+    void metWrite(bool again, const QString& text);
 
     std::function<void()> m_again;
     bool m_waiting = false;

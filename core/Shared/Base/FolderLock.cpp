@@ -202,6 +202,19 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
 
 thread_local FolderLock::NoWait* t_noWait = nullptr;
 
+// Whether what keeps fd's description from the exclusive lock is a reading (a shared lock) rather
+// than a writer; false too where the holder has let go meanwhile.
+bool heldForReading(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    probe.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
+}
+
 void unlockDescription(int fd)
 {
     struct flock release {};
@@ -303,7 +316,8 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         // A reading of this thread holds the shared lock: waiting here would be for itself.
         std::lock_guard<std::mutex> lock(holdings().mutex);
         const auto found = holdings().byFile.find(key);
-        if (found != holdings().byFile.end() && holdsHere(found->second.sharing)) {
+        if (found != holdings().byFile.end()
+            && (holdsHere(found->second.sharing) || holdsHere(found->second.excluding))) {
             ::close(fd);
             fail(EDEADLK);
             return;
@@ -314,6 +328,18 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
+        if (m_wouldWait) {
+            const std::string holder = s_holderOf ? s_holderOf(m_folder) : std::string();
+            m_failure = "could not lock the folder " + m_folder
+                + (m_metReader ? std::string(": it is being read by another run")
+                               : ": it is being written by " + (holder.empty() ? std::string("another run") : holder));
+            if (t_noWait->m_folder.empty()) {
+                t_noWait->m_folder = m_folder;
+                t_noWait->m_metReader = m_metReader;
+            }
+            errno = error;
+            return;
+        }
         if (!noLocksOffered(error)) {
             fail(error);
             return;
@@ -337,8 +363,16 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
 
 bool FolderLock::take(bool exclusive)
 {
-    const int result = lockWaiting(m_fd, exclusive, m_folder, true);
+    // A thread whose writes may not wait gives up at once where the lock is held.
+    const bool wait = !(t_noWait && t_noWait->m_writes);
+    const int result = lockWaiting(m_fd, exclusive, m_folder, wait);
     m_exclusive = exclusive;
+    m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
+    if (m_wouldWait) {
+        const int error = errno;
+        m_metReader = heldForReading(m_fd);
+        errno = error;
+    }
     return result == 0;
 }
 
@@ -363,7 +397,7 @@ FolderLock::~FolderLock()
 
 // ---- a reader's shared hold ----------------------------------------------------------------------
 
-FolderLock::NoWait::NoWait() : m_outer(t_noWait)
+FolderLock::NoWait::NoWait(Writes writes) : m_outer(t_noWait), m_writes(writes == WritesToo || (m_outer && m_outer->m_writes))
 {
     t_noWait = this;
 }
@@ -371,8 +405,10 @@ FolderLock::NoWait::NoWait() : m_outer(t_noWait)
 FolderLock::NoWait::~NoWait()
 {
     t_noWait = m_outer;
-    if (m_outer && m_outer->m_folder.empty())
+    if (m_outer && m_outer->m_folder.empty()) {
         m_outer->m_folder = m_folder;
+        m_outer->m_metReader = m_metReader;
+    }
 }
 
 FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling* settling)

@@ -43,6 +43,12 @@ public:
     // lock call failed with ENOLCK, EOPNOTSUPP or ENOSYS: noLocks()). A reader may read it as it stands.
     bool readOnly() const { return m_readOnly; }
     bool noLocks() const { return m_noLocks; }
+    // Whether the lock gave up at once because another holder has the folder, under a
+    // FolderLock::NoWait that keeps writes from waiting too (failure() says who holds it), and
+    // whether that holder reads the folder (a shared hold: an analysis, an export) rather than
+    // writes it.
+    bool wouldWait() const { return m_wouldWait; }
+    bool metReader() const { return m_metReader; }
     // For a holder of the exclusive lock that changed rows its folder's readers keep (a pick
     // write): at the end of the hold the lock file counts one more write, so that a reader's
     // Shared sees a generation other than the one it last read under.
@@ -84,6 +90,8 @@ private:
     bool m_readOnly = false;
     bool m_noLocks = false;
     bool m_wrote = false;
+    bool m_wouldWait = false;
+    bool m_metReader = false;
     // The lock file's identity while this object holds the exclusive lock (see Shared).
     std::pair<dev_t, ino_t> m_key{0, 0};
 };
@@ -99,8 +107,8 @@ private:
 // hold: held() is false then. generation() counts the exclusive holds the folder saw, as its
 // lock file records them (FolderLock::wrote): equal in two holds, no writer that locks wrote
 // between them.
-// A thread that holds a Shared never takes the folder's exclusive lock: FolderLock then refuses
-// at once (EDEADLK) rather than wait for itself.
+// A thread that holds a Shared, or the exclusive lock, never takes the folder's exclusive lock
+// again: FolderLock then refuses at once (EDEADLK) rather than wait for itself.
 class FolderLock::Shared {
 public:
     struct Settling {
@@ -131,20 +139,30 @@ namespace Velmora {
 // For a thread that must not wait (an interface thread): while one lives on the thread, a
 // Shared taken there that would wait gives up at once, as with wait false, and the scope keeps
 // the first folder that was being written, for the caller to say so and read again later.
+// Writes wait as before (settling what a stopped import left takes exclusive locks), unless the
+// scope, or one around it, is made for writes too: a FolderLock that would wait then gives up at
+// once as well (wouldWait()), holding nothing, and the scope keeps its folder the same way, and
+// whether its holder read it.
 class FolderLock::NoWait {
 public:
-    NoWait();
+    enum Writes { ReadsOnly, WritesToo };
+    explicit NoWait(Writes writes = ReadsOnly);
     ~NoWait();
     NoWait(const NoWait&) = delete;
     NoWait& operator=(const NoWait&) = delete;
 
     bool metWriter() const { return !m_folder.empty(); }
     const std::string& folder() const { return m_folder; }
+    // Whether the holder of folder() was a reading rather than a writer (a write that gave up).
+    bool metReader() const { return m_metReader; }
 
 private:
+    friend class FolderLock;
     friend class FolderLock::Shared;
     NoWait* m_outer = nullptr;
     std::string m_folder;
+    bool m_writes = false;
+    bool m_metReader = false;
 };
 
 } // namespace Velmora

@@ -24,6 +24,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/PickWriteNotice.h"
+#include "Shared/WaitingPicks.h"
 #include "Shared/Utf8.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -42,6 +43,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -481,4 +483,71 @@ TEST(OffsetBinPicker, ABinsGatherDuringAPickWriteSaysSoAndIsReadOnceItHasEnded)
     // The bin's two traces, as it reads with no write about.
     EXPECT_EQ(w.m_rawGather->traceCount(), 2);
     EXPECT_TRUE(w.m_pickNotice->notice().isEmpty()) << Utf8::toStd(w.m_pickNotice->notice());
+}
+
+// A pick made while another run reads every pick of the merge's table (a child's shared hold, as
+// an analysis or an export takes it): the bin's gather reads, the key press returns at once
+// without waiting on the interface thread, the picks wait through the mouse moves that clear the
+// window's pick flags, the line says why, nothing is written meanwhile; once the reading ends they
+// are in the table, as a merge opened afresh reads them.
+TEST(OffsetBinPicker, APickMadeDuringAReadingWaitsWithoutAStallAndIsSavedOnceItHasEnded)
+{
+    OffsetBins b;
+    ASSERT_TRUE(b.f.ok()) << b.f.built.out;
+    auto& w = *b.w;
+    w.m_useGuideLine->setChecked(false);
+    const std::string table = traceTableBelow(b.f.root);
+    ASSERT_FALSE(table.empty());
+    SteppedChild reader(pickReadHolding(table));
+    ASSERT_EQ(reader.next(), 'L');
+    capture([&] { w.loadGather(120, 10); });
+    ASSERT_TRUE(w.m_processedGather) << "a reading kept the bin from being read";
+    ASSERT_EQ(w.m_processedGather->traceCount(), 2);
+    // Drawn, so that the key lands where the user sees the traces.
+    showAndGrab(&w, "BinGatherDuringAReading");
+
+    StallMeter meter;
+    EXPECT_LT(meter.measure([&] { b.key(Qt::Key_A, 0, RefractionFixture::arrival(0)); }), 200);
+    // Picks by shot and station, as the user made them.
+    std::map<std::pair<int64_t, int64_t>, double> picked;
+    for (int i = 0; i < w.m_processedGather->traceCount(); ++i)
+        if (pickOf(w.m_processedGather, i) > 0)
+            picked[{headerOf(w.m_processedGather, i, "Shot", "ShotID"),
+                    headerOf(w.m_processedGather, i, "Station", "StationID")}] = pickOf(w.m_processedGather, i);
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(w.m_waitingPicks->pickCount(), picked.size());
+    const QString line = w.m_waitingPicks->notice()->notice();
+    EXPECT_TRUE(line.startsWith("The picks of " + Utf8::toQt(table) +
+                                " are being read by another run: your picks are not saved yet"))
+        << Utf8::toStd(line);
+    capture([&] { w.handleMouseMove(w.m_moveUIH.get()); });
+
+    // Nothing stored yet: every shot of a merge opened afresh is unpicked.
+    const auto stored = [&] {
+        std::map<std::pair<int64_t, int64_t>, double> picks;
+        auto merge = Program_Merge::instance("LineA", b.f.root);
+        for (int shot = 0; merge && shot < RefractionFixture::ShotCount; ++shot) {
+            auto g = Gather::instance();
+            merge->gather(g, 1000 + shot, true, "Shot");
+            for (int i = 0; i < g->traceCount(); ++i)
+                if (pickOf(g, i) > 0)
+                    picks[{headerOf(g, i, "Shot", "ShotID"), headerOf(g, i, "Station", "StationID")}] = pickOf(g, i);
+        }
+        return picks;
+    };
+    EXPECT_TRUE(stored().empty());
+
+    // A child that ended already (it saw the window wait for it) hears nothing: no signal ends the test.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    reader.tell();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(reader.wait(), 0) << "the window waited for the reading on its own thread";
+    bool saved = false;
+    capture([&] { saved = QTest::qWaitFor([&] { return w.m_waitingPicks->empty(); }, 60000); });
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(w.m_waitingPicks->notice()->notice().isEmpty()) << Utf8::toStd(w.m_waitingPicks->notice()->notice());
+    const auto after = stored();
+    ASSERT_EQ(after.size(), picked.size());
+    for (const auto& [trace, pick] : picked)
+        EXPECT_NEAR(after.at(trace), pick, 1e-3) << trace.first << " " << trace.second;
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -543,4 +544,120 @@ TEST(FolderLock, AReaderThatMustWaitSaysWhatFor)
     EXPECT_EQ(FolderLock::Shared(folder).generation(), 1u) << "a holder that wrote nothing counted";
     for (int fd : {go[0], go[1], said[0], said[1]})
         ::close(fd);
+}
+
+// A thread whose writes may not wait (a window saving its user's picks) gives up at once on a
+// folder that another holder has, the writer of another thread or the reading of this process
+// alike: it holds nothing, says whether the folder is being written or read, and its scope names
+// the folder and whether a reading held it, also through a scope for reads inside it. A scope
+// for reads only still waits to write, as a settling of a stopped import did before, and gets
+// the lock once the holder lets it go.
+TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWrite)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    struct Holder {
+        const char* what;
+        std::function<std::shared_ptr<void>()> hold;
+        bool reads;
+        std::string says;
+    };
+    const std::vector<Holder> holders = {
+        {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }, false,
+         "it is being written by another run"},
+        {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }, true,
+         "it is being read by another run"},
+    };
+    for (const auto& [what, hold, reads, says] : holders) {
+        SCOPED_TRACE(what);
+        auto held = hold();
+        bool locked = true, gaveUp = false, lockMetReader = !reads, innerMetReader = !reads, metReader = !reads;
+        std::string failure, named, innerNamed;
+        std::atomic<bool> ended{false};
+        std::thread saver([&] {
+            FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+            {
+                const FolderLock::NoWait reading;
+                const FolderLock lock(folder);
+                locked = lock.locked();
+                gaveUp = lock.wouldWait();
+                failure = lock.failure();
+                lockMetReader = lock.metReader();
+                innerNamed = reading.folder();
+                innerMetReader = reading.metReader();
+            }
+            named = noWait.folder();
+            metReader = noWait.metReader();
+            ended = true;
+        });
+        // A lock that waits shows in the kernel's list; it is let go then, so that the test ends.
+        bool waited = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             !ended && !waited && std::chrono::steady_clock::now() < end;) {
+            for (const LockLine& l : locksOn(lockFile(folder)))
+                waited = waited || l.waiting;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (waited)
+            held.reset();
+        saver.join();
+        EXPECT_FALSE(waited) << "the write that may not wait waited";
+        if (!held)
+            held = hold();
+        EXPECT_FALSE(locked);
+        EXPECT_TRUE(gaveUp);
+        EXPECT_EQ(failure, "could not lock the folder " + folder + ": " + says);
+        EXPECT_EQ(innerNamed, folder);
+        EXPECT_EQ(named, folder);
+        EXPECT_EQ(lockMetReader, reads);
+        EXPECT_EQ(innerMetReader, reads);
+        EXPECT_EQ(metReader, reads);
+
+        std::atomic<bool> writing{false};
+        std::string readScopeNamed = "unset";
+        std::thread waiter([&] {
+            const FolderLock::NoWait reading;
+            const FolderLock lock(folder);
+            writing = lock.exclusive();
+            readScopeNamed = reading.folder();
+        });
+        ASSERT_TRUE(waitForLockWaiter(lockFile(folder))) << "the write under a scope for reads did not wait";
+        EXPECT_FALSE(writing);
+        held.reset();
+        waiter.join();
+        EXPECT_TRUE(writing);
+        EXPECT_EQ(readScopeNamed, "");
+    }
+}
+
+// A thread that holds a folder's exclusive lock and asks for it again is refused at once rather
+// than wait for itself forever (a child, so that a wait ends with it); a lock of another folder
+// is given.
+TEST(FolderLock, AWriterAskingForItsOwnFolderAgainIsRefusedAtOnce)
+{
+    TempDir dir;
+    const std::string folder = dir.str(), other = dir.str() + "/other";
+    fs::create_directories(other);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FolderLock first(folder);
+        const FolderLock again(folder);
+        const int error = errno;
+        const FolderLock elsewhere(other);
+        const bool refused = first.exclusive() && !again.locked() && error == EDEADLK &&
+                             again.failure() == "could not lock the folder " + folder + ": " + std::strerror(EDEADLK);
+        ::_exit(refused && elsewhere.exclusive() ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         (ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the second lock of the folder waited for the first";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
