@@ -27,12 +27,14 @@ namespace {
 // Stored picks are single precision: a difference below this is the same pick.
 constexpr double kSamePick = 1e-3;
 
-// Who holds the table, in the words of the line: a holder that left no words beside the table
-// is taken for a reading (an analysis, an export), which leaves none.
+// Who holds the table, in the words of the line: a reading (an analysis, an export), or a
+// writer named by the words it left beside the table ("another run" where it left none).
 QString heldBy(const std::string& folder, bool reading)
 {
-    const std::string writer = reading || !FolderLock::s_holderOf ? std::string() : FolderLock::s_holderOf(folder);
-    return writer.empty() ? QString("being read by another run") : "being written by " + Utf8::toQt(writer);
+    if (reading)
+        return "being read by another run";
+    const std::string writer = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
+    return "being written by " + Utf8::toQt(writer.empty() ? std::string("another run") : writer);
 }
 
 QString counted(size_t n, const char* one, const char* many)

@@ -148,7 +148,7 @@ TEST(PickingWindowSave, APickMadeDuringAPickWriteIsSavedOnceItHasEndedWithoutAWa
             << station;
     const QString line = s.p->m_pickNotice->notice();
     EXPECT_EQ(Utf8::toStd(line), Utf8::toStd("The picks of " + Utf8::toQt(s.table) +
-                                             " are being read by another run: your picks are not saved yet; they are "
+                                             " are being written by another run: your picks are not saved yet; they are "
                                              "saved once it has ended. 15 picks of 1 gather wait."));
     EXPECT_TRUE(s.p->m_pickTimeLabel->text().contains("Picks not saved yet")) << Utf8::toStd(s.p->m_pickTimeLabel->text());
     EXPECT_EQ(s.waiting(), 15u);
