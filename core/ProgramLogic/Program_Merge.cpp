@@ -1629,6 +1629,7 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
                 tables.push_back(table);
     std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
     std::map<std::string, std::unique_ptr<FolderLock>> locks;
+    std::map<std::string, std::string> refused;
     for (const auto& table : tables) {
         // What a stopped import left is settled first, under its own locks, not under these.
         table->settleJournal();
@@ -1637,6 +1638,10 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
             return false;
         if (folderLock->locked())
             locks[table->m_folder] = std::move(folderLock);
+        else if (folderLock->noLocks())
+            // Its readers could meet the save half written: the picks stay unsaved, as an import
+            // is refused there.
+            refused.emplace(table->m_folder, folderLock->failure());
     }
 
     const int count = gather->traceCount();
@@ -1652,6 +1657,8 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     std::vector<char> written(static_cast<size_t>(count), 0);
     for (const auto& connection : m_connections) {
         if (!connection)
+            continue;
+        if (const auto table = connection->trace_table(); table && refused.count(table->m_folder))
             continue;
         const std::vector<int> rows = connection->update_trace_column(gather, column);
         for (const int i : rows)
@@ -1675,7 +1682,8 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
             ++unwritten;
     }
     if (unwritten > 0)
-        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")",
+        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")" +
+                           (refused.empty() ? std::string() : ": " + refused.begin()->second),
                        __LINE__, kSource);
 
     if (!notify)

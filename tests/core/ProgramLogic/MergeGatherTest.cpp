@@ -32,6 +32,8 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
+#include "FailingLockCall.h"
+#include "FileContents.h"
 #include "MergeTables.h"
 #include "RefractorBranch.h"
 #include "ShotLineGather.h"
@@ -571,6 +573,42 @@ TEST(Program_Merge_Picks, EditedPicksGoBackToTheirDatasetsAndAreSignalled)
     EXPECT_FALSE(flagged(h, 2));
     EXPECT_EQ(signalled.size(), 1u);
     EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 4), 12.5f);
+}
+
+// On a disk that offers no locks a save of picks would be met half written by its readers: it is
+// refused as an import is, saying why, the table as it was and the picks still marked for a
+// later save.
+TEST(Program_Merge_Picks, OnADiskWithoutLocksThePicksStayUnsavedAndSaySo)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto g = f.gather(1001);
+    ASSERT_EQ(g->traceCount(), 6);
+    setPick(g, 1, "Pick_User", 55.5);
+    std::vector<std::string> data;
+    for (const auto& dataset : f.datasets)
+        data.push_back(readFile(dataset + "/TraceTable/data"));
+    ASSERT_FALSE(data[0].empty());
+    Captured cap;
+    bool handled = false;
+    {
+        const FailingLockCall failing(ENOLCK);
+        cap = capture([&] { handled = merge->gather_merge_picks(g, "Pick_User", true); });
+    }
+    EXPECT_TRUE(handled) << "a refusal is no wait for a writer";
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_NE(cap.out.find("picks of 1 traces not written back (Pick_User): could not lock the folder "), std::string::npos)
+        << cap.out;
+    EXPECT_NE(cap.out.find("its disk offers no locks (" + std::string(std::strerror(ENOLCK)) + ")"), std::string::npos)
+        << cap.out;
+    EXPECT_TRUE(flagged(g, 1));
+    for (size_t k = 0; k < f.datasets.size(); ++k)
+        EXPECT_EQ(readFile(f.datasets[k] + "/TraceTable/data"), data[k]) << f.datasets[k];
+
+    // With locks the same gather is saved.
+    capture([&] { EXPECT_TRUE(merge->gather_merge_picks(g, "Pick_User", true)); });
+    EXPECT_FALSE(flagged(g, 1));
+    EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 55.5, 23, 24, 25, 26}));
 }
 
 TEST(Program_Merge_Picks, AHeaderOnlyMergeGathersAndWritesBackAlike)
