@@ -95,6 +95,14 @@ struct SaveDuringAWrite {
         return writer->next() == 'L';
     }
     size_t waiting() const { return p->m_waitingPicks->pickCount(); }
+    // The shot's picks in the table, as a merge opened afresh reads them, are these.
+    void expectStored(int64_t shot, const std::map<int64_t, double>& picked) const
+    {
+        const auto stored = storedPicks(f, shot);
+        ASSERT_EQ(stored.size(), picked.size()) << shot;
+        for (const auto& [station, pick] : picked)
+            EXPECT_NEAR(stored.at(station), pick, 1e-3) << shot << " " << station;
+    }
     // The child's end: 0, or 3 where the window waited for the lock on its own thread (it has
     // ended then, and the word to it meets no reader: no signal ends the test for that).
     int release()
@@ -165,10 +173,7 @@ TEST(PickingWindowSave, APickMadeDuringAPickWriteIsSavedOnceItHasEndedWithoutAWa
     EXPECT_TRUE(saved);
     EXPECT_TRUE(s.p->m_pickNotice->notice().isEmpty()) << Utf8::toStd(s.p->m_pickNotice->notice());
     EXPECT_TRUE(s.p->m_pickTimeLabel->text().contains("Picks saved"));
-    const auto stored = storedPicks(s.f, 1001);
-    ASSERT_EQ(stored.size(), picked.size());
-    for (const auto& [station, pick] : picked)
-        EXPECT_NEAR(stored.at(station), pick, 1e-3) << station;
+    s.expectStored(1001, picked);
 }
 
 // Moving to another shot while the picks wait loses none of them: the window keeps them, saying
@@ -204,10 +209,7 @@ TEST(PickingWindowSave, MovingOnDuringAPickWriteKeepsThePicksOfTheGatherLeftAndS
     EXPECT_TRUE(done);
     EXPECT_EQ(s.p->m_map->m_currentID, 1002);
     EXPECT_TRUE(s.p->m_pickNotice->notice().isEmpty()) << Utf8::toStd(s.p->m_pickNotice->notice());
-    const auto stored = storedPicks(s.f, 1001);
-    ASSERT_EQ(stored.size(), picked.size());
-    for (const auto& [station, pick] : picked)
-        EXPECT_NEAR(stored.at(station), pick, 1e-3) << station;
+    s.expectStored(1001, picked);
 }
 
 // While another run reads every pick (a shared hold: an analysis, an export) gathers still read,
@@ -247,12 +249,8 @@ TEST(PickingWindowSave, PicksOfSeveralGathersMadeDuringAReadingAllWaitAndAreSave
     capture([&] { saved = QTest::qWaitFor([&] { return s.waiting() == 0; }, 60000); });
     EXPECT_TRUE(saved);
     EXPECT_TRUE(s.p->m_pickTimeLabel->text().contains("Picks saved"));
-    for (const auto& [shot, picked] : {std::pair{1001L, first}, std::pair{1002L, second}}) {
-        const auto stored = storedPicks(s.f, shot);
-        ASSERT_EQ(stored.size(), picked.size()) << shot;
-        for (const auto& [station, pick] : picked)
-            EXPECT_NEAR(stored.at(station), pick, 1e-3) << shot << " " << station;
-    }
+    s.expectStored(1001, first);
+    s.expectStored(1002, second);
 }
 
 // Closing the window while picks of gathers left wait: one last try, then the warning box names
