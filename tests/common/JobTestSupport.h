@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,12 +49,18 @@ public:
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
         m_port = ntohs(a.sin_port);
         const std::string destination = "127.255.255.255:" + std::to_string(m_port);
+        if (const char* before = std::getenv("QUANDOR_EVENT_DESTINATION"))
+            m_before = before;
         setenv("QUANDOR_EVENT_DESTINATION", destination.c_str(), 1);
     }
     ~EventReader()
     {
         stop();
-        unsetenv("QUANDOR_EVENT_DESTINATION");
+        // The destination as it was: a test executable may point every event at its own port.
+        if (m_before)
+            setenv("QUANDOR_EVENT_DESTINATION", m_before->c_str(), 1);
+        else
+            unsetenv("QUANDOR_EVENT_DESTINATION");
         ::close(m_fd);
     }
 
@@ -123,6 +130,7 @@ public:
     int m_fd = -1;
     bool m_bound = false;
     uint16_t m_port = 0;
+    std::optional<std::string> m_before;
 
 private:
     std::thread m_thread;
