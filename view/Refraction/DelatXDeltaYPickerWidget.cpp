@@ -197,17 +197,20 @@ QWidget* DelatXDeltaYPickerWidget::createMiddle()
     WindowCaptureButtons::add(row, this, "Screen capture", [this] { return screenCapper(); });
     row->addSpacing(20);
     m_binLabel = row->addColorLabel("", 2, Qt::AlignCenter);
-    m_pickNotice = new PickWriteNotice([this] { loadGather(m_binDX, m_binDY); });
-    row->addWidget(m_pickNotice, 2);
-    // Beside it, while a save of the user's picks waits for another run's hold of a table, why.
-    m_waitingPicks = new WaitingPicks(m_merge, "Pick_User", this);
-    m_waitingPicks->m_changed = [this](bool) { repaintGather(); };
-    row->addWidget(m_waitingPicks->notice(), 2);
     row->addStretch(10);
     m_useGuideLine = row->addCheckBox("Use guide line", 0, this, SLOT(handleGuideLineOptions()));
     m_useGuideLine->setChecked(true);
     row->addLabel("Radius (ft/m)", 0, Qt::AlignCenter);
     m_radiusEdit = row->addLineEdit("400", 0, this, SLOT(handleGuideLineOptions()));
+    // Under the row, as wide as the gather, the lines that say why a read or a save of the picks
+    // waits for another run's hold of a table; hidden otherwise.
+    m_pickNotice = new PickWriteNotice([this] { loadGather(m_binDX, m_binDY); });
+    m_waitingPicks = new WaitingPicks(m_merge, "Pick_User", this);
+    m_waitingPicks->m_changed = [this](bool) { repaintGather(); };
+    for (PickWriteNotice* line : {m_pickNotice, m_waitingPicks->notice()}) {
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pane->addWidget(line, 0);
+    }
 
     m_gatherPlot = new Painter_CompositeWidget(nullptr, false, true, 100);
     m_gatherPlot->m_showCursorTrack = false;

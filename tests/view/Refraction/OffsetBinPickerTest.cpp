@@ -521,6 +521,8 @@ TEST(OffsetBinPicker, APickMadeDuringAReadingWaitsWithoutAStallAndIsSavedOnceItH
                                 " are being read by another run: your picks are not saved yet"))
         << Utf8::toStd(line);
     capture([&] { w.handleMouseMove(w.m_moveUIH.get()); });
+    // The window as the user sees it while the picks wait: the line beside the gather's row.
+    showAndGrab(&w, "BinPickWaitsDuringAReading");
 
     // Nothing stored yet: every shot of a merge opened afresh is unpicked.
     const auto stored = [&] {
