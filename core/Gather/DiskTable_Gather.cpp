@@ -21,7 +21,7 @@ namespace Velmora {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<DiskTable::Mutex>;
 
 std::string num(int64_t v)
 {
@@ -32,6 +32,7 @@ std::string num(int64_t v)
 
 void DiskTable::merge_picks(const std::shared_ptr<Gather>& gather, const std::string& column, int32_t connection)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     if (!gather || !gather->m_dictionary)
         return;
@@ -87,6 +88,7 @@ void DiskTable::mergeBlock(const StreamBatchPickData_File& picks, const DiskTabl
 void DiskTable::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks, bool verbose,
                             const std::string& label)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     if (!picks || picks->Map.empty() || !column_exists(picks->PickName))
         return;

@@ -160,7 +160,7 @@ namespace {
 // read then.
 void forgetWindow(DiskTable& traces)
 {
-    std::lock_guard<std::recursive_mutex> lock(traces.m_mutex);
+    std::lock_guard<DiskTable::Mutex> lock(traces.m_mutex);
     if (traces.m_bufferDirty)
         traces.saveCurrentBuffer();
     traces.m_reloadBuffer = true;

@@ -92,15 +92,16 @@ public:
     pid_t pid() const { return m_pid; }
 
     // The next step the child says; 0 when it ended without saying one. The bound only keeps a
-    // broken build from hanging the suite: a child that works says its steps long before.
-    char next()
+    // broken build from hanging the suite: a child that works says its steps long before. A test
+    // whose fault is a child that never gets on (a deadlock) gives a shorter one.
+    char next(int boundMs = 120000)
     {
         pollfd p{m_from, POLLIN, 0};
         int ready = 0;
-        while ((ready = ::poll(&p, 1, 120000)) < 0 && errno == EINTR) {
+        while ((ready = ::poll(&p, 1, boundMs)) < 0 && errno == EINTR) {
         }
         if (ready == 0) {
-            ADD_FAILURE() << "the child said nothing for two minutes";
+            ADD_FAILURE() << "the child said nothing for " << boundMs / 1000 << " s";
             return 0;
         }
         char c = 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -34,7 +35,7 @@ namespace {
 
 const char* const kSource = "Shared/disktable";
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<DiskTable::Mutex>;
 
 // Truncation toward zero into an integer of the given range; NaN gives the no-value marker and
 // values beyond the range stop at its limits, where a plain conversion is undefined.
@@ -417,6 +418,22 @@ DiskTable::ReadHold::ReadHold(DiskTable& t, bool wait)
 
 DiskTable::ReadHold::~ReadHold() = default;
 
+int DiskTable::Mutex::letGo()
+{
+    const int depth = m_depth;
+    m_depth = 0;
+    for (int i = 0; i < depth; ++i)
+        m_mutex.unlock();
+    return depth;
+}
+
+void DiskTable::Mutex::takeBack(int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        m_mutex.lock();
+    m_depth = depth;
+}
+
 // ================================================================================================
 // Building
 // ================================================================================================
@@ -636,9 +653,19 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
     if (m_reloadBuffer || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
         // A window is one state of the rows: none of a write in progress. A thread that may
         // not wait reads no cell while one goes on.
-        const ReadHold hold(*this);
-        if (hold.wouldWait())
-            return false;
+        std::optional<ReadHold> hold(std::in_place, *this, false);
+        if (hold->wouldWait()) {
+            // The hold is waited for with the mutex let go: a thread of this process that writes
+            // the folder takes the mutex under its exclusive lock, and would wait for this one.
+            hold.reset();
+            const int depth = m_mutex.letGo();
+            const ReadHold waited(*this);
+            m_mutex.takeBack(depth);
+            if (waited.wouldWait())
+                return false;
+            // Anything may have changed meanwhile; under the hold the next one counts at once.
+            return prepRowColLocked(row, column);
+        }
         if (m_bufferDirty)
             saveCurrentBuffer();
         m_currentBufferRow = row;
@@ -659,8 +686,8 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
         }
         ++m_bufferReads;
         m_reloadBuffer = false;
-        m_windowHeld = hold.held();
-        m_windowGeneration = hold.generation();
+        m_windowHeld = hold->held();
+        m_windowGeneration = hold->generation();
     }
     return true;
 }
@@ -929,7 +956,7 @@ void DiskTable::ReadWindow::layTableWindow(int64_t first, int64_t rows)
     m_heldRows = rows;
 }
 
-bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock)
+bool DiskTable::ReadWindow::fillBeside(int64_t row, std::unique_lock<Mutex>& lock)
 {
     DiskTable& t = m_table;
     m_heldRows = 0;
@@ -1031,18 +1058,21 @@ double DiskTable::ReadWindow::getDouble(int64_t row, int32_t column)
 
 void DiskTable::column_setValue_int(const std::string& name, int32_t value)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putInt32(r, c, value); });
 }
 
 void DiskTable::column_setValue_float(const std::string& name, float value)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     setWholeColumn(*this, name, [&](int64_t r, int32_t c) { putFloat(r, c, value); });
 }
 
 void DiskTable::column_copy_float(const std::string& from, const std::string& to)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     const int32_t a = editedColumn(*this, from);
     if (a == NoValue)
@@ -1052,6 +1082,7 @@ void DiskTable::column_copy_float(const std::string& from, const std::string& to
 
 void DiskTable::column_updateWithList(int32_t column, std::vector<std::pair<int64_t, float>>& list)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     ElapsedTimer timer;
     m_bufferWrites = 0;
@@ -1269,11 +1300,11 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
     const ReadHold hold(*this);
     if (hold.wouldWait())
         return Table::instance(WG::Trace, 0);
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    std::unique_lock<Mutex> lock(m_mutex);
     return sequentialRun(lock, startRow, count, includeKilled, verbose);
 }
 
-std::shared_ptr<Table> DiskTable::sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow,
+std::shared_ptr<Table> DiskTable::sequentialRun(std::unique_lock<Mutex>& lock, int64_t startRow,
                                                 int64_t count, bool includeKilled, bool verbose)
 {
     // The layout and the rows come from one hold of the lock, into the caller's own window, and
@@ -1385,7 +1416,7 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t
     const ReadHold hold(*this);
     if (hold.wouldWait())
         return Table::instance(WG::Trace, 0);
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    std::unique_lock<Mutex> lock(m_mutex);
     int64_t first = 0;
     int64_t count = 0;
     if (min == max && column == WG::StationID && lookup_station()->find(min, first, count))
@@ -1412,6 +1443,7 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t
 
 void DiskTable::table_save_column(const std::shared_ptr<Table>& t, const std::string& column)
 {
+    const ReadHold hold(*this); // for the whole walk, before the mutex
     Lock lock(m_mutex);
     ElapsedTimer timer;
     if (!t || !t->column_exists(WG::Counter) || !t->column_exists(column) || !column_exists(column))

@@ -43,7 +43,9 @@ class Table;
 // against a pick write's exclusive one (FolderLock::Shared), so that no reading meets a write in
 // progress. Each reading here takes one for the whole of it (a transfer, a gather's picks, a
 // window's fill), before the table's mutex, and whatever reads on through several calls (an
-// iteration of every row) may hold one throughout: the holds nest.
+// iteration of every row) may hold one throughout: the holds nest. A single cell's access that
+// must wait for its hold waits with the mutex let go, since a writer of this process takes the
+// mutex under its exclusive lock.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -130,6 +132,37 @@ public:
     void gather_probability_read(const std::shared_ptr<Gather>& gather);
     void gather_probability_save(const std::shared_ptr<Gather>& gather, int32_t value);
 
+    // The table's recursive mutex, knowing how deep its owner holds it: a cell's reading that must
+    // wait for its ReadHold lets the mutex go wholly meanwhile and takes it back as deep (see
+    // prepRowColLocked). Lockable, so the standard guards take it.
+    class Mutex {
+    public:
+        void lock()
+        {
+            m_mutex.lock();
+            ++m_depth;
+        }
+        bool try_lock()
+        {
+            if (!m_mutex.try_lock())
+                return false;
+            ++m_depth;
+            return true;
+        }
+        void unlock()
+        {
+            --m_depth;
+            m_mutex.unlock();
+        }
+        // Lets every hold of the owner go; what it gives is for takeBack.
+        int letGo();
+        void takeBack(int depth);
+
+    private:
+        std::recursive_mutex m_mutex;
+        int m_depth = 0; // changed only by the owner
+    };
+
     // A thread's lock-free reader: see the class comment. Owned and used by one thread; the
     // table outlives it. Rows outside the table, bad columns and an invalid table read as the
     // locked getters read them (-9999).
@@ -159,7 +192,7 @@ public:
         bool fill(int64_t row);
         // fill for a caller that holds `lock` once on the table's mutex: the file is read with the
         // lock let go (see fillBeside in the class comment); the lock is held again on return.
-        bool fillBeside(int64_t row, std::unique_lock<std::recursive_mutex>& lock);
+        bool fillBeside(int64_t row, std::unique_lock<Mutex>& lock);
         // The file's bytes at offset into m_bytes; false when they cannot all be read.
         // The table's column layout, copied (under its lock).
         void takeLayout();
@@ -212,7 +245,7 @@ public:
     static constexpr int64_t NoBufferRow = -10000000;
 
     // ---- state (guarded by m_mutex) ------------------------------------------------------------
-    std::recursive_mutex m_mutex;
+    Mutex m_mutex;
     bool m_temporary = false;
     std::string m_folder;
     std::string m_fileName_Data;
@@ -265,7 +298,7 @@ private:
     void writeFailed(const std::string& file, int error);
     // table_sequential's run for a caller that holds `lock` on m_mutex: released once the rows
     // are copied when they fit one window.
-    std::shared_ptr<Table> sequentialRun(std::unique_lock<std::recursive_mutex>& lock, int64_t startRow, int64_t count,
+    std::shared_ptr<Table> sequentialRun(std::unique_lock<Mutex>& lock, int64_t startRow, int64_t count,
                                          bool includeKilled, bool verbose);
     // prepRowCol for callers that already hold the mutex.
     bool prepRowColLocked(int64_t row, int32_t column);

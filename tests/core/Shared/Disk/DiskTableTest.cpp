@@ -1,6 +1,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/DiskTable_Lookup.h"
@@ -10,11 +11,14 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -630,6 +634,50 @@ TEST(DiskTable, WorkerThreadsShareOneTable)
     EXPECT_EQ(wrong, (std::vector<int64_t>{0, 0, 0, 0}));
 }
 
+// A thread of this process that writes the table's folder takes the table's mutex under its
+// exclusive lock; a cell read that meets that lock must not wait for it holding the mutex, or
+// neither gets on. Run in a child, so that a deadlock ends with it.
+TEST(DiskTable, ACellReadWaitingForAWriterOfThisProcessLetsTheWriterIn)
+{
+    TempDir dir;
+    const std::string folder = dir.str() + "/tt";
+    makeTable(folder, 25000);
+    SteppedChild child([&](const SteppedChild::Side& side) {
+        auto t = DiskTable::instance(folder, false);
+        const int32_t pick = t->column_index("Pick_User");
+        std::atomic<int> stage{0}; // 1: the writer holds the folder, 2: the reader waits
+        float read = 0;
+        std::thread writer([&] {
+            FolderLock writing(folder);
+            if (!writing.exclusive())
+                side.say('x');
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            t->putFloat(7, pick, 42.0f);
+            t->saveCurrentBuffer();
+            side.say('w');
+        });
+        while (stage != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread reader([&] { read = t->getFloat(5, pick); });
+        side.say(waitForLockWaiter(folder + "/" + FolderLock::FileName, std::chrono::seconds(60)) ? 'q' : 'n');
+        stage = 2;
+        writer.join();
+        reader.join();
+        side.say(read == 2.5f && t->getFloat(7, pick) == 42.0f ? 'r' : 'e');
+        return 0;
+    });
+    ASSERT_EQ(child.next(), 'q') << "the read did not wait for the writer's lock";
+    const char written = child.next(10000);
+    if (written != 'w') {
+        child.kill(); // both stand still
+        FAIL() << "the writer never got the table: the waiting read held its mutex";
+    }
+    EXPECT_EQ(child.next(), 'r') << "the read or the write gave another value";
+    EXPECT_EQ(child.wait(), 0);
+}
+
 // ---- lock-free read windows ------------------------------------------------------------------------
 
 TEST(DiskTableReadWindow, ReadsEveryCellAsTheLockedGettersDo)
@@ -709,7 +757,7 @@ TEST(DiskTableReadWindow, WritersAndFifteenReadersNeverShowAHalfWrittenRow)
     d->saveInfo();
     // A row of generation g: each cell says g, so a row that mixes two generations is torn.
     auto writeRow = [&](int64_t r, int32_t g) {
-        std::lock_guard<std::recursive_mutex> hold(d->m_mutex);
+        std::lock_guard<DiskTable::Mutex> hold(d->m_mutex);
         d->putInt32(r, cg, g);
         d->putInt64(r, cr, r * 1000 + g);
         d->putFloat(r, cf, static_cast<float>(g));
@@ -774,7 +822,7 @@ namespace {
 // every cell through the locked getters, under one hold of the table's lock.
 std::shared_ptr<Table> lockedSequential(DiskTable& d, int64_t startRow, int64_t count, bool includeKilled)
 {
-    std::lock_guard<std::recursive_mutex> hold(d.m_mutex);
+    std::lock_guard<DiskTable::Mutex> hold(d.m_mutex);
     auto t = Table::instance("Trace", 0);
     const auto counter = static_cast<size_t>(t->column_index("Counter", DataType::Int64));
     std::vector<std::pair<std::shared_ptr<DiskTable_Column>, size_t>> taken;
@@ -918,7 +966,7 @@ TEST(DiskTableReadWindow, RunsReadBesideWritersAreNeverHalfWritten)
     d->construct_addTable(t);
     d->saveInfo();
     auto writeRow = [&](int64_t r, int32_t g) {
-        std::lock_guard<std::recursive_mutex> hold(d->m_mutex);
+        std::lock_guard<DiskTable::Mutex> hold(d->m_mutex);
         d->putInt32(r, cg, g);
         d->putInt64(r, cr, r * 1000 + g);
         d->putDouble(r, cd, g + 0.5 * static_cast<double>(r));
