@@ -173,13 +173,21 @@ void addNoteOnce(const struct stat& st, const std::string& note)
 
 // ---- whose file -------------------------------------------------------------------------------
 
+// The system's entry of the user uid, its strings kept in scratch; null for a user it does not list.
+const struct passwd* passwdOf(uid_t uid, struct passwd& entry, std::vector<char>& scratch)
+{
+    struct passwd* found = nullptr;
+    scratch.resize(16384);
+    return ::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) == 0 ? found : nullptr;
+}
+
 // Whether the groups of the user uid hold gid, as the system's user and group lists say.
 bool inGroupOf(uid_t uid, gid_t gid)
 {
     struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> scratch(16384);
-    if (::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || !found)
+    std::vector<char> scratch;
+    const struct passwd* found = passwdOf(uid, entry, scratch);
+    if (!found)
         return false;
     if (found->pw_gid == gid)
         return true;
@@ -197,10 +205,10 @@ bool inGroupOf(uid_t uid, gid_t gid)
 std::string userOf(uid_t uid)
 {
     struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> scratch(16384);
+    std::vector<char> scratch;
+    const struct passwd* found = passwdOf(uid, entry, scratch);
     const std::string number = std::to_string(uid);
-    if (::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || !found || !found->pw_name)
+    if (!found || !found->pw_name)
         return number;
     return std::string(found->pw_name) + " (" + number + ")";
 }
