@@ -131,6 +131,19 @@ void sayWaiting(const std::string& folder, bool exclusive)
         sink(text);
 }
 
+// A lock request of the given type over the whole file, as an open-file-description lock asks
+// (l_pid 0).
+struct flock wholeFile(short type)
+{
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0; // the whole file
+    request.l_pid = 0;
+    return request;
+}
+
 // The lock of fd's description, through the test seam when it is set: at once when it is free;
 // else (wait) the wait goes on in a thread of its own, while this one says after a second what
 // it waits for. 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
@@ -144,12 +157,7 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
         if (result >= -1)
             return result;
     }
-    struct flock request {};
-    request.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0; // the whole file
-    request.l_pid = 0; // as an open-file-description lock asks
+    const struct flock request = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
     do {
         result = ::fcntl(fd, F_OFD_SETLK, &request);
     } while (result != 0 && errno == EINTR);
@@ -206,20 +214,13 @@ thread_local FolderLock::NoWait* t_noWait = nullptr;
 // than a writer; false too where the holder has let go meanwhile.
 bool heldForReading(int fd)
 {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 0;
-    probe.l_pid = 0;
+    struct flock probe = wholeFile(F_WRLCK);
     return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
 }
 
 void unlockDescription(int fd)
 {
-    struct flock release {};
-    release.l_type = F_UNLCK;
-    release.l_whence = SEEK_SET;
+    struct flock release = wholeFile(F_UNLCK);
     ::fcntl(fd, F_OFD_SETLK, &release);
 }
 
