@@ -369,17 +369,24 @@ bool DiskTable::settleJournal()
             m_refusal.clear();
         return m_valid;
     }
-    Lock lock(m_mutex);
-    if (!m_valid)
-        return false;
-    // The column left out at the opening stays out while its journal stays (the table could not
-    // be written): the rest reads as it did.
-    if (!m_leftOut.empty())
-        return true;
-    // This table's own unsaved cells reach the file before the journal's cells are put back.
-    if (m_bufferDirty)
-        saveCurrentBuffer();
+    {
+        Lock lock(m_mutex);
+        if (!m_valid)
+            return false;
+        // The column left out at the opening stays out while its journal stays (the table could
+        // not be written): the rest reads as it did.
+        if (!m_leftOut.empty())
+            return true;
+        // This table's own unsaved cells reach the file before the journal's cells are put back,
+        // and no cell is read from the window meanwhile: it is read again, under a hold.
+        if (m_bufferDirty)
+            saveCurrentBuffer();
+        m_reloadBuffer = true;
+    }
+    // The settling waits for the write's own locks without the mutex: a reading of another thread
+    // may hold the process's shared lock of the folder and want the mutex before it lets go.
     const PickJournal::Settled settled = PickJournal::settle(m_folder);
+    Lock lock(m_mutex);
     // An open table's callers hold its column numbers: a column in doubt now refuses its rows.
     m_refusal = settled.refusal.empty() ? settled.doubt : settled.refusal;
     m_reloadBuffer = true;

@@ -8,6 +8,7 @@
 // known to be back on the disk. The picks are read byte for byte from the data files.
 
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RecordStream.h"
 #include "Shared/Disk/DiskTable.h"
@@ -18,18 +19,22 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "ForeignRecord.h"
+#include "LockWaiters.h"
 #include "SmallDisk.h"
 #include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -706,6 +711,49 @@ TEST(PickJournal, ATableKeptOpenReadsThePutBackPicks)
         EXPECT_EQ(open->getFloat(r, pick), oldPick(r)) << r;
         EXPECT_EQ(w.getFloat(r, pick), oldPick(r)) << r;
     }
+}
+
+// A table kept open meets a stopped write's journal while another process holds the folder: the
+// settling waits for that lock without the table's mutex, so the table's other users get on
+// meanwhile (a reading of this process that holds the folder's shared lock needs the mutex to
+// let it go, and the settling would wait for it for ever).
+TEST(PickJournal, ASettlingThatWaitsForTheFolderLeavesTheTableToItsOtherUsers)
+{
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 20000);
+    std::shared_ptr<DiskTable> open;
+    capture([&] { open = DiskTable::instance(folder, false); });
+    stopAfterFirstRun(folder, 20000);
+    SteppedChild holder([&](const SteppedChild::Side& side) {
+        FolderLock lock(folder);
+        side.say(lock.locked() ? 'L' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(holder.next(), 'L');
+    bool settled = false;
+    std::thread settling([&] { capture([&] { settled = open->settleJournal(); }); });
+    ASSERT_TRUE(waitForLockWaiter(folder + "/" + FolderLock::FileName, std::chrono::seconds(60)));
+    std::atomic<bool> answered{false};
+    std::thread other([&] {
+        (void)open->column_index("Pick_User");
+        answered = true;
+    });
+    for (int i = 0; i < 10000 && !answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool answeredWhileWaiting = answered;
+    holder.tell();
+    EXPECT_EQ(holder.wait(), 0);
+    settling.join();
+    other.join();
+    EXPECT_TRUE(answeredWhileWaiting) << "the settling held the table's mutex while it waited";
+    EXPECT_TRUE(settled);
+    EXPECT_FALSE(fs::exists(journalOf(folder)));
+    EXPECT_TRUE(stored(folder) == picks(20000, oldPick));
+    const int32_t pick = open->column_index("Pick_User");
+    for (int64_t r : {int64_t(3), int64_t(19999)})
+        EXPECT_EQ(open->getFloat(r, pick), oldPick(r)) << r;
 }
 
 // A write whose cells the disk refuses part way (a file size limit at a row of the second table):
