@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Velmora {
 
 namespace {
@@ -265,6 +267,22 @@ void TraceTableModJob::run_merge()
             continue;
         turnOf[static_cast<size_t>(i)] = static_cast<int32_t>(folders.size());
         folders.push_back(table->m_folder);
+    }
+    // One folder reached through two datasets (the same path twice, or a link) would have two
+    // workers each wait for the other's lock, and write one file through two windows.
+    for (size_t a = 0; a < folders.size(); ++a) {
+        struct stat first {};
+        if (::stat(folders[a].c_str(), &first) != 0)
+            continue;
+        for (size_t b = a + 1; b < folders.size(); ++b) {
+            struct stat second {};
+            if (::stat(folders[b].c_str(), &second) == 0 && second.st_dev == first.st_dev
+                && second.st_ino == first.st_ino) {
+                status_Fail("The trace table " + folders[b] + " is the table of two datasets of the merge (also "
+                            + folders[a] + "); nothing was changed");
+                return;
+            }
+        }
     }
     Turns turns(folders);
     for (int i = 0; i < count; ++i) {

@@ -837,6 +837,46 @@ TEST(TraceTableModHold, TheJobHoldsEveryTableItChangesUntilItEnds)
     expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return true; }, "after the job");
 }
 
+// A merge whose two datasets are one folder (here through two links to it): two workers would each
+// wait for the other's lock of the one table. The job refuses with the reason and changes nothing.
+// Run in a child, so that a job that waits for ever ends with it.
+TEST(TraceTableModHold, AMergeReachingOneTableThroughTwoDatasetsIsRefusedAndLeftAsItWas)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 1, true);
+    TempDir other;
+    std::filesystem::create_directories(other.str() + "/Datasets");
+    MergeBuilder_SeismicDataset builder;
+    for (const char* name : {"A", "B"}) {
+        std::filesystem::create_directory_symlink(f.root + "/Datasets/A", other.str() + "/Datasets/" + name);
+        builder.datasets.push_back(other.str() + "/Datasets/" + name);
+    }
+    bool built = false;
+    capture([&] { built = builder.build("M", other.str()); });
+    ASSERT_TRUE(built);
+    const std::string data = tableFolder(f.root) + "/data";
+    const std::string before = readFile(data);
+    SteppedChild job([&](const SteppedChild::Side& side) {
+        auto o = modOptions(other.str());
+        addKill(o, "Pick_User");
+        const JobRun run = runHere<TraceTableModJob>(o);
+        const auto refusal = std::find_if(run.comments.begin(), run.comments.end(), [](const std::string& c) {
+            return c.find("is the table of two datasets of the merge") != std::string::npos;
+        });
+        side.sayLine(run.result + "|" + (refusal == run.comments.end() ? std::string() : *refusal));
+        return 0;
+    });
+    const std::string said = job.nextLine();
+    if (said.empty()) {
+        job.kill();
+        FAIL() << "the job never ended";
+    }
+    EXPECT_EQ(job.wait(), 0);
+    EXPECT_NE(said.substr(0, said.find('|')), "Success") << said;
+    EXPECT_NE(said.find("/TraceTable is the table of two datasets of the merge (also "), std::string::npos) << said;
+    EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+    EXPECT_TRUE(readFile(data) == before) << "the table changed";
+}
+
 // A reader of a table the job changes, in another process, waits in the kernel while the job
 // holds the table and then reads it whole: the killed picks, not the rows it kept from its read
 // before the job.
