@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1548,9 +1549,21 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     }
     std::vector<std::shared_ptr<Gather>> parts(requested.size());
     const auto requestCount = static_cast<int32_t>(requested.size());
+    // A caller that may not wait for a table (the interface thread) has its readers not wait
+    // either, and learns which table they met being written.
+    FolderLock::NoWait* const caller = FolderLock::NoWait::ofThisThread();
+    std::vector<std::pair<std::string, bool>> met(requested.size());
     BoundedRunner::run(requestCount, requestCount, [&](int32_t k) {
+        std::optional<FolderLock::NoWait> scope;
+        if (caller)
+            scope.emplace(caller->writes());
         parts[static_cast<size_t>(k)] = requested[static_cast<size_t>(k)]->part_gather(id, order);
+        if (scope)
+            met[static_cast<size_t>(k)] = {scope->folder(), scope->metReader()};
     });
+    if (caller)
+        for (const auto& [folder, reader] : met)
+            caller->take(folder, reader);
     m_timeLoad = step.time_milli(true);
 
     // The parts are dropped after: the first may hand its traces over rather than be copied.

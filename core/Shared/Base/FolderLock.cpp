@@ -406,10 +406,21 @@ FolderLock::NoWait::NoWait(Writes writes) : m_outer(t_noWait), m_writes(writes =
 FolderLock::NoWait::~NoWait()
 {
     t_noWait = m_outer;
-    if (m_outer && m_outer->m_folder.empty()) {
-        m_outer->m_folder = m_folder;
-        m_outer->m_metReader = m_metReader;
-    }
+    if (m_outer)
+        m_outer->take(m_folder, m_metReader);
+}
+
+FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
+{
+    return t_noWait;
+}
+
+void FolderLock::NoWait::take(const std::string& folder, bool metReader)
+{
+    if (!m_folder.empty() || folder.empty())
+        return;
+    m_folder = folder;
+    m_metReader = metReader;
 }
 
 FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling* settling)

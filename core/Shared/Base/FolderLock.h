@@ -156,6 +156,14 @@ public:
     // Whether the holder of folder() was a reading rather than a writer (a write that gave up).
     bool metReader() const { return m_metReader; }
 
+    // The calling thread's innermost scope, nullptr outside one. A scope holds for its own thread
+    // only: work that a scope's thread hands to threads of its own opens one like it in each
+    // (NoWait(scope->writes())) and gives what each met to take() once they have ended.
+    static NoWait* ofThisThread();
+    Writes writes() const { return m_writes ? WritesToo : ReadsOnly; }
+    // What a scope of another thread met (folder "" for nothing), kept as though met here.
+    void take(const std::string& folder, bool metReader);
+
 private:
     friend class FolderLock;
     friend class FolderLock::Shared;

@@ -10,7 +10,9 @@
 #include "Job/Gli3DExport_Job.h"
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
+#include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FolderLock.h"
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +191,62 @@ TEST(PickImportReadHold, AWholeMergeReadingKeepsAnImportOutOfEveryTableUntilItEn
     std::string after;
     capture([&] { after = gatherPicks(*merge); });
     EXPECT_NE(after, before);
+}
+
+// A gather of two datasets is read by a thread per dataset. On a thread that may not wait
+// (the interface thread) those readers may not either: while another process writes one table the
+// read gives up at once and names that table, and the writer never sees a reader wait (it ends
+// with 3 when one does).
+TEST(PickImportReadHold, AGatherOfTwoDatasetsOnAThreadThatMayNotWaitWaitsInNoneOfItsReaders)
+{
+    // Two datasets recording the same shot: its gather is read from both.
+    TempDir dir;
+    const std::string root = dir.str();
+    MergeBuilder_SeismicDataset builder;
+    for (const char* name : {"A", "B"}) {
+        const std::string dataset = root + "/Datasets/" + name;
+        std::filesystem::create_directories(dataset);
+        capture([&] {
+            SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
+            b.add_gather(jobShotGather(0, 10, 1, true));
+            b.finish();
+        });
+        builder.datasets.push_back(dataset);
+    }
+    bool built = false;
+    capture([&] { built = builder.build("M", root); });
+    ASSERT_TRUE(built);
+    const std::string tables[2] = {root + "/Datasets/A/TraceTable", root + "/Datasets/B/TraceTable"};
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge::instance("M", root); });
+    ASSERT_TRUE(merge);
+    long shot = -1;
+    int64_t traces = 0;
+    capture([&] {
+        auto shots = merge->geometry_Shot();
+        shot = long(shots->getInt64(0, size_t(shots->column_index("ShotID", DataType::Int64))));
+        auto g = Gather::instance();
+        merge->gather(g, shot, true, "Shot");
+        std::set<int64_t> connections;
+        for (int t = 0; t < g->traceCount(); ++t)
+            connections.insert(g->headerInt64(t, "Trace", "ConnectionID"));
+        traces = connections.size() == 2 ? g->traceCount() : 0;
+    });
+    ASSERT_EQ(traces, 20) << "the shot's gather is not read from both datasets";
+    SteppedChild writer(pickWriteHolding(tables[1]));
+    ASSERT_EQ(writer.next(), 'L');
+    std::string met;
+    capture([&] {
+        FolderLock::NoWait scope;
+        merge->gather(Gather::instance(), shot, true, "Shot");
+        met = scope.folder();
+    });
+    EXPECT_EQ(met, tables[1]) << "the read did not say which table was being written";
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "a reader of the gather waited for the writer";
+    auto g = Gather::instance();
+    capture([&] { merge->gather(g, shot, true, "Shot"); });
+    EXPECT_EQ(g->traceCount(), traces);
 }
 
 // The binary, GLI3D and SEG-Y exports read the whole merge as one: held up by a writer of the
