@@ -549,14 +549,22 @@ void Program_Merge::launch_pickKill(const std::shared_ptr<DataStore>&) {}
 // ---- trace kills ----------------------------------------------------------------------------------
 
 std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces,
-                                                                   bool killed)
+                                                                   bool killed, std::string* refusal)
 {
     std::vector<std::pair<int64_t, int64_t>> written;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        TraceWriteLocks held = traceTables_lockForWrite();
+        if (held.wouldWait)
+            return written;
         for (const auto& connection : m_connections) {
             if (!connection || !connection->m_loaded)
                 continue;
+            if (const auto table = connection->trace_table(); held.refuses(table)) {
+                if (refusal && refusal->empty())
+                    *refusal = held.refused[table->m_folder];
+                continue;
+            }
             const auto columns = connection->trace_columns();
             if (std::find(columns.begin(), columns.end(), WG::Killed) == columns.end())
                 continue;
@@ -572,8 +580,10 @@ std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<s
                 rows->Map[row] = killed ? 1.0f : 0.0f;
                 written.emplace_back(id, row);
             }
-            if (!rows->Map.empty())
+            if (!rows->Map.empty()) {
                 connection->update_trace_column(rows);
+                held.wrote(connection->trace_table());
+            }
         }
     }
     if (!written.empty())
@@ -1621,6 +1631,55 @@ void Program_Merge::gather_update_headers(const std::shared_ptr<Gather>& gather)
     Tools_Gather::set_polygon_flags(gather, polygon_temp_get());
 }
 
+Program_Merge::TraceWriteLocks::TraceWriteLocks() = default;
+Program_Merge::TraceWriteLocks::~TraceWriteLocks() = default;
+Program_Merge::TraceWriteLocks::TraceWriteLocks(TraceWriteLocks&&) noexcept = default;
+
+bool Program_Merge::TraceWriteLocks::refuses(const std::shared_ptr<DiskTable>& table) const
+{
+    return table && refused.count(table->m_folder) != 0;
+}
+
+void Program_Merge::TraceWriteLocks::wrote(const std::shared_ptr<DiskTable>& table)
+{
+    if (!table)
+        return;
+    if (const auto held = locks.find(table->m_folder); held != locks.end())
+        held->second->wrote();
+}
+
+Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    TraceWriteLocks held;
+    std::vector<std::shared_ptr<DiskTable>> tables;
+    for (const auto& connection : m_connections)
+        if (auto table = connection ? connection->trace_table() : nullptr)
+            if (!table->m_temporary && !table->m_folder.empty())
+                tables.push_back(table);
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+    for (const auto& table : tables) {
+        if (held.locks.count(table->m_folder) || held.refused.count(table->m_folder))
+            continue;
+        // What a stopped import left is settled first, under its own locks, not under these.
+        table->settleJournal();
+        auto folderLock = std::make_unique<FolderLock>(table->m_folder);
+        if (folderLock->wouldWait()) {
+            held.locks.clear();
+            held.wouldWait = true;
+            return held;
+        }
+        if (folderLock->locked())
+            held.locks[table->m_folder] = std::move(folderLock);
+        else if (folderLock->noLocks())
+            // Its readers could meet the write half done: it is refused, as an import is there.
+            held.refused.emplace(table->m_folder, folderLock->failure());
+        // A lock that fails otherwise (a reading of this thread) leaves the write as it went
+        // without one.
+    }
+    return held;
+}
+
 bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -1629,33 +1688,11 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
         return true;
     m_pickTimer.time_micro(true);
 
-    // The picks go in under each trace table's exclusive lock, taken in the order of their
-    // folders as a pick import takes them: no reading of another run meets them half written,
-    // and none of them lands in the middle of an import's write. A lock that would wait on a
-    // thread that may not (FolderLock::NoWait for writes) writes nothing now: the flags stay for
-    // a later save. A lock that fails otherwise (a disk without locks, a reading of this thread)
-    // leaves the write as it went without one.
-    std::vector<std::shared_ptr<DiskTable>> tables;
-    for (const auto& connection : m_connections)
-        if (auto table = connection ? connection->trace_table() : nullptr)
-            if (!table->m_temporary && !table->m_folder.empty())
-                tables.push_back(table);
-    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
-    std::map<std::string, std::unique_ptr<FolderLock>> locks;
-    std::map<std::string, std::string> refused;
-    for (const auto& table : tables) {
-        // What a stopped import left is settled first, under its own locks, not under these.
-        table->settleJournal();
-        auto folderLock = std::make_unique<FolderLock>(table->m_folder);
-        if (folderLock->wouldWait())
-            return false;
-        if (folderLock->locked())
-            locks[table->m_folder] = std::move(folderLock);
-        else if (folderLock->noLocks())
-            // Its readers could meet the save half written: the picks stay unsaved, as an import
-            // is refused there.
-            refused.emplace(table->m_folder, folderLock->failure());
-    }
+    // Under every trace table's lock (traceTables_lockForWrite); where a lock would wait on a
+    // thread that may not, nothing is written now: the flags stay for a later save.
+    TraceWriteLocks held = traceTables_lockForWrite();
+    if (held.wouldWait)
+        return false;
 
     const int count = gather->traceCount();
     std::vector<int> flagged;
@@ -1671,19 +1708,18 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
-        if (const auto table = connection->trace_table(); table && refused.count(table->m_folder))
+        const auto table = connection->trace_table();
+        if (held.refuses(table))
             continue;
         const std::vector<int> rows = connection->update_trace_column(gather, column);
         for (const int i : rows)
             if (i >= 0 && i < count)
                 written[static_cast<size_t>(i)] = 1;
-        const auto table = connection->trace_table();
-        const auto held = table ? locks.find(table->m_folder) : locks.end();
-        if (!rows.empty() && held != locks.end())
-            held->second->wrote();
+        if (!rows.empty())
+            held.wrote(table);
     }
     // Let go before the signal: its receivers read the picks again.
-    locks.clear();
+    held.locks.clear();
     m_timePickWrite = m_pickTimer.time_micro();
 
     // Only what reached a dataset loses its flag, so that nothing unwritten looks saved.
@@ -1696,7 +1732,7 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     }
     if (unwritten > 0)
         Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")" +
-                           (refused.empty() ? std::string() : ": " + refused.begin()->second),
+                           (held.refused.empty() ? std::string() : ": " + held.refused.begin()->second),
                        __LINE__, kSource);
 
     if (!notify)
@@ -1746,12 +1782,23 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!batch)
         return;
+    // Under every trace table's lock, as a pick save: a reading of another run meets the batch
+    // whole or not at all.
+    TraceWriteLocks held = traceTables_lockForWrite();
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
         const auto it = batch->Files.find(connection->m_connection_id);
-        if (it != batch->Files.end() && it->second)
-            connection->update_trace_column(it->second);
+        if (it == batch->Files.end() || !it->second)
+            continue;
+        const auto table = connection->trace_table();
+        if (held.refuses(table)) {
+            Errors::handle("batch picks not written (" + it->second->PickName + "): " + held.refused[table->m_folder],
+                           __LINE__, kSource);
+            continue;
+        }
+        connection->update_trace_column(it->second);
+        held.wrote(table);
     }
     // Handed over once: the same picks are never written twice.
     batch->Files.clear();

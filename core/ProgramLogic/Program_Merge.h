@@ -24,6 +24,7 @@ class CrudeRayCoverage;
 class DataStore;
 class DeltaX_DeltaY_Sort_Map;
 class DiskTable;
+class FolderLock;
 class Gather;
 class GridExtents;
 class Line;
@@ -174,7 +175,11 @@ public:
     // trace table, as the trace-table job's unkill writes it; signal_traces_killed follows with
     // the pairs written, which are returned. A dataset whose trace table has no "Killed" column
     // writes none of its traces: a column cannot be added to a table other processes read.
-    std::vector<std::pair<int64_t, int64_t>> trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
+    // The write holds every trace table's lock as a pick save does: on a thread that may not wait
+    // (FolderLock::NoWait for writes) a table held by another run kills nothing and the scope
+    // names it; a table whose disk offers no locks is not written, its reason in *refusal.
+    std::vector<std::pair<int64_t, int64_t>> trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed,
+                                                        std::string* refusal = nullptr);
     // Whether the trace table of the dataset with that connection ID has the column.
     bool trace_columnExists(int64_t connectionID, const std::string& column);
     // The names that the trace table of at least one dataset lacks (all of them with no dataset).
@@ -430,6 +435,23 @@ signals:
     void signal_traces_reloaded();
 
 private:
+    // Every dataset's trace table locked for a write of this process, in the order of their
+    // folders as a pick import takes them, each settled first: no reading of another run meets
+    // the write half done, and the write lands in no import's. A lock that would wait on a thread
+    // that may not (FolderLock::NoWait for writes) sets wouldWait, the tables left as they are; a
+    // table whose disk offers no locks is refused, its reason kept, and is not to be written.
+    struct TraceWriteLocks {
+        TraceWriteLocks();
+        ~TraceWriteLocks();
+        TraceWriteLocks(TraceWriteLocks&&) noexcept;
+        std::map<std::string, std::unique_ptr<FolderLock>> locks;
+        std::map<std::string, std::string> refused;
+        bool wouldWait = false;
+        bool refuses(const std::shared_ptr<DiskTable>& table) const;
+        // A table written under its lock: its readers read it afresh.
+        void wrote(const std::shared_ptr<DiskTable>& table);
+    };
+    TraceWriteLocks traceTables_lockForWrite();
     // Both constructors: members as an empty merge has them.
     void init_members(const std::string& name, const std::string& projectPath);
     // Both constructors: the merge's folder and its two table folders; false (not valid) when

@@ -189,9 +189,19 @@ void RefractionSeismicWidget::killTraceAtCursor(bool nearest)
         return;
     }
     std::vector<std::pair<int64_t, int64_t>> one{{connection, row}};
-    // The windows of this process, this one too, hear the kill and grey the trace.
-    if (m_merge->trace_kill(one, true).empty()) {
-        m_keyNoticeLabel->setTextRed("Kill trace: the trace is not in its dataset's trace table; nothing was killed");
+    // The windows of this process, this one too, hear the kill and grey the trace. The kill is
+    // written as picks are, under the trace tables' locks, and waits for no other run's hold.
+    FolderLock::NoWait scope(FolderLock::NoWait::WritesToo);
+    std::string refusal;
+    if (m_merge->trace_kill(one, true, &refusal).empty()) {
+        if (scope.metWriter())
+            m_keyNoticeLabel->setTextRed("Kill trace: the trace table " + Utf8::toQt(scope.folder()) + " is "
+                                         + WaitingPicks::heldBy(scope.folder(), scope.metReader())
+                                         + "; nothing was killed: kill the trace again once it has ended");
+        else if (!refusal.empty())
+            m_keyNoticeLabel->setTextRed("Kill trace: nothing was killed: " + Utf8::toQt(refusal));
+        else
+            m_keyNoticeLabel->setTextRed("Kill trace: the trace is not in its dataset's trace table; nothing was killed");
         return;
     }
     const QString what = QString("Trace killed: shot %1, station %2").arg(shot).arg(station);

@@ -27,22 +27,20 @@ namespace {
 // Stored picks are single precision: a difference below this is the same pick.
 constexpr double kSamePick = 1e-3;
 
-// Who holds the table, in the words of the line: a reading (an analysis, an export), or a
-// writer named by the words it left beside the table ("another run" where it left none).
-QString heldBy(const std::string& folder, bool reading)
-{
-    if (reading)
-        return "being read by another run";
-    const std::string writer = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-    return "being written by " + Utf8::toQt(writer.empty() ? std::string("another run") : writer);
-}
-
 QString counted(size_t n, const char* one, const char* many)
 {
     return QString::number(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace
+
+QString WaitingPicks::heldBy(const std::string& folder, bool reading)
+{
+    if (reading)
+        return "being read by another run";
+    const std::string writer = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
+    return "being written by " + Utf8::toQt(writer.empty() ? std::string("another run") : writer);
+}
 
 WaitingPicks::WaitingPicks(std::shared_ptr<Program_Merge> merge, std::string column, QWidget* window, Ask ask)
     : QObject(window)

@@ -12,6 +12,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
@@ -497,8 +498,13 @@ TEST(ZvkMpi, TwoRanksRunThePickingWindowsFlowAsTheRunner)
 
     const auto byRanks = folderFiles(datasets);
     ASSERT_EQ(byRanks.size(), byRunner.size());
-    for (const auto& [name, bytes] : byRunner)
+    // A table's lock file counts the writes made under it, for its readers: the ranks append
+    // their picks in other batches than the runner, so only the data stands byte for byte.
+    for (const auto& [name, bytes] : byRunner) {
+        if (std::filesystem::path(name).filename() == FolderLock::FileName)
+            continue;
         EXPECT_TRUE(byRanks.at(name) == bytes) << name;
+    }
     EXPECT_EQ(f.picks(), picksByRunner);
 
     // Rank 0 alone: one flow in the history, one more flow record, one more pick history row.

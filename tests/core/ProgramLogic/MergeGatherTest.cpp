@@ -35,6 +35,7 @@
 #include "FailingLockCall.h"
 #include "FileContents.h"
 #include "MergeTables.h"
+#include "PickWriteHolder.h"
 #include "RefractorBranch.h"
 #include "ShotLineGather.h"
 #include "TestSupport.h"
@@ -43,6 +44,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -742,6 +744,32 @@ TEST(Program_Merge_Picks, BatchPicksAreHandedOverOnce)
     merge->gather_merge_picks(g, "Pick_User", false);
     merge->appendBatchPicks(batch);
     EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 1), 12.5);
+}
+
+// A batch run's picks go in as a pick save's do, under every trace table's exclusive lock: while
+// another run reads a table (a child holds it shared, as an analysis's extraction does) the
+// append waits for it (the child sees a waiter, and ends with 3), then writes the picks.
+TEST(Program_Merge_Picks, ABatchAppendWaitsForAnotherRunsReadingOfATable)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto picks = std::make_shared<StreamBatchPickData_File>();
+    picks->PickName = "Pick_User";
+    picks->Map = {{1, 99}, {3, 98}};
+    picks->MinCounter = 1;
+    picks->MaxCounter = 3;
+    auto batch = std::make_shared<StreamBatchPickData>();
+    batch->PickName = "Pick_User";
+    batch->Files[1001] = picks;
+    SteppedChild reader(pickReadHolding(f.datasets[1] + "/TraceTable"));
+    ASSERT_EQ(reader.next(), 'L');
+    capture([&] { merge->appendBatchPicks(batch); });
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    reader.tell();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(reader.wait(), 3) << "the batch was written while another run read the table";
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 1), 99);
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 3), 98);
 }
 
 // ---- dx/dy sorts ---------------------------------------------------------------------------------

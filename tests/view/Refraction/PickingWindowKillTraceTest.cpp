@@ -3,6 +3,7 @@
 // project window's "Unkill traces" brings it back and says how many it unkilled. On a trace table
 // without a "Killed" column (every merge the SEG-Y import makes) the key says why it did nothing.
 
+#include "PickWriteHolder.h"
 #include "ProjectWindowFixture.h"
 #include "TraceTableRewrite.h"
 
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -198,4 +201,60 @@ TEST(PickingWindowKillTrace, WithoutAKilledColumnTheKeySaysWhyAndChangesNothing)
     EXPECT_EQ(drawnOrder(picker->m_gather).size(), order.size());
     const QImage image = showAndGrab(&w, "KillTraceRefused");
     EXPECT_EQ(greyPixels(image, picker->m_wiggles->m_colorKilled).count, 0);
+}
+
+// The key pressed while another run writes the trace table (a child holds its lock as an import's
+// write does): the press returns at once, nothing is killed, and the line says which table is
+// held and to kill the trace again once that has ended; the child never sees the window wait. Once
+// it has let go the key kills the trace.
+TEST(PickingWindowKillTrace, AKillDuringAnotherRunsWriteWaitsOnNoThreadKillsNothingAndSaysWhy)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    capture([&] {
+        rewriteTraceTable(traceTableFolder(p.f), {{"Killed", DataType::Int32}}, [](Table& t) {
+            t.setColumn_Int32("Killed", 0);
+        });
+        Program_Merge_Collection::singleton().remove_unused();
+    });
+    TabbedWindow w(p.f.options(), false);
+    w.resize(1300, 900);
+    w.show();
+    RefractionSeismicWidget* picker = openPicker(w);
+    ASSERT_NE(picker, nullptr);
+    capture([&] { loadID(*picker, "1001"); });
+    bindKillTrace(*picker);
+    showAndGrab(picker->m_gatherPlot, "KillTraceDuringAWriteBefore");
+    const std::vector<int> order = drawnOrder(picker->m_gather);
+    ASSERT_EQ(order.size(), size_t(RefractionFixture::StationCount));
+    const int k = 9;
+    const int64_t row = headerOf(picker->m_gather, order[k], "Trace", "Counter");
+    const int64_t station = headerOf(picker->m_gather, order[k], "Station", "StationID");
+    const double arrival = RefractionFixture::arrival(static_cast<int>(station - 1000));
+
+    const std::string table = traceTableFolder(p.f);
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    const auto start = std::chrono::steady_clock::now();
+    capture([&] { pressOver(*picker, Qt::Key_B, order[k], arrival); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+    const std::string line = picker->m_keyNoticeLabel->text().toStdString();
+    EXPECT_NE(line.find("Kill trace: the trace table "), std::string::npos) << line;
+    EXPECT_NE(line.find("LineA/TraceTable is being "), std::string::npos) << line;
+    EXPECT_NE(line.find("; nothing was killed: kill the trace again once it has ended"), std::string::npos) << line;
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    writer.tell();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(writer.wait(), 0) << "the window waited for the writer's lock";
+    for (const int v : killedColumn(p.f))
+        EXPECT_EQ(v, 0);
+
+    capture([&] { pressOver(*picker, Qt::Key_B, order[k], arrival); });
+    const std::vector<int> killed = killedColumn(p.f);
+    ASSERT_EQ(killed.size(), size_t(RefractionFixture::ShotCount * RefractionFixture::StationCount));
+    for (size_t r = 0; r < killed.size(); ++r)
+        EXPECT_EQ(killed[r], int64_t(r) == row ? 1 : 0) << "row " << r;
+    EXPECT_TRUE(picker->m_keyNoticeLabel->text().contains(QString("Trace killed: shot 1001, station %1").arg(station)))
+        << picker->m_keyNoticeLabel->text().toStdString();
 }
