@@ -240,6 +240,7 @@ TEST(PickingWindowKillTrace, AKillDuringAnotherRunsWriteWaitsOnNoThreadKillsNoth
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(200));
     const std::string line = picker->m_keyNoticeLabel->text().toStdString();
+    showAndGrab(picker, "KillTraceDuringAWrite");
     EXPECT_NE(line.find("Kill trace: the trace table "), std::string::npos) << line;
     EXPECT_NE(line.find("LineA/TraceTable is being "), std::string::npos) << line;
     EXPECT_NE(line.find("; nothing was killed: kill the trace again once it has ended"), std::string::npos) << line;
