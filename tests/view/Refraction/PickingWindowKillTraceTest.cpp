@@ -24,6 +24,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -54,6 +55,25 @@ void bindKillTrace(RefractionSeismicWidget& p)
     ASSERT_EQ(b->currentText(), "Kill trace");
 }
 
+// The trace table given a "Killed" column, every trace alive, and the merge opened afresh on it;
+// the project window (kept in w) and its picking window on shot 1001; null without one.
+RefractionSeismicWidget* openForKilling(ProjectWindowFixture& p, std::unique_ptr<TabbedWindow>& w)
+{
+    capture([&] {
+        rewriteTraceTable(traceTableFolder(p.f), {{"Killed", DataType::Int32}}, [](Table& t) {
+            t.setColumn_Int32("Killed", 0);
+        });
+        Program_Merge_Collection::singleton().remove_unused();
+    });
+    w = std::make_unique<TabbedWindow>(p.f.options(), false);
+    w->resize(1300, 900);
+    w->show();
+    RefractionSeismicWidget* picker = openPicker(*w);
+    if (picker)
+        capture([&] { loadID(*picker, "1001"); });
+    return picker;
+}
+
 // The pixels of the gather plot's picture in the killed colour, and the leftmost and rightmost
 // column that holds one.
 struct Grey {
@@ -79,19 +99,9 @@ TEST(PickingWindowKillTrace, TheKeyKillsTheTraceUnderTheCursorAndUnkillBringsItB
 {
     ProjectWindowFixture p;
     ASSERT_TRUE(p.ok()) << p.f.built.out;
-    // The trace table with a "Killed" column, every trace alive; the merge opened afresh on it.
-    capture([&] {
-        rewriteTraceTable(traceTableFolder(p.f), {{"Killed", DataType::Int32}}, [](Table& t) {
-            t.setColumn_Int32("Killed", 0);
-        });
-        Program_Merge_Collection::singleton().remove_unused();
-    });
-    TabbedWindow w(p.f.options(), false);
-    w.resize(1300, 900);
-    w.show();
-    RefractionSeismicWidget* picker = openPicker(w);
+    std::unique_ptr<TabbedWindow> w;
+    RefractionSeismicWidget* picker = openForKilling(p, w);
     ASSERT_NE(picker, nullptr);
-    capture([&] { loadID(*picker, "1001"); });
     bindKillTrace(*picker);
     const QImage before = showAndGrab(picker->m_gatherPlot, "KillTraceBefore");
     const QColor grey = picker->m_wiggles->m_colorKilled;
@@ -137,7 +147,7 @@ TEST(PickingWindowKillTrace, TheKeyKillsTheTraceUnderTheCursorAndUnkillBringsItB
     {
         ModalDriver driver;
         driver.press("Unkill traces", "OK");
-        capture([&] { menuEntry(w.m_menuDatabase, "Unkill traces")->trigger(); });
+        capture([&] { menuEntry(w->m_menuDatabase, "Unkill traces")->trigger(); });
         driver.finish();
     }
     ASSERT_EQ(starter.starts().size(), 1u);
@@ -211,18 +221,9 @@ TEST(PickingWindowKillTrace, AKillDuringAnotherRunsWriteWaitsOnNoThreadKillsNoth
 {
     ProjectWindowFixture p;
     ASSERT_TRUE(p.ok()) << p.f.built.out;
-    capture([&] {
-        rewriteTraceTable(traceTableFolder(p.f), {{"Killed", DataType::Int32}}, [](Table& t) {
-            t.setColumn_Int32("Killed", 0);
-        });
-        Program_Merge_Collection::singleton().remove_unused();
-    });
-    TabbedWindow w(p.f.options(), false);
-    w.resize(1300, 900);
-    w.show();
-    RefractionSeismicWidget* picker = openPicker(w);
+    std::unique_ptr<TabbedWindow> w;
+    RefractionSeismicWidget* picker = openForKilling(p, w);
     ASSERT_NE(picker, nullptr);
-    capture([&] { loadID(*picker, "1001"); });
     bindKillTrace(*picker);
     showAndGrab(picker->m_gatherPlot, "KillTraceDuringAWriteBefore");
     const std::vector<int> order = drawnOrder(picker->m_gather);
