@@ -46,15 +46,22 @@ std::shared_ptr<Gather> PDS_Connection::part_gather(int64_t id, const std::strin
 
 std::shared_ptr<Gather> PDS_Connection::gather(int64_t row, bool convert, const std::string& order)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto result = Gather::instance();
     int64_t id = 0;
-    if (!gather_id(m_shot_table, m_station_table, row, order, id))
+    std::shared_ptr<DiskTable> traces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!gather_id(m_shot_table, m_station_table, row, order, id))
+            return result;
+        traces = m_trace_table;
+    }
+    // The rows are read without the connection's lock, as the seismic connection reads them: a
+    // writer of this process (a batch run's picks) takes that lock under the table's exclusive
+    // one, and a reading that waited for the table holding it would hold the writer up for ever.
+    // As there, a stopped pick import is settled before the rows are read.
+    if (!traces || !traces->settleJournal())
         return result;
-    // As the seismic connection: a stopped pick import is settled before the rows are read.
-    if (!m_trace_table->settleJournal())
-        return result;
-    auto rows = m_trace_table->table_int64(order + "ID", id, id, true, m_verbose);
+    auto rows = traces->table_int64(order + "ID", id, id, true, m_verbose);
     if (!rows || rows->row_count() == 0)
         return result;
     const size_t n = rows->row_count();

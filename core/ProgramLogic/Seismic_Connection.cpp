@@ -237,17 +237,25 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Seismic_Connection::dxdy_map(const std::
 
 std::shared_ptr<Gather> Seismic_Connection::dxdy_gather(double dx, double dy, const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!load_dxdy(name))
-        return Gather::instance();
-    auto& sort = *m_dxdy_sorts[name];
-    if (sort.m_binSize <= 0)
-        return Gather::instance();
-    auto g = sort.gather(nearestIndex(dx / sort.m_binSize), nearestIndex(dy / sort.m_binSize));
-    if (!g || g->traceCount() == 0)
-        return g ? g : Gather::instance();
+    std::shared_ptr<Gather> g;
+    std::shared_ptr<DiskTable> traces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!load_dxdy(name))
+            return Gather::instance();
+        auto& sort = *m_dxdy_sorts[name];
+        if (sort.m_binSize <= 0)
+            return Gather::instance();
+        g = sort.gather(nearestIndex(dx / sort.m_binSize), nearestIndex(dy / sort.m_binSize));
+        if (!g || g->traceCount() == 0)
+            return g ? g : Gather::instance();
+        traces = m_trace_table;
+    }
+    // The picks are laid without the connection's lock (see gather): a writer of this process
+    // takes it under the table's exclusive lock.
     stamp_and_convert(g, true);
-    m_trace_table->gather_add_picks(g);
+    if (traces)
+        traces->gather_add_picks(g);
     return g;
 }
 

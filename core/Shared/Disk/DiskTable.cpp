@@ -1257,6 +1257,7 @@ void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t
 
 std::shared_ptr<Table> DiskTable::table(const std::vector<int64_t>& rows, bool includeKilled)
 {
+    const ReadHold hold(*this); // before the mutex, as the transfer's own
     Lock lock(m_mutex);
     auto t = Table::instance(WG::Trace, 0);
     table(t, rows, {}, true, includeKilled);
@@ -1265,6 +1266,7 @@ std::shared_ptr<Table> DiskTable::table(const std::vector<int64_t>& rows, bool i
 
 void DiskTable::table_populate(const std::shared_ptr<Table>& t, bool includeKilled)
 {
+    const ReadHold hold(*this); // before the mutex, as the transfer's own
     Lock lock(m_mutex);
     if (!t) {
         Errors::handle("Null table", __LINE__, kSource);
@@ -1286,6 +1288,7 @@ void DiskTable::table_populate(const std::shared_ptr<Table>& t, bool includeKill
 void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startRow, int64_t count, int32_t decimation,
                                  const std::vector<std::string>& names, bool addCounter, bool includeKilled)
 {
+    const ReadHold hold(*this); // before the mutex, as the transfer's own
     Lock lock(m_mutex);
     std::vector<int64_t> rows;
     for (int64_t k = 0; k < count; ++k) {
