@@ -11,18 +11,24 @@
 #include "Seismic/DeltaX_DeltaY_Sort_Manager.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 #include "TwoShotDataset.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Velmora;
@@ -240,6 +246,58 @@ TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
     DiskTable t(path + "/TraceTable", false);
     EXPECT_EQ(t.getFloat(4, t.column_index("Pick_User")), 77.0f);
     EXPECT_EQ(t.getFloat(1, t.column_index("Pick_User")), 21.0f);
+}
+
+// A writer of this process holding the trace table's exclusive lock (a batch run's picks) writes
+// through the connection; a gather read that meets the lock waits for it without the connection's
+// lock, so the writer gets in. Run in a child, so that a deadlock ends with it.
+TEST(PDS_Connection, AGatherWaitingForAWriterOfThisProcessLetsItWriteThroughTheConnection)
+{
+    TempDir dir;
+    const std::string path = (dir / "pds").string();
+    writeTwoShotDataset(path, "Station", false, true, true);
+    auto store = DataStore::instance();
+    store->value_put("Path", path);
+    store->value_put("Order", "Station");
+    store->value_putInt32("ConnectionID", 9);
+    auto c = std::make_shared<PDS_Connection>(mergeShots(), Table::instance("Station"), store);
+    capture([&] { c->threaded_load(); });
+    ASSERT_TRUE(c->m_loaded);
+    const std::string table = path + "/TraceTable";
+    SteppedChild child([&](const SteppedChild::Side& side) {
+        auto g = c->gather(1, true, "Station");
+        const int32_t pick = g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE);
+        g->getTrace(1, false)->putHeader_Double(pick, 77);
+        g->getTrace(1, false)->m_flags["PickModified"] = true;
+        std::atomic<int> stage{0}; // 1: the writer holds the table, 2: a reading waits for it
+        std::thread writer([&] {
+            FolderLock lock(table);
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            side.say(c->update_trace_column(g, "Pick_User") == std::vector<int>{1} ? 'w' : 'x');
+        });
+        while (stage != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int64_t read = 0;
+        std::thread reader([&] { read = c->gather(1, true, "Station")->traceCount(); });
+        side.say(waitForLockWaiter(table + "/" + FolderLock::FileName, std::chrono::seconds(60)) ? 'q' : 'n');
+        stage = 2;
+        writer.join();
+        reader.join();
+        side.say(read == 2 ? 'r' : 'e');
+        return 0;
+    });
+    ASSERT_EQ(child.next(), 'q') << "the gather did not wait for the writer's lock";
+    const char written = child.next(10000);
+    if (written != 'w') {
+        child.kill();
+        FAIL() << "the writer never wrote: the waiting gather held the connection";
+    }
+    EXPECT_EQ(child.next(), 'r');
+    EXPECT_EQ(child.wait(), 0);
+    DiskTable t(path + "/TraceTable", false);
+    EXPECT_EQ(t.getFloat(4, t.column_index("Pick_User")), 77.0f);
 }
 
 TEST(Seismic_Connection, TomographyRowsKeepNearOffsetsAndDecimateFarOnes)
