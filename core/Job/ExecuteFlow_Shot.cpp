@@ -166,6 +166,12 @@ void ExecuteFlow_Shot::run()
         }
     }
     workers.clear();
+    // A batch whose picks a table refused (its disk offers no locks) is no success.
+    for (const auto& merge : merges)
+        if (const std::string why = merge->appendBatchPicks_refusal(); !why.empty()) {
+            status_Fail("The batch " + why);
+            break;
+        }
     std::cout << "ExecuteFlow_Shot::run() done " << std::endl;
     if (m_rankBarrier)
         m_rankBarrier();

@@ -1793,8 +1793,10 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
             continue;
         const auto table = connection->trace_table();
         if (held.refuses(table)) {
-            Errors::handle("batch picks not written (" + it->second->PickName + "): " + held.refused[table->m_folder],
-                           __LINE__, kSource);
+            const std::string why = "picks of " + it->second->PickName + " not written: " + held.refused[table->m_folder];
+            Errors::handle("batch " + why, __LINE__, kSource);
+            if (m_batchRefusal.empty())
+                m_batchRefusal = why;
             continue;
         }
         connection->update_trace_column(it->second);
@@ -1802,6 +1804,12 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
     }
     // Handed over once: the same picks are never written twice.
     batch->Files.clear();
+}
+
+std::string Program_Merge::appendBatchPicks_refusal()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_batchRefusal;
 }
 
 std::vector<std::string> Program_Merge::trace_pickVersions()

@@ -287,6 +287,9 @@ public:
     // writes, which then names the table): the caller saves the picks later.
     bool gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
     void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
+    // Why picks of a batch were not written (the first reason since the merge opened: a table on
+    // a disk that offers no locks), "" while every batch went in; the batch run fails with it.
+    std::string appendBatchPicks_refusal();
     std::vector<std::string> trace_pickVersions();
     // Every dataset's trace table read again, so that what other processes wrote (a batch run's
     // picks and pick columns) shows in this process; signal_traces_reloaded follows.
@@ -452,6 +455,7 @@ private:
         void wrote(const std::shared_ptr<DiskTable>& table);
     };
     TraceWriteLocks traceTables_lockForWrite();
+    std::string m_batchRefusal; // guarded by m_mutex
     // Both constructors: members as an empty merge has them.
     void init_members(const std::string& name, const std::string& projectPath);
     // Both constructors: the merge's folder and its two table folders; false (not valid) when

@@ -23,6 +23,7 @@
 
 #include "../Stream/StreamTestItems.h"
 #include "Capture.h"
+#include "FailingLockCall.h"
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobTestSupport.h"
@@ -414,6 +415,39 @@ TEST(ExecuteFlow_Shot, TheJobWritesPicksForEveryRowWithOneAndSevenThreads)
 
         EXPECT_EQ(tracesPicked(f, 10 + threads), 480);
     }
+}
+
+// On a disk that offers no locks the batch picks are not written, and the run fails with the
+// reason rather than end as a success; the trace table stays as it was.
+TEST(ExecuteFlow_Shot, ARunWhosePicksADiskWithoutLocksRefusesFailsWithTheReason)
+{
+    JobMerge f(120, 4, 10);
+    StreamItemSequence sequence;
+    auto set = DataStore::instance();
+    set->value_put("Pick_Name", "Pick_User");
+    set->value_putDouble("Value", 17);
+    sequence.add(std::make_shared<Stream_PickerSetValue>(std::make_shared<StreamSharedData>(), set));
+    auto stream = std::make_shared<Buffer>(uint64_t{1024});
+    sequence.serialize(stream);
+    stream->m_position = 0;
+    const std::string data = readFile(f.root + "/Datasets/A/TraceTable/data");
+    std::string result, failure;
+    {
+        const FailingLockCall failing(ENOLCK);
+        capture([&] {
+            ExecuteFlow_Shot job(true);
+            job.execute(flowOptions(f.root, 3, stream));
+            result = job.status_Get("Result");
+            for (const std::string& c : job.status_CommentsNoWait())
+                failure += c + "\n";
+        });
+    }
+    EXPECT_EQ(result, "Failed") << failure;
+    EXPECT_NE(failure.find("The batch picks of Pick_User not written: could not lock the folder "), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("its disk offers no locks"), std::string::npos) << failure;
+    EXPECT_EQ(readFile(f.root + "/Datasets/A/TraceTable/data"), data);
+    EXPECT_EQ(tracesPicked(f, 17), 0);
 }
 
 TEST(ExecuteFlow_Shot, RefusalsChangeNothing)

@@ -45,6 +45,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -744,6 +745,34 @@ TEST(Program_Merge_Picks, BatchPicksAreHandedOverOnce)
     merge->gather_merge_picks(g, "Pick_User", false);
     merge->appendBatchPicks(batch);
     EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 1), 12.5);
+}
+
+// On a disk that offers no locks a batch's picks are not written, as a pick save's: the data as it
+// was, one report, and the reason kept for the batch run to fail with.
+TEST(Program_Merge_Picks, OnADiskWithoutLocksABatchIsNotWrittenAndItsRunLearnsWhy)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto picks = std::make_shared<StreamBatchPickData_File>();
+    picks->PickName = "Pick_User";
+    picks->Map = {{1, 99}};
+    picks->MinCounter = picks->MaxCounter = 1;
+    auto batch = std::make_shared<StreamBatchPickData>();
+    batch->PickName = "Pick_User";
+    batch->Files[1001] = picks;
+    const std::string data = readFile(f.datasets[1] + "/TraceTable/data");
+    EXPECT_EQ(merge->appendBatchPicks_refusal(), "");
+    Captured cap;
+    {
+        const FailingLockCall failing(EOPNOTSUPP);
+        cap = capture([&] { merge->appendBatchPicks(batch); });
+    }
+    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), data);
+    const std::string why = merge->appendBatchPicks_refusal();
+    EXPECT_EQ(why.rfind("picks of Pick_User not written: could not lock the folder ", 0), 0u) << why;
+    EXPECT_NE(why.find("its disk offers no locks (" + std::string(std::strerror(EOPNOTSUPP)) + ")"), std::string::npos)
+        << why;
 }
 
 // A batch run's picks go in as a pick save's do, under every trace table's exclusive lock: while
