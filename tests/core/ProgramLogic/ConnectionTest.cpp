@@ -204,16 +204,27 @@ TEST(Seismic_Connection, PicksGoBackToThisConnectionsFlaggedTraces)
         EXPECT_EQ(t.getFloat(r, col), expected[size_t(r)]) << r;
 }
 
-TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
+namespace {
+
+// A header-only dataset of the two shots at path, in station order, and its connection (ID 9),
+// not loaded yet.
+std::shared_ptr<PDS_Connection> headerOnlyConnection(const std::string& path)
 {
-    TempDir dir;
-    const std::string path = (dir / "pds").string();
     writeTwoShotDataset(path, "Station", false, true, true);
     auto store = DataStore::instance();
     store->value_put("Path", path);
     store->value_put("Order", "Station");
     store->value_putInt32("ConnectionID", 9);
-    auto c = std::make_shared<PDS_Connection>(mergeShots(), Table::instance("Station"), store);
+    return std::make_shared<PDS_Connection>(mergeShots(), Table::instance("Station"), store);
+}
+
+} // namespace
+
+TEST(PDS_Connection, GathersComeFromTraceRowsAlone)
+{
+    TempDir dir;
+    const std::string path = (dir / "pds").string();
+    auto c = headerOnlyConnection(path);
     Captured cap = capture([&] { c->threaded_load(); });
     EXPECT_EQ(cap.reports, 0) << cap.out;
     EXPECT_TRUE(cap.printed("PDS_Connection::PDS_Connection  " + path + " m_line_shift_shot 0 m_line_shift_station 0"))
@@ -255,12 +266,7 @@ TEST(PDS_Connection, AGatherWaitingForAWriterOfThisProcessLetsItWriteThroughTheC
 {
     TempDir dir;
     const std::string path = (dir / "pds").string();
-    writeTwoShotDataset(path, "Station", false, true, true);
-    auto store = DataStore::instance();
-    store->value_put("Path", path);
-    store->value_put("Order", "Station");
-    store->value_putInt32("ConnectionID", 9);
-    auto c = std::make_shared<PDS_Connection>(mergeShots(), Table::instance("Station"), store);
+    auto c = headerOnlyConnection(path);
     capture([&] { c->threaded_load(); });
     ASSERT_TRUE(c->m_loaded);
     const std::string table = path + "/TraceTable";
