@@ -51,7 +51,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -77,11 +76,23 @@ std::string recordBytes(const std::shared_ptr<Buffer>& record)
     return record ? std::string(reinterpret_cast<const char*>(record->m_array), record->m_arrayLength) : std::string();
 }
 
-std::string gridRecord(ModelGrid& grid)
+// The grid's record, as its file holds it.
+std::shared_ptr<Buffer> gridRecord(ModelGrid& grid)
 {
     auto record = Buffer::instance(100);
     grid.serialize(record);
-    return recordBytes(record);
+    return record;
+}
+
+// The record written to path, replaced whole, unless saved (what path held when it was read or
+// last written here) is the same and the file is still there; saved follows what the file holds.
+void saveChanged(const std::string& path, const std::shared_ptr<Buffer>& record, std::string& saved)
+{
+    std::string bytes = recordBytes(record);
+    if (bytes == saved && qfs().file_exists(path))
+        return;
+    if (qfs().buffer_save_replace(path, record, false))
+        saved = std::move(bytes);
 }
 
 void register_metatypes()
@@ -195,7 +206,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     const std::string gridPath = m_path + "/ModelGrid";
     if (qfs().file_exists(gridPath)) {
         m_grid->read(gridPath);
-        m_savedGrid = gridRecord(*m_grid);
+        m_savedGrid = recordBytes(gridRecord(*m_grid));
         m_grid->exportCSV(m_path + "/grid.csv");
     }
 
@@ -280,16 +291,8 @@ void Program_Merge::dataStore_Save()
     // Only what changed since it was read or last saved here is written: a job or a window that
     // only read the merge neither puts its own copy back over a save another process made
     // meanwhile nor writes on a disk it may only read. A file gone is written again.
-    const std::string gridPath = m_path + "/ModelGrid";
-    const std::string grid = gridRecord(*m_grid);
-    if ((grid != m_savedGrid || !qfs().file_exists(gridPath)) && m_grid->save(gridPath))
-        m_savedGrid = grid;
-    const std::string descriptionPath = m_path + "/" + kDescription;
-    const auto record = qfs().dataStore_record(m_description);
-    const std::string description = recordBytes(record);
-    if ((description != m_savedDescription || !qfs().file_exists(descriptionPath))
-        && qfs().buffer_save_replace(descriptionPath, record, false))
-        m_savedDescription = description;
+    saveChanged(m_path + "/ModelGrid", gridRecord(*m_grid), m_savedGrid);
+    saveChanged(m_path + "/" + kDescription, qfs().dataStore_record(m_description), m_savedDescription);
 }
 
 double Program_Merge::defaultNodeSpacing()
@@ -318,8 +321,9 @@ void Program_Merge::grid_save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid)
         return;
-    if (m_grid->save(m_path + "/ModelGrid"))
-        m_savedGrid = gridRecord(*m_grid);
+    const auto record = gridRecord(*m_grid);
+    if (qfs().buffer_save_replace(m_path + "/ModelGrid", record, false))
+        m_savedGrid = recordBytes(record);
     m_grid->exportCSV(m_path + "/grid.csv");
 }
 
@@ -1559,21 +1563,11 @@ void Program_Merge::gather(std::shared_ptr<Gather> output, long id, bool flag, c
     }
     std::vector<std::shared_ptr<Gather>> parts(requested.size());
     const auto requestCount = static_cast<int32_t>(requested.size());
-    // A caller that may not wait for a table (the interface thread) has its readers not wait
-    // either, and learns which table they met being written.
-    FolderLock::NoWait* const caller = FolderLock::NoWait::ofThisThread();
-    std::vector<std::pair<std::string, bool>> met(requested.size());
+    // A caller that may not wait for a table (the interface thread) has these readers not wait
+    // either (BoundedRunner carries its scope over).
     BoundedRunner::run(requestCount, requestCount, [&](int32_t k) {
-        std::optional<FolderLock::NoWait> scope;
-        if (caller)
-            scope.emplace(caller->writes());
         parts[static_cast<size_t>(k)] = requested[static_cast<size_t>(k)]->part_gather(id, order);
-        if (scope)
-            met[static_cast<size_t>(k)] = {scope->folder(), scope->metReader()};
     });
-    if (caller)
-        for (const auto& [folder, reader] : met)
-            caller->take(folder, reader);
     m_timeLoad = step.time_milli(true);
 
     // The parts are dropped after: the first may hand its traces over rather than be copied.

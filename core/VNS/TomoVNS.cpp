@@ -36,9 +36,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,11 +58,9 @@ bool textFits(Buffer& buffer)
 // Whether the file holds exactly these bytes (a missing file holds none).
 bool fileHolds(const std::string& path, const void* bytes, size_t length)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return held.size() == length && (length == 0 || std::memcmp(held.data(), bytes, length) == 0);
+    std::string held;
+    return QuandorFileSystem::singleton().ascii_read_text(path, held) && held.size() == length
+           && (length == 0 || std::memcmp(held.data(), bytes, length) == 0);
 }
 
 // Whether the volume record at the cursor has the column sizes n1 x n2 the model's arrays have:

@@ -34,14 +34,6 @@ QString counted(size_t n, const char* one, const char* many)
 
 } // namespace
 
-QString WaitingPicks::heldBy(const std::string& folder, bool reading)
-{
-    if (reading)
-        return "being read by another run";
-    const std::string writer = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-    return "being written by " + Utf8::toQt(writer.empty() ? std::string("another run") : writer);
-}
-
 WaitingPicks::WaitingPicks(std::shared_ptr<Program_Merge> merge, std::string column, QWidget* window, Ask ask)
     : QObject(window)
     , m_merge(std::move(merge))
@@ -247,7 +239,7 @@ void WaitingPicks::waitFor(const std::string& folder, bool reading)
     const bool first = m_folder.empty();
     m_folder = folder;
     m_reading = reading;
-    m_notice->saveWaits("The picks of " + Utf8::toQt(folder) + " are " + heldBy(folder, reading)
+    m_notice->saveWaits("The picks of " + Utf8::toQt(folder) + " are " + Utf8::toQt(FolderLock::heldBy(folder, reading))
                         + ": your picks are not saved yet; they are saved once it has ended. "
                         + counted(pickCount(), "pick", "picks") + " of " + counted(gatherCount(), "gather", "gathers")
                         + (pickCount() == 1 ? " waits." : " wait."));
@@ -285,7 +277,7 @@ void WaitingPicks::closing()
                              .arg(pickCount())
                              .arg(names.join(", "))
                              .arg(Utf8::toQt(m_folder))
-                             .arg(heldBy(m_folder, m_reading));
+                             .arg(Utf8::toQt(FolderLock::heldBy(m_folder, m_reading)));
     std::cout << "WaitingPicks::closing " << Utf8::toStd(text) << std::endl;
     m_kept.clear();
     m_folder.clear();

@@ -60,9 +60,6 @@ public:
 
     // Connection and trace row of each trace; none where the gather lacks them.
     static std::vector<TraceKey> keysOf(const std::shared_ptr<Gather>& gather);
-    // Who holds the table, in the words of the window's lines: "being read by another run", or
-    // "being written by" the writer the words beside the table name ("another run" without them).
-    static QString heldBy(const std::string& folder, bool reading);
 
 private:
     struct Kept {

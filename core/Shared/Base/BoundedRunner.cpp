@@ -1,12 +1,16 @@
 #include "Shared/Base/BoundedRunner.h"
 
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/Tools_System.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Velmora {
@@ -59,7 +63,14 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
     std::atomic<int32_t> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
-    const auto worker = [&] {
+    // A caller that may not wait for a folder (the interface thread) has its threads not wait
+    // either; what they met is said to its scope once they have joined.
+    FolderLock::NoWait* const caller = FolderLock::NoWait::ofThisThread();
+    std::vector<std::pair<std::string, bool>> met(static_cast<size_t>(threads));
+    const auto worker = [&](int32_t t) {
+        std::optional<FolderLock::NoWait> scope;
+        if (caller)
+            scope.emplace(caller->writes());
         for (int32_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             try {
                 task(k);
@@ -71,13 +82,18 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
                 next.store(count);
             }
         }
+        if (scope)
+            met[static_cast<size_t>(t)] = {scope->folder(), scope->metReader()};
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(threads));
     for (int32_t t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
+        pool.emplace_back(worker, t);
     for (auto& t : pool)
         t.join();
+    if (caller)
+        for (const auto& [folder, reader] : met)
+            caller->take(folder, reader);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -11,7 +11,8 @@ namespace Velmora {
 // thread, and with a cap of count or more every task has a thread of its own, so tasks may wait
 // for each other. A task that writes only its own index's data gives the same result for any
 // cap. The first exception a task throws stops later indices from starting and is passed on to
-// the caller after all threads joined. No state but the limit of cap().
+// the caller after all threads joined. A caller under a FolderLock::NoWait has each thread run
+// under one like it, and its scope learns what they met. No state but the limit of cap().
 class BoundedRunner {
 public:
     // At most cap() threads: for work split by model level or layer.

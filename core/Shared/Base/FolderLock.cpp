@@ -330,14 +330,8 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         ::close(m_fd);
         m_fd = -1;
         if (m_wouldWait) {
-            const std::string holder = s_holderOf ? s_holderOf(m_folder) : std::string();
-            m_failure = "could not lock the folder " + m_folder
-                + (m_metReader ? std::string(": it is being read by another run")
-                               : ": it is being written by " + (holder.empty() ? std::string("another run") : holder));
-            if (t_noWait->m_folder.empty()) {
-                t_noWait->m_folder = m_folder;
-                t_noWait->m_metReader = m_metReader;
-            }
+            m_failure = "could not lock the folder " + m_folder + ": it is " + heldBy(m_folder, m_metReader);
+            t_noWait->take(m_folder, m_metReader);
             errno = error;
             return;
         }
@@ -410,6 +404,14 @@ FolderLock::NoWait::~NoWait()
         m_outer->take(m_folder, m_metReader);
 }
 
+std::string FolderLock::heldBy(const std::string& folder, bool reading)
+{
+    if (reading)
+        return "being read by another run";
+    const std::string writer = s_holderOf ? s_holderOf(folder) : std::string();
+    return "being written by " + (writer.empty() ? std::string("another run") : writer);
+}
+
 FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
 {
     return t_noWait;
@@ -447,8 +449,8 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
         lock.unlock();
         ::close(fd);
         m_wouldWait = true;
-        if (t_noWait && t_noWait->m_folder.empty())
-            t_noWait->m_folder = folder;
+        if (t_noWait)
+            t_noWait->take(folder, false);
         return;
     }
     all.changed.wait(lock, [&] { return !h.taking || holdsHere(h.excluding); });
@@ -491,8 +493,8 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     if (result != 0) {
         ::close(fd);
         m_wouldWait = !wait && error == EWOULDBLOCK;
-        if (m_wouldWait && t_noWait && t_noWait->m_folder.empty())
-            t_noWait->m_folder = folder;
+        if (m_wouldWait && t_noWait)
+            t_noWait->take(folder, false);
     }
 }
 

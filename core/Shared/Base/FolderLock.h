@@ -75,6 +75,9 @@ public:
     // run <token> (process <id>)"), "" when nothing says: set by the layer whose writers leave
     // such a word beside the folder.
     static std::string (*s_holderOf)(const std::string& folder);
+    // The holder of a folder in the words of a refusal: "being read by another run" for a
+    // reading, else "being written by" the words s_holderOf gives ("another run" without them).
+    static std::string heldBy(const std::string& folder, bool reading);
     // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
     // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter.
     static std::function<void(const std::string&)> setWaitNotice(std::function<void(const std::string&)> notice);
@@ -157,8 +160,8 @@ public:
     bool metReader() const { return m_metReader; }
 
     // The calling thread's innermost scope, nullptr outside one. A scope holds for its own thread
-    // only: work that a scope's thread hands to threads of its own opens one like it in each
-    // (NoWait(scope->writes())) and gives what each met to take() once they have ended.
+    // only: work that a scope's thread hands to threads of its own (BoundedRunner does) opens one
+    // like it in each (NoWait(scope->writes())) and gives what each met to take() once they end.
     static NoWait* ofThisThread();
     Writes writes() const { return m_writes ? WritesToo : ReadsOnly; }
     // What a scope of another thread met (folder "" for nothing), kept as though met here.
