@@ -33,6 +33,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <cstdio>
 #include <cstring>
@@ -837,14 +838,14 @@ void TomoVNS::location_evaluate()
         location_reloadAttribute(location);
 }
 
-void TomoVNS::location_reloadAttributes()
+void TomoVNS::location_reloadAttributes(ListsWrite write)
 {
     location_evaluate();
     if (!m_path.empty())
-        location_store();
+        location_store(write);
 }
 
-void TomoVNS::location_store()
+void TomoVNS::location_store(ListsWrite write)
 {
     // The text as the file layer's line writer lays it out: each line and a line feed.
     std::string text;
@@ -859,11 +860,17 @@ void TomoVNS::location_store()
     if (csvHeld() && listHeld())
         return;
     // Others read the lists, and a save may be putting the model's files in place: they are
-    // replaced only by the holder of the folder's lock, each whole.
+    // replaced only by the holder of the folder's lock, each whole. A caller that may not wait
+    // gives up at once where the folder is held (a job's opening holds it throughout).
+    std::optional<FolderLock::NoWait> noWait;
+    if (write == ListsWrite::Later)
+        noWait.emplace(FolderLock::NoWait::WritesToo);
     FolderLock lock(m_path, FolderLock::Use::Change);
+    noWait.reset(); // the lock only: the writes below are the file layer's, as any other
     if (!lock.locked()) {
         if (lock.failure() != m_locationsUnwritten)
-            Errors::printLine("TomoVNS: the location lists of " + m_path + " are left as they are: " + lock.failure());
+            Errors::printLine("TomoVNS: the location lists of " + m_path +
+                              (lock.wouldWait() ? " are left for a later opening: " : " are left as they are: ") + lock.failure());
         m_locationsUnwritten = lock.failure();
         return;
     }

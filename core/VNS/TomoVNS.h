@@ -169,13 +169,20 @@ public:
     std::shared_ptr<Array_Bool_2D> decimated_coverage(int32_t d);
     bool decimated_exists(int32_t d, const std::string& name);
     void decimated_get(int32_t d, const std::string& name, const std::shared_ptr<Partial3D_Float>& source);
+    // How the location lists are written where another run (or another thread here) holds the
+    // model's folder: the write waits for it, or it is left for a later call.
+    enum class ListsWrite { Wait, Later };
     // Evaluates every location of the model (its values there and the text lines), then brings
     // the folder's location lists ("locations.csv", "locations.data") in step with them: only
     // where they differ from what the folder holds, and only under the folder's exclusive lock,
-    // taken for the write (so never call it while this thread holds that lock). A folder no one
-    // here can lock (read-only, a disk without locks) keeps its lists as they are, said once per
-    // model; the values stay the object's own.
-    void location_reloadAttributes();
+    // taken for the write (so never call it while this thread holds that lock). With Wait the
+    // write waits for that lock (a worker that holds nothing else); with Later, for a caller that
+    // may not wait (one that holds the merge's mutex, the interface thread), a folder held
+    // elsewhere keeps its lists as they are and the next call that finds it free writes them
+    // (they differ from what it would write until then). Either way, and where no one here can
+    // lock the folder (read-only, a disk without locks), what is not written is said once per
+    // model and reason; the values stay the object's own.
+    void location_reloadAttributes(ListsWrite write = ListsWrite::Wait);
     // The evaluation alone, in memory: what an opening does, which reads and writes nothing.
     void location_evaluate();
     void location_reloadAttribute(const std::shared_ptr<Location>& location);
@@ -284,7 +291,7 @@ public:
 
 private:
     // The location lists written where they differ from the folder's (see location_reloadAttributes).
-    void location_store();
+    void location_store(ListsWrite write);
     // The last reason the location lists were not written, so that it is said once.
     std::string m_locationsUnwritten;
     // The arrays' record, into a Buffer or a streamed save.
