@@ -959,21 +959,50 @@ std::string Program_Merge::model_refusal()
 
 std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool reload)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_modelRefusal.clear();
-    if (!vns_exists(name))
-        return nullptr;
-    // An object made here is no window's read.
-    if (reload || m_vnsModels.find(name) == m_vnsModels.end())
-        m_vnsStamps.erase(name);
-    auto model = cachedModel(m_vnsModels, name, vns_path(name), reload, geometry_Shot(), geometry_Station(), m_modelRefusal);
-    if (model) {
-        location_CopyToModel(model);
-        model->location_reloadAttributes();
-        model->geom_merge_project_tables();
-    } else {
-        m_vnsStamps.erase(name);
+    const auto held = [&]() -> std::shared_ptr<TomoVNS> {
+        const auto found = m_vnsModels.find(name);
+        return found == m_vnsModels.end() ? nullptr : found->second;
+    };
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_modelRefusal.clear();
+        if (!vns_exists(name))
+            return nullptr;
+        if (reload || !held())
+            path = vns_path(name);
     }
+    // The read waits for the model folder's lock while another run writes it, and takes as long
+    // as the model is large: the merge is let go meanwhile, so that no thread that needs it waits
+    // behind the read. The read takes nothing of the merge; the project tables are the merge's
+    // from when it is in. Freed, a read that is not taken goes after the merge is let go again.
+    std::shared_ptr<TomoVNS> read;
+    if (!path.empty())
+        read = TomoVNS::instance(path, nullptr, nullptr);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Looked at again: another caller's opening may have got in while this one read, and then
+    // its object is the one handed out (windows may draw from it already).
+    auto model = held();
+    if (read && (reload || !model)) {
+        // An object made here is no window's read.
+        m_vnsStamps.erase(name);
+        if (!read->m_refusal.empty()) {
+            m_modelRefusal = "model " + name + ": " + read->m_refusal;
+            m_vnsModels.erase(name);
+            return nullptr;
+        }
+        read->m_projectShotTable = geometry_Shot();
+        read->m_projectStationTable = geometry_Station();
+        m_vnsModels[name] = read;
+        model = read;
+    }
+    if (!model)
+        return nullptr;
+    location_CopyToModel(model);
+    // Under the merge's mutex the lists are written only where the folder is free: a folder held
+    // by another run leaves them to a later opening, or to a window's read on its worker.
+    model->location_reloadAttributes(TomoVNS::ListsWrite::Later);
+    model->geom_merge_project_tables();
     return model;
 }
 

@@ -230,6 +230,10 @@ public:
     // On the interface thread: the model becomes the one the merge hands out under that name, the
     // project's geometry columns merged into its tables as aans_get merges them.
     void aans_install(const std::string& name, const std::shared_ptr<AANS_Model>& model);
+    // The merge's object of the VNS model, read first where it holds none (or with reload) with
+    // the merge let go meanwhile, and given the merge's locations and geometry columns on every
+    // call. It waits for no lock of the model's folder while it holds the merge: the location
+    // lists are written only where that folder is free, else by a later call (TomoVNS::ListsWrite).
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
     // Why the model the last of the three calls above asked for was refused: its own tables
     // repeat an ID ("" when it opened or does not exist). A refused model is not kept.
