@@ -137,15 +137,22 @@ struct TraceTableModJob::Turns {
         m_changed.wait(guard, [&] { return m_order[m_next] == k; });
         guard.unlock();
         std::string failed;
-        if (!m_failed) {
-            lock = std::make_unique<FolderLock>(m_folders[k]);
-            if (!lock->exclusive())
-                failed = "The trace table " + m_folders[k] + " cannot be locked for writing: " + lock->failure();
-            // Under this lock no import writes the table: a journal here is a stopped one's, put
-            // back only by an opening of the table, which this thread's lock would keep waiting.
-            else if (PickJournal::leftIn(m_folders[k]))
-                failed = "The trace table " + m_folders[k] + " holds what a stopped pick import left: open the "
-                         "merge again and repeat the edit";
+        // A throw here would leave the later workers waiting for this turn: it fails the take.
+        try {
+            if (!m_failed) {
+                lock = std::make_unique<FolderLock>(m_folders[k]);
+                if (!lock->exclusive())
+                    failed = "The trace table " + m_folders[k] + " cannot be locked for writing: " + lock->failure();
+                // Under this lock no import writes the table: a journal here is a stopped one's, put
+                // back only by an opening of the table, which this thread's lock would keep waiting.
+                else if (PickJournal::leftIn(m_folders[k]))
+                    failed = "The trace table " + m_folders[k] + " holds what a stopped pick import left: open the "
+                             "merge again and repeat the edit";
+            }
+        } catch (const std::exception& e) {
+            failed = "The trace table " + m_folders[k] + " cannot be locked for writing: " + e.what();
+        } catch (...) {
+            failed = "The trace table " + m_folders[k] + " cannot be locked for writing";
         }
         guard.lock();
         if (!failed.empty() && !m_failed) {
@@ -160,7 +167,7 @@ struct TraceTableModJob::Turns {
         return !m_failed;
     }
 
-    // Worker k has ended: its lock goes once every worker has ended.
+    // Worker k has ended, however it left its work: its lock goes once every worker has ended.
     void end(std::unique_ptr<FolderLock>& lock)
     {
         std::unique_lock<std::mutex> guard(m_mutex);
@@ -187,6 +194,39 @@ private:
     bool m_failed = false;
     std::string m_refusal;
 };
+
+namespace {
+
+std::string rows(int64_t first, int64_t last)
+{
+    return first == last ? "row " + std::to_string(first) : "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// What a worker's table holds after a job one of whose workers stopped.
+std::string tableState(const TraceTableModJob& worker, const std::string& folder)
+{
+    const std::string table = "The trace table " + folder;
+    if (worker.m_failure.empty())
+        return table + (worker.m_wrote ? " holds the whole edit" : " is as it was: the edit changed nothing in it");
+    if (!worker.m_wrote && !worker.m_writing)
+        return table + " is as it was";
+    const int64_t total = worker.m_connection ? worker.m_connection->m_trace_count : 0;
+    const int64_t done = worker.m_rowsDone;
+    // The window being written when the worker stopped may hold part of the edit.
+    const int64_t doubtful =
+        worker.m_writing ? std::min(total, done + std::max<int64_t>(1, TraceTableModJob::s_windowRows)) : done;
+    std::string text = table;
+    if (done > 0)
+        text += " holds the edit in its " + rows(0, done - 1) + " only";
+    if (doubtful > done)
+        text += std::string(done > 0 ? "; its " : " may hold part of the edit in its ") + rows(done, doubtful - 1)
+                + (done > 0 ? " may hold part of it" : "");
+    if (doubtful < total)
+        text += "; the rows from " + std::to_string(doubtful) + " on are as they were";
+    return text;
+}
+
+} // namespace
 
 TraceTableModJob::TraceTableModJob(bool flag)
     : Job_Base(flag)
@@ -303,24 +343,49 @@ void TraceTableModJob::run_merge()
         std::this_thread::sleep_for(std::chrono::milliseconds(s_startPauseMs) * k);
         auto& worker = *workers[static_cast<size_t>(k)];
         std::unique_ptr<FolderLock> lock;
-        if (worker.m_turns && !worker.m_turns->take(static_cast<size_t>(worker.m_turn), lock))
+        if (worker.m_turns && !worker.m_turns->take(static_cast<size_t>(worker.m_turn), lock)) {
             worker.m_turns = nullptr; // it changes nothing
-        else
+            return;
+        }
+        // The other workers wait in end() for this one: it ends its turn on every way out.
+        struct EndTurn {
+            TraceTableModJob& worker;
+            std::unique_ptr<FolderLock>& lock;
+            ~EndTurn()
+            {
+                if (worker.m_turns)
+                    worker.m_turns->end(lock);
+            }
+        } endTurn{worker, lock};
+        try {
             worker.run_thread(lock.get());
-        if (worker.m_turns)
-            worker.m_turns->end(lock);
+        } catch (const std::exception& e) {
+            worker.m_failure = e.what();
+        } catch (...) {
+            worker.m_failure = "an unknown exception";
+        }
+        if (!worker.m_failure.empty())
+            std::cout << "TraceTableModJob::run_merge() worker " << k << " stopped: " << worker.m_failure << std::endl;
     });
     if (!turns.refusal().empty())
         status_Fail(turns.refusal() + "; nothing was changed");
-    for (const auto& worker : workers) {
-        const Counts& c = worker->m_counts;
-        m_counts.unkilled += c.unkilled;
-        m_counts.killed += c.killed;
-        m_counts.copied += c.copied;
-        m_counts.copiedValid += c.copiedValid;
-        m_counts.trendTested += c.trendTested;
-        m_counts.trendKilled += c.trendKilled;
+    // A worker that stopped fails the job; what each table holds now is said table by table.
+    const auto stopped = std::find_if(workers.begin(), workers.end(), [](const auto& w) { return !w->m_failure.empty(); });
+    if (stopped != workers.end()) {
+        const auto tableOf = [&](const TraceTableModJob& w) {
+            const int32_t turn = turnOf[static_cast<size_t>(w.m_connectionIndex)];
+            return turn >= 0 ? folders[static_cast<size_t>(turn)] : std::string();
+        };
+        const std::string table = tableOf(**stopped);
+        status_Fail("Modify table stopped: the edit of "
+                    + (table.empty() ? "dataset " + std::to_string((*stopped)->m_connectionIndex) : "the trace table " + table)
+                    + " failed (" + (*stopped)->m_failure + ")");
+        for (const auto& worker : workers)
+            if (const std::string folder = tableOf(*worker); !folder.empty())
+                status_AddComment(tableState(*worker, folder));
     }
+    for (const auto& worker : workers)
+        m_counts += worker->m_counts;
 }
 
 void TraceTableModJob::run_thread(FolderLock* lock)
@@ -409,6 +474,8 @@ void TraceTableModJob::run_thread(FolderLock* lock)
     for (int64_t s = 0; s < total; s += window) {
         if (m_connectionIndex == 0 && m_parent)
             m_parent->status_Percent(static_cast<double>(s) * 100.0 / static_cast<double>(total));
+        if (s_windowStep)
+            s_windowStep(m_connectionIndex, s, false);
         std::shared_ptr<Table> table;
         {
             std::lock_guard<std::recursive_mutex> lock(m_connection->m_mutex);
@@ -442,6 +509,9 @@ void TraceTableModJob::run_thread(FolderLock* lock)
         const bool copyActive = copy && colFrom != -9999 && colTo != -9999;
         const bool trendActive = trendKill && colTrend != -9999;
         ColumnEdits edits;
+        // Counted into m_counts once the window is written: a worker that stops counts only
+        // what reached its table.
+        Counts found;
         int64_t numCopy = 0;
         int64_t numCopyValid = 0;
         while (it.next()) {
@@ -466,11 +536,11 @@ void TraceTableModJob::run_thread(FolderLock* lock)
             // Only a trace that was killed is written: the others keep their bytes.
             if (unkillActive && it.m_traceKilled) {
                 edits.put(WG::Killed, row, 0.0f);
-                ++m_counts.unkilled;
+                ++found.unkilled;
             }
             if (killActive) {
                 if (table->getFloat(tableRow, static_cast<size_t>(colKill)) > 0)
-                    ++m_counts.killed;
+                    ++found.killed;
                 edits.put(pickKill, row, kNoPick);
             }
             if (copyActive) {
@@ -499,25 +569,32 @@ void TraceTableModJob::run_thread(FolderLock* lock)
                 const double time = trend->getTime(it.m_midX, it.m_midY, distance, it.m_azimuth);
                 if (time == -9999)
                     continue;
-                ++m_counts.trendTested;
+                ++found.trendTested;
                 if (std::fabs(value - time) > maxError) {
                     edits.put(pickTrend, row, kNoPick);
-                    ++m_counts.trendKilled;
+                    ++found.trendKilled;
                 }
             }
         }
-        m_counts.copied += numCopy;
-        m_counts.copiedValid += numCopyValid;
+        found.copied = numCopy;
+        found.copiedValid = numCopyValid;
         std::cout << "TraceTableModJob::run_thread() " << " ID " << m_connectionIndex << " row " << s
                   << " picks->total() " << edits.total() << " picks->PickName " << edits.names() << " num_copy "
                   << numCopy << " num_copy_valid " << numCopyValid << std::endl;
+        m_writing = true;
+        if (s_windowStep)
+            s_windowStep(m_connectionIndex, s, true);
         for (const auto& [column, set] : edits.sets())
             if (set->total() > 0) {
                 // Readers of the table read their rows afresh after this job.
                 if (lock)
                     lock->wrote();
+                m_wrote = true;
                 m_connection->update_trace_column(set);
             }
+        m_writing = false;
+        m_rowsDone = std::min(s + window, total);
+        m_counts += found;
     }
 }
 

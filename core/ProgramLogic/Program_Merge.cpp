@@ -1703,7 +1703,8 @@ Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
     return held;
 }
 
-bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify)
+bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify,
+                                       std::string* refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() < 1 || !gather->headerExists("Trace", "Counter") ||
@@ -1728,12 +1729,17 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
         record = std::make_shared<PickModData>(gather, column);
 
     std::vector<char> written(static_cast<size_t>(count), 0);
+    // Why each dataset's table refused the write, by connection ID: its traces stay unsaved
+    // for that reason, which the user is told.
+    std::map<int64_t, std::string> refusedBy;
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
         const auto table = connection->trace_table();
-        if (held.refuses(table))
+        if (held.refuses(table)) {
+            refusedBy[connection->m_connection_id] = held.refused[table->m_folder];
             continue;
+        }
         const std::vector<int> rows = connection->update_trace_column(gather, column);
         for (const int i : rows)
             if (i >= 0 && i < count)
@@ -1746,16 +1752,38 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     m_timePickWrite = m_pickTimer.time_micro();
 
     // Only what reached a dataset loses its flag, so that nothing unwritten looks saved.
+    const int32_t connectionSlot = gather->headerExists("Trace", "ConnectionID")
+                                       ? gather->m_dictionary->index("Trace", "ConnectionID", DataType::Int64)
+                                       : -1;
     int64_t unwritten = 0;
+    int64_t refusedTraces = 0;
+    std::string why;
     for (const int i : flagged) {
-        if (written[static_cast<size_t>(i)])
-            gather->getTrace(i, false)->flag_put("PickModified", false);
-        else
+        auto trace = gather->getTrace(i, false);
+        if (written[static_cast<size_t>(i)]) {
+            trace->flag_put("PickModified", false);
+            continue;
+        }
+        const auto by = connectionSlot < 0 ? refusedBy.end() : refusedBy.find(trace->getHeader_Int64(connectionSlot));
+        if (by == refusedBy.end()) {
             ++unwritten;
+            continue;
+        }
+        ++refusedTraces;
+        if (why.empty())
+            why = by->second;
     }
+    // A refused save is the user's to hear (the window says it), met at every save on such a
+    // disk: printed, not counted among the serious errors that end the process at their limit.
+    if (refusedTraces > 0) {
+        Errors::printLine("Program_Merge: picks of " + std::to_string(refusedTraces) + " traces not written back ("
+                          + column + "): " + why);
+        if (refusal)
+            *refusal = why;
+    }
+    // Traces that no table took for another reason (a column one dataset lacks) are a fault of the data.
     if (unwritten > 0)
-        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")" +
-                           (held.refused.empty() ? std::string() : ": " + held.refused.begin()->second),
+        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")",
                        __LINE__, kSource);
 
     if (!notify)
@@ -1817,9 +1845,12 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
         const auto table = connection->trace_table();
         if (held.refuses(table)) {
             const std::string why = "picks of " + it->second->PickName + " not written: " + held.refused[table->m_folder];
-            Errors::handle("batch " + why, __LINE__, kSource);
-            if (m_batchRefusal.empty())
+            // The batch run fails with the first in its comment: printed once, not counted as a
+            // serious error.
+            if (m_batchRefusal.empty()) {
                 m_batchRefusal = why;
+                Errors::printLine("Program_Merge: batch " + why);
+            }
             continue;
         }
         connection->update_trace_column(it->second);

@@ -288,8 +288,11 @@ public:
     // The gather's flagged picks written into their datasets, under each trace table's lock; only
     // what reached a table loses its flag. False, nothing written and nothing reported, where a
     // table is held by another run and this thread may not wait for it (FolderLock::NoWait for
-    // writes, which then names the table): the caller saves the picks later.
-    bool gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify);
+    // writes, which then names the table): the caller saves the picks later. A table that refuses
+    // the write (its disk offers no locks) leaves its traces flagged, the reason printed and in
+    // *refusal, for the caller to say to the user.
+    bool gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify,
+                            std::string* refusal = nullptr);
     void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
     // Why picks of a batch were not written (the first reason since the merge opened: a table on
     // a disk that offers no locks), "" while every batch went in; the batch run fails with it.

@@ -219,7 +219,11 @@ QWidget* RefractionSeismicWidget::createMiddle()
             m_pickTimeLabel->setTextRed("Picks not saved yet");
             return;
         }
-        m_pickTimeLabel->setTextBlue("Picks saved");
+        // The wait ended, but a table may have refused what it then saved (the pick line says why).
+        if (m_waitingPicks->refused())
+            m_pickTimeLabel->setTextRed("Picks not saved");
+        else
+            m_pickTimeLabel->setTextBlue("Picks saved");
         repaintGather();
     };
     m_pickNotice = m_waitingPicks->notice();

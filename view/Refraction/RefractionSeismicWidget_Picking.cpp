@@ -295,6 +295,9 @@ void RefractionSeismicWidget::picksModified(bool save)
         return;
     ElapsedTimer timer;
     if (!savePicks()) {
+        // Not a wait: no later try saves them (the pick line says why).
+        if (m_waitingPicks->refused())
+            m_pickTimeLabel->setTextRed("Picks not saved");
         repaintGather();
         return;
     }

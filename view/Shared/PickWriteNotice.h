@@ -35,6 +35,9 @@ public:
     // that met another run's hold makes the line say text and runs `again` 100 ms later;
     // savedWhole() hides the line once a save met no hold.
     void saveWaits(const QString& text);
+    // A save that a table refused (its disk offers no locks): the line says text until a later
+    // save or reading goes through whole; nothing is tried again, as it would be refused again.
+    void saveRefused(const QString& text) { metWrite(false, text); }
     void savedWhole() { readWhole(); }
     // What settling stopped imports did in this process since any window said it.
     void showNotes();

@@ -146,6 +146,7 @@ bool WaitingPicks::saveKept()
     if (m_saving)
         return false;
     m_saving = true;
+    m_refused.clear();
     const bool waited = !m_folder.empty();
     bool whole = true;
     for (size_t k = 0; k < m_kept.size();) {
@@ -164,11 +165,14 @@ bool WaitingPicks::saveKept()
     m_saving = false;
     if (whole) {
         m_folder.clear();
-        m_notice->savedWhole();
+        if (m_refused.isEmpty())
+            m_notice->savedWhole();
+        else
+            m_notice->saveRefused(m_refused);
         if (waited && m_changed)
             m_changed(false);
     }
-    return whole;
+    return whole && m_refused.isEmpty();
 }
 
 bool WaitingPicks::saveOne(Kept& kept)
@@ -218,18 +222,33 @@ bool WaitingPicks::saveOne(Kept& kept)
             }
         }
     }
+    std::string refusal;
     {
         FolderLock::NoWait writes(FolderLock::NoWait::WritesToo);
-        if (!m_merge->gather_merge_picks(kept.gather, m_column, kept.notify)) {
+        if (!m_merge->gather_merge_picks(kept.gather, m_column, kept.notify, &refusal)) {
             waitFor(writes.folder(), writes.metReader());
             return false;
         }
     }
-    // What this window wrote is what the other kept gathers' readings hold of those traces now.
-    for (Kept& other : m_kept)
-        for (const auto& [key, pick] : kept.picks)
-            if (auto read = other.read.find(key); read != other.read.end())
-                read->second = pick;
+    // What this window wrote (the traces that lost their flag) is what the other kept gathers'
+    // readings hold of those traces now.
+    size_t unsaved = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto pick = kept.picks.find(keys[i]);
+        if (pick == kept.picks.end())
+            continue;
+        if (kept.gather->getTrace(static_cast<int>(i), false)->flag_get("PickModified", false)) {
+            ++unsaved;
+            continue;
+        }
+        for (Kept& other : m_kept)
+            if (auto read = other.read.find(pick->first); read != other.read.end())
+                read->second = pick->second;
+    }
+    // A refusal would come again at every try: the picks do not wait, the user is told.
+    if (!refusal.empty() && unsaved > 0 && m_refused.isEmpty())
+        m_refused = counted(unsaved, "pick", "picks") + " of " + kept.name + (unsaved == 1 ? " was" : " were")
+                    + " not saved: " + Utf8::toQt(refusal);
     kept.picks.clear();
     return true;
 }

@@ -6,7 +6,9 @@
 // the picks as the window read it, shown again in a gather made anew, and saved in the order they
 // were made once the hold has ended (tried every 100 ms); a later pick of a trace replaces an
 // earlier one. Moving to another gather loses nothing: only closing the window with picks still
-// waiting, after one last try, tells the user that they were not saved.
+// waiting, after one last try, tells the user that they were not saved. Picks that a table refuses
+// (its disk offers no locks) do not wait, as no later try would save them: the line says which
+// were not saved and why, and they stay flagged in their gather for its next save.
 
 #include <QObject>
 #include <QString>
@@ -48,13 +50,16 @@ public:
     // The gather's flagged picks saved, after every pick still waiting, without a wait: true once
     // this gather's picks reached their datasets. Where a hold is met they are kept (with read,
     // the picks as the window read this gather, when given: the stored picks are checked against
-    // them before each write); false then, and false where the user chose not to write them.
+    // them before each write); false then, false where the user chose not to write them, and
+    // false where a table refused them (the line says why).
     bool save(const std::shared_ptr<Gather>& gather, const QString& name, bool notify, const Picks* read = nullptr);
     // The waiting picks shown in a gather made anew (the same gather read or processed again) and
     // flagged, but for traces the user picked in it since.
     void lay(const std::shared_ptr<Gather>& gather);
 
     bool empty() const { return m_kept.empty(); }
+    // Whether the last save met a table that refused picks (the line says which and why).
+    bool refused() const { return !m_refused.isEmpty(); }
     size_t pickCount() const;
     size_t gatherCount() const;
 
@@ -71,7 +76,8 @@ private:
         bool notify = true;
     };
 
-    // Every kept gather saved in order: false at the first hold met (the line says so).
+    // Every kept gather saved in order: false at the first hold met, or where a table refused
+    // picks (the line says so).
     bool saveKept();
     bool saveOne(Kept& kept);
     void waitFor(const std::string& folder, bool reading);
@@ -92,6 +98,8 @@ private:
     // The table whose hold was met last, and whether a reading held it.
     std::string m_folder;
     bool m_reading = false;
+    // What the line says of the picks a table refused in this round of saves ("" when none).
+    QString m_refused;
     bool m_saving = false;
     bool m_askedShown = false;
 };

@@ -38,9 +38,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -960,4 +962,79 @@ TEST(TraceTableModHold, ATableThatCannotBeLockedLeavesEveryTableAsItWas)
         << said;
     EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
     expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return false; }, "after the refusal");
+}
+
+// A worker that throws (as a std::bad_alloc on its window would) ends its turn all the same: the
+// job ends "Failed" with the reason, and says table by table what it holds, as the tables bear
+// out. Each case runs in a child with a watchdog, since a worker left waiting for the one that
+// threw would keep the job, and every table, for ever.
+TEST(TraceTableModHold, AWorkerThatThrowsEndsTheJobFailedSayingWhatEachTableHolds)
+{
+    struct Case {
+        const char* name;
+        int32_t connection;
+        int64_t row;
+        bool writing;
+        // The rows of each dataset (A, B) the job killed, 0 .. n − 1.
+        int64_t killedA, killedB;
+        const char* noteA;
+        const char* noteB;
+    };
+    // Windows of 5 rows: each table of 15 rows is read in three.
+    const Case cases[] = {
+        {"the second worker at its first window", 1, 0, false, 15, 0, " holds the whole edit", " is as it was"},
+        {"the first worker at its second window", 0, 5, false, 5, 15,
+         " holds the edit in its rows 0 to 4 only; the rows from 5 on are as they were", " holds the whole edit"},
+        {"the first worker as it writes its last window", 0, 10, true, 10, 15,
+         " holds the edit in its rows 0 to 9 only; its rows 10 to 14 may hold part of it", " holds the whole edit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+        const std::string tables[2] = {tableFolder(f.root, 0), tableFolder(f.root, 1)};
+        SteppedChild job([&](const SteppedChild::Side& side) {
+            TraceTableModJob::s_windowRows = 5;
+            TraceTableModJob::s_windowStep = [&c](int32_t connection, int64_t row, bool writing) {
+                if (connection == c.connection && row == c.row && writing == c.writing)
+                    throw std::bad_alloc();
+            };
+            auto o = modOptions(f.root);
+            addKill(o, "Pick_User");
+            const JobRun run = runHere<TraceTableModJob>(o);
+            std::string said = run.result;
+            for (const std::string& comment : run.comments)
+                said += "|" + comment;
+            side.sayLine(said);
+            return 0;
+        });
+        const char first = job.next(60000);
+        if (first == 0) {
+            job.kill();
+            ADD_FAILURE() << "the job never ended";
+            continue;
+        }
+        const std::string said = first + job.nextLine();
+        EXPECT_EQ(job.wait(), 0);
+        std::vector<std::string> parts;
+        for (size_t at = 0, bar; at <= said.size(); at = bar + 1) {
+            bar = std::min(said.find('|', at), said.size());
+            parts.push_back(said.substr(at, bar - at));
+        }
+        EXPECT_EQ(parts.at(0), "Failed") << said;
+        const std::string failedTable = tables[c.connection];
+        const std::vector<std::string> expected = {
+            "Modify table stopped: the edit of the trace table " + failedTable + " failed (std::bad_alloc)",
+            "The trace table " + tables[0] + c.noteA,
+            "The trace table " + tables[1] + c.noteB,
+            "Kill picks: " + std::to_string(c.killedA + c.killedB) + " picks of Pick_User killed",
+        };
+        EXPECT_EQ(std::vector<std::string>(parts.begin() + 1, parts.end()), expected) << said;
+        const auto rows = stored(f, 2, "Pick_User");
+        for (const Stored& r : rows) {
+            const int d = r.at.s / kShots;
+            const int64_t row = (r.at.s % kShots) * kTraces + r.at.i;
+            const bool killed = row < (d == 0 ? c.killedA : c.killedB);
+            EXPECT_EQ(r.value, killed ? -9999.0f : r.at.pickUser()) << "dataset " << d << " row " << row;
+        }
+    }
 }

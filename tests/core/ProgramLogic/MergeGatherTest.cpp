@@ -38,6 +38,7 @@
 #include "PickWriteHolder.h"
 #include "RefractorBranch.h"
 #include "ShotLineGather.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -579,8 +580,8 @@ TEST(Program_Merge_Picks, EditedPicksGoBackToTheirDatasetsAndAreSignalled)
 }
 
 // On a disk that offers no locks a save of picks would be met half written by its readers: it is
-// refused as an import is, saying why, the table as it was and the picks still marked for a
-// later save.
+// refused as an import is, saying why (printed, and to the caller, which tells the user: no
+// serious error), the table as it was and the picks still marked for a later save.
 TEST(Program_Merge_Picks, OnADiskWithoutLocksThePicksStayUnsavedAndSaySo)
 {
     MergeFixture f;
@@ -594,16 +595,19 @@ TEST(Program_Merge_Picks, OnADiskWithoutLocksThePicksStayUnsavedAndSaySo)
     ASSERT_FALSE(data[0].empty());
     Captured cap;
     bool handled = false;
+    std::string refusal;
     {
         const FailingLockCall failing(ENOLCK);
-        cap = capture([&] { handled = merge->gather_merge_picks(g, "Pick_User", true); });
+        cap = capture([&] { handled = merge->gather_merge_picks(g, "Pick_User", true, &refusal); });
     }
     EXPECT_TRUE(handled) << "a refusal is no wait for a writer";
-    EXPECT_EQ(cap.reports, 1) << cap.out;
+    EXPECT_EQ(cap.reports, 0) << cap.out;
     EXPECT_NE(cap.out.find("picks of 1 traces not written back (Pick_User): could not lock the folder "), std::string::npos)
         << cap.out;
     EXPECT_NE(cap.out.find("its disk offers no locks (" + std::string(std::strerror(ENOLCK)) + ")"), std::string::npos)
         << cap.out;
+    EXPECT_EQ(refusal.rfind("could not lock the folder " + f.datasets[0] + "/TraceTable: its disk offers no locks (", 0), 0u)
+        << refusal;
     EXPECT_TRUE(flagged(g, 1));
     for (size_t k = 0; k < f.datasets.size(); ++k)
         EXPECT_EQ(readFile(f.datasets[k] + "/TraceTable/data"), data[k]) << f.datasets[k];
@@ -612,6 +616,50 @@ TEST(Program_Merge_Picks, OnADiskWithoutLocksThePicksStayUnsavedAndSaySo)
     capture([&] { EXPECT_TRUE(merge->gather_merge_picks(g, "Pick_User", true)); });
     EXPECT_FALSE(flagged(g, 1));
     EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 55.5, 23, 24, 25, 26}));
+}
+
+// A user picking gather after gather on a disk that offers no locks meets a refusal at every save:
+// 120 of them leave the program running (the 101st serious error would end it, and every
+// window's unsaved work with it), each save refused with the lock's own reason. In a child, so
+// that a process ended by the refusals fails the test rather than the test run.
+TEST(Program_Merge_Picks, RefusedSavesOnADiskWithoutLocksNeverEndTheProgram)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    const std::string reason = "could not lock the folder " + f.datasets[0] + "/TraceTable: its disk offers no locks ("
+                               + std::strerror(ENOLCK) + ")";
+    constexpr int kSaves = 120;
+    std::vector<std::string> data;
+    for (const auto& dataset : f.datasets)
+        data.push_back(readFile(dataset + "/TraceTable/data"));
+    SteppedChild picking([&](const SteppedChild::Side& side) {
+        const FailingLockCall failing(ENOLCK);
+        for (int n = 0; n < kSaves; ++n) {
+            // Shots 1000 and 1001, whose first trace is the first dataset's.
+            auto g = f.gather(1000 + n % 2);
+            setPick(g, 0, "Pick_User", 40 + n);
+            std::string refusal;
+            const bool handled = merge->gather_merge_picks(g, "Pick_User", true, &refusal);
+            side.sayLine(std::string(handled ? "h" : "w") + (flagged(g, 0) ? "f" : "s") + refusal);
+        }
+        side.sayLine("alive");
+        return 0;
+    });
+    int refused = 0;
+    std::string line;
+    for (int n = 0; n < kSaves; ++n) {
+        line = picking.nextLine();
+        if (line != "hf" + reason)
+            break;
+        ++refused;
+    }
+    EXPECT_EQ(refused, kSaves) << "save " << refused + 1 << " said \"" << line << "\"";
+    if (refused == kSaves) {
+        EXPECT_EQ(picking.nextLine(), "alive");
+    }
+    EXPECT_EQ(picking.wait(), 0) << "the refused saves ended the process";
+    for (size_t k = 0; k < f.datasets.size(); ++k)
+        EXPECT_EQ(readFile(f.datasets[k] + "/TraceTable/data"), data[k]) << f.datasets[k];
 }
 
 TEST(Program_Merge_Picks, AHeaderOnlyMergeGathersAndWritesBackAlike)
@@ -748,7 +796,7 @@ TEST(Program_Merge_Picks, BatchPicksAreHandedOverOnce)
 }
 
 // On a disk that offers no locks a batch's picks are not written, as a pick save's: the data as it
-// was, one report, and the reason kept for the batch run to fail with.
+// was, one printed line, and the reason kept for the batch run to fail with.
 TEST(Program_Merge_Picks, OnADiskWithoutLocksABatchIsNotWrittenAndItsRunLearnsWhy)
 {
     MergeFixture f;
@@ -767,7 +815,10 @@ TEST(Program_Merge_Picks, OnADiskWithoutLocksABatchIsNotWrittenAndItsRunLearnsWh
         const FailingLockCall failing(EOPNOTSUPP);
         cap = capture([&] { merge->appendBatchPicks(batch); });
     }
-    EXPECT_EQ(cap.reports, 1) << cap.out;
+    // The run fails with the reason: printed, not counted among the serious errors.
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: batch picks of Pick_User not written: could not lock the folder "), 1)
+        << cap.out;
     EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), data);
     const std::string why = merge->appendBatchPicks_refusal();
     EXPECT_EQ(why.rfind("picks of Pick_User not written: could not lock the folder ", 0), 0u) << why;

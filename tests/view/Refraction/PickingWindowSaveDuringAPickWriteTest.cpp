@@ -3,13 +3,16 @@
 // shared hold as an analysis's or an export's reading of every pick does): the interface thread
 // never waits for it, nothing is written meanwhile, the window says so, and the picks of every
 // gather picked reach the table once the hold has ended, or, closing the window, the user is told
-// they were not saved.
+// they were not saved. On a disk that offers no locks the window says that its save was refused,
+// and why.
 
 #include "RefractionTestSupport.h"
 
+#include "FailingLockCall.h"
 #include "PickWriteHolder.h"
 
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/PickWriteNotice.h"
@@ -21,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -298,4 +303,44 @@ TEST(PickingWindowSave, ClosingTheWindowWithPicksWaitingSaysWhichWereNotSaved)
     EXPECT_EQ(s.waiting(), 0u);
     EXPECT_TRUE(tableFiles(s.table) == before) << "the table was written while the child held it";
     EXPECT_EQ(s.release(), 0);
+}
+
+// On a disk that offers no locks every save is refused, and no later try would save it: the
+// user's picks stay in the gather, marked as not saved, the line under the buttons says how many
+// of which gather were not saved and the lock's own reason, the save time says "Picks not saved",
+// and nothing reaches the table. Once the table can be locked, the next pick in the gather saves
+// the earlier ones with it and the line goes.
+TEST(PickingWindowSave, OnADiskWithoutLocksTheLineSaysWhichPicksWereNotSavedAndWhy)
+{
+    SaveDuringAWrite s;
+    ASSERT_TRUE(s.open()) << s.f.built.out;
+    const auto before = tableFiles(s.table);
+    std::map<int64_t, double> picked;
+    const int64_t reports = Errors::singleton().count();
+    {
+        const FailingLockCall failing(ENOLCK);
+        s.pickRight(picked);
+    }
+    ASSERT_EQ(picked.size(), 15u);
+    EXPECT_EQ(Errors::singleton().count(), reports) << "a refused save counted as a serious error";
+    EXPECT_EQ(Utf8::toStd(s.p->m_pickNotice->notice()),
+              "15 picks of gather 1001 were not saved: could not lock the folder " + s.table
+                  + ": its disk offers no locks (" + std::strerror(ENOLCK) + ")");
+    EXPECT_EQ(Utf8::toStd(s.p->m_pickTimeLabel->text()), "<font color=red>Picks not saved</font>");
+    EXPECT_EQ(s.waiting(), 0u) << "a refused save waits for nothing";
+    size_t marked = 0;
+    for (int i = 0; i < s.p->m_gather->traceCount(); ++i)
+        marked += s.p->m_gather->getTrace(i, false)->flag_get("PickModified", false) ? 1 : 0;
+    EXPECT_EQ(marked, 15u) << "the refused picks no longer show as unsaved";
+    EXPECT_TRUE(tableFiles(s.table) == before) << "the table was written without its lock";
+
+    const QImage picture = showAndGrab(s.w.get(), "PickSaveOnADiskWithoutLocks");
+    const QRect lineArea(s.p->m_pickNotice->mapTo(s.w.get(), QPoint(0, 0)), s.p->m_pickNotice->size());
+    EXPECT_GT(countDark(picture, lineArea), 100) << "the line shows no text";
+
+    // With locks again the same key saves every pick of the gather.
+    std::map<int64_t, double> again;
+    s.pickRight(again);
+    EXPECT_TRUE(s.p->m_pickNotice->notice().isEmpty()) << Utf8::toStd(s.p->m_pickNotice->notice());
+    s.expectStored(1001, again);
 }
