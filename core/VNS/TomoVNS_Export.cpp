@@ -157,8 +157,10 @@ int64_t TomoVNS::exportAscii_write(const AsciiListing& l, const std::string& pat
     // Written without the file layer's lock (a long write under it would hold every other file
     // call of the process), then put in place through its replacement: a reader of path, and a
     // kill meanwhile, find the file that stood there or the whole listing.
+    // The hidden file lies beside the file the replacement puts in place, which for a link is
+    // where it leads, perhaps on another disk: renamed there, never across disks.
     QuandorFileSystem& files = QuandorFileSystem::singleton();
-    const std::string hidden = QuandorFileSystem::file_temporaryName(path);
+    const std::string hidden = QuandorFileSystem::file_temporaryName(QuandorFileSystem::file_replaceTarget(path));
     int64_t lines = 0;
     {
         // The stream's buffer outlives the stream.

@@ -134,6 +134,9 @@ QWidget* BranchWidget::createLeftWidget()
     m_map->m_signalOnly = true;
     connect(m_map, &RefractionMapWidget::leftClickSignal, this, &BranchWidget::handleMapLeftClick);
     connect(m_map, &RefractionMapWidget::mouseMoveSignal, this, &BranchWidget::handleMapMouseMove);
+    // The map, signal-only, reports its own reads only when it reads a gather again after a pick
+    // write: the editor takes that gather as the one it draws.
+    connect(m_map, &RefractionMapWidget::mapClicked, this, &BranchWidget::handleMapClicked);
     m_mapKeyUIH = std::make_shared<KeyClickUIH>();
     connect(m_mapKeyUIH.get(), &UIH::userEvent, this, &BranchWidget::handleMapKey);
     m_map->addUIH(m_mapKeyUIH);
@@ -182,7 +185,17 @@ QWidget* BranchWidget::createRightWidget()
 
 // ---- locations --------------------------------------------------------------------------------
 
-void BranchWidget::handleMapClicked() {}
+void BranchWidget::handleMapClicked()
+{
+    // The map's gather of the current location, read at the click or, when a pick write kept it
+    // from being read then, once the write has ended (the map reads it again and says so).
+    if (!m_location)
+        return;
+    m_rawGather = m_map->gather()->clone();
+    std::cout << "BranchWidget::handleMapClicked " << " traceCount " << m_rawGather->traceCount() << " exists "
+              << (m_rawGather->headerExists("Trace", "Pick_User") ? 1 : 0) << std::endl;
+    handleStream();
+}
 
 void BranchWidget::handleMapLeftClick(double x, double y)
 {
@@ -194,10 +207,7 @@ void BranchWidget::handleMapLeftClick(double x, double y)
     m_branchPR->m_showCurrent = true;
     m_map->leftClick(m_location->X, m_location->Y);
     m_map->m_plot->m_painter->update();
-    m_rawGather = m_map->gather()->clone();
-    std::cout << "BranchWidget::handleMapLeftClick " << " traceCount " << m_rawGather->traceCount() << " exists "
-              << (m_rawGather->headerExists("Trace", "Pick_User") ? 1 : 0) << std::endl;
-    handleStream();
+    handleMapClicked();
 }
 
 void BranchWidget::handleStream()

@@ -90,6 +90,7 @@ long pidOf(const std::string& text)
 
 JobMonitorWidget::JobMonitorWidget()
     : BoxLayoutWidget(new QVBoxLayout, 3, 3)
+    , m_startOf([](long pid) { return QuandorFileSystem::process_startTicks(pid); })
 {
     BoxLayoutWidget* row = addHorizontalBoxLayoutWidget(0, 3, 3);
     row->addPushButton("Reload table", 0, this, SLOT(refresh()));
@@ -165,17 +166,26 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (listed ? (owner >= 0 && owner != self) : owner != self)
         return;
     const uint64_t shown = m_table->row_count();
-    if (!listed) {
+    if (!listed)
         m_rows[pid] = static_cast<size_t>(m_table->row_add());
-        // The job's run as the rule of run tokens names it in its earlier form: the process id and
-        // its start as /proc gives it now, while it runs, so that a later process that takes the
-        // id does not pass for the job. Without a start, the id alone.
-        const int64_t start = number > 0 ? QuandorFileSystem::process_startTicks(number) : -1;
-        m_runs[pid] = start > 0 ? std::to_string(number) + "_" + std::to_string(start) + "-0" : pid;
+    // The run that reports, as the rule of run tokens names it in its earlier form: the process id
+    // and its start as /proc gives it now, so that a later process that takes the id does not pass
+    // for the job. A start that differs from the row's is a later job of this user given the same
+    // id, or a new run: the row holds that run from now on. A status read after its process has
+    // ended (no start) leaves the row's run as it is; a row first listed without a start holds
+    // the id alone until a status comes with one.
+    const int64_t start = number > 0 ? m_startOf(number) : -1;
+    Run& run = m_runs[pid];
+    const bool take = !listed || (start > 0 && start != run.start);
+    const bool newRun = listed && take && run.start > 0;
+    if (take) {
+        run.start = start;
+        run.token = start > 0 ? std::to_string(number) + "_" + std::to_string(start) + "-0" : pid;
     }
-    // The last word of a job stuck on its status may come without the summary's name.
+    // The last word of a job stuck on its status may come without the summary's name; a new
+    // run's status never takes the name of the earlier job's summary.
     const auto before = m_jobs.find(pid);
-    if (before != m_jobs.end() && before->second && !ds->value_exists(Job_Launch::SummaryFileKey)
+    if (!newRun && before != m_jobs.end() && before->second && !ds->value_exists(Job_Launch::SummaryFileKey)
         && before->second->value_exists(Job_Launch::SummaryFileKey))
         ds->value_put(Job_Launch::SummaryFileKey, before->second->value_get(Job_Launch::SummaryFileKey));
     m_jobs[pid] = ds;
@@ -198,7 +208,7 @@ bool JobMonitorWidget::endedWithoutResult(const std::string& pid, DataStore& job
     if (job.value_exists(Job_Strings::Status) && job.value_get(Job_Strings::Status) == Job_Strings::Finished)
         return false;
     const auto run = m_runs.find(pid);
-    return run != m_runs.end() && !QuandorFileSystem::run_tokenRuns(run->second);
+    return run != m_runs.end() && !QuandorFileSystem::run_tokenRuns(run->second.token);
 }
 
 void JobMonitorWidget::refresh()

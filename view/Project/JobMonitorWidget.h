@@ -7,7 +7,8 @@
 // this user can be stopped from here. A failed job's reason shows in its row, and a double click
 // opens the job's summary. A job whose process has ended without its last status (killed from
 // outside, by the out-of-memory killer) says so in its row when the table is shown again and at
-// "Reload table". Nothing is kept on disk.
+// "Reload table". A row is judged by the run of the last process that reported in it: a later job
+// whose process takes a listed PID (ids wrap) takes the row over. Nothing is kept on disk.
 
 #include "Shared/BoxLayoutWidget.h"
 
@@ -49,6 +50,10 @@ public:
     // The owner lookup that decides which jobs are listed; processOwner unless a test puts
     // another in its place. Stopping a job always checks /proc itself.
     std::function<int64_t(long)> m_ownerOf = &JobMonitorWidget::processOwner;
+    // The start lookup that tells the run of a reporting process (clock ticks after boot, -1 when
+    // it cannot be read); QuandorFileSystem::process_startTicks unless a test puts another in its
+    // place. A status from a process whose start differs from its row's is a new run.
+    std::function<int64_t(long)> m_startOf;
 
     // What the "Reason" cell shows: for a failed job, the reason its runner gave at the end, else
     // its last status comment; empty for a job that has not failed.
@@ -89,8 +94,13 @@ private:
     int64_t m_columns[13] = {};
     std::map<std::string, size_t> m_rows;
     std::map<std::string, std::shared_ptr<DataStore>> m_jobs;
-    // The run of each listed job as the liveness rule of run tokens names it (see ipc_jobupdate).
-    std::map<std::string, std::string> m_runs;
+    // The run a listed row holds: the process start it was taken with (-1 when it could not be
+    // read) and the run as the liveness rule of run tokens names it (see ipc_jobupdate).
+    struct Run {
+        int64_t start = -1;
+        std::string token;
+    };
+    std::map<std::string, Run> m_runs;
 };
 
 } // namespace Velmora

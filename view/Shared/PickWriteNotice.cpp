@@ -38,7 +38,7 @@ bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& 
     FolderLock::NoWait noWait;
     merge.gather(into, id, convertIDs, order);
     if (!noWait.metWriter()) {
-        readWhole();
+        readWhole(again);
         return true;
     }
     // Some of its traces were not read: none is shown rather than a part.
@@ -52,17 +52,23 @@ std::shared_ptr<void> PickWriteNotice::hold(Program_Merge& merge)
     FolderLock::NoWait noWait;
     auto held = merge.traceTables_hold();
     if (!noWait.metWriter()) {
-        readWhole();
+        readWhole(true);
         return held;
     }
     metWrite(true, readingText(noWait.folder()));
     return nullptr;
 }
 
-void PickWriteNotice::readWhole()
+void PickWriteNotice::readWhole(bool own)
 {
-    if (m_waiting) {
-        m_waiting = false;
+    const bool wasWaiting = waiting();
+    // The window's own gather read whole: the write has ended for every caller, and the caller
+    // that repeats its read does so at its next call. A caller's read leaves the window's own
+    // reading waiting, with its re-read pending.
+    if (own)
+        m_ownWaits = false;
+    m_callerWaits = false;
+    if (wasWaiting && !waiting()) {
         clear();
         hide();
     }
@@ -74,18 +80,18 @@ void PickWriteNotice::saveWaits(const QString& text)
     metWrite(true, text);
 }
 
-void PickWriteNotice::metWrite(bool again, const QString& text)
+void PickWriteNotice::metWrite(bool own, const QString& text)
 {
-    if (!m_waiting || this->text() != text) {
-        m_waiting = true;
+    if (!waiting() || this->text() != text) {
         setText(text);
         show();
     }
-    if (again && m_again && !m_retryPending) {
+    (own ? m_ownWaits : m_callerWaits) = true;
+    if (own && m_again && !m_retryPending) {
         m_retryPending = true;
         QTimer::singleShot(100, this, [this] {
             m_retryPending = false;
-            if (m_waiting)
+            if (m_ownWaits)
                 m_again();
         });
     }

@@ -4,7 +4,9 @@
 // reading that waits for no pick write: while a pick import writes a table of the merge, the
 // gather is left empty, the line says that the picks are being written and, if asked, the
 // window's own reading runs again shortly after; what settling a stopped import did in this
-// process is said once in the same line.
+// process is said once in the same line. Each caller's wait is its own: a read that its caller
+// repeats itself (a gather under the pointer) never ends the wait of the window's own reading,
+// whose re-read stays pending until one of its reads is whole.
 
 #include <QLabel>
 
@@ -38,20 +40,25 @@ public:
     // A save that a table refused (its disk offers no locks): the line says text until a later
     // save or reading goes through whole; nothing is tried again, as it would be refused again.
     void saveRefused(const QString& text) { metWrite(false, text); }
-    void savedWhole() { readWhole(); }
+    void savedWhole() { readWhole(true); }
     // What settling stopped imports did in this process since any window said it.
     void showNotes();
     // The line as it shows; "" while hidden.
     QString notice() const;
-    bool waiting() const { return m_waiting; }
+    bool waiting() const { return m_ownWaits || m_callerWaits; }
 
 private:
-    // The end of a read that met no write, and of one that met a write (the line says text).
-    void readWhole();
-    void metWrite(bool again, const QString& text);
+    // The end of a read that met no write, and of one that met a write (the line says text); own
+    // is the window's own reading (again), else a read its caller repeats itself.
+    void readWhole(bool own);
+    void metWrite(bool own, const QString& text);
 
     std::function<void()> m_again;
-    bool m_waiting = false;
+    // The window's own reading met a write and is read again until a read of it is whole.
+    bool m_ownWaits = false;
+    // A read that its caller repeats itself met a write; its caller's next whole read, or the
+    // window's own, ends that.
+    bool m_callerWaits = false;
     bool m_retryPending = false;
 };
 

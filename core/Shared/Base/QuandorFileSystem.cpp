@@ -1224,6 +1224,32 @@ std::string QuandorFileSystem::file_temporaryName(const std::string& target)
     return folder + "." + name.substr(0, 100) + ".tmp" + unique_suffix();
 }
 
+std::string QuandorFileSystem::file_replaceTarget(const std::string& path)
+{
+    std::string at = path;
+    // As many links as the kernel follows in one path.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        if (char* real = ::realpath(at.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real);
+            return resolved;
+        }
+        // A link to a file not made yet: the name it gives, read from the link's folder, as a
+        // write through the link would create it.
+        std::string named(4096, '\0');
+        const ssize_t length = ::readlink(at.c_str(), named.data(), named.size());
+        if (length <= 0 || static_cast<size_t>(length) >= named.size())
+            return at;
+        named.resize(static_cast<size_t>(length));
+        const size_t slash = at.rfind('/');
+        at = named.front() == '/' || slash == std::string::npos ? named : at.substr(0, slash + 1) + named;
+    }
+    return at;
+}
+
 std::string QuandorFileSystem::unique_suffix()
 {
     // The counter tells apart the calls of one process.
@@ -1695,21 +1721,11 @@ std::vector<bool> QuandorFileSystem::files_replace(
     for (size_t i = 0; i < paths.size(); ++i) {
         Replacement& r = all[i];
         // A link keeps pointing at the replaced file: the new file goes where the link leads.
-        r.target = paths[i];
+        r.target = file_replaceTarget(paths[i]);
+        // The replaced file's mode stays.
         struct stat st {};
-        const bool present = ::lstat(paths[i].c_str(), &st) == 0;
-        // The replaced file's mode stays; a path that is no link was looked at just now.
-        bool keepMode = present && S_ISREG(st.st_mode);
-        mode_t mode = st.st_mode;
-        if (present && S_ISLNK(st.st_mode)) {
-            if (char* real = ::realpath(paths[i].c_str(), nullptr)) {
-                r.target = real;
-                std::free(real);
-            }
-            struct stat old {};
-            keepMode = isRegularFile(r.target, old);
-            mode = old.st_mode;
-        }
+        const bool keepMode = ::lstat(r.target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        const mode_t mode = st.st_mode;
 
         // Written beside the target and renamed over it, so a reader in another process sees the
         // old file or the new one, never a part of either.

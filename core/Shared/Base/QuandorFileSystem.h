@@ -211,6 +211,12 @@ public:
     std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
+    // The file that a replacement of path puts in place, the one rule of every replacement: where
+    // a link at path leads, through every link of a chain (a file it names that is not there yet
+    // included), else path itself. A new file written beside it is renamed on that file's disk,
+    // and the link stays. A caller that writes its new file before the replacement names it
+    // file_temporaryName(file_replaceTarget(path)).
+    static std::string file_replaceTarget(const std::string& path);
     // Text that no other call, in this process or another, gives: for names of files that
     // processes create side by side. It is run_token() followed by "_" and a count, so that a
     // hidden temporary name reads ".<file>.tmp<token>_<n>".

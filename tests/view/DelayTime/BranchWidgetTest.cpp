@@ -4,6 +4,10 @@
 
 #include "DelayTimeWorkbench.h"
 
+#include "Mouse.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
+
 #include "DelayTime/BranchWidget.h"
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "Gather/Gather.h"
@@ -21,6 +25,7 @@
 #include "Shared/AxisLockWidgetXY.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Utf8.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -30,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace Velmora;
@@ -318,4 +324,76 @@ TEST(BranchWidget, WithSeismicTheGatherIsDrawnAsWigglesAfterTheStream)
     EXPECT_EQ(editor->m_wiggles->m_ensemble, editor->m_displayGather);
     EXPECT_EQ(editor->m_wiggles->m_axisColumn, "Offset");
     showAndGrab(editor.get(), "SeismicWiggles");
+}
+
+// A location clicked on the editor's map while a pick import writes the picks (a child process
+// holding the trace table, as the import's write phase does): its gather is not read then, and
+// the map says so. Once the write has ended, the gather under the tracked pointer is read first;
+// the clicked location's gather is still drawn whole within 1.5 s of the write's end, without a
+// new click, as the gather read alone shows it.
+TEST(BranchWidget, ALocationClickedDuringAPickWriteShowsItsGatherOnceTheWriteHasEnded)
+{
+    Editor e;
+    ASSERT_TRUE(e.editor) << e.w.f.built.out;
+    BranchWidget& b = *e.editor;
+    const std::string table = traceTableBelow(e.w.f.root);
+    ASSERT_FALSE(table.empty());
+    showAndGrab(&b, "BeforeTheWrite");
+    capture([&] { b.m_trackMouse->click(); });
+    ASSERT_TRUE(b.m_trackMouse->isChecked());
+    QWidget* map = b.m_map->m_plot->m_painter;
+    const auto pixel = [&](double x, double y) {
+        const Viewport2D& v = *b.m_map->m_plot->m_viewport;
+        return QPoint(int(std::lround(x * v.m_ScaleX + v.m_OffsetX)), int(std::lround(y * v.m_ScaleY + v.m_OffsetY)));
+    };
+
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    capture([&] { click(map, pixel(1450, 0)); });
+    ASSERT_TRUE(b.m_location);
+    const int64_t id = b.m_map->m_currentID;
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(b.m_processedGather);
+    EXPECT_EQ(b.m_processedGather->traceCount(), 0);
+    EXPECT_TRUE(b.m_map->pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(b.m_map->pickNotice());
+    capture([&] { move(map, pixel(-3000, 0)); });
+    ASSERT_TRUE(b.m_trackedGather);
+    EXPECT_EQ(b.m_trackedGather->traceCount(), 0);
+    showAndGrab(&b, "DuringTheWrite");
+
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the editor waited for the write on its own thread";
+    const auto ended = std::chrono::steady_clock::now();
+    capture([&] { move(map, pixel(-3000, 0) + QPoint(1, 0)); });
+    EXPECT_GT(b.m_trackedGather->traceCount(), 0);
+    // The clicked location's gather as the merge reads it alone.
+    auto alone = Gather::instance();
+    capture([&] { e.w.f.merge->gather(alone, id, true, e.w.f.merge->m_orderPrimary); });
+    const int traces = alone->traceCount();
+    ASSERT_GT(traces, 10);
+    const auto left = std::chrono::milliseconds(1500)
+        - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+    capture([&] {
+        (void)QTest::qWaitFor([&] { return b.m_processedGather && b.m_processedGather->traceCount() == traces; },
+                              std::max(0, int(left.count())));
+    });
+    ASSERT_TRUE(b.m_processedGather);
+    std::cout << "the clicked location's gather within 1.5 s of the write's end: "
+              << b.m_processedGather->traceCount() << " of " << traces << " traces" << std::endl;
+    EXPECT_EQ(b.m_processedGather->traceCount(), traces);
+    ASSERT_TRUE(b.m_rawGather);
+    EXPECT_EQ(b.m_rawGather->traceCount(), traces);
+    EXPECT_EQ(b.m_map->m_currentID, id);
+    EXPECT_TRUE(b.m_map->pickNotice().isEmpty()) << Utf8::toStd(b.m_map->pickNotice());
+
+    // As the user sees it: the location's picks drawn in black on the gather plot.
+    const QImage image = showAndGrab(&b, "AfterTheWrite");
+    QWidget* plot = b.m_plot->m_painter;
+    const QRect r(plot->mapTo(&b, QPoint(0, 0)), plot->size());
+    int black = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            black += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(black, 100);
 }

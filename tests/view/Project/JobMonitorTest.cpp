@@ -14,6 +14,7 @@
 #include "Project/JobMonitorWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -624,4 +625,98 @@ TEST(JobMonitor, SummariesOnlyFromThisUsersJobFiles)
         }
         ++pid;
     }
+}
+
+// Ids wrap: a later job of this user whose process is given the id of an ended job reports into
+// that job's row. The earlier job ran as another process (a start /proc no longer shows for the
+// id) and was killed from outside; the later one runs as a real job process. The row is judged by
+// the run that reported last: "Running" while the later job lives, at "Reload table" and when the
+// table is shown again, then "Ended without a result" once it is killed; the later job's row
+// opens no summary of the earlier job.
+TEST(JobMonitor, ALaterJobGivenTheIdOfAnEndedOneIsJudgedByItsOwnProcess)
+{
+    receiverPort();
+    TempDir dir, laterRecord, otherRecord;
+    const fs::path program = jobProgram(dir);
+    QProcess later, other;
+    qint64 laterPid = 0, otherPid = 0;
+    startJob(later, program, laterRecord, true, laterPid);
+    startJob(other, program, otherRecord, true, otherPid);
+    const std::string pid = std::to_string(laterPid);
+    const int64_t laterStart = QuandorFileSystem::process_startTicks(laterPid);
+    ASSERT_GT(laterStart, 1);
+    const fs::path summary = fs::path(QuandorAppData::singleton().path_JobFiles_Current()) / "Earlier_01_02_03_04.txt";
+    std::ofstream(summary) << "the earlier job's summary\n";
+
+    JobMonitorWidget w;
+    w.resize(1100, 300);
+    const auto report = [&](qint64 id, const char* name, const char* state, const std::string& summaryFile) {
+        auto s = status(std::to_string(id), "1");
+        s->value_put(Job_Strings::JobName, name);
+        s->value_put(Job_Strings::Status, state);
+        s->value_put(Job_Strings::Result, "");
+        if (!summaryFile.empty())
+            s->value_put(Job_Launch::SummaryFileKey, summaryFile);
+        w.ipc_jobupdate(s);
+    };
+    // The earlier job: while it reported, the process with the id had started before the later one.
+    w.m_startOf = [&](long id) {
+        return id == laterPid ? laterStart - 1 : QuandorFileSystem::process_startTicks(id);
+    };
+    report(laterPid, "Earlier", "Running", summary.string());
+    report(otherPid, "Other", "Running", "");
+    QTest::mouseClick(button(w, "Reload table"), Qt::LeftButton);
+    ASSERT_EQ(pids(w), (std::vector<std::string>{pid, std::to_string(otherPid)}));
+    // Its process is gone: the process that has the id now started at another time.
+    EXPECT_EQ(row(w, 0)[5], JobMonitorWidget::EndedWithoutResult);
+
+    // From now on the id's process is the later job's, which reports into the same row.
+    w.m_startOf = [](long id) { return QuandorFileSystem::process_startTicks(id); };
+    report(laterPid, "Later", "Running", "");
+    EXPECT_EQ(row(w, 0)[0], "Later");
+    EXPECT_EQ(row(w, 0)[5], "Running");
+    QTest::mouseClick(button(w, "Reload table"), Qt::LeftButton);
+    EXPECT_EQ(row(w, 0)[5], "Running");
+    EXPECT_EQ(row(w, 0)[12], "");
+    w.hide();
+    w.show();
+    EXPECT_EQ(row(w, 0)[5], "Running");
+
+    // As the user sees it: the later job's status cell holds what the running job's beside it does.
+    SimpleTableWidget* t = w.m_tableWidget;
+    const auto statusCell = [&](int r) {
+        const QPoint at = t->viewport()->mapTo(&w, QPoint(t->columnViewportPosition(5), t->rowViewportPosition(r)));
+        return QRect(at, QSize(t->columnWidth(5), t->rowHeight(r)));
+    };
+    const QImage running = showAndGrab(&w, "later_job_running");
+    EXPECT_EQ(t->item(0, 5)->text(), "Running");
+    const int runningDark = countDark(running, statusCell(1));
+    EXPECT_GT(runningDark, 0);
+    EXPECT_EQ(countDark(running, statusCell(0)), runningDark);
+
+    // Its summary is not written yet: the earlier job's is not shown for it.
+    {
+        ModalDriver driver;
+        driver.press("Job summary", "OK", [&](QWidget* box) {
+            const QString text = ModalDriver::titleOrText(box);
+            EXPECT_TRUE(text.contains("has been written yet")) << text.toStdString();
+        });
+        w.openSummary(0);
+        driver.finish();
+        EXPECT_EQ(driver.answered(), 1);
+        EXPECT_FALSE(w.m_summaryWindow);
+    }
+
+    // Killed from outside, and reaped: its row now says so, the other job still runs.
+    ASSERT_EQ(::kill(static_cast<pid_t>(laterPid), SIGKILL), 0);
+    ASSERT_TRUE(later.waitForFinished(20000));
+    QTest::mouseClick(button(w, "Reload table"), Qt::LeftButton);
+    EXPECT_EQ(row(w, 0)[5], JobMonitorWidget::EndedWithoutResult);
+    EXPECT_EQ(row(w, 0)[12], JobMonitorWidget::EndedWithoutResultReason);
+    EXPECT_EQ(row(w, 1)[5], "Running");
+    const QImage ended = showAndGrab(&w, "later_job_ended");
+    EXPECT_EQ(t->item(0, 5)->text().toStdString(), JobMonitorWidget::EndedWithoutResult);
+    EXPECT_GT(countDark(ended, statusCell(0)), runningDark);
+    other.kill();
+    other.waitForFinished(20000);
 }

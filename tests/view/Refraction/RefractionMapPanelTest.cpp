@@ -34,6 +34,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -466,4 +467,63 @@ TEST(RefractionMapPanel, AGatherUnderThePointerDuringAPickWriteSaysSoAndIsReadOn
     capture([&] { w.load_temp_gather(x, y, true); });
     EXPECT_EQ(w.m_tempGather->traceCount(), traces);
     EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
+}
+
+// A window that tracks the pointer reads the gather under it through the panel as the pointer
+// moves. A shot clicked during a pick write is read again once the write has ended, even when a
+// read under the pointer comes first and finds the picks whole: the clicked gather is shown
+// whole within 1.5 s of the write's end without a new click, and the line is gone once it is.
+TEST(RefractionMapPanel, AShotClickedDuringAPickWriteIsReadOnceItHasEndedThoughThePointerReadsFirst)
+{
+    Panel p;
+    ASSERT_TRUE(p.f.ok());
+    auto& w = *p.w;
+    w.setLoadGather(true, false);
+    // As a window that tracks the pointer does it.
+    QObject::connect(&w, &RefractionMapWidget::mouseMoveSignal, &w,
+                     [&w](double x, double y) { w.load_temp_gather(x, y, false); });
+    const std::string table = traceTableBelow(p.f.root);
+    ASSERT_FALSE(table.empty());
+    showAndGrab(&w, "BeforeTheWrite");
+    QWidget* plot = w.m_plot->m_painter;
+    const QPoint shot = mapPixel(w, RefractionFixture::shotX(1), 12);
+    const QPoint other = mapPixel(w, RefractionFixture::shotX(3), 12);
+
+    SteppedChild writer(pickWriteHolding(table));
+    ASSERT_EQ(writer.next(), 'L');
+    capture([&] { click(plot, shot); });
+    ASSERT_EQ(w.m_currentID, 1001);
+    EXPECT_EQ(w.m_gather->traceCount(), 0);
+    EXPECT_TRUE(w.pickNotice().startsWith("The picks of " + Utf8::toQt(table) + " are being written"))
+        << Utf8::toStd(w.pickNotice());
+    // The pointer moves on during the write: nothing under it is read either.
+    capture([&] { move(plot, other); });
+    EXPECT_EQ(w.m_tempGather->traceCount(), 0);
+    // As the user sees it: the line is drawn above the map.
+    QLabel* notice = nullptr;
+    for (QLabel* label : w.m_controls->findChildren<QLabel*>())
+        notice = label->text() == w.pickNotice() ? label : notice;
+    ASSERT_TRUE(notice);
+    const QImage during = showAndGrab(&w, "DuringTheWrite");
+    EXPECT_GT(countDark(during, QRect(notice->mapTo(&w, QPoint(0, 0)), notice->size())), 0);
+
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0) << "the panel waited for the write on its own thread";
+    const auto ended = std::chrono::steady_clock::now();
+    // The first read after the write is the pointer's, and it is whole.
+    capture([&] { move(plot, other + QPoint(1, 0)); });
+    EXPECT_EQ(w.m_tempGather->traceCount(), RefractionFixture::StationCount);
+    const auto left = std::chrono::milliseconds(1500)
+        - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+    capture([&] {
+        (void)QTest::qWaitFor([&] { return w.m_gather->traceCount() == RefractionFixture::StationCount; },
+                              std::max(0, int(left.count())));
+    });
+    std::cout << "the clicked gather within 1.5 s of the write's end: " << w.m_gather->traceCount() << " of "
+              << RefractionFixture::StationCount << " traces" << std::endl;
+    EXPECT_EQ(w.m_gather->traceCount(), RefractionFixture::StationCount);
+    EXPECT_EQ(w.m_currentID, 1001);
+    EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
+    showAndGrab(&w, "AfterTheWrite");
+    EXPECT_FALSE(notice->isVisible());
 }

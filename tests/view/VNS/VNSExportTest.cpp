@@ -4,6 +4,7 @@
 #include "VnsWorkbench.h"
 
 #include "FileDialogAnswers.h"
+#include "OtherDisk.h"
 #include "SmallDisk.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "TestSupport.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -355,4 +357,47 @@ TEST(VNSExport, AListingThatCannotBeWrittenSaysWhyAndLeavesWhatStoodThere)
             EXPECT_EQ(folderFiles(folder.string()).size(), 1u) << "a hidden file was left";
         }
     }
+}
+
+// A listing asked for through a link to a file on another disk (the user's listings kept there,
+// linked into the project): it is written over the file the link leads to, the link stays, and
+// no hidden file is left on either disk, as writing through the link did.
+TEST(VNSExport, AListingThroughALinkToAnotherDiskIsWrittenWhereTheLinkLeads)
+{
+    Export e;
+    ASSERT_TRUE(e.bar) << e.w.f.built.out;
+    OtherDisk other(e.out, 64 << 20);
+    if (!other.ok())
+        GTEST_SKIP() << "no other file system: " << other.why();
+    const int nz = e.model->m_nodeCountZ;
+    const std::string far = (other / "kept listing.txt").string();
+    std::ofstream(far) << "the earlier listing\n";
+    const std::string link = e.out + "/listing.txt";
+    std::filesystem::create_symlink(far, link);
+
+    QString said;
+    ModalDriver driver;
+    driver.press("Export to ASCII", "OK", [&](QWidget* d) { setBeside(d, "File name", QString::fromStdString(link)); });
+    driver.press("Export to ASCII", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        e.bar->menu_Export_Ascii_Space();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Export to ASCII\nWrote " + std::to_string(65 * 5 * nz) + " lines to " + link + ".");
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), far);
+    const auto written = lines(far);
+    ASSERT_EQ(written.size(), size_t(65 * 5 * nz));
+    EXPECT_EQ(written[0].size(), 6u * 10u + 5u * 2u);
+    EXPECT_EQ(lines(link), written);
+    const auto names = [](const std::filesystem::path& folder) {
+        std::vector<std::string> list;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            list.push_back(entry.path().filename().string());
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    EXPECT_EQ(names(e.out), (std::vector<std::string>{"listing.txt"}));
+    EXPECT_EQ(names(other.path()), (std::vector<std::string>{"kept listing.txt"}));
 }

@@ -9,6 +9,7 @@
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "OtherDisk.h"
 #include "RecordBytes.h"
 #include "TestSupport.h"
 
@@ -899,6 +900,87 @@ TEST(QfsRecords, SaveThroughALinkReplacesItsTarget)
     struct stat st;
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file chosen through a link to another disk (a user's listing on another disk, linked into the
+// project): the replacement's new file is made beside the file the link leads to, whether the
+// caller writes it before the replacement (as a long listing is written) or the replacement's own
+// write makes it; the file there is replaced, or made where a link names one not there yet, its
+// mode kept, the link kept, and no hidden file left on either disk.
+TEST(QfsRecords, AReplacementThroughALinkToAnotherDiskIsMadeWhereTheLinkLeads)
+{
+    QuandorTest::TempDir dir;
+    QuandorTest::OtherDisk other(dir.path(), 4 << 20);
+    if (!other.ok())
+        GTEST_SKIP() << "no other file system: " << other.why();
+    struct Case {
+        const char* name;
+        std::string link;     // what the link at the chosen path holds
+        std::string target;   // the file it leads to
+        std::string before;   // what that file holds, "" when it is not there
+        std::string beside;   // a second link in the chain, beside the target, and what it holds
+        std::string besideTo;
+    };
+    const std::string far = other.path().string();
+    const std::vector<Case> cases = {
+        {"a file on the other disk", far + "/a.txt", far + "/a.txt", "old a\n", "", ""},
+        {"a link there to a file beside it", far + "/b.lnk", far + "/b.txt", "old b\n", far + "/b.lnk", "b.txt"},
+        {"a file not made yet there", far + "/c.txt", far + "/c.txt", "", "", ""},
+        {"a file beside the link", "d.txt", (dir / "d.txt").string(), "old d\n", "", ""},
+    };
+    for (const bool callerWrites : {true, false})
+        for (const Case& c : cases) {
+            const std::string how = std::string(c.name) + (callerWrites ? ", written before" : ", written by the replacement");
+            std::error_code ec;
+            fs::remove(c.target, ec);
+            if (!c.beside.empty()) {
+                fs::remove(c.beside, ec);
+                fs::create_symlink(c.besideTo, c.beside);
+            }
+            if (!c.before.empty()) {
+                std::ofstream(c.target) << c.before;
+                ASSERT_EQ(::chmod(c.target.c_str(), 0640), 0);
+            }
+            const fs::path chosen = dir / "listing.txt";
+            fs::remove(chosen, ec);
+            fs::create_symlink(c.link, chosen);
+            EXPECT_EQ(fs::weakly_canonical(QuandorFileSystem::file_replaceTarget(chosen.string())),
+                      fs::weakly_canonical(c.target))
+                << how;
+
+            const std::string text = "the listing, " + how + "\n";
+            bool replaced = false;
+            const Captured out = capture([&] {
+                if (callerWrites) {
+                    const std::string hidden =
+                        QuandorFileSystem::file_temporaryName(QuandorFileSystem::file_replaceTarget(chosen.string()));
+                    std::ofstream(hidden) << text;
+                    replaced = qfs().file_replace(chosen.string(), [&](const std::string& temporary) {
+                        return std::rename(hidden.c_str(), temporary.c_str()) == 0;
+                    });
+                    std::remove(hidden.c_str());
+                } else {
+                    // As the layer's text listings are put in place.
+                    replaced = qfs().file_replace(chosen.string(), [&](const std::string& temporary) {
+                        return qfs().ascii_save(temporary, {text.substr(0, text.size() - 1)});
+                    });
+                }
+            });
+            EXPECT_TRUE(replaced) << how << "\n" << out.out;
+            EXPECT_TRUE(fs::is_symlink(chosen)) << how;
+            EXPECT_EQ(fs::read_symlink(chosen, ec).string(), c.link) << how;
+            EXPECT_EQ(readFile(c.target), text) << how;
+            EXPECT_EQ(readFile(chosen.string()), text) << how;
+            struct stat st {};
+            ASSERT_EQ(::lstat(c.target.c_str(), &st), 0) << how;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << how;
+            if (!c.before.empty()) {
+                EXPECT_EQ(st.st_mode & 0777, 0640u) << how;
+            }
+            for (const fs::path& folder : {dir.path(), other.path()})
+                for (const std::string& name : namesIn(folder))
+                    EXPECT_NE(name.front(), '.') << how << ": " << name << " left in " << folder;
+        }
 }
 
 // ---- Buffer saves ----
