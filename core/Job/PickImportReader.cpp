@@ -304,8 +304,12 @@ bool ImportRun::readTables()
             return false;
         }
         if (!d.table->column_exists(m_pickName)) {
-            m_job.status_Fail("The trace table of " + d.name + " has no pick column \"" + m_pickName +
-                              "\": no pick was changed");
+            // A column left out at the opening is there, only not readable until a stopped write's
+            // picks are put back: its reason (the root cannot be written) is what the user can act on.
+            m_job.status_Fail(d.table->m_leftOut == m_pickName
+                                  ? d.table->m_leftOutReason + "; no pick was changed"
+                                  : "The trace table of " + d.name + " has no pick column \"" + m_pickName +
+                                        "\": no pick was changed");
             return false;
         }
         for (const std::string& column : keyColumns)
