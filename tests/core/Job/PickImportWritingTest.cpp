@@ -251,7 +251,9 @@ TEST(PickImportWriting, RefusesWhenItsColumnOrTheTableChangedMeanwhile)
 // An import killed (kill -9) after its journal, and one killed with part of its picks written:
 // the table holds a part of the new picks only in the second case; the next import, here one
 // that matches nothing, first puts every written pick back, so the table is byte for byte the
-// one before the killed import, and the journal is gone.
+// one before the killed import, and the journal is gone; it says what was put back, or that the
+// killed import had written no pick. Where every pick the killed one wrote was saved over since
+// (by a writer that takes no lock), those saves stay and nothing is put back.
 TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
 {
     // 120 shots of 100 traces: more rows than one write, so a kill can fall between two.
@@ -266,30 +268,50 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
     const Layout layout = layoutOf(table);
     ASSERT_EQ(storedPicks(table, layout), oldPicks);
 
-    for (const char* at : {"journal", "written"}) {
-        SCOPED_TRACE(at);
-        const pid_t pid = stopPickImportAt(request(f.root, f.root + "/picks.txt"), at);
+    struct Case {
+        const char* at;
+        bool savedOver;
+        std::string said; // after "… (process N)"
+    };
+    const Case cases[] = {
+        {"journal", false, " was stopped before it had written a pick: the picks are as they were"},
+        {"written", false,
+         " was stopped before it finished: the " + std::to_string(PickImportReader::WriteRows) +
+             " picks it had written were put back as they were"},
+        {"written", true, " was stopped before it finished: no pick it had written was left to put back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + (c.savedOver ? ", saved over" : ""));
+        const pid_t pid = stopPickImportAt(request(f.root, f.root + "/picks.txt"), c.at);
         ASSERT_GT(pid, 0);
 
         EXPECT_TRUE(fs::exists(journal));
         const auto killed = storedPicks(table, layout);
-        int newer = 0;
+        std::vector<size_t> newer;
         for (size_t r = 0; r < killed.size(); ++r)
-            newer += killed[r] != oldPicks[r] ? 1 : 0;
-        if (std::string(at) == "journal") {
-            EXPECT_EQ(newer, 0);
-        } else {
-            // The first run of rows is written, the rest not yet.
-            EXPECT_EQ(newer, int(PickImportReader::WriteRows));
-        }
+            if (killed[r] != oldPicks[r])
+                newer.push_back(r);
+        // The first run of rows is written, the rest not yet.
+        EXPECT_EQ(newer.size(), std::string(c.at) == "journal" ? 0u : size_t(PickImportReader::WriteRows));
+        std::string expected = before;
+        if (c.savedOver)
+            for (const size_t r : newer) {
+                const float saved = 7.0f + float(r % 100);
+                const size_t at = r * size_t(layout.bytesPerRow) + size_t(layout.pickOffset);
+                expected.replace(at, sizeof saved, reinterpret_cast<const char*>(&saved), sizeof saved);
+                std::fstream data(table + "/data", std::ios::in | std::ios::out | std::ios::binary);
+                data.seekp(std::streamoff(at));
+                data.write(reinterpret_cast<const char*>(&saved), sizeof saved);
+            }
         const JobRun next = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/elsewhere.txt"));
         EXPECT_EQ(next.result, "Failed");
-        const std::string undone = "A pick import into \"Pick_User\" of " + table + " (process " + std::to_string(pid) +
-                                   ") was stopped before it finished: the " + std::to_string(newer) +
-                                   " picks it had written were put back as they were";
+        const std::string undone =
+            "A pick import into \"Pick_User\" of " + table + " (process " + std::to_string(pid) + ")" + c.said;
         EXPECT_TRUE(next.commented(undone)) << undone << "\n" << next.out.out.substr(0, 3000);
         EXPECT_FALSE(fs::exists(journal));
-        EXPECT_TRUE(readFile(table + "/data") == before);
+        EXPECT_TRUE(readFile(table + "/data") == expected);
+        if (c.savedOver)
+            writeText(table + "/data", before);
     }
     // And the import run to its end writes every pick.
     const JobRun run = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
