@@ -188,6 +188,7 @@ std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& model
 {
     if (!model.m_hasFolder)
         return {}; // a model without a folder saves nothing
+    // Held only for the look: the save takes the lock again when it commits.
     std::string refusal;
     const auto lock = ModelSaveSet::settle(model.m_path, refusal, FolderLock::Use::Change);
     if (refusal.empty())
