@@ -136,6 +136,10 @@ struct Dataset {
     dev_t device = 0;
     ino_t inode = 0;
     IdMap shotIds, stationIds; // dataset ID -> merge ID
+    // The chosen column's picks as the import found them, before it read its file: what every
+    // change is judged against, so that a pick saved at any time since is seen before it is
+    // written over.
+    std::vector<float> start;
     PickJournal::Table write;
 };
 
@@ -300,8 +304,12 @@ bool ImportRun::readTables()
             return false;
         }
         if (!d.table->column_exists(m_pickName)) {
-            m_job.status_Fail("The trace table of " + d.name + " has no pick column \"" + m_pickName +
-                              "\": no pick was changed");
+            // A column left out at the opening is there, only not readable until a stopped write's
+            // picks are put back: its reason (the root cannot be written) is what the user can act on.
+            m_job.status_Fail(d.table->m_leftOut == m_pickName
+                                  ? d.table->m_leftOutReason + "; no pick was changed"
+                                  : "The trace table of " + d.name + " has no pick column \"" + m_pickName +
+                                        "\": no pick was changed");
             return false;
         }
         for (const std::string& column : keyColumns)
@@ -332,6 +340,12 @@ bool ImportRun::readTables()
         }
         d.keyA = d.table->column_index(keyColumns[0]);
         d.keyB = d.table->column_index(keyColumns[1]);
+        d.start.resize(size_t(t.rows));
+        {
+            DiskTable::ReadWindow w(*d.table);
+            for (int64_t r = 0; r < t.rows; ++r)
+                d.start[size_t(r)] = w.getFloat(r, d.pick);
+        }
         // The trace rows hold the dataset's IDs; the geometry tables the merge's.
         d.shotIds = idMap(connection->m_shot_map);
         d.stationIds = idMap(connection->m_station_map);
@@ -442,7 +456,12 @@ void ImportRun::keyLines()
     std::unique_ptr<PositionMatcher> matcher;
     if (m_layout == Layout::Positions)
         matcher = std::make_unique<PositionMatcher>(m_shotSet, m_stationSet, m_tracePairs, m_tolerance);
+    bool first = true;
     m_parsed = PickImportReader::parse(m_in, m_layout, m_whitespace, [&](const PickImportReader::Line& line) {
+        if (first) {
+            first = false;
+            step("reading", line.number);
+        }
         Key key;
         bool found = true;
         if (m_layout == Layout::FieldRecordChannel) {
@@ -483,7 +502,7 @@ void ImportRun::planChanges()
     for (Dataset& d : m_datasets) {
         DiskTable::ReadWindow w(*d.table);
         for (int64_t r = 0; r < d.write.rows; ++r) {
-            const float old = w.getFloat(r, d.pick);
+            const float old = d.start[size_t(r)];
             float now = old;
             Key key;
             size_t g = m_groupEnd.size();
@@ -509,6 +528,7 @@ void ImportRun::planChanges()
         }
         // The table is read again, the file's own, just before it is written.
         d.table.reset();
+        d.start = {};
     }
     for (size_t g = 0; g < m_groupEnd.size(); ++g) {
         if (!hit[g])
@@ -580,22 +600,25 @@ void ImportRun::rollBackAndRefuse(PickJournal::Writing& w, const std::string& re
            "): the old picks stay saved beside the table, which puts them back when it is next opened");
 }
 
-// A pick another writer saved since the table was read: the import would overwrite it.
+// A pick another writer saved into a trace the import would change, at any time since the
+// import first read the column (during the file's reading too): the import would overwrite it.
 std::string ImportRun::pickChangedMeanwhile(PickJournal::Writing& w, const std::vector<Dataset*>& changed)
 {
     for (size_t i = 0; i < changed.size(); ++i) {
         const PickJournal::Table& t = w.tables()[i];
         auto now = DiskTable::instance(t.folder, false);
-        bool same = now && now->m_valid && tableChange(*changed[i], t, now).empty();
-        if (same) {
-            DiskTable::ReadWindow window(*now);
-            for (size_t k = 0; same && k < t.changes.size(); ++k)
-                same = sameBits(window.getFloat(t.changes[k].row, changed[i]->pick), t.changes[k].old);
-        }
-        if (!same)
-            return "The pick column \"" + m_pickName + "\" of " + changed[i]->name +
-                   " changed while the file was matched (another window or job saved picks into it): no pick was "
-                   "changed; run the import again";
+        const std::string change = now && now->m_valid ? tableChange(*changed[i], t, now) : "it does not open";
+        if (!change.empty())
+            return "The trace table of " + changed[i]->name + " changed while the file was matched (" + change +
+                   "): no pick was changed; run the import again";
+        DiskTable::ReadWindow window(*now);
+        int64_t saved = 0;
+        for (const PickJournal::Change& c : t.changes)
+            saved += sameBits(window.getFloat(c.row, changed[i]->pick), c.old) ? 0 : 1;
+        if (saved > 0)
+            return plural(saved, "pick was", "picks were") + " saved into \"" + m_pickName + "\" of " +
+                   changed[i]->name + " while the import ran (another window or import): no pick was changed; run "
+                   "the import again";
     }
     return {};
 }

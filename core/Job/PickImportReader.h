@@ -7,8 +7,8 @@
 // table. Only the cells of that column are written, in place, under the file's record lock, so
 // that what another job or window writes into the table's other columns meanwhile stays. Nothing
 // is written before every line is matched: a refusal (no line matched, no such columns, a file
-// that cannot be opened, a table or pick column that changed while the import ran) changes no
-// byte. The writing is one PickJournal write: one import at a time writes a table (a second
+// that cannot be opened, a table that changed while the import ran, a pick saved into a trace it
+// would change at any time since it first read the column) changes no byte. The writing is one PickJournal write: one import at a time writes a table (a second
 // waits for the first), every table's old and new picks are saved beside it before its first
 // cell, and one commit point covers all the datasets, so that an import stopped anywhere leaves
 // every table with its old picks or every table with its new ones, whoever opens it next.
@@ -77,11 +77,12 @@ public:
     };
     static Spacing spacing(const std::vector<std::pair<double, double>>& points);
 
-    // Test seam: when set, called at each step of the writing ("matched": every trace read and
-    // matched, no table locked, nothing saved yet; "journal": the tables locked, the journals
-    // saved, no pick written yet; "written": after each run of rows written into a table, with
-    // the rows of that table done so far; "committed": every table written and the commit point
-    // on the disk; "dropped": after the k-th journal went).
+    // Test seam: when set, called at each step of the import ("reading": the chosen column's
+    // picks taken, the file's first readable line read (rows: its number), the rest not yet;
+    // "matched": every trace read and matched, no table locked, nothing saved yet; "journal": the
+    // tables locked, the journals saved, no pick written yet; "written": after each run of rows
+    // written into a table, with the rows of that table done so far; "committed": every table
+    // written and the commit point on the disk; "dropped": after the k-th journal went).
     static std::function<void(const std::string& step, int64_t rows)> s_stepHook;
 
     static int keyCount(Layout layout) { return layout == Layout::FieldRecordChannel ? 2 : 4; }

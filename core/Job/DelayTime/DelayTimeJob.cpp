@@ -165,6 +165,11 @@ void DelayTimeJob::run()
             return;
         }
     }
+    // Nothing is solved for a model that cannot be saved.
+    if (const std::string refusal = delayTimeJob_saveRefusal(*m_model, modelName); !refusal.empty()) {
+        fail(refusal);
+        return;
+    }
 
     const auto mergeGrid = m_merge->grid_get();
     const double spacing = mergeGrid ? mergeGrid->nodeSpacingH() : 0;

@@ -179,6 +179,11 @@ void DelayTimeJob_BigData::run()
     status_Current("Prepare picks");
     if (!prepDatasetTables())
         return;
+    // Nothing is solved for a model that cannot be saved.
+    if (const std::string refusal = delayTimeJob_saveRefusal(*m_model, modelName); !refusal.empty()) {
+        fail(refusal);
+        return;
+    }
 
     // 11. Coarse grids and limits history.
     const double mergeSpacing = m_merge->grid_get() ? m_merge->grid_get()->nodeSpacingH() : 100;

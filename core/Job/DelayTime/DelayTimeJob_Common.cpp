@@ -9,6 +9,8 @@
 #include "Shared/Base/date_time_update.h"
 #include "Job/DelayTime/DTJ_Wrapper.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/ModelSaveSet.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
@@ -180,6 +182,18 @@ void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount)
     for (int32_t b = 1; b <= branchCount; ++b)
         for (const int32_t attribute : {0, 1, 5, 6})
             model.geom_columnSave(delayTimeJob_name(attribute, b));
+}
+
+std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& modelName)
+{
+    if (!model.m_hasFolder)
+        return {}; // a model without a folder saves nothing
+    // Held only for the look: the save takes the lock again when it commits.
+    std::string refusal;
+    const auto lock = ModelSaveSet::settle(model.m_path, refusal, FolderLock::Use::Change);
+    if (refusal.empty())
+        return {};
+    return "The delay time model \"" + modelName + "\" cannot be saved, so the analysis did not run: " + refusal;
 }
 
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

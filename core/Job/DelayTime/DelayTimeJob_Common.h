@@ -101,6 +101,12 @@ void delayTimeJob_delayTimeGrids(Model_DT& model, int32_t branchCount);
 // error and fold.
 void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount);
 
+// Why the run could not save the model named modelName ("" when it can): its folder's lock is
+// taken as the save takes it, once the picks are read and before anything is solved, so that a
+// disk without locks or a folder this process may not write fails the run with the lock's own
+// reason, rather than after the whole solve with the first file that could not be written.
+std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& modelName);
+
 // Notes the chosen velocity compression in the model's history; method 0 notes nothing.
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient);

@@ -162,6 +162,12 @@ void DelayTimeJob_Grid::run()
         fail("No pick of \"" + m_pickName + "\" in the merge \"" + mergeName + "\" for the delay-time analysis");
         return;
     }
+    // Nothing is solved for a model that cannot be saved.
+    if (const std::string refusal = delayTimeJob_saveRefusal(*m_model, modelName); !refusal.empty()) {
+        m_threads.clear();
+        fail(refusal);
+        return;
+    }
 
     // 11. Per branch: limits history, coarse bins, anisotropy nodes.
     const double mergeSpacing = m_merge->grid_get()->nodeSpacingH();

@@ -100,9 +100,48 @@ bool removeOursAt(int folder, const std::string& name, const std::string& path)
     return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// The root's own folders, whose place a link to another disk may take (a merges folder kept
+// elsewhere): what such a link of this user or the root's owner leads to counts as the root's.
+// No other link leads a clean-up out of the root, this user's own included.
+const char* const kLayoutFolders[] = {"Merges",        "Datasets",        "SeismicDatasets", "PickDatasets",
+                                      "ScratchDisk",   "JobFiles",        "JobDetails",      "Jobs",
+                                      "Streams",       "Images",          "UpholeSurveys",   "WellCollections",
+                                      "GravityProjects"};
+
+bool atOrInside(const fsys::path& folder, const fsys::path& within)
+{
+    return folder == within || QuandorFileSystem::path_strictlyInside(folder.string(), within.string());
+}
+
+// Whether a link that the walk met may be followed: made by this user or by the root's owner.
+bool trustedLink(const struct stat& link, const struct stat& root)
+{
+    return RunLeftovers::ours(link) || link.st_uid == root.st_uid;
+}
+
+// Whether a resolved folder lies in the root (resolved) or in what one of its layout folders
+// links to.
+bool insideLayout(const fsys::path& root, const struct stat& top, const fsys::path& folder)
+{
+    if (atOrInside(folder, root))
+        return true;
+    for (const char* name : kLayoutFolders) {
+        const fsys::path link = root / name;
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !trustedLink(st, top))
+            continue;
+        std::error_code ec;
+        const fsys::path target = fsys::canonical(link, ec);
+        if (!ec && atOrInside(folder, target))
+            return true;
+    }
+    return false;
+}
+
 // A folder a record lists, relative to the root: the folder it resolves to, or empty when it is
 // gone, not a folder, reached through a link that neither this user nor the root's owner made,
-// or inside the records folder (where nothing of a run but its record lives).
+// resolved outside the root and what its layout folders link to, or inside the records folder
+// (where nothing of a run but its record lives).
 fsys::path listedFolder(const fsys::path& root, const std::string& relative)
 {
     struct stat top {};
@@ -119,7 +158,7 @@ fsys::path listedFolder(const fsys::path& root, const std::string& relative)
         if (::lstat(next.c_str(), &st) != 0)
             return {};
         if (S_ISLNK(st.st_mode)) {
-            if (!RunLeftovers::ours(st) && st.st_uid != top.st_uid)
+            if (!trustedLink(st, top))
                 return {};
             std::error_code ec;
             next = fsys::canonical(next, ec);
@@ -129,7 +168,7 @@ fsys::path listedFolder(const fsys::path& root, const std::string& relative)
         at = next;
     }
     std::error_code ec;
-    if (!fsys::is_directory(at, ec))
+    if (!fsys::is_directory(at, ec) || !insideLayout(root, top, at))
         return {};
     const fsys::path records = fsys::weakly_canonical(root / QuandorFileSystem::RunRecordsFolder, ec);
     if (at == records || QuandorFileSystem::path_strictlyInside(at.string(), records.string()))

@@ -46,8 +46,9 @@ public:
     // else shows it ended (mayRun). A clean-up reads only the run records, staging folders and
     // import records of its own user, and a launch or an opening removes only what its own user
     // owns (removable). A folder that a record lists counts where it resolves through links that
-    // this user or the root's owner made (a merges folder kept on another disk), and never inside
-    // the records folder.
+    // this user or the root's owner made, only inside the root or inside what one of the root's
+    // own folders is a link to (a merges folder kept on another disk), and never inside the
+    // records folder: whoever wrote the record, no link of it leads the clean-up out of the root.
 
     // Whether the run of token may still run, judged about something that user owner's run made:
     // QuandorFileSystem::run_tokenRuns, near leading to the records, of which only owner's count.

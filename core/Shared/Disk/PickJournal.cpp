@@ -535,6 +535,18 @@ bool cellRuns(const PickJournal::Table& t, bool undo, size_t upTo, PickJournal::
     return true;
 }
 
+// What putting back did, for the note: a write stopped before its first pick changed nothing,
+// and is told so (a cell that holds neither value was saved since, and is kept).
+std::string putBackNote(const std::string& who, const PickJournal::Progress& p)
+{
+    if (p.done == 0)
+        return who + (p.kept == 0 ? " was stopped before it had written a pick: the picks are as they were"
+                                  : " was stopped before it finished: no pick it had written was left to put back");
+    return who + " was stopped before it finished: " +
+           (p.done == 1 ? std::string("the 1 pick it had written was put back as it was")
+                        : "the " + std::to_string(p.done) + " picks it had written were put back as they were");
+}
+
 // Puts the old picks of one table of a stopped write back: "" (note set) or why not.
 std::string putBack(const std::string& folder, const PickJournal::Entry& e, std::string& note)
 {
@@ -551,8 +563,7 @@ std::string putBack(const std::string& folder, const PickJournal::Entry& e, std:
         return "The picks a stopped import" + process + " wrote into " + folder + " could not be put back (" +
                reasonOf(errno) + ")";
     }
-    note = who + process + " was stopped before it finished: the " + std::to_string(p.done) +
-           " picks it had written were put back as they were";
+    note = putBackNote(who + process, p);
     return {};
 }
 

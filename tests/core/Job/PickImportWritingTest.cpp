@@ -1,17 +1,24 @@
 // How the text pick import writes: only the cells of its pick column, so that what another job
-// or window writes into the table's other columns while the import runs stays; a refusal when
-// the column itself or the table's file changed meanwhile, with nothing written; and an import
+// or window writes into the table's other columns while the import runs stays; a refusal when a
+// pick it would change was saved at any time since it read the column, or the table's file
+// changed meanwhile, with nothing written; and an import
 // killed while it writes (kill -9) leaves its old and new picks beside the table, which the next
 // import puts back as they were. The other writer and the kill are placed at the import's steps
 // through its step seam, so the order is fixed, never a matter of timing.
 
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
+#include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
 #include "Shared/Disk/PickJournal.h"
+#include "Shared/Tables/Table.h"
 
 #include "Capture.h"
 #include "FileContents.h"
@@ -24,11 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,12 +202,12 @@ TEST(PickImportWriting, RefusesWhenItsColumnOrTheTableChangedMeanwhile)
     const std::vector<Case> cases = {
         {"a pick saved into the column after the reading", "matched",
          [](const std::string&, const std::string& b) { writeCell(b, "Pick_User", 2, 1.25f); },
-         "The pick column \"Pick_User\" of <B> changed while the file was matched (another window or job saved "
-         "picks into it): no pick was changed; run the import again"},
+         "1 pick was saved into \"Pick_User\" of <B> while the import ran (another window or import): no pick was "
+         "changed; run the import again"},
         {"a pick saved into the column after the journals", "journal",
          [](const std::string&, const std::string& b) { writeCell(b, "Pick_User", 0, 2.5f); },
-         "The pick column \"Pick_User\" of <B> changed while the file was matched (another window or job saved "
-         "picks into it): no pick was changed; run the import again"},
+         "1 pick was saved into \"Pick_User\" of <B> while the import ran (another window or import): no pick was "
+         "changed; run the import again"},
         {"the data file replaced", "matched",
          [](const std::string&, const std::string& b) {
              fs::copy_file(b + "/data", b + "/data.new");
@@ -242,7 +251,9 @@ TEST(PickImportWriting, RefusesWhenItsColumnOrTheTableChangedMeanwhile)
 // An import killed (kill -9) after its journal, and one killed with part of its picks written:
 // the table holds a part of the new picks only in the second case; the next import, here one
 // that matches nothing, first puts every written pick back, so the table is byte for byte the
-// one before the killed import, and the journal is gone.
+// one before the killed import, and the journal is gone; it says what was put back, or that the
+// killed import had written no pick. Where every pick the killed one wrote was saved over since
+// (by a writer that takes no lock), those saves stay and nothing is put back.
 TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
 {
     // 120 shots of 100 traces: more rows than one write, so a kill can fall between two.
@@ -257,30 +268,50 @@ TEST(PickImportWriting, KilledWhileWritingIsPutBackByTheNextImport)
     const Layout layout = layoutOf(table);
     ASSERT_EQ(storedPicks(table, layout), oldPicks);
 
-    for (const char* at : {"journal", "written"}) {
-        SCOPED_TRACE(at);
-        const pid_t pid = stopPickImportAt(request(f.root, f.root + "/picks.txt"), at);
+    struct Case {
+        const char* at;
+        bool savedOver;
+        std::string said; // after "… (process N)"
+    };
+    const Case cases[] = {
+        {"journal", false, " was stopped before it had written a pick: the picks are as they were"},
+        {"written", false,
+         " was stopped before it finished: the " + std::to_string(PickImportReader::WriteRows) +
+             " picks it had written were put back as they were"},
+        {"written", true, " was stopped before it finished: no pick it had written was left to put back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + (c.savedOver ? ", saved over" : ""));
+        const pid_t pid = stopPickImportAt(request(f.root, f.root + "/picks.txt"), c.at);
         ASSERT_GT(pid, 0);
 
         EXPECT_TRUE(fs::exists(journal));
         const auto killed = storedPicks(table, layout);
-        int newer = 0;
+        std::vector<size_t> newer;
         for (size_t r = 0; r < killed.size(); ++r)
-            newer += killed[r] != oldPicks[r] ? 1 : 0;
-        if (std::string(at) == "journal") {
-            EXPECT_EQ(newer, 0);
-        } else {
-            // The first run of rows is written, the rest not yet.
-            EXPECT_EQ(newer, int(PickImportReader::WriteRows));
-        }
+            if (killed[r] != oldPicks[r])
+                newer.push_back(r);
+        // The first run of rows is written, the rest not yet.
+        EXPECT_EQ(newer.size(), std::string(c.at) == "journal" ? 0u : size_t(PickImportReader::WriteRows));
+        std::string expected = before;
+        if (c.savedOver)
+            for (const size_t r : newer) {
+                const float saved = 7.0f + float(r % 100);
+                const size_t at = r * size_t(layout.bytesPerRow) + size_t(layout.pickOffset);
+                expected.replace(at, sizeof saved, reinterpret_cast<const char*>(&saved), sizeof saved);
+                std::fstream data(table + "/data", std::ios::in | std::ios::out | std::ios::binary);
+                data.seekp(std::streamoff(at));
+                data.write(reinterpret_cast<const char*>(&saved), sizeof saved);
+            }
         const JobRun next = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/elsewhere.txt"));
         EXPECT_EQ(next.result, "Failed");
-        const std::string undone = "A pick import into \"Pick_User\" of " + table + " (process " + std::to_string(pid) +
-                                   ") was stopped before it finished: the " + std::to_string(newer) +
-                                   " picks it had written were put back as they were";
+        const std::string undone =
+            "A pick import into \"Pick_User\" of " + table + " (process " + std::to_string(pid) + ")" + c.said;
         EXPECT_TRUE(next.commented(undone)) << undone << "\n" << next.out.out.substr(0, 3000);
         EXPECT_FALSE(fs::exists(journal));
-        EXPECT_TRUE(readFile(table + "/data") == before);
+        EXPECT_TRUE(readFile(table + "/data") == expected);
+        if (c.savedOver)
+            writeText(table + "/data", before);
     }
     // And the import run to its end writes every pick.
     const JobRun run = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
@@ -422,6 +453,158 @@ TEST(PickImportWriting, TwoImportsOfOneDatasetWriteOneAfterTheOther)
         EXPECT_TRUE(storedPicks(table, layout) == expectedPicks(120, 100, secondPick));
         EXPECT_FALSE(fs::exists(table + "/" + PickImportReader::JournalName));
     }
+}
+
+namespace {
+
+float handPick(int i)
+{
+    return 40.5f + float(i);
+}
+
+// Shot s's gather read and saved as the picking window saves a user's picks: its trace i (of
+// station 1 + s + i) gets handPick(i) in column, flagged, written by the merge's pick save.
+// The traces saved. Called inside the import's run, whose printing is already captured.
+int saveByHand(const std::string& root, int s, const std::string& column)
+{
+    auto merge = std::make_shared<Program_Merge>("M", root);
+    auto shots = merge->geometry_Shot();
+    const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+    const auto x = size_t(shots->column_index("Easting", DataType::Float64));
+    for (size_t r = 0; r < shots->row_count(); ++r) {
+        if (std::lround(shots->getDouble(r, x)) != 100 + 200 * s)
+            continue;
+        auto g = Gather::instance();
+        merge->gather(g, long(shots->getInt64(r, id)), true, "Shot");
+        const int32_t pick = g->m_dictionary->index("Trace", column, DataType::FloatIEEE);
+        for (int t = 0; t < g->traceCount(); ++t) {
+            const int i = int(std::lround(g->headerDouble(t, "Station", "Easting") / 30.0)) - 1 - s;
+            auto trace = g->getTrace(t, false);
+            trace->putHeader_Double(pick, handPick(i));
+            trace->m_flags["PickModified"] = true;
+        }
+        EXPECT_TRUE(merge->gather_merge_picks(g, column, false));
+        return g->traceCount();
+    }
+    return 0;
+}
+
+// The lines of everyTrace for every shot but `skipped`.
+std::string everyTraceBut(int shots, int traces, int skipped, double (*pick)(int, int))
+{
+    std::string text;
+    std::istringstream all(everyTrace(shots, traces, pick));
+    const std::string shotX = std::to_string(100 + 200 * skipped) + ".0,";
+    for (std::string line; std::getline(all, line);)
+        if (line.rfind(shotX, 0) != 0)
+            text += line + "\n";
+    return text;
+}
+
+} // namespace
+
+// Picks saved as the picking window saves them while the import reads its file (the import has
+// read the column, not yet its file's end): into the traces the import changes, the import
+// refuses, saying how many and where, and the hand picks stand beside the old ones; into traces
+// no line names, or into another column, they stay beside the imported picks. Both datasets'
+// columns are compared with picks worked out from the merge's layout, not read back.
+TEST(PickImportWriting, APickSavedWhileTheFileIsReadIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        const char* column; // the hand picks' column
+        bool fileNamesShot1;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"into traces the import changes", "Pick_User", true, true},
+        {"into traces no line names", "Pick_User", false, false},
+        {"into another column", "Pick_Back1", true, false},
+    };
+    const int shots = 2, traces = 10; // per dataset: A holds shots 0 and 1, B shots 2 and 3
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobMerge f(shots, traces, 4, nullptr, 2, true);
+        const std::string a = f.root + "/Datasets/A/TraceTable", b = f.root + "/Datasets/B/TraceTable";
+        writeText(f.root + "/picks.txt", c.fileNamesShot1 ? everyTrace(4, traces, newPick)
+                                                          : everyTraceBut(4, traces, 1, newPick));
+        int saved = 0, readings = 0;
+        StepHook hook([&](const std::string& step, int64_t) {
+            if (step == "reading" && readings++ == 0)
+                saved = saveByHand(f.root, 1, c.column);
+        });
+        const JobRun run = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
+        ASSERT_EQ(readings, 1);
+        ASSERT_EQ(saved, traces);
+        ASSERT_FALSE(run.comments.empty());
+        if (c.refused) {
+            EXPECT_EQ(run.result, "Failed");
+            EXPECT_EQ(run.comments.back(), "10 picks were saved into \"Pick_User\" of " + f.root +
+                                               "/Datasets/A while the import ran (another window or import): no pick "
+                                               "was changed; run the import again");
+        } else {
+            EXPECT_EQ(run.result, "Success") << run.comments.back();
+        }
+        // Stored in shot order, shot s's trace i in row (s % 2) · 10 + i of dataset s / 2; before the
+        // import trace i of shot s held 100 + 10 s + i in "Pick_User" and i − 1 in "Pick_Back1".
+        const std::vector<float> user[] = {column(a, "Pick_User"), column(b, "Pick_User")};
+        const std::vector<float> back[] = {column(a, "Pick_Back1"), column(b, "Pick_Back1")};
+        for (int s = 0; s < 4; ++s)
+            for (int i = 0; i < traces; ++i) {
+                SCOPED_TRACE("shot " + std::to_string(s) + " trace " + std::to_string(i));
+                const size_t row = size_t((s % shots) * traces + i);
+                const bool hand = s == 1;
+                const bool imported = !c.refused && (s != 1 || c.fileNamesShot1);
+                const float expectedUser = hand && std::string(c.column) == "Pick_User" ? handPick(i)
+                                           : imported                                  ? float(newPick(s, i))
+                                                                                       : float(100 + 10 * s + i);
+                const float expectedBack = hand && std::string(c.column) == "Pick_Back1" ? handPick(i) : float(i - 1);
+                EXPECT_EQ(user[s / shots][row], expectedUser);
+                EXPECT_EQ(back[s / shots][row], expectedBack);
+            }
+        for (const std::string& t : {a, b})
+            EXPECT_FALSE(fs::exists(t + "/" + PickImportReader::JournalName)) << t;
+    }
+}
+
+// Two imports of one column, the second started before the first wrote (it has read the column
+// and waits, in a process of its own, inside its file): the first ends "Success", and the second,
+// let go on after it, refuses with the reason, so the column holds the first import's picks.
+TEST(PickImportWriting, AnImportStartedBeforeAnotherWroteRefusesRatherThanWriteOverIt)
+{
+    JobMerge f(2, 3, 4, nullptr, 2, true);
+    const std::string a = f.root + "/Datasets/A/TraceTable", b = f.root + "/Datasets/B/TraceTable";
+    writeText(f.root + "/first.txt", everyTrace(4, 3, firstPick));
+    writeText(f.root + "/second.txt", everyTrace(4, 3, secondPick));
+    SteppedChild second([&](const SteppedChild::Side& side) {
+        PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
+            if (step == "reading") {
+                side.say('R');
+                side.hear();
+            }
+        };
+        importAndSay(side, f.root, f.root + "/second.txt");
+        return 0;
+    });
+    ASSERT_EQ(second.next(), 'R');
+    const JobRun first = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/first.txt"));
+    EXPECT_EQ(first.result, "Success");
+    EXPECT_TRUE(first.commented("Picks written: 12 into \"Pick_User\""));
+    second.tell();
+    const std::string result = second.nextLine();
+    const auto said = heardComments(second);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(result, "Failed");
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "6 picks were saved into \"Pick_User\" of " + f.root +
+                               "/Datasets/A while the import ran (another window or import): no pick was changed; run "
+                               "the import again");
+    EXPECT_TRUE(has(said, "Picks written: 0 into \"Pick_User\""));
+    std::vector<float> picks = column(a, "Pick_User"), more = column(b, "Pick_User");
+    picks.insert(picks.end(), more.begin(), more.end());
+    EXPECT_EQ(picks, expectedPicks(4, 3, firstPick));
+    for (const std::string& t : {a, b})
+        EXPECT_FALSE(fs::exists(t + "/" + PickImportReader::JournalName)) << t;
 }
 
 // An import into two datasets killed at each step of its writing: the merge opened next finds

@@ -1,13 +1,15 @@
 // A pick import killed in its write phase on a data root that is read-only by the time the merge
 // is opened again (another user's view of the project disk, a read-only mount): the journal cannot
 // be settled there, yet the merge opens, its geometry and gathers read as before, and only the pick
-// column in doubt is left out, with a line that names it and says why. Once the root can be
-// written again the next opening puts the old picks back.
+// column in doubt is left out, with a line that names it and says why, which every job that reads
+// or imports into the column repeats. Once the root can be written again the next opening puts the
+// old picks back.
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Job/DelayTime/DelayTimeJob_BigData.h"
 #include "Job/PickImportReader.h"
+#include "Job/PickImport_XYP_Job.h"
 #include "Job/TomoAANS/AANS_Job_CPU.h"
 #include "Job/TomoVNS/TomoVNSJob_CPU.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -230,6 +232,26 @@ TEST(PickJournalReadOnlyRoot, AnAnalysisOfTheColumnLeftOutSaysWhyItWasLeftOut)
     EXPECT_EQ(run.result, "Failed") << run.out.out;
     EXPECT_EQ(run.last(), "No picks \"Pick_User\" in the merge \"" + f.mergeName + "\": " + column.why());
     EXPECT_TRUE(folderFiles(modelPath) == before);
+    EXPECT_TRUE(readFile(column.table + "/data") == column.data);
+    EXPECT_TRUE(fs::exists(column.journal()));
+}
+
+// A pick import into the column left out there: it refuses saying why the column is left out (its
+// picks cannot be put back while the root cannot be written), not that the table has no such
+// column, and the table and its journal stay for the opening that puts the old picks back.
+TEST(PickJournalReadOnlyRoot, AnImportIntoTheColumnLeftOutSaysWhyItWasLeftOut)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    f.merge.reset();
+    const LeftOutColumnRun column(f);
+    ASSERT_TRUE(column.ready());
+    const auto run = runOnReadOnlyRoot<PickImport_XYP_Job>(
+        f.root, pickImportOptions(f.mergeName, f.root, f.root + "/later.txt"));
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.result, "Failed") << run.out.out.substr(0, 3000);
+    EXPECT_EQ(run.last(), column.why() + "; no pick was changed");
     EXPECT_TRUE(readFile(column.table + "/data") == column.data);
     EXPECT_TRUE(fs::exists(column.journal()));
 }

@@ -487,7 +487,7 @@ TEST(RunLeftovers, TheCleanupKeepsWhatRunsElsewhereMadeUnlessTheyAreShownDead)
 }
 
 // A run killed while it replaced files in a dataset folder, a model folder and a merge folder
-// (reached through a link, as a merge kept on another disk is) and in its scratch folder: the
+// (in the merges folder kept on another disk, a link in its place) and in its scratch folder: the
 // next clean-up finds every one of its temporaries through the folders the run noted, and its
 // scratch folder, while the old files stay whole. It reads only what runs noted: a dead run's
 // temporary in a folder that no record names (as an earlier version left it) waits for a walk
@@ -498,9 +498,13 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     ASSERT_NE(home, nullptr);
     const fs::path root = home;
     TempDir elsewhere;
-    fs::create_directories(root / "Merges");
-    fs::create_directories(elsewhere / "noted" / "DelayTime" / "model");
-    fs::create_symlink(elsewhere / "noted", root / "Merges" / "noted");
+    // What merges the process root holds already wait beside it until the end.
+    const fs::path aside = root / "Merges.aside";
+    const bool hadMerges = fs::exists(root / "Merges");
+    if (hadMerges)
+        fs::rename(root / "Merges", aside);
+    fs::create_directories(elsewhere / "Merges" / "noted" / "DelayTime" / "model");
+    fs::create_directory_symlink(elsewhere / "Merges", root / "Merges");
     const fs::path dataset = root / "SeismicDatasets" / "segy_import_noted";
     const fs::path other = root / "SeismicDatasets" / "segy_import_other";
     fs::create_directories(dataset / "TraceTable");
@@ -521,8 +525,8 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     const std::string killedToken = RunLeftovers::scratchToken(fs::path(killed.scratch).filename().string());
     killed.kill();
     std::map<std::string, int> left; // folder → temporaries of the killed run
-    for (const auto& folder : {dataset / "TraceTable", elsewhere / "noted" / "DelayTime" / "model", elsewhere / "noted",
-                               fs::path(killed.scratch)})
+    const fs::path merge = elsewhere / "Merges" / "noted";
+    for (const auto& folder : {dataset / "TraceTable", merge / "DelayTime" / "model", merge, fs::path(killed.scratch)})
         for (const auto& e : fs::directory_iterator(folder))
             if (QuandorFileSystem::temporary_token(e.path().filename().string()) == killedToken)
                 ++left[folder.string()];
@@ -537,7 +541,7 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     EXPECT_FALSE(fs::exists(killed.scratch));
     for (const auto& t : targets)
         EXPECT_EQ(readFile(t), "old") << t;
-    for (const auto& folder : {dataset / "TraceTable", elsewhere / "noted" / "DelayTime" / "model", elsewhere / "noted"})
+    for (const auto& folder : {dataset / "TraceTable", merge / "DelayTime" / "model", merge})
         for (const auto& e : fs::directory_iterator(folder))
             EXPECT_TRUE(QuandorFileSystem::temporary_token(e.path().filename().string()).empty()) << e.path();
     EXPECT_FALSE(fs::exists(RunRecord::path(root.string(), killedToken)));
@@ -549,7 +553,9 @@ TEST(RunLeftovers, AKilledRunsTemporariesAreFoundWhereverItMadeThem)
     EXPECT_EQ(removed.temporaries, 1);
     EXPECT_FALSE(fs::exists(unrecorded));
     EXPECT_TRUE(fs::is_directory(root / QuandorFileSystem::RunRecordsFolder));
-    fs::remove(root / "Merges" / "noted");
+    fs::remove(root / "Merges");
+    if (hadMerges)
+        fs::rename(aside, root / "Merges");
 }
 
 // The staging folder of a dead import names the dataset it was making: the dataset goes with
@@ -863,8 +869,8 @@ TEST(RunLeftovers, AnotherUserCannotMakeALiveImportLookDead)
 
 // A dead run's record of this user's lists a folder through a link out of the root, where three
 // temporaries of dead runs lie: a link that another user made (in the records folder, or in a
-// folder of the root open to all) leads the clean-up nowhere; a link this user made, as the
-// root's own layout links a merge to another disk, is followed.
+// folder of the root open to all) leads the clean-up nowhere, and so does one this user made
+// inside the merges folder (only a layout folder's own place may lead to another disk).
 TEST(RunLeftovers, ARecordNamingALinkOutOfTheRootRemovesNothingThere)
 {
     const std::string why = otherUserUnavailable();
@@ -878,7 +884,7 @@ TEST(RunLeftovers, ARecordNamingALinkOutOfTheRootRemovesNothingThere)
     } cases[] = {
         {"their link in the records folder", std::string(QuandorFileSystem::RunRecordsFolder) + "/out", true, 0},
         {"their link in a folder open to all", "Exchange/out", true, 0},
-        {"our own link", "Merges/out", false, 3},
+        {"our own link in the merges folder", "Merges/out", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -909,6 +915,52 @@ TEST(RunLeftovers, ARecordNamingALinkOutOfTheRootRemovesNothingThere)
         } else {
             EXPECT_EQ(folderTree(outside.string()), (std::map<std::string, std::string>{{"keep.txt", "not the root's"}}));
         }
+    }
+}
+
+// This user's own dead run record lists a folder through a link of this user's out of the root
+// (at the root's top, or inside the merges folder), where three temporaries of dead runs lie,
+// and a dataset folder of the root with three of its own: the clean-up removes the root's three
+// and nothing out of the root. Only where the merges folder's own place is the link (the root's
+// layout keeping its merges on another disk) is what the record lists there the root's, and goes.
+TEST(RunLeftovers, AnOwnRecordThroughALinkOutOfTheRootRemovesOnlyTheRootsLeftovers)
+{
+    const struct {
+        const char* label;
+        std::string link;
+        bool followed;
+    } cases[] = {
+        {"a link at the root's top", "out", false},
+        {"a link inside the merges folder", "Merges/out", false},
+        {"the merges folder kept elsewhere", "Merges", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path root = sharedRoot(dir);
+        const fs::path outside = dir / "outside";
+        const fs::path dataset = root / "SeismicDatasets" / "d";
+        const std::string dead = deadRunToken();
+        for (const fs::path& folder : {outside, dataset}) {
+            fs::create_directories(folder);
+            writeText((folder / "keep.txt").string(), "whole");
+            for (int k = 0; k < 3; ++k)
+                writeText((folder / (".file" + std::to_string(k) + ".tmp" + dead + "_" + std::to_string(k))).string(),
+                          "half");
+        }
+        const auto before = folderTree(outside.string());
+        if (c.link == "Merges")
+            fs::remove(root / "Merges");
+        fs::create_directory_symlink(outside, root / c.link);
+        RecordAs record(root, dead, {c.link, "SeismicDatasets/d"}, false);
+
+        RunLeftovers::Removed removed;
+        const Captured out = capture([&] { removed = RunLeftovers::removeDead(root.string()); });
+        EXPECT_EQ(out.reports, 0) << out.out;
+        EXPECT_EQ(removed.temporaries, c.followed ? 6 : 3);
+        const std::map<std::string, std::string> kept{{"keep.txt", "whole"}};
+        EXPECT_EQ(folderTree(dataset.string()), kept);
+        EXPECT_EQ(folderTree(outside.string()), c.followed ? kept : before);
     }
 }
 
