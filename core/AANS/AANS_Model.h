@@ -76,9 +76,8 @@ public:
     // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
     // a folder. Two equal stamps: nothing the model is read from was written between them.
     static std::string folderStamp(const std::string& path);
-    // The folder's stamp when instance() read this object, or when a window last saved it; ""
-    // when it is not known to hold what the folder holds.
-    std::string m_folderStamp;
+    // m_folderStamp (Model_Base) is this listing: taken when instance() read the object, and by
+    // each commit of it into its folder.
 
     // ---- node axis and model-wide operations ----------------------------------------------------
     std::vector<std::string> elevation_List();
@@ -97,7 +96,8 @@ public:
     // The array under that name from now on (a null array is not put).
     void threeD_Put(const std::string& name, const std::shared_ptr<Partial3D_Float>& array);
     // False when "threed.data" could not be written (the earlier file then stays whole); into the
-    // open save set, when there is one.
+    // open save set, when there is one, else as a save of its own (refused, false and said, when
+    // the folder holds another save than the model: Model_Base::m_saveStamp).
     bool threeD_save();
     void threeD_read();
     void threeD_serialize(const std::shared_ptr<Buffer>& buffer);
