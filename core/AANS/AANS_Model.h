@@ -70,7 +70,8 @@ public:
     std::shared_ptr<AANS_Model> draft();
     // On the thread that owns this model: the arrays and grids a draft of it put in place of
     // those it was made with (or beside them), and its history, become this model's; what the
-    // draft left as it found it is not touched.
+    // draft left as it found it is not touched. The draft's save (its stamps) is the model's too:
+    // install a draft that saved, or one that saved nothing.
     void install(const AANS_Model& draft);
     // The state of the model's files as a reader sees them (names, sizes and times of the files
     // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
