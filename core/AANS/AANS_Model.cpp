@@ -72,6 +72,7 @@ AANS_Model::AANS_Model(const std::string& path, const std::string& name, const s
                        int32_t nodeCountZ, double maximumZ, double nodeSpacingZ)
     : Model_Base(path, name, shotTable, stationTable, grid)
 {
+    m_filesListing = &AANS_Model::folderStamp;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 1" << std::endl;
     m_modelType = "ANS";
     Analysis_Decimation = 5;
@@ -95,6 +96,7 @@ AANS_Model::AANS_Model(const std::string& path, const std::shared_ptr<Table>& sh
     // The arrays are read under the folder's lock, as the base's files are: a save put in place
     // meanwhile would leave them from another save.
     const OpeningScope opening(*this);
+    m_filesListing = &AANS_Model::folderStamp;
     m_modelType = "ANS";
     Analysis_Decimation = 5;
     if (!m_options)
@@ -108,12 +110,16 @@ AANS_Model::AANS_Model(const std::string& path, const std::shared_ptr<Table>& sh
 
 AANS_Model::AANS_Model(const std::shared_ptr<Buffer>& buffer)
 {
+    m_filesListing = &AANS_Model::folderStamp;
     unserialize(buffer);
     m_modelType = "ANS";
     Analysis_Decimation = 5;
 }
 
-AANS_Model::AANS_Model(DraftTag) {}
+AANS_Model::AANS_Model(DraftTag)
+{
+    m_filesListing = &AANS_Model::folderStamp;
+}
 
 AANS_Model::~AANS_Model()
 {
@@ -327,6 +333,7 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
     d.m_draftArrays = m_threeD;
     d.m_draftGrids = m_grids;
     d.m_folderStamp = m_folderStamp;
+    d.m_saveStamp = m_saveStamp;
     return copy;
 }
 
@@ -344,6 +351,9 @@ void AANS_Model::install(const AANS_Model& draft)
             m_grids[name] = grid;
     }
     m_history = draft.m_history;
+    // The draft's save is the one the folder holds now, and this model holds it.
+    m_saveStamp = draft.m_saveStamp;
+    m_folderStamp = draft.m_folderStamp;
 }
 
 std::string AANS_Model::folderStamp(const std::string& path)
@@ -602,12 +612,22 @@ bool AANS_Model::threeD_save()
 {
     if (m_path.empty() || !m_hasFolder)
         return true;
+    // Outside a set the arrays are a save of their own, made only over the save the model holds.
+    const bool alone = !save_setOpen();
+    if (alone)
+        save_setBegin();
     auto buffer = Buffer::instance(10000000);
     threeD_serialize(buffer);
     // Windows of other processes may be reading the arrays while the job saves them.
     const bool saved = qfs().buffer_save_replace(write_path("threed.data"), buffer, true);
     write_done("threed.data", saved);
-    return saved;
+    if (!alone)
+        return saved;
+    std::string reason;
+    if (save_setCommit(reason) && saved)
+        return true;
+    Errors::printLine("AANS_Model: the arrays of " + m_path + " are not saved: " + reason);
+    return false;
 }
 
 void AANS_Model::threeD_read()

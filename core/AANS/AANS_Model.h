@@ -70,15 +70,15 @@ public:
     std::shared_ptr<AANS_Model> draft();
     // On the thread that owns this model: the arrays and grids a draft of it put in place of
     // those it was made with (or beside them), and its history, become this model's; what the
-    // draft left as it found it is not touched.
+    // draft left as it found it is not touched. The draft's save (its stamps) is the model's too:
+    // install a draft that saved, or one that saved nothing.
     void install(const AANS_Model& draft);
     // The state of the model's files as a reader sees them (names, sizes and times of the files
     // of the folder, the window-made "VerticalProfiles" and hidden entries left out); "" without
     // a folder. Two equal stamps: nothing the model is read from was written between them.
     static std::string folderStamp(const std::string& path);
-    // The folder's stamp when instance() read this object, or when a window last saved it; ""
-    // when it is not known to hold what the folder holds.
-    std::string m_folderStamp;
+    // m_folderStamp (Model_Base) is this listing: taken when instance() read the object, and by
+    // each commit of it into its folder.
 
     // ---- node axis and model-wide operations ----------------------------------------------------
     std::vector<std::string> elevation_List();
@@ -97,7 +97,8 @@ public:
     // The array under that name from now on (a null array is not put).
     void threeD_Put(const std::string& name, const std::shared_ptr<Partial3D_Float>& array);
     // False when "threed.data" could not be written (the earlier file then stays whole); into the
-    // open save set, when there is one.
+    // open save set, when there is one, else as a save of its own (refused, false and said, when
+    // the folder holds another save than the model: Model_Base::m_saveStamp).
     bool threeD_save();
     void threeD_read();
     void threeD_serialize(const std::shared_ptr<Buffer>& buffer);

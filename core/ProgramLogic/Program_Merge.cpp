@@ -1035,6 +1035,9 @@ void Program_Merge::vns_install(const std::string& name, const std::shared_ptr<T
     model->m_projectStationTable = geometry_Station();
     m_vnsModels[name] = model;
     m_vnsStamps[name] = stamp;
+    // The object's own copy follows its saves (Model_Base::save_setCommit), so that a window that
+    // opens after an edit saved through it takes it as it is.
+    model->m_folderStamp = stamp;
 }
 
 std::shared_ptr<TomoVNS> Program_Merge::vns_current(const std::string& name)
@@ -1049,10 +1052,10 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_current(const std::string& name)
         if (found == m_vnsModels.end() || !found->second || stamped == m_vnsStamps.end() || stamped->second.empty())
             return nullptr;
         model = found->second;
-        stamp = stamped->second;
+        stamp = model->m_folderStamp;
         path = model->m_path;
     }
-    return VNS_ModelRead::stamp(path) == stamp ? model : nullptr;
+    return !stamp.empty() && VNS_ModelRead::stamp(path) == stamp ? model : nullptr;
 }
 
 bool Program_Merge::delayTime_isOpen(const std::string& name)

@@ -248,7 +248,8 @@ public:
     // become its project tables.
     void vns_install(const std::string& name, const std::shared_ptr<TomoVNS>& model, const std::string& stamp);
     // The cached model of that name when a window installed it and its files are still those it
-    // was read from; null otherwise, and the model is to be read again. Looks at the files only.
+    // was read from, or that its last save left; null otherwise, and the model is to be read
+    // again. Looks at the files only.
     std::shared_ptr<TomoVNS> vns_current(const std::string& name);
     bool delayTime_isOpen(const std::string& name);
     void delayTime_delete(const std::string& name);

@@ -80,7 +80,58 @@ bool exists(const std::string& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+// A small file written whole and flushed, for the stamp; false with errno set.
+bool writeFlushed(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    const int error = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && errno == 0)
+        errno = error;
+    return ok;
+}
+
 } // namespace
+
+std::string ModelSaveSet::stamp_read(const std::string& modelFolder)
+{
+    if (modelFolder.empty())
+        return {};
+    const int fd = ::open((modelFolder + "/" + StampName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // One short line: anything longer is not a stamp this program wrote, and is read as its start.
+    char text[256];
+    ssize_t n = 0;
+    while ((n = ::read(fd, text, sizeof text)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    std::string stamp(text, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    const size_t end = stamp.find_first_of("\r\n");
+    return end == std::string::npos ? stamp : stamp.substr(0, end);
+}
+
+std::string ModelSaveSet::stamp_next(const std::string& previous)
+{
+    // A count that cannot be read (a damaged file) starts again: the token alone tells saves apart.
+    uint64_t count = 0;
+    size_t digits = 0;
+    while (digits < previous.size() && digits < 19 && previous[digits] >= '0' && previous[digits] <= '9')
+        count = count * 10 + static_cast<uint64_t>(previous[digits++] - '0');
+    return std::to_string(count + 1) + " " + QuandorFileSystem::unique_suffix();
+}
+
+std::string ModelSaveSet::stamp_renew(const std::string& modelFolder)
+{
+    const std::string stamp = stamp_next(stamp_read(modelFolder));
+    const bool written = qfs().file_replace(modelFolder + "/" + StampName, [&](const std::string& temporary) {
+        return writeFlushed(temporary, stamp + "\n");
+    });
+    return written ? stamp : std::string();
+}
 
 ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder)
 {
@@ -170,7 +221,8 @@ void ModelSaveSet::step(const std::string& what)
     }
 }
 
-bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
+bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const std::string* read,
+                          std::string (*files)(const std::string& folder))
 {
     for (const auto& [folder, staged] : m_staged)
         if (m_failure.empty() && !staged->catalogue_flush())
@@ -196,6 +248,25 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
         drop();
         return false;
     }
+    // Whole now: the stamp says which save the folder holds. A model read from another save
+    // would put back, beside what it changed, everything that save changed as that model last saw it.
+    const std::string held = stamp_read(m_model);
+    if (read && held != *read) {
+        m_changed = true;
+        reason = "the model was changed by another window or job since it was read";
+        drop();
+        return false;
+    }
+    m_stamp = stamp_next(held);
+    if (!writeFlushed(m_staging + "/" + StampName, m_stamp + "\n")) {
+        reason = "could not write " + m_staging + "/" + StampName + ": " + std::strerror(errno);
+        m_stamp.clear();
+        drop();
+        return false;
+    }
+    flushFolder(m_staging);
+    if (files)
+        m_filesBefore = files(m_model);
     // After the switch the catalogues are written again: the room that takes is kept now, on a
     // disk that may be full by then, and given back to them first.
     if (const std::string room = keepRoom(); !room.empty()) {
@@ -214,8 +285,11 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason)
     m_staged.clear();
     flushFolder(m_model);
     step("switch");
-    if (complete(m_model, committed, tables, this, reason))
+    if (complete(m_model, committed, tables, this, reason)) {
+        if (files)
+            m_filesAfter = files(m_model);
         return true;
+    }
     reason = "the new files are the model's but not all in place (" + reason
         + "); the model's next opening puts them in place, and it is not read before";
     return false;

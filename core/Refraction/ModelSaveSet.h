@@ -7,7 +7,9 @@
 // rename leaves the model as it was; killed after it, the next opening of the model (settle)
 // moves what is left. Commits and readings of one model folder take turns on the folder's lock,
 // so that no reader meets a set that another process is moving into place; a commit whose lock
-// cannot be taken is refused.
+// cannot be taken is refused. Every commit puts a new save stamp (StampName) in the folder with its
+// files; a commit told the stamp its model read is refused when the folder holds another, since
+// another window or job saved the model after that reading.
 
 #include "Shared/Base/FolderLock.h"
 
@@ -46,10 +48,33 @@ public:
     bool failed() const { return !m_failure.empty(); }
     // Puts the set in place as described above; `tables` take the set's columns into their
     // catalogues. False, with the reason, when it could not: refused before the switch, the model
-    // is as it was; a move that failed after it is tried again by the next opening.
-    bool commit(const TableFiles& tables, std::string& reason);
+    // is as it was; a move that failed after it is tried again by the next opening. With `read`,
+    // the stamp of the save the model was read from ("" for a folder saved before stamps): under
+    // the folder's lock, once what an earlier commit left is in place, a folder whose stamp is
+    // another refuses the set (changed()) and keeps that other save. Without it (a copy into
+    // another folder) the set is put in place over whatever the folder holds. `files`, when
+    // given, lists the folder's files as its readers compare them: it is taken under the lock
+    // just before the switch and once the set is in place (filesBefore(), filesAfter()).
+    bool commit(const TableFiles& tables, std::string& reason, const std::string* read = nullptr,
+                std::string (*files)(const std::string& folder) = nullptr);
     // Whether a commit got past its switch: the set is then the model's, whatever commit gave.
     bool switched() const { return m_switched; }
+    // Whether the commit was refused because the folder held another save than the one read.
+    bool changed() const { return m_changed; }
+    // The stamp the set put in the folder (once switched).
+    const std::string& stamp() const { return m_stamp; }
+    const std::string& filesBefore() const { return m_filesBefore; }
+    const std::string& filesAfter() const { return m_filesAfter; }
+
+    // The save stamp the model folder holds now: "" when it has none (a folder saved before
+    // stamps, or no folder). It is one line, "<count> <token>": the count of stamped saves and a
+    // token of that save alone, so that a folder made again under the same name never repeats it.
+    static std::string stamp_read(const std::string& modelFolder);
+    // The stamp a save after one stamped `previous` ("" for none) puts in place.
+    static std::string stamp_next(const std::string& previous);
+    // Puts a new stamp after the folder's own straight into it (a new model written in place,
+    // under the folder's exclusive lock); the stamp, or "" when it could not be written.
+    static std::string stamp_renew(const std::string& modelFolder);
 
     // What every reader of a model's files does first (the model's opening, and every reader
     // that does not open the model): a committed set is moved into place, or waited for while
@@ -66,6 +91,8 @@ public:
                                               FolderLock::Use use = FolderLock::Use::Read);
 
     static constexpr const char* CommittedName = ".ModelSave.committed";
+    // The model folder's save stamp, a file of every set.
+    static constexpr const char* StampName = "SaveStamp";
     // In the set's folder: the disk room its completion needs, kept from before the switch.
     static constexpr const char* RoomName = ".room";
     // The staging folder's name up to the process id.
@@ -96,6 +123,10 @@ private:
     std::string m_failure;
     std::map<std::string, std::shared_ptr<TableFileManager>> m_staged;
     bool m_switched = false;
+    bool m_changed = false;
+    std::string m_stamp;
+    std::string m_filesBefore;
+    std::string m_filesAfter;
     long m_killAfter = 0;
     long m_steps = 0;
 };

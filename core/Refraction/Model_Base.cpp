@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sys/uio.h>
 
@@ -91,6 +92,10 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
         m_refusal = refusal;
         m_hasFolder = false;
     }
+    // A new model is a save of its own: an object of a model that stood in this folder before
+    // holds another, and saves nothing over it.
+    if (m_hasFolder && settled && settled->exclusive())
+        m_saveStamp = ModelSaveSet::stamp_renew(m_path);
     files_make();
 
     m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();
@@ -158,6 +163,8 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
         m_hasFolder = false;
         return;
     }
+    // Read under the lock with the files it stamps.
+    m_saveStamp = ModelSaveSet::stamp_read(m_path);
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
@@ -183,6 +190,11 @@ void Model_Base::files_make()
 
 void Model_Base::path_set(const std::string& path)
 {
+    // The save held is one of the folder it was read from.
+    if (path != m_path) {
+        m_saveStamp.reset();
+        m_folderStamp.clear();
+    }
     m_path = path;
     m_hasFolder = !m_path.empty() && qfs().path_exists(m_path);
     files_make();
@@ -319,11 +331,28 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
         write_done("ModelGrid", saved.back());
 }
 
+void Model_Base::save_outcomeClear()
+{
+    m_saveChanged = false;
+    m_saveRefusal.clear();
+}
+
 void Model_Base::save_setBegin()
 {
+    save_outcomeClear();
     if (!m_hasFolder || m_path.empty())
         return;
     m_saveSet = std::make_unique<ModelSaveSet>(m_path);
+}
+
+void Model_Base::save_setDrop()
+{
+    m_saveSet.reset();
+}
+
+bool Model_Base::save_changedSince() const
+{
+    return m_saveStamp && m_hasFolder && ModelSaveSet::stamp_read(m_path) != *m_saveStamp;
 }
 
 bool Model_Base::save_setCommit(std::string& reason, bool* switched)
@@ -335,9 +364,21 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
     // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
     opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
-    const bool committed = set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason);
+    const bool committed = set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason,
+                                       m_saveStamp ? &*m_saveStamp : nullptr, m_filesListing);
+    m_saveChanged = set->changed();
+    if (m_saveChanged)
+        reason = "the model " + m_name + " was changed by another window or job since it was read";
+    m_saveRefusal = committed ? std::string() : reason;
     if (switched)
         *switched = set->switched();
+    if (set->switched()) {
+        // The folder holds this save now, whatever else commit gave. The files are known to be
+        // what the object holds only when they were before the switch and the set is in place.
+        const bool known = !m_folderStamp.empty() && m_folderStamp == set->filesBefore() && committed;
+        m_folderStamp = known ? set->filesAfter() : std::string();
+        m_saveStamp = set->stamp();
+    }
     return committed;
 }
 
@@ -348,9 +389,18 @@ bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vect
     if (path.empty())
         return true;
     const std::string old = m_path;
+    // Into the object's own folder the save is made only over the save the object holds; into
+    // another folder (a copy, a job's output) over whatever that folder holds.
+    const bool own = folder_same(path, old);
+    const std::optional<std::string> heldStamp = m_saveStamp;
+    const std::string heldFiles = m_folderStamp;
     // The base writes its files only into a folder it knows exists: re-evaluated for the target,
     // whose file managers the set's columns go to.
     path_set(path);
+    if (own) {
+        m_saveStamp = heldStamp;
+        m_folderStamp = heldFiles;
+    }
     bool saved = false;
     std::string refusal;
     if (!m_hasFolder) {
@@ -373,9 +423,25 @@ bool Model_Base::save_toPath(const std::string& path, bool keep, const std::vect
         }
         saved = save_setCommit(reason);
     }
-    if (!keep)
+    if (!keep && !own) {
         path_set(old);
+        m_saveStamp = heldStamp;
+        m_folderStamp = heldFiles;
+    } else if (!keep) {
+        // The same folder under the name it had.
+        m_path = old;
+    }
     return saved;
+}
+
+bool Model_Base::folder_same(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return a == b;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
 
 void Model_Base::dataStore_save()

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,34 @@ public:
     // A set still open when the model goes is dropped.
     void save_setBegin();
     bool save_setCommit(std::string& reason, bool* switched = nullptr);
+    // Drops the open set, nothing of it saved (an edit that went no further).
+    void save_setDrop();
+    bool save_setOpen() const { return m_saveSet != nullptr; }
+    // ---- the save the object holds --------------------------------------------------------------
+    // Every commit into the object's own folder is made only over the save the object holds: when
+    // the folder's save stamp (ModelSaveSet::StampName) is another than m_saveStamp, another
+    // window or job saved the model since, and the set is refused (save_refusedChanged) with
+    // "the model <name> was changed by another window or job since it was read", that other save
+    // kept. A commit advances the stamp and the object takes the new one.
+    // The stamp as the object read it under the folder's lock, or as its last commit left it; ""
+    // for a folder saved before stamps (its first stamped save starts the count); none for an
+    // object that holds no save of its folder (a record, a copy), whose commits are not checked.
+    std::optional<std::string> m_saveStamp;
+    // How the last commit ended, until the next save_setBegin or save_outcomeClear: why it was
+    // refused ("" when it was not, or when nothing was committed), and whether that was because
+    // the folder held another save.
+    const std::string& save_lastRefusal() const { return m_saveRefusal; }
+    bool save_refusedChanged() const { return m_saveChanged; }
+    void save_outcomeClear();
+    // Whether the folder holds another save than the object now (a look at the stamp, no lock):
+    // an edit made now would be refused.
+    bool save_changedSince() const;
+    // The folder's files as its readers compare them (AANS_Model::folderStamp, VNS_ModelRead::stamp;
+    // set by the derived model), when the object was read or last saved them with nothing else
+    // written in between; "" when the object is not known to hold what the folder holds. A commit
+    // into the folder it was known for takes them again under the folder's lock.
+    std::string m_folderStamp;
+    std::string (*m_filesListing)(const std::string& folder) = nullptr;
     // The whole model saved into the existing folder `path` as one set: history, description,
     // grids, model grid, the caller's records and the tables' `columns`. A table folder that
     // holds no table yet (a folder just made) first gets the whole table, straight: such a folder
@@ -319,6 +348,8 @@ private:
     std::string file_path(const std::string& name) const;
     // The file managers of the folder (null without a path).
     void files_make();
+    // Whether two paths name one folder.
+    static bool folder_same(const std::string& a, const std::string& b);
     // Saves one column of the table named "Shot" or "Station" through that table's file manager.
     void files_namedTableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
     // Column and table writes through a manager; a null manager or table is skipped. A column of
@@ -352,6 +383,8 @@ private:
     void gridEdit_finish(const std::string& gridName, const std::string& line);
 
     std::unique_ptr<ModelSaveSet> m_saveSet;
+    bool m_saveChanged = false;
+    std::string m_saveRefusal;
     // The folder's lock while the model is being opened (see the reading constructor).
     std::unique_ptr<FolderLock> m_opening;
 };

@@ -27,6 +27,7 @@
 #include "Shared/Tables/TableFileManager.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNS_Profile_Base.h"
+#include "VNS/VNS_ModelRead.h"
 #include "Shared/Arrays/Array_Double_1D.h"
 #include "Shared/Arrays/Array_I32_1D.h"
 #include "Shared/Grids/ModelGrid_Path.h"
@@ -78,6 +79,7 @@ bool volumeFits(Buffer& buffer, int32_t n1, int32_t n2)
 
 TomoVNS::TomoVNS(const std::shared_ptr<Buffer>& record)
 {
+    m_filesListing = &VNS_ModelRead::stamp;
     unserialize(record);
     if (!m_modelGrid)
         m_modelGrid = std::make_shared<ModelGrid>();
@@ -93,6 +95,7 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
     // The arrays and what is made from them are read under the folder's lock, as the base's
     // files are: a save put in place meanwhile would leave them from another save.
     const OpeningScope opening(*this);
+    m_filesListing = &VNS_ModelRead::stamp;
     std::cout << "TomoVNS::TomoVNS" << std::endl;
     m_modelType = "VNS";
     if (!m_hasFolder || !m_modelGrid || !m_options) {
@@ -130,6 +133,7 @@ TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::sh
                  const std::shared_ptr<Array_Float_1D>& depths)
     : Model_Base(path, name, shotTable, stationTable, grid)
 {
+    m_filesListing = &VNS_ModelRead::stamp;
     m_modelType = "VNS";
     const auto list = depths ? depths : Array_Float_1D::instance(10);
     m_nodeCountZ = static_cast<int32_t>(std::max<uint64_t>(1, list->length()));
@@ -145,6 +149,7 @@ TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::sh
                  int32_t nodeCountZ, double ratio, double baseElevation)
     : Model_Base(path, name, shotTable, stationTable, grid)
 {
+    m_filesListing = &VNS_ModelRead::stamp;
     m_modelType = "VNS";
     m_nodeCountZ = std::max(1, nodeCountZ);
     m_options->value_putInt32("m_nodeCountZ", m_nodeCountZ);
@@ -654,14 +659,26 @@ void TomoVNS::threeD_serialize_list_clear()
     m_threeD_serializeList.clear();
 }
 
-void TomoVNS::threeD_save()
+bool TomoVNS::threeD_save()
 {
     // A model without a folder (a clone) is never saved.
-    if (m_path.empty())
-        return;
+    if (m_path.empty() || !m_hasFolder)
+        return m_path.empty();
+    // Outside a set the arrays are a save of their own, made only over the save the model holds.
+    const bool alone = !save_setOpen();
+    if (alone)
+        save_setBegin();
     // Another process may be reading the file: replace it whole, written straight from the arrays.
-    QuandorFileSystem::singleton().record_save_streamed(m_path + "/threed.data",
-                                                        [this](RecordStream& out) { threeD_write(out); });
+    const bool saved = QuandorFileSystem::singleton().record_save_streamed(
+        write_path("threed.data"), [this](RecordStream& out) { threeD_write(out); });
+    write_done("threed.data", saved);
+    if (!alone)
+        return saved;
+    std::string reason;
+    if (save_setCommit(reason) && saved)
+        return true;
+    Errors::printLine("TomoVNS: the arrays of " + m_path + " are not saved: " + reason);
+    return false;
 }
 
 void TomoVNS::threeD_read()
@@ -825,6 +842,9 @@ void TomoVNS::takeRead(TomoVNS& fresh)
     swap(m_rangeZ, fresh.m_rangeZ);
     swap(m_decimated, fresh.m_decimated);
     swap(m_decimatedCoverage, fresh.m_decimatedCoverage);
+    // The save read is the one this object holds from now on.
+    swap(m_saveStamp, fresh.m_saveStamp);
+    swap(m_folderStamp, fresh.m_folderStamp);
     // The vertical axis weights were worked out on the old node elevations.
     m_axisReady = false;
 }

@@ -161,7 +161,9 @@ public:
     void threeD_unserialize(const std::shared_ptr<Buffer>& buffer);
     void threeD_serialize_list_add(const std::string& name);
     void threeD_serialize_list_clear();
-    void threeD_save();
+    // The arrays' file: into the open save set, or else as a save of its own (refused, false and
+    // said, when the folder holds another save than the model: Model_Base::m_saveStamp).
+    bool threeD_save();
     void threeD_read();
     void decimated_serialize(const std::shared_ptr<Buffer>& buffer);
     void decimated_unserialize(const std::shared_ptr<Buffer>& buffer);

@@ -8,6 +8,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 
 #include <algorithm>
@@ -78,12 +79,29 @@ bool AANS_AnalysisWidget::refusedWhileBusy()
     return true;
 }
 
+bool AANS_AnalysisWidget::refusedAsChanged()
+{
+    if (ModelEditSave::current(this, *m_model))
+        return false;
+    emit readAgain();
+    return true;
+}
+
+bool AANS_AnalysisWidget::saveEdit(const std::shared_ptr<AANS_Model>& model, const std::function<void()>& edit)
+{
+    if (ModelEditSave::run(this, *model, edit))
+        return true;
+    if (model == m_model)
+        emit readAgain();
+    return false;
+}
+
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
 {
     if (refusedWhileBusy())
         return nullptr;
     if (!copyRequested())
-        return m_model;
+        return refusedAsChanged() ? nullptr : m_model;
     const std::string folder = writeCopy();
     if (folder.empty())
         return nullptr;
@@ -95,7 +113,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const
     if (refusedWhileBusy())
         return nullptr;
     if (!copy)
-        return m_model;
+        return refusedAsChanged() ? nullptr : m_model;
     const std::string folder = writeCopy(name);
     if (folder.empty())
         return nullptr;
@@ -138,8 +156,11 @@ void AANS_AnalysisWidget::refreshAANS() { m_staticsButton->setTomoAANS(m_model);
 
 void AANS_AnalysisWidget::handleWaterVelMod()
 {
-    m_model->setWaterVelocity();
-    m_model->threeD_save();
+    if (refusedAsChanged() || !saveEdit(m_model, [this] {
+            m_model->setWaterVelocity();
+            m_model->threeD_save();
+        }))
+        return;
     emit dataModified();
 }
 

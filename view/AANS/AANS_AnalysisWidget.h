@@ -10,7 +10,9 @@
 // meanwhile. They fill a copy of the model (AANS_Model::draft) and save it as one set; the model
 // that the windows draw takes the import on the interface thread once it is saved, whether this
 // window is still there or not. An import that stops leaves the model as it was. Each import ends
-// with a message of what it made, or why it made nothing.
+// with a message of what it made, or why it made nothing. Every edit and import is saved only over
+// the save the window's model holds: a model another window or job saved since is read again
+// (readAgain) rather than saved over, and the user is told.
 
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -70,12 +72,21 @@ public:
 private:
     // True, after saying why, while an import or a reload works on the model.
     bool refusedWhileBusy();
+    // True, after saying why (and readAgain), when the window's model holds another save than
+    // its folder: an edit is not made on it.
+    bool refusedAsChanged();
+    // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
+    // user told why and the window's model read again, when they were refused.
+    bool saveEdit(const std::shared_ptr<AANS_Model>& model, const std::function<void()>& edit);
 
     bool m_importing = false;
 
 signals:
     // An import ended: its message is about to show, or it was refused before any work.
     void importEnded();
+    // The window's model holds another save than its folder (another window or job saved it
+    // since), or an edit's save was refused: the model is to be read again.
+    void readAgain();
 
 public slots:
     void refreshAANS();

@@ -41,9 +41,12 @@ void AANS_AnalysisWidget::menu_Blend_Constant()
     float fraction = 0;
     if (!askBlendConstant(fraction))
         return;
-    m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
-    m_model->threeD_save();
-    m_model->save_base();
+    if (refusedAsChanged() || !saveEdit(m_model, [&] {
+            m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
+            m_model->threeD_save();
+            m_model->save_base();
+        }))
+        return;
     emit dataModified();
 }
 
@@ -84,13 +87,17 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     std::shared_ptr<UpholeSurvey> uphole;
     if (useUpholes->isChecked() && DPM::uphole_exists(root, survey))
         uphole = DPM::uphole_get(root, survey);
-    if (uphole)
-        Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2, extendDown->isChecked(), uphole,
-                                 r);
-    else
-        Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2, extendDown->isChecked());
-    m_model->threeD_save();
-    m_model->save_base();
+    if (refusedAsChanged() || !saveEdit(m_model, [&] {
+            if (uphole)
+                Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2, extendDown->isChecked(),
+                                         uphole, r);
+            else
+                Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2,
+                                         extendDown->isChecked());
+            m_model->threeD_save();
+            m_model->save_base();
+        }))
+        return;
     emit dataModified();
 }
 

@@ -1,6 +1,7 @@
 // The layer edits of the AANS analysis window: the VNS window's dialogs (titles, rows, defaults,
 // limits, polygon box) with layers listed by elevation, written through the AANS tools, which
-// save the 3-D arrays. Every accepted edit announces reloadModelList() then dataModified().
+// save the 3-D arrays (as one set, over the save the model holds). Every edit saved announces
+// reloadModelList() then dataModified().
 
 #include "AANS/AANS_AnalysisWidget.h"
 
@@ -48,8 +49,11 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
     trace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
-    Tools_AANS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(),
-                                   velocityBottom);
+    if (!saveEdit(model, [&] {
+            Tools_AANS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(),
+                                           velocityBottom);
+        }))
+        return;
     emit reloadModelList();
     emit dataModified();
 }
@@ -73,8 +77,11 @@ void AANS_AnalysisWidget::menu_Modify_SetLayers()
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
     trace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
           bottom->currentIndex(), valueBottom);
-    Tools_AANS::update_SetLayer(model.get(), f.insideChecked(), polygon, f.attributeName(), top->currentIndex(),
-                                valueTop, bottom->currentIndex(), valueBottom);
+    if (!saveEdit(model, [&] {
+            Tools_AANS::update_SetLayer(model.get(), f.insideChecked(), polygon, f.attributeName(),
+                                        top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
+        }))
+        return;
     emit reloadModelList();
     emit dataModified();
 }
@@ -95,8 +102,11 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
         return;
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
     trace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
-    Tools_AANS::update_SmoothV(model.get(), f.insideChecked(), polygon, f.attributeName(), top->currentIndex(),
-                               bottom->currentIndex(), r, 1.0f);
+    if (!saveEdit(model, [&] {
+            Tools_AANS::update_SmoothV(model.get(), f.insideChecked(), polygon, f.attributeName(), top->currentIndex(),
+                                       bottom->currentIndex(), r, 1.0f);
+        }))
+        return;
     emit reloadModelList();
     emit dataModified();
 }
@@ -121,8 +131,11 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
     trace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
           bottom->currentIndex(), rBottom);
-    Tools_AANS::update_SmoothH(model.get(), f.insideChecked(), polygon, f.attributeName(), top->currentIndex(), rTop,
-                               bottom->currentIndex(), rBottom);
+    if (!saveEdit(model, [&] {
+            Tools_AANS::update_SmoothH(model.get(), f.insideChecked(), polygon, f.attributeName(),
+                                       top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
+        }))
+        return;
     emit reloadModelList();
     emit dataModified();
 }

@@ -20,6 +20,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
@@ -152,17 +153,24 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     // Set by the worker when the save failed past its switch: the folder holds the import, though
     // not all of its files are in place yet (why).
     auto unfinished = std::make_shared<std::string>();
+    // Set by the worker when another window or job saved the model while the import ran: that
+    // save stays, and the import is not saved.
+    auto changed = std::make_shared<bool>(false);
     WorkerRun::start(
         importWindow(),
-        [model, draft, fill, counts, history, unfinished, held] {
-            // The history line, the arrays and the grids take effect on disk together, or not at all.
+        [model, draft, fill, counts, history, unfinished, changed, held] {
+            // The history line, the arrays and the grids take effect on disk together, or not at
+            // all, and only over the save the model was read from.
             draft->save_setBegin();
             draft->history_add(history, true, true, true);
-            const std::string before = AANS_Model::folderStamp(draft->m_path);
             const bool saved = fill(draft.get(), [counts](int64_t done, int64_t total) { counts->put(done, total); });
             std::string reason;
             bool switched = false;
             const bool committed = draft->save_setCommit(reason, &switched);
+            if (draft->save_refusedChanged()) {
+                *changed = true;
+                return;
+            }
             if (!switched && (!committed || !saved))
                 throw std::runtime_error("the model could not be saved" + (reason.empty() ? std::string() : ": " + reason));
             // Past the switch the folder holds the import whatever the commit gave: the model
@@ -170,24 +178,25 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
             // window writes the model without it over the folder.
             if (!committed)
                 *unfinished = reason;
-            // Nothing but this save wrote the folder since the model was read: the model, once it
-            // has taken the draft, is what the folder holds (not yet while files are to be moved).
-            const std::string stamp = committed && before == draft->m_folderStamp
-                ? AANS_Model::folderStamp(draft->m_path)
-                : std::string();
             // Handed over before the window's end is, so that it runs first; it runs even when
             // the window has gone meanwhile, since the merge and other windows hold the model too.
-            WorkerRun::handOver([model, draft, stamp] {
-                model->install(*draft);
-                model->m_folderStamp = stamp;
-            });
+            // With the draft the model takes its save's stamps (the commit took them under the
+            // folder's lock).
+            WorkerRun::handOver([model, draft] { model->install(*draft); });
         },
-        [self, poll, name, copied, title, made, unfinished, held](std::exception_ptr failure) {
+        [self, poll, name, copied, title, made, unfinished, changed, held](std::exception_ptr failure) {
             held->reset();
             if (!self)
                 return;
             poll->stop();
             poll->deleteLater();
+            if (!failure && *changed) {
+                self->endImport(title, ModelEditSave::importChangedText(name), true);
+                // The window's model is not the folder's: the next run is made on what it holds.
+                if (self && !copied)
+                    emit self->readAgain();
+                return;
+            }
             if (failure) {
                 const QString kept = copied ? "\nThe new model " + Utf8::toQt(name) +
                                                   " holds the model it was copied from, without the import."
@@ -468,13 +477,16 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
         QMessageBox::critical(nullptr, "Cannot import uphole", "Uphole survey not valid");
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     auto model = getUpdateModel();
-    if (model) {
+    if (!model)
+        return;
+    saveEdit(model, [&] {
+        // The cursor comes back before a refusal of the save is said.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         Tools_AANS::blend_UpholeSurvey(model.get(), survey, ps / 100, md, pd / 100);
         model->threeD_save();
-    }
-    QApplication::restoreOverrideCursor();
+        QApplication::restoreOverrideCursor();
+    });
 }
 
 } // namespace Velmora

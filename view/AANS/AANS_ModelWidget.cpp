@@ -150,6 +150,7 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     addCaptureButtons(m_analysisWidget);
     connect(m_analysisWidget, &AANS_AnalysisWidget::dataModified, this, &AANS_ModelWidget::handleDataModified);
     connect(m_analysisWidget, &AANS_AnalysisWidget::reloadModelList, this, &AANS_ModelWidget::reloadModelList);
+    connect(m_analysisWidget, &AANS_AnalysisWidget::readAgain, this, &AANS_ModelWidget::reloadAllModelData);
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
     screenCapper()->ImageName = "AANS_";
 
@@ -181,6 +182,7 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     attachHistogram();
     // A work on the model (an import, a reload) from this window or another greys this one.
     connect(&AANS_ModelWork::singleton(), &AANS_ModelWork::changed, this, &AANS_ModelWidget::handleModelWork);
+    connect(&AANS_ModelWork::singleton(), &AANS_ModelWork::modelRead, this, &AANS_ModelWidget::handleModelRead);
     handleModelWork(Utf8::toQt(m_model->m_path));
     emit opened();
 }
@@ -195,6 +197,16 @@ void AANS_ModelWidget::handleModelWork(const QString& folder)
     m_analysisWidget->setEnabled(work.isEmpty());
     m_tabs->setEnabled(work.isEmpty());
     m_analysisWidget->showWaiting(work);
+}
+
+void AANS_ModelWidget::handleModelRead(const QString& folder, std::shared_ptr<AANS_Model> model)
+{
+    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    installModel(model);
+    reloadCombos();
+    reloadHistory();
+    reload();
 }
 
 void AANS_ModelWidget::installModel(const std::shared_ptr<AANS_Model>& model)
@@ -333,6 +345,8 @@ void AANS_ModelWidget::finishReading(std::shared_ptr<AANS_Model> model, const st
     reloadCombos();
     reloadHistory();
     reload();
+    // The other windows of the model leave the object they hold for this one.
+    AANS_ModelWork::announceRead(model->m_path, model);
     emit reloaded();
 }
 

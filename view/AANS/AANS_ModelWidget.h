@@ -10,7 +10,8 @@
 // reload. The model is read on a worker, into an object of its own, and handed to the merge and
 // the window on the interface thread: until opened() the window shows its title and a greyed bar,
 // and may be closed. A model the merge holds, whose folder is as it was read, is taken as it is.
-// "Reload all data" reads the model again the same way, the window greyed meanwhile. While an
+// "Reload all data" reads the model again the same way, the window greyed meanwhile, and every
+// window of the model takes what it read. While an
 // import or a reload of the model runs, from this window or another, the window's controls are
 // greyed and its row says what it waits for. A model that
 // cannot be opened leaves a window with its title and one line saying so, and every slot idle.
@@ -87,7 +88,11 @@ public slots:
     void handleDatabaseModified();
     // An import or a reload of the model began or ended (AANS_ModelWork).
     void handleModelWork(const QString& folder);
-    // "Reload all data": the model read again on a worker, then shown in every part of the window.
+    // Another window of the model read it again: this one shows that object from now on.
+    void handleModelRead(const QString& folder, std::shared_ptr<Velmora::AANS_Model> model);
+    // "Reload all data": the model read again on a worker, then shown in every part of the window
+    // and in every other window of the model. Also once the model was found saved by another
+    // window or job since it was read (an edit or an import refused for it).
     void reloadAllModelData();
     // The combos filled again from the model the window holds.
     void reloadCombos() override;

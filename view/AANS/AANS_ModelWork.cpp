@@ -39,4 +39,9 @@ QString AANS_ModelWork::running(const std::string& folder)
     return found == works.end() || found->second.empty() ? QString() : found->second.front();
 }
 
+void AANS_ModelWork::announceRead(const std::string& folder, const std::shared_ptr<AANS_Model>& model)
+{
+    emit singleton().modelRead(Utf8::toQt(folder), model);
+}
+
 } // namespace Velmora

@@ -4,7 +4,9 @@
 // model-update and error jobs, layer edits, derived attributes, imports, exports, blending
 // functions, and the database and statics tools. Every editing dialog starts with the new-model
 // option box; getUpdateModel then gives the model to write: the window's own, or a full copy
-// saved under the typed name (the original keeps its name on disk and in memory).
+// saved under the typed name (the original keeps its name on disk and in memory). Every edit and
+// import is saved as one set, only over the save the window's model holds: a model another window
+// or job saved since is read again (readAgain) rather than saved over, and the user is told.
 
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -31,8 +33,8 @@ public:
     VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model);
 
     // The model an editing action writes: the window's model, or (box checked) a full copy saved
-    // under the typed name. Null when that name is refused (a message says why); nothing was
-    // written then.
+    // under the typed name. Null when that name is refused, or when the window's model holds
+    // another save than its folder (a message says why, and readAgain); nothing was written then.
     std::shared_ptr<TomoVNS> getUpdateModel();
 
     // The interpolator lengths of the SEG-Y import: bin size, horizontal and vertical decay.
@@ -58,6 +60,11 @@ public:
     QPushButton* m_anisotropyButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_modificationsButton = nullptr;
+
+signals:
+    // The window's model holds another save than its folder (another window or job saved it
+    // since), or an edit's save was refused: the model is to be read again.
+    void readAgain();
 
 public slots:
     void refreshVNS();
@@ -110,6 +117,12 @@ protected:
     void reopenModel(const std::string& name) override;
 
 private:
+    // True, after saying why (and readAgain), when the window's model holds another save than
+    // its folder: an edit is not made on it.
+    bool refusedAsChanged();
+    // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
+    // user told why and the window's model read again, when they were refused.
+    bool saveEdit(const std::shared_ptr<TomoVNS>& model, const std::function<void()>& edit);
     void importSimpleVolume(bool shear);
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);

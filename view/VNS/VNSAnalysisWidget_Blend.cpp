@@ -36,9 +36,12 @@ void VNSAnalysisWidget::menu_Blend_Constant()
     float fraction = 0;
     if (!askBlendConstant(fraction))
         return;
-    m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
-    m_model->threeD_save();
-    m_model->save_base();
+    if (refusedAsChanged() || !saveEdit(m_model, [&] {
+            m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
+            m_model->threeD_save();
+            m_model->save_base();
+        }))
+        return;
     emit dataModified();
 }
 
@@ -76,9 +79,12 @@ void VNSAnalysisWidget::menu_Blend_Simple()
         values->put(static_cast<uint64_t>(i), v);
         Errors::printLine("VNSAnalysisWidget::menu_Blend_Simple " + std::to_string(i) + " " + std::to_string(v));
     }
-    m_model->threeD_Get(WG::BlendFunction)->insert(values, mask);
-    m_model->threeD_save();
-    m_model->save_base();
+    if (refusedAsChanged() || !saveEdit(m_model, [&] {
+            m_model->threeD_Get(WG::BlendFunction)->insert(values, mask);
+            m_model->threeD_save();
+            m_model->save_base();
+        }))
+        return;
     emit dataModified();
 }
 
@@ -105,7 +111,8 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     auto dt = m_merge->delayTime(Utf8::toStd(model->currentText()), false);
     if (!dt)
         return;
-    Tools_VNS::blend_UseDT(m_model.get(), dt, factors);
+    if (refusedAsChanged() || !saveEdit(m_model, [&] { Tools_VNS::blend_UseDT(m_model.get(), dt, factors); }))
+        return;
     emit reloadModelList();
 }
 

@@ -77,7 +77,10 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     for (int n = 0; n < 4; ++n)
         l[n] = layers[n]->currentIndex();
     vnsTrace("menu_Gravity_Gardner", a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
-    Tools_VNS::computeSlownessUsingGardner(model.get(), a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::computeSlownessUsingGardner(model.get(), a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -93,7 +96,8 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     const double a = Tools_Qt::getDoubleLimits(alpha, 0.23, 0.15, 1);
     const double b = Tools_Qt::getDoubleLimits(beta, 0.25, 0.15, 1);
     Errors::printLine("VNSAnalysisWidget::menu_Gravity_ComputeDensity");
-    Tools_VNS::computeDensityUsingGardner(m_model.get(), a, b);
+    if (refusedAsChanged() || !saveEdit(m_model, [&] { Tools_VNS::computeDensityUsingGardner(m_model.get(), a, b); }))
+        return;
     emit dataModified();
 }
 
@@ -113,32 +117,44 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
     WidgetDialog dialog(nullptr, "Compute Alpha and Beta", grid, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    Tools_VNS::computeGardnerAlphaBeta(m_model.get(), Tools_Qt::getDoubleLimits(initialBeta, 0.25, 0.05, 2),
-                                       Tools_Qt::getDoubleLimits(minAlpha, 0.15, 0.05, 2),
-                                       Tools_Qt::getDoubleLimits(maxAlpha, 0.15, 0.05, 2),
-                                       Tools_Qt::getDoubleLimits(minBeta, 0.1, 0.05, 2),
-                                       Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2), Utf8::toStd(suffix->text()));
+    if (refusedAsChanged() || !saveEdit(m_model, [&] {
+            Tools_VNS::computeGardnerAlphaBeta(
+                m_model.get(), Tools_Qt::getDoubleLimits(initialBeta, 0.25, 0.05, 2),
+                Tools_Qt::getDoubleLimits(minAlpha, 0.15, 0.05, 2), Tools_Qt::getDoubleLimits(maxAlpha, 0.15, 0.05, 2),
+                Tools_Qt::getDoubleLimits(minBeta, 0.1, 0.05, 2), Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2),
+                Utf8::toStd(suffix->text()));
+        }))
+        return;
     emit dataModified();
 }
 
 void VNSAnalysisWidget::menu_Shear_ComputeRatio()
 {
-    Tools_VNS::shear_ratio(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Ratio");
-    m_model->threeD_save();
+    if (refusedAsChanged() || !saveEdit(m_model, [this] {
+            Tools_VNS::shear_ratio(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Ratio");
+            m_model->threeD_save();
+        }))
+        return;
     emit dataModified();
 }
 
 void VNSAnalysisWidget::menu_Shear_Poisson()
 {
-    Tools_VNS::shear_poisson(m_model.get(), "Velocity", "Shear_Velocity", 0.1f, 0.4f);
-    m_model->threeD_save();
+    if (refusedAsChanged() || !saveEdit(m_model, [this] {
+            Tools_VNS::shear_poisson(m_model.get(), "Velocity", "Shear_Velocity", 0.1f, 0.4f);
+            m_model->threeD_save();
+        }))
+        return;
     emit dataModified();
 }
 
 void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta()
 {
-    Tools_VNS::shear_ab(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Alpha", "Shear_Beta", 20, 1);
-    m_model->threeD_save();
+    if (refusedAsChanged() || !saveEdit(m_model, [this] {
+            Tools_VNS::shear_ab(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Alpha", "Shear_Beta", 20, 1);
+            m_model->threeD_save();
+        }))
+        return;
     emit dataModified();
 }
 

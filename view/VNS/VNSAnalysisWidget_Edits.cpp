@@ -1,6 +1,7 @@
 // The layer edits of the VNS analysis window: each asks for an attribute, a layer range and its
 // values, optionally only inside the merge's selection polygon, then writes the model that
-// getUpdateModel gives (the window's own or a new copy) through the VNS tools, which save it.
+// getUpdateModel gives (the window's own or a new copy) through the VNS tools, which save it
+// (as one set, over the save the model holds).
 
 #include "VNS/VNSAnalysisWidget.h"
 
@@ -48,7 +49,11 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
     vnsTrace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
-    Tools_VNS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(),
+                                          velocityBottom);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -70,8 +75,11 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
     vnsTrace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
           bottom->currentIndex(), valueBottom);
-    Tools_VNS::update_SetLayer(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                               top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_SetLayer(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
+                                       top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -90,8 +98,11 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
         return;
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
     vnsTrace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
-    Tools_VNS::update_SmoothV(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                              top->currentIndex(), bottom->currentIndex(), r, 1.0f);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_SmoothV(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
+                                      top->currentIndex(), bottom->currentIndex(), r, 1.0f);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -114,8 +125,11 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
     vnsTrace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
           bottom->currentIndex(), rBottom);
-    Tools_VNS::update_SmoothH(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                              top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_SmoothH(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
+                                      top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -141,8 +155,12 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
         return;
     vnsTrace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
           inside->isChecked(), outside->isChecked());
-    Tools_VNS::update_PolygonEdit(model.get(), inside->isChecked(), outside->isChecked(), selectionPolygon(*m_merge),
-                                  f.attributeName(), top->currentIndex(), bottom->currentIndex());
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_PolygonEdit(model.get(), inside->isChecked(), outside->isChecked(),
+                                          selectionPolygon(*m_merge), f.attributeName(), top->currentIndex(),
+                                          bottom->currentIndex());
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -164,7 +182,10 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
     if (!model)
         return;
     vnsTrace("menu_Modify_ResidualError", layers, methodIndex);
-    Tools_VNS::update_ComputeHiFreq(model.get(), layers, methodIndex, 50.0f, 1.0f, true);
+    if (!saveEdit(model, [&] {
+            Tools_VNS::update_ComputeHiFreq(model.get(), layers, methodIndex, 50.0f, 1.0f, true);
+        }))
+        return;
     emit reloadModelList();
 }
 

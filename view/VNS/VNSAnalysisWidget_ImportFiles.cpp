@@ -135,21 +135,25 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     auto model = getUpdateModel();
     if (!model)
         return;
-    model->threeD_save();
-    model->history_add("Importing information from SEGY file", true, true, false);
-    for (const std::string& line :
-         {formatted("SEGY file name: %s", segyPath), formatted("Dict file name: %s", mapPath),
-          formatted("SEGY surface elevation: %f", top), formatted("SEGY sample interval: %f", step),
-          formatted("Horizontal scalar: %f", lengths.horizontal), formatted("Vertical scalar: %f", lengths.vertical),
-          formattedInt("Top modification layer: %d", i1 + 1), formatted("Import percent at top layer: %f", p1),
-          formattedInt("Bottom modification layer: %d", i2 + 1), formatted("Import percent at bottom layer: %f", p2)})
-        model->history_add(line, false, false, false);
-    model->history_add(" ", false, false, true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Tools_VNS::interpSegy3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, i1, p1 / 100, i2,
-                            p2 / 100);
-    QApplication::restoreOverrideCursor();
-    QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
+    // The history lines and the arrays go into one set, saved over the save the model holds.
+    const bool saved = saveEdit(model, [&] {
+        model->history_add("Importing information from SEGY file", true, true, false);
+        for (const std::string& line :
+             {formatted("SEGY file name: %s", segyPath), formatted("Dict file name: %s", mapPath),
+              formatted("SEGY surface elevation: %f", top), formatted("SEGY sample interval: %f", step),
+              formatted("Horizontal scalar: %f", lengths.horizontal),
+              formatted("Vertical scalar: %f", lengths.vertical), formattedInt("Top modification layer: %d", i1 + 1),
+              formatted("Import percent at top layer: %f", p1), formattedInt("Bottom modification layer: %d", i2 + 1),
+              formatted("Import percent at bottom layer: %f", p2)})
+            model->history_add(line, false, false, false);
+        model->history_add(" ", false, false, true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Tools_VNS::interpSegy3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, i1, p1 / 100, i2,
+                                p2 / 100);
+        QApplication::restoreOverrideCursor();
+    });
+    if (saved)
+        QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
 }
 
 // ---- scattered points -------------------------------------------------------------------------
@@ -213,10 +217,14 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     auto model = getUpdateModel();
     if (!model)
         return;
-    model->history_add("Importing information from ASCII", true, true, false);
     const int method = which->currentIndex();
-    Tools_VNS::interpolate3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, method != 2,
-                             method != 1, d);
+    // The history line and the arrays go into one set, saved over the save the model holds.
+    if (!saveEdit(model, [&] {
+            model->history_add("Importing information from ASCII", true, true, true);
+            Tools_VNS::interpolate3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, method != 2,
+                                     method != 1, d);
+        }))
+        return;
     emit reloadModelList();
 }
 
@@ -264,8 +272,10 @@ void VNSAnalysisWidget::importSimpleVolume(bool shear)
     auto model = getUpdateModel();
     if (!model)
         return;
-    volume->interpolate(model, name, static_cast<float>(factor));
-    model->threeD_save();
+    saveEdit(model, [&] {
+        volume->interpolate(model, name, static_cast<float>(factor));
+        model->threeD_save();
+    });
 }
 
 void VNSAnalysisWidget::menu_Import_SimpleVolume() { importSimpleVolume(false); }

@@ -78,26 +78,28 @@ void VNSAnalysisWidget::menu_Import_VNS()
     std::string name = Utf8::toStd(attribute->currentText());
     if (name == "Velocity")
         name = "Slowness";
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     auto model = getUpdateModel();
-    if (!model) {
-        QApplication::restoreOverrideCursor();
+    if (!model)
         return;
-    }
-    // Rows in order: a later row overwrites an earlier one where their layers overlap.
-    for (const Row& row : rows) {
-        const std::string source = Utf8::toStd(row.model->currentText());
-        if (source == kDoNotUse || source.empty())
-            continue;
-        auto other = m_merge->vns_get(source, false);
-        if (!other)
-            continue;
-        Tools_VNS::interpolate3D(model.get(), name, other->interpolator_3D(name), row.top->currentIndex(),
-                                 row.bottom->currentIndex());
-    }
-    model->threeD_save();
-    QApplication::restoreOverrideCursor();
-    QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models");
+    // Every row's fill goes into one set, saved over the save the model holds.
+    const bool saved = saveEdit(model, [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Rows in order: a later row overwrites an earlier one where their layers overlap.
+        for (const Row& row : rows) {
+            const std::string source = Utf8::toStd(row.model->currentText());
+            if (source == kDoNotUse || source.empty())
+                continue;
+            auto other = m_merge->vns_get(source, false);
+            if (!other)
+                continue;
+            Tools_VNS::interpolate3D(model.get(), name, other->interpolator_3D(name), row.top->currentIndex(),
+                                     row.bottom->currentIndex());
+        }
+        model->threeD_save();
+        QApplication::restoreOverrideCursor();
+    });
+    if (saved)
+        QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models");
 }
 
 void VNSAnalysisWidget::menu_Import_DelayTime()
@@ -127,9 +129,9 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     if (!dt)
         return;
     auto model = getUpdateModel();
-    if (!model)
+    if (!model ||
+        !saveEdit(model, [&] { Tools_VNS::computeSlownessUsingDT(model.get(), dt, h, v, which->currentIndex()); }))
         return;
-    Tools_VNS::computeSlownessUsingDT(model.get(), dt, h, v, which->currentIndex());
     emit reloadModelList();
 }
 
@@ -163,7 +165,9 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
         QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
         return;
     }
-    Tools_VNS::anisotropy_import_from_delaytime(m_model.get(), dt, n);
+    if (refusedAsChanged() ||
+        !saveEdit(m_model, [&] { Tools_VNS::anisotropy_import_from_delaytime(m_model.get(), dt, n); }))
+        return;
     emit dataModified();
 }
 
@@ -182,11 +186,12 @@ void VNSAnalysisWidget::menu_Import_SWI()
     if (!chooser->m_irc || !chooser->m_model)
         return;
     auto model = getUpdateModel();
-    if (!model)
+    if (!model || !saveEdit(model, [&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            Tools_VNS::blend_SWI(model.get(), chooser->m_model, chooser->m_irc, maxDepth);
+            QApplication::restoreOverrideCursor();
+        }))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Tools_VNS::blend_SWI(model.get(), chooser->m_model, chooser->m_irc, maxDepth);
-    QApplication::restoreOverrideCursor();
     emit reloadModelList();
 }
 
@@ -211,8 +216,10 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     auto model = getUpdateModel();
     if (!model)
         return;
-    Tools_VNS::blend_UpholeSurvey(model.get(), survey, 1.0, depth->currentIndex(), 1.0, r);
-    model->threeD_save();
+    saveEdit(model, [&] {
+        Tools_VNS::blend_UpholeSurvey(model.get(), survey, 1.0, depth->currentIndex(), 1.0, r);
+        model->threeD_save();
+    });
 }
 
 void VNSAnalysisWidget::menu_Import_GravityVolume()
@@ -241,7 +248,10 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     auto interpolator = gm->volume_interp3D(volume);
     if (!interpolator)
         return;
-    Tools_VNS::interpolate3D(m_model.get(), Utf8::toStd(attribute->currentText()), interpolator);
+    if (refusedAsChanged())
+        return;
+    saveEdit(m_model,
+             [&] { Tools_VNS::interpolate3D(m_model.get(), Utf8::toStd(attribute->currentText()), interpolator); });
 }
 
 } // namespace Velmora

@@ -241,6 +241,9 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Descripti
     addWidget(m_analysisWidget, 0);
     addCaptureButtons(m_analysisWidget);
     connect(m_analysisWidget, &VNSAnalysisWidget::dataModified, this, &VNSMapWidget::handleDataModified);
+    // An edit refused because another window or job saved the model since: every window of the
+    // model's object takes what the folder holds.
+    connect(m_analysisWidget, &VNSAnalysisWidget::readAgain, this, &VNSMapWidget::reloadAllModelData);
     screenCapper()->OutputDirectory = m_merge->path_sub("ScreenCaps");
 
     m_tabs = new QTabWidget;

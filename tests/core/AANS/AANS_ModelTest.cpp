@@ -1,5 +1,6 @@
 #include "AansFixture.h"
 
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/Buffer.h"
@@ -78,10 +79,11 @@ TEST(AansModel, NewModelWritesItsFolderAndOpensAgain)
     EXPECT_EQ(labels.back(), "320.000000");
 
     const fs::path folder = dir / "m1";
-    // With the folder's lock file, which the model's opening took.
+    // With the folder's lock file, which the model's opening took, and the stamp of its save.
     EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"3D/", "Description.file", "History.txt", "ModelGrid",
                                                          "ShotTable/", "StationTable/", "grids.data",
-                                                         "threed.data", FolderLock::FileName}));
+                                                         "threed.data", FolderLock::FileName,
+                                                         ModelSaveSet::StampName}));
     EXPECT_TRUE(folderEntries(folder / "3D").empty());
     EXPECT_EQ(allocated(m->threeD_Get("Slowness")), covered(4, 5, kHoles));
     EXPECT_EQ(capture([&] { m->checkAllData(); }).out, "");

@@ -19,6 +19,7 @@
 #include "DelayTime/DelayTime_VelocityLimits.h"
 #include "DelayTime/DelayTime_VelocityLimits_Entry.h"
 #include "DelayTime/Model_DT.h"
+#include "Refraction/ModelSaveSet.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -393,7 +394,9 @@ ThreadCountRuns runAtThreadCounts(const std::string& modelPath, const std::share
     const auto columns = [](const std::map<std::string, std::string>& files) {
         std::map<std::string, std::string> kept;
         for (const auto& [name, bytes] : files)
-            if (name.find("Description") == std::string::npos && name.find("History") == std::string::npos)
+            // The description and history carry times, the save stamp a token of each save.
+            if (name.find("Description") == std::string::npos && name.find("History") == std::string::npos &&
+                name != Velmora::ModelSaveSet::StampName)
                 kept[name] = bytes;
         return kept;
     };

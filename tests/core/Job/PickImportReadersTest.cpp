@@ -12,6 +12,7 @@
 #include "Job/PickImportReader.h"
 #include "Job/PickImport_XYP_Job.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Disk/DiskTable.h"
@@ -111,7 +112,9 @@ std::string modelColumns(const std::string& folder)
 {
     std::string all;
     for (const auto& [name, bytes] : folderFiles(folder))
-        if (name.find("Description") == std::string::npos && name.find("History") == std::string::npos)
+        // The save stamp is a token of each save, as the description and history carry times.
+        if (name.find("Description") == std::string::npos && name.find("History") == std::string::npos &&
+            name != Velmora::ModelSaveSet::StampName)
             all += name + "\n" + bytes;
     return all;
 }

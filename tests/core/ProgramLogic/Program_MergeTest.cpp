@@ -1339,13 +1339,16 @@ TEST(Program_MergeRegistry, AWindowsReadOfAVnsModelIsItsOwnUntilInstalledAndCurr
     EXPECT_EQ(m->vns_current("V"), model);
     EXPECT_EQ(model->m_projectShotTable, shots);
     EXPECT_EQ(model->m_projectStationTable, m->geometry_Station());
-    // The merge's own opening of a model it holds refreshes it in place and keeps it current;
-    // its files changed (or a stamp of files that changed during the read) make it stale.
+    // The merge's own opening of a model it holds refreshes it in place and keeps it current, as
+    // a save of the model itself does; its files changed by another object (or a stamp of files
+    // that changed during the read) make it stale.
     std::shared_ptr<TomoVNS> same;
     capture([&] { same = m->vns_get("V", false); });
     EXPECT_EQ(same, model);
     EXPECT_EQ(m->vns_current("V"), model);
-    capture([&] { model->threeD_save(); });
+    capture([&] { EXPECT_TRUE(model->threeD_save()); });
+    EXPECT_EQ(m->vns_current("V"), model);
+    capture([&] { EXPECT_TRUE(TomoVNS::instance(vns, m->geometry_Shot(), m->geometry_Station())->threeD_save()); });
     EXPECT_FALSE(m->vns_current("V"));
     m->vns_install("V", model, VNS_ModelRead::stamp(vns));
     EXPECT_EQ(m->vns_current("V"), model);

@@ -1,0 +1,314 @@
+// Saves of the AANS model "Area1" from two windows, as the user meets them. In one process the
+// windows of the model share one object, however the second got its own before (a "Reload all
+// data", an opening after an edit saved in the first): a text import into A (velocity 4000,
+// slowness 0.25 everywhere) and then "Modify velocity of selected layers" in B (level 0 to 5000,
+// slowness 0.2) leave the model with both. With another process saving the model meanwhile (a
+// child doing the other project window's calls), an edit is refused with the reason and the model
+// read again, and an import during which the other save came in is not saved; made again on the
+// model read, each is saved and the other process's change stays.
+
+#include "AansWorkbench.h"
+#include "SteppedChild.h"
+#include "WorkerLatch.h"
+
+#include "AANS/AANS_AnalysisWidget.h"
+#include "AANS/Tools_AANS.h"
+#include "Graphics/PR_Pixels.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
+#include "Graphics/Viewport2D.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelEditSave.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// The slowness of the model at the survey's middle at level k.
+float middle(AANS_Model& model, int k)
+{
+    EXPECT_TRUE(model.m_modelGrid->setNearestIndices(1200, 1200));
+    return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, k);
+}
+
+// The same as a new opening of the folder reads it.
+float onDisk(AansWorkbench& w, int k)
+{
+    std::shared_ptr<AANS_Model> m;
+    capture([&] { m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    return middle(*m, k);
+}
+
+// "Modify velocity of selected layers" on the top level, written into the window's own model.
+void answerTopLevelTo5000(ModalDriver& driver)
+{
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Velocity at top", "5000");
+    });
+}
+
+// Fails for, and closes, every message of a refused edit: none is to come.
+struct NoRefusal {
+    QTimer timer;
+    std::vector<QString> met;
+    NoRefusal()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->isVisible() && ModalDriver::titleOrText(w).contains(ModelEditSave::Title)) {
+                met.push_back(ModalDriver::titleOrText(w));
+                w->close();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+// The map of a window drawing level k of the velocity.
+void showLevel(AANS_ModelWidget* window, int k)
+{
+    capture([&] {
+        window->m_radElevation->click();
+        window->m_comboElevationVolume->tryToSelect("Velocity");
+        window->m_comboElevation->setCurrentIndex(k);
+        window->reload();
+    });
+}
+
+// The colours of the window's map at points of the survey, as the host's picture shows them.
+std::vector<QRgb> mapColours(const QImage& picture, AANS_ModelWidget* window, QWidget* top)
+{
+    std::vector<QRgb> colours;
+    const Viewport2D& v = *window->m_plot->m_viewport;
+    for (double x : {300.0, 900.0, 1500.0, 2100.0})
+        for (double y : {600.0, 1200.0, 1800.0})
+            colours.push_back(picture.pixel(
+                window->m_plot->m_painter->mapTo(top, QPoint(PR_Pixels::x(v, x), PR_Pixels::y(v, y)))));
+    return colours;
+}
+
+// The child: the other project window's "Set layer velocities" on one level of the model, which
+// saves it, once told to; it says "saved" or why not.
+int otherWindowSets(const SteppedChild::Side& side, AansWorkbench& w, int level, double velocity)
+{
+    side.hear();
+    auto m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+    Tools_AANS::update_SetLayerVel(m.get(), level, velocity, level, velocity);
+    side.sayLine(m->save_lastRefusal().empty() ? "saved" : "refused: " + m->save_lastRefusal());
+    return 0;
+}
+
+} // namespace
+
+TEST(AansWindowSaves, AnEditInASecondWindowHoldsTheFirstWindowsImportHoweverItGotItsModel)
+{
+    const struct {
+        const char* how;
+        const char* tag;
+        // Gives B a model object after A opened, as the user does.
+        std::function<AANS_ModelWidget*(AansHost&, AANS_ModelWidget* a)> second;
+    } ways[] = {
+        {"B read again", "Reload",
+         [](AansHost& host, AANS_ModelWidget*) {
+             AANS_ModelWidget* b = nullptr;
+             capture([&] {
+                 b = host.add_aans("Area1");
+                 button(b, "Reload all data")->click();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !b->reading(); }, 60000));
+             });
+             return b;
+         }},
+        {"B opened after an edit saved in A", "Edit",
+         [](AansHost& host, AANS_ModelWidget* a) {
+             ModalDriver driver;
+             driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+                 writeInPlace(d);
+                 field<ComboStringList>(d, "Top layer")->setCurrentIndex(50);
+                 field<ComboStringList>(d, "Bottom layer")->setCurrentIndex(50);
+                 setField(d, "Velocity at top", "6000");
+             });
+             capture([&] { a->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+             driver.finish();
+             AANS_ModelWidget* b = nullptr;
+             capture([&] { b = host.add_aans("Area1"); });
+             return b;
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        AansWorkbench w;
+        ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+        AansHost host(w.f.merge);
+        host.tabs.resize(1400, 900);
+        AANS_ModelWidget* a = nullptr;
+        capture([&] { a = host.add_aans("Area1"); });
+        ASSERT_TRUE(a->model());
+        const float before = middle(*a->model(), 20);
+        ASSERT_GT(std::fabs(before - 0.25f), 1e-2f);
+        AANS_ModelWidget* b = way.second(host, a);
+        ASSERT_TRUE(b && b->model());
+        // One object for both windows, the merge's too.
+        EXPECT_EQ(b->model(), a->model());
+        EXPECT_EQ(w.f.merge->m_aansModels.at("Area1"), b->model());
+
+        const std::string file = w.f.root + "/points.csv";
+        writeLatticePoints(file, 100, 100);
+        NoRefusal noRefusal;
+        ModalDriver driver;
+        answerTextImport(driver, file);
+        driver.press("into model Area1.", "OK");
+        answerTopLevelTo5000(driver);
+        capture([&] {
+            a->m_analysisWidget->menu_Import_Vel_ASCII();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !a->m_analysisWidget->importing(); }, 60000));
+            b->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        });
+        driver.finish();
+        EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
+        EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-3f);
+        EXPECT_NEAR(onDisk(w, 0), 1000.0f / 5000, 1e-4f);
+        EXPECT_NEAR(middle(*b->model(), 20), 0.25f, 1e-3f);
+
+        // Both windows draw the imported level alike.
+        showLevel(a, 20);
+        showLevel(b, 20);
+        host.tabs.setCurrentWidget(a);
+        const QImage inA = showAndGrab(&host.tabs, std::string("Level20InA_") + way.tag);
+        host.tabs.setCurrentWidget(b);
+        const QImage inB = showAndGrab(&host.tabs, std::string("Level20InB_") + way.tag);
+        EXPECT_EQ(mapColours(inA, a, &host.tabs), mapColours(inB, b, &host.tabs));
+        capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    }
+}
+
+TEST(AansWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMadeOnTheModelReadAgain)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* b = nullptr;
+    capture([&] { b = host.add_aans("Area1"); });
+    ASSERT_TRUE(b->model());
+    const float top = middle(*b->model(), 0);
+    // The other project window sets level 20 to 4000 (slowness 0.25) and saves.
+    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, w, 20, 4000); });
+    other.tell();
+    ASSERT_EQ(other.nextLine(), "saved");
+    ASSERT_EQ(other.wait(), 0);
+    ASSERT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
+
+    QString refusal;
+    int reloads = 0;
+    QObject::connect(b, &AANS_ModelWidget::reloaded, [&] { ++reloads; });
+    ModalDriver driver;
+    answerTopLevelTo5000(driver);
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) {
+        refusal = ModalDriver::titleOrText(d);
+        showAndGrab(d, "TheRefusal");
+    });
+    capture([&] {
+        b->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(refusal.contains("The model Area1 was changed by another window or job since this window read it: "
+                                 "the edit is not made; it is read again"))
+        << refusal.toStdString();
+    // Nothing of the edit was made; the window holds the other process's save now.
+    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(onDisk(w, 0), top);
+    EXPECT_NEAR(middle(*b->model(), 20), 0.25f, 1e-4f);
+    EXPECT_EQ(w.f.merge->m_aansModels.at("Area1"), b->model());
+    // The map shows the level as the other process left it: 4000 over every column.
+    showLevel(b, 20);
+    const auto shown = mapColours(showAndGrab(&host.tabs, "Level20ReadAgain"), b, &host.tabs);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
+
+    // Made again, on the model read: both changes on disk.
+    answerTopLevelTo5000(driver);
+    capture([&] { b->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    driver.finish();
+    EXPECT_NEAR(onDisk(w, 0), 1000.0f / 5000, 1e-4f);
+    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+}
+
+TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgainIsSaved)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* a = nullptr;
+    capture([&] { a = host.add_aans("Area1"); });
+    ASSERT_TRUE(a->model());
+    const float deep = middle(*a->model(), 20);
+    ASSERT_GT(std::fabs(deep - 0.25f), 1e-2f);
+    const std::string file = w.f.root + "/points.csv";
+    writeLatticePoints(file, 100, 100);
+    // Made before any worker runs: the child is this process as it stands now.
+    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, w, 0, 1234); });
+
+    QString refusal;
+    int reloads = 0;
+    QObject::connect(a, &AANS_ModelWidget::reloaded, [&] { ++reloads; });
+    {
+        // The import's interpolation is held while the other project window sets level 0 to 1234.
+        WorkerLatch latch(2);
+        ModalDriver driver;
+        answerTextImport(driver, file);
+        driver.press("Import from ASCII file", "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+        capture([&] {
+            a->m_analysisWidget->menu_Import_Vel_ASCII();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
+        });
+        other.tell();
+        EXPECT_EQ(other.nextLine(), "saved");
+        EXPECT_EQ(other.wait(), 0);
+        latch.open();
+        // The refusal said, the window reads the model again.
+        capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000)); });
+        driver.finish();
+    }
+    EXPECT_TRUE(refusal.contains("The model Area1 was changed while the import ran: the import is not saved; run it "
+                                 "again"))
+        << refusal.toStdString();
+    // The other save stays; the import is not on disk, and the window holds what is.
+    EXPECT_NEAR(onDisk(w, 0), 1000.0f / 1234, 1e-5f);
+    EXPECT_FLOAT_EQ(onDisk(w, 20), deep);
+    EXPECT_NEAR(middle(*a->model(), 0), 1000.0f / 1234, 1e-5f);
+    // The map shows the top level as the other process left it: 1234 over every column.
+    showLevel(a, 0);
+    const auto shown = mapColours(showAndGrab(&host.tabs, "Level0ReadAgain"), a, &host.tabs);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
+
+    // Run again on the model read: saved.
+    ModalDriver driver;
+    answerTextImport(driver, file);
+    driver.press("into model Area1.", "OK");
+    capture([&] {
+        a->m_analysisWidget->menu_Import_Vel_ASCII();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->m_analysisWidget->importing(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-3f);
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+}

@@ -1,0 +1,70 @@
+#include "Shared/ModelEditSave.h"
+
+#include "Refraction/Model_Base.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Utf8.h"
+
+#include <QMessageBox>
+
+namespace Velmora {
+
+namespace {
+
+void tell(QWidget* parent, const QString& text)
+{
+    Errors::printLine("ModelEditSave: " + Utf8::toStd(text));
+    QMessageBox box(QMessageBox::Warning, ModelEditSave::Title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+QString ModelEditSave::changedText(const std::string& name)
+{
+    return Utf8::toQt("The model " + name +
+                      " was changed by another window or job since this window read it: the edit is not made; it "
+                      "is read again");
+}
+
+QString ModelEditSave::importChangedText(const std::string& name)
+{
+    return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
+}
+
+bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
+{
+    if (!model.save_changedSince())
+        return true;
+    tell(parent, changedText(model.m_name));
+    return false;
+}
+
+bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
+{
+    // Whatever the edit's tools write (arrays, grids, description, history) goes into one set.
+    struct Set {
+        Model_Base& model;
+        ~Set() { model.save_setDrop(); }
+    } set{model};
+    model.save_setBegin();
+    edit();
+    std::string reason;
+    bool saved = false;
+    {
+        // A folder held by another run (a job opening the model, a window's read) refuses the
+        // save at once rather than stall every window.
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        saved = model.save_setCommit(reason);
+    }
+    if (saved)
+        return true;
+    tell(parent, model.save_refusedChanged()
+                     ? changedText(model.m_name)
+                     : Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
+                                  ".\nThe model is read again."));
+    return false;
+}
+
+} // namespace Velmora

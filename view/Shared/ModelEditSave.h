@@ -1,0 +1,41 @@
+#pragma once
+
+// How a window's edit of a tomography model is saved: only over the save the window's model
+// holds (Model_Base::m_saveStamp). Before the edit, a model whose folder another window or job
+// saved since is not edited; the edit's saves, made by the tools, go into one set, which is
+// refused when such a save came in meanwhile, and which waits for no lock (the interface thread
+// never does): a folder another run holds refuses it. Either way the user is told, and the caller
+// reads the model again, so that the next edit is made on what the folder holds. Interface
+// thread only.
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace Velmora {
+
+class Model_Base;
+
+class ModelEditSave {
+public:
+    // True when the model holds the save its folder holds, or has no folder; otherwise the user
+    // is told (changedText) and the edit is not to be made.
+    static bool current(QWidget* parent, const Model_Base& model);
+    // Runs the edit, whose tools save the model, and commits all they saved as one set with no
+    // wait for the folder's lock: true when it went through (a model without a folder saves
+    // nothing); otherwise the user is told why, the folder keeps what it holds, the model holds
+    // the edit only in memory, and it is to be read again.
+    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
+
+    // "The model <name> was changed by another window or job since this window read it: the
+    // edit is not made; it is read again".
+    static QString changedText(const std::string& name);
+    // "The model <name> was changed while the import ran: the import is not saved; run it again".
+    static QString importChangedText(const std::string& name);
+    static constexpr const char* Title = "The edit is not made";
+};
+
+} // namespace Velmora
