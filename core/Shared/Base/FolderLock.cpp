@@ -116,11 +116,65 @@ std::function<void(const std::string&)>& noticeSink()
     return sink;
 }
 
-void sayWaiting(const std::string& folder, bool exclusive)
+// The lock file's ranges. Readers hold the main range shared and writers hold it exclusive; a
+// writer first takes the pending byte exclusive and keeps it while it waits for the readers
+// there and while it writes, and a reader's first hold passes through that byte (shared, let go
+// once it holds the main range), so that readers who come while a writer waits queue behind it
+// and the writer's wait is bounded by the readers already there. The byte lies far past the
+// generation count (a record lock may lie past the end of its file), as a database pager keeps
+// its own; a whole-file lock of an earlier build meets both ranges.
+constexpr off_t PendingByte = off_t(1) << 30;
+
+struct Range {
+    off_t start;
+    off_t length;
+};
+constexpr Range MainRange{0, PendingByte};
+constexpr Range PendingRange{PendingByte, 1};
+
+// A lock request of the given type over a range, as an open-file-description lock asks (l_pid 0);
+// length 0 reaches to any end of the file.
+struct flock request(short type, Range range = {0, 0})
 {
-    const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-    const std::string text = std::string(exclusive ? "Waiting to write " : "Waiting to read ") + folder + ": " +
-                             (holder.empty() ? std::string("another run is writing it") : holder + " is writing it");
+    struct flock r {};
+    r.l_type = type;
+    r.l_whence = SEEK_SET;
+    r.l_start = range.start;
+    r.l_len = range.length;
+    r.l_pid = 0;
+    return r;
+}
+
+// Whether what keeps fd's description from a lock of `type` on the range is a reading (a shared
+// lock) rather than a writer; false too where the holder has let go meanwhile.
+bool heldForReading(int fd, short type, Range range)
+{
+    struct flock probe = request(type, range);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
+}
+
+void unlockRange(int fd, Range range)
+{
+    const struct flock release = request(F_UNLCK, range);
+    ::fcntl(fd, F_OFD_SETLK, &release);
+}
+
+void unlockDescription(int fd)
+{
+    unlockRange(fd, {0, 0});
+}
+
+// The words of a wait, once it has lasted a second: a writer kept out by readers says that the
+// folder is being read; else the writer is named, by the words its layer leaves (s_holderOf).
+void sayWaiting(const std::string& folder, bool writing, bool forReaders)
+{
+    std::string text = std::string(writing ? "Waiting to write " : "Waiting to read ") + folder + ": ";
+    if (writing && forReaders) {
+        text += "it is " + FolderLock::heldBy(folder, true);
+    } else {
+        const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
+        text += holder.empty() ? std::string("another run is writing it") : holder + " is writing it";
+    }
     Errors::printLine(text);
     std::function<void(const std::string&)> sink;
     {
@@ -131,35 +185,15 @@ void sayWaiting(const std::string& folder, bool exclusive)
         sink(text);
 }
 
-// A lock request of the given type over the whole file, as an open-file-description lock asks
-// (l_pid 0).
-struct flock wholeFile(short type)
+// The lock of `type` on the range of fd's description: at once when it is free; else (wait) the
+// wait goes on in a thread of its own, while this one says after a second what it waits for.
+// 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
+int lockRange(int fd, short type, Range range, const std::string& folder, bool writing, bool wait)
 {
-    struct flock request {};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0; // the whole file
-    request.l_pid = 0;
-    return request;
-}
-
-// The lock of fd's description, through the test seam when it is set: at once when it is free;
-// else (wait) the wait goes on in a thread of its own, while this one says after a second what
-// it waits for. 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
-int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
-{
+    const struct flock asked = request(type, range);
     int result = 0;
-    if (FolderLock::s_lockCall) {
-        do {
-            result = FolderLock::s_lockCall(folder, exclusive);
-        } while (result == -1 && errno == EINTR);
-        if (result >= -1)
-            return result;
-    }
-    const struct flock request = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
     do {
-        result = ::fcntl(fd, F_OFD_SETLK, &request);
+        result = ::fcntl(fd, F_OFD_SETLK, &asked);
     } while (result != 0 && errno == EINTR);
     if (result == 0 || (errno != EAGAIN && errno != EACCES))
         return result;
@@ -174,11 +208,11 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
         int result = 0, error = 0;
     };
     const auto w = std::make_shared<Waiting>();
-    const auto block = [fd, request, w]() {
-        struct flock asked = request;
+    const auto block = [fd, asked, w]() {
+        struct flock blocking = asked;
         int r = 0;
         do {
-            r = ::fcntl(fd, F_OFD_SETLKW, &asked);
+            r = ::fcntl(fd, F_OFD_SETLKW, &blocking);
         } while (r != 0 && errno == EINTR);
         const int error = errno;
         std::lock_guard<std::mutex> lock(w->mutex);
@@ -197,7 +231,7 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
         std::unique_lock<std::mutex> lock(w->mutex);
         if (!w->done.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), [&] { return w->ended; })) {
             lock.unlock();
-            sayWaiting(folder, exclusive);
+            sayWaiting(folder, writing, writing && heldForReading(fd, type, range));
             lock.lock();
             w->done.wait(lock, [&] { return w->ended; });
         }
@@ -208,21 +242,42 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
     return w->result;
 }
 
+// The lock of fd's description for a writer (exclusive) or a reader, through the pending byte
+// (see PendingByte), waiting as lockRange does. The test seam stands for the whole lock, once.
+// 0, or -1 with errno; *metReader (when given) tells, for a lock that gave up, whether a
+// reading kept it out.
+int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bool* metReader = nullptr)
+{
+    if (FolderLock::s_lockCall) {
+        int result = 0;
+        do {
+            result = FolderLock::s_lockCall(folder, exclusive);
+        } while (result == -1 && errno == EINTR);
+        if (result >= -1)
+            return result;
+    }
+    const short type = exclusive ? F_WRLCK : F_RDLCK;
+    const auto failed = [&](Range range, bool pendingHeld) {
+        const int error = errno;
+        if (metReader)
+            *metReader = heldForReading(fd, type, range);
+        if (pendingHeld)
+            unlockRange(fd, PendingRange);
+        errno = error;
+        return -1;
+    };
+    // Behind the writer that waits (or writes) before this one, a reader and a writer alike.
+    if (lockRange(fd, type, PendingRange, folder, exclusive, wait) != 0)
+        return failed(PendingRange, false);
+    if (lockRange(fd, type, MainRange, folder, exclusive, wait) != 0)
+        return failed(MainRange, true);
+    // A reader lets the mark go at once: it was only the way in.
+    if (!exclusive)
+        unlockRange(fd, PendingRange);
+    return 0;
+}
+
 thread_local FolderLock::NoWait* t_noWait = nullptr;
-
-// Whether what keeps fd's description from the exclusive lock is a reading (a shared lock) rather
-// than a writer; false too where the holder has let go meanwhile.
-bool heldForReading(int fd)
-{
-    struct flock probe = wholeFile(F_WRLCK);
-    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
-}
-
-void unlockDescription(int fd)
-{
-    struct flock release = wholeFile(F_UNLCK);
-    ::fcntl(fd, F_OFD_SETLK, &release);
-}
 
 // The folder's lock file opened for writing, made where it is missing; -1 with errno. Made by the
 // first holder and never removed: removing a lock file would let two holders lock two different
@@ -360,14 +415,11 @@ bool FolderLock::take(bool exclusive)
 {
     // A thread whose writes may not wait gives up at once where the lock is held.
     const bool wait = !(t_noWait && t_noWait->m_writes);
-    const int result = lockWaiting(m_fd, exclusive, m_folder, wait);
+    bool metReader = false;
+    const int result = lockWaiting(m_fd, exclusive, m_folder, wait, &metReader);
     m_exclusive = exclusive;
     m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
-    if (m_wouldWait) {
-        const int error = errno;
-        m_metReader = heldForReading(m_fd);
-        errno = error;
-    }
+    m_metReader = m_wouldWait && metReader;
     return result == 0;
 }
 

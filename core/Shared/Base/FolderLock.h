@@ -14,9 +14,12 @@ namespace Velmora {
 // that shares the disk) and threads of one process that change several files of the folder
 // together take turns on it. It is a record lock of the open file description of the folder's
 // lock file (FileName), opened for writing, so that it holds on network disks as well; the lock is
-// waited for. A lock that cannot be taken holds nothing: locked() is false and failure() names
-// the folder and the system's reason, for the caller to refuse its work with. The lock is not
-// recursive: a holder never takes a second one on the same folder, not even from one thread.
+// waited for. A writer first marks itself pending (a byte of the lock file of its own) and then
+// waits for the readers that hold the folder; readers that come after the mark wait behind it, so
+// a waiting writer is served next. A lock that cannot be taken holds nothing: locked() is false
+// and failure() names the folder and the system's reason, for the caller to refuse its work with.
+// The lock is not recursive: a holder never takes a second one on the same folder, not even from
+// one thread.
 class FolderLock {
 public:
     enum class Use {
@@ -63,9 +66,9 @@ public:
     // Makes the folder's lock file where it has none (a new table's folder), so that its readers
     // and writers meet on it from the start, without a reader adding a file later.
     static void makeFile(const std::string& folder);
-    // Test seam: when set, called in place of the lock call with the folder and whether the lock
-    // asked for is exclusive; its result is taken as the call's (0, or -1 with errno set), and a
-    // negative result other than -1 lets the real call run.
+    // Test seam: when set, called once per lock in place of the lock calls with the folder and
+    // whether the lock asked for is exclusive; its result is taken as the lock's (0, or -1 with
+    // errno set), and a negative result other than -1 lets the real calls run.
     static int (*s_lockCall)(const std::string& folder, bool exclusive);
 
     class Shared;
@@ -79,7 +82,9 @@ public:
     // reading, else "being written by" the words s_holderOf gives ("another run" without them).
     static std::string heldBy(const std::string& folder, bool reading);
     // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
-    // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter.
+    // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter: a writer
+    // that waits for readers says "it is being read by another run", any other wait names the
+    // writer ("<s_holderOf's words> is writing it", "another run is writing it").
     static std::function<void(const std::string&)> setWaitNotice(std::function<void(const std::string&)> notice);
     static constexpr int WaitNoticeAfterMs = 1000;
 
