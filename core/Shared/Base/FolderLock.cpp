@@ -45,6 +45,9 @@ struct Holding {
     int fd = -1;        // the shared lock's description while this process holds it
     int shared = 0;     // Shared objects counted
     bool taking = false; // a thread takes the shared lock (or settles) now
+    // ... and settles what a stopped writer left: a thread that holds anything does not wait for
+    // it (the settling may need what it holds).
+    bool settling = false;
     uint64_t generation = 0;
     std::map<std::thread::id, int> sharing;   // threads with a Shared counted
     std::map<std::thread::id, int> excluding; // threads with the exclusive lock (FolderLock)
@@ -95,6 +98,16 @@ void countThread(std::map<std::thread::id, int>& threads, std::thread::id thread
 {
     if ((threads[thread] += by) <= 0)
         threads.erase(thread);
+}
+
+// Whether the thread holds a folder other than the one of `except` (a reading's hold or the
+// exclusive lock); under the registry's lock.
+bool holdsElsewhere(const Holdings& all, const Key* except, std::thread::id thread)
+{
+    for (const auto& [key, h] : all.byFile)
+        if ((!except || key != *except) && (h.sharing.count(thread) != 0 || h.excluding.count(thread) != 0))
+            return true;
+    return false;
 }
 
 // The lock file's count of exclusive holds, in its first 8 bytes; 0 for a file without them.
@@ -464,6 +477,12 @@ std::string FolderLock::heldBy(const std::string& folder, bool reading)
     return "being written by " + (writer.empty() ? std::string("another run") : writer);
 }
 
+bool FolderLock::threadHolds()
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    return holdsElsewhere(holdings(), nullptr, std::this_thread::get_id());
+}
+
 FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
 {
     return t_noWait;
@@ -496,17 +515,31 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     Holdings& all = holdings();
     std::unique_lock<std::mutex> lock(all.mutex);
     Holding& h = all.byFile[m_key]; // a map's entries stay where they are
-    if (!wait && h.taking && !holdsHere(h.excluding)) {
-        // Another thread of this process waits for the folder: so would this one.
-        lock.unlock();
-        ::close(fd);
-        m_wouldWait = true;
-        if (t_noWait)
-            t_noWait->take(folder, false);
-        return;
+    // A thread that holds another folder (or, as its caller says, a mutex) neither settles here
+    // nor waits for another thread's settling: that settling may need what it holds, so it lets
+    // everything go and comes back (settleFirst).
+    const bool holdsOther = (settling && settling->mutexHeld) || holdsElsewhere(all, &m_key, self);
+    while (h.taking && !holdsHere(h.excluding)) {
+        if (!wait) {
+            // Another thread of this process waits for the folder: so would this one.
+            lock.unlock();
+            ::close(fd);
+            m_wouldWait = true;
+            if (t_noWait)
+                t_noWait->take(folder, false);
+            return;
+        }
+        if (h.settling && holdsOther) {
+            lock.unlock();
+            ::close(fd);
+            m_settleFirst = true;
+            return;
+        }
+        all.changed.wait(lock);
     }
-    all.changed.wait(lock, [&] { return !h.taking || holdsHere(h.excluding); });
     // Held by this process already, or this thread writes the folder: counted, nothing taken.
+    // (A thread that joins the process's hold does not queue behind another process's writer
+    // that waits for it: the hold may be its own caller's, waiting for this thread to end.)
     if (h.fd >= 0 || holdsHere(h.excluding)) {
         ++h.shared;
         countThread(h.sharing, self, 1);
@@ -518,36 +551,69 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     }
     h.taking = true;
     lock.unlock();
-    int result = 0;
+    // The other threads of the process wait on this turn: it ends on every way out, and the
+    // description goes with it unless the process keeps it for its hold.
+    struct Turn {
+        Holdings& all;
+        Holding& h;
+        int fd;
+        ~Turn()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.taking = false;
+            h.settling = false;
+            all.changed.notify_all();
+        }
+    };
+    Turn turn{all, h, fd};
+    bool locked = false;
     for (int round = 0;; ++round) {
-        result = lockWaiting(fd, false, folder, wait);
-        if (result != 0 || !settling || round == 3 || !settling->left())
+        locked = lockWaiting(fd, false, folder, wait) == 0;
+        // After a few settlings what still lies there stays (a journal left on a disk that
+        // cannot be written here, or of a user who could not write the folder): read as it lies.
+        if (!locked || !settling || round == 3 || !settling->left())
             break;
-        // What a stopped writer left is settled under its own exclusive locks: this process lets
-        // its shared one go meanwhile, and its other readers wait for the end.
+        // What a stopped writer left is settled under its own exclusive locks, by a thread that
+        // holds nothing else: this process lets its shared one go meanwhile, and its other
+        // readers that hold nothing wait for the end.
         unlockDescription(fd);
-        settling->settle();
+        locked = false;
+        if (holdsOther) {
+            m_settleFirst = true;
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.settling = true;
+            all.changed.notify_all();
+        }
+        m_refusal = settling->settle();
+        {
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.settling = false;
+        }
+        // Refused: nothing of the folder is read, as its opening reads nothing of it.
+        if (!m_refusal.empty())
+            break;
     }
     const int error = errno;
-    const uint64_t generation = result == 0 ? generationOf(fd) : 0;
-    lock.lock();
-    h.taking = false;
-    if (result == 0) {
-        h.fd = fd;
-        h.generation = generation;
-        ++h.shared;
-        countThread(h.sharing, self, 1);
-        m_generation = generation;
-        m_counted = true;
-    }
-    all.changed.notify_all();
-    lock.unlock();
-    if (result != 0) {
-        ::close(fd);
-        m_wouldWait = !wait && error == EWOULDBLOCK;
+    if (!locked) {
+        m_wouldWait = !m_settleFirst && m_refusal.empty() && !wait && error == EWOULDBLOCK;
         if (m_wouldWait && t_noWait)
             t_noWait->take(folder, false);
+        return;
     }
+    const uint64_t generation = generationOf(fd);
+    std::lock_guard<std::mutex> guard(all.mutex);
+    h.fd = fd;
+    turn.fd = -1;
+    h.generation = generation;
+    ++h.shared;
+    countThread(h.sharing, self, 1);
+    m_generation = generation;
+    m_counted = true;
 }
 
 FolderLock::Shared::~Shared()

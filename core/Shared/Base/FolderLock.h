@@ -70,6 +70,8 @@ public:
     // whether the lock asked for is exclusive; its result is taken as the lock's (0, or -1 with
     // errno set), and a negative result other than -1 lets the real calls run.
     static int (*s_lockCall)(const std::string& folder, bool exclusive);
+    // Whether the calling thread holds a folder: a Shared counted for it, or an exclusive lock.
+    static bool threadHolds();
 
     class Shared;
     class NoWait;
@@ -108,9 +110,15 @@ private:
 // lock file, one per process and folder, counted, so that holds nest (a reading within a
 // reading, threads of one process reading one folder) and a process that holds the folder's
 // exclusive lock reads it without waiting. Only the first hold of the process takes the lock,
-// waiting for a writer of another process (with wait false it gives up at once: wouldWait()),
-// and only it may first settle what a stopped writer left (settle is called with no lock of the
-// process held, while every other hold of the process waits). A folder that cannot be locked (no
+// through the pending mark (behind a writer of another process that waits or writes; with wait
+// false it gives up at once: wouldWait()), and only it can meet what a stopped writer left. It
+// settles that itself only where its thread holds nothing else (settle is called with no lock of
+// the process held on that folder, while the process's other holds of it that hold nothing wait);
+// a thread that holds another folder, or a mutex its caller names, gets settleFirst() instead,
+// holding nothing, as does a thread that holds something and meets another thread's settling:
+// it lets everything go, takes a hold here with nothing held (which settles, or waits for the
+// settling), and takes its holds again from the first. A settling that is refused holds nothing
+// and gives refusal(): nothing of the folder is to be read. A folder that cannot be locked (no
 // lock file in a folder this process may not write, a disk without locks) is read without a
 // hold: held() is false then. generation() counts the exclusive holds the folder saw, as its
 // lock file records them (FolderLock::wrote): equal in two holds, no writer that locks wrote
@@ -120,8 +128,9 @@ private:
 class FolderLock::Shared {
 public:
     struct Settling {
-        std::function<bool()> left;  // whether a stopped writer left something (one look)
-        std::function<void()> settle; // makes the folder whole, under its own locks
+        std::function<bool()> left;          // whether a stopped writer left something (one look)
+        std::function<std::string()> settle; // makes the folder whole, under its own locks: "" or why not
+        bool mutexHeld = false;              // the caller holds a mutex: it settles nothing here
     };
     explicit Shared(const std::string& folder, bool wait = true, const Settling* settling = nullptr);
     ~Shared();
@@ -130,14 +139,18 @@ public:
 
     bool held() const { return m_counted; }
     bool wouldWait() const { return m_wouldWait; }
+    bool settleFirst() const { return m_settleFirst; }
+    const std::string& refusal() const { return m_refusal; }
     uint64_t generation() const { return m_generation; }
 
 private:
     std::pair<dev_t, ino_t> m_key{0, 0};
     std::thread::id m_thread;
+    std::string m_refusal;
     uint64_t m_generation = 0;
     bool m_counted = false;
     bool m_wouldWait = false;
+    bool m_settleFirst = false;
 };
 
 } // namespace Velmora
