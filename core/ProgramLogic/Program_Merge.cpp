@@ -1676,12 +1676,10 @@ Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
                 held.wouldWait = true;
                 return held;
             }
+            // Its readers could meet the write half done, or another run write it meanwhile: a
+            // table whose lock is not granted is refused, as an import refuses it.
             if (!folderLock->locked()) {
-                // Its readers could meet the write half done: it is refused, as an import is there.
-                if (folderLock->noLocks())
-                    held.refused.emplace(folder, folderLock->failure());
-                // A lock that fails otherwise (a reading of this thread) leaves the write as it
-                // went without one.
+                held.refused.emplace(folder, folderLock->failure());
                 continue;
             }
             // Under the lock no writer writes the table: a journal here is a stopped write's.

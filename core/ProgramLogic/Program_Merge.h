@@ -449,7 +449,8 @@ private:
     // mutex waits for the write; a stopped write met under the locks is settled with every lock
     // let go, and the locks are taken again. A lock that would wait on a thread that may not
     // (FolderLock::NoWait for writes) sets wouldWait, the tables left as they are and no mutex
-    // held; a table whose disk offers no locks or whose stopped write could not be settled is
+    // held; a table whose lock is not granted (a disk without locks, a lock file this user may
+    // not write, a reading of this thread) or whose stopped write could not be settled is
     // refused, its reason kept, and is not to be written.
     struct TraceWriteLocks {
         TraceWriteLocks();

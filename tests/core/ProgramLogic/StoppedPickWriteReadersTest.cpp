@@ -21,6 +21,8 @@
 
 #include "../Job/JobMergeFixture.h"
 #include "Capture.h"
+#include "FailingLockCall.h"
+#include "FileContents.h"
 #include "LockWaiters.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -388,4 +391,47 @@ TEST(StoppedPickWriteReaders, AnAnalysisReadsTheOldPicksOrNothingAndWhy)
             EXPECT_TRUE(s.journalLeft());
         }
     }
+}
+
+// A pick save or a kill whose lock is not granted for a reason other than another holder (here a
+// lock file this user may not write) writes nothing and says why.
+TEST(StoppedPickWriteReaders, AWriteWhoseLockIsNotGrantedIsRefusedWithTheReason)
+{
+    TwoTables s;
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    ASSERT_TRUE(merge);
+    const auto b = tableOf(*merge, s.b);
+    ASSERT_TRUE(b);
+    const std::string before[2] = {readFile(s.a + "/data"), readFile(s.b + "/data")};
+    const std::string why = "could not lock the folder ";
+    const std::string reason = std::string(": ") + std::strerror(EACCES);
+
+    auto g = Gather::instance();
+    capture([&] {
+        const auto shots = merge->geometry_Shot();
+        merge->gather(g, long(shots->getInt64(0, size_t(shots->column_index("ShotID", DataType::Int64)))), true,
+                      "Shot");
+    });
+    ASSERT_GT(g->traceCount(), 0);
+    g->getTrace(0, false)->putHeader_Double(g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE), 55.5);
+    g->getTrace(0, false)->flag_put("PickModified", true);
+    Captured saving;
+    std::vector<std::pair<int64_t, int64_t>> kills{{g->headerInt64(0, "Trace", "ConnectionID"),
+                                                    g->headerInt64(0, "Trace", "Counter")}};
+    std::string killRefusal;
+    std::vector<std::pair<int64_t, int64_t>> killed;
+    {
+        const FailingLockCall failing(EACCES);
+        saving = capture([&] { EXPECT_TRUE(merge->gather_merge_picks(g, "Pick_User", false)); });
+        capture([&] { killed = merge->trace_kill(kills, true, &killRefusal); });
+    }
+    EXPECT_TRUE(g->getTrace(0, false)->flag_get("PickModified", false)) << "an unwritten pick looked saved";
+    EXPECT_NE(saving.out.find("not written back (Pick_User): " + why), std::string::npos) << saving.out;
+    EXPECT_NE(saving.out.find(reason), std::string::npos) << saving.out;
+    EXPECT_TRUE(killed.empty());
+    EXPECT_EQ(killRefusal.rfind(why, 0), 0u) << killRefusal;
+    EXPECT_NE(killRefusal.find(reason), std::string::npos) << killRefusal;
+    EXPECT_EQ(readFile(s.a + "/data"), before[0]);
+    EXPECT_EQ(readFile(s.b + "/data"), before[1]);
 }
