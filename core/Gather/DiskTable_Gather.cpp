@@ -133,7 +133,7 @@ void DiskTable::gather_add_picks(const std::shared_ptr<Gather>& gather)
 {
     // Every pick of the gather from one state of the table.
     const ReadHold hold(*this);
-    if (hold.wouldWait())
+    if (hold.readsNothing())
         return;
     Lock lock(m_mutex);
     if (!gather || !gather->m_dictionary || gather->traceCount() == 0

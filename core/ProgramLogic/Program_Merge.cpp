@@ -30,6 +30,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/PickJournal.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/GridExtents.h"
@@ -557,10 +558,11 @@ std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<s
 {
     std::vector<std::pair<int64_t, int64_t>> written;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        // The tables' locks first, then the merge's mutex (held with them).
         TraceWriteLocks held = traceTables_lockForWrite();
         if (held.wouldWait)
             return written;
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const auto& connection : m_connections) {
             if (!connection || !connection->m_loaded)
                 continue;
@@ -1676,50 +1678,102 @@ void Program_Merge::TraceWriteLocks::wrote(const std::shared_ptr<DiskTable>& tab
 
 Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    TraceWriteLocks held;
-    std::vector<std::shared_ptr<DiskTable>> tables;
-    for (const auto& connection : m_connections)
-        if (auto table = connection ? connection->trace_table() : nullptr)
-            if (!table->m_temporary && !table->m_folder.empty())
-                tables.push_back(table);
-    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
-    for (const auto& table : tables) {
-        if (held.locks.count(table->m_folder) || held.refused.count(table->m_folder))
-            continue;
-        // What a stopped import left is settled first, under its own locks, not under these.
-        table->settleJournal();
-        auto folderLock = std::make_unique<FolderLock>(table->m_folder);
-        if (folderLock->wouldWait()) {
-            held.locks.clear();
-            held.wouldWait = true;
-            return held;
+    // The lasting trace tables of the connections, in the order of their folders.
+    const auto collect = [this] {
+        std::vector<std::shared_ptr<DiskTable>> tables;
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& connection : m_connections)
+            if (auto table = connection ? connection->trace_table() : nullptr)
+                if (!table->m_temporary && !table->m_folder.empty())
+                    tables.push_back(table);
+        std::stable_sort(tables.begin(), tables.end(),
+                         [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+        return tables;
+    };
+    // Tables settled in this call: a journal met again is not settled again, the table is refused.
+    std::map<std::string, std::string> settled;
+    FolderLock::NoWait* const scope = FolderLock::NoWait::ofThisThread();
+    for (;;) {
+        TraceWriteLocks held;
+        const std::vector<std::shared_ptr<DiskTable>> tables = collect();
+        std::shared_ptr<DiskTable> stopped;
+        for (const auto& table : tables) {
+            const std::string& folder = table->m_folder;
+            if (held.locks.count(folder) || held.refused.count(folder))
+                continue;
+            auto folderLock = std::make_unique<FolderLock>(folder);
+            if (folderLock->wouldWait()) {
+                held.locks.clear();
+                held.refused.clear();
+                held.wouldWait = true;
+                return held;
+            }
+            // Its readers could meet the write half done, or another run write it meanwhile: a
+            // table whose lock is not granted is refused, as an import refuses it.
+            if (!folderLock->locked()) {
+                held.refused.emplace(folder, folderLock->failure());
+                continue;
+            }
+            // Under the lock no writer writes the table: a journal here is a stopped write's.
+            if (PickJournal::leftIn(folder)) {
+                if (const auto done = settled.find(folder); done != settled.end()) {
+                    held.refused.emplace(folder, !done->second.empty() ? done->second
+                                                                       : "The picks a stopped pick import wrote into " +
+                                                                             folder + " could not be put back");
+                    continue;
+                }
+                stopped = table;
+                break;
+            }
+            held.locks.emplace(folder, std::move(folderLock));
         }
-        if (folderLock->locked())
-            held.locks[table->m_folder] = std::move(folderLock);
-        else if (folderLock->noLocks())
-            // Its readers could meet the write half done: it is refused, as an import is there.
-            held.refused.emplace(table->m_folder, folderLock->failure());
-        // A lock that fails otherwise (a reading of this thread) leaves the write as it went
-        // without one.
+        if (stopped) {
+            // Settled with nothing held, in the write's own folder order; then every lock again.
+            held.locks.clear();
+            const bool metBefore = scope && scope->metWriter();
+            std::string& refusal = settled[stopped->m_folder];
+            if (!stopped->settleJournal(true))
+                refusal = stopped->m_refusal;
+            // A settling that would have waited on a thread that may not: the save comes later.
+            if (!refusal.empty() && scope && scope->writes() == FolderLock::NoWait::WritesToo && !metBefore &&
+                scope->metWriter()) {
+                held.wouldWait = true;
+                held.refused.clear();
+                return held;
+            }
+            continue;
+        }
+        // The merge's mutex, never waited for with the folders held: a reading of this process
+        // that holds a table may need it before it lets go.
+        std::unique_lock<std::recursive_mutex> merge(m_mutex, std::try_to_lock);
+        if (!merge.owns_lock()) {
+            held.locks.clear();
+            const std::lock_guard<std::recursive_mutex> waitForIt(m_mutex);
+            continue;
+        }
+        // The connections may have changed while the folders were locked.
+        if (collect() != tables)
+            continue;
+        held.merge = std::move(merge);
+        return held;
     }
-    return held;
 }
 
 bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify,
                                        std::string* refusal)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() < 1 || !gather->headerExists("Trace", "Counter") ||
         !gather->headerExists("Trace", column))
         return true;
-    m_pickTimer.time_micro(true);
 
-    // Under every trace table's lock (traceTables_lockForWrite); where a lock would wait on a
-    // thread that may not, nothing is written now: the flags stay for a later save.
+    // Under every trace table's lock (traceTables_lockForWrite), taken before the merge's mutex;
+    // where a lock would wait on a thread that may not, nothing is written now: the flags stay
+    // for a later save.
     TraceWriteLocks held = traceTables_lockForWrite();
     if (held.wouldWait)
         return false;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pickTimer.time_micro(true);
 
     const int count = gather->traceCount();
     std::vector<int> flagged;
@@ -1833,12 +1887,12 @@ std::vector<double> Program_Merge::gather_stored_picks(const std::shared_ptr<Gat
 
 void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!batch)
         return;
     // Under every trace table's lock, as a pick save: a reading of another run meets the batch
-    // whole or not at all.
+    // whole or not at all. The locks come before the merge's mutex.
     TraceWriteLocks held = traceTables_lockForWrite();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;
@@ -2013,7 +2067,7 @@ void Program_Merge::disk_table_tomo(std::vector<std::shared_ptr<DiskTable>>& tab
     analysis_extract(tables, pick, nullptr, decimation, minOffset, maxOffset);
 }
 
-std::shared_ptr<void> Program_Merge::traceTables_hold()
+std::shared_ptr<void> Program_Merge::traceTables_hold(std::string* refusal)
 {
     std::vector<std::shared_ptr<DiskTable>> tables;
     {
@@ -2022,11 +2076,10 @@ std::shared_ptr<void> Program_Merge::traceTables_hold()
             if (auto table = connection ? connection->trace_table() : nullptr)
                 tables.push_back(table);
     }
-    // One order for every reader, the one a pick write locks its tables in.
-    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
-    auto holds = std::make_shared<std::vector<std::unique_ptr<DiskTable::ReadHold>>>();
-    for (const auto& table : tables)
-        holds->push_back(std::make_unique<DiskTable::ReadHold>(*table));
+    // Taken with the merge's mutex let go: a hold may wait for a writer, or settle.
+    auto holds = std::make_shared<DiskTable::ReadHolds>(std::move(tables));
+    if (refusal)
+        *refusal = holds->refusal();
     return holds;
 }
 
@@ -2048,8 +2101,17 @@ void Program_Merge::analysis_extract(std::vector<std::shared_ptr<DiskTable>>& ta
     m_analysisRefusal.clear();
     if (m_connections.empty())
         return;
-    // Every dataset's picks of one state, whatever the order the extractions run in.
-    const auto held = traceTables_hold();
+    // Every dataset's picks of one state, whatever the order the extractions run in; without a
+    // dataset's picks an analysis would solve from part of them, so a table that cannot be read
+    // (a stopped import's picks not put back) gives none, and the job ends with why.
+    std::string refusal;
+    const auto held = traceTables_hold(&refusal);
+    if (!refusal.empty()) {
+        m_analysisTraces = 0;
+        m_analysisUnpicked = 0;
+        m_analysisRefusal = refusal;
+        return;
+    }
     std::vector<std::shared_ptr<Base_Connection>> started;
     for (const auto& connection : m_connections) {
         if (!connection)

@@ -318,8 +318,11 @@ public:
     // A reading of the whole merge that spans many calls (an analysis's extraction, an export
     // gather by gather) holds every dataset's trace table throughout, in the order of their
     // folders: all it reads is of one state of the picks, before a pick import or after it.
-    // The holds end when the last copy of the handle goes.
-    std::shared_ptr<void> traceTables_hold();
+    // What a stopped pick import left in a table is settled first, with no hold kept meanwhile
+    // (DiskTable::ReadHolds); a table whose settling is refused is not held and reads nothing,
+    // and *refusal (when given) says why ("" when every table is held). The holds end when the
+    // last copy of the handle goes.
+    std::shared_ptr<void> traceTables_hold(std::string* refusal = nullptr);
     // Why trace tables of the merge opened without the pick column (a stopped pick write that
     // could not be put back where they may not be written): their reasons, one after the other;
     // "" when no table left it out.
@@ -448,9 +451,15 @@ signals:
 private:
     // Every dataset's trace table locked for a write of this process, in the order of their
     // folders as a pick import takes them, each settled first: no reading of another run meets
-    // the write half done, and the write lands in no import's. A lock that would wait on a thread
-    // that may not (FolderLock::NoWait for writes) sets wouldWait, the tables left as they are; a
-    // table whose disk offers no locks is refused, its reason kept, and is not to be written.
+    // the write half done, and the write lands in no import's. The folders are locked with no
+    // mutex held, and the merge's mutex is then taken without a wait (else every lock is let go
+    // until it is free), so that no reading of this process that holds a table and needs the
+    // mutex waits for the write; a stopped write met under the locks is settled with every lock
+    // let go, and the locks are taken again. A lock that would wait on a thread that may not
+    // (FolderLock::NoWait for writes) sets wouldWait, the tables left as they are and no mutex
+    // held; a table whose lock is not granted (a disk without locks, a lock file this user may
+    // not write, a reading of this thread) or whose stopped write could not be settled is
+    // refused, its reason kept, and is not to be written.
     struct TraceWriteLocks {
         TraceWriteLocks();
         ~TraceWriteLocks();
@@ -458,6 +467,8 @@ private:
         std::map<std::string, std::unique_ptr<FolderLock>> locks;
         std::map<std::string, std::string> refused;
         bool wouldWait = false;
+        // The merge's mutex, held with the locks (let go before them).
+        std::unique_lock<std::recursive_mutex> merge;
         bool refuses(const std::shared_ptr<DiskTable>& table) const;
         // A table written under its lock: its readers read it afresh.
         void wrote(const std::shared_ptr<DiskTable>& table);

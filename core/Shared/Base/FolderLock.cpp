@@ -45,6 +45,9 @@ struct Holding {
     int fd = -1;        // the shared lock's description while this process holds it
     int shared = 0;     // Shared objects counted
     bool taking = false; // a thread takes the shared lock (or settles) now
+    // ... and settles what a stopped writer left: a thread that holds anything does not wait for
+    // it (the settling may need what it holds).
+    bool settling = false;
     uint64_t generation = 0;
     std::map<std::thread::id, int> sharing;   // threads with a Shared counted
     std::map<std::thread::id, int> excluding; // threads with the exclusive lock (FolderLock)
@@ -97,6 +100,16 @@ void countThread(std::map<std::thread::id, int>& threads, std::thread::id thread
         threads.erase(thread);
 }
 
+// Whether the thread holds a folder other than the one of `except` (a reading's hold or the
+// exclusive lock); under the registry's lock.
+bool holdsElsewhere(const Holdings& all, const Key* except, std::thread::id thread)
+{
+    for (const auto& [key, h] : all.byFile)
+        if ((!except || key != *except) && (h.sharing.count(thread) != 0 || h.excluding.count(thread) != 0))
+            return true;
+    return false;
+}
+
 // The lock file's count of exclusive holds, in its first 8 bytes; 0 for a file without them.
 uint64_t generationOf(int fd)
 {
@@ -116,11 +129,65 @@ std::function<void(const std::string&)>& noticeSink()
     return sink;
 }
 
-void sayWaiting(const std::string& folder, bool exclusive)
+// The lock file's ranges. Readers hold the main range shared and writers hold it exclusive; a
+// writer first takes the pending byte exclusive and keeps it while it waits for the readers
+// there and while it writes, and a reader's first hold passes through that byte (shared, let go
+// once it holds the main range), so that readers who come while a writer waits queue behind it
+// and the writer's wait is bounded by the readers already there. The byte lies far past the
+// generation count (a record lock may lie past the end of its file), as a database pager keeps
+// its own; a whole-file lock of an earlier build meets both ranges.
+constexpr off_t PendingByte = off_t(1) << 30;
+
+struct Range {
+    off_t start;
+    off_t length;
+};
+constexpr Range MainRange{0, PendingByte};
+constexpr Range PendingRange{PendingByte, 1};
+
+// A lock request of the given type over a range, as an open-file-description lock asks (l_pid 0);
+// length 0 reaches to any end of the file.
+struct flock request(short type, Range range = {0, 0})
 {
-    const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-    const std::string text = std::string(exclusive ? "Waiting to write " : "Waiting to read ") + folder + ": " +
-                             (holder.empty() ? std::string("another run is writing it") : holder + " is writing it");
+    struct flock r {};
+    r.l_type = type;
+    r.l_whence = SEEK_SET;
+    r.l_start = range.start;
+    r.l_len = range.length;
+    r.l_pid = 0;
+    return r;
+}
+
+// Whether what keeps fd's description from a lock of `type` on the range is a reading (a shared
+// lock) rather than a writer; false too where the holder has let go meanwhile.
+bool heldForReading(int fd, short type, Range range)
+{
+    struct flock probe = request(type, range);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
+}
+
+void unlockRange(int fd, Range range)
+{
+    const struct flock release = request(F_UNLCK, range);
+    ::fcntl(fd, F_OFD_SETLK, &release);
+}
+
+void unlockDescription(int fd)
+{
+    unlockRange(fd, {0, 0});
+}
+
+// The words of a wait, once it has lasted a second: a writer kept out by readers says that the
+// folder is being read; else the writer is named, by the words its layer leaves (s_holderOf).
+void sayWaiting(const std::string& folder, bool writing, bool forReaders)
+{
+    std::string text = std::string(writing ? "Waiting to write " : "Waiting to read ") + folder + ": ";
+    if (writing && forReaders) {
+        text += "it is " + FolderLock::heldBy(folder, true);
+    } else {
+        const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
+        text += holder.empty() ? std::string("another run is writing it") : holder + " is writing it";
+    }
     Errors::printLine(text);
     std::function<void(const std::string&)> sink;
     {
@@ -131,35 +198,15 @@ void sayWaiting(const std::string& folder, bool exclusive)
         sink(text);
 }
 
-// A lock request of the given type over the whole file, as an open-file-description lock asks
-// (l_pid 0).
-struct flock wholeFile(short type)
+// The lock of `type` on the range of fd's description: at once when it is free; else (wait) the
+// wait goes on in a thread of its own, while this one says after a second what it waits for.
+// 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
+int lockRange(int fd, short type, Range range, const std::string& folder, bool writing, bool wait)
 {
-    struct flock request {};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0; // the whole file
-    request.l_pid = 0;
-    return request;
-}
-
-// The lock of fd's description, through the test seam when it is set: at once when it is free;
-// else (wait) the wait goes on in a thread of its own, while this one says after a second what
-// it waits for. 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
-int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
-{
+    const struct flock asked = request(type, range);
     int result = 0;
-    if (FolderLock::s_lockCall) {
-        do {
-            result = FolderLock::s_lockCall(folder, exclusive);
-        } while (result == -1 && errno == EINTR);
-        if (result >= -1)
-            return result;
-    }
-    const struct flock request = wholeFile(exclusive ? F_WRLCK : F_RDLCK);
     do {
-        result = ::fcntl(fd, F_OFD_SETLK, &request);
+        result = ::fcntl(fd, F_OFD_SETLK, &asked);
     } while (result != 0 && errno == EINTR);
     if (result == 0 || (errno != EAGAIN && errno != EACCES))
         return result;
@@ -174,11 +221,11 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
         int result = 0, error = 0;
     };
     const auto w = std::make_shared<Waiting>();
-    const auto block = [fd, request, w]() {
-        struct flock asked = request;
+    const auto block = [fd, asked, w]() {
+        struct flock blocking = asked;
         int r = 0;
         do {
-            r = ::fcntl(fd, F_OFD_SETLKW, &asked);
+            r = ::fcntl(fd, F_OFD_SETLKW, &blocking);
         } while (r != 0 && errno == EINTR);
         const int error = errno;
         std::lock_guard<std::mutex> lock(w->mutex);
@@ -197,7 +244,7 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
         std::unique_lock<std::mutex> lock(w->mutex);
         if (!w->done.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), [&] { return w->ended; })) {
             lock.unlock();
-            sayWaiting(folder, exclusive);
+            sayWaiting(folder, writing, writing && heldForReading(fd, type, range));
             lock.lock();
             w->done.wait(lock, [&] { return w->ended; });
         }
@@ -208,21 +255,42 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait)
     return w->result;
 }
 
+// The lock of fd's description for a writer (exclusive) or a reader, through the pending byte
+// (see PendingByte), waiting as lockRange does. The test seam stands for the whole lock, once.
+// 0, or -1 with errno; *metReader (when given) tells, for a lock that gave up, whether a
+// reading kept it out.
+int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bool* metReader = nullptr)
+{
+    if (FolderLock::s_lockCall) {
+        int result = 0;
+        do {
+            result = FolderLock::s_lockCall(folder, exclusive);
+        } while (result == -1 && errno == EINTR);
+        if (result >= -1)
+            return result;
+    }
+    const short type = exclusive ? F_WRLCK : F_RDLCK;
+    const auto failed = [&](Range range, bool pendingHeld) {
+        const int error = errno;
+        if (metReader)
+            *metReader = heldForReading(fd, type, range);
+        if (pendingHeld)
+            unlockRange(fd, PendingRange);
+        errno = error;
+        return -1;
+    };
+    // Behind the writer that waits (or writes) before this one, a reader and a writer alike.
+    if (lockRange(fd, type, PendingRange, folder, exclusive, wait) != 0)
+        return failed(PendingRange, false);
+    if (lockRange(fd, type, MainRange, folder, exclusive, wait) != 0)
+        return failed(MainRange, true);
+    // A reader lets the mark go at once: it was only the way in.
+    if (!exclusive)
+        unlockRange(fd, PendingRange);
+    return 0;
+}
+
 thread_local FolderLock::NoWait* t_noWait = nullptr;
-
-// Whether what keeps fd's description from the exclusive lock is a reading (a shared lock) rather
-// than a writer; false too where the holder has let go meanwhile.
-bool heldForReading(int fd)
-{
-    struct flock probe = wholeFile(F_WRLCK);
-    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
-}
-
-void unlockDescription(int fd)
-{
-    struct flock release = wholeFile(F_UNLCK);
-    ::fcntl(fd, F_OFD_SETLK, &release);
-}
 
 // The folder's lock file opened for writing, made where it is missing; -1 with errno. Made by the
 // first holder and never removed: removing a lock file would let two holders lock two different
@@ -360,14 +428,11 @@ bool FolderLock::take(bool exclusive)
 {
     // A thread whose writes may not wait gives up at once where the lock is held.
     const bool wait = !(t_noWait && t_noWait->m_writes);
-    const int result = lockWaiting(m_fd, exclusive, m_folder, wait);
+    bool metReader = false;
+    const int result = lockWaiting(m_fd, exclusive, m_folder, wait, &metReader);
     m_exclusive = exclusive;
     m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
-    if (m_wouldWait) {
-        const int error = errno;
-        m_metReader = heldForReading(m_fd);
-        errno = error;
-    }
+    m_metReader = m_wouldWait && metReader;
     return result == 0;
 }
 
@@ -412,6 +477,12 @@ std::string FolderLock::heldBy(const std::string& folder, bool reading)
     return "being written by " + (writer.empty() ? std::string("another run") : writer);
 }
 
+bool FolderLock::threadHolds()
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    return holdsElsewhere(holdings(), nullptr, std::this_thread::get_id());
+}
+
 FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
 {
     return t_noWait;
@@ -444,17 +515,31 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     Holdings& all = holdings();
     std::unique_lock<std::mutex> lock(all.mutex);
     Holding& h = all.byFile[m_key]; // a map's entries stay where they are
-    if (!wait && h.taking && !holdsHere(h.excluding)) {
-        // Another thread of this process waits for the folder: so would this one.
-        lock.unlock();
-        ::close(fd);
-        m_wouldWait = true;
-        if (t_noWait)
-            t_noWait->take(folder, false);
-        return;
+    // A thread that holds another folder (or, as its caller says, a mutex) neither settles here
+    // nor waits for another thread's settling: that settling may need what it holds, so it lets
+    // everything go and comes back (settleFirst).
+    const bool holdsOther = (settling && settling->mutexHeld) || holdsElsewhere(all, &m_key, self);
+    while (h.taking && !holdsHere(h.excluding)) {
+        if (!wait) {
+            // Another thread of this process waits for the folder: so would this one.
+            lock.unlock();
+            ::close(fd);
+            m_wouldWait = true;
+            if (t_noWait)
+                t_noWait->take(folder, false);
+            return;
+        }
+        if (h.settling && holdsOther) {
+            lock.unlock();
+            ::close(fd);
+            m_settleFirst = true;
+            return;
+        }
+        all.changed.wait(lock);
     }
-    all.changed.wait(lock, [&] { return !h.taking || holdsHere(h.excluding); });
     // Held by this process already, or this thread writes the folder: counted, nothing taken.
+    // (A thread that joins the process's hold does not queue behind another process's writer
+    // that waits for it: the hold may be its own caller's, waiting for this thread to end.)
     if (h.fd >= 0 || holdsHere(h.excluding)) {
         ++h.shared;
         countThread(h.sharing, self, 1);
@@ -466,36 +551,69 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     }
     h.taking = true;
     lock.unlock();
-    int result = 0;
+    // The other threads of the process wait on this turn: it ends on every way out, and the
+    // description goes with it unless the process keeps it for its hold.
+    struct Turn {
+        Holdings& all;
+        Holding& h;
+        int fd;
+        ~Turn()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.taking = false;
+            h.settling = false;
+            all.changed.notify_all();
+        }
+    };
+    Turn turn{all, h, fd};
+    bool locked = false;
     for (int round = 0;; ++round) {
-        result = lockWaiting(fd, false, folder, wait);
-        if (result != 0 || !settling || round == 3 || !settling->left())
+        locked = lockWaiting(fd, false, folder, wait) == 0;
+        // After a few settlings what still lies there stays (a journal left on a disk that
+        // cannot be written here, or of a user who could not write the folder): read as it lies.
+        if (!locked || !settling || round == 3 || !settling->left())
             break;
-        // What a stopped writer left is settled under its own exclusive locks: this process lets
-        // its shared one go meanwhile, and its other readers wait for the end.
+        // What a stopped writer left is settled under its own exclusive locks, by a thread that
+        // holds nothing else: this process lets its shared one go meanwhile, and its other
+        // readers that hold nothing wait for the end.
         unlockDescription(fd);
-        settling->settle();
+        locked = false;
+        if (holdsOther) {
+            m_settleFirst = true;
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.settling = true;
+            all.changed.notify_all();
+        }
+        m_refusal = settling->settle();
+        {
+            std::lock_guard<std::mutex> guard(all.mutex);
+            h.settling = false;
+        }
+        // Refused: nothing of the folder is read, as its opening reads nothing of it.
+        if (!m_refusal.empty())
+            break;
     }
     const int error = errno;
-    const uint64_t generation = result == 0 ? generationOf(fd) : 0;
-    lock.lock();
-    h.taking = false;
-    if (result == 0) {
-        h.fd = fd;
-        h.generation = generation;
-        ++h.shared;
-        countThread(h.sharing, self, 1);
-        m_generation = generation;
-        m_counted = true;
-    }
-    all.changed.notify_all();
-    lock.unlock();
-    if (result != 0) {
-        ::close(fd);
-        m_wouldWait = !wait && error == EWOULDBLOCK;
+    if (!locked) {
+        m_wouldWait = !m_settleFirst && m_refusal.empty() && !wait && error == EWOULDBLOCK;
         if (m_wouldWait && t_noWait)
             t_noWait->take(folder, false);
+        return;
     }
+    const uint64_t generation = generationOf(fd);
+    std::lock_guard<std::mutex> guard(all.mutex);
+    h.fd = fd;
+    turn.fd = -1;
+    h.generation = generation;
+    ++h.shared;
+    countThread(h.sharing, self, 1);
+    m_generation = generation;
+    m_counted = true;
 }
 
 FolderLock::Shared::~Shared()

@@ -14,9 +14,12 @@ namespace Velmora {
 // that shares the disk) and threads of one process that change several files of the folder
 // together take turns on it. It is a record lock of the open file description of the folder's
 // lock file (FileName), opened for writing, so that it holds on network disks as well; the lock is
-// waited for. A lock that cannot be taken holds nothing: locked() is false and failure() names
-// the folder and the system's reason, for the caller to refuse its work with. The lock is not
-// recursive: a holder never takes a second one on the same folder, not even from one thread.
+// waited for. A writer first marks itself pending (a byte of the lock file of its own) and then
+// waits for the readers that hold the folder; readers that come after the mark wait behind it, so
+// a waiting writer is served next. A lock that cannot be taken holds nothing: locked() is false
+// and failure() names the folder and the system's reason, for the caller to refuse its work with.
+// The lock is not recursive: a holder never takes a second one on the same folder, not even from
+// one thread.
 class FolderLock {
 public:
     enum class Use {
@@ -63,10 +66,12 @@ public:
     // Makes the folder's lock file where it has none (a new table's folder), so that its readers
     // and writers meet on it from the start, without a reader adding a file later.
     static void makeFile(const std::string& folder);
-    // Test seam: when set, called in place of the lock call with the folder and whether the lock
-    // asked for is exclusive; its result is taken as the call's (0, or -1 with errno set), and a
-    // negative result other than -1 lets the real call run.
+    // Test seam: when set, called once per lock in place of the lock calls with the folder and
+    // whether the lock asked for is exclusive; its result is taken as the lock's (0, or -1 with
+    // errno set), and a negative result other than -1 lets the real calls run.
     static int (*s_lockCall)(const std::string& folder, bool exclusive);
+    // Whether the calling thread holds a folder: a Shared counted for it, or an exclusive lock.
+    static bool threadHolds();
 
     class Shared;
     class NoWait;
@@ -79,7 +84,9 @@ public:
     // reading, else "being written by" the words s_holderOf gives ("another run" without them).
     static std::string heldBy(const std::string& folder, bool reading);
     // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
-    // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter.
+    // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter: a writer
+    // that waits for readers says "it is being read by another run", any other wait names the
+    // writer ("<s_holderOf's words> is writing it", "another run is writing it").
     static std::function<void(const std::string&)> setWaitNotice(std::function<void(const std::string&)> notice);
     static constexpr int WaitNoticeAfterMs = 1000;
 
@@ -103,9 +110,15 @@ private:
 // lock file, one per process and folder, counted, so that holds nest (a reading within a
 // reading, threads of one process reading one folder) and a process that holds the folder's
 // exclusive lock reads it without waiting. Only the first hold of the process takes the lock,
-// waiting for a writer of another process (with wait false it gives up at once: wouldWait()),
-// and only it may first settle what a stopped writer left (settle is called with no lock of the
-// process held, while every other hold of the process waits). A folder that cannot be locked (no
+// through the pending mark (behind a writer of another process that waits or writes; with wait
+// false it gives up at once: wouldWait()), and only it can meet what a stopped writer left. It
+// settles that itself only where its thread holds nothing else (settle is called with no lock of
+// the process held on that folder, while the process's other holds of it that hold nothing wait);
+// a thread that holds another folder, or a mutex its caller names, gets settleFirst() instead,
+// holding nothing, as does a thread that holds something and meets another thread's settling:
+// it lets everything go, takes a hold here with nothing held (which settles, or waits for the
+// settling), and takes its holds again from the first. A settling that is refused holds nothing
+// and gives refusal(): nothing of the folder is to be read. A folder that cannot be locked (no
 // lock file in a folder this process may not write, a disk without locks) is read without a
 // hold: held() is false then. generation() counts the exclusive holds the folder saw, as its
 // lock file records them (FolderLock::wrote): equal in two holds, no writer that locks wrote
@@ -115,8 +128,9 @@ private:
 class FolderLock::Shared {
 public:
     struct Settling {
-        std::function<bool()> left;  // whether a stopped writer left something (one look)
-        std::function<void()> settle; // makes the folder whole, under its own locks
+        std::function<bool()> left;          // whether a stopped writer left something (one look)
+        std::function<std::string()> settle; // makes the folder whole, under its own locks: "" or why not
+        bool mutexHeld = false;              // the caller holds a mutex: it settles nothing here
     };
     explicit Shared(const std::string& folder, bool wait = true, const Settling* settling = nullptr);
     ~Shared();
@@ -125,14 +139,18 @@ public:
 
     bool held() const { return m_counted; }
     bool wouldWait() const { return m_wouldWait; }
+    bool settleFirst() const { return m_settleFirst; }
+    const std::string& refusal() const { return m_refusal; }
     uint64_t generation() const { return m_generation; }
 
 private:
     std::pair<dev_t, ino_t> m_key{0, 0};
     std::thread::id m_thread;
+    std::string m_refusal;
     uint64_t m_generation = 0;
     bool m_counted = false;
     bool m_wouldWait = false;
+    bool m_settleFirst = false;
 };
 
 } // namespace Velmora

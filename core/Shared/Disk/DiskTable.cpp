@@ -359,7 +359,7 @@ std::shared_ptr<DiskTable> DiskTable::instance(const std::string& folder, bool t
     return std::make_shared<DiskTable>(folder, temporary);
 }
 
-bool DiskTable::settleJournal()
+bool DiskTable::settleJournal(bool seenStopped)
 {
     // One look at the folder while no import was stopped: the common case costs nothing more.
     if (m_temporary || m_folder.empty() || !PickJournal::leftIn(m_folder)) {
@@ -367,6 +367,7 @@ bool DiskTable::settleJournal()
         // A table refused at its opening stays refused: it holds no rows to read.
         if (m_valid)
             m_refusal.clear();
+        m_settleRefused = false;
         return m_valid;
     }
     {
@@ -377,6 +378,16 @@ bool DiskTable::settleJournal()
         // not be written): the rest reads as it did.
         if (!m_leftOut.empty())
             return true;
+    }
+    // The settling takes the write's locks in folder order: a thread that holds a folder already
+    // would take them out of order (or wait for itself), so it reads nothing of this table now.
+    if (FolderLock::threadHolds()) {
+        Lock lock(m_mutex);
+        m_refusal = settleWithHoldsRefusal();
+        return false;
+    }
+    {
+        Lock lock(m_mutex);
         // This table's own unsaved cells reach the file before the journal's cells are put back,
         // and no cell is read from the window meanwhile: it is read again, under a hold.
         if (m_bufferDirty)
@@ -385,45 +396,139 @@ bool DiskTable::settleJournal()
     }
     // The settling waits for the write's own locks without the mutex: a reading of another thread
     // may hold the process's shared lock of the folder and want the mutex before it lets go.
-    const PickJournal::Settled settled = PickJournal::settle(m_folder);
+    const PickJournal::Settled settled =
+        seenStopped ? PickJournal::settleStopped(m_folder) : PickJournal::settle(m_folder);
     Lock lock(m_mutex);
     // An open table's callers hold its column numbers: a column in doubt now refuses its rows.
     m_refusal = settled.refusal.empty() ? settled.doubt : settled.refusal;
+    m_settleRefused = !m_refusal.empty();
     m_reloadBuffer = true;
     if (!m_refusal.empty())
         Errors::printLine("DiskTable: " + m_refusal);
     return m_refusal.empty();
 }
 
-DiskTable::ReadHold::ReadHold(DiskTable& t, bool wait)
+std::string DiskTable::settleWithHoldsRefusal() const
+{
+    return "A stopped pick import left picks in " + m_folder +
+           " to put back, which a reading that holds other tables cannot do: nothing of the table was read; read it "
+           "again";
+}
+
+DiskTable::ReadHold::ReadHold(DiskTable& t, bool wait, bool mutexHeld, bool settles)
 {
     // Fixed since the opening: read without the mutex.
     if (t.m_temporary || t.m_folder.empty() || !t.m_valid || t.m_constructing)
         return;
     bool settled = false;
-    std::string refusal;
+    std::string doubt;
     const FolderLock::Shared::Settling settling{
         [&t] { return PickJournal::leftIn(t.m_folder); },
         [&] {
             settled = true;
-            refusal = PickJournal::settleStopped(t.m_folder);
-        }};
+            // A journal that its owner could not have written leaves the column in doubt: the
+            // rows read as they stand, the doubt said.
+            const PickJournal::Settled s = PickJournal::settleStopped(t.m_folder);
+            doubt = s.doubt;
+            return s.refusal;
+        },
+        mutexHeld};
     // A column left out at the opening stays so: its journal cannot be put back from here.
-    m_shared = std::make_unique<FolderLock::Shared>(t.m_folder, wait, t.m_leftOut.empty() ? &settling : nullptr);
-    if (!m_shared->held())
+    m_shared = std::make_unique<FolderLock::Shared>(t.m_folder, wait,
+                                                    settles && t.m_leftOut.empty() ? &settling : nullptr);
+    if (m_shared->settleFirst()) {
+        // Said where the reading cannot let its other holds go; a caller that holds only the
+        // table's mutex lets it go and settles.
+        if (!mutexHeld) {
+            Lock lock(t.m_mutex);
+            t.m_refusal = t.settleWithHoldsRefusal();
+        }
+        return;
+    }
+    if (!m_shared->held() && !settled)
         return;
     Lock lock(t.m_mutex);
     if (settled) {
-        t.m_refusal = refusal;
-        if (!refusal.empty())
-            Errors::printLine("DiskTable: " + refusal);
+        // Refused, the table stays closed to every reading until a settling succeeds.
+        const std::string& refusal = m_shared->refusal();
+        const std::string& said = refusal.empty() ? doubt : refusal;
+        if (!said.empty() && t.m_refusal != said)
+            Errors::printLine("DiskTable: " + said);
+        t.m_refusal = said;
+        t.m_settleRefused = !refusal.empty();
         t.m_reloadBuffer = true;
-    } else if (!t.m_bufferDirty && (!t.m_windowHeld || t.m_windowGeneration != m_shared->generation())) {
-        t.m_reloadBuffer = true;
+        return;
     }
+    // Held by this process, nobody else can have left a stopped write here.
+    if (t.m_settleRefused) {
+        t.m_settleRefused = false;
+        t.m_refusal.clear();
+    }
+    if (!t.m_bufferDirty && (!t.m_windowHeld || t.m_windowGeneration != m_shared->generation()))
+        t.m_reloadBuffer = true;
 }
 
 DiskTable::ReadHold::~ReadHold() = default;
+
+DiskTable::ReadHolds::ReadHolds(std::vector<std::shared_ptr<DiskTable>> tables) : m_tables(std::move(tables))
+{
+    // One order for every reader, the one a pick write locks its tables in.
+    std::erase(m_tables, nullptr);
+    std::stable_sort(m_tables.begin(), m_tables.end(),
+                     [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+    std::set<const DiskTable*> refused;
+    // Tables whose settling left what lies beside them standing: read as they lie from then on.
+    std::set<const DiskTable*> asTheyLie;
+    const auto refuse = [&](const DiskTable& t, const std::string& why) {
+        if (refused.insert(&t).second)
+            m_refusal += (m_refusal.empty() ? "" : "; ") + why;
+    };
+    // Each round settles one stopped write that a first hold met; a table that keeps meeting
+    // new ones (one import stopped after another) is refused after a few.
+    constexpr int Rounds = 8;
+    for (int settled = 0;;) {
+        m_holds.clear();
+        DiskTable* settle = nullptr;
+        for (const auto& t : m_tables) {
+            if (refused.count(t.get()))
+                continue;
+            auto hold = std::make_unique<ReadHold>(*t, true, false, asTheyLie.count(t.get()) == 0);
+            if (hold->settleFirst()) {
+                settle = t.get();
+                break;
+            }
+            if (!hold->refusal().empty()) {
+                refuse(*t, hold->refusal());
+                continue;
+            }
+            m_holds.push_back(std::move(hold));
+        }
+        if (!settle)
+            return;
+        m_holds.clear();
+        // Holds this object did not take stay: the settling could not take its locks in order.
+        if (FolderLock::threadHolds()) {
+            refuse(*settle, settle->settleWithHoldsRefusal());
+            continue;
+        }
+        if (++settled > Rounds) {
+            refuse(*settle, "The trace table " + settle->m_folder +
+                                " was taken by one pick import after another while a stopped one was put back: read "
+                                "it again");
+            continue;
+        }
+        // With nothing held: settles, or waits for another thread's settling, and lets go. What
+        // lies there still under that hold is meant to stay (a journal of a user who could not
+        // write the table): no writer can have left it meanwhile.
+        const ReadHold alone(*settle);
+        if (!alone.refusal().empty())
+            refuse(*settle, alone.refusal());
+        else if (alone.held() && PickJournal::leftIn(settle->m_folder))
+            asTheyLie.insert(settle);
+    }
+}
+
+DiskTable::ReadHolds::~ReadHolds() = default;
 
 int DiskTable::Mutex::letGo()
 {
@@ -658,17 +763,23 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
         m_appendCapacity = NoValue;
     }
     if (m_reloadBuffer || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
+        // A table whose stopped write could not be settled reads nothing until a reading settles it.
+        if (m_settleRefused)
+            return false;
         // A window is one state of the rows: none of a write in progress. A thread that may
         // not wait reads no cell while one goes on.
-        std::optional<ReadHold> hold(std::in_place, *this, false);
-        if (hold->wouldWait()) {
-            // The hold is waited for with the mutex let go: a thread of this process that writes
-            // the folder takes the mutex under its exclusive lock, and would wait for this one.
+        std::optional<ReadHold> hold(std::in_place, *this, false, true);
+        if (hold->readsNothing()) {
+            // The hold is waited for, and a stopped write settled, with the mutex let go: a
+            // thread of this process that writes the folder takes the mutex under its exclusive
+            // lock, and would wait for this one; a settling takes the write's other folders.
             hold.reset();
             const int depth = m_mutex.letGo();
             const ReadHold waited(*this);
             m_mutex.takeBack(depth);
-            if (waited.wouldWait())
+            // Nothing is read where it met a write it may not wait for, where the settling was
+            // refused, or where this thread holds other folders the settling would need.
+            if (waited.readsNothing())
                 return false;
             // Anything may have changed meanwhile; under the hold the next one counts at once.
             return prepRowColLocked(row, column);
@@ -899,7 +1010,7 @@ bool DiskTable::ReadWindow::readDirect(uint64_t offset, size_t length)
 bool DiskTable::ReadWindow::fill(int64_t row)
 {
     const ReadHold hold(m_table);
-    if (hold.wouldWait())
+    if (hold.readsNothing())
         return false;
     Lock lock(m_table.m_mutex);
     DiskTable& t = m_table;
@@ -1216,7 +1327,7 @@ void DiskTable::table(const std::shared_ptr<Table>& t, const std::vector<int64_t
         return;
     }
     t->rows_clear();
-    if (hold.wouldWait())
+    if (hold.readsNothing())
         return;
     const std::set<std::string> wanted(names.begin(), names.end());
     std::vector<std::shared_ptr<DiskTable_Column>> taken;
@@ -1308,7 +1419,7 @@ void DiskTable::table_sequential(const std::shared_ptr<Table>& t, int64_t startR
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
 {
     const ReadHold hold(*this);
-    if (hold.wouldWait())
+    if (hold.readsNothing())
         return Table::instance(WG::Trace, 0);
     std::unique_lock<Mutex> lock(m_mutex);
     return sequentialRun(lock, startRow, count, includeKilled, verbose);
@@ -1424,7 +1535,7 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& column, int64_t
 {
     // A lookup's run is read in the same hold as the lookup, and decoded after it.
     const ReadHold hold(*this);
-    if (hold.wouldWait())
+    if (hold.readsNothing())
         return Table::instance(WG::Trace, 0);
     std::unique_lock<Mutex> lock(m_mutex);
     int64_t first = 0;

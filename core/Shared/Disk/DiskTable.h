@@ -45,7 +45,7 @@ class Table;
 // window's fill), before the table's mutex, and whatever reads on through several calls (an
 // iteration of every row) may hold one throughout: the holds nest. A single cell's access that
 // must wait for its hold waits with the mutex let go, since a writer of this process takes the
-// mutex under its exclusive lock.
+// mutex under its exclusive lock, and so does one that meets a stopped write to settle.
 class DiskTable {
 public:
     // Opens the folder when it holds "/info", else starts a new table in it. A temporary table
@@ -67,8 +67,11 @@ public:
 
     // For a table kept open (a window's): settles what a pick import stopped since the opening
     // left beside it, as the opening does, and then reads its rows from the file again. False,
-    // with m_refusal saying why, when it cannot be settled: its rows are not to be read then.
-    bool settleJournal();
+    // with m_refusal saying why, when it cannot be settled: its rows are not to be read then (nor
+    // are they by a thread that holds another folder now: the settling could not take its locks
+    // in order). seenStopped: the caller found the journal while it held the folder's exclusive
+    // lock, so its writer is stopped whatever its process still shows.
+    bool settleJournal(bool seenStopped = false);
 
     // ---- building ------------------------------------------------------------------------------
     int32_t construct_addColumn(const std::string& name, int32_t typeCode);
@@ -222,22 +225,55 @@ public:
     // (saying after a second what for), or with wait false gives up at once (wouldWait()). The
     // first hold of the process first settles what a stopped pick write left, and drops the
     // table's own window when a writer may have been there since it was read (unless it holds
-    // unsaved cells). A temporary table, one being built, and a folder that cannot be locked are
-    // read without one. On a thread with a FolderLock::NoWait a reading that would wait reads
-    // nothing: an empty table, no picks laid, cells of the no-value marker.
+    // unsaved cells). Only a thread that holds nothing else settles: one that holds another
+    // folder, or the table's mutex (mutexHeld), gets settleFirst(), holding nothing, and lets its
+    // holds go to take them again after a hold with nothing held has settled (ReadHolds does
+    // that for several tables). A settling that is refused holds nothing either (refusal(), also
+    // in m_refusal), and the table reads nothing until a reading settles it. With settles false
+    // the hold reads the table as it lies (what a settling just left standing). A temporary table,
+    // one being built, and a folder that cannot be locked are read without one. On a thread with
+    // a FolderLock::NoWait a reading that would wait reads nothing: an empty table, no picks
+    // laid, cells of the no-value marker.
     class ReadHold {
     public:
-        explicit ReadHold(DiskTable& table, bool wait = true);
+        explicit ReadHold(DiskTable& table, bool wait = true, bool mutexHeld = false, bool settles = true);
         ~ReadHold();
         ReadHold(const ReadHold&) = delete;
         ReadHold& operator=(const ReadHold&) = delete;
 
         bool held() const { return m_shared && m_shared->held(); }
         bool wouldWait() const { return m_shared && m_shared->wouldWait(); }
+        bool settleFirst() const { return m_shared && m_shared->settleFirst(); }
+        const std::string& refusal() const { return m_shared ? m_shared->refusal() : s_none; }
+        // Whether the reading under this hold is to read nothing of the table.
+        bool readsNothing() const { return wouldWait() || settleFirst() || !refusal().empty(); }
         uint64_t generation() const { return m_shared ? m_shared->generation() : 0; }
 
     private:
+        static inline const std::string s_none;
         std::unique_ptr<FolderLock::Shared> m_shared;
+    };
+
+    // The holds of a reading of several tables at once (a whole merge's), taken in the order of
+    // their folders. Where a table's first hold meets a stopped write while earlier ones are
+    // held, every hold is let go, the table is settled by a hold with nothing held, and the holds
+    // are taken again from the first. refusal() says why tables cannot be read ("" when every
+    // one can): a settling that was refused, their reasons one after the other; such a table is
+    // not held and reads nothing. A caller that holds other folders itself cannot let them go
+    // here: a table that needs settling then is refused so too.
+    class ReadHolds {
+    public:
+        explicit ReadHolds(std::vector<std::shared_ptr<DiskTable>> tables);
+        ~ReadHolds();
+        ReadHolds(const ReadHolds&) = delete;
+        ReadHolds& operator=(const ReadHolds&) = delete;
+
+        const std::string& refusal() const { return m_refusal; }
+
+    private:
+        std::vector<std::shared_ptr<DiskTable>> m_tables;
+        std::vector<std::unique_ptr<ReadHold>> m_holds;
+        std::string m_refusal;
     };
 
     static constexpr int32_t NoValue = -9999;
@@ -251,8 +287,10 @@ public:
     std::string m_fileName_Data;
     bool m_valid = false;
     // Why the table was refused at its opening ("" when it was not): a pick write that could not
-    // be settled.
+    // be settled; for a table kept open, why its last settling was refused.
     std::string m_refusal;
+    // A reading's settling of a stopped pick write was refused: no cell is read until one succeeds.
+    bool m_settleRefused = false;
     // The pick column the table opened without ("" when none), and why: a stopped pick write that
     // could not be put back where the table may not be written here. The other columns read; the
     // table's description is not saved while it is open so.
@@ -292,6 +330,8 @@ public:
     bool m_verbose = false;
 
 private:
+    // Why a reading that holds other folders read nothing of this table: a stopped write to settle.
+    std::string settleWithHoldsRefusal() const;
     // Opens the table without that column (see m_leftOut).
     void leaveOut(const std::string& column, const std::string& why);
     // Keeps the first failed write of the table's files, with the system's reason.

@@ -939,11 +939,9 @@ PickJournal::Settled PickJournal::settle(const std::string& folder)
     return settleIn(folder, false);
 }
 
-std::string PickJournal::settleStopped(const std::string& folder)
+PickJournal::Settled PickJournal::settleStopped(const std::string& folder)
 {
-    // A journal that its owner could not have written leaves the column in doubt: its rows refused.
-    const Settled s = settleIn(folder, true);
-    return s.refusal.empty() ? s.doubt : s.refusal;
+    return settleIn(folder, true);
 }
 
 bool PickJournal::leftIn(const std::string& folder)

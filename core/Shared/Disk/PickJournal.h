@@ -84,12 +84,14 @@ public:
     // when nothing is left, when the write's run still runs or once it is settled; else why the
     // table cannot be opened, or which column it opens without (the journal then stays).
     static Settled settle(const std::string& folder);
-    // settle for a reader that has just held the table's lock shared, so that no writer holds it:
-    // a journal of this layout, found again under the write's own locks, is a stopped writer's
-    // even while its process still shows (killed, not yet reaped), and is settled; only an
-    // earlier version's writer, which takes no lock, is judged by its run. A journal of a user who
-    // could not have written the table gives why the column it names is in doubt.
-    static std::string settleStopped(const std::string& folder);
+    // settle for a reader that has just held the table's lock shared, or a writer its exclusive
+    // one, so that no writer holds it: a journal of this layout, found again under the write's own
+    // locks, is a stopped writer's even while its process still shows (killed, not yet reaped),
+    // and is settled; only an earlier version's writer, which takes no lock, is judged by its run.
+    // A journal of a user who could not have written the table gives why the column it names is
+    // in doubt (the table reads as it stands); where the table cannot be written here the journal
+    // stays and the table reads as its opening read it.
+    static Settled settleStopped(const std::string& folder);
     // Whether a journal lies in the table folder (one look at the folder, nothing read).
     static bool leftIn(const std::string& folder);
     // The write whose journal lies in the table folder, in words for whoever waits for it ("the

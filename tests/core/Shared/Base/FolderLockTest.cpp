@@ -11,6 +11,7 @@
 #include "Capture.h"
 #include "LockWaiters.h"
 #include "SmallDisk.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -627,6 +628,157 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
         waiter.join();
         EXPECT_TRUE(writing);
         EXPECT_EQ(readScopeNamed, "");
+    }
+}
+
+namespace {
+
+// The requests that wait for a lock on the file, as the kernel lists them.
+size_t waitingOn(const std::string& path)
+{
+    size_t n = 0;
+    for (const LockLine& l : locksOn(path))
+        n += l.waiting ? 1 : 0;
+    return n;
+}
+
+// A reading of another process: says 'L' once it holds the folder, and holds it until told.
+std::function<int(const SteppedChild::Side&)> readingUntilTold(const std::string& folder)
+{
+    return [folder](const SteppedChild::Side& side) {
+        const FolderLock::Shared hold(folder);
+        side.say(hold.held() ? 'L' : 'n');
+        side.hear();
+        return 0;
+    };
+}
+
+} // namespace
+
+// A writer of another process (an import) that waits for a reading is served before the
+// readings that came after it began to wait: they wait behind it, a reading that may not wait
+// gives up at once, and the writer says that it waits for a reading. Once it is done, they read.
+TEST(FolderLock, AWaitingWriterGoesBeforeTheReadersThatCameAfterIt)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    const std::string file = lockFile(folder);
+    SteppedChild first(readingUntilTold(folder));
+    ASSERT_EQ(first.next(), 'L');
+    SteppedChild writer([&](const SteppedChild::Side& side) {
+        FolderLock::setWaitNotice([&](const std::string& text) { side.sayLine(text); });
+        const FolderLock lock(folder);
+        side.say(lock.exclusive() ? 'h' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_TRUE(waitForLockWaiter(file)) << "the writer did not wait for the reading";
+
+    std::vector<std::unique_ptr<SteppedChild>> later;
+    for (size_t k = 1; k <= 3; ++k) {
+        later.push_back(std::make_unique<SteppedChild>(readingUntilTold(folder)));
+        // Each waits in the kernel too, or has got the folder.
+        bool waits = false;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             !waits && !later.back()->hasSaid() && std::chrono::steady_clock::now() < end;) {
+            waits = waitingOn(file) >= 1 + k;
+            if (!waits)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(waits) << "reading " << k << " came after the writer and got the folder before it";
+    }
+    {
+        const FolderLock::NoWait noWait;
+        const FolderLock::Shared interfaceReading(folder);
+        EXPECT_TRUE(interfaceReading.wouldWait());
+        EXPECT_FALSE(interfaceReading.held());
+        EXPECT_EQ(noWait.folder(), folder);
+    }
+    EXPECT_EQ(writer.nextLine(), "Waiting to write " + folder + ": it is being read by another run");
+
+    first.tell();
+    EXPECT_EQ(first.wait(), 0);
+    // Readings that got in (the fault) let go, so that the writer ends.
+    for (const auto& r : later)
+        if (r->hasSaid())
+            r->tell();
+    EXPECT_EQ(writer.next(), 'h');
+    // While the writer holds the folder the later readings still wait.
+    for (const auto& r : later)
+        EXPECT_FALSE(r->hasSaid()) << "a later reading got the folder before the writer";
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0);
+    for (const auto& r : later) {
+        EXPECT_EQ(r->next(), 'L');
+        r->tell();
+        EXPECT_EQ(r->wait(), 0);
+    }
+}
+
+// The whole-file lock of an earlier build (a writer's exclusive, a reader's shared) and this
+// build's locks keep each other out as before: an earlier writer keeps readers and writers out,
+// an earlier reader keeps writers out and lets readers in, and the earlier build sees this
+// build's holders as the whole-file locks it knows.
+TEST(FolderLock, AnEarlierBuildsWholeFileLocksStillKeepReadersAndWritersOut)
+{
+    const auto wholeFile = [](short type) {
+        struct flock r {};
+        r.l_type = type;
+        r.l_whence = SEEK_SET;
+        return r;
+    };
+    for (const short earlier : {short(F_WRLCK), short(F_RDLCK)}) {
+        const bool reading = earlier == F_RDLCK;
+        SCOPED_TRACE(reading ? "an earlier reader" : "an earlier writer");
+        TempDir dir;
+        const std::string folder = dir.str();
+        FolderLock::makeFile(folder);
+        SteppedChild holder([&](const SteppedChild::Side& side) {
+            const int fd = ::open(lockFile(folder).c_str(), O_RDWR | O_CLOEXEC);
+            const struct flock asked = wholeFile(earlier);
+            side.say(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &asked) == 0 ? 'L' : 'n');
+            side.hear();
+            return 0;
+        });
+        ASSERT_EQ(holder.next(), 'L');
+        {
+            const FolderLock::Shared read(folder, false);
+            EXPECT_EQ(read.held(), reading);
+            EXPECT_EQ(read.wouldWait(), !reading);
+        }
+        {
+            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+            const FolderLock write(folder);
+            EXPECT_FALSE(write.locked());
+            EXPECT_TRUE(write.wouldWait());
+            EXPECT_EQ(write.metReader(), reading);
+        }
+        holder.tell();
+        EXPECT_EQ(holder.wait(), 0);
+    }
+    // This build's holders, as an earlier build asks for the whole file.
+    TempDir dir;
+    const std::string folder = dir.str();
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "this build's reading" : "this build's writer");
+        std::unique_ptr<FolderLock> writer;
+        std::unique_ptr<FolderLock::Shared> reader;
+        if (reading)
+            reader = std::make_unique<FolderLock::Shared>(folder);
+        else
+            writer = std::make_unique<FolderLock>(folder);
+        SteppedChild asker([&](const SteppedChild::Side& side) {
+            const int fd = ::open(lockFile(folder).c_str(), O_RDWR | O_CLOEXEC);
+            struct flock write = wholeFile(F_WRLCK), read = wholeFile(F_RDLCK);
+            const bool asked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &write) == 0 && ::fcntl(fd, F_OFD_GETLK, &read) == 0;
+            // What keeps an earlier writer out, and whether an earlier reader is kept out.
+            side.say(!asked ? 'e' : write.l_type == F_RDLCK ? 'r' : write.l_type == F_WRLCK ? 'w' : 'u');
+            side.say(!asked ? 'e' : read.l_type == F_UNLCK ? 'y' : 'n');
+            return 0;
+        });
+        EXPECT_EQ(asker.next(), reading ? 'r' : 'w');
+        EXPECT_EQ(asker.next(), reading ? 'y' : 'n');
+        EXPECT_EQ(asker.wait(), 0);
     }
 }
 

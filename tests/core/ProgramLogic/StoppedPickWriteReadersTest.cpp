@@ -1,0 +1,437 @@
+// A stopped pick import that wrote two datasets' trace tables A < B of one merge (its journal
+// beside B names both) meets the merge's readers and writers while they hold other tables: the
+// one that settles it holds nothing else, everyone who held something lets it go and takes it
+// again, and whoever reads gets the picks of before the import, or nothing and the reason why a
+// settling was refused, never the picks the import left half written. Each sequence runs in a
+// child process with a bound on its answer, so that a deadlock shows as a failure; its steps are
+// ordered through the kernel's list of locks and the lock call's test seam, never a time.
+
+#include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
+#include "Gather/Trace.h"
+#include "ProgramLogic/Base_Connection.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Disk/DiskTable.h"
+#include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Disk/PickJournal.h"
+#include "Shared/Tables/Table.h"
+
+#include "../Job/JobMergeFixture.h"
+#include "Capture.h"
+#include "FailingLockCall.h"
+#include "FileContents.h"
+#include "LockWaiters.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a deadlocked child never says; a working one answers in well under a second.
+constexpr int AnswerBoundMs = 60000;
+
+float plantedPick(int64_t row)
+{
+    return 1000.0f + float(row);
+}
+
+// Two datasets of 2 shots of 5 traces with picks, as merge "M".
+struct TwoTables {
+    JobMerge f{2, 5, 1, nullptr, 2, true};
+    std::string a = f.root + "/Datasets/A/TraceTable";
+    std::string b = f.root + "/Datasets/B/TraceTable";
+    // B's picks before the import, row by row.
+    std::vector<float> oldB = picksOf(b);
+
+    static std::vector<float> picksOf(const std::string& folder)
+    {
+        std::vector<float> picks;
+        capture([&] {
+            DiskTable t(folder, false);
+            const int32_t c = t.column_index("Pick_User");
+            for (int64_t r = 0; r < t.m_totalRows; ++r)
+                picks.push_back(t.getFloat(r, c));
+        });
+        return picks;
+    }
+
+    // What a write into A and B that was killed after B's cells left: B holds the new picks and
+    // its journal (of a run that has ended) names both tables; A's journal went already.
+    void stopWriteIntoB(const std::string& token, bool damaged = false) const
+    {
+        PickJournal::Table t;
+        capture([&] {
+            DiskTable table(b, false);
+            const auto column = table.column_get(table.column_index("Pick_User"));
+            t.folder = b;
+            t.column = "Pick_User";
+            t.rows = table.m_totalRows;
+            t.bytesPerRow = table.m_bytesPerRow;
+            t.pickOffset = column->Offset;
+        });
+        struct stat st {};
+        ::stat((b + "/data").c_str(), &st);
+        t.inode = int64_t(st.st_ino);
+        t.length = int64_t(st.st_size);
+        for (int64_t r = 0; r < t.rows; ++r)
+            t.changes.push_back({r, oldB[size_t(r)], plantedPick(r)});
+        PickJournal::Progress p;
+        ASSERT_TRUE(PickJournal::writeCells(t, false, t.changes.size(), p, nullptr));
+        ASSERT_EQ(p.done, t.rows);
+        const std::string journal = b + "/" + PickJournal::FileName;
+        ASSERT_TRUE(PickJournal::save(journal, PickJournal::Entry{token, "stopped-write", {a, b}, t}));
+        if (damaged)
+            fs::resize_file(journal, fs::file_size(journal) / 2);
+    }
+
+    bool journalLeft() const { return fs::exists(b + "/" + PickJournal::FileName); }
+};
+
+// The token of a run that has ended: a child's, once it is reaped.
+std::string endedRunToken()
+{
+    SteppedChild child([](const SteppedChild::Side& side) {
+        side.sayLine(QuandorFileSystem::run_token());
+        return 0;
+    });
+    const std::string token = child.nextLine();
+    EXPECT_EQ(child.wait(), 0);
+    return token;
+}
+
+// The child's answer line, or "no answer" once the bound has passed (a deadlock).
+std::string answerOf(SteppedChild& child)
+{
+    std::string line;
+    for (char c = child.next(AnswerBoundMs); c != '\n'; c = child.next(AnswerBoundMs)) {
+        if (c == 0)
+            return line.empty() ? "no answer" : line;
+        line += c;
+    }
+    return line;
+}
+
+std::shared_ptr<DiskTable> tableOf(Program_Merge& merge, const std::string& folder)
+{
+    for (const auto& connection : merge.m_connections)
+        if (connection && connection->trace_table() && connection->trace_table()->m_folder == folder)
+            return connection->trace_table();
+    return nullptr;
+}
+
+// "" when a reading gave every old pick of B; else what it gave.
+std::string checkedPicks(const std::shared_ptr<Table>& rows, const std::vector<float>& old)
+{
+    if (!rows || rows->row_count() != old.size())
+        return "read " + std::to_string(rows ? rows->row_count() : 0) + " rows";
+    const auto counter = size_t(rows->column_index("Counter", DataType::Int64));
+    const auto pick = size_t(rows->column_index("Pick_User", DataType::FloatIEEE));
+    for (size_t k = 0; k < rows->row_count(); ++k) {
+        const int64_t r = rows->getInt64(k, counter);
+        if (r < 0 || size_t(r) >= old.size() || rows->getFloat(k, pick) != old[size_t(r)])
+            return "row " + std::to_string(r) + " read " + std::to_string(rows->getFloat(k, pick));
+    }
+    return {};
+}
+
+} // namespace
+
+// One reading of the whole merge holds A and waits for B, whose first hold another thread has
+// just taken when the stopped write is found there: that thread settles it, and needs A for it.
+// The whole-merge reading lets A go rather than wait for the settling while it holds it; both
+// read B's old picks, and the journal is gone.
+TEST(StoppedPickWriteReaders, AWholeMergeReadingLetsGoForTheThreadThatSettles)
+{
+    TwoTables s;
+    ASSERT_EQ(s.oldB.size(), 10u);
+    const std::string token = endedRunToken();
+    SteppedChild readers([&](const SteppedChild::Side& side) {
+        std::shared_ptr<Program_Merge> merge;
+        capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+        const auto b = merge ? tableOf(*merge, s.b) : nullptr;
+        side.say(b ? 'o' : 'n');
+        std::string byB, byMerge;
+        side.hear(); // B's reader, the first hold of B
+        // (The child's output goes nowhere: its threads print without a capture.)
+        std::thread atB([&] { byB = checkedPicks(b->table_sequential(0, 10, true, false), s.oldB); });
+        side.hear(); // the whole-merge reading, A then B
+        std::thread whole([&] {
+            std::string refusal;
+            const auto held = merge->traceTables_hold(&refusal);
+            byMerge = refusal.empty() ? checkedPicks(b->table_sequential(0, 10, true, false), s.oldB) : refusal;
+        });
+        atB.join();
+        whole.join();
+        side.sayLine("B's reader: " + (byB.empty() ? "old picks" : byB) +
+                     ", whole merge: " + (byMerge.empty() ? "old picks" : byMerge));
+        return 0;
+    });
+    ASSERT_EQ(readers.next(), 'o');
+    s.stopWriteIntoB(token);
+    // A writer of B in another process keeps B's first hold waiting in the kernel.
+    SteppedChild writer(writerComing(s.b));
+    ASSERT_EQ(writer.next(), 'h');
+    readers.tell();
+    ASSERT_TRUE(waitForLockWaiter(s.b + "/" + FolderLock::FileName)) << "B's reader did not wait for the writer";
+    readers.tell();
+    // The whole-merge reading holds A (a reading's lock on A's lock file) before the writer goes.
+    bool holdsA = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         !holdsA && std::chrono::steady_clock::now() < end;) {
+        for (const LockLine& l : locksOn(s.a + "/" + FolderLock::FileName))
+            holdsA = holdsA || (!l.waiting && l.access == "READ");
+        if (!holdsA)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holdsA) << "the whole-merge reading never held A";
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0);
+    EXPECT_EQ(answerOf(readers), "B's reader: old picks, whole merge: old picks");
+    readers.kill();
+    EXPECT_FALSE(s.journalLeft());
+    EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
+}
+
+namespace {
+
+// The lock call's seam in the readers' child: the reading thread stops at its first request for
+// A's exclusive lock until the test lets it on.
+struct PauseAtA {
+    std::string a;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+};
+PauseAtA* g_pause = nullptr;
+thread_local bool t_pausesAtA = false;
+
+int pausingLockCall(const std::string& folder, bool exclusive)
+{
+    PauseAtA& p = *g_pause;
+    if (t_pausesAtA && exclusive && folder == p.a) {
+        std::unique_lock<std::mutex> lock(p.mutex);
+        if (!p.reached) {
+            p.reached = true;
+            p.changed.notify_all();
+            p.changed.wait(lock, [&] { return p.released; });
+        }
+    }
+    return -2; // the real call
+}
+
+} // namespace
+
+// A cell read of B (its window read afresh) meets the stopped write while it holds B's mutex, and
+// a pick save of the merge locks A and comes to write B meanwhile: the read settles with the
+// mutex let go, so the save gets on, and the read gives B's old pick or the saved one.
+TEST(StoppedPickWriteReaders, ACellReadSettlesWithTheTablesMutexLetGoBesideAPickSave)
+{
+    TwoTables s;
+    const std::string token = endedRunToken();
+    SteppedChild readers([&](const SteppedChild::Side& side) {
+        std::shared_ptr<Program_Merge> merge;
+        std::shared_ptr<Gather> g;
+        int64_t row = -1;
+        capture([&] {
+            merge = Program_Merge::instance("M", s.f.root);
+            const auto shots = merge->geometry_Shot();
+            const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+            // The last shot lies in B.
+            g = Gather::instance();
+            merge->gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+        });
+        const auto b = tableOf(*merge, s.b);
+        if (!b || g->traceCount() != 5) {
+            side.say('n');
+            return 1;
+        }
+        row = g->headerInt64(0, "Trace", "Counter");
+        side.say('o');
+        side.hear(); // the write was stopped
+        const int32_t pick = b->column_index("Pick_User");
+        auto& d = *g->m_dictionary;
+        const int32_t slot = d.index("Trace", "Pick_User", DataType::FloatIEEE);
+        for (int i = 0; i < g->traceCount(); ++i) {
+            g->getTrace(i, false)->putHeader_Double(slot, 7.25 + i);
+            g->getTrace(i, false)->flag_put("PickModified", true);
+        }
+        PauseAtA pause;
+        pause.a = s.a;
+        g_pause = &pause;
+        FolderLock::s_lockCall = pausingLockCall;
+        // Its window was read before the stop: read afresh, as after another run's write.
+        b->m_reloadBuffer = true;
+        float read = 0;
+        std::thread reader([&] {
+            t_pausesAtA = true;
+            read = b->getFloat(row, pick);
+        });
+        {
+            std::unique_lock<std::mutex> lock(pause.mutex);
+            pause.changed.wait(lock, [&] { return pause.reached; });
+        }
+        std::atomic<bool> saved{false}, wrote{false};
+        std::thread save([&] {
+            wrote = merge->gather_merge_picks(g, "Pick_User", false);
+            saved = true;
+        });
+        // The reader goes on once the save holds A or has ended.
+        for (bool holdsA = false; !saved && !holdsA;) {
+            for (const LockLine& l : locksOn(s.a + "/" + FolderLock::FileName))
+                holdsA = holdsA || (!l.waiting && l.access == "WRITE");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        {
+            std::lock_guard<std::mutex> lock(pause.mutex);
+            pause.released = true;
+            pause.changed.notify_all();
+        }
+        reader.join();
+        save.join();
+        FolderLock::s_lockCall = nullptr;
+        const bool old = read == s.oldB[size_t(row)], savedPick = read == 7.25f;
+        side.sayLine(std::string(old || savedPick ? "read the old or the saved pick" : "read " + std::to_string(read)) +
+                     (wrote ? ", saved" : ", not saved"));
+        return 0;
+    });
+    ASSERT_EQ(readers.next(), 'o');
+    s.stopWriteIntoB(token);
+    readers.tell();
+    EXPECT_EQ(answerOf(readers), "read the old or the saved pick, saved");
+    readers.kill();
+    EXPECT_FALSE(s.journalLeft());
+    // The saved gather's rows hold its picks, every other row of B its old pick.
+    const std::vector<float> now = TwoTables::picksOf(s.b);
+    ASSERT_EQ(now.size(), s.oldB.size());
+    int savedRows = 0;
+    for (size_t r = 0; r < now.size(); ++r) {
+        if (now[r] != s.oldB[r]) {
+            EXPECT_FLOAT_EQ(now[r] - 7.25f, float(savedRows)) << r;
+            ++savedRows;
+        }
+    }
+    EXPECT_EQ(savedRows, 5);
+}
+
+// A whole-merge reading for an analysis holds A when it meets B's stopped write: B is settled
+// with nothing held and the analysis reads B's old picks; where the settling is refused (the
+// journal is damaged) the analysis reads nothing and says why.
+TEST(StoppedPickWriteReaders, AnAnalysisReadsTheOldPicksOrNothingAndWhy)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a journal that cannot be read" : "a journal that settles");
+        TwoTables s;
+        const std::string token = endedRunToken();
+        SteppedChild analysis([&](const SteppedChild::Side& side) {
+            std::shared_ptr<Program_Merge> merge;
+            capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+            side.say(merge ? 'o' : 'n');
+            side.hear();
+            std::vector<std::shared_ptr<DiskTable>> tables;
+            capture([&] { merge->disk_table_tomo(tables, "tomo", "Pick_User", 1, 0, 1e9, {}, nullptr); });
+            // Every extracted pick, as the solver would take them.
+            std::vector<float> extracted;
+            for (const auto& t : tables) {
+                const int32_t c = t ? t->column_indexIfValid("Pick") : DiskTable::NoValue;
+                for (int64_t r = 0; c != DiskTable::NoValue && r < t->m_totalRows; ++r)
+                    extracted.push_back(t->getFloat(r, c));
+            }
+            std::sort(extracted.begin(), extracted.end());
+            std::string said = std::to_string(extracted.size()) + " picks";
+            for (const float p : extracted)
+                said += " " + std::to_string(int(p * 4));
+            side.sayLine(said);
+            side.sayLine(merge->analysis_refusal());
+            return 0;
+        });
+        ASSERT_EQ(analysis.next(), 'o');
+        s.stopWriteIntoB(token, damaged);
+        analysis.tell();
+        std::vector<float> expected = TwoTables::picksOf(s.a);
+        expected.insert(expected.end(), s.oldB.begin(), s.oldB.end());
+        std::sort(expected.begin(), expected.end());
+        std::string oldPicks = std::to_string(expected.size()) + " picks";
+        for (const float p : expected)
+            oldPicks += " " + std::to_string(int(p * 4));
+        const std::string picks = answerOf(analysis);
+        const std::string refusal = answerOf(analysis);
+        analysis.kill();
+        if (!damaged) {
+            EXPECT_EQ(picks, oldPicks);
+            EXPECT_EQ(refusal, "");
+            EXPECT_FALSE(s.journalLeft());
+            EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
+        } else {
+            EXPECT_EQ(picks, "0 picks");
+            EXPECT_EQ(refusal, "The pick journal " + s.b + "/" + PickJournal::FileName +
+                                   " is damaged: the picks a stopped import wrote into the table cannot be put "
+                                   "back; the table stays closed until the file is removed");
+            EXPECT_TRUE(s.journalLeft());
+        }
+    }
+}
+
+// A pick save or a kill whose lock is not granted for a reason other than another holder (here a
+// lock file this user may not write) writes nothing and says why.
+TEST(StoppedPickWriteReaders, AWriteWhoseLockIsNotGrantedIsRefusedWithTheReason)
+{
+    TwoTables s;
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    ASSERT_TRUE(merge);
+    const auto b = tableOf(*merge, s.b);
+    ASSERT_TRUE(b);
+    const std::string before[2] = {readFile(s.a + "/data"), readFile(s.b + "/data")};
+    const std::string why = "could not lock the folder ";
+    const std::string reason = std::string(": ") + std::strerror(EACCES);
+
+    auto g = Gather::instance();
+    capture([&] {
+        const auto shots = merge->geometry_Shot();
+        merge->gather(g, long(shots->getInt64(0, size_t(shots->column_index("ShotID", DataType::Int64)))), true,
+                      "Shot");
+    });
+    ASSERT_GT(g->traceCount(), 0);
+    g->getTrace(0, false)->putHeader_Double(g->m_dictionary->index("Trace", "Pick_User", DataType::FloatIEEE), 55.5);
+    g->getTrace(0, false)->flag_put("PickModified", true);
+    Captured saving;
+    std::vector<std::pair<int64_t, int64_t>> kills{{g->headerInt64(0, "Trace", "ConnectionID"),
+                                                    g->headerInt64(0, "Trace", "Counter")}};
+    std::string killRefusal;
+    std::vector<std::pair<int64_t, int64_t>> killed;
+    {
+        const FailingLockCall failing(EACCES);
+        saving = capture([&] { EXPECT_TRUE(merge->gather_merge_picks(g, "Pick_User", false)); });
+        capture([&] { killed = merge->trace_kill(kills, true, &killRefusal); });
+    }
+    EXPECT_TRUE(g->getTrace(0, false)->flag_get("PickModified", false)) << "an unwritten pick looked saved";
+    EXPECT_NE(saving.out.find("not written back (Pick_User): " + why), std::string::npos) << saving.out;
+    EXPECT_NE(saving.out.find(reason), std::string::npos) << saving.out;
+    EXPECT_TRUE(killed.empty());
+    EXPECT_EQ(killRefusal.rfind(why, 0), 0u) << killRefusal;
+    EXPECT_NE(killRefusal.find(reason), std::string::npos) << killRefusal;
+    EXPECT_EQ(readFile(s.a + "/data"), before[0]);
+    EXPECT_EQ(readFile(s.b + "/data"), before[1]);
+}
