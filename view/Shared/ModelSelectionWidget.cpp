@@ -26,8 +26,11 @@ ModelSelectionWidget::ModelSelectionWidget(std::shared_ptr<Program_Merge> merge,
     m_models = addComboStringList(10, this, SLOT(handleModelList()));
     m_mute = false;
     addToolButton(QIcon(":Images/42a.png"), "Reload models", 0, this, SLOT(reloadModels()));
-    // The owner asks for the model again, as for a new choice, once the holder may be gone.
-    m_openNotice = new ModelOpenNotice([this] { emit selectionChanged(); });
+    // Tried again here, so that the owner redraws only once the model opens, as for a new choice.
+    m_openNotice = new ModelOpenNotice([this] {
+        if (selected_model())
+            emit selectionChanged();
+    });
     addWidget(m_openNotice, 10);
     reloadModels();
 }

@@ -346,7 +346,12 @@ BoxLayoutWidget* VelocityPickerWidget::vnsOptionsWidget()
     grid->addLabel("  ", 7, 0, Qt::AlignLeft);
     m_datumEdit = grid->addLabelLineEdit("Datum", "3000", 8, this, SLOT(handleTomoDatumMod()));
     m_replacementEdit = grid->addLabelLineEdit("Replacement velocity", "10000", 9, this, SLOT(handleTomoDatumMod()));
-    m_vnsOpen = new ModelOpenNotice([this] { handleVnsMod(); });
+    // A retry that still waits changes nothing drawn: the panels are run again once it opens.
+    m_vnsOpen = new ModelOpenNotice([this] {
+        chooseVnsModel();
+        if (m_vnsModel)
+            computeVnsOverlay(true);
+    });
     w->addWidget(m_vnsOpen, 0);
     w->addStretch(10);
     return w;
@@ -693,12 +698,19 @@ void VelocityPickerWidget::handleVnsMod()
 {
     if (m_constructing || !m_analysis)
         return;
-    // A model another run holds is not waited for: the notice says so and comes back here.
+    chooseVnsModel();
+    computeVnsOverlay(true);
+}
+
+void VelocityPickerWidget::chooseVnsModel()
+{
+    if (m_constructing || !m_analysis)
+        return;
+    // A model another run holds is not waited for: the notice says so and tries again.
     if (!m_vnsBox->isChecked() || m_vnsCombo->count() == 0)
         m_vnsOpen->drop();
     chooseModel(m_vnsBox, m_vnsCombo, m_vnsModel, m_vnsName,
                 [this](const std::string& name) { return m_vnsOpen->vns(*m_merge, name); });
-    computeVnsOverlay(true);
 }
 
 void VelocityPickerWidget::handleAnsMod()

@@ -162,6 +162,8 @@ public slots:
     void import_OpenCPSASCII();
 
 private:
+    // The chosen VNS model into m_vnsModel, opened without a wait for another run (m_vnsOpen).
+    void chooseVnsModel();
     std::shared_ptr<VelPick_Analysis_Base> makePanel(int column, const std::string& type);
     void connectPanel(const std::shared_ptr<VelPick_Analysis_Base>& panel);
     void runPanels();
