@@ -234,6 +234,9 @@ public:
     // the merge let go meanwhile, and given the merge's locations and geometry columns on every
     // call. It waits for no lock of the model's folder while it holds the merge: the location
     // lists are written only where that folder is free, else by a later call (TomoVNS::ListsWrite).
+    // The first reading waits for another run's hold of the folder, unless the caller may not
+    // wait (FolderLock::NoWait for writes too): then null, nothing kept or counted, and
+    // model_refusal() and the caller's scope say who holds it.
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
     // Why the model the last of the three calls above asked for was refused: its own tables
     // repeat an ID ("" when it opened or does not exist). A refused model is not kept.

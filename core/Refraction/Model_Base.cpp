@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sys/uio.h>
 
 namespace Velmora {
@@ -156,9 +157,20 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
     // is read, so that no other process puts a save in place meanwhile. Unlocked, the model could
     // be read half old and half new: it is refused instead.
     std::string refusal;
-    m_opening = ModelSaveSet::settle(m_path, refusal);
+    {
+        // The lock is a reading's, but exclusive where the folder can be written: a caller whose
+        // writes may not wait either gives up at once where another run holds it. A scope of the
+        // reading's own tells whether that happened here, and hands it to the caller's.
+        std::optional<FolderLock::NoWait> reading;
+        if (FolderLock::NoWait::ofThisThread())
+            reading.emplace();
+        m_opening = ModelSaveSet::settle(m_path, refusal);
+        m_readLater = reading && reading->metWriter() && !refusal.empty();
+    }
     if (!refusal.empty()) {
-        Errors::handle("the model " + m_path + " is not read: " + refusal, __LINE__, kSource);
+        // Given up for another run's hold, it is the caller's to say, and to read again.
+        if (!m_readLater)
+            Errors::handle("the model " + m_path + " is not read: " + refusal, __LINE__, kSource);
         m_refusal = refusal;
         m_hasFolder = false;
         return;

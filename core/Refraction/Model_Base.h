@@ -48,7 +48,8 @@ public:
     // An existing model read from its folder; the tables given are the project's. The folder's
     // lock is held while it is read (a folder that cannot be locked is not read: m_refusal says
     // why); with keepOpening, until the derived model has read its own files too and called
-    // opening_done.
+    // opening_done. Under a FolderLock::NoWait for writes too, a folder another run holds is
+    // not waited for: m_readLater.
     Model_Base(const std::string& path, const std::shared_ptr<Table>& projectShots,
                const std::shared_ptr<Table>& projectStations, bool keepOpening = false);
     // Nothing set: for models built from a whole-model record.
@@ -296,8 +297,14 @@ public:
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     // Why the model's own tables were refused as they were read ("" when they were not): one
-    // repeats an ID, so it has no lookup; the read then writes none of its repairs.
+    // repeats an ID, so it has no lookup; the read then writes none of its repairs. Also why the
+    // folder was not read at all (its lock, a save that cannot be finished).
     std::string m_refusal;
+    // Whether the reading gave up at once because another run holds the folder, for a caller
+    // that may not wait (under a FolderLock::NoWait for writes too, the interface thread): nothing
+    // was read, said or counted; m_refusal names the holder, and the caller says so and reads
+    // the model again later.
+    bool m_readLater = false;
     std::vector<std::shared_ptr<Table>> m_tableList;
     std::shared_ptr<TableFileManager> m_shotFiles;
     std::shared_ptr<TableFileManager> m_stationFiles;

@@ -100,8 +100,10 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
     m_modelType = "VNS";
     if (!m_hasFolder || !m_modelGrid || !m_options) {
         // No model folder here: an empty model on a grid without coverage, so that no array
-        // access meets a missing grid.
-        Errors::handle("no model folder at \"" + path + "\"", __LINE__, kSource);
+        // access meets a missing grid. One left for a later reading (another run holds it) is
+        // no missing folder: its caller says why.
+        if (!m_readLater)
+            Errors::handle("no model folder at \"" + path + "\"", __LINE__, kSource);
         if (!m_modelGrid)
             m_modelGrid = std::make_shared<ModelGrid>();
         if (!m_options)

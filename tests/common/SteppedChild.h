@@ -121,7 +121,16 @@ public:
         pollfd p{m_from, POLLIN, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
     }
-    void tell(char c = 'g') { (void)!::write(m_to, &c, 1); }
+    // A child that has already ended (one that let go on its own, as a fault shows) takes no word:
+    // the write then fails rather than end the test with SIGPIPE, and the test reads the status.
+    void tell(char c = 'g')
+    {
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
+        (void)!::write(m_to, &c, 1);
+        ::sigaction(SIGPIPE, &previous, nullptr);
+    }
     void kill()
     {
         if (m_pid > 0 && !m_reaped)

@@ -24,6 +24,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -99,6 +100,8 @@ SWI_InversionWidget::SWI_InversionWidget(std::shared_ptr<Program_Merge> merge, s
     models->gridLayout()->setColumnStretch(0, 0);
     models->gridLayout()->setColumnStretch(1, 10);
     models->gridLayout()->setColumnStretch(2, 0);
+    m_vnsOpen = new ModelOpenNotice([this] { reload_velocity_plot(); });
+    velocity->addWidget(m_vnsOpen, 0);
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1000);
     m_plot->setColorVisible(false);
     velocity->addWidget(m_plot, 10);
@@ -307,6 +310,8 @@ void SWI_InversionWidget::reload_velocity_plot()
         return;
     m_plot->m_painter->clearRenderables_Base();
     if (!m_solution) {
+        // No profile is drawn, so no model is waited for either.
+        m_vnsOpen->drop();
         m_plot->unzoom();
         return;
     }
@@ -325,9 +330,12 @@ void SWI_InversionWidget::reload_velocity_plot()
 
 bool SWI_InversionWidget::load_tomo_pr()
 {
-    if (!m_project->ActiveGather || !m_showVNS->isChecked() || m_vnsModels->count() == 0 || !m_merge)
+    if (!m_project->ActiveGather || !m_showVNS->isChecked() || m_vnsModels->count() == 0 || !m_merge) {
+        m_vnsOpen->drop();
         return false;
-    auto model = m_merge->vns_get(Utf8::toStd(m_vnsModels->currentText()), false);
+    }
+    // A model another run holds is not waited for: the notice says so and draws the plot again.
+    auto model = m_vnsOpen->vns(*m_merge, Utf8::toStd(m_vnsModels->currentText()));
     if (!model)
         return false;
     auto curve = std::make_shared<PR_Points>();

@@ -24,6 +24,7 @@ namespace Velmora {
 
 class ColorLabel;
 class ElapsedTimer;
+class ModelOpenNotice;
 class ComboStringList;
 class PR_Points;
 class Painter_CompositeWidget;
@@ -76,6 +77,8 @@ public:
     Painter_CompositeWidget* m_plot = nullptr;
     QCheckBox* m_showVNS = nullptr;
     ComboStringList* m_vnsModels = nullptr;
+    // Why the chosen VNS model is not drawn yet: another run holds it (read again until it opens).
+    ModelOpenNotice* m_vnsOpen = nullptr;
     QCheckBox* m_showAANS = nullptr;
     ComboStringList* m_aansModels = nullptr;
 

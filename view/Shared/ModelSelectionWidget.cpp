@@ -4,6 +4,7 @@
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 
@@ -25,6 +26,12 @@ ModelSelectionWidget::ModelSelectionWidget(std::shared_ptr<Program_Merge> merge,
     m_models = addComboStringList(10, this, SLOT(handleModelList()));
     m_mute = false;
     addToolButton(QIcon(":Images/42a.png"), "Reload models", 0, this, SLOT(reloadModels()));
+    // Tried again here, so that the owner redraws only once the model opens, as for a new choice.
+    m_openNotice = new ModelOpenNotice([this] {
+        if (selected_model())
+            emit selectionChanged();
+    });
+    addWidget(m_openNotice, 10);
     reloadModels();
 }
 
@@ -65,13 +72,15 @@ void ModelSelectionWidget::handleModelList()
 std::shared_ptr<Model_Base> ModelSelectionWidget::selected_model()
 {
     const std::string name = Utf8::toStd(m_models->currentText());
+    if (!m_merge || !m_use->isChecked() || name.empty() || m_type->currentIndex() != 1)
+        m_openNotice->drop();
     if (!m_merge || !m_use->isChecked() || name.empty())
         return nullptr;
     switch (m_type->currentIndex()) {
     case 0:
         return m_merge->delayTime(name, false);
     case 1:
-        return m_merge->vns_get(name, false);
+        return m_openNotice->vns(*m_merge, name);
     case 2:
         return m_merge->aans_get(name, false);
     default:

@@ -18,6 +18,7 @@
 #include "Shared/Base/Messenger.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -52,11 +53,23 @@ VNSProfileWidget::VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const s
     if (m_merge)
         m_model = m_merge->vns_current(modelName);
     if (m_merge && !m_model) {
-        m_model = m_merge->vns_get(modelName, false);
-        if (m_model)
-            Tools_VNS::velocity_increase(m_model.get());
+        // Another run's hold of the model is not waited for: the window says so and is built
+        // once a later opening goes through.
+        m_openNotice = new ModelOpenNotice([this] { openModel(); });
+        addWidget(m_openNotice, 0);
+        openModel();
+        return;
     }
     createWidget();
+}
+
+void VNSProfileWidget::openModel()
+{
+    m_model = m_openNotice->vns(*m_merge, m_modelName);
+    if (m_model)
+        Tools_VNS::velocity_increase(m_model.get());
+    if (!m_openNotice->waiting())
+        createWidget();
 }
 
 VNSProfileWidget::~VNSProfileWidget() = default;

@@ -16,6 +16,7 @@ class QCheckBox;
 namespace Velmora {
 
 class Line;
+class ModelOpenNotice;
 class Program_Merge;
 class TomoVNS;
 class VNS_Profile_Base;
@@ -25,7 +26,7 @@ class VNSProfileWidget : public TomoProfileWidget {
 public:
     VNSProfileWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model,
                      const std::string& modelName);
-    // Opens the model of that name itself.
+    // Opens the model of that name itself; one another run holds once it has let go.
     VNSProfileWidget(std::shared_ptr<Program_Merge> merge, const std::string& modelName);
     ~VNSProfileWidget() override;
 
@@ -52,6 +53,9 @@ protected:
 
 private:
     void createWidget();
+    // The opening of the second constructor, run again while the model waits for another run.
+    void openModel();
+    ModelOpenNotice* m_openNotice = nullptr;
 };
 
 } // namespace Velmora

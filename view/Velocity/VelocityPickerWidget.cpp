@@ -29,6 +29,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Tools_Path.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -345,6 +346,13 @@ BoxLayoutWidget* VelocityPickerWidget::vnsOptionsWidget()
     grid->addLabel("  ", 7, 0, Qt::AlignLeft);
     m_datumEdit = grid->addLabelLineEdit("Datum", "3000", 8, this, SLOT(handleTomoDatumMod()));
     m_replacementEdit = grid->addLabelLineEdit("Replacement velocity", "10000", 9, this, SLOT(handleTomoDatumMod()));
+    // A retry that still waits changes nothing drawn: the panels are run again once it opens.
+    m_vnsOpen = new ModelOpenNotice([this] {
+        chooseVnsModel();
+        if (m_vnsModel)
+            computeVnsOverlay(true);
+    });
+    w->addWidget(m_vnsOpen, 0);
     w->addStretch(10);
     return w;
 }
@@ -690,9 +698,19 @@ void VelocityPickerWidget::handleVnsMod()
 {
     if (m_constructing || !m_analysis)
         return;
-    chooseModel(m_vnsBox, m_vnsCombo, m_vnsModel, m_vnsName,
-                [this](const std::string& name) { return m_merge->vns_get(name, false); });
+    chooseVnsModel();
     computeVnsOverlay(true);
+}
+
+void VelocityPickerWidget::chooseVnsModel()
+{
+    if (m_constructing || !m_analysis)
+        return;
+    // A model another run holds is not waited for: the notice says so and tries again.
+    if (!m_vnsBox->isChecked() || m_vnsCombo->count() == 0)
+        m_vnsOpen->drop();
+    chooseModel(m_vnsBox, m_vnsCombo, m_vnsModel, m_vnsName,
+                [this](const std::string& name) { return m_vnsOpen->vns(*m_merge, name); });
 }
 
 void VelocityPickerWidget::handleAnsMod()

@@ -31,6 +31,7 @@ class ComboStringList;
 class DataStore;
 class Gather;
 class GatherDisplayWidget;
+class ModelOpenNotice;
 class PR_VelocityLocations;
 class Painter_VerticalWidgets;
 class PickCollection;
@@ -123,6 +124,8 @@ public:
     QLineEdit* m_binSizeEdit = nullptr;
     QLineEdit* m_maxTracesEdit = nullptr;
     QCheckBox* m_vnsBox = nullptr;
+    // Why the chosen VNS model is not shown yet: another run holds it (read again until it opens).
+    ModelOpenNotice* m_vnsOpen = nullptr;
     ComboStringList* m_vnsCombo = nullptr;
     QCheckBox* m_ansBox = nullptr;
     ComboStringList* m_ansCombo = nullptr;
@@ -159,6 +162,8 @@ public slots:
     void import_OpenCPSASCII();
 
 private:
+    // The chosen VNS model into m_vnsModel, opened without a wait for another run (m_vnsOpen).
+    void chooseVnsModel();
     std::shared_ptr<VelPick_Analysis_Base> makePanel(int column, const std::string& type);
     void connectPanel(const std::shared_ptr<VelPick_Analysis_Base>& panel);
     void runPanels();

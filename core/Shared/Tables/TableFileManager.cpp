@@ -294,7 +294,12 @@ bool TableFileManager::folder_locked(const FolderLock& folderLock, const std::st
 {
     if (folderLock.locked())
         return true;
-    Errors::handle(folderLock.failure() + "; " + refused, __LINE__, kSource);
+    // A caller that may not wait (FolderLock::NoWait for writes too) learns of another run's
+    // hold from its scope and says so itself: printed, not counted.
+    if (folderLock.wouldWait())
+        Errors::printLine("TableFileManager: " + folderLock.failure() + "; " + refused);
+    else
+        Errors::handle(folderLock.failure() + "; " + refused, __LINE__, kSource);
     return false;
 }
 

@@ -217,3 +217,47 @@ TEST(MergeVnsOpening, AnOpeningThatReadsLetsTheMergeGoWhileItWaitsForTheFolder)
     EXPECT_TRUE(first->m_projectStationTable == f.merge->geometry_Station());
     EXPECT_EQ(listed(f.model), std::vector<std::string>{"L1"});
 }
+
+// A first opening by a caller that may not wait (the interface thread, under FolderLock::NoWait
+// for writes too) while another run holds the model's folder, as a writer and as a reading: it
+// is back at once with no model and no lock request, counts no report, keeps nothing, and its
+// scope and the merge's refusal name the holder. Once the folder is free the same call opens it.
+TEST(MergeVnsOpening, AFirstOpeningThatMayNotWaitGivesUpAtOnceAndOpensOnceTheFolderIsFree)
+{
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "held by a reading" : "held by a writer");
+        VnsMerge f;
+        SteppedChild holder(holding(f.model, reading));
+        ASSERT_EQ(holder.next(), 'L');
+        std::shared_ptr<TomoVNS> model;
+        std::string met;
+        bool metReader = !reading;
+        const Captured refused = capture([&] {
+            FolderLock::NoWait scope(FolderLock::NoWait::WritesToo);
+            model = f.merge->vns_get("V", false);
+            met = scope.folder();
+            metReader = scope.metReader();
+        });
+        holder.tell();
+        EXPECT_EQ(holder.next(), '-') << "the opening waited for the model's folder";
+        EXPECT_EQ(holder.wait(), 0);
+
+        EXPECT_FALSE(model);
+        EXPECT_EQ(refused.reports, 0) << refused.out;
+        EXPECT_EQ(met, f.model);
+        EXPECT_EQ(metReader, reading);
+        EXPECT_EQ(f.merge->model_refusal(),
+                  "model V: could not lock the folder " + f.model + ": it is " + FolderLock::heldBy(f.model, reading));
+
+        const Captured opened = capture([&] {
+            FolderLock::NoWait scope(FolderLock::NoWait::WritesToo);
+            model = f.merge->vns_get("V", false);
+            met = scope.folder();
+        });
+        ASSERT_TRUE(model) << opened.out;
+        EXPECT_EQ(met, "");
+        EXPECT_EQ(opened.reports, 0) << opened.out;
+        EXPECT_EQ(f.merge->model_refusal(), "");
+        EXPECT_EQ(model->m_nodeCountZ, 3);
+    }
+}

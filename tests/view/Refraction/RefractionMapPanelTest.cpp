@@ -8,6 +8,7 @@
 #include "LockWaiters.h"
 #include "SteppedChild.h"
 #include "PickWriteHolder.h"
+#include "VnsFixture.h"
 
 #include "DelayTime/Model_DT.h"
 #include "Graphics/LineDragUIH.h"
@@ -29,6 +30,8 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/Geometry/Polygon.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/ModelSelectionWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Utf8.h"
 
@@ -526,4 +529,64 @@ TEST(RefractionMapPanel, AShotClickedDuringAPickWriteIsReadOnceItHasEndedThoughT
     EXPECT_TRUE(w.pickNotice().isEmpty()) << Utf8::toStd(w.pickNotice());
     showAndGrab(&w, "AfterTheWrite");
     EXPECT_FALSE(notice->isVisible());
+}
+
+// A VNS model that the merge has not read yet, chosen in the panel's model selector while another
+// run holds the model's folder (a job's opening holds it for the job's whole run; a reading shares
+// it): the choice is back at once, asking for no lock, the row says who holds the model, and once
+// the holder lets go the panel shows the model without a new choice.
+TEST(RefractionMapPanel, AVnsModelAnotherRunHoldsIsShownOnceItHasLetGo)
+{
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "held by a reading" : "held by a writer");
+        Panel p;
+        ASSERT_TRUE(p.f.ok());
+        auto& w = *p.w;
+        const std::string folder = p.merge->vns_path("V");
+        std::filesystem::create_directories(folder);
+        vnsModel(folder);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ModelSelectionWidget& select = *w.m_modelSelect;
+        // The merge has three shots, the model's own table four (VnsFixture): the map draws one.
+        const auto shotsDrawn = [&] { return w.m_shotsPR->m_table ? w.m_shotsPR->m_table->row_count() : 0; };
+        ASSERT_EQ(shotsDrawn(), uint64_t(RefractionFixture::ShotCount));
+
+        // The user picks the kind first: the list then holds the model, not yet in use.
+        select.m_type->setFocus();
+        capture([&] { QTest::keyClick(select.m_type, Qt::Key_Down); });
+        ASSERT_EQ(select.m_type->currentText(), "VNS");
+        ASSERT_EQ(select.m_models->currentText(), "V");
+
+        SteppedChild holder(tableHolding(folder, reading));
+        ASSERT_EQ(holder.next(), 'L');
+        StallMeter meter;
+        qint64 stall = 0;
+        const Captured chosen = capture([&] {
+            stall = meter.measure([&] { QTest::mouseClick(select.m_use, Qt::LeftButton, {}, QPoint(8, 8)); });
+        });
+        ASSERT_TRUE(select.m_use->isChecked());
+        EXPECT_LE(stall, 200);
+        EXPECT_FALSE(w.m_model) << "the model opened while another run held its folder";
+        EXPECT_EQ(shotsDrawn(), uint64_t(RefractionFixture::ShotCount));
+        const std::string said = std::string("The model V is ")
+            + (reading ? "being read by another run" : "being written by another run") + ": it is read once that has ended";
+        EXPECT_EQ(Utf8::toStd(select.m_openNotice->notice()), said);
+        EXPECT_EQ(chosen.reports, 0) << chosen.out;
+        showAndGrab(&w, reading ? "VnsModelBeingRead" : "VnsModelBeingWritten");
+
+        holder.tell();
+        EXPECT_EQ(holder.wait(), 0) << "the choice waited for the model's folder on the interface thread";
+        bool shown = false;
+        const Captured later = capture([&] {
+            shown = QTest::qWaitFor([&] { return w.m_model && select.m_openNotice->notice().isEmpty(); }, 20000);
+        });
+        ASSERT_TRUE(shown) << later.out;
+        EXPECT_EQ(later.reports, 0) << later.out;
+        EXPECT_EQ(w.m_model->m_modelType, "VNS");
+        EXPECT_EQ(w.m_model->m_path, folder);
+        EXPECT_EQ(w.m_shotsPR->m_table, w.m_model->m_shotTable);
+        EXPECT_EQ(shotsDrawn(), 4u);
+        showAndGrab(&w, reading ? "VnsModelShownAfterTheReading" : "VnsModelShownAfterTheWrite");
+    }
 }

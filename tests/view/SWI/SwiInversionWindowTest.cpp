@@ -23,12 +23,16 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
 #include "VnsFixture.h"
 #include "WorkerLatch.h"
 
@@ -480,6 +484,70 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
     EXPECT_DOUBLE_EQ(profile[0]->m_points[0].second, 0);
     EXPECT_NEAR(profile[0]->m_points[10].first, 400, 1);
     EXPECT_DOUBLE_EQ(profile[0]->m_points[10].second, -100);
+}
+
+// "Show VNS" ticked while another run holds the chosen model's folder (a job's opening holds it for
+// the job's whole run): the tick is back at once without asking for the lock, the velocity tab
+// says who holds the model, and once the holder lets go the model's profile is drawn without a
+// new tick.
+TEST(SwiInversionWindow, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
+{
+    SwiFixture f;
+    ASSERT_TRUE(f.ok());
+    f.writePicks("P");
+    // Slowness 1000 / (300 + depth) down to 200 m, as above.
+    const std::string folder = f.merge()->path_sub("VNS") + "/V";
+    fs::create_directories(folder);
+    auto vns = vnsModel(folder, 80, 3, {0, 50, 100, 150, 200, 210});
+    auto slowness = vns->threeD_Get("Slowness");
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 6; ++k)
+                slowness->put(i, j, k, k < 5 ? float(1000.0 / (300 + 50 * k)) : 0.0f);
+    capture([&] { vns->threeD_save(); });
+    vns.reset();
+    SwiWindow win(f);
+    auto* inv = openInversion(win);
+    ASSERT_TRUE(inv);
+    win.select(3);
+    quick(*inv);
+    invert(*inv);
+    ASSERT_TRUE(inv->m_solution);
+    ASSERT_EQ(inv->m_vnsModels->count(), 1);
+    ASSERT_TRUE(inv->m_showVNS->isVisible());
+
+    SteppedChild holder(pickWriteHolding(folder));
+    ASSERT_EQ(holder.next(), 'L');
+    StallMeter meter;
+    qint64 stall = 0;
+    const Captured ticked = capture([&] {
+        stall = meter.measure([&] { QTest::mouseClick(inv->m_showVNS, Qt::LeftButton, {}, QPoint(8, 8)); });
+    });
+    ASSERT_TRUE(inv->m_showVNS->isChecked());
+    EXPECT_LE(stall, 200);
+    EXPECT_TRUE(baseOf<PR_Points>(inv->m_plot).empty()) << "the profile was drawn while another run held the model";
+    EXPECT_EQ(Utf8::toStd(inv->m_vnsOpen->notice()),
+              "The model V is being written by another run: it is read once that has ended");
+    EXPECT_EQ(ticked.reports, 0) << ticked.out;
+    showAndGrab(inv, "VnsModelBeingWritten");
+
+    holder.tell();
+    EXPECT_EQ(holder.wait(), 0) << "the tick waited for the model's folder on the interface thread";
+    bool drawn = false;
+    const Captured later = capture([&] {
+        drawn = QTest::qWaitFor(
+            [&] { return !baseOf<PR_Points>(inv->m_plot).empty() && inv->m_vnsOpen->notice().isEmpty(); }, 20000);
+    });
+    ASSERT_TRUE(drawn) << later.out;
+    EXPECT_EQ(later.reports, 0) << later.out;
+    const auto profile = baseOf<PR_Points>(inv->m_plot);
+    ASSERT_EQ(profile.size(), 1u);
+    // 300 m/s at the surface, 400 m/s at 100 m: the model's own velocities.
+    ASSERT_EQ(profile[0]->m_points.size(), 21u);
+    EXPECT_NEAR(profile[0]->m_points[0].first, 300, 1);
+    EXPECT_NEAR(profile[0]->m_points[10].first, 400, 1);
+    EXPECT_TRUE(baseOf<SWI_Inversion_PR>(inv->m_plot).at(0)->m_show_vp);
+    showAndGrab(inv, "VnsModelDrawnAfterTheWrite");
 }
 
 // A run works on an inversion of its own: while the worker is held, before its first move and in

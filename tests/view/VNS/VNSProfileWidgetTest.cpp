@@ -4,6 +4,8 @@
 #include "VnsWorkbench.h"
 
 #include "Mouse.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
 
 #include "Graphics/PR_VNS_Profile_Base.h"
 #include "Graphics/Painter_CompositeWidget.h"
@@ -18,6 +20,8 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/MergeModelSelectionWidget.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/Utf8.h"
 #include "VNS/VNSProfileWidget.h"
 #include "VNS/VNS_Profile_Base.h"
 
@@ -156,4 +160,50 @@ TEST(VNSProfileWidget, RefractorCurvesNeedTheBoxAndAModelName)
     capture([&] { p.window->reload(); });
     EXPECT_GE(p.window->m_refractorCurves, 0);
     EXPECT_LE(p.window->m_refractorCurves, 4);
+}
+
+// The window opened by the model's name while another run holds the model's folder (a job's
+// opening holds it for the job's whole run): it is back at once without asking for the lock and
+// says who holds the model; once the holder lets go it builds its sections without a new opening.
+TEST(VNSProfileWidget, AModelAnotherRunHoldsIsShownOnceItHasLetGo)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    SteppedChild holder(pickWriteHolding(w.modelPath()));
+    ASSERT_EQ(holder.next(), 'L');
+    std::unique_ptr<VNSProfileWidget> window;
+    StallMeter meter;
+    qint64 stall = 0;
+    const Captured opened = capture([&] {
+        stall = meter.measure([&] {
+            window = std::make_unique<VNSProfileWidget>(w.f.merge, "Line1");
+            window->resize(1000, 900);
+        });
+    });
+    EXPECT_LE(stall, 200);
+    EXPECT_FALSE(window->m_model) << "the model opened while another run held its folder";
+    EXPECT_TRUE(window->m_plots.empty());
+    auto* notice = window->findChild<ModelOpenNotice*>();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(Utf8::toStd(notice->notice()),
+              "The model Line1 is being written by another run: it is read once that has ended");
+    EXPECT_EQ(opened.reports, 0) << opened.out;
+    showAndGrab(window.get(), "ModelBeingWritten");
+
+    holder.tell();
+    EXPECT_EQ(holder.wait(), 0) << "the window waited for the model's folder on the interface thread";
+    bool built = false;
+    const Captured later = capture([&] {
+        built = QTest::qWaitFor([&] { return window->m_model && window->m_plots.size() == 3; }, 20000);
+    });
+    ASSERT_TRUE(built) << later.out;
+    EXPECT_EQ(later.reports, 0) << later.out;
+    EXPECT_TRUE(notice->notice().isEmpty());
+    EXPECT_EQ(window->m_model->m_name, "Line1");
+    EXPECT_EQ(window->attributes().back(), "Time");
+    capture([&] { window->iam_lineSegment(false, std::make_shared<Line>(0, 0, 2000, 0)); });
+    EXPECT_TRUE(window->m_profile->Valid);
+    const QImage picture = showAndGrab(window.get(), "ModelShownAfterTheWrite");
+    QWidget* painter = window->m_plots[0]->m_painter;
+    expectDrawn(picture, QRect(painter->mapTo(window.get(), QPoint(0, 0)), painter->size()), Qt::white);
 }

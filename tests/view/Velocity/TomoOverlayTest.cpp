@@ -3,12 +3,17 @@
 
 #include "VelocityTestSupport.h"
 
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
+
 #include "AANS/AANS_Model.h"
 #include "Graphics/PR_LineCollection.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/Utf8.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
@@ -19,6 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +193,71 @@ TEST(TomoOverlays, AnEmptyModelListGivesNoCurve)
         EXPECT_FALSE(panel->m_overlays["VNS"]);
         EXPECT_FALSE(panel->m_overlays["ANS"]);
     }
+}
+
+// The VNS box ticked while another run holds the model's folder (a job's opening holds it for the
+// job's whole run): the tick is back at once without asking for the lock, the Tomo tab says who
+// holds the model, and once the holder lets go the red curve is drawn without a new tick.
+TEST(TomoOverlays, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
+{
+    TomoMerge f;
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    VelocityPickerWidget w(f.merge(), "va", 2);
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* semb = dynamic_cast<VelPick_Analysis_VelocitySemblance*>(w.m_panels[1].get());
+    ASSERT_NE(semb, nullptr);
+    // A scan around the model's 2000 m/s, so that its curve shows.
+    semb->m_options->value_put("MinVel", "1500");
+    semb->m_options->value_put("MaxVel", "3500");
+    capture([&] { w.handleMapLeftClick(0, 0); });
+    ASSERT_TRUE(w.m_location);
+    const auto redPixels = [&](const QImage& image) {
+        auto* column = w.m_plot->colWidget(1)->m_painter;
+        int red = 0;
+        for (int y = 0; y < column->height(); ++y)
+            for (int x = 0; x < column->width(); ++x)
+                red += image.pixelColor(column->mapTo(&w, QPoint(x, y))) == QColor(255, 0, 0);
+        return red;
+    };
+    // The user opens the Tomo tab, where the box and the line are.
+    QWidget* tomo = w.m_vnsBox->parentWidget();
+    while (tomo && !qobject_cast<QTabWidget*>(tomo->parentWidget() ? tomo->parentWidget()->parentWidget() : nullptr))
+        tomo = tomo->parentWidget();
+    ASSERT_TRUE(tomo);
+    qobject_cast<QTabWidget*>(tomo->parentWidget()->parentWidget())->setCurrentWidget(tomo);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.m_vnsBox->isVisible());
+
+    const std::string folder = f.merge()->vns_path("v2000");
+    SteppedChild holder(pickWriteHolding(folder));
+    ASSERT_EQ(holder.next(), 'L');
+    StallMeter meter;
+    qint64 stall = 0;
+    const Captured ticked = capture([&] {
+        stall = meter.measure([&] { QTest::mouseClick(w.m_vnsBox, Qt::LeftButton, {}, QPoint(8, 8)); });
+    });
+    ASSERT_TRUE(w.m_vnsBox->isChecked());
+    EXPECT_LE(stall, 200);
+    EXPECT_FALSE(w.m_vnsModel) << "the model opened while another run held its folder";
+    EXPECT_FALSE(semb->m_overlays["VNS"]);
+    EXPECT_EQ(Utf8::toStd(w.m_vnsOpen->notice()),
+              "The model v2000 is being written by another run: it is read once that has ended");
+    EXPECT_EQ(ticked.reports, 0) << ticked.out;
+    const int redWhileHeld = redPixels(showAndGrab(&w, "VnsModelBeingWritten"));
+
+    holder.tell();
+    EXPECT_EQ(holder.wait(), 0) << "the tick waited for the model's folder on the interface thread";
+    bool drawn = false;
+    const Captured later = capture([&] {
+        drawn = QTest::qWaitFor([&] { return semb->m_overlays["VNS"] && w.m_vnsOpen->notice().isEmpty(); }, 20000);
+    });
+    ASSERT_TRUE(drawn) << later.out;
+    EXPECT_EQ(later.reports, 0) << later.out;
+    ASSERT_TRUE(w.m_vnsVelocities);
+    // Velocity 2000 everywhere in the model: so is every RMS velocity of its curve.
+    for (uint64_t i = 0; i < 100; ++i)
+        EXPECT_NEAR(w.m_vnsVelocities->get(i), 2000, 1e-2) << i;
+    EXPECT_GT(redPixels(showAndGrab(&w, "VnsModelDrawnAfterTheWrite")), redWhileHeld + 50) << "the red VNS curve";
 }

@@ -6,6 +6,8 @@
 #include "Capture.h"
 #include "FailingLockCall.h"
 #include "FileContents.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,48 @@ TEST(TableFileManagerLock, ARefusedColumnSaveReturnsFalseAndAGrantedOneReadsBack
         EXPECT_EQ(read->getInt32(r, 0), static_cast<int32_t>(r + 1)) << r;
 
     EXPECT_TRUE(files.column_save(shotTable(50), "a", true));
+    files.column_read(read, "a");
+    for (size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(read->getInt32(r, 0), static_cast<int32_t>(r + 51)) << r;
+}
+
+// A save by a caller that may not wait (FolderLock::NoWait for writes too, the interface thread)
+// while another run holds the table's folder gives up at once: nothing is saved, the caller's
+// scope names the folder for it to say so, and the refusal is printed, not counted as a report.
+// Once the folder is free the same save goes through.
+TEST(TableFileManagerLock, ASaveThatMayNotWaitForAnotherRunIsRefusedWithoutAReport)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "Shot";
+    TableFileManager files(folder.string(), "Shot");
+    ASSERT_TRUE(files.column_save(shotTable(0), "a", true));
+    SteppedChild holder(pickWriteHolding(folder.string()));
+    ASSERT_EQ(holder.next(), 'L');
+    bool saved = true;
+    std::string met;
+    const Captured refused = capture([&] {
+        FolderLock::NoWait scope(FolderLock::NoWait::WritesToo);
+        saved = files.column_save(shotTable(50), "a", true);
+        met = scope.folder();
+    });
+    holder.tell();
+    EXPECT_EQ(holder.wait(), 0) << "the save waited for the folder";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(met, folder.string());
+    EXPECT_EQ(refused.reports, 0) << refused.out;
+    const std::string said = "TableFileManager: could not lock the folder " + folder.string()
+        + ": it is being written by another run; the column a is not saved\n";
+    EXPECT_NE(refused.out.find(said), std::string::npos) << refused.out;
+    auto read = Table::instance("Shot", 0);
+    files.column_read(read, "a");
+    ASSERT_EQ(read->row_count(), 4u);
+    for (size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(read->getInt32(r, 0), static_cast<int32_t>(r + 1)) << r;
+
+    {
+        FolderLock::NoWait scope(FolderLock::NoWait::WritesToo);
+        EXPECT_TRUE(files.column_save(shotTable(50), "a", true));
+    }
     files.column_read(read, "a");
     for (size_t r = 0; r < 4; ++r)
         EXPECT_EQ(read->getInt32(r, 0), static_cast<int32_t>(r + 51)) << r;

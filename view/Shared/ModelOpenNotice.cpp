@@ -1,0 +1,79 @@
+#include "Shared/ModelOpenNotice.h"
+
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Utf8.h"
+#include "VNS/TomoVNS.h"
+
+#include <QTimer>
+
+namespace Velmora {
+
+ModelOpenNotice::ModelOpenNotice(std::function<void()> again, QWidget* parent)
+    : QLabel(parent)
+    , m_again(std::move(again))
+{
+    // Hidden, so taking no room, until an opening has to wait; a model's name shows as it is.
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    hide();
+}
+
+QString ModelOpenNotice::waitingText(const std::string& name, const std::string& folder, bool reading)
+{
+    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
+                      ": it is read once that has ended");
+}
+
+std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::string& name)
+{
+    std::shared_ptr<TomoVNS> model;
+    std::string folder;
+    bool reading = false;
+    {
+        // The scope covers the opening only: the window's drawing after it takes no lock.
+        FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        model = merge.vns_get(name, false);
+        folder = noWait.folder();
+        reading = noWait.metReader();
+    }
+    // A model that opened is the window's, whatever the opening left for later (the location
+    // lists of a folder another run holds are written by a later opening).
+    if (model || folder.empty()) {
+        drop();
+        return model;
+    }
+    const QString text = waitingText(name, folder, reading);
+    if (!m_waiting || this->text() != text) {
+        Errors::printLine("ModelOpenNotice: " + Utf8::toStd(text));
+        setText(text);
+        show();
+    }
+    m_waiting = true;
+    if (m_again && !m_retryPending) {
+        m_retryPending = true;
+        QTimer::singleShot(RetryMs, this, [this] {
+            m_retryPending = false;
+            if (m_waiting)
+                m_again();
+        });
+    }
+    return nullptr;
+}
+
+void ModelOpenNotice::drop()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    clear();
+    hide();
+}
+
+QString ModelOpenNotice::notice() const
+{
+    return isHidden() ? QString() : text();
+}
+
+} // namespace Velmora

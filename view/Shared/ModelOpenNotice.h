@@ -1,0 +1,50 @@
+#pragma once
+
+// A window's line about a VNS model it opens through the merge on the interface thread, and the
+// opening that waits for no other run: where the merge does not hold the model yet and another
+// run holds its folder (a job's opening holds it for the job's whole run, a reading shares it),
+// the opening gives up at once, the line says who holds it and the window's own opening runs
+// again shortly after, until one goes through; the line then goes. Nothing is counted as an error.
+
+#include <QLabel>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Velmora {
+
+class Program_Merge;
+class TomoVNS;
+
+class ModelOpenNotice : public QLabel {
+    Q_OBJECT
+public:
+    // again: the window's opening of its chosen model, run RetryMs after one that gave up.
+    explicit ModelOpenNotice(std::function<void()> again, QWidget* parent = nullptr);
+
+    // The merge's VNS model (Program_Merge::vns_get) under FolderLock::NoWait for writes too:
+    // null while another run holds the folder of a model the merge has yet to read, the line
+    // then saying so and the opening run again; null too, with the line gone, for a model that
+    // cannot be opened at all, as before.
+    std::shared_ptr<TomoVNS> vns(Program_Merge& merge, const std::string& name);
+    // The window wants no model now (its box unticked, another kind chosen): nothing is tried
+    // again and the line goes.
+    void drop();
+
+    // "The model <name> is being written by <holder>: it is read once that has ended" (or "is
+    // being read by another run: …").
+    static QString waitingText(const std::string& name, const std::string& folder, bool reading);
+    // The line as it shows; "" while hidden.
+    QString notice() const;
+    bool waiting() const { return m_waiting; }
+
+    static constexpr int RetryMs = 250;
+
+private:
+    std::function<void()> m_again;
+    bool m_waiting = false;
+    bool m_retryPending = false;
+};
+
+} // namespace Velmora
