@@ -96,7 +96,9 @@ TomoVNS::TomoVNS(const std::string& path, const std::shared_ptr<Table>& shotTabl
     // files are: a save put in place meanwhile would leave them from another save.
     const OpeningScope opening(*this);
     m_filesListing = &VNS_ModelRead::stamp;
-    std::cout << "TomoVNS::TomoVNS" << std::endl;
+    // A window tries again a few times a second while another run holds the folder: no line each time.
+    if (!m_readLater)
+        std::cout << "TomoVNS::TomoVNS" << std::endl;
     m_modelType = "VNS";
     if (!m_hasFolder || !m_modelGrid || !m_options) {
         // No model folder here: an empty model on a grid without coverage, so that no array
