@@ -9,17 +9,13 @@
 
 namespace Velmora {
 
-namespace {
-
-void tell(QWidget* parent, const QString& text)
+void ModelEditSave::tell(QWidget* parent, const QString& text)
 {
     Errors::printLine("ModelEditSave: " + Utf8::toStd(text));
-    QMessageBox box(QMessageBox::Warning, ModelEditSave::Title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, Title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
-
-} // namespace
 
 QString ModelEditSave::changedText(const std::string& name)
 {
@@ -31,6 +27,12 @@ QString ModelEditSave::changedText(const std::string& name)
 QString ModelEditSave::importChangedText(const std::string& name)
 {
     return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
+}
+
+QString ModelEditSave::importHeldText(const std::string& name, const std::string& folder, bool reading)
+{
+    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
+                      ": the import is not made; run it again once that has ended");
 }
 
 bool ModelEditSave::current(QWidget* parent, const Model_Base& model)

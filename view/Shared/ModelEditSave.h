@@ -35,6 +35,12 @@ public:
     static QString changedText(const std::string& name);
     // "The model <name> was changed while the import ran: the import is not saved; run it again".
     static QString importChangedText(const std::string& name);
+    // "The model <name> is being written by <holder>: the import is not made; run it again once
+    // that has ended" (or "is being read by another run: …"): a model an import reads from, held
+    // by another run, which the interface thread does not wait for.
+    static QString importHeldText(const std::string& name, const std::string& folder, bool reading);
+    // Prints the text and shows it in a warning box titled Title, the text as it stands.
+    static void tell(QWidget* parent, const QString& text);
     static constexpr const char* Title = "The edit is not made";
 };
 

@@ -12,12 +12,14 @@
 #include "SWI/SWI_SelectInversionWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GravitySelectionWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
@@ -78,6 +80,31 @@ void VNSAnalysisWidget::menu_Import_VNS()
     std::string name = Utf8::toStd(attribute->currentText());
     if (name == "Velocity")
         name = "Slowness";
+    // The models the rows name are opened first, with no wait for another run's hold of their
+    // folders (a job's opening holds one for the job's whole run): one that is held stops the
+    // import before a copy is written or the model changed, and the user runs it again later.
+    std::vector<std::shared_ptr<TomoVNS>> sources(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::string source = Utf8::toStd(rows[r].model->currentText());
+        if (source == kDoNotUse || source.empty())
+            continue;
+        std::string held;
+        bool reading = false;
+        {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+            sources[r] = m_merge->vns_get(source, false);
+            held = noWait.folder();
+            reading = noWait.metReader();
+            QApplication::restoreOverrideCursor();
+        }
+        // A model that opened is read from, whatever its opening left for later; one that cannot
+        // be opened at all fills nothing, as before.
+        if (!sources[r] && !held.empty()) {
+            ModelEditSave::tell(this, ModelEditSave::importHeldText(source, held, reading));
+            return;
+        }
+    }
     auto model = getUpdateModel();
     if (!model)
         return;
@@ -85,15 +112,11 @@ void VNSAnalysisWidget::menu_Import_VNS()
     const bool saved = saveEdit(model, [&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // Rows in order: a later row overwrites an earlier one where their layers overlap.
-        for (const Row& row : rows) {
-            const std::string source = Utf8::toStd(row.model->currentText());
-            if (source == kDoNotUse || source.empty())
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (!sources[r])
                 continue;
-            auto other = m_merge->vns_get(source, false);
-            if (!other)
-                continue;
-            Tools_VNS::interpolate3D(model.get(), name, other->interpolator_3D(name), row.top->currentIndex(),
-                                     row.bottom->currentIndex());
+            Tools_VNS::interpolate3D(model.get(), name, sources[r]->interpolator_3D(name), rows[r].top->currentIndex(),
+                                     rows[r].bottom->currentIndex());
         }
         model->threeD_save();
         QApplication::restoreOverrideCursor();
