@@ -110,13 +110,12 @@ bool VNSAnalysisWidget::saveModelTo(const std::string& folder, std::string& reas
     return m_model->saveToPath(folder, false, reason);
 }
 
-void VNSAnalysisWidget::reopenModel(const std::string& name)
+void VNSAnalysisWidget::reopenModel(const std::string&)
 {
     // The window's own model, which the copy was written from, stays the one every sub-window
-    // shares: the merge's cache may hold another read of it.
-    if (m_model && m_model->m_name == name)
-        return;
-    m_model = m_merge->vns_get(name, false);
+    // shares (the merge's cache may hold another read of it): nothing is opened again, so nothing
+    // here waits for another run's hold of its folder (a job's opening holds it for the job's
+    // whole run).
 }
 
 // ---- small slots ------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The VNS workbench while another run holds a model's folder (a job's opening holds it for the
-// job's whole run, an analysis reads it): the analysis window's import from other VNS models,
-// driven through the row's menu as a user does, waits for no lock on the interface thread, says
-// why it is not made, and works once the holder has let go.
+// job's whole run, an analysis reads it): the analysis window's edits into a copy and its import
+// from other VNS models, driven through the row's menus as a user does, wait for no lock on the
+// interface thread, say why an import is not made, and work once the holder has let go.
 
 #include "VnsWorkbench.h"
 
@@ -196,5 +196,42 @@ TEST(VNSHeldFolder, AnImportFromAModelAnotherRunHoldsIsNotMadeAndWorksWhenRunAga
             EXPECT_TRUE(b.w.snapshot() == line1) << "the window's model changed on disk";
             expectColor(b.redrawn("MapAfterTheReading"), b.cell(), shownBefore);
         }
+    }
+}
+
+// "Set layer velocities" into a copy while another run holds the window's own model: the copy is
+// written from what the window holds, and the window stays on its model, so nothing waits for
+// the holder and nothing is opened again once it has let go: the map still shows the model.
+TEST(VNSHeldFolder, AnEditIntoACopyWhileAnotherRunHoldsTheModelWaitsForNothingAndKeepsTheWindowOnIt)
+{
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "held by a reading" : "held by a writer");
+        HeldBench b;
+        ASSERT_TRUE(b.ok()) << b.w.f.built.out;
+        const auto line1 = b.w.snapshot();
+        const auto shown = b.window->model();
+        const QColor shownBefore = b.colourOf(topVelocity(kColumn));
+
+        SteppedChild holder(tableHolding(b.w.modelPath(), reading));
+        ASSERT_EQ(holder.next(), 'L');
+        ModalDriver driver;
+        driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+            EXPECT_EQ(editBeside(d, "New model name")->text(), "Line1_SetLayer");
+        });
+        StallMeter meter;
+        qint64 stall = 0;
+        const Captured edited = capture([&] { stall = meter.measure([&] { b.choose("Set layer velocities"); }); });
+        driver.finish();
+        const QImage held = b.redrawn(reading ? "CopyWhileRead" : "CopyWhileWritten");
+        holder.tell();
+        EXPECT_EQ(holder.wait(), 0) << "the copy waited for the model's folder on the interface thread";
+        EXPECT_LE(stall, 200);
+        EXPECT_EQ(edited.reports, 0) << edited.out;
+        EXPECT_EQ(b.window->model(), shown);
+        EXPECT_EQ(b.window->m_analysisWidget->m_model, shown);
+        EXPECT_TRUE(b.w.snapshot() == line1) << "the window's model changed on disk";
+        EXPECT_NEAR(b.onDisk("Line1_SetLayer", 0), 3000, 0.5);
+        expectColor(held, b.cell(), shownBefore);
+        expectColor(b.redrawn(reading ? "MapAfterTheReading" : "MapAfterTheWrite"), b.cell(), shownBefore);
     }
 }
