@@ -320,9 +320,10 @@ public:
     // folders: all it reads is of one state of the picks, before a pick import or after it.
     // What a stopped pick import left in a table is settled first, with no hold kept meanwhile
     // (DiskTable::ReadHolds); a table whose settling is refused is not held and reads nothing,
-    // and *refusal (when given) says why ("" when every table is held). The holds end when the
+    // and *refusal says why ("" when every table is held): a reading that goes on without that
+    // table's picks misses them, so its caller fails rather than read on. The holds end when the
     // last copy of the handle goes.
-    std::shared_ptr<void> traceTables_hold(std::string* refusal = nullptr);
+    std::shared_ptr<void> traceTables_hold(std::string* refusal);
     // Why trace tables of the merge opened without the pick column (a stopped pick write that
     // could not be put back where they may not be written): their reasons, one after the other;
     // "" when no table left it out.

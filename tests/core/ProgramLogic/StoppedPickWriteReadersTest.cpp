@@ -26,6 +26,7 @@
 #include "LockWaiters.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
+#include "StoppedPickWrite.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/stat.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -65,61 +64,21 @@ struct TwoTables {
     // B's picks before the import, row by row.
     std::vector<float> oldB = picksOf(b);
 
-    static std::vector<float> picksOf(const std::string& folder)
-    {
-        std::vector<float> picks;
-        capture([&] {
-            DiskTable t(folder, false);
-            const int32_t c = t.column_index("Pick_User");
-            for (int64_t r = 0; r < t.m_totalRows; ++r)
-                picks.push_back(t.getFloat(r, c));
-        });
-        return picks;
-    }
+    static std::vector<float> picksOf(const std::string& folder) { return storedPicks(folder); }
 
     // What a write into A and B that was killed after B's cells left: B holds the new picks and
     // its journal (of a run that has ended) names both tables; A's journal went already.
-    void stopWriteIntoB(const std::string& token, bool damaged = false) const
+    void stopWriteIntoB(const std::string& token, StoppedJournal journal = StoppedJournal::Whole) const
     {
-        PickJournal::Table t;
-        capture([&] {
-            DiskTable table(b, false);
-            const auto column = table.column_get(table.column_index("Pick_User"));
-            t.folder = b;
-            t.column = "Pick_User";
-            t.rows = table.m_totalRows;
-            t.bytesPerRow = table.m_bytesPerRow;
-            t.pickOffset = column->Offset;
-        });
-        struct stat st {};
-        ::stat((b + "/data").c_str(), &st);
-        t.inode = int64_t(st.st_ino);
-        t.length = int64_t(st.st_size);
-        for (int64_t r = 0; r < t.rows; ++r)
-            t.changes.push_back({r, oldB[size_t(r)], plantedPick(r)});
-        PickJournal::Progress p;
-        ASSERT_TRUE(PickJournal::writeCells(t, false, t.changes.size(), p, nullptr));
-        ASSERT_EQ(p.done, t.rows);
-        const std::string journal = b + "/" + PickJournal::FileName;
-        ASSERT_TRUE(PickJournal::save(journal, PickJournal::Entry{token, "stopped-write", {a, b}, t}));
-        if (damaged)
-            fs::resize_file(journal, fs::file_size(journal) / 2);
+        leaveStoppedPickWrite(b, {a, b}, token, oldB, plantedPick, journal);
+    }
+    void stopWriteIntoB(const std::string& token, bool damaged) const
+    {
+        stopWriteIntoB(token, damaged ? StoppedJournal::Halved : StoppedJournal::Whole);
     }
 
     bool journalLeft() const { return fs::exists(b + "/" + PickJournal::FileName); }
 };
-
-// The token of a run that has ended: a child's, once it is reaped.
-std::string endedRunToken()
-{
-    SteppedChild child([](const SteppedChild::Side& side) {
-        side.sayLine(QuandorFileSystem::run_token());
-        return 0;
-    });
-    const std::string token = child.nextLine();
-    EXPECT_EQ(child.wait(), 0);
-    return token;
-}
 
 // The child's answer line, or "no answer" once the bound has passed (a deadlock).
 std::string answerOf(SteppedChild& child)
