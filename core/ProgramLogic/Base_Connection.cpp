@@ -13,6 +13,8 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Disk/PickJournal.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/CpuRelax.h"
@@ -155,6 +157,28 @@ void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
 
 namespace {
 
+// Why a table takes no value of a column it lacks: the column left out at its opening (a
+// stopped import's picks that cannot be put back here) says so, as the opening does.
+std::string missingColumn(DiskTable& traces, const std::string& name)
+{
+    std::lock_guard<DiskTable::Mutex> lock(traces.m_mutex);
+    if (!traces.m_leftOut.empty() && traces.m_leftOut == name)
+        return traces.m_leftOutReason;
+    return "The trace table " + traces.m_folder + " has no column \"" + name + "\"";
+}
+
+// Why a table whose stopped write was not settled takes no value now.
+std::string unsettled(DiskTable& traces)
+{
+    // Under the write's own lock of the table (its caller's) the stopped write cannot be put back
+    // from here: a writer that takes no lock stopped in it meanwhile.
+    if (FolderLock::threadHolds() && PickJournal::leftIn(traces.m_folder))
+        return "The trace table " + traces.m_folder +
+               " holds picks a stopped pick import left, to be put back before anything else is written into it";
+    std::lock_guard<DiskTable::Mutex> lock(traces.m_mutex);
+    return traces.m_refusal.empty() ? "The trace table " + traces.m_folder + " cannot be read" : traces.m_refusal;
+}
+
 // The table reads its window from the file again at its next use: rows that another process
 // wrote since it was read show, and a write does not put back the rest of the window as it was
 // read then.
@@ -196,12 +220,18 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
 }
 
 std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& traces,
-                                              const std::shared_ptr<Gather>& gather, const std::string& name)
+                                              const std::shared_ptr<Gather>& gather, const std::string& name,
+                                              std::string* refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<int> written;
-    if (!m_loaded || !gather || !traces->column_exists(name))
+    if (!m_loaded || !gather || !traces)
         return written;
+    if (!traces->column_exists(name)) {
+        if (refusal)
+            *refusal = missingColumn(*traces, name);
+        return written;
+    }
     auto& d = *gather->m_dictionary;
     if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
         return written;
@@ -210,8 +240,11 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
     // A column that a stopped import left half written is settled before it is written.
-    if (!traces->settleJournal())
+    if (!traces->settleJournal()) {
+        if (refusal)
+            *refusal = unsettled(*traces);
         return written;
+    }
     // Only the flagged picks are this write's: the rest of the window is taken from the file.
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount(); ++i) {
@@ -228,23 +261,20 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     return written;
 }
 
-void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces,
-                                        const std::shared_ptr<StreamBatchPickData_File>& picks)
+std::string Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                                               const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded || !picks)
-        return;
-    // Picks that find no column would be dropped without a word.
-    if (!picks->Map.empty() && !traces->column_exists(picks->PickName)) {
-        Errors::handle("trace table without pick column " + picks->PickName + ": " + std::to_string(m_connection_id),
-                       __LINE__, kSource);
-        return;
-    }
-    if (!traces->settleJournal()) {
-        Errors::handle("batch picks not written: " + traces->m_refusal, __LINE__, kSource);
-        return;
-    }
+    if (!m_loaded || !picks || !traces)
+        return {};
+    // Values that find no column would be dropped without a word: the caller says why (a kill
+    // key, a batch run, a trace-table job), met at every such write, so it is no serious error.
+    if (!picks->Map.empty() && !traces->column_exists(picks->PickName))
+        return missingColumn(*traces, picks->PickName);
+    if (!traces->settleJournal())
+        return unsettled(*traces);
     traces->merge_picks(picks, false, std::to_string(m_connection_id));
+    return {};
 }
 
 bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& child)

@@ -49,9 +49,14 @@ public:
     // The dataset's trace table, for a reading of the whole merge that holds it; null if none.
     virtual std::shared_ptr<DiskTable> trace_table() { return nullptr; }
     // Returns the positions of the traces written (flagged, this connection's, a row inside the
-    // trace table, the column present), so that only their flags are cleared.
-    virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) = 0;
-    virtual void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    // trace table, the column present), so that only their flags are cleared. Where the table
+    // takes none of them (it has no such column, or holds a stopped write it cannot put back
+    // now), *refusal says why, for the caller to tell the user.
+    virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                                 std::string* refusal = nullptr) = 0;
+    // The batch's values written into their rows: "" when they were, else why none was (the same
+    // reasons), for the caller to tell the user.
+    virtual std::string update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
     virtual void threaded_load() = 0;
     virtual std::vector<std::string> dxdy_list() = 0;
     virtual std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) = 0;
@@ -129,9 +134,9 @@ protected:
                       std::shared_ptr<DiskTable>& traces);
     void load_trace_rows(const std::shared_ptr<DiskTable>& traces);
     std::vector<int> write_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
-                                 const std::string& name);
-    void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
-                           const std::shared_ptr<StreamBatchPickData_File>& picks);
+                                 const std::string& name, std::string* refusal);
+    std::string write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                                  const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     std::vector<std::string> all_columns(const std::shared_ptr<DiskTable>& traces);
     void reload_trace_table(std::shared_ptr<DiskTable>& traces);

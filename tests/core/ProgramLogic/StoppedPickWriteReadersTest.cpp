@@ -28,6 +28,7 @@
 #include "SteppedChild.h"
 #include "StoppedPickWrite.h"
 #include "TestSupport.h"
+#include "TraceTableRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -393,4 +394,89 @@ TEST(StoppedPickWriteReaders, AWriteWhoseLockIsNotGrantedIsRefusedWithTheReason)
     EXPECT_NE(killRefusal.find(reason), std::string::npos) << killRefusal;
     EXPECT_EQ(readFile(s.a + "/data"), before[0]);
     EXPECT_EQ(readFile(s.b + "/data"), before[1]);
+}
+
+namespace {
+
+// The lock call's seam: at the first request for B's exclusive lock, a write that takes no lock
+// (an earlier version's import) is found stopped in A, which the caller has locked already.
+struct StopInAWhenBIsLocked {
+    const TwoTables* tables = nullptr;
+    std::string token;
+    std::vector<float> oldA;
+    PickJournal::Table write = pickWriteOf(tables->a, oldA, plantedPick);
+    bool done = false;
+};
+StopInAWhenBIsLocked* g_stopInA = nullptr;
+
+int stoppingInA(const std::string& folder, bool exclusive)
+{
+    StopInAWhenBIsLocked& s = *g_stopInA;
+    if (exclusive && folder == s.tables->b && !s.done) {
+        s.done = true;
+        leaveStoppedPickWrite(s.write, {s.tables->a, s.tables->b}, s.token);
+    }
+    return -2; // the real call
+}
+
+// The "Killed" column of a table, row by row.
+std::vector<int> killedOf(const std::string& folder)
+{
+    std::vector<int> killed;
+    capture([&] {
+        DiskTable t(folder, false);
+        const int32_t c = t.column_index("Killed");
+        for (int64_t r = 0; r < t.m_totalRows; ++r)
+            killed.push_back(t.getInt32(r, c));
+    });
+    return killed;
+}
+
+} // namespace
+
+// A kill whose table holds a stopped write it cannot put back under the kill's own lock kills
+// nothing there: it says why (no serious error), the table is as it was, and a later kill, once
+// the stopped write is put back, kills the trace.
+TEST(StoppedPickWriteReaders, AKillATableCannotTakeKillsNothingAndSaysWhy)
+{
+    TwoTables s;
+    capture([&] { rewriteTraceTable(s.a, {{"Killed", DataType::Int32}}, [](Table& t) { t.setColumn_Int32("Killed", 0); }); });
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    ASSERT_TRUE(merge);
+    const auto a = tableOf(*merge, s.a);
+    ASSERT_TRUE(a);
+    int64_t connection = -1;
+    for (const auto& c : merge->m_connections)
+        if (c && c->trace_table() == a)
+            connection = c->m_connection_id;
+    const std::vector<int> alive = killedOf(s.a);
+    ASSERT_EQ(alive, std::vector<int>(alive.size(), 0));
+    StopInAWhenBIsLocked stop{&s, endedRunToken(), TwoTables::picksOf(s.a)};
+    g_stopInA = &stop;
+    std::vector<std::pair<int64_t, int64_t>> one{{connection, 2}};
+    std::string refusal;
+    std::vector<std::pair<int64_t, int64_t>> killed;
+    Captured cap;
+    {
+        FolderLock::s_lockCall = stoppingInA;
+        cap = capture([&] { killed = merge->trace_kill(one, true, &refusal); });
+        FolderLock::s_lockCall = nullptr;
+    }
+    ASSERT_TRUE(stop.done);
+    const std::string why = "The trace table " + s.a +
+                            " holds picks a stopped pick import left, to be put back before anything else is written "
+                            "into it";
+    EXPECT_TRUE(killed.empty()) << "a trace the table did not take was said to be killed";
+    EXPECT_EQ(refusal, why);
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: 1 traces not killed: " + why), 1) << cap.out;
+
+    // The next kill puts the stopped write back first (A's old picks), then kills the trace.
+    capture([&] { killed = merge->trace_kill(one, true, &refusal); });
+    EXPECT_EQ(killed, one);
+    std::vector<int> expected = alive;
+    expected[2] = 1;
+    EXPECT_EQ(killedOf(s.a), expected);
+    EXPECT_EQ(TwoTables::picksOf(s.a), stop.oldA);
 }
