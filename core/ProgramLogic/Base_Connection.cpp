@@ -138,19 +138,32 @@ std::vector<std::string> Base_Connection::all_columns(const std::shared_ptr<Disk
     return traces->column_list(false);
 }
 
-void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
+std::shared_ptr<DiskTable> Base_Connection::trace_table_reopened()
+{
+    std::string folder;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto traces = trace_table();
+        if (!m_loaded || !traces)
+            return nullptr;
+        folder = traces->m_folder;
+    }
+    return DiskTable::instance(folder, false);
+}
+
+void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces, const std::shared_ptr<DiskTable>& reopened)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded || !traces)
+    // Opened with the mutexes let go: the table may have been replaced meanwhile.
+    if (!m_loaded || !traces || !reopened || reopened->m_folder != traces->m_folder)
         return;
-    auto fresh = DiskTable::instance(traces->m_folder, false);
-    if (!fresh || !fresh->m_valid) {
+    if (!reopened->m_valid) {
         Errors::handle("trace table does not open again: " + traces->m_folder +
-                           (fresh && !fresh->m_refusal.empty() ? " (" + fresh->m_refusal + ")" : std::string()),
+                           (!reopened->m_refusal.empty() ? " (" + reopened->m_refusal + ")" : std::string()),
                        __LINE__, kSource);
         return;
     }
-    traces = fresh;
+    traces = reopened;
     m_trace_count = traces->m_totalRows;
     load_trace_rows(traces);
 }
@@ -196,7 +209,6 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
                                         const std::shared_ptr<Gather>& gather, const std::string& name,
                                         std::vector<double>& stored)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_loaded || !gather || !traces || !traces->column_exists(name))
         return;
     auto& d = *gather->m_dictionary;
@@ -204,10 +216,19 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
         return;
     const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
-    const int32_t column = traces->column_index(name);
-    // Picks that a stopped import left half written are settled first, or not read.
-    if (!traces->settleJournal())
+    bool holdsOne = false;
+    for (int i = 0; i < gather->traceCount() && !holdsOne; ++i)
+        holdsOne = gather->getTrace(i, false)->getHeader_Int64(connectionSlot) == m_connection_id;
+    if (!holdsOne)
         return;
+    // Held before the mutex: the hold waits for a writer and settles what a stopped import left
+    // half written, and the cells read under it do neither. Where it reads nothing (the settling
+    // refused, or a write this thread may not wait for) no pick is read.
+    const DiskTable::ReadHold hold(*traces);
+    if (hold.readsNothing())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t column = traces->column_index(name);
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount() && i < static_cast<int>(stored.size()); ++i) {
         auto trace = gather->getTrace(i, false);

@@ -69,9 +69,13 @@ public:
     // load_gather leaves it in m_part_gather, but returned: no request member is read or
     // written, so several threads may ask at once, without the connection's lock (see above).
     virtual std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) = 0;
-    // The trace table opened again from its folder, and the trace rows read again: what another
-    // process wrote (picks, new pick columns) shows from now on. Nothing when not loaded.
-    virtual void trace_table_reload() {}
+    // The trace table opened again from its folder, called with no mutex held: the opening settles
+    // what a stopped pick write left, which waits for that write's folders. Null when not loaded.
+    std::shared_ptr<DiskTable> trace_table_reopened();
+    // That opening becomes the trace table, and the trace rows are read again from it: what another
+    // process wrote (picks, new pick columns) shows from now on. Nothing when not loaded, or when
+    // the table is no longer of that folder.
+    virtual void trace_table_reload(const std::shared_ptr<DiskTable>& /*reopened*/) {}
     // For each trace of the gather that this connection holds, the pick `name` as the file holds
     // it now, into stored[i] (the others are left as they are).
     virtual void stored_picks(const std::shared_ptr<Gather>&, const std::string&, std::vector<double>&) {}
@@ -139,7 +143,7 @@ protected:
                                   const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     std::vector<std::string> all_columns(const std::shared_ptr<DiskTable>& traces);
-    void reload_trace_table(std::shared_ptr<DiskTable>& traces);
+    void reload_trace_table(std::shared_ptr<DiskTable>& traces, const std::shared_ptr<DiskTable>& reopened);
     void read_stored_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
                            const std::string& name, std::vector<double>& stored);
     // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves

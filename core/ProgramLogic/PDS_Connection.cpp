@@ -92,9 +92,9 @@ void PDS_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
-void PDS_Connection::trace_table_reload()
+void PDS_Connection::trace_table_reload(const std::shared_ptr<DiskTable>& reopened)
 {
-    reload_trace_table(m_trace_table);
+    reload_trace_table(m_trace_table, reopened);
 }
 
 void PDS_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,

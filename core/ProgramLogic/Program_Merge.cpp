@@ -1871,11 +1871,25 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
 
 void Program_Merge::traces_reload()
 {
+    std::vector<std::shared_ptr<Base_Connection>> connections;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        for (const auto& connection : m_connections)
-            if (connection)
-                connection->trace_table_reload();
+        connections = m_connections;
+    }
+    // Opened with the merge let go: an opening settles what a stopped pick write left, waiting
+    // for that write's folders, and a thread that needs the merge meanwhile does not wait for it.
+    std::vector<std::shared_ptr<DiskTable>> reopened;
+    for (const auto& connection : connections)
+        reopened.push_back(connection ? connection->trace_table_reopened() : nullptr);
+    {
+        // Held before the mutex: the rows read again under it neither wait for a writer nor settle.
+        const DiskTable::ReadHolds held(reopened);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (size_t k = 0; k < connections.size(); ++k) {
+            const auto& connection = connections[k];
+            if (connection && std::find(m_connections.begin(), m_connections.end(), connection) != m_connections.end())
+                connection->trace_table_reload(reopened[k]);
+        }
     }
     emit signal_traces_reloaded();
 }
@@ -1883,9 +1897,14 @@ void Program_Merge::traces_reload()
 std::vector<double> Program_Merge::gather_stored_picks(const std::shared_ptr<Gather>& gather,
                                                        const std::string& column)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<Base_Connection>> connections;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connections = m_connections;
+    }
+    // Read with the merge let go: each connection's reading may wait for a writer, or settle.
     std::vector<double> stored(gather ? static_cast<size_t>(std::max(gather->traceCount(), 0)) : 0, -9999.0);
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections)
         if (connection)
             connection->stored_picks(gather, column, stored);
     return stored;

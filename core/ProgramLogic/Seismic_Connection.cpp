@@ -164,9 +164,9 @@ void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
-void Seismic_Connection::trace_table_reload()
+void Seismic_Connection::trace_table_reload(const std::shared_ptr<DiskTable>& reopened)
 {
-    reload_trace_table(m_trace_table);
+    reload_trace_table(m_trace_table, reopened);
 }
 
 void Seismic_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,4 +480,86 @@ TEST(StoppedPickWriteReaders, AKillATableCannotTakeKillsNothingAndSaysWhy)
     expected[2] = 1;
     EXPECT_EQ(killedOf(s.a), expected);
     EXPECT_EQ(TwoTables::picksOf(s.a), stop.oldA);
+}
+
+// A thread that settles a stopped write waits for that write's folders while another run holds
+// one of them (A, by a writer in another process); meanwhile another thread of the process asks
+// the merge for its pick versions, under the merge's mutex. The settling waits with the mutexes
+// let go, so the question is answered while A is still held, not once the other run lets it go;
+// the settling then puts B's old picks back. Both ways in: the trace tables read again
+// (traces_reload, whose opening settles) and a gather's stored picks (a reading's hold settles).
+TEST(StoppedPickWriteReaders, ASettlingWaitsWithTheMergeLetGo)
+{
+    for (const bool reload : {true, false}) {
+        SCOPED_TRACE(reload ? "the tables read again" : "a gather's stored picks");
+        TwoTables s;
+        const std::string token = endedRunToken();
+        SteppedChild readers([&](const SteppedChild::Side& side) {
+            std::shared_ptr<Program_Merge> merge;
+            auto g = Gather::instance();
+            capture([&] {
+                merge = Program_Merge::instance("M", s.f.root);
+                const auto shots = merge->geometry_Shot();
+                const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+                // The last shot lies in B.
+                merge->gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+            });
+            side.say(merge && g->traceCount() == 5 ? 'o' : 'n');
+            side.hear(); // the write was stopped, and A is held
+            std::vector<double> stored;
+            std::atomic<bool> settled{false};
+            std::thread settling([&] {
+                if (reload)
+                    merge->traces_reload();
+                else
+                    stored = merge->gather_stored_picks(g, "Pick_User");
+                settled = true;
+            });
+            side.hear(); // the settling waits for A
+            std::string versions;
+            for (const std::string& v : merge->trace_pickVersions())
+                versions += " " + v;
+            side.sayLine(std::string(settled ? "after" : "during") + " the settling:" + versions);
+            settling.join();
+            std::string read;
+            if (reload) {
+                read = checkedPicks(tableOf(*merge, s.b)->table_sequential(0, 10, true, false), s.oldB);
+            } else {
+                for (int i = 0; i < g->traceCount() && read.empty(); ++i) {
+                    const int64_t row = g->headerInt64(i, "Trace", "Counter");
+                    if (i >= int(stored.size()) || row < 0 || size_t(row) >= s.oldB.size() ||
+                        float(stored[size_t(i)]) != s.oldB[size_t(row)])
+                        read = "trace " + std::to_string(i) + " read " +
+                               (i < int(stored.size()) ? std::to_string(stored[size_t(i)]) : std::string("nothing"));
+                }
+            }
+            side.sayLine(read.empty() ? "old picks" : read);
+            return 0;
+        });
+        ASSERT_EQ(readers.next(), 'o');
+        // The pick columns of both tables, as their folders hold them before the write stopped.
+        std::set<std::string> columns;
+        capture([&] {
+            for (const std::string& folder : {s.a, s.b})
+                for (const std::string& c : DiskTable(folder, false).column_list(true))
+                    columns.insert(c);
+        });
+        std::string versions;
+        for (const std::string& c : columns)
+            versions += " " + c;
+        ASSERT_NE(versions.find(" Pick_User"), std::string::npos);
+        s.stopWriteIntoB(token);
+        SteppedChild writer(writerComing(s.a));
+        ASSERT_EQ(writer.next(), 'h');
+        readers.tell();
+        ASSERT_TRUE(waitForLockWaiter(s.a + "/" + FolderLock::FileName)) << "the settling did not wait for A";
+        readers.tell();
+        EXPECT_EQ(answerOf(readers), "during the settling:" + versions);
+        writer.tell();
+        EXPECT_EQ(writer.wait(), 0);
+        EXPECT_EQ(answerOf(readers), "old picks");
+        readers.kill();
+        EXPECT_FALSE(s.journalLeft());
+        EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
+    }
 }
