@@ -108,6 +108,15 @@ void BinaryPickFormatExport_Job::run()
     std::cout << "BinaryPickFormatExport_Job::run() polygon->size() " << polygon->size() << std::endl;
     std::cout << "BinaryPickFormatExport_Job::run() use_polygon " << (usePolygon ? 1 : 0) << std::endl;
 
+    // Held before anything is written: an export that cannot read every dataset leaves the
+    // folder as it was.
+    std::string unread;
+    const auto held = PickExportFrame::holdTables(*merge, unread);
+    if (!held) {
+        std::cout << "BinaryPickFormatExport_Job::run() " << unread << std::endl;
+        status_Fail(unread);
+        return;
+    }
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     const std::string path = m_options->value_get("path", "");
     if (path.empty() || (!fs.path_exists(path) && !fs.path_create(path)) || !fs.path_exists(path)) {
@@ -147,8 +156,6 @@ void BinaryPickFormatExport_Job::run()
     const int64_t ce = m_shotTable->column_index("Easting", DataType::Float64);
     const int64_t cn = m_shotTable->column_index("Northing", DataType::Float64);
     const uint64_t rows = m_shotTable->row_count();
-    // Every gather's picks of one state: none of an import that writes meanwhile.
-    const auto held = merge->traceTables_hold();
     for (uint64_t n = 0; n < rows; ++n) {
         const int32_t id = m_shotTable->getInt32(n, size_t(idColumn));
         if (usePolygon && !polygon->contains(m_shotTable->getDouble(n, size_t(ce)), m_shotTable->getDouble(n, size_t(cn))))

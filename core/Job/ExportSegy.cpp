@@ -2,6 +2,7 @@
 
 #include "Gather/Gather.h"
 #include "Gather/Trace.h"
+#include "Job/PickExportFrame.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
@@ -69,8 +70,13 @@ void ExportSegy::run()
     auto gather = Gather::instance();
     int64_t skipped = 0;
     std::string firstSkipped;
-    // Every gather's picks (in the trace headers) of one state: none of an import that writes meanwhile.
-    const auto held = m_merge->traceTables_hold();
+    // Every gather's picks (in the trace headers) of one state, taken before the file is made.
+    std::string unread;
+    const auto held = PickExportFrame::holdTables(*m_merge, unread);
+    if (!held) {
+        refuse(unread);
+        return;
+    }
     for (int64_t i = 0; i < count; ++i) {
         const int32_t id = idArray->m_data[i];
         gather->clearTraces();

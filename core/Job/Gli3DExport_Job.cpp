@@ -41,6 +41,13 @@ void Gli3DExport_Job::run()
     auto polygon = PickExportFrame::polygon(merge);
     const bool usePolygon = polygon->size() >= 3 && m_options->value_getBool("poly", false);
 
+    // Held before the file is opened: an export that cannot read every dataset leaves it as it was.
+    std::string unread;
+    const auto held = PickExportFrame::holdTables(*merge, unread);
+    if (!held) {
+        refuse(unread);
+        return;
+    }
     const std::string path = m_options->value_get("file", "");
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!file) {
@@ -59,8 +66,6 @@ void Gli3DExport_Job::run()
     const int64_t ce = cells[0], cn = cells[1];
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
-    // Every gather's picks of one state: none of an import that writes meanwhile.
-    const auto held = merge->traceTables_hold();
     int64_t shots = 0, traces = 0, withPick = 0;
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 100 == 0)

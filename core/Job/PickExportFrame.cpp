@@ -28,6 +28,17 @@ std::string otherSide(const std::string& side)
     return side == "Station" ? "Shot" : "Station";
 }
 
+std::shared_ptr<void> holdTables(Program_Merge& merge, std::string& refusal)
+{
+    std::string unread;
+    auto held = merge.traceTables_hold(&unread);
+    refusal.clear();
+    if (unread.empty())
+        return held;
+    refusal = "Nothing was exported, as a dataset's picks cannot be read: " + unread;
+    return nullptr;
+}
+
 std::shared_ptr<Table> sourceTable(const std::shared_ptr<Program_Merge>& merge, const std::string& side)
 {
     return side == "Station" ? merge->geometry_Station() : merge->geometry_Shot();

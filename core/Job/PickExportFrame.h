@@ -1,8 +1,9 @@
 #pragma once
 
 // What the three pick exports share: the merge named by the options (refused with a reason when
-// it is missing or does not open), the merge's selection polygon from its "/polygon.csv", and
-// the merge's gather side with its source table.
+// it is missing or does not open), the merge's selection polygon from its "/polygon.csv", the
+// merge's gather side with its source table, and the hold of its trace tables that every export
+// of the whole merge (the SEG-Y export too) reads under.
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,12 @@ std::string side(const std::shared_ptr<Program_Merge>& merge);
 std::string otherSide(const std::string& side);
 // The table of the given side.
 std::shared_ptr<Table> sourceTable(const std::shared_ptr<Program_Merge>& merge, const std::string& side);
+
+// Every trace table of the merge held from the first gather to the last, so that the export is
+// of one state of the picks, none of an import that writes meanwhile. Null, with why in refusal,
+// where a table cannot be read (a stopped import's picks that cannot be put back): the export
+// would leave that dataset's picks out, so it writes nothing and fails with that reason.
+std::shared_ptr<void> holdTables(Program_Merge& merge, std::string& refusal);
 
 // Whether a stored pick time is a pick: the no-pick marker (−9999), 0 and NaN are none. The
 // exports that write every trace count those holding one, so that an empty version shows.

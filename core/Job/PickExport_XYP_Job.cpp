@@ -37,6 +37,14 @@ void PickExport_XYP_Job::run()
     });
     if (!merge)
         return;
+    // Held before the file is opened: an export that cannot read every dataset leaves it as it was.
+    std::string unread;
+    const auto held = PickExportFrame::holdTables(*merge, unread);
+    if (!held) {
+        std::cout << "PickExport_XYP_Job::run() " << unread << std::endl;
+        status_Fail(unread);
+        return;
+    }
     const std::string path = m_options->value_get("File", "");
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!file) {
@@ -52,8 +60,6 @@ void PickExport_XYP_Job::run()
     auto gather = Gather::instance();
     const uint64_t rows = table->row_count();
     int64_t written = 0;
-    // Every gather's picks of one state: none of an import that writes meanwhile.
-    const auto held = merge->traceTables_hold();
     for (uint64_t i = 0; i < rows; ++i) {
         if (i % 50 == 0)
             status_Percent(double(i) * 100.0 / double(rows));

@@ -584,13 +584,20 @@ void TraceTableModJob::run_thread(FolderLock* lock)
         m_writing = true;
         if (s_windowStep)
             s_windowStep(m_connectionIndex, s, true);
+        bool wroteWindow = false;
         for (const auto& [column, set] : edits.sets())
             if (set->total() > 0) {
                 // Readers of the table read their rows afresh after this job.
                 if (lock)
                     lock->wrote();
-                m_wrote = true;
-                m_connection->update_trace_column(set);
+                // A table that takes none of the values (no such column, a stopped write it
+                // cannot put back now) stops this worker: the job fails with why.
+                if (const std::string refused = m_connection->update_trace_column(set); !refused.empty()) {
+                    m_writing = wroteWindow;
+                    m_failure = refused;
+                    return;
+                }
+                m_wrote = wroteWindow = true;
             }
         m_writing = false;
         m_rowsDone = std::min(s + window, total);

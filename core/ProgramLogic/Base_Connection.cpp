@@ -13,6 +13,8 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/Disk/PickJournal.h"
 #include "ProgramLogic/Iterator_ChildDiskTable.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/CpuRelax.h"
@@ -136,24 +138,59 @@ std::vector<std::string> Base_Connection::all_columns(const std::shared_ptr<Disk
     return traces->column_list(false);
 }
 
-void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces)
+std::shared_ptr<DiskTable> Base_Connection::trace_table_reopened()
+{
+    std::string folder;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto traces = trace_table();
+        if (!m_loaded || !traces)
+            return nullptr;
+        folder = traces->m_folder;
+    }
+    return DiskTable::instance(folder, false);
+}
+
+void Base_Connection::reload_trace_table(std::shared_ptr<DiskTable>& traces, const std::shared_ptr<DiskTable>& reopened)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded || !traces)
+    // Opened with the mutexes let go: the table may have been replaced meanwhile.
+    if (!m_loaded || !traces || !reopened || reopened->m_folder != traces->m_folder)
         return;
-    auto fresh = DiskTable::instance(traces->m_folder, false);
-    if (!fresh || !fresh->m_valid) {
+    if (!reopened->m_valid) {
         Errors::handle("trace table does not open again: " + traces->m_folder +
-                           (fresh && !fresh->m_refusal.empty() ? " (" + fresh->m_refusal + ")" : std::string()),
+                           (!reopened->m_refusal.empty() ? " (" + reopened->m_refusal + ")" : std::string()),
                        __LINE__, kSource);
         return;
     }
-    traces = fresh;
+    traces = reopened;
     m_trace_count = traces->m_totalRows;
     load_trace_rows(traces);
 }
 
 namespace {
+
+// Why a table takes no value of a column it lacks: the column left out at its opening (a
+// stopped import's picks that cannot be put back here) says so, as the opening does.
+std::string missingColumn(DiskTable& traces, const std::string& name)
+{
+    std::lock_guard<DiskTable::Mutex> lock(traces.m_mutex);
+    if (!traces.m_leftOut.empty() && traces.m_leftOut == name)
+        return traces.m_leftOutReason;
+    return "The trace table " + traces.m_folder + " has no column \"" + name + "\"";
+}
+
+// Why a table whose stopped write was not settled takes no value now.
+std::string unsettled(DiskTable& traces)
+{
+    // Under the write's own lock of the table (its caller's) the stopped write cannot be put back
+    // from here: a writer that takes no lock stopped in it meanwhile.
+    if (FolderLock::threadHolds() && PickJournal::leftIn(traces.m_folder))
+        return "The trace table " + traces.m_folder +
+               " holds picks a stopped pick import left, to be put back before anything else is written into it";
+    std::lock_guard<DiskTable::Mutex> lock(traces.m_mutex);
+    return traces.m_refusal.empty() ? "The trace table " + traces.m_folder + " cannot be read" : traces.m_refusal;
+}
 
 // The table reads its window from the file again at its next use: rows that another process
 // wrote since it was read show, and a write does not put back the rest of the window as it was
@@ -172,7 +209,6 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
                                         const std::shared_ptr<Gather>& gather, const std::string& name,
                                         std::vector<double>& stored)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_loaded || !gather || !traces || !traces->column_exists(name))
         return;
     auto& d = *gather->m_dictionary;
@@ -180,10 +216,19 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
         return;
     const int32_t counterSlot = d.index("Trace", "Counter", DataType::Int64);
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
-    const int32_t column = traces->column_index(name);
-    // Picks that a stopped import left half written are settled first, or not read.
-    if (!traces->settleJournal())
+    bool holdsOne = false;
+    for (int i = 0; i < gather->traceCount() && !holdsOne; ++i)
+        holdsOne = gather->getTrace(i, false)->getHeader_Int64(connectionSlot) == m_connection_id;
+    if (!holdsOne)
         return;
+    // Held before the mutex: the hold waits for a writer and settles what a stopped import left
+    // half written, and the cells read under it do neither. Where it reads nothing (the settling
+    // refused, or a write this thread may not wait for) no pick is read.
+    const DiskTable::ReadHold hold(*traces);
+    if (hold.readsNothing())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t column = traces->column_index(name);
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount() && i < static_cast<int>(stored.size()); ++i) {
         auto trace = gather->getTrace(i, false);
@@ -196,12 +241,18 @@ void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces
 }
 
 std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& traces,
-                                              const std::shared_ptr<Gather>& gather, const std::string& name)
+                                              const std::shared_ptr<Gather>& gather, const std::string& name,
+                                              std::string* refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<int> written;
-    if (!m_loaded || !gather || !traces->column_exists(name))
+    if (!m_loaded || !gather || !traces)
         return written;
+    if (!traces->column_exists(name)) {
+        if (refusal)
+            *refusal = missingColumn(*traces, name);
+        return written;
+    }
     auto& d = *gather->m_dictionary;
     if (!d.exists("Trace", name) || !d.exists("Trace", "Counter") || !d.exists("Trace", "ConnectionID"))
         return written;
@@ -210,8 +261,11 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     const int32_t connectionSlot = d.index("Trace", "ConnectionID", DataType::Int64);
     const int32_t column = traces->column_index(name);
     // A column that a stopped import left half written is settled before it is written.
-    if (!traces->settleJournal())
+    if (!traces->settleJournal()) {
+        if (refusal)
+            *refusal = unsettled(*traces);
         return written;
+    }
     // Only the flagged picks are this write's: the rest of the window is taken from the file.
     forgetWindow(*traces);
     for (int i = 0; i < gather->traceCount(); ++i) {
@@ -228,23 +282,20 @@ std::vector<int> Base_Connection::write_picks(const std::shared_ptr<DiskTable>& 
     return written;
 }
 
-void Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces,
-                                        const std::shared_ptr<StreamBatchPickData_File>& picks)
+std::string Base_Connection::write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                                               const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_loaded || !picks)
-        return;
-    // Picks that find no column would be dropped without a word.
-    if (!picks->Map.empty() && !traces->column_exists(picks->PickName)) {
-        Errors::handle("trace table without pick column " + picks->PickName + ": " + std::to_string(m_connection_id),
-                       __LINE__, kSource);
-        return;
-    }
-    if (!traces->settleJournal()) {
-        Errors::handle("batch picks not written: " + traces->m_refusal, __LINE__, kSource);
-        return;
-    }
+    if (!m_loaded || !picks || !traces)
+        return {};
+    // Values that find no column would be dropped without a word: the caller says why (a kill
+    // key, a batch run, a trace-table job), met at every such write, so it is no serious error.
+    if (!picks->Map.empty() && !traces->column_exists(picks->PickName))
+        return missingColumn(*traces, picks->PickName);
+    if (!traces->settleJournal())
+        return unsettled(*traces);
     traces->merge_picks(picks, false, std::to_string(m_connection_id));
+    return {};
 }
 
 bool Base_Connection::child_of(int64_t id, const std::string& order, int64_t& child)

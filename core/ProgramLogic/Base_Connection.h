@@ -49,9 +49,14 @@ public:
     // The dataset's trace table, for a reading of the whole merge that holds it; null if none.
     virtual std::shared_ptr<DiskTable> trace_table() { return nullptr; }
     // Returns the positions of the traces written (flagged, this connection's, a row inside the
-    // trace table, the column present), so that only their flags are cleared.
-    virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) = 0;
-    virtual void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    // trace table, the column present), so that only their flags are cleared. Where the table
+    // takes none of them (it has no such column, or holds a stopped write it cannot put back
+    // now), *refusal says why, for the caller to tell the user.
+    virtual std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                                 std::string* refusal = nullptr) = 0;
+    // The batch's values written into their rows: "" when they were, else why none was (the same
+    // reasons), for the caller to tell the user.
+    virtual std::string update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
     virtual void threaded_load() = 0;
     virtual std::vector<std::string> dxdy_list() = 0;
     virtual std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) = 0;
@@ -64,9 +69,13 @@ public:
     // load_gather leaves it in m_part_gather, but returned: no request member is read or
     // written, so several threads may ask at once, without the connection's lock (see above).
     virtual std::shared_ptr<Gather> part_gather(int64_t id, const std::string& order) = 0;
-    // The trace table opened again from its folder, and the trace rows read again: what another
-    // process wrote (picks, new pick columns) shows from now on. Nothing when not loaded.
-    virtual void trace_table_reload() {}
+    // The trace table opened again from its folder, called with no mutex held: the opening settles
+    // what a stopped pick write left, which waits for that write's folders. Null when not loaded.
+    std::shared_ptr<DiskTable> trace_table_reopened();
+    // That opening becomes the trace table, and the trace rows are read again from it: what another
+    // process wrote (picks, new pick columns) shows from now on. Nothing when not loaded, or when
+    // the table is no longer of that folder.
+    virtual void trace_table_reload(const std::shared_ptr<DiskTable>& /*reopened*/) {}
     // For each trace of the gather that this connection holds, the pick `name` as the file holds
     // it now, into stored[i] (the others are left as they are).
     virtual void stored_picks(const std::shared_ptr<Gather>&, const std::string&, std::vector<double>&) {}
@@ -129,12 +138,12 @@ protected:
                       std::shared_ptr<DiskTable>& traces);
     void load_trace_rows(const std::shared_ptr<DiskTable>& traces);
     std::vector<int> write_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
-                                 const std::string& name);
-    void write_batch_picks(const std::shared_ptr<DiskTable>& traces,
-                           const std::shared_ptr<StreamBatchPickData_File>& picks);
+                                 const std::string& name, std::string* refusal);
+    std::string write_batch_picks(const std::shared_ptr<DiskTable>& traces,
+                                  const std::shared_ptr<StreamBatchPickData_File>& picks);
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     std::vector<std::string> all_columns(const std::shared_ptr<DiskTable>& traces);
-    void reload_trace_table(std::shared_ptr<DiskTable>& traces);
+    void reload_trace_table(std::shared_ptr<DiskTable>& traces, const std::shared_ptr<DiskTable>& reopened);
     void read_stored_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
                            const std::string& name, std::vector<double>& stored);
     // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves

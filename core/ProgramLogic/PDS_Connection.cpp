@@ -92,9 +92,9 @@ void PDS_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
-void PDS_Connection::trace_table_reload()
+void PDS_Connection::trace_table_reload(const std::shared_ptr<DiskTable>& reopened)
 {
-    reload_trace_table(m_trace_table);
+    reload_trace_table(m_trace_table, reopened);
 }
 
 void PDS_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
@@ -115,14 +115,15 @@ std::vector<std::string> PDS_Connection::trace_columns()
 
 // Header-only datasets keep picks too: they are written back as for a seismic dataset, so that
 // the merge clears only the flags of traces that reached a trace table.
-std::vector<int> PDS_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
+std::vector<int> PDS_Connection::update_trace_column(const std::shared_ptr<Gather>& gather,
+                                                     const std::string& name, std::string* refusal)
 {
-    return write_picks(m_trace_table, gather, name);
+    return write_picks(m_trace_table, gather, name, refusal);
 }
 
-void PDS_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
+std::string PDS_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
-    write_batch_picks(m_trace_table, picks);
+    return write_batch_picks(m_trace_table, picks);
 }
 
 void PDS_Connection::analysis_disk_table_extract_dt()

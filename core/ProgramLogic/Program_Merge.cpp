@@ -576,6 +576,7 @@ std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<s
                 continue;
             auto rows = std::make_shared<StreamBatchPickData_File>();
             rows->PickName = WG::Killed;
+            std::vector<std::pair<int64_t, int64_t>> mine;
             for (const auto& [id, row] : traces) {
                 if (id != connection->m_connection_id || row < 0 || row >= connection->m_trace_count)
                     continue;
@@ -584,12 +585,20 @@ std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<s
                 rows->MinCounter = std::min(rows->MinCounter, row);
                 rows->MaxCounter = std::max(rows->MaxCounter, row);
                 rows->Map[row] = killed ? 1.0f : 0.0f;
-                written.emplace_back(id, row);
+                mine.emplace_back(id, row);
             }
-            if (!rows->Map.empty()) {
-                connection->update_trace_column(rows);
-                held.wrote(connection->trace_table());
+            if (rows->Map.empty())
+                continue;
+            // Only what reached the table counts as killed: the caller says the rest's reason.
+            if (const std::string why = connection->update_trace_column(rows); !why.empty()) {
+                Errors::printLine("Program_Merge: " + std::to_string(mine.size()) + " traces not " +
+                                  (killed ? "killed" : "unkilled") + ": " + why);
+                if (refusal && refusal->empty())
+                    *refusal = why;
+                continue;
             }
+            held.wrote(connection->trace_table());
+            written.insert(written.end(), mine.begin(), mine.end());
         }
     }
     if (!written.empty())
@@ -1786,8 +1795,9 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
         record = std::make_shared<PickModData>(gather, column);
 
     std::vector<char> written(static_cast<size_t>(count), 0);
-    // Why each dataset's table refused the write, by connection ID: its traces stay unsaved
-    // for that reason, which the user is told.
+    // Why each dataset's table refused the write (its lock not granted, no such column, a stopped
+    // write it cannot put back now), by connection ID: its traces stay unsaved for that reason,
+    // which the user is told.
     std::map<int64_t, std::string> refusedBy;
     for (const auto& connection : m_connections) {
         if (!connection)
@@ -1797,12 +1807,15 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
             refusedBy[connection->m_connection_id] = held.refused[table->m_folder];
             continue;
         }
-        const std::vector<int> rows = connection->update_trace_column(gather, column);
+        std::string refused;
+        const std::vector<int> rows = connection->update_trace_column(gather, column, &refused);
         for (const int i : rows)
             if (i >= 0 && i < count)
                 written[static_cast<size_t>(i)] = 1;
         if (!rows.empty())
             held.wrote(table);
+        if (!refused.empty())
+            refusedBy[connection->m_connection_id] = refused;
     }
     // Let go before the signal: its receivers read the picks again.
     held.locks.clear();
@@ -1813,7 +1826,6 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
                                        ? gather->m_dictionary->index("Trace", "ConnectionID", DataType::Int64)
                                        : -1;
     int64_t unwritten = 0;
-    int64_t refusedTraces = 0;
     std::string why;
     for (const int i : flagged) {
         auto trace = gather->getTrace(i, false);
@@ -1821,27 +1833,21 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
             trace->flag_put("PickModified", false);
             continue;
         }
+        ++unwritten;
         const auto by = connectionSlot < 0 ? refusedBy.end() : refusedBy.find(trace->getHeader_Int64(connectionSlot));
-        if (by == refusedBy.end()) {
-            ++unwritten;
-            continue;
-        }
-        ++refusedTraces;
-        if (why.empty())
+        if (why.empty() && by != refusedBy.end())
             why = by->second;
     }
-    // A refused save is the user's to hear (the window says it), met at every save on such a
-    // disk: printed, not counted among the serious errors that end the process at their limit.
-    if (refusedTraces > 0) {
-        Errors::printLine("Program_Merge: picks of " + std::to_string(refusedTraces) + " traces not written back ("
-                          + column + "): " + why);
+    // A refused save is the user's to hear (the window says it), met at every save of such a
+    // merge: printed, not counted among the serious errors that end the process at their limit.
+    if (unwritten > 0) {
+        if (why.empty())
+            why = "no trace table of the merge holds their traces";
+        Errors::printLine("Program_Merge: picks of " + std::to_string(unwritten) + " traces not written back (" +
+                          column + "): " + why);
         if (refusal)
             *refusal = why;
     }
-    // Traces that no table took for another reason (a column one dataset lacks) are a fault of the data.
-    if (unwritten > 0)
-        Errors::handle("picks of " + std::to_string(unwritten) + " traces not written back (" + column + ")",
-                       __LINE__, kSource);
 
     if (!notify)
         return true;
@@ -1865,11 +1871,25 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
 
 void Program_Merge::traces_reload()
 {
+    std::vector<std::shared_ptr<Base_Connection>> connections;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        for (const auto& connection : m_connections)
-            if (connection)
-                connection->trace_table_reload();
+        connections = m_connections;
+    }
+    // Opened with the merge let go: an opening settles what a stopped pick write left, waiting
+    // for that write's folders, and a thread that needs the merge meanwhile does not wait for it.
+    std::vector<std::shared_ptr<DiskTable>> reopened;
+    for (const auto& connection : connections)
+        reopened.push_back(connection ? connection->trace_table_reopened() : nullptr);
+    {
+        // Held before the mutex: the rows read again under it neither wait for a writer nor settle.
+        const DiskTable::ReadHolds held(reopened);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (size_t k = 0; k < connections.size(); ++k) {
+            const auto& connection = connections[k];
+            if (connection && std::find(m_connections.begin(), m_connections.end(), connection) != m_connections.end())
+                connection->trace_table_reload(reopened[k]);
+        }
     }
     emit signal_traces_reloaded();
 }
@@ -1877,9 +1897,14 @@ void Program_Merge::traces_reload()
 std::vector<double> Program_Merge::gather_stored_picks(const std::shared_ptr<Gather>& gather,
                                                        const std::string& column)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<Base_Connection>> connections;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connections = m_connections;
+    }
+    // Read with the merge let go: each connection's reading may wait for a writer, or settle.
     std::vector<double> stored(gather ? static_cast<size_t>(std::max(gather->traceCount(), 0)) : 0, -9999.0);
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections)
         if (connection)
             connection->stored_picks(gather, column, stored);
     return stored;
@@ -1900,18 +1925,18 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
         if (it == batch->Files.end() || !it->second)
             continue;
         const auto table = connection->trace_table();
-        if (held.refuses(table)) {
-            const std::string why = "picks of " + it->second->PickName + " not written: " + held.refused[table->m_folder];
-            // The batch run fails with the first in its comment: printed once, not counted as a
-            // serious error.
-            if (m_batchRefusal.empty()) {
-                m_batchRefusal = why;
-                Errors::printLine("Program_Merge: batch " + why);
-            }
+        const std::string refused =
+            held.refuses(table) ? held.refused[table->m_folder] : connection->update_trace_column(it->second);
+        if (refused.empty()) {
+            held.wrote(table);
             continue;
         }
-        connection->update_trace_column(it->second);
-        held.wrote(table);
+        // The batch run fails with the first in its comment: printed once, not counted as a
+        // serious error.
+        if (m_batchRefusal.empty()) {
+            m_batchRefusal = "picks of " + it->second->PickName + " not written: " + refused;
+            Errors::printLine("Program_Merge: batch " + m_batchRefusal);
+        }
     }
     // Handed over once: the same picks are never written twice.
     batch->Files.clear();

@@ -177,7 +177,8 @@ public:
     // writes none of its traces: a column cannot be added to a table other processes read.
     // The write holds every trace table's lock as a pick save does: on a thread that may not wait
     // (FolderLock::NoWait for writes) a table held by another run kills nothing and the scope
-    // names it; a table whose disk offers no locks is not written, its reason in *refusal.
+    // names it; a table that refuses the write (its disk offers no locks, a stopped write it
+    // cannot put back now) kills none of its traces, its reason printed and in *refusal.
     std::vector<std::pair<int64_t, int64_t>> trace_kill(std::vector<std::pair<int64_t, int64_t>>& traces, bool killed,
                                                         std::string* refusal = nullptr);
     // Whether the trace table of the dataset with that connection ID has the column.
@@ -292,14 +293,16 @@ public:
     // The gather's flagged picks written into their datasets, under each trace table's lock; only
     // what reached a table loses its flag. False, nothing written and nothing reported, where a
     // table is held by another run and this thread may not wait for it (FolderLock::NoWait for
-    // writes, which then names the table): the caller saves the picks later. A table that refuses
-    // the write (its disk offers no locks) leaves its traces flagged, the reason printed and in
-    // *refusal, for the caller to say to the user.
+    // writes, which then names the table): the caller saves the picks later. Traces that no table
+    // took (their table's lock not granted, their table without the column, or holding a stopped
+    // write it cannot put back now) stay flagged, the reason printed and in *refusal, for the
+    // caller to say to the user.
     bool gather_merge_picks(std::shared_ptr<Gather> gather, const std::string& column, bool notify,
                             std::string* refusal = nullptr);
     void appendBatchPicks(const std::shared_ptr<StreamBatchPickData>& batch);
     // Why picks of a batch were not written (the first reason since the merge opened: a table on
-    // a disk that offers no locks), "" while every batch went in; the batch run fails with it.
+    // a disk that offers no locks, a table without the batch's column), "" while every batch went
+    // in; the batch run fails with it.
     std::string appendBatchPicks_refusal();
     std::vector<std::string> trace_pickVersions();
     // Every dataset's trace table read again, so that what other processes wrote (a batch run's
@@ -323,9 +326,10 @@ public:
     // folders: all it reads is of one state of the picks, before a pick import or after it.
     // What a stopped pick import left in a table is settled first, with no hold kept meanwhile
     // (DiskTable::ReadHolds); a table whose settling is refused is not held and reads nothing,
-    // and *refusal (when given) says why ("" when every table is held). The holds end when the
+    // and *refusal says why ("" when every table is held): a reading that goes on without that
+    // table's picks misses them, so its caller fails rather than read on. The holds end when the
     // last copy of the handle goes.
-    std::shared_ptr<void> traceTables_hold(std::string* refusal = nullptr);
+    std::shared_ptr<void> traceTables_hold(std::string* refusal);
     // Why trace tables of the merge opened without the pick column (a stopped pick write that
     // could not be put back where they may not be written): their reasons, one after the other;
     // "" when no table left it out.

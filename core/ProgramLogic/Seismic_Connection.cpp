@@ -164,9 +164,9 @@ void Seismic_Connection::trace_table_add_column(const std::string&, int32_t)
 {
 }
 
-void Seismic_Connection::trace_table_reload()
+void Seismic_Connection::trace_table_reload(const std::shared_ptr<DiskTable>& reopened)
 {
-    reload_trace_table(m_trace_table);
+    reload_trace_table(m_trace_table, reopened);
 }
 
 void Seismic_Connection::stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
@@ -185,14 +185,15 @@ std::vector<std::string> Seismic_Connection::trace_columns()
     return all_columns(m_trace_table);
 }
 
-std::vector<int> Seismic_Connection::update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name)
+std::vector<int> Seismic_Connection::update_trace_column(const std::shared_ptr<Gather>& gather,
+                                                         const std::string& name, std::string* refusal)
 {
-    return write_picks(m_trace_table, gather, name);
+    return write_picks(m_trace_table, gather, name, refusal);
 }
 
-void Seismic_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
+std::string Seismic_Connection::update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
-    write_batch_picks(m_trace_table, picks);
+    return write_batch_picks(m_trace_table, picks);
 }
 
 void Seismic_Connection::analysis_disk_table_extract_dt()

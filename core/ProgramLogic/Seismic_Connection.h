@@ -28,11 +28,12 @@ public:
     std::vector<std::string> pick_versions() override;
     std::vector<std::string> trace_columns() override;
     std::shared_ptr<DiskTable> trace_table() override { return m_trace_table; }
-    void trace_table_reload() override;
+    void trace_table_reload(const std::shared_ptr<DiskTable>& reopened) override;
     void stored_picks(const std::shared_ptr<Gather>& gather, const std::string& name,
                       std::vector<double>& stored) override;
-    std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name) override;
-    void update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    std::vector<int> update_trace_column(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                         std::string* refusal = nullptr) override;
+    std::string update_trace_column(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     void threaded_load() override;
     std::vector<std::string> dxdy_list() override;
     std::shared_ptr<Gather> dxdy_gather(double dx, double dy, const std::string& name) override;

@@ -50,13 +50,21 @@ bool PickWriteNotice::read(Program_Merge& merge, const std::shared_ptr<Gather>& 
 std::shared_ptr<void> PickWriteNotice::hold(Program_Merge& merge)
 {
     FolderLock::NoWait noWait;
-    auto held = merge.traceTables_hold();
-    if (!noWait.metWriter()) {
-        readWhole(true);
-        return held;
+    std::string unread;
+    auto held = merge.traceTables_hold(&unread);
+    if (noWait.metWriter()) {
+        metWrite(true, readingText(noWait.folder()));
+        return nullptr;
     }
-    metWrite(true, readingText(noWait.folder()));
-    return nullptr;
+    // A table that cannot be read would leave its dataset's traces out of what the window shows:
+    // nothing is shown, and nothing is tried again by itself, as it would be refused again; the
+    // line stays until a later reading goes through whole.
+    if (!unread.empty()) {
+        metWrite(false, "The gather is not shown, as a dataset's picks cannot be read: " + Utf8::toQt(unread));
+        return nullptr;
+    }
+    readWhole(true);
+    return held;
 }
 
 void PickWriteNotice::readWhole(bool own)

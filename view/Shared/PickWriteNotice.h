@@ -31,7 +31,9 @@ public:
               const std::string& order, bool again = true);
     // Every trace table of the merge held for a reading of many calls (Program_Merge::
     // traceTables_hold), taken without a wait: null, the line saying why and the window's
-    // reading run again shortly after, while a pick import writes one of them.
+    // reading run again shortly after, while a pick import writes one of them; null, the line
+    // saying why until a later reading goes through whole, where one cannot be read (a stopped
+    // import's picks that cannot be put back).
     std::shared_ptr<void> hold(Program_Merge& merge);
     // For a window that saves its user's picks on the interface thread (WaitingPicks): a save
     // that met another run's hold makes the line say text and runs `again` 100 ms later;

@@ -326,16 +326,24 @@ void StaticProjectFunctions::picks_selectcol_export(std::shared_ptr<Program_Merg
 
     // Every gather's picks of one state, held from the first gather to the last; the interface
     // thread waits for no pick import to end: while one writes, nothing is exported, the file
-    // left as it was, and the user is told why.
+    // left as it was, and the user is told why. So too where a table cannot be read (a stopped
+    // import's picks that cannot be put back): the export would leave its dataset's picks out.
     std::shared_ptr<void> held;
     {
         FolderLock::NoWait noWait;
-        held = merge->traceTables_hold();
+        std::string unread;
+        held = merge->traceTables_hold(&unread);
         if (noWait.metWriter()) {
             held.reset();
             QMessageBox::information(parent, "ASCII export",
                                      "The picks of " + Utf8::toQt(noWait.folder()) +
                                          " are being written by a pick import: export them once it has ended");
+            return;
+        }
+        if (!unread.empty()) {
+            held.reset();
+            QMessageBox::warning(parent, "ASCII export",
+                                 "Nothing was exported, as a dataset's picks cannot be read: " + Utf8::toQt(unread));
             return;
         }
     }

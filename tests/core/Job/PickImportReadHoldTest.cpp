@@ -169,7 +169,9 @@ TEST(PickImportReadHold, AWholeMergeReadingKeepsAnImportOutOfEveryTableUntilItEn
     ASSERT_TRUE(merge);
     std::string before;
     capture([&] { before = gatherPicks(*merge); });
-    auto held = merge->traceTables_hold();
+    std::string refusal;
+    auto held = merge->traceTables_hold(&refusal);
+    ASSERT_EQ(refusal, "");
     SteppedChild writer([&](const SteppedChild::Side& side) {
         PickImportReader::s_stepHook = [&](const std::string& step, int64_t) {
             if (step == "journal")

@@ -26,6 +26,7 @@
 #include "RunnerOutcome.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
+#include "StoppedPickWrite.h"
 #include "SyntheticMergeFixture.h"
 #include "TraceTableRewrite.h"
 
@@ -962,6 +963,50 @@ TEST(TraceTableModHold, ATableThatCannotBeLockedLeavesEveryTableAsItWas)
         << said;
     EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
     expectKilled(stored(f, 2, "Pick_User"), [](const TraceAt&) { return false; }, "after the refusal");
+}
+
+// A worker whose table takes none of its values (a writer that takes no lock, an earlier
+// version's import, stopped in it while the worker held the table) stops there: the job ends
+// "Failed" with the table's own reason, no serious error counted, and says what each table holds,
+// as the tables bear out once the stopped write is put back at their next opening.
+TEST(TraceTableModHold, AWorkerWhoseTableTakesNothingEndsTheJobFailedSayingWhy)
+{
+    JobMerge f(kShots, kTraces, 8, nullptr, 2, true);
+    const std::string tables[2] = {tableFolder(f.root, 0), tableFolder(f.root, 1)};
+    // Stopped in A's rows 5 on, the ones the job has not written when it comes to write them.
+    auto write = pickWriteOf(tables[0], storedPicks(tables[0]), [](int64_t r) { return 1000.0f + float(r); });
+    write.changes.erase(write.changes.begin(), write.changes.begin() + 5);
+    const std::string token = endedRunToken();
+    const int64_t windowRows = TraceTableModJob::s_windowRows;
+    TraceTableModJob::s_windowRows = 5;
+    TraceTableModJob::s_windowStep = [&](int32_t connection, int64_t row, bool writing) {
+        if (connection == 0 && row == 5 && writing)
+            leaveStoppedPickWrite(write, {tables[0], tables[1]}, token);
+    };
+    auto o = modOptions(f.root);
+    addKill(o, "Pick_User");
+    const JobRun run = runHere<TraceTableModJob>(o);
+    TraceTableModJob::s_windowStep = nullptr;
+    TraceTableModJob::s_windowRows = windowRows;
+    EXPECT_EQ(run.result, "Failed");
+    EXPECT_EQ(run.out.reports, 0) << run.out.out;
+    const std::string why = "The trace table " + tables[0] +
+                            " holds picks a stopped pick import left, to be put back before anything else is written "
+                            "into it";
+    const std::vector<std::string> expected = {
+        "Modify table stopped: the edit of the trace table " + tables[0] + " failed (" + why + ")",
+        "The trace table " + tables[0] + " holds the edit in its rows 0 to 4 only; the rows from 5 on are as they were",
+        "The trace table " + tables[1] + " holds the whole edit",
+        "Kill picks: 20 picks of Pick_User killed",
+    };
+    EXPECT_EQ(run.comments, expected);
+    std::vector<Stored> rows;
+    capture([&] { rows = stored(f, 2, "Pick_User"); });
+    for (const Stored& r : rows) {
+        const int d = r.at.s / kShots;
+        const int64_t row = (r.at.s % kShots) * kTraces + r.at.i;
+        EXPECT_EQ(r.value, d == 1 || row < 5 ? -9999.0f : r.at.pickUser()) << "dataset " << d << " row " << row;
+    }
 }
 
 // A worker that throws (as a std::bad_alloc on its window would) ends its turn all the same: the

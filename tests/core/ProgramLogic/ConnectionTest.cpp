@@ -403,10 +403,15 @@ TEST(Seismic_Connection, BatchPicksGoToTheirCounters)
     batch->Map = {{2, 55.0f}, {100, 66.0f}};
     batch->MinCounter = 2;
     batch->MaxCounter = 100;
-    EXPECT_EQ(capture([&] { c->update_trace_column(batch); }).reports, 0);
+    std::string refusal = "(none)";
+    EXPECT_EQ(capture([&] { refusal = c->update_trace_column(batch); }).reports, 0);
+    EXPECT_EQ(refusal, "");
     batch->PickName = "Pick_Missing";
-    const auto cap = capture([&] { c->update_trace_column(batch); });
-    EXPECT_EQ(cap.reports, 1) << cap.out;
+    const auto cap = capture([&] { refusal = c->update_trace_column(batch); });
+    // Said to the caller (a kill key, a batch run, a trace-table job), which tells the user: met
+    // at every such write, it is no serious error.
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(refusal, "The trace table " + ds.path + "/TraceTable has no column \"Pick_Missing\"");
     DiskTable t(ds.path + "/TraceTable", false);
     const std::vector<float> expected{20, 21, 55, 20, 21, 22, 23};
     for (int64_t r = 0; r < 7; ++r)

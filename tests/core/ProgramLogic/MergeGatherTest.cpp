@@ -662,6 +662,52 @@ TEST(Program_Merge_Picks, RefusedSavesOnADiskWithoutLocksNeverEndTheProgram)
         EXPECT_EQ(readFile(f.datasets[k] + "/TraceTable/data"), data[k]) << f.datasets[k];
 }
 
+// A user picking gather after gather of a merge one of whose datasets lacks the pick column
+// meets a refusal at every save: 120 of them leave the program running (the 101st serious error
+// would end it, and every window's unsaved work with it), each saying why, the other dataset's
+// pick saved, the refused one still marked. In a child, so that a process ended by the refusals
+// fails the test rather than the test run.
+TEST(Program_Merge_Picks, SavesOfAColumnOneDatasetLacksNeverEndTheProgram)
+{
+    MergeFixture f;
+    dropTraceColumn(f.datasets[1], "Pick_Back1");
+    auto merge = f.open();
+    const std::string reason = "The trace table " + f.datasets[1] + "/TraceTable has no column \"Pick_Back1\"";
+    constexpr int kSaves = 120;
+    const std::string other = readFile(f.datasets[1] + "/TraceTable/data");
+    SteppedChild picking([&](const SteppedChild::Side& side) {
+        int reports = 0;
+        for (int n = 0; n < kSaves; ++n) {
+            // Shot 1001: traces 0-3 are the first dataset's, 4-5 the second's.
+            auto g = f.gather(1001);
+            setPick(g, 1, "Pick_Back1", 40 + n);
+            setPick(g, 5, "Pick_Back1", 40 + n);
+            std::string refusal;
+            bool handled = false;
+            reports += capture([&] { handled = merge->gather_merge_picks(g, "Pick_Back1", true, &refusal); }).reports;
+            side.sayLine(std::string(handled ? "h" : "w") + (flagged(g, 1) ? "f" : "s") + (flagged(g, 5) ? "f" : "s") +
+                         refusal);
+        }
+        side.sayLine("alive, " + std::to_string(reports) + " serious errors");
+        return 0;
+    });
+    int refused = 0;
+    std::string line;
+    for (int n = 0; n < kSaves; ++n) {
+        line = picking.nextLine();
+        if (line != "hsf" + reason)
+            break;
+        ++refused;
+    }
+    EXPECT_EQ(refused, kSaves) << "save " << refused + 1 << " said \"" << line << "\"";
+    if (refused == kSaves) {
+        EXPECT_EQ(picking.nextLine(), "alive, 0 serious errors");
+    }
+    EXPECT_EQ(picking.wait(), 0) << "the refused saves ended the process";
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[0], 4, "Pick_Back1"), float(40 + kSaves - 1));
+    EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), other);
+}
+
 TEST(Program_Merge_Picks, AHeaderOnlyMergeGathersAndWritesBackAlike)
 {
     MergeFixture f(kTwoDatasets, false);
@@ -722,7 +768,10 @@ TEST(Program_Merge_Picks, NothingIsWrittenWithoutCounterOrColumn)
     EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 22, 23, 24, 25, 26}));
 }
 
-TEST(Program_Merge_Picks, AColumnOneDatasetLacksLeavesItsTracesFlaggedWithOneReport)
+// The traces of a dataset whose trace table lacks the column stay flagged for a later save, and
+// the save says why, to its caller (the window tells the user) and in one printed line: met at
+// every save of such a merge, it is no serious error.
+TEST(Program_Merge_Picks, AColumnOneDatasetLacksLeavesItsTracesFlaggedAndSaysWhy)
 {
     MergeFixture f;
     dropTraceColumn(f.datasets[1], "Pick_Back1");
@@ -735,10 +784,15 @@ TEST(Program_Merge_Picks, AColumnOneDatasetLacksLeavesItsTracesFlaggedWithOneRep
     ASSERT_EQ(g->traceCount(), 6);
     for (int i = 0; i < 6; ++i)
         setPick(g, i, "Pick_Back1", 70 + i);
-    const auto cap = capture([&] { merge->gather_merge_picks(g, "Pick_Back1", true); });
-    EXPECT_EQ(cap.reports, 1) << cap.out;
-    EXPECT_EQ(cap.fileMessages().size(), 1u);
-    EXPECT_EQ(cap.fileMessages().at(0).rfind("ProgramLogic/program_merge: ", 0), 0u) << cap.out;
+    std::string refusal;
+    bool handled = false;
+    const auto cap = capture([&] { handled = merge->gather_merge_picks(g, "Pick_Back1", true, &refusal); });
+    const std::string why = "The trace table " + f.datasets[1] + "/TraceTable has no column \"Pick_Back1\"";
+    EXPECT_TRUE(handled) << "a refusal is no wait for a writer";
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(refusal, why);
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: picks of 2 traces not written back (Pick_Back1): " + why), 1)
+        << cap.out;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(flagged(g, i), i >= 4) << i;
     ASSERT_EQ(signalled.size(), 1u);
@@ -824,6 +878,41 @@ TEST(Program_Merge_Picks, OnADiskWithoutLocksABatchIsNotWrittenAndItsRunLearnsWh
     EXPECT_EQ(why.rfind("picks of Pick_User not written: could not lock the folder ", 0), 0u) << why;
     EXPECT_NE(why.find("its disk offers no locks (" + std::string(std::strerror(EOPNOTSUPP)) + ")"), std::string::npos)
         << why;
+}
+
+// A batch's picks of a column one dataset's trace table lacks go into the tables that have it;
+// the other's are not written, the reason printed once and kept for the batch run to fail with,
+// no serious error counted.
+TEST(Program_Merge_Picks, ABatchOfAColumnOneDatasetLacksTellsItsRunWhy)
+{
+    MergeFixture f;
+    dropTraceColumn(f.datasets[1], "Pick_Back1");
+    auto merge = f.open();
+    auto file = [](int64_t row, float pick) {
+        auto p = std::make_shared<StreamBatchPickData_File>();
+        p->PickName = "Pick_Back1";
+        p->Map = {{row, pick}};
+        p->MinCounter = p->MaxCounter = row;
+        return p;
+    };
+    const std::string other = readFile(f.datasets[1] + "/TraceTable/data");
+    Captured cap;
+    for (int n = 0; n < 2; ++n) {
+        auto batch = std::make_shared<StreamBatchPickData>();
+        batch->PickName = "Pick_Back1";
+        batch->Files[1000] = file(2, 77.0f + float(n));
+        batch->Files[1001] = file(1, 99);
+        const Captured one = capture([&] { merge->appendBatchPicks(batch); });
+        cap.out += one.out;
+        cap.reports += one.reports;
+    }
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    const std::string why = "picks of Pick_Back1 not written: The trace table " + f.datasets[1] +
+                            "/TraceTable has no column \"Pick_Back1\"";
+    EXPECT_EQ(merge->appendBatchPicks_refusal(), why);
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: batch " + why), 1) << cap.out;
+    EXPECT_FLOAT_EQ(storedPick(f.datasets[0], 2, "Pick_Back1"), 78.0f);
+    EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), other);
 }
 
 // A batch run's picks go in as a pick save's do, under every trace table's exclusive lock: while

@@ -26,7 +26,9 @@
 #include "LockWaiters.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
+#include "StoppedPickWrite.h"
 #include "TestSupport.h"
+#include "TraceTableRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +39,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/stat.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -65,61 +66,21 @@ struct TwoTables {
     // B's picks before the import, row by row.
     std::vector<float> oldB = picksOf(b);
 
-    static std::vector<float> picksOf(const std::string& folder)
-    {
-        std::vector<float> picks;
-        capture([&] {
-            DiskTable t(folder, false);
-            const int32_t c = t.column_index("Pick_User");
-            for (int64_t r = 0; r < t.m_totalRows; ++r)
-                picks.push_back(t.getFloat(r, c));
-        });
-        return picks;
-    }
+    static std::vector<float> picksOf(const std::string& folder) { return storedPicks(folder); }
 
     // What a write into A and B that was killed after B's cells left: B holds the new picks and
     // its journal (of a run that has ended) names both tables; A's journal went already.
-    void stopWriteIntoB(const std::string& token, bool damaged = false) const
+    void stopWriteIntoB(const std::string& token, StoppedJournal journal = StoppedJournal::Whole) const
     {
-        PickJournal::Table t;
-        capture([&] {
-            DiskTable table(b, false);
-            const auto column = table.column_get(table.column_index("Pick_User"));
-            t.folder = b;
-            t.column = "Pick_User";
-            t.rows = table.m_totalRows;
-            t.bytesPerRow = table.m_bytesPerRow;
-            t.pickOffset = column->Offset;
-        });
-        struct stat st {};
-        ::stat((b + "/data").c_str(), &st);
-        t.inode = int64_t(st.st_ino);
-        t.length = int64_t(st.st_size);
-        for (int64_t r = 0; r < t.rows; ++r)
-            t.changes.push_back({r, oldB[size_t(r)], plantedPick(r)});
-        PickJournal::Progress p;
-        ASSERT_TRUE(PickJournal::writeCells(t, false, t.changes.size(), p, nullptr));
-        ASSERT_EQ(p.done, t.rows);
-        const std::string journal = b + "/" + PickJournal::FileName;
-        ASSERT_TRUE(PickJournal::save(journal, PickJournal::Entry{token, "stopped-write", {a, b}, t}));
-        if (damaged)
-            fs::resize_file(journal, fs::file_size(journal) / 2);
+        leaveStoppedPickWrite(b, {a, b}, token, oldB, plantedPick, journal);
+    }
+    void stopWriteIntoB(const std::string& token, bool damaged) const
+    {
+        stopWriteIntoB(token, damaged ? StoppedJournal::Halved : StoppedJournal::Whole);
     }
 
     bool journalLeft() const { return fs::exists(b + "/" + PickJournal::FileName); }
 };
-
-// The token of a run that has ended: a child's, once it is reaped.
-std::string endedRunToken()
-{
-    SteppedChild child([](const SteppedChild::Side& side) {
-        side.sayLine(QuandorFileSystem::run_token());
-        return 0;
-    });
-    const std::string token = child.nextLine();
-    EXPECT_EQ(child.wait(), 0);
-    return token;
-}
 
 // The child's answer line, or "no answer" once the bound has passed (a deadlock).
 std::string answerOf(SteppedChild& child)
@@ -434,4 +395,171 @@ TEST(StoppedPickWriteReaders, AWriteWhoseLockIsNotGrantedIsRefusedWithTheReason)
     EXPECT_NE(killRefusal.find(reason), std::string::npos) << killRefusal;
     EXPECT_EQ(readFile(s.a + "/data"), before[0]);
     EXPECT_EQ(readFile(s.b + "/data"), before[1]);
+}
+
+namespace {
+
+// The lock call's seam: at the first request for B's exclusive lock, a write that takes no lock
+// (an earlier version's import) is found stopped in A, which the caller has locked already.
+struct StopInAWhenBIsLocked {
+    const TwoTables* tables = nullptr;
+    std::string token;
+    std::vector<float> oldA;
+    PickJournal::Table write = pickWriteOf(tables->a, oldA, plantedPick);
+    bool done = false;
+};
+StopInAWhenBIsLocked* g_stopInA = nullptr;
+
+int stoppingInA(const std::string& folder, bool exclusive)
+{
+    StopInAWhenBIsLocked& s = *g_stopInA;
+    if (exclusive && folder == s.tables->b && !s.done) {
+        s.done = true;
+        leaveStoppedPickWrite(s.write, {s.tables->a, s.tables->b}, s.token);
+    }
+    return -2; // the real call
+}
+
+// The "Killed" column of a table, row by row.
+std::vector<int> killedOf(const std::string& folder)
+{
+    std::vector<int> killed;
+    capture([&] {
+        DiskTable t(folder, false);
+        const int32_t c = t.column_index("Killed");
+        for (int64_t r = 0; r < t.m_totalRows; ++r)
+            killed.push_back(t.getInt32(r, c));
+    });
+    return killed;
+}
+
+} // namespace
+
+// A kill whose table holds a stopped write it cannot put back under the kill's own lock kills
+// nothing there: it says why (no serious error), the table is as it was, and a later kill, once
+// the stopped write is put back, kills the trace.
+TEST(StoppedPickWriteReaders, AKillATableCannotTakeKillsNothingAndSaysWhy)
+{
+    TwoTables s;
+    capture([&] { rewriteTraceTable(s.a, {{"Killed", DataType::Int32}}, [](Table& t) { t.setColumn_Int32("Killed", 0); }); });
+    std::shared_ptr<Program_Merge> merge;
+    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    ASSERT_TRUE(merge);
+    const auto a = tableOf(*merge, s.a);
+    ASSERT_TRUE(a);
+    int64_t connection = -1;
+    for (const auto& c : merge->m_connections)
+        if (c && c->trace_table() == a)
+            connection = c->m_connection_id;
+    const std::vector<int> alive = killedOf(s.a);
+    ASSERT_EQ(alive, std::vector<int>(alive.size(), 0));
+    StopInAWhenBIsLocked stop{&s, endedRunToken(), TwoTables::picksOf(s.a)};
+    g_stopInA = &stop;
+    std::vector<std::pair<int64_t, int64_t>> one{{connection, 2}};
+    std::string refusal;
+    std::vector<std::pair<int64_t, int64_t>> killed;
+    Captured cap;
+    {
+        FolderLock::s_lockCall = stoppingInA;
+        cap = capture([&] { killed = merge->trace_kill(one, true, &refusal); });
+        FolderLock::s_lockCall = nullptr;
+    }
+    ASSERT_TRUE(stop.done);
+    const std::string why = "The trace table " + s.a +
+                            " holds picks a stopped pick import left, to be put back before anything else is written "
+                            "into it";
+    EXPECT_TRUE(killed.empty()) << "a trace the table did not take was said to be killed";
+    EXPECT_EQ(refusal, why);
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: 1 traces not killed: " + why), 1) << cap.out;
+
+    // The next kill puts the stopped write back first (A's old picks), then kills the trace.
+    capture([&] { killed = merge->trace_kill(one, true, &refusal); });
+    EXPECT_EQ(killed, one);
+    std::vector<int> expected = alive;
+    expected[2] = 1;
+    EXPECT_EQ(killedOf(s.a), expected);
+    EXPECT_EQ(TwoTables::picksOf(s.a), stop.oldA);
+}
+
+// A thread that settles a stopped write waits for that write's folders while another run holds
+// one of them (A, by a writer in another process); meanwhile another thread of the process asks
+// the merge for its pick versions, under the merge's mutex. The settling waits with the mutexes
+// let go, so the question is answered while A is still held, not once the other run lets it go;
+// the settling then puts B's old picks back. Both ways in: the trace tables read again
+// (traces_reload, whose opening settles) and a gather's stored picks (a reading's hold settles).
+TEST(StoppedPickWriteReaders, ASettlingWaitsWithTheMergeLetGo)
+{
+    for (const bool reload : {true, false}) {
+        SCOPED_TRACE(reload ? "the tables read again" : "a gather's stored picks");
+        TwoTables s;
+        const std::string token = endedRunToken();
+        SteppedChild readers([&](const SteppedChild::Side& side) {
+            std::shared_ptr<Program_Merge> merge;
+            auto g = Gather::instance();
+            capture([&] {
+                merge = Program_Merge::instance("M", s.f.root);
+                const auto shots = merge->geometry_Shot();
+                const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+                // The last shot lies in B.
+                merge->gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+            });
+            side.say(merge && g->traceCount() == 5 ? 'o' : 'n');
+            side.hear(); // the write was stopped, and A is held
+            std::vector<double> stored;
+            std::atomic<bool> settled{false};
+            std::thread settling([&] {
+                if (reload)
+                    merge->traces_reload();
+                else
+                    stored = merge->gather_stored_picks(g, "Pick_User");
+                settled = true;
+            });
+            side.hear(); // the settling waits for A
+            std::string versions;
+            for (const std::string& v : merge->trace_pickVersions())
+                versions += " " + v;
+            side.sayLine(std::string(settled ? "after" : "during") + " the settling:" + versions);
+            settling.join();
+            std::string read;
+            if (reload) {
+                read = checkedPicks(tableOf(*merge, s.b)->table_sequential(0, 10, true, false), s.oldB);
+            } else {
+                for (int i = 0; i < g->traceCount() && read.empty(); ++i) {
+                    const int64_t row = g->headerInt64(i, "Trace", "Counter");
+                    if (i >= int(stored.size()) || row < 0 || size_t(row) >= s.oldB.size() ||
+                        float(stored[size_t(i)]) != s.oldB[size_t(row)])
+                        read = "trace " + std::to_string(i) + " read " +
+                               (i < int(stored.size()) ? std::to_string(stored[size_t(i)]) : std::string("nothing"));
+                }
+            }
+            side.sayLine(read.empty() ? "old picks" : read);
+            return 0;
+        });
+        ASSERT_EQ(readers.next(), 'o');
+        // The pick columns of both tables, as their folders hold them before the write stopped.
+        std::set<std::string> columns;
+        capture([&] {
+            for (const std::string& folder : {s.a, s.b})
+                for (const std::string& c : DiskTable(folder, false).column_list(true))
+                    columns.insert(c);
+        });
+        std::string versions;
+        for (const std::string& c : columns)
+            versions += " " + c;
+        ASSERT_NE(versions.find(" Pick_User"), std::string::npos);
+        s.stopWriteIntoB(token);
+        SteppedChild writer(writerComing(s.a));
+        ASSERT_EQ(writer.next(), 'h');
+        readers.tell();
+        ASSERT_TRUE(waitForLockWaiter(s.a + "/" + FolderLock::FileName)) << "the settling did not wait for A";
+        readers.tell();
+        EXPECT_EQ(answerOf(readers), "during the settling:" + versions);
+        writer.tell();
+        EXPECT_EQ(writer.wait(), 0);
+        EXPECT_EQ(answerOf(readers), "old picks");
+        readers.kill();
+        EXPECT_FALSE(s.journalLeft());
+        EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
+    }
 }

@@ -7,6 +7,7 @@
 #include "LockWaiters.h"
 #include "SteppedChild.h"
 #include "PickWriteHolder.h"
+#include "StoppedPickWrite.h"
 
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
@@ -22,6 +23,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Disk/PickJournal.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/PickWriteNotice.h"
 #include "Shared/WaitingPicks.h"
@@ -483,6 +485,32 @@ TEST(OffsetBinPicker, ABinsGatherDuringAPickWriteSaysSoAndIsReadOnceItHasEnded)
     // The bin's two traces, as it reads with no write about.
     EXPECT_EQ(w.m_rawGather->traceCount(), 2);
     EXPECT_TRUE(w.m_pickNotice->notice().isEmpty()) << Utf8::toStd(w.m_pickNotice->notice());
+}
+
+// A trace table of the merge that cannot be read (a stopped import's picks that cannot be put
+// back: its journal is damaged) would leave its dataset's traces out of the bin's gather, or show
+// them without their picks: the window shows no gather, and its line says why.
+TEST(OffsetBinPicker, ABinsGatherOfATableThatCannotBeReadIsNotShownAndTheLineSaysWhy)
+{
+    OffsetBins b;
+    ASSERT_TRUE(b.f.ok()) << b.f.built.out;
+    auto& w = *b.w;
+    const std::string table = traceTableBelow(b.f.root);
+    ASSERT_FALSE(table.empty());
+    leaveStoppedPickWrite(table, {table}, endedRunToken(), storedPicks(table),
+                          [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::Halved);
+    capture([&] { w.loadGather(120, 10); });
+    EXPECT_FALSE(w.m_rawGather);
+    const QString why = "The gather is not shown, as a dataset's picks cannot be read: The pick journal " +
+                        Utf8::toQt(table + "/" + PickJournal::FileName) +
+                        " is damaged: the picks a stopped import wrote into the table cannot be put back; the table "
+                        "stays closed until the file is removed";
+    EXPECT_EQ(Utf8::toStd(w.m_pickNotice->notice()), Utf8::toStd(why));
+    // The line as the user sees it, beside the empty gather.
+    const QImage image = showAndGrab(&w, "BinGatherOfAnUnreadableTable");
+    ASSERT_TRUE(w.m_pickNotice->isVisible());
+    const QRect line(w.m_pickNotice->mapTo(&w, QPoint(0, 0)), w.m_pickNotice->size());
+    expectDrawn(image, line, image.pixelColor(line.topLeft()));
 }
 
 // A pick made while another run reads every pick of the merge's table (a child's shared hold, as

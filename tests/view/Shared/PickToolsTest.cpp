@@ -5,6 +5,7 @@
 #include "FileContents.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
+#include "StoppedPickWrite.h"
 #include "PickWriteHolder.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
@@ -16,7 +17,9 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
+#include "Shared/Disk/PickJournal.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/Utf8.h"
 #include "Shared/StaticProjectFunctions.h"
 
 #include <QCheckBox>
@@ -30,6 +33,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include <poll.h>
 
@@ -486,4 +490,38 @@ TEST(StaticProjectFunctions, TheSelectedColumnExportDuringAPickWriteSaysSoAndWri
     const std::vector<std::string> lines = fileLines(file);
     ASSERT_GT(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Pick_User");
+}
+
+// A trace table of the merge that cannot be read (a stopped import's picks that cannot be put
+// back: its journal is damaged) would leave its dataset's picks out of the export: nothing is
+// exported, the file stays as it was, and the user is told why.
+TEST(StaticProjectFunctions, TheSelectedColumnExportOfATableThatCannotBeReadSaysWhyAndWritesNothing)
+{
+    SyntheticRefractionLine line;
+    SyntheticMergeFixture f(pickSurvey(line), false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    const std::string table = traceTableBelow(f.root);
+    ASSERT_FALSE(table.empty());
+    leaveStoppedPickWrite(table, {table}, endedRunToken(), storedPicks(table),
+                          [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::Halved);
+    const std::string file = f.root + "/export.csv";
+    { std::ofstream(file) << "an earlier export\n"; }
+    const QString why = "Nothing was exported, as a dataset's picks cannot be read: The pick journal " +
+                        Utf8::toQt(table + "/" + PickJournal::FileName) +
+                        " is damaged: the picks a stopped import wrote into the table cannot be put back; the table "
+                        "stays closed until the file is removed";
+    ModalDriver driver;
+    driver.press("ASCII export", "OK", [file](QWidget* dialog) {
+        child<QLineEdit>(dialog)->setText(QString::fromStdString(file));
+        child<QListWidget>(dialog, 0)->findItems("Pick_User", Qt::MatchExactly)[0]->setSelected(true);
+    });
+    driver.expect(why, [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "ASCII export");
+        const QImage image = showAndGrab(box, "export-of-an-unreadable-table");
+        expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+        ModalDriver::clickButton(box, "OK");
+    });
+    capture([&] { StaticProjectFunctions::picks_selectcol_export(f.merge, nullptr); });
+    driver.finish();
+    EXPECT_TRUE(readFile(file) == "an earlier export\n") << "the export wrote " << file;
 }
