@@ -111,8 +111,11 @@ std::shared_ptr<Model_DT> Model_DT::clone()
 void Model_DT::save_all()
 {
     m_options->buffer_Branch_put(WG::Branch, m_branch);
-    save_base();
-    branch_save();
+    // The branch goes with the tables and grids it starts: one save.
+    save_within("the model", [this] {
+        save_base();
+        branch_save();
+    });
 }
 
 // ---- branch definition --------------------------------------------------------------------------
@@ -128,14 +131,17 @@ bool Model_DT::branch_save()
 {
     // A model without a path (in memory, a clone) writes nothing anywhere, nor one whose folder
     // was refused (its lock not taken) or is missing.
-    const std::string path = write_path("Branch.csv");
-    if (!m_hasFolder || path.empty() || save_setFailed())
+    if (!m_hasFolder || modelFile("Branch.csv").empty() || save_setFailed())
         return false;
-    const bool written = m_branch->exportCSV(path);
-    write_done("Branch.csv", written);
-    m_options->buffer_Branch_put(WG::Branch, m_branch);
-    dataStore_save();
-    return written;
+    // The definition and the description that carries it as one save.
+    bool written = false;
+    const bool saved = save_within("the branch definition", [&] {
+        written = m_branch->exportCSV(write_path("Branch.csv"));
+        write_done("Branch.csv", written);
+        m_options->buffer_Branch_put(WG::Branch, m_branch);
+        dataStore_save();
+    });
+    return written && saved;
 }
 
 void Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
@@ -197,15 +203,14 @@ bool Model_DT::geom_dropAllBranchColumns(int32_t branch)
     bool dropped = false;
     for (int32_t key = 0; key < DT_Strings::KeyCount; ++key) {
         const std::string column = names.name(key, branch);
+        // The files go with the edit's save, or at once (at the opening: what its branch leaves unused).
         if (m_shotTable && m_shotTable->column_drop(column)) {
             dropped = true;
-            if (m_shotFiles)
-                m_shotFiles->column_delete(column);
+            files_columnDelete(m_shotFiles, column);
         }
         if (m_stationTable && m_stationTable->column_drop(column)) {
             dropped = true;
-            if (m_stationFiles)
-                m_stationFiles->column_delete(column);
+            files_columnDelete(m_stationFiles, column);
         }
     }
     return dropped;
@@ -234,8 +239,10 @@ void Model_DT::grid_CreateAllBranchGrids()
         grid_CreateFromTables(names.name(DT_Key::Velocity, n), 100.0f, 99999.0f);
     }
     m_options->buffer_Branch_put(WG::Branch, m_branch);
-    save_base();
-    branch_save();
+    save_within("the branch grids", [this] {
+        save_base();
+        branch_save();
+    });
 }
 
 void Model_DT::branch_ComputeGrids()

@@ -240,11 +240,12 @@ bool Model_Base::save_setFailed() const
 }
 
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
-                                  const std::string& column)
+                                  const std::string& column, Outside outside)
 {
     if (!files || !table)
         return;
-    if (m_saveSet && (files == m_shotFiles || files == m_stationFiles)) {
+    const bool own = files == m_shotFiles || files == m_stationFiles;
+    if (m_saveSet && own) {
         if (m_saveSet->failed())
             return;
         const std::string folder = files == m_shotFiles ? "ShotTable" : "StationTable";
@@ -252,7 +253,21 @@ void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files
             write_done(folder + "/" + column, m_saveSet->columnSave(folder, table, column));
         return;
     }
+    if (own && outside == Outside::Checked && table->column_exists(column)) {
+        save_within("the column " + column, [&] { files_columnSave(files, table, column, Outside::Straight); });
+        return;
+    }
     files->column_save(table, column, true);
+}
+
+void Model_Base::files_columnDelete(const std::shared_ptr<TableFileManager>& files, const std::string& column)
+{
+    if (!files)
+        return;
+    if (m_saveSet)
+        m_deletesDue.emplace_back(files, column);
+    else
+        files->column_delete(column);
 }
 
 void Model_Base::files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table)
@@ -310,6 +325,11 @@ void Model_Base::save_base(const std::vector<FolderRecord>& more)
 {
     if (!m_hasFolder || save_setFailed())
         return;
+    save_within("the description and the grids", [&] { save_baseInSet(more); });
+}
+
+void Model_Base::save_baseInSet(const std::vector<FolderRecord>& more)
+{
     if (!m_options)
         m_options = DataStore::instance();
     history_save();
@@ -352,6 +372,7 @@ void Model_Base::save_outcomeClear()
 void Model_Base::save_setBegin()
 {
     save_outcomeClear();
+    m_deletesDue.clear();
     if (!m_hasFolder || m_path.empty())
         return;
     m_saveSet = std::make_unique<ModelSaveSet>(m_path);
@@ -360,6 +381,30 @@ void Model_Base::save_setBegin()
 void Model_Base::save_setDrop()
 {
     m_saveSet.reset();
+    m_deletesDue.clear();
+}
+
+bool Model_Base::save_within(const std::string& what, const std::function<void()>& write)
+{
+    // Into the open set; straight where no set is to be made: a model without a folder writes
+    // nothing, and an opening writes under its own hold of the folder, which a commit would let go.
+    if (m_saveSet || !m_hasFolder || m_path.empty() || m_opening || !m_savesChecked) {
+        write();
+        return true;
+    }
+    // The set goes on every way out: a write that throws leaves none open for the next save.
+    struct Drop {
+        Model_Base& model;
+        ~Drop() { model.save_setDrop(); }
+    } drop{*this};
+    save_setBegin();
+    write();
+    std::string reason;
+    if (save_setCommit(reason))
+        return true;
+    // Printed, not reported: a refused save is the user's to hear of, and must not end the process.
+    Errors::printLine("The model " + m_name + " (" + m_path + "): " + what + " not saved: " + reason);
+    return false;
 }
 
 bool Model_Base::save_changedSince() const
@@ -376,8 +421,14 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
     // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
     opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
+    const auto deletes = std::move(m_deletesDue);
+    m_deletesDue.clear();
     const bool committed = set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason,
                                        m_saveStamp ? &*m_saveStamp : nullptr, m_filesListing);
+    // The columns the set's model no longer has go once the set is the model's.
+    if (committed)
+        for (const auto& [files, column] : deletes)
+            files->column_delete(column);
     m_saveChanged = set->changed();
     if (m_saveChanged)
         reason = "the model " + m_name + " was changed by another window or job since it was read";
@@ -460,12 +511,14 @@ void Model_Base::dataStore_save()
 {
     // A folder refused at the opening (its lock not taken) or missing is not written, as by
     // every other save of the model.
-    const std::string path = write_path("Description.file");
-    if (!m_hasFolder || path.empty() || save_setFailed())
+    if (!m_hasFolder || file_path("Description.file").empty() || save_setFailed())
         return;
     if (!m_options)
         m_options = DataStore::instance();
-    write_done("Description.file", qfs().buffer_save_replace(path, QuandorFileSystem::dataStore_record(m_options), false));
+    save_within("the description", [&] {
+        write_done("Description.file", qfs().buffer_save_replace(write_path("Description.file"),
+                                                                 QuandorFileSystem::dataStore_record(m_options), false));
+    });
 }
 
 void Model_Base::option_bool_set(const std::string& key, bool value)
@@ -605,7 +658,8 @@ void Model_Base::history_save()
 {
     if (!m_hasFolder || save_setFailed())
         return;
-    write_done("History.txt", qfs().ascii_save(write_path("History.txt"), m_history));
+    // A history line goes with a change of the model: it is saved as one.
+    save_within("the history", [&] { write_done("History.txt", qfs().ascii_save(write_path("History.txt"), m_history)); });
 }
 
 std::vector<std::string> Model_Base::history_read()
@@ -669,9 +723,10 @@ void Model_Base::reloadTable(const std::shared_ptr<TableFileManager>& files, std
         table->column_copydouble("Elevation", "Elevation_Initial");
         table->column_cleardouble("DistanceMoved", 0);
         table->column_cleardouble("DirectionMoved", 0);
+        // Made alike by every reading of this save: written straight, the stamp left.
         for (const char* column :
              {"Easting_Initial", "Northing_Initial", "Elevation_Initial", "DistanceMoved", "DirectionMoved"})
-            files_columnSave(files, table, column);
+            files_columnSave(files, table, column, Outside::Straight);
     }
     if (!listed)
         files_tableSave(files, table);
@@ -804,8 +859,11 @@ void Model_Base::geom_columnSave(const std::string& column)
     if (!m_hasFolder)
         return;
     geom_clear_temp_arrays();
-    files_columnSave(m_shotFiles, m_shotTable, column);
-    files_columnSave(m_stationFiles, m_stationTable, column);
+    // Both tables' column as one save.
+    save_within("the column " + column, [&] {
+        files_columnSave(m_shotFiles, m_shotTable, column);
+        files_columnSave(m_stationFiles, m_stationTable, column);
+    });
 }
 
 void Model_Base::geom_columnInit(const std::string& column, double value)
@@ -819,6 +877,11 @@ void Model_Base::geom_columnConfirm(const std::string& column)
 {
     if (geom_columnExists(column))
         return;
+    save_within("the column " + column, [&] { geom_columnConfirmInSet(column); });
+}
+
+void Model_Base::geom_columnConfirmInSet(const std::string& column)
+{
     if (!m_shotTable->column_exists(column)) {
         m_shotTable->column_index(column, DataType::Float64);
         files_columnSave(m_shotFiles, m_shotTable, column);
@@ -844,14 +907,17 @@ void Model_Base::geom_clear_temp_arrays()
 
 void Model_Base::geom_merge_project_tables()
 {
+    // The merge's geometry brought into the model's tables is what every window's and job's
+    // object of the model takes from the merge alike: written straight, it leaves the save stamp
+    // as it is, so that no other object of the model is refused its next edit for it.
     for (const char* column : {"Easting", "Northing", "Elevation", "Depth", "Uphole", "Polarity", "Killed"}) {
         if (m_shotTable && m_projectShotTable && m_shotTable->merge_column(m_projectShotTable, column) > 0) {
-            files_columnSave(m_shotFiles, m_shotTable, column);
+            files_columnSave(m_shotFiles, m_shotTable, column, Outside::Straight);
             std::cout << "Model_Base::geom_merge_project_tables( ) shot, " << "  " << column << std::endl;
         }
         if (m_stationTable && m_projectStationTable &&
             m_stationTable->merge_column(m_projectStationTable, column) > 0) {
-            files_columnSave(m_stationFiles, m_stationTable, column);
+            files_columnSave(m_stationFiles, m_stationTable, column, Outside::Straight);
             std::cout << "Model_Base::geom_merge_project_tables( ) station, " << "  " << column << std::endl;
         }
     }
@@ -990,6 +1056,11 @@ void Model_Base::selectEditable(const std::shared_ptr<Polygon>& polygon, int32_t
 
 void Model_Base::geomEdit_Copy(const std::string& from, const std::string& to)
 {
+    save_within("the column " + to, [&] { geomEdit_CopyInSet(from, to); });
+}
+
+void Model_Base::geomEdit_CopyInSet(const std::string& from, const std::string& to)
+{
     geom_columnConfirm(from);
     geom_columnConfirm(to);
     m_shotTable->column_copydouble(from, to);
@@ -1000,11 +1071,13 @@ void Model_Base::geomEdit_Copy(const std::string& from, const std::string& to)
 
 void Model_Base::geomEdit_Shift(const std::string& column, double amount)
 {
-    geom_columnConfirm(column);
-    m_shotTable->column_shiftdouble(column, amount);
-    m_stationTable->column_shiftdouble(column, amount);
-    files_columnSave(m_shotFiles, m_shotTable, column);
-    files_columnSave(m_stationFiles, m_stationTable, column);
+    save_within("the column " + column, [&] {
+        geom_columnConfirm(column);
+        m_shotTable->column_shiftdouble(column, amount);
+        m_stationTable->column_shiftdouble(column, amount);
+        files_columnSave(m_shotFiles, m_shotTable, column);
+        files_columnSave(m_stationFiles, m_stationTable, column);
+    });
 }
 
 void Model_Base::geomEdit_SetToConstant(const std::string& column, const std::shared_ptr<Polygon>& polygon,
@@ -1130,12 +1203,19 @@ bool Model_Base::geomEdit_InterpolateInvalid(const std::string& column, float mi
 {
     if (!grid_CreateFromTables(column, minValid, maxValid))
         return false;
-    grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_shotTable, true);
-    grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_stationTable, true);
+    save_within("the column " + column, [&] {
+        grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_shotTable, true);
+        grid_CopyToTable_OnlyInvalid(column, minValid, minValid, maxValid, m_stationTable, true);
+    });
     return true;
 }
 
 void Model_Base::geomEdit_ComputeOutlier(const std::string& column, const std::string& outputColumn, double radius)
+{
+    save_within("the column " + outputColumn, [&] { geomEdit_ComputeOutlierInSet(column, outputColumn, radius); });
+}
+
+void Model_Base::geomEdit_ComputeOutlierInSet(const std::string& column, const std::string& outputColumn, double radius)
 {
     const auto n = ModelGrid::truncate(radius / m_modelGrid->m_nodeSpacingH) + 2;
     geomEdit_Copy(column, outputColumn);
@@ -1436,10 +1516,12 @@ void Model_Base::grid_save()
 {
     if (!m_hasFolder || save_setFailed())
         return;
-    const uint64_t length = grid_recordLength();
-    // Windows may be listing this model's grids while a job rewrites them.
-    write_done("grids.data",
-               qfs().record_save_streamed(write_path("grids.data"), [&](RecordStream& out) { grid_write(out, length); }));
+    save_within("the grids", [&] {
+        const uint64_t length = grid_recordLength();
+        // Windows may be listing this model's grids while a job rewrites them.
+        write_done("grids.data", qfs().record_save_streamed(write_path("grids.data"),
+                                                            [&](RecordStream& out) { grid_write(out, length); }));
+    });
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

@@ -78,12 +78,23 @@ public:
     // the reason, when the set could not be saved; the model then stays as it was, unless the
     // commit failed past its switch (`switched` set): the folder then holds the set, and the
     // model's next opening puts the rest of it in place. A model without a folder opens no set.
-    // A set still open when the model goes is dropped.
+    // A set still open when the model goes is dropped. Each writer of the model's data (the
+    // columns, history, description and grids) called with no set open makes a set of its own
+    // (save_within); only what brings the tables in step alike for every object of the model (the
+    // merge's geometry, the columns a reading adds) is written straight, the stamp left.
     void save_setBegin();
     bool save_setCommit(std::string& reason, bool* switched = nullptr);
     // Drops the open set, nothing of it saved (an edit that went no further).
     void save_setDrop();
     bool save_setOpen() const { return m_saveSet != nullptr; }
+    // Runs write, whose saves of the model's files (columns, history, description, grids) go
+    // into a set: the one open, or else a set of its own committed at once,
+    // so that a change of the model's data made outside an edit's set is checked and stamped as
+    // every other save (m_saveStamp below). False when that set was refused: said with `what` and
+    // the reason (save_lastRefusal, save_refusedChanged), the folder keeps what it holds and the
+    // object holds the change only in memory. While the model is being opened (the opening holds
+    // the folder's lock) the writes go straight: they bring the save being read in step.
+    bool save_within(const std::string& what, const std::function<void()>& write);
     // ---- the save the object holds --------------------------------------------------------------
     // Every commit into the object's own folder is made only over the save the object holds: when
     // the folder's save stamp (ModelSaveSet::StampName) is another than m_saveStamp, another
@@ -159,6 +170,7 @@ public:
     void geom_columnInit(const std::string& column, double value);
     void geom_columnConfirm(const std::string& column);
     void geom_clear_temp_arrays();
+    // The merge's geometry columns into the model's tables, saved straight (the stamp left).
     void geom_merge_project_tables();
     void geom_updateGather(const std::shared_ptr<Gather>& gather, bool timing);
     std::shared_ptr<Interpolator2D> geom_interp2D(const std::string& column);
@@ -348,6 +360,13 @@ protected:
     // Whether a write into the open set failed: the commit will refuse it, so the writes that
     // would follow (each one more report on a full disk) are left out.
     bool save_setFailed() const;
+    // Whether the writes made outside a set are sets of their own (save_within). A kind whose
+    // windows never read their folder again after a refused save (a stack) writes them straight,
+    // as before saves were stamped.
+    bool m_savesChecked = true;
+    // A column file of the model's own tables removed: with a set open, once its commit went
+    // through (a set cannot hold a removal, and a refused edit must leave the column), else now.
+    void files_columnDelete(const std::shared_ptr<TableFileManager>& files, const std::string& column);
 
 private:
     // The one place the base makes file paths: "" for a model without a path, which then
@@ -357,12 +376,22 @@ private:
     void files_make();
     // Whether two paths name one folder.
     static bool folder_same(const std::string& a, const std::string& b);
+    // The bodies of the saves of several files, run inside the save's set (save_within).
+    void save_baseInSet(const std::vector<FolderRecord>& more);
+    void geom_columnConfirmInSet(const std::string& column);
+    void geomEdit_CopyInSet(const std::string& from, const std::string& to);
+    void geomEdit_ComputeOutlierInSet(const std::string& column, const std::string& outputColumn, double radius);
     // Saves one column of the table named "Shot" or "Station" through that table's file manager.
     void files_namedTableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
+    // How a column of the model's own tables is written outside a set: as a change of the
+    // model's data, a set of its own (save_within); or straight, the save stamp left as it is,
+    // for what only brings the tables in step and every object of the model writes alike (the
+    // repairs of a reading, the merge's geometry).
+    enum class Outside { Checked, Straight };
     // Column and table writes through a manager; a null manager or table is skipped. A column of
     // the model's own tables goes into the open set, when there is one.
     void files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
-                          const std::string& column);
+                          const std::string& column, Outside outside = Outside::Checked);
     static void files_tableSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table);
     static void files_confirmInt32(const std::shared_ptr<TableFileManager>& files,
                                    const std::shared_ptr<Table>& table, const std::string& column, int32_t value);
@@ -390,6 +419,8 @@ private:
     void gridEdit_finish(const std::string& gridName, const std::string& line);
 
     std::unique_ptr<ModelSaveSet> m_saveSet;
+    // The removals due at the open set's commit (files_columnDelete).
+    std::vector<std::pair<std::shared_ptr<TableFileManager>, std::string>> m_deletesDue;
     bool m_saveChanged = false;
     std::string m_saveRefusal;
     // The folder's lock while the model is being opened (see the reading constructor).

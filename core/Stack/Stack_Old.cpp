@@ -57,6 +57,8 @@ Stack_Old::Stack_Old(const std::string& path, const std::string& name, std::shar
                      int32_t sampleCount)
     : Model_Base(path, name, shots, stations, grid), m_sampleCount(sampleCount), m_time0(time0), m_digi(digi)
 {
+    // A stack's windows keep their own object and never read it again: its saves stay straight.
+    m_savesChecked = false;
     m_picker = Picker::instance();
     m_options->value_putInt32("m_sampleCount", sampleCount);
     m_options->value_putDouble("m_time0", time0);
@@ -68,6 +70,7 @@ Stack_Old::Stack_Old(const std::string& path, const std::string& name, std::shar
 Stack_Old::Stack_Old(const std::string& path, std::shared_ptr<Table> shots, std::shared_ptr<Table> stations)
     : Model_Base(path, shots, stations)
 {
+    m_savesChecked = false;
     m_picker = Picker::instance();
     readOptions();
     threeD_read();

@@ -293,6 +293,9 @@ public:
 
 private:
     // The location lists written where they differ from the folder's (see location_reloadAttributes).
+    // They are made from the merge's locations and the arrays alike by every object of the model:
+    // written straight, they leave the save stamp as it is, so that no other window's object is
+    // refused its next edit for them.
     void location_store(ListsWrite write);
     // The last reason the location lists were not written, so that it is said once.
     std::string m_locationsUnwritten;

@@ -84,9 +84,6 @@ private:
 signals:
     // An import ended: its message is about to show, or it was refused before any work.
     void importEnded();
-    // The window's model holds another save than its folder (another window or job saved it
-    // since), or an edit's save was refused: the model is to be read again.
-    void readAgain();
 
 public slots:
     void refreshAANS();

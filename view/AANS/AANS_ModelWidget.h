@@ -93,7 +93,7 @@ public slots:
     // "Reload all data": the model read again on a worker, then shown in every part of the window
     // and in every other window of the model. Also once the model was found saved by another
     // window or job since it was read (an edit or an import refused for it).
-    void reloadAllModelData();
+    void reloadAllModelData() override;
     // The combos filled again from the model the window holds.
     void reloadCombos() override;
     void handleUIH_LineDrag(UIH* sender) override;

@@ -79,7 +79,7 @@ std::vector<std::string> changedColumns(Table& caller, Table& back, const std::s
 } // namespace
 
 bool SqliteWidgetDialog::showDialog(const std::string& folder, ChangeList& changes, std::shared_ptr<Table> shots,
-                                    std::shared_ptr<Table> stations)
+                                    std::shared_ptr<Table> stations, bool saveColumns)
 {
     if (s_showDialogHook)
         return s_showDialogHook(folder, changes, std::move(shots), std::move(stations));
@@ -126,7 +126,8 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder, ChangeList& chang
             std::cout << "SqliteWidgetDialog::showDialog " << " " << side.name << " " << column << std::endl;
             changes.emplace_back(side.name, column);
             side.caller->column_copy(column, side.back);
-            side.files.column_save(side.caller, column, true);
+            if (saveColumns)
+                side.files.column_save(side.caller, column, true);
             copied = true;
         }
         rowsChanged = rowsChanged || added;

@@ -48,6 +48,7 @@ DTPickQCWidget::DTPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared
     m_geometry->setModel(m_model);
     DelayTimePickVersion::select(m_pickCombo, m_model.get());
     connect(m_geometry, &DelayTimeGeometryWidget::pickVersionChosen, this, &DTPickQCWidget::handleGeometryPickVersion);
+    connect(m_geometry, &DelayTimeGeometryWidget::readAgain, this, &DTPickQCWidget::readAgain);
 }
 
 DTPickQCWidget::~DTPickQCWidget() = default;
@@ -111,8 +112,10 @@ void DTPickQCWidget::followPickVersion()
 
 void DTPickQCWidget::handlePickVersion()
 {
-    if (m_model)
-        DelayTimePickVersion::choose(*m_model, pickName());
+    if (m_model && !DelayTimePickVersion::choose(*m_model, pickName(), this)) {
+        emit readAgain();
+        return;
+    }
     m_geometry->followPickVersion();
     reload_current_object();
 }

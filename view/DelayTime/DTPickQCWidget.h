@@ -49,6 +49,11 @@ public:
     // The reloads called so far, as their trace lines.
     std::vector<std::string> m_calls;
 
+signals:
+    // A pick version chosen here or in the geometry correction could not be saved (the model
+    // holds another save than its folder): the model is to be read again.
+    void readAgain();
+
 public slots:
     void reload_current_object();
     // The model's pick version shown here and in the geometry correction; the plots reload when

@@ -110,11 +110,14 @@ DelayTimeAnalysisWidgets::DelayTimeAnalysisWidgets(std::shared_ptr<Program_Merge
     m_databaseButton = new ModelDatabaseButton(m_merge, m_model);
     addWidget(m_databaseButton, 0);
     connect(m_databaseButton, &ModelDatabaseButton::modelModified, this, &DelayTimeAnalysisWidgets::handleDatabase);
+    // A change the buttons could not save leaves the window to read the model again.
+    connect(m_databaseButton, &ModelDatabaseButton::readAgain, this, &DelayTimeAnalysisWidgets::reloadAll);
 
     m_staticsButton = new StaticsButton(m_merge);
     m_staticsButton->setModelDT(m_model);
     addWidget(m_staticsButton, 0);
     connect(m_staticsButton, &StaticsButton::modelModified, this, &DelayTimeAnalysisWidgets::handleDatabase);
+    connect(m_staticsButton, &StaticsButton::readAgain, this, &DelayTimeAnalysisWidgets::reloadAll);
 
     m_statusLabel = addColorLabel("", 2, Qt::AlignHCenter | Qt::AlignVCenter);
     Tools_Qt::fontResize(m_statusLabel, 2, false);
@@ -238,13 +241,14 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
     if (!m_merge || !m_model)
         return;
     m_merge->statics_ExportAll();
-    m_model->history_add("Exported ALL project statics", true, true, true);
+    saveEdit([&] { m_model->history_add("Exported ALL project statics", true, true, true); });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 {
+    // The branch grids the profiles are drawn from are saved with the model, as one save.
     if (m_model)
-        m_model->vertical_profiles_create();
+        saveEdit([&] { m_model->vertical_profiles_create(); });
 }
 
 void DelayTimeAnalysisWidgets::menu_Analysis_Modify()

@@ -4,10 +4,13 @@
 // database and statics buttons, the branch status and "Refresh all data", bound to one model of
 // the open merge. It proposes the next workflow step and starts the delay-time analysis jobs;
 // after a change it tells its window through branchChanged() or reloadAll(), never by reloading
-// anything itself.
+// anything itself. Each change of the model is saved as one set, only over the save the model
+// holds (ModelEditSave): a model another window or job saved since is not changed, the user is
+// told, and reloadAll() asks the window to read it again.
 
 #include "Shared/BoxLayoutWidget.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,11 +114,21 @@ public slots:
 private:
     // "Velocity_0" and the elevation of every valid branch from "Elevation_1" up, saved.
     void saveLayerColumns();
-    // The end of every layer shortcut: the layer columns saved, the record added, the reload asked.
-    void finishShortcut(const std::vector<std::string>& history);
+    // Every layer shortcut: its change (false when it went no further), the layer columns and
+    // the record saved with it as one set, then the reload asked.
+    void finishShortcut(const std::vector<std::string>& history, const std::function<bool()>& change);
+    // The change made and saved as one set over the save the model holds; false, the user told
+    // why and the reload asked (reloadAll), when it was not.
+    bool saveEdit(const std::function<void()>& change);
     // A history record: one line with its date and blank line, the last line saving.
     void historyRecord(const std::vector<std::string>& lines);
     bool interpolateInvalidValues();
+    // The branch values interpolated onto every shot and station and saved (within the caller's
+    // save); false when no branch is valid.
+    bool branch_copyValues();
+    // interpolateInvalidValues saved on its own, before a dialog; false (after a message) when
+    // it failed or its save was refused.
+    bool interpolatedBeforeDialog();
     // Whether the model holds a delay-time solution from picks; else the reason under the title,
     // and false.
     bool solvedFromPicks(const char* title);

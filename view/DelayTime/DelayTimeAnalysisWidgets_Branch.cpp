@@ -7,6 +7,7 @@
 #include "DelayTime/BranchWidget.h"
 #include "DelayTime/DelayTimePickVersion.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelEditSave.h"
 #include "DelayTime/Model_DT.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
@@ -30,21 +31,31 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     dialog.exec();
     if (!dialog.m_accepted)
         return;
-    // The version the branches were drawn on is the one the model's analysis and checks use.
-    DelayTimePickVersion::choose(*m_model, Utf8::toStd(editor->m_pickCombo->currentText()));
+    const std::string version = Utf8::toStd(editor->m_pickCombo->currentText());
+    // Asked first: the definition, its grids and the values copied from it are one save.
+    const bool copy = QMessageBox::question(this, "Interpolate branch data",
+                                            "Interpolate delay times/velocities to shots/stations?",
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    bool copied = false;
+    if (!saveEdit([&] {
+            // The version the branches were drawn on is the one the model's analysis and checks use.
+            DelayTimePickVersion::choose(*m_model, version);
+            m_model->branch_set(editor->m_branch);
+            m_model->geom_columnsDropUnused();
+            m_model->branch_ComputeGrids();
+            m_model->save_all();
+            m_model->history_save();
+            m_model->m_options->value_putBool("SolutionDirty", true);
+            m_model->dataStore_save();
+            if (copy)
+                copied = branch_copyValues();
+            m_model->history_add("Branch assignment", true, true, true);
+        }))
+        return;
     emit pickVersionChanged();
-    m_model->branch_set(editor->m_branch);
-    m_model->geom_columnsDropUnused();
-    m_model->branch_ComputeGrids();
-    m_model->save_all();
-    m_model->history_save();
     branch_updateStatus();
-    m_model->m_options->value_putBool("SolutionDirty", true);
-    m_model->dataStore_save();
-    if (QMessageBox::question(this, "Interpolate branch data", "Interpolate delay times/velocities to shots/stations?",
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        branch_CopyShotStation();
-    m_model->history_add("Branch assignment", true, true, true);
+    if (copied)
+        emit reloadAll();
     emit branchChanged();
 }
 
@@ -53,9 +64,19 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
     Errors::printLine("DelayTimeAnalysisWidgets::branch_CopyShotStation()");
     if (!m_model || !m_model->m_branch)
         return;
+    if (m_model->m_branch->maxValidBranch() < 1)
+        return;
+    bool copied = false;
+    if (!saveEdit([&] { copied = branch_copyValues(); }) || !copied)
+        return;
+    emit reloadAll();
+}
+
+bool DelayTimeAnalysisWidgets::branch_copyValues()
+{
     const int n = m_model->m_branch->maxValidBranch();
     if (n < 1)
-        return;
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->m_branch->interpolate(m_model->m_shotTable);
     m_model->m_branch->interpolate(m_model->m_stationTable);
@@ -70,7 +91,7 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
     m_model->dataStore_save();
     m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
     QApplication::restoreOverrideCursor();
-    emit reloadAll();
+    return true;
 }
 
 void DelayTimeAnalysisWidgets::branch_exportCSV()
@@ -86,7 +107,7 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
         QMessageBox::critical(this, "Cannot export branch", "Cannot write file " + path);
         return;
     }
-    m_model->history_add("Exported branch to CSV", true, true, true);
+    saveEdit([&] { m_model->history_add("Exported branch to CSV", true, true, true); });
 }
 
 void DelayTimeAnalysisWidgets::branch_importCSV()
@@ -104,18 +125,21 @@ void DelayTimeAnalysisWidgets::branch_importCSV()
         QMessageBox::critical(this, "Cannot import branch", "No branch locations found in " + path);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_model->m_branch = imported;
-    // New branches: the delay times solved on the old ones wait for the next analysis.
-    m_model->m_options->value_putBool("SolutionDirty", true);
-    m_model->dataStore_save();
-    m_model->geom_columnsDropUnused();
-    m_model->branch_save();
-    m_model->save_all();
-    QApplication::restoreOverrideCursor();
+    if (!saveEdit([&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_model->m_branch = imported;
+            // New branches: the delay times solved on the old ones wait for the next analysis.
+            m_model->m_options->value_putBool("SolutionDirty", true);
+            m_model->dataStore_save();
+            m_model->geom_columnsDropUnused();
+            m_model->branch_save();
+            m_model->save_all();
+            QApplication::restoreOverrideCursor();
+            m_model->history_add("Imported branch from CSV", true, true, true);
+        }))
+        return;
     branch_updateStatus();
     emit branchChanged();
-    m_model->history_add("Imported branch from CSV", true, true, true);
 }
 
 } // namespace Velmora

@@ -292,25 +292,27 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
     auto dialog = WidgetDialog::runModal("Delay time analysis", f.content);
     if (!dialog)
         return;
-    DelayTimePickVersion::choose(*m_model, Utf8::toStd(f.pick->currentText()));
+    // The model and the options kept for the next dialog are saved before the job starts: a
+    // save made once it has read the model would refuse its result. A save refused starts none.
+    if (!saveEdit([&] {
+            DelayTimePickVersion::choose(*m_model, Utf8::toStd(f.pick->currentText()));
+            if (grid)
+                storeLimits(f, store, false);
+            m_model->save_all();
+            const double water = Tools_Qt::getDoubleLimits(f.waterVelocity, 1500, 800, 6900);
+            m_model->m_options->value_putDouble("WaterVelocity", water);
+            if (grid)
+                store->value_put("leRaypathFold", Utf8::toStd(f.raypathFold->text()));
+            else
+                storeLimits(f, store, true);
+            storeOptions(f, *store, grid);
+            storeJobKeys(*store, *m_merge, *m_model, "DTA_Analysis_Sequence",
+                         grid ? "DelayTimeJob_Grid" : "DelayTimeJob_BigData");
+            m_model->dataStore_save();
+        }))
+        return;
     emit pickVersionChanged();
-
-    if (grid)
-        storeLimits(f, store, false);
-    m_model->save_all();
-    const double water = Tools_Qt::getDoubleLimits(f.waterVelocity, 1500, 800, 6900);
-    m_model->m_options->value_putDouble("WaterVelocity", water);
-    m_model->dataStore_save();
-    if (grid)
-        store->value_put("leRaypathFold", Utf8::toStd(f.raypathFold->text()));
-    else
-        storeLimits(f, store, true);
-    storeOptions(f, *store, grid);
-    storeJobKeys(*store, *m_merge, *m_model, "DTA_Analysis_Sequence",
-                 grid ? "DelayTimeJob_Grid" : "DelayTimeJob_BigData");
     Tools_Qt::execute_SingleCPU(store);
-    // The job reads its copy of the options; this keeps them for the next dialog.
-    m_model->dataStore_save();
 }
 
 void DelayTimeAnalysisWidgets::menu_Analysis_JustDT()
@@ -356,9 +358,13 @@ void DelayTimeAnalysisWidgets::runPartialUpdate(bool velocity)
     auto dialog = WidgetDialog::runModal("Delay time analysis", content);
     if (!dialog)
         return;
-    DelayTimePickVersion::choose(*m_model, Utf8::toStd(pick->currentText()));
+    // Saved before the job starts, which reads the model: a save refused starts none.
+    if (!saveEdit([&] {
+            DelayTimePickVersion::choose(*m_model, Utf8::toStd(pick->currentText()));
+            m_model->save_all();
+        }))
+        return;
     emit pickVersionChanged();
-    m_model->save_all();
     auto job = DataStore::instance();
     job->value_put("leMinFold", Utf8::toStd(minFold->text()));
     if (smooth)

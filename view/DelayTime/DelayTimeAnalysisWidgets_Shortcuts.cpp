@@ -13,6 +13,7 @@
 #include "Shared/Base/Errors.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
@@ -138,6 +139,16 @@ bool DelayTimeAnalysisWidgets::interpolateInvalidValues()
     return velocity && delay;
 }
 
+bool DelayTimeAnalysisWidgets::interpolatedBeforeDialog()
+{
+    bool interpolated = false;
+    if (!saveEdit([&] { interpolated = interpolateInvalidValues(); }))
+        return false;
+    if (!interpolated)
+        QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+    return interpolated;
+}
+
 bool DelayTimeAnalysisWidgets::interpolate_invalid()
 {
     if (interpolateInvalidValues())
@@ -164,11 +175,28 @@ void DelayTimeAnalysisWidgets::saveLayerColumns()
         m_model->geom_columnSave(names.name(DT_Key::Elevation, b));
 }
 
-void DelayTimeAnalysisWidgets::finishShortcut(const std::vector<std::string>& history)
+void DelayTimeAnalysisWidgets::finishShortcut(const std::vector<std::string>& history,
+                                              const std::function<bool()>& change)
 {
-    saveLayerColumns();
-    historyRecord(history);
+    bool made = false;
+    if (!saveEdit([&] {
+            made = change();
+            if (!made)
+                return;
+            saveLayerColumns();
+            historyRecord(history);
+        }) ||
+        !made)
+        return;
     emit reloadAll();
+}
+
+bool DelayTimeAnalysisWidgets::saveEdit(const std::function<void()>& change)
+{
+    if (ModelEditSave::save(this, *m_model, change))
+        return true;
+    emit reloadAll();
+    return false;
 }
 
 void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lines)
@@ -194,12 +222,14 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     if (!dialog)
         return;
     WaitCursor wait;
-    if (!interpolate_invalid())
-        return;
     const double v0 = Tools_Qt::getDoubleLimits(velocity, 3000, 100, 20000);
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
-    m_math->setV0_Shortcut(m_model, v0, r);
-    finishShortcut({"Model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r)});
+    finishShortcut({"Model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r)}, [&] {
+        if (!interpolate_invalid())
+            return false;
+        m_math->setV0_Shortcut(m_model, v0, r);
+        return true;
+    });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
@@ -215,13 +245,16 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
     if (!dialog)
         return;
     WaitCursor wait;
-    if (!interpolate_invalid())
-        return;
     const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 10, 90);
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
-    m_math->setV0_Percent(m_model, percent, r);
     finishShortcut({"Model generation:", " - V0 = Percent of V1, percent = " + f6(percent),
-                   " - Smooth radius =  " + f6(r)});
+                    " - Smooth radius =  " + f6(r)},
+                   [&] {
+                       if (!interpolate_invalid())
+                           return false;
+                       m_math->setV0_Percent(m_model, percent, r);
+                       return true;
+                   });
 }
 
 // ---- first refractor elevation ----------------------------------------------------------------
@@ -231,10 +264,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()");
     if (!m_model || !solvedFromPicks("Cannot set the refractor elevation"))
         return;
-    if (!interpolateInvalidValues()) {
-        QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+    if (!interpolatedBeforeDialog())
         return;
-    }
     const auto surface = m_model->geom_columnRange("Elevation");
     if (!surface || !surface->m_valid)
         return;
@@ -255,8 +286,10 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     const double z = Tools_Qt::getDoubleLimits(elevation, lowest - 200, lowest - 10000, lowest - 20);
     const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
     const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
-    m_math->setZ1_ConstElevation(m_model, z, lo / 100, hi / 100);
-    finishShortcut({"Model created - set refactor elevation to constant " + f6(z)});
+    finishShortcut({"Model created - set refactor elevation to constant " + f6(z)}, [&] {
+        m_math->setZ1_ConstElevation(m_model, z, lo / 100, hi / 100);
+        return true;
+    });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
@@ -264,10 +297,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_AssignZ1()");
     if (!m_model || !solvedFromPicks("Cannot set the refractor elevation"))
         return;
-    if (!interpolateInvalidValues()) {
-        QMessageBox::critical(this, "Cannot assign V0", "Invalid refractor velocity");
+    if (!interpolatedBeforeDialog())
         return;
-    }
     GridLayoutWidget* grid = nullptr;
     BoxLayoutWidget* form =
         explainedForm({"The refractor elevation is computed by first smoothing the surface elevation, then "
@@ -289,9 +320,12 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
     const double lo = Tools_Qt::getDoubleLimits(minPercent, 20, 10, 95);
     const double hi = Tools_Qt::getDoubleLimits(maxPercent, 80, 10, 95);
-    m_math->setZ1_SurfaceElevation(m_model, d, r, lo / 100, hi / 100);
     finishShortcut({"Model generation - shift surface elevation down:", " - Depth =  " + f6(d),
-                   " - Smooth radius =  " + f6(r)});
+                    " - Smooth radius =  " + f6(r)},
+                   [&] {
+                       m_math->setZ1_SurfaceElevation(m_model, d, r, lo / 100, hi / 100);
+                       return true;
+                   });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
@@ -309,15 +343,18 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
     if (!dialog)
         return;
     WaitCursor wait;
-    if (!interpolate_invalid())
-        return;
     const double v0 = Tools_Qt::getDoubleLimits(velocity, 3000, 100, 20000);
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 100, 20000);
     const double d = Tools_Qt::getDoubleLimits(depth, 1000, 100, 20000);
     const double percent = Tools_Qt::getDoubleLimits(percentEdit, 50, 1, 99);
-    m_math->setZ1_Hybrid(m_model, v0, d, percent, r);
     finishShortcut({"Hybrid model generation:", " - V0 =  " + f6(v0), " - Smooth radius =  " + f6(r),
-                   " - Refractor depth =  " + f6(d), " - Percent V0 =  " + f6(percent)});
+                    " - Refractor depth =  " + f6(d), " - Percent V0 =  " + f6(percent)},
+                   [&] {
+                       if (!interpolate_invalid())
+                           return false;
+                       m_math->setZ1_Hybrid(m_model, v0, d, percent, r);
+                       return true;
+                   });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
@@ -361,20 +398,23 @@ void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
     const double hi = Tools_Qt::getDoubleLimits(finalMax, 3000, 100, 20000);
     const double alpha = (hi - lo) / (current->m_max - current->m_min);
     const double beta = lo - current->m_min * alpha;
-    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
-        const auto e = static_cast<uint64_t>(table->column_index("Elevation", DataType::Float64));
-        const auto e1 = static_cast<uint64_t>(table->column_index(kElevation1, DataType::Float64));
-        for (uint64_t row = 0; row < table->row_count(); ++row) {
-            const double surface = table->getDouble(row, e);
-            const double depth = std::clamp(surface - table->getDouble(row, e1), 2.0, 20000.0);
-            table->putDouble(row, e1, surface - (alpha * depth + beta));
-        }
-    }
-    m_model->model_computeWeatheringVelocity();
-    m_model->model_computeRefractorElevations();
-    historyRecord({"Model modification, Linear refractor elevation scaling:",
-                   " - New depth = Alpha * (current depth) + Beta  ", " - Alpha =  " + f6(alpha),
-                   " - Beta =  " + f6(beta)});
+    if (!saveEdit([&] {
+            for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
+                const auto e = static_cast<uint64_t>(table->column_index("Elevation", DataType::Float64));
+                const auto e1 = static_cast<uint64_t>(table->column_index(kElevation1, DataType::Float64));
+                for (uint64_t row = 0; row < table->row_count(); ++row) {
+                    const double surface = table->getDouble(row, e);
+                    const double depth = std::clamp(surface - table->getDouble(row, e1), 2.0, 20000.0);
+                    table->putDouble(row, e1, surface - (alpha * depth + beta));
+                }
+            }
+            m_model->model_computeWeatheringVelocity();
+            m_model->model_computeRefractorElevations();
+            historyRecord({"Model modification, Linear refractor elevation scaling:",
+                           " - New depth = Alpha * (current depth) + Beta  ", " - Alpha =  " + f6(alpha),
+                           " - Beta =  " + f6(beta)});
+        }))
+        return;
     emit reloadAll();
 }
 
@@ -388,8 +428,10 @@ void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
     if (!ok)
         return;
     WaitCursor wait;
-    m_math->setZ1_Compress(m_model, factor);
-    finishShortcut({"Compressed refractor elevation dynamic range " + f6(factor)});
+    finishShortcut({"Compressed refractor elevation dynamic range " + f6(factor)}, [&] {
+        m_math->setZ1_Compress(m_model, factor);
+        return true;
+    });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
@@ -402,8 +444,10 @@ void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
     if (!ok)
         return;
     WaitCursor wait;
-    m_math->setZ1_Shift(m_model, amount);
-    finishShortcut({"Shifted refractor elevation by " + f6(amount)});
+    finishShortcut({"Shifted refractor elevation by " + f6(amount)}, [&] {
+        m_math->setZ1_Shift(m_model, amount);
+        return true;
+    });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
@@ -411,12 +455,15 @@ void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
     Errors::printLine("DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()");
     if (!m_model || !refractorElevationComputed())
         return;
-    {
-        WaitCursor wait;
-        m_model->model_computeWeatheringVelocity();
-        m_model->model_computeRefractorElevations();
-    }
-    historyRecord({"Recomputed weathering velocity "});
+    if (!saveEdit([&] {
+            {
+                WaitCursor wait;
+                m_model->model_computeWeatheringVelocity();
+                m_model->model_computeRefractorElevations();
+            }
+            historyRecord({"Recomputed weathering velocity "});
+        }))
+        return;
     emit reloadAll();
 }
 

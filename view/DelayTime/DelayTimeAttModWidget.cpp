@@ -8,6 +8,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/ViewKeyNames.h"
@@ -104,13 +105,40 @@ void DelayTimeAttModWidget::updateWidgets()
         m_polygon->setEnabled(true);
 }
 
-void DelayTimeAttModWidget::performOperation()
+bool DelayTimeAttModWidget::performOperation()
 {
     if (!m_model)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+        return false;
     const int branch = m_branch->currentIndex() + 1;
     const std::string attribute = Utf8::toStd(m_attribute->currentText());
+    // The edit, its history and the elevations it moves are one save over the save the model holds.
+    const bool saved = ModelEditSave::save(this, *m_model, [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        modify(branch, attribute);
+        QApplication::restoreOverrideCursor();
+    });
+    if (!saved)
+        return false;
+
+    if (attribute == "Velocity") {
+        QMessageBox::information(this, "Analysis recomendation", "Suggestion - run delay time analysis");
+    } else if (attribute == "DelayTime") {
+        QMessageBox::information(this, "Analysis recomendation", "Suggestion - run velocity analysis");
+    } else if (branch == 1) {
+        const auto answer = QMessageBox::question(
+            this, "Modify weathering velocity", "First refractor elevation has been modified \n Recompute weathering velocity?",
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return ModelEditSave::save(this, *m_model, [&] {
+                m_model->model_computeWeatheringVelocity();
+                m_model->model_computeRefractorElevations();
+            });
+    }
+    return true;
+}
+
+void DelayTimeAttModWidget::modify(int branch, const std::string& attribute)
+{
     const auto& names = DT_Strings::singleton();
     const int32_t key = attribute == "Velocity" ? DT_Key::Velocity
                         : attribute == "DelayTime" ? DT_Key::DelayTime
@@ -173,21 +201,6 @@ void DelayTimeAttModWidget::performOperation()
         }
         for (int i = 1; i <= n; ++i)
             m_model->geom_columnSave(names.name(DT_Key::Elevation, i));
-    }
-    QApplication::restoreOverrideCursor();
-
-    if (attribute == "Velocity") {
-        QMessageBox::information(this, "Analysis recomendation", "Suggestion - run delay time analysis");
-    } else if (attribute == "DelayTime") {
-        QMessageBox::information(this, "Analysis recomendation", "Suggestion - run velocity analysis");
-    } else if (branch == 1) {
-        const auto answer = QMessageBox::question(
-            this, "Modify weathering velocity", "First refractor elevation has been modified \n Recompute weathering velocity?",
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes) {
-            m_model->model_computeWeatheringVelocity();
-            m_model->model_computeRefractorElevations();
-        }
     }
 }
 

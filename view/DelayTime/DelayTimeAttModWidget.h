@@ -8,6 +8,7 @@
 #include "Shared/BoxLayoutWidget.h"
 
 #include <memory>
+#include <string>
 
 class QLineEdit;
 
@@ -42,7 +43,13 @@ public:
 
 public slots:
     void updateWidgets();
-    void performOperation();
+    // The chosen edit of the attribute, saved as one set over the save the model holds; false
+    // when it was refused (the user is told, and the model is to be read again).
+    bool performOperation();
+
+private:
+    // The edit itself, with its history lines and the elevations it moves, inside its save.
+    void modify(int branch, const std::string& attribute);
 };
 
 } // namespace Velmora

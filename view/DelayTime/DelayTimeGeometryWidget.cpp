@@ -95,8 +95,10 @@ void DelayTimeGeometryWidget::followPickVersion()
 
 void DelayTimeGeometryWidget::handlePickVersion()
 {
-    if (m_model)
-        DelayTimePickVersion::choose(*m_model, Utf8::toStd(m_pickCombo->currentText()));
+    if (m_model && !DelayTimePickVersion::choose(*m_model, Utf8::toStd(m_pickCombo->currentText()), this)) {
+        emit readAgain();
+        return;
+    }
     recomputeError();
     emit pickVersionChosen();
 }

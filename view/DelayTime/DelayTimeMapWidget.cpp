@@ -27,6 +27,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
@@ -467,8 +468,13 @@ void DelayTimeMapWidget::convertToGrid()
     std::cout << "DelayTimeMapWidget::convertToGrid " << name << std::endl;
     if (name.empty())
         return;
-    m_model->grid_CreateFromTables(name, -1e15f, 1e15f);
-    m_model->grid_save();
+    if (!ModelEditSave::save(this, *m_model, [&] {
+            m_model->grid_CreateFromTables(name, -1e15f, 1e15f);
+            m_model->grid_save();
+        })) {
+        emit readAgain();
+        return;
+    }
     reloadGrids();
     m_gridCombo->tryToSelect(Utf8::toQt(name));
     m_controlTabs->setCurrentIndex(1);

@@ -74,6 +74,9 @@ public:
 signals:
     // Kept for other windows; a dragged line goes out through the merge's ipc_line instead.
     void lineSegmentChanged(double x1, double y1, double x2, double y2);
+    // A grid made here could not be saved (the model holds another save than its folder, or
+    // its save was refused): the model is to be read again.
+    void readAgain();
 
 public slots:
     void iam_lineSegment(bool isAppSender, std::shared_ptr<Line> line);

@@ -3,6 +3,7 @@
 #include "DelayTime/Model_DT.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
 
 namespace Velmora {
@@ -28,14 +29,16 @@ std::string DelayTimePickVersion::current(const Model_DT& model)
     return version.empty() ? std::string(Fallback) : version;
 }
 
-void DelayTimePickVersion::choose(Model_DT& model, const std::string& version)
+bool DelayTimePickVersion::choose(Model_DT& model, const std::string& version, QWidget* parent)
 {
     if (version.empty() || !model.m_options)
-        return;
+        return true;
     if (model.m_options->value_exists(Key) && model.m_options->value_get(Key) == version)
-        return;
-    model.m_options->value_put(Key, version);
-    model.dataStore_save();
+        return true;
+    return ModelEditSave::save(parent, model, [&] {
+        model.m_options->value_put(Key, version);
+        model.dataStore_save();
+    });
 }
 
 void DelayTimePickVersion::select(ComboStringList* combo, const Model_DT* model)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace Velmora {
 
 class ComboStringList;
@@ -20,9 +22,11 @@ public:
 
     // The version the model's dialogs start at; never writes into the model.
     static std::string current(const Model_DT& model);
-    // Records the version the user chose and saves the description when it changed; an empty
-    // name records nothing.
-    static void choose(Model_DT& model, const std::string& version);
+    // Records the version the user chose and saves the description when it changed, only over
+    // the save the model holds (within an edit's save, as part of it); an empty name records
+    // nothing. False when the save was refused: the user is told (above parent), the model keeps
+    // the version it had and is to be read again.
+    static bool choose(Model_DT& model, const std::string& version, QWidget* parent = nullptr);
     // Selects the model's version in the combo (a version the merge does not hold leaves the
     // combo as it is).
     static void select(ComboStringList* combo, const Model_DT* model);

@@ -91,11 +91,15 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     clock.milli("DelayTimeWidget m_mapWidget", true);
     m_pickQCWidget = new DTPickQCWidget(m_merge, m_dt);
     clock.milli("DelayTimeWidget m_pickQCWidget", true);
+    // A change of the model a part of the window could not save leaves the window to read it again.
+    connect(m_mapWidget, &DelayTimeMapWidget::readAgain, this, &DelayTimeWidget::reloadAllModelData);
+    connect(m_pickQCWidget, &DTPickQCWidget::readAgain, this, &DelayTimeWidget::reloadAllModelData);
 
     if (m_merge->m_connected) {
         m_stackWidget = new ShotReceiverStackWidget(m_merge, m_dt);
         Errors::printLine("DelayTimeWidget::DelayTimeWidget m_stackWidget != nullptr");
         connect(m_stackWidget, &ShotReceiverStackWidget::modelUpdated, this, &DelayTimeWidget::handleStackUpdates);
+        connect(m_stackWidget, &ShotReceiverStackWidget::readAgain, this, &DelayTimeWidget::reloadAllModelData);
         connect(m_stackWidget, &ShotReceiverStackWidget::shotSelected, this, &DelayTimeWidget::handleShotSelected);
         connect(m_stackWidget, &ShotReceiverStackWidget::stationSelected, this,
                 &DelayTimeWidget::handleStationSelected);
@@ -180,6 +184,9 @@ void DelayTimeWidget::reloadAllModelData()
             return;
         }
         m_dt->read_base();
+        // The branch and the save it all came from, so that the next edit is made over this save.
+        m_dt->branch_read();
+        m_dt->m_saveStamp = ModelSaveSet::stamp_read(m_dt->m_path);
         printStep("11 ");
         // read_base has read both tables too, so the tables' step has nothing left to do; its
         // mark stays, as the trace of a reload lists every step.

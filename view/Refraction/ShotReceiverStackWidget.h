@@ -129,6 +129,9 @@ public:
 
 signals:
     void modelUpdated();
+    // The model's delay times could not be saved (the model holds another save than its
+    // folder, or its save was refused): the model is to be read again.
+    void readAgain();
     void shotSelected(qlonglong id);
     void stationSelected(qlonglong id);
     void shotPolarity(qlonglong id, int polarity);

@@ -22,6 +22,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/WidgetDialog.h"
@@ -231,10 +232,16 @@ void ShotReceiverStackWidget::updateModelDelayTimes()
     if (!m_stack || !m_model)
         return;
     savePicks();
-    updateModelDelayTimes_Shot();
-    updateModelDelayTimes_Station();
     const int32_t branch = m_stack->m_branch;
-    m_model->geom_columnSave(DT_Strings::singleton().name(0, branch));
+    // The delay times of both tables are one save over the save the model holds.
+    if (!ModelEditSave::save(this, *m_model, [&] {
+            updateModelDelayTimes_Shot();
+            updateModelDelayTimes_Station();
+            m_model->geom_columnSave(DT_Strings::singleton().name(0, branch));
+        })) {
+        emit readAgain();
+        return;
+    }
     emit modelUpdated();
     QMessageBox::information(nullptr, "Model updated",
                              QString("Model delay times updated for branch ") + QString::number(branch));

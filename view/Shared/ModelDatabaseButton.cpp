@@ -13,6 +13,7 @@
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/RefractionProject_ColumnWidget.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace Velmora {
@@ -114,13 +116,46 @@ ModelDatabaseButton::ModelDatabaseButton(std::shared_ptr<Program_Merge> merge, s
     setMenu(menu);
 }
 
+// ---- saves --------------------------------------------------------------------------------------
+
+bool ModelDatabaseButton::current()
+{
+    if (ModelEditSave::current(this, *m_model))
+        return true;
+    emit readAgain();
+    return false;
+}
+
+bool ModelDatabaseButton::saveEdit(const std::function<void()>& change)
+{
+    if (!current())
+        return false;
+    if (ModelEditSave::run(this, *m_model, change))
+        return true;
+    emit readAgain();
+    return false;
+}
+
 // ---- table-level operations ---------------------------------------------------------------------
 
 void ModelDatabaseButton::openSQLEditor()
 {
+    // The editor changes the model's tables in memory; their columns are saved here, with the
+    // model's other files, as one save over the one it holds.
+    if (!current())
+        return;
     SqliteWidgetDialog::ChangeList changes;
-    if (SqliteWidgetDialog::showDialog(m_model->m_path, changes, m_model->m_shotTable, m_model->m_stationTable))
-        emit modelModified();
+    if (!SqliteWidgetDialog::showDialog(m_model->m_path, changes, m_model->m_shotTable, m_model->m_stationTable,
+                                        false))
+        return;
+    if (!changes.empty() && !saveEdit([&] {
+            std::set<std::string> columns;
+            for (const auto& change : changes)
+                if (columns.insert(change.second).second)
+                    m_model->geom_columnSave(change.second);
+        }))
+        return;
+    emit modelModified();
 }
 
 void ModelDatabaseButton::setWaterVelocity()
@@ -131,8 +166,12 @@ void ModelDatabaseButton::setWaterVelocity()
     const auto dialog = WidgetDialog::runModal("Set water velocity", grid);
     if (!dialog)
         return;
-    m_model->m_options->value_putDouble("WaterVelocity", Tools_Qt::getDoubleLimits(edit, 5000, 600, 9000));
-    m_model->dataStore_save();
+    const double velocity = Tools_Qt::getDoubleLimits(edit, 5000, 600, 9000);
+    if (!saveEdit([&] {
+            m_model->m_options->value_putDouble("WaterVelocity", velocity);
+            m_model->dataStore_save();
+        }))
+        return;
     emit waterVelModified();
 }
 
@@ -163,18 +202,21 @@ void ModelDatabaseButton::importBrenlowCSV()
               << std::endl;
     std::cout << "ModelDatabaseButton::importBrenlowCSV() shtModel->row_count() " << m_model->m_shotTable->row_count()
               << std::endl;
-    for (const auto& [csv, model, label] : {std::tuple{stations, m_model->m_stationTable, "sta "},
-                                            std::tuple{shots, m_model->m_shotTable, "sht "}}) {
-        if (!csv)
-            continue;
-        for (const std::string& name : csv->column_names()) {
-            if (!qualifies(name))
-                continue;
-            std::cout << "ModelDatabaseButton::importBrenlowCSV() " << label << name << std::endl;
-            interpColumn(csv, model, name, name + "_Brenlow");
-            m_model->geom_columnSave(name + "_Brenlow");
-        }
-    }
+    if (!saveEdit([&] {
+            for (const auto& [csv, model, label] : {std::tuple{stations, m_model->m_stationTable, "sta "},
+                                                    std::tuple{shots, m_model->m_shotTable, "sht "}}) {
+                if (!csv)
+                    continue;
+                for (const std::string& name : csv->column_names()) {
+                    if (!qualifies(name))
+                        continue;
+                    std::cout << "ModelDatabaseButton::importBrenlowCSV() " << label << name << std::endl;
+                    interpColumn(csv, model, name, name + "_Brenlow");
+                    m_model->geom_columnSave(name + "_Brenlow");
+                }
+            }
+        }))
+        return;
     emit modelModified();
 }
 
@@ -229,14 +271,19 @@ void ModelDatabaseButton::project_importGeomFromProject()
     browser->setHtml(Utf8::toQt(html.html_end()));
     if (!WidgetDialog::runModal("Update Model coordinates", browser))
         return;
-    for (const auto& [model, merge] : {std::pair{m_model->m_stationTable, m_merge->geometry_Station()},
-                                       std::pair{m_model->m_shotTable, m_merge->geometry_Shot()}})
-        for (const char* column : kGeometry)
-            model->column_copy(column, merge);
-    for (const char* column : kGeometry)
-        m_model->geom_columnSave(column);
-    m_model->history_add("===== Geometry modified - imported from project =====", true, true, false);
-    m_model->history_save();
+    // A change of the model the user asked for (not the merge's bringing in step): its
+    // columns and history line are one save.
+    if (!saveEdit([&] {
+            for (const auto& [model, merge] : {std::pair{m_model->m_stationTable, m_merge->geometry_Station()},
+                                               std::pair{m_model->m_shotTable, m_merge->geometry_Shot()}})
+                for (const char* column : kGeometry)
+                    model->column_copy(column, merge);
+            for (const char* column : kGeometry)
+                m_model->geom_columnSave(column);
+            m_model->history_add("===== Geometry modified - imported from project =====", true, true, false);
+            m_model->history_save();
+        }))
+        return;
     emit modelModified();
 }
 
@@ -310,9 +357,12 @@ void ModelDatabaseButton::columnAddition()
     const std::string result = Utf8::toStd(output->text());
     if (result.empty())
         return;
-    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable})
-        table->column_simpleadd(Utf8::toStd(a->currentText()), Utf8::toStd(b->currentText()), scalar, result);
-    m_model->geom_columnSave(result);
+    if (!saveEdit([&] {
+            for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable})
+                table->column_simpleadd(Utf8::toStd(a->currentText()), Utf8::toStd(b->currentText()), scalar, result);
+            m_model->geom_columnSave(result);
+        }))
+        return;
     emit modelModified();
 }
 
@@ -330,9 +380,12 @@ void ModelDatabaseButton::interpolateBad()
     const double minimum = Tools_Qt::getDoubleLimits(minEdit, -999, -1e10, 1e10);
     const double maximum = Tools_Qt::getDoubleLimits(maxEdit, 999, -1e10, 1e10);
     const std::string name = Utf8::toStd(column->currentText());
-    Interpolator_Geometry(300, m_model->m_shotTable, m_model->m_stationTable)
-        .interpolate(name, minimum, maximum, "Unused", -1e20, 1e20);
-    m_model->geom_columnSave(name);
+    if (!saveEdit([&] {
+            Interpolator_Geometry(300, m_model->m_shotTable, m_model->m_stationTable)
+                .interpolate(name, minimum, maximum, "Unused", -1e20, 1e20);
+            m_model->geom_columnSave(name);
+        }))
+        return;
     emit modelModified();
 }
 
@@ -348,10 +401,15 @@ void ModelDatabaseButton::computeOutlier()
         return;
     const double radius = Tools_Qt::getDoubleLimits(radiusEdit, 1000, 10, 20000);
     const std::string out = Utf8::toStd(output->text());
-    setCursor(Qt::WaitCursor);
-    m_model->geomEdit_ComputeOutlier(Utf8::toStd(input->currentText()), out, radius);
+    const bool saved = saveEdit([&] {
+        setCursor(Qt::WaitCursor);
+        m_model->geomEdit_ComputeOutlier(Utf8::toStd(input->currentText()), out, radius);
+        setCursor(Qt::ArrowCursor);
+        m_model->geom_columnSave(out);
+    });
     setCursor(Qt::ArrowCursor);
-    m_model->geom_columnSave(out);
+    if (!saved)
+        return;
     std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
     emit modelModified();
 }
@@ -378,11 +436,15 @@ void ModelDatabaseButton::poly_interpolate(bool inside, const std::string& title
         return;
     const std::string name = Utf8::toStd(column->currentText());
     auto polygon = m_merge->polygon_temp_get();
-    const bool made = inside ? m_model->grid_CreateFromTables_use_outside_polygon(name, polygon)
-                             : m_model->grid_CreateFromTables_use_inside_polygon(name, polygon);
-    if (!made)
+    bool made = false;
+    if (!saveEdit([&] {
+            made = inside ? m_model->grid_CreateFromTables_use_outside_polygon(name, polygon)
+                          : m_model->grid_CreateFromTables_use_inside_polygon(name, polygon);
+            if (made)
+                m_model->grid_CopyToTables(name, 0.0f, true, polygon, inside ? 1 : 2, "", 0, 0, 0);
+        }) ||
+        !made)
         return;
-    m_model->grid_CopyToTables(name, 0.0f, true, polygon, inside ? 1 : 2, "", 0, 0, 0);
     emit modelModified();
 }
 
@@ -412,7 +474,10 @@ void ModelDatabaseButton::poly_smooth(bool inside, const std::string& title)
     values->smooth(smoothHalfWidth(radius, m_model->m_modelGrid->m_nodeSpacingH));
     std::cout << "ModelDatabaseButton::poly_smooth " << " min " << values->min() << "   max " << values->max()
               << std::endl;
-    m_model->grid_CopyToTables(name, values, true, m_merge->polygon_temp_get(), inside ? 1 : 2, "", 0, 0, 0);
+    if (!saveEdit([&] {
+            m_model->grid_CopyToTables(name, values, true, m_merge->polygon_temp_get(), inside ? 1 : 2, "", 0, 0, 0);
+        }))
+        return;
     emit modelModified();
 }
 
@@ -430,19 +495,23 @@ void ModelDatabaseButton::poly_constant(int outside, const std::string& title)
     const double value = Tools_Qt::getDoubleLimits(valueEdit, 0, -1e20, 1e20);
     const std::string name = Utf8::toStd(column->currentText());
     auto polygon = m_merge->polygon_temp_get();
-    for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
-        const int32_t c = table->column_indexIfValid(name, -1);
-        const int32_t x = table->column_indexIfValid("Easting", -1), y = table->column_indexIfValid("Northing", -1);
-        if (c < 0 || x < 0 || y < 0)
-            continue;
-        for (uint64_t r = 0; r < table->row_count(); ++r) {
-            const bool in = polygon->contains(table->getDouble(r, static_cast<size_t>(x)),
-                                              table->getDouble(r, static_cast<size_t>(y)));
-            if ((outside == 0) == in)
-                table->putDouble(r, static_cast<size_t>(c), value);
-        }
-    }
-    m_model->geom_columnSave(name);
+    if (!saveEdit([&] {
+            for (const auto& table : {m_model->m_shotTable, m_model->m_stationTable}) {
+                const int32_t c = table->column_indexIfValid(name, -1);
+                const int32_t x = table->column_indexIfValid("Easting", -1);
+                const int32_t y = table->column_indexIfValid("Northing", -1);
+                if (c < 0 || x < 0 || y < 0)
+                    continue;
+                for (uint64_t r = 0; r < table->row_count(); ++r) {
+                    const bool in = polygon->contains(table->getDouble(r, static_cast<size_t>(x)),
+                                                      table->getDouble(r, static_cast<size_t>(y)));
+                    if ((outside == 0) == in)
+                        table->putDouble(r, static_cast<size_t>(c), value);
+                }
+            }
+            m_model->geom_columnSave(name);
+        }))
+        return;
     emit modelModified();
 }
 

@@ -45,6 +45,11 @@ bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
 
 bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
 {
+    // Within an edit already being saved, its saves join that edit's set, committed by it.
+    if (model.save_setOpen()) {
+        edit();
+        return true;
+    }
     // Whatever the edit's tools write (arrays, grids, description, history) goes into one set.
     struct Set {
         Model_Base& model;
@@ -67,6 +72,11 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
                      : Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
                                   ".\nThe model is read again."));
     return false;
+}
+
+bool ModelEditSave::save(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
+{
+    return (model.save_setOpen() || current(parent, model)) && run(parent, model, edit);
 }
 
 } // namespace Velmora

@@ -27,8 +27,11 @@ public:
     // Runs the edit, whose tools save the model, and commits all they saved as one set with no
     // wait for the folder's lock: true when it went through (a model without a folder saves
     // nothing); otherwise the user is told why, the folder keeps what it holds, the model holds
-    // the edit only in memory, and it is to be read again.
+    // the edit only in memory, and it is to be read again. Run within another edit of the
+    // model (its set open), the edit joins that set and the outer edit commits it.
     static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
+    // current, then run: the usual way of a window's change of its model.
+    static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
 
     // "The model <name> was changed by another window or job since this window read it: the
     // edit is not made; it is read again".

@@ -11,6 +11,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/StaticsComputationWidget.h"
 #include "Shared/Tables/Interpolator2D.h"
@@ -133,6 +134,24 @@ bool StaticsButton::haveModel(const char* operation)
     return false;
 }
 
+bool StaticsButton::current()
+{
+    if (ModelEditSave::current(this, *m_model))
+        return true;
+    emit readAgain();
+    return false;
+}
+
+bool StaticsButton::saveEdit(const std::function<void()>& change)
+{
+    if (!current())
+        return false;
+    if (ModelEditSave::run(this, *m_model, change))
+        return true;
+    emit readAgain();
+    return false;
+}
+
 bool StaticsButton::finalOK()
 {
     resetTables();
@@ -179,13 +198,17 @@ void StaticsButton::setConst(const std::string& column, const QString& title, co
     if (!dialog)
         return;
     const double value = datumValue(field);
-    m_model->history_add(Utf8::toStd(QString::asprintf(history, value)), true, true, true);
     options->value_putDouble(column, value);
     if (saveOptionsFirst)
         m_merge->statics_OptionsSave(options);
-    m_model->geom_columnInit(column, value);
+    const bool saved = saveEdit([&] {
+        m_model->history_add(Utf8::toStd(QString::asprintf(history, value)), true, true, true);
+        m_model->geom_columnInit(column, value);
+    });
     if (!saveOptionsFirst)
         m_merge->statics_OptionsSave(options);
+    if (!saved)
+        return;
     copyFromModelToProject(column);
     finish();
 }
@@ -220,14 +243,18 @@ void StaticsButton::computeDatum(const std::string& column, const QString& title
     const std::string from = Utf8::toStd(source->currentText());
     const double radius = Tools_Qt::getDoubleLimits(radiusField, 1000, 50, 100000);
     const double shift = Tools_Qt::getDoubleLimits(shiftField, shiftFallback, -20000, 100000);
-    m_model->geomEdit_Copy(from, column);
-    m_model->geomEdit_Smooth(column, radius);
-    m_model->geomEdit_Shift(column, shift);
-    m_model->history_add(history, true, true, false);
-    m_model->history_add("  Column = " + from, false, false, false);
-    m_model->history_add(Utf8::toStd(QString::asprintf("  Smoothing radius = %f", radius)), false, false, false);
-    m_model->history_add(Utf8::toStd(QString::asprintf("  Vertical shift = %f", shift)), false, false, true);
-    m_model->geom_columnSave(column);
+    if (!saveEdit([&] {
+            m_model->geomEdit_Copy(from, column);
+            m_model->geomEdit_Smooth(column, radius);
+            m_model->geomEdit_Shift(column, shift);
+            m_model->history_add(history, true, true, false);
+            m_model->history_add("  Column = " + from, false, false, false);
+            m_model->history_add(Utf8::toStd(QString::asprintf("  Smoothing radius = %f", radius)), false, false,
+                                 false);
+            m_model->history_add(Utf8::toStd(QString::asprintf("  Vertical shift = %f", shift)), false, false, true);
+            m_model->geom_columnSave(column);
+        }))
+        return;
     copyFromModelToProject(column);
     finish();
 }
@@ -261,12 +288,16 @@ void StaticsButton::importDatum(const std::string& column, const QString& title,
         QMessageBox::critical(nullptr, "Cannot import", "Valid column not selected");
         return;
     }
-    m_model->history_add(history, true, true, false);
-    m_model->history_add("  Import from " + chooser->project() + "/" + chooser->model() + "/" + chooser->column(),
-                         false, false, true);
-    interpolator->extract(m_shotTable, column);
-    interpolator->extract(m_stationTable, column);
-    m_model->geom_columnSave(column);
+    if (!saveEdit([&] {
+            m_model->history_add(history, true, true, false);
+            m_model->history_add("  Import from " + chooser->project() + "/" + chooser->model() + "/" +
+                                     chooser->column(),
+                                 false, false, true);
+            interpolator->extract(m_shotTable, column);
+            interpolator->extract(m_stationTable, column);
+            m_model->geom_columnSave(column);
+        }))
+        return;
     copyFromModelToProject(column);
     finish();
 }
@@ -297,8 +328,12 @@ void StaticsButton::statics_elev()
     if (!dialog)
         return;
     const double v = velocityValue(field);
-    StaticsComputationWidget::elevationStatics(*m_model, v);
-    m_model->history_add(Utf8::toStd(QString::asprintf("Elevation statics, rep vel =  %f", v)), true, true, true);
+    if (!saveEdit([&] {
+            StaticsComputationWidget::elevationStatics(*m_model, v);
+            m_model->history_add(Utf8::toStd(QString::asprintf("Elevation statics, rep vel =  %f", v)), true, true,
+                                 true);
+        }))
+        return;
     options->value_putDouble("Statics_RepVel", v);
     m_merge->statics_OptionsSave(options);
     finish();
@@ -334,9 +369,12 @@ void StaticsButton::statics_do_all()
     if (!dialog)
         return;
     const std::string column = "Statics_" + Utf8::toStd(form->m_name->text().trimmed());
+    connect(form, &StaticsComputationWidget::readAgain, this, &StaticsButton::readAgain);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    form->do_stuff();
+    const bool saved = form->do_stuff();
     QApplication::restoreOverrideCursor();
+    if (!saved)
+        return;
     emit modelModified();
     // The form refuses an empty name itself; a column on both tables is statics computed.
     resetTables();
@@ -403,11 +441,14 @@ void StaticsButton::statics_compute()
     const double scalar = scalarField ? Tools_Qt::getDoubleLimits(scalarField, 1, -100, 100) : 1;
     const double target = tie->isChecked() ? chooser->computeAverage(-999, 2000, true) : 0;
     std::cout << "StaticsButton::statics_compute() average " << target << std::endl;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    StaticsComputationWidget::modelStatics(m_modelDT, m_modelVNS.get(), m_modelAANS.get(), column, tie->isChecked(),
-                                           target, useResidual, scalar, v);
-    m_model->geom_columnSave(column);
-    QApplication::restoreOverrideCursor();
+    if (!saveEdit([&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            StaticsComputationWidget::modelStatics(m_modelDT, m_modelVNS.get(), m_modelAANS.get(), column,
+                                                   tie->isChecked(), target, useResidual, scalar, v);
+            m_model->geom_columnSave(column);
+            QApplication::restoreOverrideCursor();
+        }))
+        return;
     finish();
 }
 

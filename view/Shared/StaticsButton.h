@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,9 @@ class TomoVNS;
 
 // "Statics" of the analysis windows: datums set, computed or imported into the model and copied
 // into the merge's tables, elevation statics, model statics (alone or through the one-pass form)
-// and the two exports of every statics column of the merge.
+// and the two exports of every statics column of the merge. Each change of the model is saved as
+// one set, only over the save the model holds (ModelEditSave); what the merge takes from the
+// model follows once it is saved. A refused change is said to the user and readAgain emitted.
 class StaticsButton : public QPushButton {
     Q_OBJECT
 public:
@@ -51,6 +54,9 @@ public:
 
 signals:
     void modelModified();
+    // A change was refused because the model holds another save than its folder, or its save
+    // was refused: the window's model is to be read again.
+    void readAgain();
 
 public slots:
     void menu_Statics_ExportAll();
@@ -68,6 +74,11 @@ public slots:
 private:
     void clearModels();
     bool haveModel(const char* operation);
+    // Whether the model holds its folder's save; else the user is told and readAgain emitted.
+    bool current();
+    // The change made and saved as one set over the save the model holds; false, the user told
+    // why and readAgain emitted, when it was not.
+    bool saveEdit(const std::function<void()>& change);
     void setConst(const std::string& column, const QString& title, const QString& label, const char* history,
                   bool saveOptionsFirst);
     void computeDatum(const std::string& column, const QString& title, const char* shift, double shiftFallback,

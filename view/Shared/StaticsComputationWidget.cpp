@@ -14,6 +14,7 @@
 #include "Shared/Base/Bounds.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
@@ -197,22 +198,22 @@ void StaticsComputationWidget::copyModelColumnToMerge(Program_Merge& merge, Mode
     merge.geometry_columnSave(name);
 }
 
-void StaticsComputationWidget::settleDatum(const std::string& column, bool inModel, bool inMerge,
+bool StaticsComputationWidget::settleDatum(const std::string& column, bool inModel, bool inMerge,
                                            QComboBox* options, QLineEdit* field, const char* historyFormat,
                                            const char* printed)
 {
     const int choice = options ? options->currentIndex() : 0;
     if (inModel && choice == 0)
-        return;
+        return false;
     if (!inModel && inMerge && choice == 0) {
         copyFromProjectToModel(column);
-        return;
+        return false;
     }
     const double value = Tools_Qt::getDoubleLimits(field, 1000, -10000, 100000);
     m_model->geom_columnInit(column, value);
-    copyFromModelToProject(column);
     m_model->history_add(Utf8::toStd(QString::asprintf(historyFormat, value)), false, false, false);
     std::cout << printed << std::endl;
+    return true;
 }
 
 void StaticsComputationWidget::elevation()
@@ -258,11 +259,11 @@ void StaticsComputationWidget::modelStatics(const std::shared_ptr<Model_DT>& mod
     }
 }
 
-void StaticsComputationWidget::do_stuff()
+bool StaticsComputationWidget::do_stuff()
 {
     if (!m_model) {
         std::cout << "StaticsComputationWidget::do_stuff(), no model" << std::endl;
-        return;
+        return false;
     }
     auto options = m_merge ? m_merge->statics_Options() : DataStore::instance();
     m_chooser->choice_save(*options);
@@ -275,10 +276,9 @@ void StaticsComputationWidget::do_stuff()
     const std::string name = Utf8::toStd(m_name->text().trimmed());
     if (name.empty()) {
         QMessageBox::critical(this, "Cannot compute statics", "Please enter a name");
-        return;
+        return false;
     }
     const std::string column = "Statics_" + name;
-    m_model->history_add("Begin statics computation: " + column, true, true, false);
 
     bool useResidual = false;
     double scalar = 1;
@@ -287,17 +287,39 @@ void StaticsComputationWidget::do_stuff()
         Tools_Qt::dataStore_LineEdit_save(m_residualScalar, options, "ResidScalar");
         useResidual = m_residual->isChecked();
         scalar = Tools_Qt::getDoubleLimits(m_residualScalar, 1, -100, 100);
-        if (useResidual)
-            m_model->history_add("Apply residual term, scalar = " + Utf8::toStd(m_residualScalar->text()), false,
-                                 false, false);
     }
     if (m_merge)
         m_merge->statics_OptionsSave(options);
 
-    settleDatum("Datum_Intermediate", m_intermediateInModel, m_intermediateInMerge, m_intermediateOptions,
-                m_intermediate, "Set intermediate datum = %f", "StaticsComputationWidget::do_stuff(), intermediate datum");
-    settleDatum("Datum_Final", m_finalInModel, m_finalInMerge, m_finalOptions, m_final, "Set final datum = %f",
-                "StaticsComputationWidget::do_stuff(), final datum");
+    // Everything the model takes from here on is one save over the save it holds.
+    if (!ModelEditSave::current(this, *m_model)) {
+        emit readAgain();
+        return false;
+    }
+    std::vector<std::string> toMerge;
+    if (!ModelEditSave::run(this, *m_model, [&] { compute(column, useResidual, scalar, toMerge); })) {
+        emit readAgain();
+        return false;
+    }
+    for (const std::string& datum : toMerge)
+        copyFromModelToProject(datum);
+    return true;
+}
+
+void StaticsComputationWidget::compute(const std::string& column, bool useResidual, double scalar,
+                                       std::vector<std::string>& toMerge)
+{
+    m_model->history_add("Begin statics computation: " + column, true, true, false);
+    if (useResidual)
+        m_model->history_add("Apply residual term, scalar = " + Utf8::toStd(m_residualScalar->text()), false, false,
+                             false);
+    if (settleDatum("Datum_Intermediate", m_intermediateInModel, m_intermediateInMerge, m_intermediateOptions,
+                    m_intermediate, "Set intermediate datum = %f",
+                    "StaticsComputationWidget::do_stuff(), intermediate datum"))
+        toMerge.push_back("Datum_Intermediate");
+    if (settleDatum("Datum_Final", m_finalInModel, m_finalInMerge, m_finalOptions, m_final, "Set final datum = %f",
+                    "StaticsComputationWidget::do_stuff(), final datum"))
+        toMerge.push_back("Datum_Final");
 
     const int tie = m_tieOptions->currentIndex();
     if (!m_elevationStaticsPresent || m_computeElevation->isChecked() || tie == 1) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -22,16 +23,20 @@ class TomoVNS;
 
 // The one-pass statics form: settles both datums (kept, copied from the merge or reset to a
 // constant), computes elevation statics when needed, computes the model statics of a delay-time,
-// VNS or AANS model into "Statics_<name>", ties them, writes the history and saves. What the
-// model and merge hold is read once, when the form is built.
+// VNS or AANS model into "Statics_<name>", ties them, writes the history and saves. The model's
+// changes are one save, made only over the save the model holds (ModelEditSave); the datums go
+// into the merge's tables once it is made. What the model and merge hold is read once, when the
+// form is built.
 class StaticsComputationWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
     StaticsComputationWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_DT> modelDT,
                              std::shared_ptr<TomoVNS> modelVNS, std::shared_ptr<AANS_Model> modelAANS);
 
-    // Runs the whole computation (after the dialog was accepted).
-    void do_stuff();
+    // Runs the whole computation (after the dialog was accepted); true when the model's changes
+    // were saved. A save refused (the model another window or job saved since, or its folder
+    // held) is said to the user and readAgain emitted; nothing of it reaches the merge.
+    bool do_stuff();
     // Elevation statics at the replacement velocity into both model tables.
     void elevation();
     // A column from the merge's tables into the model's (rows by ID, -9999 where the merge has
@@ -79,13 +84,22 @@ public:
     QComboBox* m_tieOptions = nullptr;
     ModelGeometry_ColumnWidget* m_chooser = nullptr;
 
+signals:
+    // The model holds another save than its folder, or its save was refused: it is to be read again.
+    void readAgain();
+
 public slots:
     void handle_combo(int index);
 
 private:
-    void settleDatum(const std::string& column, bool inModel, bool inMerge, QComboBox* options, QLineEdit* field,
+    // The datum kept, taken from the merge, or set; true when the merge is to take it from the
+    // model once the model is saved.
+    bool settleDatum(const std::string& column, bool inModel, bool inMerge, QComboBox* options, QLineEdit* field,
                      const char* historyFormat, const char* printed);
     double replacementVelocity();
+    // The model's part of do_stuff, inside its save; the datums the merge is to take from the
+    // model once it is saved go into toMerge.
+    void compute(const std::string& column, bool useResidual, double scalar, std::vector<std::string>& toMerge);
 };
 
 } // namespace Velmora

@@ -76,10 +76,12 @@ void TomoAnalysisWidget::addModelButtons(const std::shared_ptr<Model_Base>& mode
     addWidget(m_databaseButton, 0);
     connect(m_databaseButton, &ModelDatabaseButton::modelModified, this, &TomoAnalysisWidget::handleDatabase);
     connect(m_databaseButton, &ModelDatabaseButton::waterVelModified, this, &TomoAnalysisWidget::handleWaterVelMod);
+    connect(m_databaseButton, &ModelDatabaseButton::readAgain, this, &TomoAnalysisWidget::readAgain);
 
     m_staticsButton = new StaticsButton(m_merge);
     addWidget(m_staticsButton, 0);
     connect(m_staticsButton, &StaticsButton::modelModified, this, &TomoAnalysisWidget::handleDatabase);
+    connect(m_staticsButton, &StaticsButton::readAgain, this, &TomoAnalysisWidget::readAgain);
     addStretch(10);
 }
 

@@ -60,6 +60,10 @@ public:
 signals:
     void reloadModelList();
     void dataModified();
+    // The window's model holds another save than its folder (another window or job saved it
+    // since), or an edit's save was refused (here or through the database and statics buttons):
+    // the model is to be read again.
+    void readAgain();
 
 public slots:
     void handleDatabase();

@@ -30,6 +30,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/TomoPickQCWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -377,8 +378,13 @@ void TomoMapWidget::convertToGrid()
         return;
     const std::string column = Utf8::toStd(m_comboColumn->currentText());
     Errors::printLine(m_className + "::convertToGrid " + column);
-    model->grid_CreateFromTables(column, -1e15f, 1e15f);
-    model->grid_save();
+    if (!ModelEditSave::save(this, *model, [&] {
+            model->grid_CreateFromTables(column, -1e15f, 1e15f);
+            model->grid_save();
+        })) {
+        reloadAllModelData();
+        return;
+    }
     reloadCombos();
     m_combo2D->tryToSelect(Utf8::toQt(column));
     m_rad2D->setChecked(true);

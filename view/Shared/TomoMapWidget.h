@@ -108,6 +108,11 @@ signals:
 
 public slots:
     virtual void reloadCombos() = 0;
+    // The model read again from its folder, into every part of the window (an edit refused
+    // because another window or job saved the model since, among others).
+    virtual void reloadAllModelData() = 0;
+    // A grid made from the chosen column and saved as one set over the save the model holds;
+    // refused, the user is told and the model read again.
     void convertToGrid();
     void reloadHistory();
     void ipc_shotMoved(int64_t id);

@@ -61,11 +61,6 @@ public:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_modificationsButton = nullptr;
 
-signals:
-    // The window's model holds another save than its folder (another window or job saved it
-    // since), or an edit's save was refused: the model is to be read again.
-    void readAgain();
-
 public slots:
     void refreshVNS();
     void handleWaterVelMod() override;

@@ -67,7 +67,7 @@ signals:
 public slots:
     void handleDataModified();
     void handleDatabaseModified();
-    void reloadAllModelData();
+    void reloadAllModelData() override;
     void vertProfile(double x, double y) override;
     void handleTabs(int);
     void clearPolygon();

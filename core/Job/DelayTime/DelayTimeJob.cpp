@@ -250,7 +250,7 @@ void DelayTimeJob::run()
     std::cout << "DelayTimeJob::run update sqlite" << std::endl;
     delayTimeJob_saveColumns(*m_model, m_branchCount);
     if (std::string reason; !m_model->save_setCommit(reason)) {
-        fail("The delay time model \"" + modelName + "\" could not be saved: " + reason);
+        fail(delayTimeJob_saveFailure(*m_model, modelName, reason));
         return;
     }
     status_SetMap("Result", "Success");

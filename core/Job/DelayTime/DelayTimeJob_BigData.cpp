@@ -266,7 +266,7 @@ void DelayTimeJob_BigData::run()
     m_model->option_bool_set("SolutionDirty", false);
     m_model->option_bool_set("ModelDirty", true);
     if (std::string reason; !m_model->save_setCommit(reason)) {
-        fail("The delay time model \"" + modelName + "\" could not be saved: " + reason);
+        fail(delayTimeJob_saveFailure(*m_model, modelName, reason));
         return;
     }
     status_SetMap("Result", "Success");

@@ -196,6 +196,13 @@ std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& model
     return "The delay time model \"" + modelName + "\" cannot be saved, so the analysis did not run: " + refusal;
 }
 
+std::string delayTimeJob_saveFailure(const Model_Base& model, const std::string& modelName, const std::string& reason)
+{
+    if (model.save_refusedChanged())
+        return "The delay time model \"" + modelName + "\" was changed while the job ran: its result is not saved; run it again";
+    return "The delay time model \"" + modelName + "\" could not be saved: " + reason;
+}
+
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,
                                      bool afterGradient)
 {

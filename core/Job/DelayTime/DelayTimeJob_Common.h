@@ -106,6 +106,9 @@ void delayTimeJob_saveColumns(Model_DT& model, int32_t branchCount);
 // disk without locks or a folder this process may not write fails the run with the lock's own
 // reason, rather than after the whole solve with the first file that could not be written.
 std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& modelName);
+// What the run says when its save of the model named modelName was refused with reason: another
+// window or job saved the model while the run worked (that save stays), or why else.
+std::string delayTimeJob_saveFailure(const Model_Base& model, const std::string& modelName, const std::string& reason);
 
 // Notes the chosen velocity compression in the model's history; method 0 notes nothing.
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

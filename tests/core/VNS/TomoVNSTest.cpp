@@ -510,35 +510,34 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
     });
     const auto together = fs::canonical(makeFolder(dir, "together"));
     const char* const names[] = {"Description.file", "grids.data", "threed.data"};
-    {
-        FlushSpy spy;
-        capture([&] { model->saveToPath(together.string(), false); });
-        // The save goes through a set: its records are written into the set's staging folder in
-        // the model folder, and the set's commit moves them (the same files) into place.
+    // The save goes through a set: its records are written into the set's staging folder in the
+    // model folder, and the set's commit moves them (the same files) into place. The first flush
+    // of the staging folder that finds the records finds all of them: they were renamed together
+    // and the folder flushed once for them, each file flushed before.
+    const auto expectOneFlushOfTheSet = [](const FlushSpy& spy, const fs::path& model,
+                                           const std::vector<std::string>& records) {
         const auto staged = [&](const std::string& path) {
             const fs::path p(path);
-            return p.parent_path() == together && p.filename().string().rfind(ModelSaveSet::StagingPrefix, 0) == 0;
+            return p.parent_path() == model && p.filename().string().rfind(ModelSaveSet::StagingPrefix, 0) == 0;
         };
         std::vector<size_t> folders;
         for (size_t k = 0; k < spy.m_flushes.size(); ++k)
             if (spy.m_flushes[k].what == FlushSpy::What::Folder && staged(spy.m_flushes[k].path))
                 folders.push_back(k);
-        // The first flush of the staging folder that finds the three records finds all three:
-        // they were renamed together and the folder flushed once for them.
         size_t at = 0;
         for (const size_t k : folders) {
-            int found = 0;
-            for (const char* name : names)
+            size_t found = 0;
+            for (const std::string& name : records)
                 found += spy.m_flushes[k].folder.count(name) ? 1 : 0;
             if (found == 0)
                 continue;
-            ASSERT_EQ(found, 3) << "the records share one flush of the folder";
+            ASSERT_EQ(found, records.size()) << "the records share one flush of the folder";
             at = k;
             break;
         }
         ASSERT_GT(at, 0u) << "no flush of the staging folder found the records";
         const auto& folder = spy.m_flushes[at].folder;
-        for (const char* name : names) {
+        for (const std::string& name : records) {
             const auto entry = folder.find(name);
             ASSERT_NE(entry, folder.end()) << name;
             size_t flushed = spy.m_flushes.size();
@@ -547,11 +546,16 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
                     flushed = k;
             EXPECT_LT(flushed, at) << name << " flushed before the folder's flush";
             struct stat st {};
-            ASSERT_EQ(::stat((together / name).c_str(), &st), 0) << name;
+            ASSERT_EQ(::stat((model / name).c_str(), &st), 0) << name;
             EXPECT_EQ(st.st_ino, entry->second) << name << " moved into the model folder as it was flushed";
         }
         for (const auto& [name, inode] : folder)
             EXPECT_NE(name[0], '.') << "no temporary left at the folder's flush: " << name;
+    };
+    {
+        FlushSpy spy;
+        capture([&] { model->saveToPath(together.string(), false); });
+        expectOneFlushOfTheSet(spy, together, {names[0], names[1], names[2]});
     }
     for (const char* name : names) {
         EXPECT_GT(fileBytes(single / name).size(), 0u) << name;
@@ -560,18 +564,13 @@ TEST(TomoVNSFolder, SaveToPathReplacesItsRecordsWithOneFolderFlush)
     auto c = capture([&] { TomoVNS::instance(together.string(), flatTable("Shot", 100), flatTable("Station", 100)); });
     EXPECT_EQ(c.reports, 0) << c.out;
 
-    // The base's own save: its two files and the model grid, one folder flush.
+    // The base's own save, outside any set of the caller's, is a set of its own: its two files
+    // and the model grid the same way.
     {
         FlushSpy spy;
         capture([&] { model->save_base(); });
-        int folderFlushes = 0;
-        int fileFlushes = 0;
-        for (const auto& f : spy.m_flushes) {
-            folderFlushes += f.what == FlushSpy::What::Folder && f.path == single.string() ? 1 : 0;
-            fileFlushes += f.what == FlushSpy::What::File && fs::path(f.path).parent_path() == single ? 1 : 0;
-        }
-        EXPECT_EQ(folderFlushes, 1);
-        EXPECT_EQ(fileFlushes, 3);
+        EXPECT_TRUE(model->save_lastRefusal().empty()) << model->save_lastRefusal();
+        expectOneFlushOfTheSet(spy, single, {"Description.file", "grids.data", "ModelGrid"});
     }
     EXPECT_EQ(fileBytes(single / "grids.data"), fileBytes(together / "grids.data"));
     EXPECT_EQ(fileBytes(single / "Description.file"), fileBytes(together / "Description.file"));

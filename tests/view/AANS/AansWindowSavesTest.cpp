@@ -5,7 +5,8 @@
 // slowness 0.2) leave the model with both. With another process saving the model meanwhile (a
 // child doing the other project window's calls), an edit is refused with the reason and the model
 // read again, and an import during which the other save came in is not saved; made again on the
-// model read, each is saved and the other process's change stays.
+// model read, each is saved and the other process's change stays. The same holds for a column edit
+// of the window's database button over a column the other process saved.
 
 #include "AansWorkbench.h"
 #include "SteppedChild.h"
@@ -19,11 +20,16 @@
 #include "Graphics/Viewport2D.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelDatabaseButton.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/WorkerRun.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
@@ -310,5 +316,117 @@ TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgai
     });
     driver.finish();
     EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-3f);
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+}
+
+namespace {
+
+// "Sum" of a table as Elevation + scalar * Elevation gives it: the independent expectation.
+std::vector<double> elevationSum(Table& t, double scalar)
+{
+    std::vector<double> v;
+    const int32_t e = t.column_indexIfValid("Elevation", -1);
+    for (uint64_t r = 0; e >= 0 && r < t.row_count(); ++r)
+        v.push_back((1 + scalar) * t.getDouble(r, static_cast<size_t>(e)));
+    return v;
+}
+
+std::vector<double> sumColumn(Table& t)
+{
+    std::vector<double> v;
+    const int32_t c = t.column_indexIfValid("Sum", -1);
+    for (uint64_t r = 0; c >= 0 && r < t.row_count(); ++r)
+        v.push_back(t.getDouble(r, static_cast<size_t>(c)));
+    return v;
+}
+
+// The window's "Database" entry "Modify: Add two columns using scalar": Elevation onto itself
+// into "Sum" at that scalar.
+void addToSum(ModalDriver& driver, const QString& scalar)
+{
+    driver.press("Add two columns using scalar", "OK", [scalar](QWidget* d) {
+        const auto edits = d->findChildren<QLineEdit*>();
+        edits[0]->setText(scalar);
+        edits[1]->setText("Sum");
+        for (auto* combo : d->findChildren<ComboStringList*>())
+            combo->tryToSelect("Elevation");
+    });
+}
+
+void triggerDatabase(AANS_ModelWidget* window, const QString& text)
+{
+    for (QAction* action : window->m_analysisWidget->m_databaseButton->menu()->actions())
+        if (action->text() == text) {
+            capture([&] { action->trigger(); });
+            return;
+        }
+    ADD_FAILURE() << "no entry " << text.toStdString();
+}
+
+// "Sum" of the stations as a new opening of the folder reads it, and 2 x Elevation of them.
+std::pair<std::vector<double>, std::vector<double>> sumOnDisk(AansWorkbench& w)
+{
+    std::shared_ptr<AANS_Model> m;
+    capture([&] { m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    return {sumColumn(*m->m_stationTable), elevationSum(*m->m_stationTable, 1)};
+}
+
+} // namespace
+
+TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWindowReadsTheModelAgain)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* a = nullptr;
+    capture([&] { a = host.add_aans("Area1"); });
+    ASSERT_TRUE(a->model());
+    // The other project window's database edit: "Sum" = 2 x Elevation on both tables, saved.
+    SteppedChild other([&](const SteppedChild::Side& side) {
+        side.hear();
+        auto m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+        for (const auto& table : {m->m_shotTable, m->m_stationTable})
+            table->column_simpleadd("Elevation", "Elevation", 1, "Sum");
+        m->geom_columnSave("Sum");
+        side.sayLine(m->save_lastRefusal().empty() ? "saved" : "refused: " + m->save_lastRefusal());
+        return 0;
+    });
+    other.tell();
+    ASSERT_EQ(other.nextLine(), "saved");
+    ASSERT_EQ(other.wait(), 0);
+    {
+        const auto [sum, twice] = sumOnDisk(w);
+        ASSERT_FALSE(sum.empty());
+        ASSERT_EQ(sum, twice);
+    }
+
+    // The window's own edit of "Sum" (= Elevation) over what it read: refused, and read again.
+    QString refusal;
+    int reloads = 0;
+    QObject::connect(a, &AANS_ModelWidget::reloaded, [&] { ++reloads; });
+    ModalDriver driver;
+    addToSum(driver, "0");
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+    triggerDatabase(a, "Modify: Add two columns using scalar");
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000)); });
+    driver.finish();
+    EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("Area1"))) << refusal.toStdString();
+    {
+        const auto [sum, twice] = sumOnDisk(w);
+        EXPECT_EQ(sum, twice) << "the other process's column stays";
+    }
+    // The window and its database button hold the model read again, with the other process's column.
+    EXPECT_EQ(a->m_analysisWidget->m_databaseButton->m_model, a->model());
+    EXPECT_EQ(sumColumn(*a->model()->m_stationTable), elevationSum(*a->model()->m_stationTable, 1));
+
+    // Made again on the model read: saved.
+    NoRefusal noRefusal;
+    addToSum(driver, "0");
+    triggerDatabase(a, "Modify: Add two columns using scalar");
+    driver.finish();
+    EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
+    const auto [sum, twice] = sumOnDisk(w);
+    EXPECT_EQ(sum, elevationSum(*a->model()->m_stationTable, 0));
     capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
 }

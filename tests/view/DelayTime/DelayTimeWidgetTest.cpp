@@ -1,6 +1,6 @@
 // The delay-time workbench window: what it shows, the order of its full reload, the events and
-// signals that lead to one, cloning and deleting models, captures, and a model that cannot be
-// opened.
+// signals that lead to one, cloning and deleting models, captures, a model that cannot be opened,
+// and an edit refused because another window saved the model since the window read it.
 
 #include "DelayTimeWorkbench.h"
 
@@ -17,11 +17,15 @@
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -333,6 +337,64 @@ TEST_F(DelayTimeWidgetTest, AFullReloadMeetsASaveBeingPutInPlaceWhole)
     EXPECT_EQ(window.m_dt->m_options->value_get("SavedMeanwhile", "no"), "yes");
     ASSERT_FALSE(window.m_dt->m_history.empty());
     EXPECT_EQ(window.m_dt->m_history.back(), newLine);
+}
+
+// Another window of the model (an object of its own) saves a history line; this window's "Set
+// water velocity" of its database button, made over what it read, is refused with the reason and
+// the window reads the model again: it shows the other line, and the same edit made again is saved
+// with that line kept.
+TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowReadsTheModelAgain)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    ASSERT_TRUE(window.m_dt);
+    const std::string otherLine = "a line of another window";
+    {
+        std::shared_ptr<Model_DT> other;
+        capture([&] {
+            other = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+            other->history_add(otherLine, true, true, true);
+        });
+        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+    }
+    // The entry's dialog answered with that velocity, and what is to follow it armed by then.
+    const auto setWaterVelocity = [&](ModalDriver& driver, const QString& velocity,
+                                      const std::function<void()>& then = {}) {
+        driver.press("Set water velocity", "OK", [velocity](QWidget* d) { d->findChild<QLineEdit*>()->setText(velocity); });
+        if (then)
+            then();
+        for (QAction* a : window.m_analysisWidget->m_databaseButton->menu()->actions())
+            if (a->text() == "Set water velocity")
+                return capture([&] { a->trigger(); });
+        ADD_FAILURE() << "no entry Set water velocity";
+        return Captured{};
+    };
+    const auto onDisk = [&] {
+        std::shared_ptr<Model_DT> m;
+        capture([&] { m = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+        return m;
+    };
+
+    QString refusal;
+    ModalDriver driver;
+    const Captured refused = setWaterVelocity(driver, "1234", [&] {
+        driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+    });
+    driver.finish();
+    EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("M"))) << refusal.toStdString();
+    EXPECT_TRUE(refused.printed(kStep1)) << "the window reads the model again";
+    ASSERT_FALSE(window.m_dt->m_history.empty());
+    EXPECT_EQ(window.m_dt->m_history.back(), otherLine);
+    EXPECT_NE(onDisk()->m_options->value_get("WaterVelocity", ""), "1234.000000");
+
+    // Made again over the save read: saved, the other window's line kept.
+    setWaterVelocity(driver, "1234");
+    driver.finish();
+    auto saved = onDisk();
+    EXPECT_EQ(saved->m_options->value_get("WaterVelocity", ""), "1234.000000");
+    EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
 }
 
 // ---- events that reload, and those that do not --------------------------------------------------

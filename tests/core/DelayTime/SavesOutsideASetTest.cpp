@@ -1,0 +1,297 @@
+// The model's saves made outside an edit's set: a column edit, a datum, a history line, the
+// description or a grid made by one object of the model is a save of its own, so that another
+// object that read the model before it is refused its next set (with the reason) instead of
+// putting back what it read; that change stays. The geometry the merge brings in leaves the save
+// as it is, so that no other object is refused an edit for it. Columns a refused edit dropped
+// stay on disk.
+
+#include "DelayTime/Branch.h"
+#include "DelayTime/BranchLocation.h"
+#include "DelayTime/Model_DT.h"
+#include "Job/DelayTime/DelayTimeJob_Common.h"
+#include "Refraction/ModelSaveSet.h"
+#include "Shared/Arrays/Array_Bool_1D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/DataStore.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
+
+#include "Capture.h"
+#include "TestSupport.h"
+#include "ThreeRowGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Velmora;
+using namespace QuandorTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A one-branch model saved in its folder ("Velocity_1" 1000 on every row), as the windows and
+// jobs meet it.
+struct Folder {
+    TempDir dir;
+    std::string path = (dir / "Model").string();
+
+    Folder()
+    {
+        fs::create_directories(path);
+        capture([&] {
+            Model_DT model(path, "Line", threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid());
+            auto branch = std::make_shared<Branch>();
+            auto location = std::make_shared<BranchLocation>(100, 0);
+            location->m_enabled->put(1, true);
+            location->m_minOffsets->put(1, 100.0f);
+            location->m_maxOffsets->put(1, 199.0f);
+            location->m_velocities->put(1, 1000.0f);
+            location->m_delayTimes->put(1, 10.0f);
+            branch->m_list.push_back(location);
+            model.branch_set(branch);
+            model.geom_columnInit("Velocity_1", 1000);
+            model.save_all();
+        });
+    }
+
+    // An object of the model, as a window or a job reads it.
+    std::shared_ptr<Model_DT> open(const std::shared_ptr<Table>& shots = threeRowGeometry("Shot"),
+                                   const std::shared_ptr<Table>& stations = threeRowGeometry("Station")) const
+    {
+        std::shared_ptr<Model_DT> m;
+        capture([&] { m = std::make_shared<Model_DT>(path, shots, stations); });
+        return m;
+    }
+
+    long stampCount() const { return std::strtol(ModelSaveSet::stamp_read(path).c_str(), nullptr, 10); }
+};
+
+std::vector<double> values(Table& t, const std::string& column)
+{
+    std::vector<double> v;
+    const int32_t c = t.column_indexIfValid(column, -1);
+    for (uint64_t r = 0; c >= 0 && r < t.row_count(); ++r)
+        v.push_back(t.getDouble(r, static_cast<size_t>(c)));
+    return v;
+}
+
+void fill(Table& t, const std::string& column, double first)
+{
+    const auto c = static_cast<size_t>(t.column_index(column, DataType::Float64));
+    for (uint64_t r = 0; r < t.row_count(); ++r)
+        t.putDouble(r, c, first + static_cast<double>(r));
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// P1's save over what it read, as a job's result or a window's edit commits it: "Velocity_1" set
+// to 1500, 1501, 1502, its history line, the description and grids, as one set.
+bool p1Saves(Model_DT& p1, std::string& reason)
+{
+    bool saved = false;
+    capture([&] {
+        p1.save_setBegin();
+        fill(*p1.m_shotTable, "Velocity_1", 1500);
+        fill(*p1.m_stationTable, "Velocity_1", 1500);
+        p1.history_add("P1's result", true, true, false);
+        p1.save_base();
+        p1.geom_columnSave("Velocity_1");
+        saved = p1.save_setCommit(reason);
+    });
+    return saved;
+}
+
+} // namespace
+
+// P1 reads, P2 reads, P2 changes the model its own way outside any set of its own making (as the
+// database and statics buttons, a history line or the water velocity do), then P1 saves a set: it
+// is refused with the reason and P2's change stays, P1's goes nowhere. P2 holds the save it made:
+// its next change goes through. Without P2's change P1's set goes through.
+TEST(SavesOutsideASet, AChangeByAnotherObjectRefusesTheSetOfAnObjectThatReadBeforeIt)
+{
+    const std::vector<double> p1Values{1500, 1501, 1502};
+    struct Way {
+        const char* name;
+        std::function<void(Model_DT& p2)> change;
+        // What a new opening finds of P2's change.
+        std::function<bool(Model_DT& opened)> found;
+    };
+    const std::vector<Way> ways = {
+        {"a column edit of the database button",
+         [](Model_DT& p2) {
+             fill(*p2.m_shotTable, "Velocity_1", 2000);
+             fill(*p2.m_stationTable, "Velocity_1", 2000);
+             p2.geom_columnSave("Velocity_1");
+         },
+         [](Model_DT& m) { return values(*m.m_stationTable, "Velocity_1") == std::vector<double>{2000, 2001, 2002}; }},
+        {"a datum shift of the statics button",
+         [](Model_DT& p2) { p2.geomEdit_Shift("Velocity_1", 250); },
+         [](Model_DT& m) { return values(*m.m_shotTable, "Velocity_1") == std::vector<double>{1250, 1250, 1250}; }},
+        {"a constant datum of the statics button",
+         [](Model_DT& p2) { p2.geom_columnInit("Velocity_1", 3000); },
+         [](Model_DT& m) { return values(*m.m_stationTable, "Velocity_1") == std::vector<double>{3000, 3000, 3000}; }},
+        {"a history line saved alone",
+         [](Model_DT& p2) { p2.history_add("P2's line", true, true, true); },
+         [](Model_DT& m) { return holds(m.m_history, "P2's line"); }},
+        {"the description (the water velocity)",
+         [](Model_DT& p2) {
+             p2.m_options->value_putDouble("WaterVelocity", 1777);
+             p2.dataStore_save();
+         },
+         [](Model_DT& m) { return m.m_options->value_getDouble("WaterVelocity", 0) == 1777; }},
+        {"a grid made from a column",
+         [](Model_DT& p2) {
+             p2.grid_CreateFromTables("Velocity_1", 0, 1e6f);
+             p2.grid_get("Velocity_1")->clear(4321);
+             p2.grid_save();
+         },
+         [](Model_DT& m) { return m.grid_exists("Velocity_1") && m.grid_get("Velocity_1")->get(0, 0) == 4321; }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Folder folder;
+        const long before = folder.stampCount();
+        auto p1 = folder.open();
+        auto p2 = folder.open();
+        ASSERT_TRUE(p1 && p2 && p1->m_saveStamp && p2->m_saveStamp);
+        capture([&] { way.change(*p2); });
+        EXPECT_TRUE(p2->save_lastRefusal().empty()) << p2->save_lastRefusal();
+        EXPECT_EQ(folder.stampCount(), before + 1) << "P2's change is a save of its own";
+        EXPECT_EQ(p2->m_saveStamp, ModelSaveSet::stamp_read(folder.path)) << "P2 holds the save it made";
+
+        std::string reason;
+        EXPECT_FALSE(p1Saves(*p1, reason));
+        EXPECT_TRUE(p1->save_refusedChanged());
+        EXPECT_EQ(reason, "the model Line was changed by another window or job since it was read");
+        // A job's run says it in its own words.
+        EXPECT_EQ(delayTimeJob_saveFailure(*p1, "Line", reason),
+                  "The delay time model \"Line\" was changed while the job ran: its result is not saved; run it again");
+        EXPECT_EQ(folder.stampCount(), before + 1);
+        auto opened = folder.open();
+        EXPECT_TRUE(way.found(*opened)) << "P2's change stays";
+        EXPECT_NE(values(*opened->m_stationTable, "Velocity_1"), p1Values);
+        EXPECT_FALSE(holds(opened->m_history, "P1's result"));
+
+        // P2 goes on from its own save.
+        capture([&] { p2->history_add("P2 again", true, true, true); });
+        EXPECT_TRUE(p2->save_lastRefusal().empty()) << p2->save_lastRefusal();
+        EXPECT_TRUE(holds(folder.open()->m_history, "P2 again"));
+    }
+
+    // Alone, P1's set is the model's.
+    Folder folder;
+    auto p1 = folder.open();
+    std::string reason;
+    EXPECT_TRUE(p1Saves(*p1, reason)) << reason;
+    auto opened = folder.open();
+    EXPECT_EQ(values(*opened->m_stationTable, "Velocity_1"), p1Values);
+    EXPECT_TRUE(holds(opened->m_history, "P1's result"));
+}
+
+// A folder saved before stamps (no stamp file) opens and takes a change as before: the change
+// starts the count, and an object that read the folder before it is refused as on a stamped one.
+TEST(SavesOutsideASet, AFolderWithoutAStampStartsTheCountAtItsFirstChange)
+{
+    Folder folder;
+    fs::remove(folder.path + "/" + ModelSaveSet::StampName);
+    auto p1 = folder.open();
+    auto p2 = folder.open();
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(p1->m_saveStamp, std::string());
+    capture([&] { p2->geom_columnInit("Velocity_1", 3000); });
+    EXPECT_TRUE(p2->save_lastRefusal().empty()) << p2->save_lastRefusal();
+    EXPECT_EQ(folder.stampCount(), 1);
+    EXPECT_EQ(values(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
+    std::string reason;
+    EXPECT_FALSE(p1Saves(*p1, reason));
+    EXPECT_TRUE(p1->save_refusedChanged()) << reason;
+    EXPECT_EQ(values(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
+}
+
+// P2 brings the merge's geometry into the model's tables (its opening through the merge does):
+// the columns are written, and the save stays the one every object holds, so that P1's next edit
+// goes through and the folder holds both.
+TEST(SavesOutsideASet, TheMergesGeometryBroughtInByAnotherObjectRefusesNoEdit)
+{
+    Folder folder;
+    auto p1 = folder.open();
+    const std::string held = ModelSaveSet::stamp_read(folder.path);
+    // The merge's stations moved up by 7 since the model was made.
+    auto mergeStations = threeRowGeometry("Station");
+    const auto elevation = static_cast<size_t>(mergeStations->column_index("Elevation", DataType::Float64));
+    for (uint64_t r = 0; r < mergeStations->row_count(); ++r)
+        mergeStations->putDouble(r, elevation, 7);
+    auto p2 = folder.open(threeRowGeometry("Shot"), mergeStations);
+    ASSERT_TRUE(p2);
+    capture([&] { p2->geom_merge_project_tables(); });
+    EXPECT_EQ(values(*folder.open()->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
+    EXPECT_EQ(ModelSaveSet::stamp_read(folder.path), held);
+
+    std::string reason;
+    EXPECT_TRUE(p1Saves(*p1, reason)) << reason;
+    auto opened = folder.open();
+    EXPECT_EQ(values(*opened->m_stationTable, "Velocity_1"), (std::vector<double>{1500, 1501, 1502}));
+    EXPECT_EQ(values(*opened->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
+}
+
+// The columns of a branch the edit's definition no longer has are dropped with its save: refused,
+// the folder keeps them (the save it holds still names that branch); saved, they go.
+TEST(SavesOutsideASet, ColumnsDroppedByAnEditGoOnlyWithItsSave)
+{
+    for (const bool rival : {true, false}) {
+        SCOPED_TRACE(rival ? "another object saved meanwhile" : "alone");
+        Folder folder;
+        {
+            // A second refractor, and its velocity column.
+            auto m = folder.open();
+            capture([&] {
+                BranchLocation& location = *m->m_branch->m_list.front();
+                location.m_enabled->put(2, true);
+                location.m_minOffsets->put(2, 200.0f);
+                location.m_maxOffsets->put(2, 299.0f);
+                location.m_velocities->put(2, 2000.0f);
+                location.m_delayTimes->put(2, 20.0f);
+                m->branch_save();
+                m->geom_columnInit("Velocity_2", 2500);
+            });
+            ASSERT_EQ(m->m_branch->maxValidBranch(), 2);
+        }
+        auto p1 = folder.open();
+        ASSERT_TRUE(p1->m_shotTable->column_exists("Velocity_2"));
+        if (rival) {
+            auto p2 = folder.open();
+            capture([&] { p2->history_add("P2's line", true, true, true); });
+        }
+        // P1's edit leaves one refractor.
+        bool saved = false;
+        std::string reason;
+        capture([&] {
+            p1->save_setBegin();
+            p1->m_branch->m_list.front()->m_enabled->put(2, false);
+            p1->geom_columnsDropUnused();
+            p1->save_all();
+            saved = p1->save_setCommit(reason);
+        });
+        EXPECT_EQ(saved, !rival) << reason;
+        EXPECT_FALSE(p1->m_shotTable->column_exists("Velocity_2"));
+        EXPECT_EQ(fs::exists(p1->m_shotFiles->fileName_Col("Velocity_2")), rival);
+        EXPECT_EQ(fs::exists(p1->m_stationFiles->fileName_Col("Velocity_2")), rival);
+        auto opened = folder.open();
+        EXPECT_EQ(opened->m_branch->maxValidBranch(), rival ? 2 : 1);
+        const std::vector<double> kept = rival ? std::vector<double>{2500, 2500, 2500} : std::vector<double>{};
+        EXPECT_EQ(values(*opened->m_stationTable, "Velocity_2"), kept);
+    }
+}
