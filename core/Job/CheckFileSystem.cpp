@@ -3,6 +3,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
@@ -117,13 +118,14 @@ void CheckFileSystem_Thread::run()
             m_failure = "appending to " + appendFile + " failed in pass " + std::to_string(i);
             return;
         }
-        std::cout << "CheckFileSystem_Thread::run() " << " append " << i << " file " << appendFile << std::endl;
+        // Whole lines: ten workers print side by side.
+        Errors::printLine("CheckFileSystem_Thread::run()  append " + std::to_string(i) + " file " + appendFile);
         sql.appendTable(database, table, true);
         if (sql.rowCount(database, "Shot") != m_rows * (i + 2)) {
             m_failure = "inserting into " + database + " failed in pass " + std::to_string(i);
             return;
         }
-        std::cout << "CheckFileSystem_Thread::run() " << " SS append " << i << " filedb " << database << std::endl;
+        Errors::printLine("CheckFileSystem_Thread::run()  SS append " + std::to_string(i) + " filedb " + database);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Tools_Strings.h"
@@ -578,9 +579,11 @@ void TraceTableModJob::run_thread(FolderLock* lock)
         }
         found.copied = numCopy;
         found.copiedValid = numCopyValid;
-        std::cout << "TraceTableModJob::run_thread() " << " ID " << m_connectionIndex << " row " << s
-                  << " picks->total() " << edits.total() << " picks->PickName " << edits.names() << " num_copy "
-                  << numCopy << " num_copy_valid " << numCopyValid << std::endl;
+        // One whole line: the workers of the other tables print beside this one.
+        Errors::printLine("TraceTableModJob::run_thread()  ID " + std::to_string(m_connectionIndex) + " row "
+                          + std::to_string(s) + " picks->total() " + std::to_string(edits.total())
+                          + " picks->PickName " + edits.names() + " num_copy " + std::to_string(numCopy)
+                          + " num_copy_valid " + std::to_string(numCopyValid));
         m_writing = true;
         if (s_windowStep)
             s_windowStep(m_connectionIndex, s, true);
