@@ -612,22 +612,12 @@ bool AANS_Model::threeD_save()
 {
     if (m_path.empty() || !m_hasFolder)
         return true;
-    // Outside a set the arrays are a save of their own, made only over the save the model holds.
-    const bool alone = !save_setOpen();
-    if (alone)
-        save_setBegin();
-    auto buffer = Buffer::instance(10000000);
-    threeD_serialize(buffer);
-    // Windows of other processes may be reading the arrays while the job saves them.
-    const bool saved = qfs().buffer_save_replace(write_path("threed.data"), buffer, true);
-    write_done("threed.data", saved);
-    if (!alone)
-        return saved;
-    std::string reason;
-    if (save_setCommit(reason) && saved)
-        return true;
-    Errors::printLine("AANS_Model: the arrays of " + m_path + " are not saved: " + reason);
-    return false;
+    return save_arrays("AANS_Model", [this](const std::string& path) {
+        auto buffer = Buffer::instance(10000000);
+        threeD_serialize(buffer);
+        // Windows of other processes may be reading the arrays while the job saves them.
+        return qfs().buffer_save_replace(path, buffer, true);
+    });
 }
 
 void AANS_Model::threeD_read()

@@ -239,6 +239,22 @@ bool Model_Base::save_setFailed() const
     return m_saveSet && m_saveSet->failed();
 }
 
+bool Model_Base::save_arrays(const std::string& who, const std::function<bool(const std::string&)>& write)
+{
+    const bool alone = !save_setOpen();
+    if (alone)
+        save_setBegin();
+    const bool saved = write(write_path("threed.data"));
+    write_done("threed.data", saved);
+    if (!alone)
+        return saved;
+    std::string reason;
+    if (save_setCommit(reason) && saved)
+        return true;
+    Errors::printLine(who + ": the arrays of " + m_path + " are not saved: " + reason);
+    return false;
+}
+
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
                                   const std::string& column, Outside outside)
 {

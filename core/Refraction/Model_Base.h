@@ -360,6 +360,11 @@ protected:
     // Whether a write into the open set failed: the commit will refuse it, so the writes that
     // would follow (each one more report on a full disk) are left out.
     bool save_setFailed() const;
+    // The derived model's arrays ("threed.data") saved as the model's other files are: into the
+    // open set, or else into a set of its own committed at once, so that they too are saved only
+    // over the save the object holds. `write` writes the file at the path it is given and says
+    // whether it did. False when it did not or that set was refused (printed, naming `who`).
+    bool save_arrays(const std::string& who, const std::function<bool(const std::string& path)>& write);
     // Whether the writes made outside a set are sets of their own (save_within). A kind whose
     // windows never read their folder again after a refused save (a stack) writes them straight,
     // as before saves were stamped.

@@ -668,21 +668,11 @@ bool TomoVNS::threeD_save()
     // A model without a folder (a clone) is never saved.
     if (m_path.empty() || !m_hasFolder)
         return m_path.empty();
-    // Outside a set the arrays are a save of their own, made only over the save the model holds.
-    const bool alone = !save_setOpen();
-    if (alone)
-        save_setBegin();
     // Another process may be reading the file: replace it whole, written straight from the arrays.
-    const bool saved = QuandorFileSystem::singleton().record_save_streamed(
-        write_path("threed.data"), [this](RecordStream& out) { threeD_write(out); });
-    write_done("threed.data", saved);
-    if (!alone)
-        return saved;
-    std::string reason;
-    if (save_setCommit(reason) && saved)
-        return true;
-    Errors::printLine("TomoVNS: the arrays of " + m_path + " are not saved: " + reason);
-    return false;
+    return save_arrays("TomoVNS", [this](const std::string& path) {
+        return QuandorFileSystem::singleton().record_save_streamed(path,
+                                                                   [this](RecordStream& out) { threeD_write(out); });
+    });
 }
 
 void TomoVNS::threeD_read()
