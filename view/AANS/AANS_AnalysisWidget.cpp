@@ -8,7 +8,6 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ModelDatabaseButton.h"
-#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 
 #include <algorithm>
@@ -77,23 +76,6 @@ bool AANS_AnalysisWidget::refusedWhileBusy()
     box.setTextFormat(Qt::PlainText);
     box.exec();
     return true;
-}
-
-bool AANS_AnalysisWidget::refusedAsChanged()
-{
-    if (ModelEditSave::current(this, *m_model))
-        return false;
-    emit readAgain();
-    return true;
-}
-
-bool AANS_AnalysisWidget::saveEdit(const std::shared_ptr<AANS_Model>& model, const std::function<void()>& edit)
-{
-    if (ModelEditSave::run(this, *model, edit))
-        return true;
-    if (model == m_model)
-        emit readAgain();
-    return false;
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()

@@ -72,12 +72,6 @@ public:
 private:
     // True, after saying why, while an import or a reload works on the model.
     bool refusedWhileBusy();
-    // True, after saying why (and readAgain), when the window's model holds another save than
-    // its folder: an edit is not made on it.
-    bool refusedAsChanged();
-    // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
-    // user told why and the window's model read again, when they were refused.
-    bool saveEdit(const std::shared_ptr<AANS_Model>& model, const std::function<void()>& edit);
 
     bool m_importing = false;
 

@@ -17,6 +17,7 @@
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_HTML.h"
 #include "Shared/Tools_Qt.h"
@@ -111,6 +112,24 @@ GridLayoutGroupBox* TomoAnalysisWidget::createNewModelWidget(const QString& suff
     m_newModelName = box->addLabelLineEdit("New model name", Utf8::toQt(modelBase().m_name) + "_" + suffix,
                                            1, nullptr, nullptr);
     return box;
+}
+
+bool TomoAnalysisWidget::refusedAsChanged()
+{
+    if (ModelEditSave::current(this, modelBase()))
+        return false;
+    emit readAgain();
+    return true;
+}
+
+bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit)
+{
+    if (ModelEditSave::run(this, *model, edit))
+        return true;
+    // A copy's refusal leaves the window's own model as it is.
+    if (model.get() == &modelBase())
+        emit readAgain();
+    return false;
 }
 
 bool TomoAnalysisWidget::copyRequested() const { return m_createNewModel && m_createNewModel->isChecked(); }

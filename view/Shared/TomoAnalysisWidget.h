@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,13 @@ protected:
     // The database and statics buttons after the menus, then the stretch; the window hands its
     // model to the statics button itself.
     void addModelButtons(const std::shared_ptr<Model_Base>& model);
+
+    // True, after saying why (and readAgain), when the window's model holds another save than
+    // its folder: an edit is not made on it.
+    bool refusedAsChanged();
+    // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
+    // user told why and the window's model read again, when they were refused.
+    bool saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit);
 
     // True when an editing action is to write a copy (the box checked).
     bool copyRequested() const;

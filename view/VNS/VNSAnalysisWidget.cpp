@@ -6,7 +6,6 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
-#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "VNS/TomoVNS.h"
@@ -73,23 +72,6 @@ VNSAnalysisWidget::VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::
 }
 
 // ---- helpers of the editing dialogs -----------------------------------------------------------
-
-bool VNSAnalysisWidget::refusedAsChanged()
-{
-    if (ModelEditSave::current(this, *m_model))
-        return false;
-    emit readAgain();
-    return true;
-}
-
-bool VNSAnalysisWidget::saveEdit(const std::shared_ptr<TomoVNS>& model, const std::function<void()>& edit)
-{
-    if (ModelEditSave::run(this, *model, edit))
-        return true;
-    if (model == m_model)
-        emit readAgain();
-    return false;
-}
 
 std::shared_ptr<TomoVNS> VNSAnalysisWidget::getUpdateModel()
 {

@@ -112,12 +112,6 @@ protected:
     void reopenModel(const std::string& name) override;
 
 private:
-    // True, after saying why (and readAgain), when the window's model holds another save than
-    // its folder: an edit is not made on it.
-    bool refusedAsChanged();
-    // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
-    // user told why and the window's model read again, when they were refused.
-    bool saveEdit(const std::shared_ptr<TomoVNS>& model, const std::function<void()>& edit);
     void importSimpleVolume(bool shear);
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
