@@ -13,7 +13,6 @@
 #include "Shared/Grids/Interpolator_Geometry.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/GridLayoutWidget.h"
-#include "Shared/ModelEditSave.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/RefractionProject_ColumnWidget.h"
@@ -86,9 +85,8 @@ std::shared_ptr<Table> readCsv(const std::string& path, const std::string& name)
 } // namespace
 
 ModelDatabaseButton::ModelDatabaseButton(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_Base> model)
-    : QPushButton("Database")
+    : ModelEditButton("Database", std::move(model))
     , m_merge(std::move(merge))
-    , m_model(std::move(model))
 {
     auto* menu = new QMenu("");
     connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
@@ -114,26 +112,6 @@ ModelDatabaseButton::ModelDatabaseButton(std::shared_ptr<Program_Merge> merge, s
     menu->addSeparator();
     Tools_Qt::action(menu, "Set water velocity", this, SLOT(setWaterVelocity()));
     setMenu(menu);
-}
-
-// ---- saves --------------------------------------------------------------------------------------
-
-bool ModelDatabaseButton::current()
-{
-    if (ModelEditSave::current(this, *m_model))
-        return true;
-    emit readAgain();
-    return false;
-}
-
-bool ModelDatabaseButton::saveEdit(const std::function<void()>& change)
-{
-    if (!current())
-        return false;
-    if (ModelEditSave::run(this, *m_model, change))
-        return true;
-    emit readAgain();
-    return false;
 }
 
 // ---- table-level operations ---------------------------------------------------------------------

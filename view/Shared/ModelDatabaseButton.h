@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QPushButton>
+#include "Shared/ModelEditButton.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,10 +14,8 @@ class Table;
 // "Database" of the analysis windows: the SQL editor on the model's tables, columns imported from
 // Brenlow CSV exports by position, the water velocity, geometry copies between model and merge,
 // and the column and polygon edits of the model's shot and station tables. Each change of the
-// model is saved as one set, only over the save the model holds (ModelEditSave): a model another
-// window or job saved since is not changed, the user is told, and readAgain asks the window to
-// read it again.
-class ModelDatabaseButton : public QPushButton {
+// model is saved as one set, only over the save the model holds (ModelEditButton).
+class ModelDatabaseButton : public ModelEditButton {
     Q_OBJECT
 public:
     ModelDatabaseButton(std::shared_ptr<Program_Merge> merge, std::shared_ptr<Model_Base> model);
@@ -36,7 +33,6 @@ public:
     static int smoothHalfWidth(double radius, double spacing);
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Model_Base> m_model;
 
     // What the three entries without an implementation tell the user; none changes a column.
     static constexpr const char* ProjectImportNotAvailable =
@@ -52,9 +48,6 @@ public:
 signals:
     void modelModified();
     void waterVelModified();
-    // A change was refused because the model holds another save than its folder, or its save
-    // was refused: the window's model is to be read again.
-    void readAgain();
 
 public slots:
     void openSQLEditor();
@@ -77,11 +70,6 @@ public slots:
 
 private:
     bool polygonValid();
-    // The change made and saved as one set over the save the model holds; false, the user told
-    // why and readAgain emitted, when it was not (the change is then at most in memory).
-    bool saveEdit(const std::function<void()>& change);
-    // Whether the model holds its folder's save; else the user is told and readAgain emitted.
-    bool current();
     void refuse(const std::string& title, const std::string& text);
 };
 

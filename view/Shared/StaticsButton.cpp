@@ -11,7 +11,6 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutWidget.h"
-#include "Shared/ModelEditSave.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/StaticsComputationWidget.h"
 #include "Shared/Tables/Interpolator2D.h"
@@ -59,7 +58,7 @@ double velocityValue(QLineEdit* field)
 } // namespace
 
 StaticsButton::StaticsButton(std::shared_ptr<Program_Merge> merge)
-    : QPushButton("Statics")
+    : ModelEditButton("Statics", nullptr)
     , m_merge(std::move(merge))
 {
     auto* menu = new QMenu("", this);
@@ -131,24 +130,6 @@ bool StaticsButton::haveModel(const char* operation)
     if (m_model)
         return true;
     std::cout << "StaticsButton::" << operation << "() no model set" << std::endl;
-    return false;
-}
-
-bool StaticsButton::current()
-{
-    if (ModelEditSave::current(this, *m_model))
-        return true;
-    emit readAgain();
-    return false;
-}
-
-bool StaticsButton::saveEdit(const std::function<void()>& change)
-{
-    if (!current())
-        return false;
-    if (ModelEditSave::run(this, *m_model, change))
-        return true;
-    emit readAgain();
     return false;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QPushButton>
+#include "Shared/ModelEditButton.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +22,9 @@ class TomoVNS;
 // "Statics" of the analysis windows: datums set, computed or imported into the model and copied
 // into the merge's tables, elevation statics, model statics (alone or through the one-pass form)
 // and the two exports of every statics column of the merge. Each change of the model is saved as
-// one set, only over the save the model holds (ModelEditSave); what the merge takes from the
-// model follows once it is saved. A refused change is said to the user and readAgain emitted.
-class StaticsButton : public QPushButton {
+// one set, only over the save the model holds (ModelEditButton); what the merge takes from the
+// model follows once it is saved.
+class StaticsButton : public ModelEditButton {
     Q_OBJECT
 public:
     explicit StaticsButton(std::shared_ptr<Program_Merge> merge);
@@ -48,15 +47,11 @@ public:
     std::shared_ptr<AANS_Model> m_modelAANS;
     std::shared_ptr<TomoVNS> m_modelVNS;
     std::shared_ptr<Model_DT> m_modelDT;
-    std::shared_ptr<Model_Base> m_model;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
 
 signals:
     void modelModified();
-    // A change was refused because the model holds another save than its folder, or its save
-    // was refused: the window's model is to be read again.
-    void readAgain();
 
 public slots:
     void menu_Statics_ExportAll();
@@ -74,11 +69,6 @@ public slots:
 private:
     void clearModels();
     bool haveModel(const char* operation);
-    // Whether the model holds its folder's save; else the user is told and readAgain emitted.
-    bool current();
-    // The change made and saved as one set over the save the model holds; false, the user told
-    // why and readAgain emitted, when it was not.
-    bool saveEdit(const std::function<void()>& change);
     void setConst(const std::string& column, const QString& title, const QString& label, const char* history,
                   bool saveOptionsFirst);
     void computeDatum(const std::string& column, const QString& title, const char* shift, double shiftFallback,
