@@ -96,10 +96,11 @@ void BinaryPickFormatExport_Job::appendPickRecords(const std::string& path, cons
 void BinaryPickFormatExport_Job::run()
 {
     m_options->printContents("BinaryPickFormatExport_Job::run() ", true);
-    auto merge = merge_fromOptions(m_options, [this](const std::string& reason) {
+    auto refuse = [this](const std::string& reason) {
         std::cout << "BinaryPickFormatExport_Job::run() " << reason << std::endl;
         status_Fail(reason);
-    });
+    };
+    auto merge = merge_fromOptions(m_options, refuse);
     if (!merge)
         return;
     const std::string pickName = m_options->value_get("pickName", "Pick_User");
@@ -110,13 +111,9 @@ void BinaryPickFormatExport_Job::run()
 
     // Held before anything is written: an export that cannot read every dataset leaves the
     // folder as it was.
-    std::string unread;
-    const auto held = PickExportFrame::holdTables(*merge, unread);
-    if (!held) {
-        std::cout << "BinaryPickFormatExport_Job::run() " << unread << std::endl;
-        status_Fail(unread);
+    const auto held = PickExportFrame::holdTables(*merge, refuse);
+    if (!held)
         return;
-    }
     QuandorFileSystem& fs = QuandorFileSystem::singleton();
     const std::string path = m_options->value_get("path", "");
     if (path.empty() || (!fs.path_exists(path) && !fs.path_create(path)) || !fs.path_exists(path)) {

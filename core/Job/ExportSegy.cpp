@@ -71,12 +71,9 @@ void ExportSegy::run()
     int64_t skipped = 0;
     std::string firstSkipped;
     // Every gather's picks (in the trace headers) of one state, taken before the file is made.
-    std::string unread;
-    const auto held = PickExportFrame::holdTables(*m_merge, unread);
-    if (!held) {
-        refuse(unread);
+    const auto held = PickExportFrame::holdTables(*m_merge, [this](const std::string& reason) { refuse(reason); });
+    if (!held)
         return;
-    }
     for (int64_t i = 0; i < count; ++i) {
         const int32_t id = idArray->m_data[i];
         gather->clearTraces();

@@ -42,12 +42,9 @@ void Gli3DExport_Job::run()
     const bool usePolygon = polygon->size() >= 3 && m_options->value_getBool("poly", false);
 
     // Held before the file is opened: an export that cannot read every dataset leaves it as it was.
-    std::string unread;
-    const auto held = PickExportFrame::holdTables(*merge, unread);
-    if (!held) {
-        refuse(unread);
+    const auto held = PickExportFrame::holdTables(*merge, refuse);
+    if (!held)
         return;
-    }
     const std::string path = m_options->value_get("file", "");
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!file) {

@@ -28,14 +28,13 @@ std::string otherSide(const std::string& side)
     return side == "Station" ? "Shot" : "Station";
 }
 
-std::shared_ptr<void> holdTables(Program_Merge& merge, std::string& refusal)
+std::shared_ptr<void> holdTables(Program_Merge& merge, const std::function<void(const std::string&)>& refuse)
 {
     std::string unread;
     auto held = merge.traceTables_hold(&unread);
-    refusal.clear();
     if (unread.empty())
         return held;
-    refusal = "Nothing was exported, as a dataset's picks cannot be read: " + unread;
+    refuse("Nothing was exported, as a dataset's picks cannot be read: " + unread);
     return nullptr;
 }
 

@@ -27,10 +27,10 @@ std::string otherSide(const std::string& side);
 std::shared_ptr<Table> sourceTable(const std::shared_ptr<Program_Merge>& merge, const std::string& side);
 
 // Every trace table of the merge held from the first gather to the last, so that the export is
-// of one state of the picks, none of an import that writes meanwhile. Null, with why in refusal,
-// where a table cannot be read (a stopped import's picks that cannot be put back): the export
-// would leave that dataset's picks out, so it writes nothing and fails with that reason.
-std::shared_ptr<void> holdTables(Program_Merge& merge, std::string& refusal);
+// of one state of the picks, none of an import that writes meanwhile. Null, the reason handed to
+// refuse, where a table cannot be read (a stopped import's picks that cannot be put back): the
+// export would leave that dataset's picks out, so it writes nothing and fails with that reason.
+std::shared_ptr<void> holdTables(Program_Merge& merge, const std::function<void(const std::string&)>& refuse);
 
 // Whether a stored pick time is a pick: the no-pick marker (−9999), 0 and NaN are none. The
 // exports that write every trace count those holding one, so that an empty version shows.

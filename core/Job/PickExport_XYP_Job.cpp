@@ -31,20 +31,17 @@ void PickExport_XYP_Job::run()
     m_options->printContents("", true);
     status_SetJob("Pick export");
     const std::string delimit = m_options->value_get("Delimit", "Comma");
-    auto merge = merge_fromOptions(m_options, [this](const std::string& reason) {
+    auto refuse = [this](const std::string& reason) {
         std::cout << "PickExport_XYP_Job::run() " << reason << std::endl;
         status_Fail(reason);
-    });
+    };
+    auto merge = merge_fromOptions(m_options, refuse);
     if (!merge)
         return;
     // Held before the file is opened: an export that cannot read every dataset leaves it as it was.
-    std::string unread;
-    const auto held = PickExportFrame::holdTables(*merge, unread);
-    if (!held) {
-        std::cout << "PickExport_XYP_Job::run() " << unread << std::endl;
-        status_Fail(unread);
+    const auto held = PickExportFrame::holdTables(*merge, refuse);
+    if (!held)
         return;
-    }
     const std::string path = m_options->value_get("File", "");
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!file) {
