@@ -23,17 +23,6 @@
 using namespace Velmora;
 using namespace QuandorTest;
 
-namespace {
-
-// The slowness of the model at the survey's middle, 20 levels down.
-float middleSlowness(AANS_Model& model)
-{
-    EXPECT_TRUE(model.m_modelGrid->setNearestIndices(1200, 1200));
-    return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, 20);
-}
-
-} // namespace
-
 TEST(AansImportOutcome, ASaveThatFailsPastItsSwitchSaysTheImportIsSavedAndTheWindowTakesIt)
 {
     // The model's history file stands as a folder that holds a file: the set's switch goes
@@ -43,7 +32,7 @@ TEST(AansImportOutcome, ASaveThatFailsPastItsSwitchSaysTheImportIsSavedAndTheWin
     ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
     AANS_ModelWidget* window = o.window;
     const auto model = window->model();
-    ASSERT_GT(std::fabs(middleSlowness(*model) - 0.25f), 1e-2f);
+    ASSERT_GT(std::fabs(middleSlowness(*model, 20) - 0.25f), 1e-2f);
     const std::string file = o.w.f.root + "/points.csv";
     writeLatticePoints(file, 300, 200);
     const std::string history = o.w.modelPath() + "/History.txt";
@@ -67,7 +56,7 @@ TEST(AansImportOutcome, ASaveThatFailsPastItsSwitchSaysTheImportIsSavedAndTheWin
     EXPECT_FALSE(said.contains("as it was before")) << said.toStdString();
     // The window's model took the import: a later save from it keeps it.
     EXPECT_EQ(window->model(), model);
-    EXPECT_NEAR(middleSlowness(*model), 0.25f, 1e-3f);
+    EXPECT_NEAR(middleSlowness(*model, 20), 0.25f, 1e-3f);
     ASSERT_FALSE(model->m_history.empty());
     EXPECT_NE(model->m_history.back().find("Importing information from ASCII"), std::string::npos);
     // Not what the folder was read as: the next window reads it again.
@@ -76,8 +65,8 @@ TEST(AansImportOutcome, ASaveThatFailsPastItsSwitchSaysTheImportIsSavedAndTheWin
     // The folder put right: its next opening finishes the set and reads what the window holds.
     std::filesystem::remove_all(history);
     std::shared_ptr<AANS_Model> reread;
-    capture([&] { reread = AANS_Model::instance(o.w.modelPath(), o.w.f.merge->geometry_Shot(), o.w.f.merge->geometry_Station()); });
-    EXPECT_NEAR(middleSlowness(*reread), 0.25f, 1e-3f);
+    capture([&] { reread = o.w.read(); });
+    EXPECT_NEAR(middleSlowness(*reread, 20), 0.25f, 1e-3f);
     EXPECT_EQ(reread->m_history, model->m_history);
     EXPECT_TRUE(aansContents(*reread).at("3D Slowness") == aansContents(*model).at("3D Slowness"));
     EXPECT_FALSE(std::filesystem::exists(o.w.modelPath() + "/.ModelSave.committed"));

@@ -9,7 +9,6 @@
 #include "AANS/AANS_AnalysisWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WorkerRun.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -22,17 +21,6 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
-
-namespace {
-
-// The slowness of the model at the survey's middle at level k.
-float middle(AANS_Model& model, int k)
-{
-    EXPECT_TRUE(model.m_modelGrid->setNearestIndices(1200, 1200));
-    return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, k);
-}
-
-} // namespace
 
 TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAndMadeAfterIt)
 {
@@ -53,7 +41,7 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     ASSERT_TRUE(a->model());
     ASSERT_EQ(b->model(), a->model());
     const auto model = a->model();
-    const float top = middle(*model, 0);
+    const float top = middleSlowness(*model, 0);
     ASSERT_GT(std::fabs(top - 0.25f), 1e-2f);
     ASSERT_GT(std::fabs(top - 1000.0f / 5000), 1e-3f);
     const std::string file = w.f.root + "/points.csv";
@@ -97,26 +85,26 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     capture([&] { rowB->menu_Modify_SetLayerVelocity(); });
     EXPECT_TRUE(refusal.contains("The model is busy with the import into Area1.")) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains("The edit is not made: try again once it has ended.")) << refusal.toStdString();
-    EXPECT_FLOAT_EQ(middle(*model, 0), top);
+    EXPECT_FLOAT_EQ(middleSlowness(*model, 0), top);
 
     latch.open();
     capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return !rowA->importing(); }, 60000)); });
     EXPECT_TRUE(rowB->isEnabled());
     EXPECT_TRUE(b->m_tabs->isEnabled());
     EXPECT_TRUE(rowB->m_progress->isHidden());
-    EXPECT_NEAR(middle(*model, 20), 0.25f, 1e-3f);
+    EXPECT_NEAR(middleSlowness(*model, 20), 0.25f, 1e-3f);
 
     // The edit made now: the model holds the import and the edit, in memory and on disk.
     capture([&] { rowB->menu_Modify_SetLayerVelocity(); });
     driver.finish();
     latch.close();
-    EXPECT_NEAR(middle(*model, 0), 1000.0f / 5000, 1e-4f);
-    EXPECT_NEAR(middle(*model, 20), 0.25f, 1e-3f);
+    EXPECT_NEAR(middleSlowness(*model, 0), 1000.0f / 5000, 1e-4f);
+    EXPECT_NEAR(middleSlowness(*model, 20), 0.25f, 1e-3f);
     std::shared_ptr<AANS_Model> reread;
-    capture([&] { reread = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
-    EXPECT_NEAR(middle(*reread, 0), 1000.0f / 5000, 1e-4f);
-    EXPECT_NEAR(middle(*reread, 20), 0.25f, 1e-3f);
-    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    capture([&] { reread = w.read(); });
+    EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-4f);
+    EXPECT_NEAR(middleSlowness(*reread, 20), 0.25f, 1e-3f);
+    expectWorkersEnded();
 }
 
 TEST(AansModelWork, EveryWindowOfTheModelWaitsWhileOneReadsItAgain)
@@ -152,5 +140,5 @@ TEST(AansModelWork, EveryWindowOfTheModelWaitsWhileOneReadsItAgain)
     EXPECT_TRUE(b->m_analysisWidget->isEnabled());
     EXPECT_TRUE(b->isEnabled());
     latch.close();
-    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    expectWorkersEnded();
 }

@@ -9,6 +9,7 @@
 // of the window's database button over a column the other process saved.
 
 #include "AansWorkbench.h"
+#include "NoEditRefusal.h"
 #include "SteppedChild.h"
 #include "WorkerLatch.h"
 
@@ -24,15 +25,12 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WorkerRun.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -46,19 +44,12 @@ using namespace QuandorTest;
 
 namespace {
 
-// The slowness of the model at the survey's middle at level k.
-float middle(AANS_Model& model, int k)
-{
-    EXPECT_TRUE(model.m_modelGrid->setNearestIndices(1200, 1200));
-    return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, k);
-}
-
-// The same as a new opening of the folder reads it.
+// The slowness at the survey's middle as a new opening of the folder reads it.
 float onDisk(AansWorkbench& w, int k)
 {
     std::shared_ptr<AANS_Model> m;
-    capture([&] { m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
-    return middle(*m, k);
+    capture([&] { m = w.read(); });
+    return middleSlowness(*m, k);
 }
 
 // "Modify velocity of selected layers" on the top level, written into the window's own model.
@@ -69,23 +60,6 @@ void answerTopLevelTo5000(ModalDriver& driver)
         setField(d, "Velocity at top", "5000");
     });
 }
-
-// Fails for, and closes, every message of a refused edit: none is to come.
-struct NoRefusal {
-    QTimer timer;
-    std::vector<QString> met;
-    NoRefusal()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w->isVisible() && ModalDriver::titleOrText(w).contains(ModelEditSave::Title)) {
-                met.push_back(ModalDriver::titleOrText(w));
-                w->close();
-            }
-        });
-        timer.start(20);
-    }
-};
 
 // The map of a window drawing level k of the velocity.
 void showLevel(AANS_ModelWidget* window, int k)
@@ -115,7 +89,7 @@ std::vector<QRgb> mapColours(const QImage& picture, AANS_ModelWidget* window, QW
 int otherWindowSets(const SteppedChild::Side& side, AansWorkbench& w, int level, double velocity)
 {
     side.hear();
-    auto m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+    auto m = w.read();
     Tools_AANS::update_SetLayerVel(m.get(), level, velocity, level, velocity);
     side.sayLine(m->save_lastRefusal().empty() ? "saved" : "refused: " + m->save_lastRefusal());
     return 0;
@@ -159,22 +133,18 @@ TEST(AansWindowSaves, AnEditInASecondWindowHoldsTheFirstWindowsImportHoweverItGo
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        AansWorkbench w;
-        ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-        AansHost host(w.f.merge);
-        host.tabs.resize(1400, 900);
-        AANS_ModelWidget* a = nullptr;
-        capture([&] { a = host.add_aans("Area1"); });
-        ASSERT_TRUE(a->model());
-        const float before = middle(*a->model(), 20);
+        OpenAans o;
+        ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+        AANS_ModelWidget* a = o.window;
+        const float before = middleSlowness(*a->model(), 20);
         ASSERT_GT(std::fabs(before - 0.25f), 1e-2f);
-        AANS_ModelWidget* b = way.second(host, a);
+        AANS_ModelWidget* b = way.second(o.host, a);
         ASSERT_TRUE(b && b->model());
         // One object for both windows, the merge's too.
         EXPECT_EQ(b->model(), a->model());
-        EXPECT_EQ(w.f.merge->m_aansModels.at("Area1"), b->model());
+        EXPECT_EQ(o.w.f.merge->m_aansModels.at("Area1"), b->model());
 
-        const std::string file = w.f.root + "/points.csv";
+        const std::string file = o.w.f.root + "/points.csv";
         writeLatticePoints(file, 100, 100);
         NoRefusal noRefusal;
         ModalDriver driver;
@@ -188,38 +158,34 @@ TEST(AansWindowSaves, AnEditInASecondWindowHoldsTheFirstWindowsImportHoweverItGo
         });
         driver.finish();
         EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
-        EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-3f);
-        EXPECT_NEAR(onDisk(w, 0), 1000.0f / 5000, 1e-4f);
-        EXPECT_NEAR(middle(*b->model(), 20), 0.25f, 1e-3f);
+        EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-3f);
+        EXPECT_NEAR(onDisk(o.w, 0), 1000.0f / 5000, 1e-4f);
+        EXPECT_NEAR(middleSlowness(*b->model(), 20), 0.25f, 1e-3f);
 
         // Both windows draw the imported level alike.
         showLevel(a, 20);
         showLevel(b, 20);
-        host.tabs.setCurrentWidget(a);
-        const QImage inA = showAndGrab(&host.tabs, std::string("Level20InA_") + way.tag);
-        host.tabs.setCurrentWidget(b);
-        const QImage inB = showAndGrab(&host.tabs, std::string("Level20InB_") + way.tag);
-        EXPECT_EQ(mapColours(inA, a, &host.tabs), mapColours(inB, b, &host.tabs));
-        capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+        o.host.tabs.setCurrentWidget(a);
+        const QImage inA = showAndGrab(&o.host.tabs, std::string("Level20InA_") + way.tag);
+        o.host.tabs.setCurrentWidget(b);
+        const QImage inB = showAndGrab(&o.host.tabs, std::string("Level20InB_") + way.tag);
+        EXPECT_EQ(mapColours(inA, a, &o.host.tabs), mapColours(inB, b, &o.host.tabs));
+        expectWorkersEnded();
     }
 }
 
 TEST(AansWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMadeOnTheModelReadAgain)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    AANS_ModelWidget* b = nullptr;
-    capture([&] { b = host.add_aans("Area1"); });
-    ASSERT_TRUE(b->model());
-    const float top = middle(*b->model(), 0);
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AANS_ModelWidget* b = o.window;
+    const float top = middleSlowness(*b->model(), 0);
     // The other project window sets level 20 to 4000 (slowness 0.25) and saves.
-    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, w, 20, 4000); });
+    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, o.w, 20, 4000); });
     other.tell();
     ASSERT_EQ(other.nextLine(), "saved");
     ASSERT_EQ(other.wait(), 0);
-    ASSERT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
+    ASSERT_NEAR(onDisk(o.w, 20), 0.25f, 1e-4f);
 
     QString refusal;
     int reloads = 0;
@@ -239,39 +205,35 @@ TEST(AansWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMa
                                  "the edit is not made; it is read again"))
         << refusal.toStdString();
     // Nothing of the edit was made; the window holds the other process's save now.
-    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
-    EXPECT_FLOAT_EQ(onDisk(w, 0), top);
-    EXPECT_NEAR(middle(*b->model(), 20), 0.25f, 1e-4f);
-    EXPECT_EQ(w.f.merge->m_aansModels.at("Area1"), b->model());
+    EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 0), top);
+    EXPECT_NEAR(middleSlowness(*b->model(), 20), 0.25f, 1e-4f);
+    EXPECT_EQ(o.w.f.merge->m_aansModels.at("Area1"), b->model());
     // The map shows the level as the other process left it: 4000 over every column.
     showLevel(b, 20);
-    const auto shown = mapColours(showAndGrab(&host.tabs, "Level20ReadAgain"), b, &host.tabs);
+    const auto shown = mapColours(showAndGrab(&o.host.tabs, "Level20ReadAgain"), b, &o.host.tabs);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
 
     // Made again, on the model read: both changes on disk.
     answerTopLevelTo5000(driver);
     capture([&] { b->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
     driver.finish();
-    EXPECT_NEAR(onDisk(w, 0), 1000.0f / 5000, 1e-4f);
-    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-4f);
-    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    EXPECT_NEAR(onDisk(o.w, 0), 1000.0f / 5000, 1e-4f);
+    EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-4f);
+    expectWorkersEnded();
 }
 
 TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgainIsSaved)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    capture([&] { a = host.add_aans("Area1"); });
-    ASSERT_TRUE(a->model());
-    const float deep = middle(*a->model(), 20);
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AANS_ModelWidget* a = o.window;
+    const float deep = middleSlowness(*a->model(), 20);
     ASSERT_GT(std::fabs(deep - 0.25f), 1e-2f);
-    const std::string file = w.f.root + "/points.csv";
+    const std::string file = o.w.f.root + "/points.csv";
     writeLatticePoints(file, 100, 100);
     // Made before any worker runs: the child is this process as it stands now.
-    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, w, 0, 1234); });
+    SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, o.w, 0, 1234); });
 
     QString refusal;
     int reloads = 0;
@@ -298,12 +260,12 @@ TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgai
                                  "again"))
         << refusal.toStdString();
     // The other save stays; the import is not on disk, and the window holds what is.
-    EXPECT_NEAR(onDisk(w, 0), 1000.0f / 1234, 1e-5f);
-    EXPECT_FLOAT_EQ(onDisk(w, 20), deep);
-    EXPECT_NEAR(middle(*a->model(), 0), 1000.0f / 1234, 1e-5f);
+    EXPECT_NEAR(onDisk(o.w, 0), 1000.0f / 1234, 1e-5f);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 20), deep);
+    EXPECT_NEAR(middleSlowness(*a->model(), 0), 1000.0f / 1234, 1e-5f);
     // The map shows the top level as the other process left it: 1234 over every column.
     showLevel(a, 0);
-    const auto shown = mapColours(showAndGrab(&host.tabs, "Level0ReadAgain"), a, &host.tabs);
+    const auto shown = mapColours(showAndGrab(&o.host.tabs, "Level0ReadAgain"), a, &o.host.tabs);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), static_cast<long>(shown.size()));
 
     // Run again on the model read: saved.
@@ -315,8 +277,8 @@ TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgai
         EXPECT_TRUE(QTest::qWaitFor([&] { return !a->m_analysisWidget->importing(); }, 60000));
     });
     driver.finish();
-    EXPECT_NEAR(onDisk(w, 20), 0.25f, 1e-3f);
-    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-3f);
+    expectWorkersEnded();
 }
 
 namespace {
@@ -367,7 +329,7 @@ void triggerDatabase(AANS_ModelWidget* window, const QString& text)
 std::pair<std::vector<double>, std::vector<double>> sumOnDisk(AansWorkbench& w)
 {
     std::shared_ptr<AANS_Model> m;
-    capture([&] { m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    capture([&] { m = w.read(); });
     return {sumColumn(*m->m_stationTable), elevationSum(*m->m_stationTable, 1)};
 }
 
@@ -375,17 +337,13 @@ std::pair<std::vector<double>, std::vector<double>> sumOnDisk(AansWorkbench& w)
 
 TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWindowReadsTheModelAgain)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    capture([&] { a = host.add_aans("Area1"); });
-    ASSERT_TRUE(a->model());
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AANS_ModelWidget* a = o.window;
     // The other project window's database edit: "Sum" = 2 x Elevation on both tables, saved.
     SteppedChild other([&](const SteppedChild::Side& side) {
         side.hear();
-        auto m = AANS_Model::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+        auto m = o.w.read();
         for (const auto& table : {m->m_shotTable, m->m_stationTable})
             table->column_simpleadd("Elevation", "Elevation", 1, "Sum");
         m->geom_columnSave("Sum");
@@ -396,7 +354,7 @@ TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWi
     ASSERT_EQ(other.nextLine(), "saved");
     ASSERT_EQ(other.wait(), 0);
     {
-        const auto [sum, twice] = sumOnDisk(w);
+        const auto [sum, twice] = sumOnDisk(o.w);
         ASSERT_FALSE(sum.empty());
         ASSERT_EQ(sum, twice);
     }
@@ -413,7 +371,7 @@ TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWi
     driver.finish();
     EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("Area1"))) << refusal.toStdString();
     {
-        const auto [sum, twice] = sumOnDisk(w);
+        const auto [sum, twice] = sumOnDisk(o.w);
         EXPECT_EQ(sum, twice) << "the other process's column stays";
     }
     // The window and its database button hold the model read again, with the other process's column.
@@ -426,7 +384,7 @@ TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWi
     triggerDatabase(a, "Modify: Add two columns using scalar");
     driver.finish();
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
-    const auto [sum, twice] = sumOnDisk(w);
+    const auto [sum, twice] = sumOnDisk(o.w);
     EXPECT_EQ(sum, elevationSum(*a->model()->m_stationTable, 0));
-    capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 60000)); });
+    expectWorkersEnded();
 }

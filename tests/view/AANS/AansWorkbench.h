@@ -24,6 +24,9 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,6 +49,19 @@ inline QPushButton* button(QWidget* parent, const QString& text)
             return b;
     ADD_FAILURE() << "no button " << text.toStdString();
     return nullptr;
+}
+
+// The slowness of the model at the survey's middle at level k.
+inline float middleSlowness(Velmora::AANS_Model& model, int k)
+{
+    EXPECT_TRUE(model.m_modelGrid->setNearestIndices(1200, 1200));
+    return model.threeD_Get("Slowness")->get(model.m_modelGrid->m_nearestIndexX, model.m_modelGrid->m_nearestIndexY, k);
+}
+
+// Every worker of the windows ended (its lines captured): no read or import outlives the test.
+inline void expectWorkersEnded()
+{
+    capture([] { EXPECT_TRUE(QTest::qWaitFor([] { return Velmora::WorkerRun::running() == 0; }, 60000)); });
 }
 
 // The surface elevation at easting x: 100 at 0, 300 at 2400.
@@ -87,6 +103,11 @@ struct AansWorkbench {
     std::map<std::string, std::string> snapshot(const std::string& name = "Area1") const
     {
         return folderFiles(modelPath(name));
+    }
+    // The model as a new opening of its folder reads it.
+    std::shared_ptr<Velmora::AANS_Model> read(const std::string& name = "Area1") const
+    {
+        return Velmora::AANS_Model::instance(modelPath(name), f.merge->geometry_Shot(), f.merge->geometry_Station());
     }
 
     // A model as the new-model dialog makes one (its defaults: 40 and 2000, 120 apart).

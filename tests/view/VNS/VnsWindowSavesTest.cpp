@@ -4,6 +4,7 @@
 // calls), an edit is refused with the reason and the model read again, and made again it is saved
 // beside the other process's change.
 
+#include "NoEditRefusal.h"
 #include "SteppedChild.h"
 #include "VnsWorkbench.h"
 
@@ -15,9 +16,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelEditSave.h"
 
-#include <QApplication>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -36,7 +35,7 @@ float column(TomoVNS& model, int k) { return model.threeD_Get("Slowness")->get(1
 float onDisk(VnsWorkbench& w, int k)
 {
     std::shared_ptr<TomoVNS> m;
-    capture([&] { m = TomoVNS::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    capture([&] { m = w.read(); });
     return column(*m, k);
 }
 
@@ -60,20 +59,17 @@ void setLevel(VNSMapWidget* window, int k, double velocity)
     driver.finish();
 }
 
-// Fails for, and closes, every message of a refused edit: none is to come.
-struct NoRefusal {
-    QTimer timer;
-    std::vector<QString> met;
-    NoRefusal()
+// The workbench with "Line1" opened as a tab, as the project window opens it.
+struct OpenVns {
+    VnsWorkbench w;
+    VnsHost host{w.f.merge};
+    VNSMapWidget* window = nullptr;
+    OpenVns()
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w->isVisible() && ModalDriver::titleOrText(w).contains(ModelEditSave::Title)) {
-                met.push_back(ModalDriver::titleOrText(w));
-                w->close();
-            }
-        });
-        timer.start(20);
+        if (!w.ok())
+            return;
+        host.tabs.resize(1400, 900);
+        capture([&] { window = host.add_vns("Line1"); });
     }
 };
 
@@ -81,42 +77,36 @@ struct NoRefusal {
 
 TEST(VnsWindowSaves, AWindowOpenedAfterAnEditSavedInAnotherSharesItsModelAndTheEditsOfBothStay)
 {
-    VnsWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    VNSMapWidget* a = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* a = o.window;
     ASSERT_TRUE(a->model());
     NoRefusal noRefusal;
     setLevel(a, 3, 3300);
     VNSMapWidget* b = nullptr;
-    capture([&] { b = host.add_vns("Line1"); });
+    capture([&] { b = o.host.add_vns("Line1"); });
     ASSERT_TRUE(b->model());
     EXPECT_EQ(b->model(), a->model());
     setLevel(b, 1, 1100);
     setLevel(a, 5, 5500);
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
-    EXPECT_FLOAT_EQ(onDisk(w, 3), 1000.0f / 3300);
-    EXPECT_FLOAT_EQ(onDisk(w, 1), 1000.0f / 1100);
-    EXPECT_FLOAT_EQ(onDisk(w, 5), 1000.0f / 5500);
-    host.tabs.setCurrentWidget(b);
-    EXPECT_FALSE(showAndGrab(&host.tabs, "SecondWindowAfterTheEdits").isNull());
+    EXPECT_FLOAT_EQ(onDisk(o.w, 3), 1000.0f / 3300);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 1), 1000.0f / 1100);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 5), 1000.0f / 5500);
+    o.host.tabs.setCurrentWidget(b);
+    EXPECT_FALSE(showAndGrab(&o.host.tabs, "SecondWindowAfterTheEdits").isNull());
 }
 
 TEST(VnsWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMadeOnTheModelReadAgain)
 {
-    VnsWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    VNSMapWidget* window = nullptr;
-    capture([&] { window = host.add_vns("Line1"); });
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* window = o.window;
     ASSERT_TRUE(window->model());
     const float top = column(*window->model(), 0);
     // The other project window sets level 2 to 1234 and saves.
     SteppedChild other([&](const SteppedChild::Side& side) {
-        auto m = TomoVNS::instance(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+        auto m = o.w.read();
         Tools_VNS::update_SetLayerVel(m.get(), 2, 1234, 2, 1234);
         side.sayLine(m->save_lastRefusal().empty() ? "saved" : "refused: " + m->save_lastRefusal());
         return 0;
@@ -139,8 +129,8 @@ TEST(VnsWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMad
     EXPECT_TRUE(refusal.contains("The model Line1 was changed by another window or job since this window read it: "
                                  "the edit is not made; it is read again"))
         << refusal.toStdString();
-    EXPECT_FLOAT_EQ(onDisk(w, 0), top);
-    EXPECT_FLOAT_EQ(onDisk(w, 2), 1000.0f / 1234);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 0), top);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 2), 1000.0f / 1234);
     EXPECT_FLOAT_EQ(column(*window->model(), 0), top);
     // The map shows level 2 as the other process left it: 1234 over every column.
     window->m_rad3D->setChecked(true);
@@ -148,16 +138,16 @@ TEST(VnsWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMad
     window->m_comboDepth->setCurrentIndex(2);
     capture([&] { window->handleTypeChanged(); });
     window->m_plot->m_painter->m_ImageWrapper->m_Dirty = true;
-    const QImage shown = showAndGrab(&host.tabs, "Level2ReadAgain");
+    const QImage shown = showAndGrab(&o.host.tabs, "Level2ReadAgain");
     std::vector<QRgb> colours;
     const Viewport2D& v = *window->m_plot->m_viewport;
     for (double x : {200.0, 1000.0, 1800.0, 2600.0})
         colours.push_back(
-            shown.pixel(window->m_plot->m_painter->mapTo(&host.tabs, QPoint(PR_Pixels::x(v, x), PR_Pixels::y(v, 0)))));
+            shown.pixel(window->m_plot->m_painter->mapTo(&o.host.tabs, QPoint(PR_Pixels::x(v, x), PR_Pixels::y(v, 0)))));
     EXPECT_EQ(std::count(colours.begin(), colours.end(), colours.front()), static_cast<long>(colours.size()));
 
     // Made again, on the model read: both changes on disk.
     setLevel(window, 0, 5000);
-    EXPECT_FLOAT_EQ(onDisk(w, 0), 1000.0f / 5000);
-    EXPECT_FLOAT_EQ(onDisk(w, 2), 1000.0f / 1234);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 0), 1000.0f / 5000);
+    EXPECT_FLOAT_EQ(onDisk(o.w, 2), 1000.0f / 1234);
 }

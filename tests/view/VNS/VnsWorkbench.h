@@ -60,6 +60,11 @@ struct VnsWorkbench {
     {
         return folderFiles(modelPath(name));
     }
+    // The model as a new opening of its folder reads it.
+    std::shared_ptr<Velmora::TomoVNS> read(const std::string& name = "Line1") const
+    {
+        return Velmora::TomoVNS::instance(modelPath(name), f.merge->geometry_Shot(), f.merge->geometry_Station());
+    }
 
     // A model as the new-model dialog's standard path makes one, with known slowness.
     void createModel(const std::string& name)
