@@ -20,6 +20,7 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
+#include "ColumnValues.h"
 #include "TestSupport.h"
 #include "ThreeRowGeometry.h"
 
@@ -76,15 +77,6 @@ struct Folder {
     long stampCount() const { return std::strtol(ModelSaveSet::stamp_read(path).c_str(), nullptr, 10); }
 };
 
-std::vector<double> values(Table& t, const std::string& column)
-{
-    std::vector<double> v;
-    const int32_t c = t.column_indexIfValid(column, -1);
-    for (uint64_t r = 0; c >= 0 && r < t.row_count(); ++r)
-        v.push_back(t.getDouble(r, static_cast<size_t>(c)));
-    return v;
-}
-
 void fill(Table& t, const std::string& column, double first)
 {
     const auto c = static_cast<size_t>(t.column_index(column, DataType::Float64));
@@ -136,13 +128,19 @@ TEST(SavesOutsideASet, AChangeByAnotherObjectRefusesTheSetOfAnObjectThatReadBefo
              fill(*p2.m_stationTable, "Velocity_1", 2000);
              p2.geom_columnSave("Velocity_1");
          },
-         [](Model_DT& m) { return values(*m.m_stationTable, "Velocity_1") == std::vector<double>{2000, 2001, 2002}; }},
+         [](Model_DT& m) {
+             return columnValues(*m.m_stationTable, "Velocity_1") == std::vector<double>{2000, 2001, 2002};
+         }},
         {"a datum shift of the statics button",
          [](Model_DT& p2) { p2.geomEdit_Shift("Velocity_1", 250); },
-         [](Model_DT& m) { return values(*m.m_shotTable, "Velocity_1") == std::vector<double>{1250, 1250, 1250}; }},
+         [](Model_DT& m) {
+             return columnValues(*m.m_shotTable, "Velocity_1") == std::vector<double>{1250, 1250, 1250};
+         }},
         {"a constant datum of the statics button",
          [](Model_DT& p2) { p2.geom_columnInit("Velocity_1", 3000); },
-         [](Model_DT& m) { return values(*m.m_stationTable, "Velocity_1") == std::vector<double>{3000, 3000, 3000}; }},
+         [](Model_DT& m) {
+             return columnValues(*m.m_stationTable, "Velocity_1") == std::vector<double>{3000, 3000, 3000};
+         }},
         {"a history line saved alone",
          [](Model_DT& p2) { p2.history_add("P2's line", true, true, true); },
          [](Model_DT& m) { return holds(m.m_history, "P2's line"); }},
@@ -182,7 +180,7 @@ TEST(SavesOutsideASet, AChangeByAnotherObjectRefusesTheSetOfAnObjectThatReadBefo
         EXPECT_EQ(folder.stampCount(), before + 1);
         auto opened = folder.open();
         EXPECT_TRUE(way.found(*opened)) << "P2's change stays";
-        EXPECT_NE(values(*opened->m_stationTable, "Velocity_1"), p1Values);
+        EXPECT_NE(columnValues(*opened->m_stationTable, "Velocity_1"), p1Values);
         EXPECT_FALSE(holds(opened->m_history, "P1's result"));
 
         // P2 goes on from its own save.
@@ -197,7 +195,7 @@ TEST(SavesOutsideASet, AChangeByAnotherObjectRefusesTheSetOfAnObjectThatReadBefo
     std::string reason;
     EXPECT_TRUE(p1Saves(*p1, reason)) << reason;
     auto opened = folder.open();
-    EXPECT_EQ(values(*opened->m_stationTable, "Velocity_1"), p1Values);
+    EXPECT_EQ(columnValues(*opened->m_stationTable, "Velocity_1"), p1Values);
     EXPECT_TRUE(holds(opened->m_history, "P1's result"));
 }
 
@@ -214,11 +212,11 @@ TEST(SavesOutsideASet, AFolderWithoutAStampStartsTheCountAtItsFirstChange)
     capture([&] { p2->geom_columnInit("Velocity_1", 3000); });
     EXPECT_TRUE(p2->save_lastRefusal().empty()) << p2->save_lastRefusal();
     EXPECT_EQ(folder.stampCount(), 1);
-    EXPECT_EQ(values(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
+    EXPECT_EQ(columnValues(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
     std::string reason;
     EXPECT_FALSE(p1Saves(*p1, reason));
     EXPECT_TRUE(p1->save_refusedChanged()) << reason;
-    EXPECT_EQ(values(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
+    EXPECT_EQ(columnValues(*folder.open()->m_shotTable, "Velocity_1"), (std::vector<double>{3000, 3000, 3000}));
 }
 
 // P2 brings the merge's geometry into the model's tables (its opening through the merge does):
@@ -237,14 +235,14 @@ TEST(SavesOutsideASet, TheMergesGeometryBroughtInByAnotherObjectRefusesNoEdit)
     auto p2 = folder.open(threeRowGeometry("Shot"), mergeStations);
     ASSERT_TRUE(p2);
     capture([&] { p2->geom_merge_project_tables(); });
-    EXPECT_EQ(values(*folder.open()->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
+    EXPECT_EQ(columnValues(*folder.open()->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
     EXPECT_EQ(ModelSaveSet::stamp_read(folder.path), held);
 
     std::string reason;
     EXPECT_TRUE(p1Saves(*p1, reason)) << reason;
     auto opened = folder.open();
-    EXPECT_EQ(values(*opened->m_stationTable, "Velocity_1"), (std::vector<double>{1500, 1501, 1502}));
-    EXPECT_EQ(values(*opened->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
+    EXPECT_EQ(columnValues(*opened->m_stationTable, "Velocity_1"), (std::vector<double>{1500, 1501, 1502}));
+    EXPECT_EQ(columnValues(*opened->m_stationTable, "Elevation"), (std::vector<double>{7, 7, 7}));
 }
 
 // The columns of a branch the edit's definition no longer has are dropped with its save: refused,
@@ -292,6 +290,6 @@ TEST(SavesOutsideASet, ColumnsDroppedByAnEditGoOnlyWithItsSave)
         auto opened = folder.open();
         EXPECT_EQ(opened->m_branch->maxValidBranch(), rival ? 2 : 1);
         const std::vector<double> kept = rival ? std::vector<double>{2500, 2500, 2500} : std::vector<double>{};
-        EXPECT_EQ(values(*opened->m_stationTable, "Velocity_2"), kept);
+        EXPECT_EQ(columnValues(*opened->m_stationTable, "Velocity_2"), kept);
     }
 }

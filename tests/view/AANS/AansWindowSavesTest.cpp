@@ -9,8 +9,10 @@
 // of the window's database button over a column the other process saved.
 
 #include "AansWorkbench.h"
+#include "ColumnValues.h"
 #include "NoEditRefusal.h"
 #include "SteppedChild.h"
+#include "ToolButtons.h"
 #include "WorkerLatch.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
@@ -26,9 +28,7 @@
 #include "Shared/ModelEditSave.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
-#include <QAction>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QtTest>
@@ -286,19 +286,9 @@ namespace {
 // "Sum" of a table as Elevation + scalar * Elevation gives it: the independent expectation.
 std::vector<double> elevationSum(Table& t, double scalar)
 {
-    std::vector<double> v;
-    const int32_t e = t.column_indexIfValid("Elevation", -1);
-    for (uint64_t r = 0; e >= 0 && r < t.row_count(); ++r)
-        v.push_back((1 + scalar) * t.getDouble(r, static_cast<size_t>(e)));
-    return v;
-}
-
-std::vector<double> sumColumn(Table& t)
-{
-    std::vector<double> v;
-    const int32_t c = t.column_indexIfValid("Sum", -1);
-    for (uint64_t r = 0; c >= 0 && r < t.row_count(); ++r)
-        v.push_back(t.getDouble(r, static_cast<size_t>(c)));
+    std::vector<double> v = columnValues(t, "Elevation");
+    for (double& x : v)
+        x *= 1 + scalar;
     return v;
 }
 
@@ -315,22 +305,12 @@ void addToSum(ModalDriver& driver, const QString& scalar)
     });
 }
 
-void triggerDatabase(AANS_ModelWidget* window, const QString& text)
-{
-    for (QAction* action : window->m_analysisWidget->m_databaseButton->menu()->actions())
-        if (action->text() == text) {
-            capture([&] { action->trigger(); });
-            return;
-        }
-    ADD_FAILURE() << "no entry " << text.toStdString();
-}
-
 // "Sum" of the stations as a new opening of the folder reads it, and 2 x Elevation of them.
 std::pair<std::vector<double>, std::vector<double>> sumOnDisk(AansWorkbench& w)
 {
     std::shared_ptr<AANS_Model> m;
     capture([&] { m = w.read(); });
-    return {sumColumn(*m->m_stationTable), elevationSum(*m->m_stationTable, 1)};
+    return {columnValues(*m->m_stationTable, "Sum"), elevationSum(*m->m_stationTable, 1)};
 }
 
 } // namespace
@@ -366,7 +346,7 @@ TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWi
     ModalDriver driver;
     addToSum(driver, "0");
     driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
-    triggerDatabase(a, "Modify: Add two columns using scalar");
+    triggerEntry(a->m_analysisWidget->m_databaseButton, "Modify: Add two columns using scalar");
     capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000)); });
     driver.finish();
     EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("Area1"))) << refusal.toStdString();
@@ -376,12 +356,12 @@ TEST(AansWindowSaves, AColumnEditOverAColumnAnotherProcessSavedIsRefusedAndTheWi
     }
     // The window and its database button hold the model read again, with the other process's column.
     EXPECT_EQ(a->m_analysisWidget->m_databaseButton->m_model, a->model());
-    EXPECT_EQ(sumColumn(*a->model()->m_stationTable), elevationSum(*a->model()->m_stationTable, 1));
+    EXPECT_EQ(columnValues(*a->model()->m_stationTable, "Sum"), elevationSum(*a->model()->m_stationTable, 1));
 
     // Made again on the model read: saved.
     NoRefusal noRefusal;
     addToSum(driver, "0");
-    triggerDatabase(a, "Modify: Add two columns using scalar");
+    triggerEntry(a->m_analysisWidget->m_databaseButton, "Modify: Add two columns using scalar");
     driver.finish();
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
     const auto [sum, twice] = sumOnDisk(o.w);

@@ -3,6 +3,7 @@
 // and an edit refused because another window saved the model since the window read it.
 
 #include "DelayTimeWorkbench.h"
+#include "ToolButtons.h"
 
 #include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
@@ -25,7 +26,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -350,13 +350,16 @@ TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowRea
     Opened o = open(w.f.merge, "M");
     DelayTimeWidget& window = *o.window;
     ASSERT_TRUE(window.m_dt);
+    // An object of the model of its own, as a new opening of the folder reads it.
+    const auto onDisk = [&] {
+        std::shared_ptr<Model_DT> m;
+        capture([&] { m = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+        return m;
+    };
     const std::string otherLine = "a line of another window";
     {
-        std::shared_ptr<Model_DT> other;
-        capture([&] {
-            other = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            other->history_add(otherLine, true, true, true);
-        });
+        const auto other = onDisk();
+        capture([&] { other->history_add(otherLine, true, true, true); });
         ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
     }
     // The entry's dialog answered with that velocity, and what is to follow it armed by then.
@@ -365,16 +368,7 @@ TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowRea
         driver.press("Set water velocity", "OK", [velocity](QWidget* d) { d->findChild<QLineEdit*>()->setText(velocity); });
         if (then)
             then();
-        for (QAction* a : window.m_analysisWidget->m_databaseButton->menu()->actions())
-            if (a->text() == "Set water velocity")
-                return capture([&] { a->trigger(); });
-        ADD_FAILURE() << "no entry Set water velocity";
-        return Captured{};
-    };
-    const auto onDisk = [&] {
-        std::shared_ptr<Model_DT> m;
-        capture([&] { m = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
-        return m;
+        return triggerEntry(window.m_analysisWidget->m_databaseButton, "Set water velocity");
     };
 
     QString refusal;

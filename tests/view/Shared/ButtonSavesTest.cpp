@@ -5,8 +5,10 @@
 // merge's geometry brought into the model by another object refuses no edit of a window.
 
 #include "Capture.h"
+#include "ColumnValues.h"
 #include "StaticsFixture.h"
 #include "SyntheticMergeFixture.h"
+#include "ToolButtons.h"
 #include "ViewTest.h"
 
 #include "Refraction/ModelSaveSet.h"
@@ -15,10 +17,8 @@
 #include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -51,51 +51,10 @@ struct Window {
     }
 };
 
-QAction* entry(QMenu* menu, const QString& text, const QString& sub = {})
-{
-    for (QAction* a : menu->actions()) {
-        if (!sub.isEmpty() && a->menu() && a->text() == text)
-            return entry(a->menu(), sub);
-        if (sub.isEmpty() && a->text() == text)
-            return a;
-    }
-    return nullptr;
-}
-
-void trigger(QPushButton* button, const QString& text, const QString& sub = {})
-{
-    QAction* a = entry(button->menu(), text, sub);
-    ASSERT_NE(a, nullptr) << text.toStdString();
-    capture([&] { a->trigger(); });
-}
-
-// Types into the dialog's line edits in order, picks combo texts in order, presses OK.
-ModalDriver::Action answer(const QStringList& edits, const QStringList& combos = {})
-{
-    return [edits, combos](QWidget* d) {
-        const auto e = d->findChildren<QLineEdit*>();
-        for (int i = 0; i < edits.size() && i < e.size(); ++i)
-            e[i]->setText(edits[i]);
-        const auto c = d->findChildren<ComboStringList*>();
-        for (int i = 0; i < combos.size() && i < c.size(); ++i)
-            c[i]->tryToSelect(combos[i]);
-        ModalDriver::clickButton(d, "OK");
-    };
-}
-
-std::vector<double> column(Table& t, const std::string& name)
-{
-    std::vector<double> v;
-    const int32_t c = t.column_indexIfValid(name, -1);
-    for (uint64_t r = 0; c >= 0 && r < t.row_count(); ++r)
-        v.push_back(t.getDouble(r, static_cast<size_t>(c)));
-    return v;
-}
-
 // "Elevation" of the table scaled and shifted: the independent expectation of a column edit.
 std::vector<double> elevationTimes(Table& t, double factor, double shift = 0)
 {
-    std::vector<double> v = column(t, "Elevation");
+    std::vector<double> v = columnValues(t, "Elevation");
     for (double& x : v)
         x = factor * x + shift;
     return v;
@@ -123,18 +82,18 @@ void refusal(ModalDriver& driver, QString* said)
 void addColumns(Window& w, const QString& scalar, QString* said = nullptr)
 {
     ModalDriver driver;
-    driver.expect("Add two columns using scalar", answer({scalar, "Sum"}, {"Elevation", "Elevation"}));
+    driver.expect("Add two columns using scalar", answerDialog({scalar, "Sum"}, {"Elevation", "Elevation"}));
     refusal(driver, said);
-    trigger(w.database, "Modify: Add two columns using scalar");
+    triggerEntry(w.database, "Modify: Add two columns using scalar");
     driver.finish();
 }
 
 void flatFinalDatum(Window& w, const QString& value, QString* said = nullptr)
 {
     ModalDriver driver;
-    driver.expect("Flat final datum", answer({value}));
+    driver.expect("Flat final datum", answerDialog({value}));
     refusal(driver, said);
-    trigger(w.statics, "Final datum", "Set to a constant");
+    triggerEntry(w.statics, "Final datum", "Set to a constant");
     driver.finish();
 }
 
@@ -179,26 +138,26 @@ TEST(ButtonSaves, AColumnAnotherWindowSavedIsNotSavedOverAndTheWindowReadsTheMod
         EXPECT_EQ(readAgainB.count(), 0);
         {
             auto opened = openAgain(f);
-            ASSERT_EQ(column(*opened->m_stationTable, way.column), way.others(*opened->m_stationTable));
+            ASSERT_EQ(columnValues(*opened->m_stationTable, way.column), way.others(*opened->m_stationTable));
         }
-        const std::vector<double> mergeHeld = column(*f.merge->geometry_Station(), way.column);
+        const std::vector<double> mergeHeld = columnValues(*f.merge->geometry_Station(), way.column);
 
         QString said;
         way.own(windowA, &said);
         EXPECT_TRUE(said.contains(ModelEditSave::changedText(f.modelName))) << said.toStdString();
         EXPECT_EQ(readAgainA.count() + staticsReadAgainA.count(), 1);
         auto opened = openAgain(f);
-        EXPECT_EQ(column(*opened->m_stationTable, way.column), way.others(*opened->m_stationTable));
-        EXPECT_EQ(column(*opened->m_shotTable, way.column), way.others(*opened->m_shotTable));
+        EXPECT_EQ(columnValues(*opened->m_stationTable, way.column), way.others(*opened->m_stationTable));
+        EXPECT_EQ(columnValues(*opened->m_shotTable, way.column), way.others(*opened->m_shotTable));
         // What the merge took from the model stays B's: A's refused edit gave it nothing.
-        EXPECT_EQ(column(*f.merge->geometry_Station(), way.column), mergeHeld);
+        EXPECT_EQ(columnValues(*f.merge->geometry_Station(), way.column), mergeHeld);
 
         // Read again, A's object holds B's save: the same edit goes through.
         auto again = openAgain(f);
         Window windowA2(f.merge, again);
         way.own(windowA2, nullptr);
         opened = openAgain(f);
-        EXPECT_EQ(column(*opened->m_stationTable, way.column), way.owns(*opened->m_stationTable));
+        EXPECT_EQ(columnValues(*opened->m_stationTable, way.column), way.owns(*opened->m_stationTable));
     }
 }
 
@@ -218,10 +177,10 @@ TEST(ButtonSaves, AGeometryMergeByAnotherObjectRefusesNoEditOfAWindow)
     const auto e = static_cast<size_t>(stations->column_indexIfValid("Elevation", -1));
     for (uint64_t r = 0; r < stations->row_count(); ++r)
         stations->putDouble(r, e, stations->getDouble(r, e) + 5);
-    const std::vector<double> moved = column(*stations, "Elevation");
+    const std::vector<double> moved = columnValues(*stations, "Elevation");
     auto b = openAgain(f);
     capture([&] { b->geom_merge_project_tables(); });
-    EXPECT_EQ(column(*openAgain(f)->m_stationTable, "Elevation"), moved);
+    EXPECT_EQ(columnValues(*openAgain(f)->m_stationTable, "Elevation"), moved);
     EXPECT_EQ(ModelSaveSet::stamp_read(f.modelPath()), held);
 
     // Window A's next edit goes through: no refusal, and the folder holds both.
@@ -230,6 +189,6 @@ TEST(ButtonSaves, AGeometryMergeByAnotherObjectRefusesNoEditOfAWindow)
     EXPECT_EQ(readAgain.count(), 0);
     EXPECT_EQ(modified.count(), 1);
     auto opened = openAgain(f);
-    EXPECT_EQ(column(*opened->m_stationTable, "Sum"), sum);
-    EXPECT_EQ(column(*opened->m_stationTable, "Elevation"), moved);
+    EXPECT_EQ(columnValues(*opened->m_stationTable, "Sum"), sum);
+    EXPECT_EQ(columnValues(*opened->m_stationTable, "Elevation"), moved);
 }

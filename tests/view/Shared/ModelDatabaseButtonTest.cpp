@@ -8,6 +8,7 @@
 #include "StaticsFixture.h"
 #include "SyntheticMergeFixture.h"
 #include "TestPolygons.h"
+#include "ToolButtons.h"
 #include "ViewTest.h"
 
 #include "Database/SqliteWidgetDialog.h"
@@ -16,10 +17,8 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelDatabaseButton.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -41,30 +40,6 @@ struct Host {
         window.resize(300, 40);
     }
 };
-
-void trigger(ModelDatabaseButton* b, const QString& text)
-{
-    for (QAction* a : b->menu()->actions())
-        if (a->text() == text) {
-            capture([&] { a->trigger(); });
-            return;
-        }
-    ADD_FAILURE() << "no entry " << text.toStdString();
-}
-
-// Types into the dialog's line edits in order, picks combo texts in order, presses OK.
-ModalDriver::Action answer(const QStringList& edits, const QStringList& combos = {})
-{
-    return [edits, combos](QWidget* d) {
-        const auto e = d->findChildren<QLineEdit*>();
-        for (int i = 0; i < edits.size() && i < e.size(); ++i)
-            e[i]->setText(edits[i]);
-        const auto c = d->findChildren<ComboStringList*>();
-        for (int i = 0; i < combos.size() && i < c.size(); ++i)
-            c[i]->tryToSelect(combos[i]);
-        ModalDriver::clickButton(d, "OK");
-    };
-}
 
 double at(Table& t, uint64_t row, const std::string& column)
 {
@@ -93,8 +68,8 @@ TEST(ModelDatabaseButton, WaterVelocityIsClampedSavedAndSignalled)
     ModalDriver driver;
     for (const auto& [typed, saved] :
          std::vector<std::pair<QString, std::string>>{{"abc", "5000.000000"}, {"100", "600.000000"}, {"20000", "9000.000000"}}) {
-        driver.expect("Set water velocity", answer({typed}));
-        trigger(host.button, "Set water velocity");
+        driver.expect("Set water velocity", answerDialog({typed}));
+        triggerEntry(host.button, "Set water velocity");
         driver.finish();
         const std::string description = readFile(f.modelPath() + "/Description.file");
         EXPECT_NE(description.find(saved), std::string::npos) << saved;
@@ -103,7 +78,7 @@ TEST(ModelDatabaseButton, WaterVelocityIsClampedSavedAndSignalled)
     EXPECT_EQ(modified.count(), 0);
     const std::string before = readFile(f.modelPath() + "/Description.file");
     driver.press("Set water velocity", "Cancel");
-    trigger(host.button, "Set water velocity");
+    triggerEntry(host.button, "Set water velocity");
     driver.finish();
     EXPECT_EQ(readFile(f.modelPath() + "/Description.file"), before);
     EXPECT_EQ(water.count(), 3);
@@ -125,11 +100,11 @@ TEST(ModelDatabaseButton, SqlEditorHook)
         EXPECT_EQ(stations, model->m_stationTable);
         return answerOfEditor;
     };
-    trigger(host.button, "Open SQLite editor (column math, etc)");
+    triggerEntry(host.button, "Open SQLite editor (column math, etc)");
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(seenFolder, model->m_path);
     answerOfEditor = false;
-    trigger(host.button, "Open SQLite editor (column math, etc)");
+    triggerEntry(host.button, "Open SQLite editor (column math, etc)");
     EXPECT_EQ(modified.count(), 1);
     SqliteWidgetDialog::s_showDialogHook = nullptr;
 
@@ -169,14 +144,14 @@ TEST(ModelDatabaseButton, UnimplementedEntriesRefuseInPlainSentences)
             if (!c.dialog.isEmpty())
                 driver.press(c.dialog, "OK");
             driver.press(c.message, "OK");
-            trigger(host.button, c.entry);
+            triggerEntry(host.button, c.entry);
             driver.finish();
         }
         if (!c.dialog.isEmpty()) {
             // Cancel: no box follows (an unanswered one would fail the test).
             ModalDriver driver;
             driver.press(c.dialog, "Cancel");
-            trigger(host.button, c.entry);
+            triggerEntry(host.button, c.entry);
             driver.finish();
         }
     }
@@ -207,8 +182,8 @@ TEST(ModelDatabaseButton, BrenlowCsvImportByPosition)
     const std::string csv = (f.dir / "stations.csv").string();
     writeText(csv, "Easting,Northing,DTA_VEL1,Elevation,Killed\n0,0,111,5,1\n\n10,0,222,5,0\n1000,0,333,5,0\n");
     ModalDriver driver;
-    driver.expect("Import information from Brenlow CSV files", answer({"", QString::fromStdString(csv)}));
-    trigger(host.button, "Import: Information from Brenlow CSV files");
+    driver.expect("Import information from Brenlow CSV files", answerDialog({"", QString::fromStdString(csv)}));
+    triggerEntry(host.button, "Import: Information from Brenlow CSV files");
     driver.finish();
     EXPECT_EQ(modified.count(), 1);
     auto& st = *model->m_stationTable;
@@ -229,8 +204,8 @@ TEST(ModelDatabaseButton, BrenlowCsvImportByPosition)
 
     // Missing files import nothing and still signal.
     driver.expect("Import information from Brenlow CSV files",
-                  answer({QString::fromStdString((f.dir / "none.csv").string()), ""}));
-    trigger(host.button, "Import: Information from Brenlow CSV files");
+                  answerDialog({QString::fromStdString((f.dir / "none.csv").string()), ""}));
+    triggerEntry(host.button, "Import: Information from Brenlow CSV files");
     driver.finish();
     EXPECT_EQ(modified.count(), 2);
 }
@@ -290,23 +265,23 @@ TEST(ModelDatabaseButton, ColumnAdditionAndBadValues)
     ModalDriver driver;
     for (const auto& [scalar, out, factor] :
          std::vector<std::tuple<QString, std::string, double>>{{"-1", "D", -1}, {"abc", "S", 1}}) {
-        driver.expect("Add two columns using scalar", answer({scalar, QString::fromStdString(out)}, {"A", "B"}));
-        trigger(host.button, "Modify: Add two columns using scalar");
+        driver.expect("Add two columns using scalar", answerDialog({scalar, QString::fromStdString(out)}, {"A", "B"}));
+        triggerEntry(host.button, "Modify: Add two columns using scalar");
         driver.finish();
         for (uint64_t r = 0; r < st.row_count(); ++r)
             EXPECT_DOUBLE_EQ(at(st, r, out), 10.0 * static_cast<double>(r) + factor * static_cast<double>(r));
     }
     QSignalSpy modified(host.button, &ModelDatabaseButton::modelModified);
-    driver.expect("Add two columns using scalar", answer({"-1", ""}, {"A", "B"}));
-    trigger(host.button, "Modify: Add two columns using scalar");
+    driver.expect("Add two columns using scalar", answerDialog({"-1", ""}, {"A", "B"}));
+    triggerEntry(host.button, "Modify: Add two columns using scalar");
     driver.finish();
     EXPECT_EQ(modified.count(), 0);
 
     // Bad values: the -9999 entries and the killed row are replaced, nothing else.
     for (Table* t : {&st, &sh})
         fill(*t, "V", [](uint64_t r) { return r % 7 == 5 ? -9999.0 : 100.0; });
-    driver.expect("Interpolate bad values", answer({"abc", "999"}, {"V"}));
-    trigger(host.button, "Modify: Interpolate bad values");
+    driver.expect("Interpolate bad values", answerDialog({"abc", "999"}, {"V"}));
+    triggerEntry(host.button, "Modify: Interpolate bad values");
     driver.finish();
     for (uint64_t r = 0; r < st.row_count(); ++r)
         EXPECT_DOUBLE_EQ(at(st, r, "V"), 100.0) << r;
@@ -322,7 +297,7 @@ TEST(ModelDatabaseButton, PolygonEdits)
     for (const char* entry : {"Polygon edit - interpolate inside", "Polygon edit - smooth outside",
                               "Polygon edit - set constant outside"}) {
         driver.press("Polygon not valid", "OK");
-        trigger(host.button, entry);
+        triggerEntry(host.button, entry);
         driver.finish();
     }
     // Stations 0 … 750 inside.
@@ -331,8 +306,8 @@ TEST(ModelDatabaseButton, PolygonEdits)
     auto& st = *model->m_stationTable;
     const int32_t x = st.column_indexIfValid("Easting", -1);
     auto inside = [&](uint64_t r) { return st.getDouble(r, static_cast<size_t>(x)) <= 750; };
-    driver.expect("Set value outside polygon", answer({"5"}, {"Elevation"}));
-    trigger(host.button, "Polygon edit - set constant outside");
+    driver.expect("Set value outside polygon", answerDialog({"5"}, {"Elevation"}));
+    triggerEntry(host.button, "Polygon edit - set constant outside");
     driver.finish();
     for (uint64_t r = 0; r < st.row_count(); ++r)
         EXPECT_EQ(at(st, r, "Elevation") == 5, !inside(r)) << r; // the killed row included
@@ -340,8 +315,8 @@ TEST(ModelDatabaseButton, PolygonEdits)
     // Inside takes what is continued from outside: a column 1 inside and 7 outside becomes 7.
     fill(st, "W", [&](uint64_t r) { return inside(r) ? 1.0 : 7.0; });
     fill(*model->m_shotTable, "W", [&](uint64_t) { return 7.0; });
-    driver.expect("Interpolate inside polygon", answer({}, {"W"}));
-    trigger(host.button, "Polygon edit - interpolate inside");
+    driver.expect("Interpolate inside polygon", answerDialog({}, {"W"}));
+    triggerEntry(host.button, "Polygon edit - interpolate inside");
     driver.finish();
     for (uint64_t r = 0; r < st.row_count(); ++r)
         EXPECT_NEAR(at(st, r, "W"), 7.0, 1e-4) << r;

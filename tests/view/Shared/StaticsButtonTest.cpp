@@ -5,6 +5,7 @@
 #include "FileContents.h"
 #include "StaticsFixture.h"
 #include "SyntheticMergeFixture.h"
+#include "ToolButtons.h"
 #include "ViewTest.h"
 
 #include "DelayTime/Branch.h"
@@ -12,11 +13,9 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/StaticsComputationWidget.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 
@@ -42,35 +41,6 @@ struct Host {
         window.resize(300, 40);
     }
 };
-
-QAction* entry(QMenu* menu, const QString& text, const QString& sub = {})
-{
-    for (QAction* a : menu->actions()) {
-        if (!sub.isEmpty() && a->menu() && a->text() == text)
-            return entry(a->menu(), sub);
-        if (sub.isEmpty() && a->text() == text)
-            return a;
-    }
-    return nullptr;
-}
-
-void trigger(StaticsButton* b, const QString& text, const QString& sub = {})
-{
-    QAction* a = entry(b->menu(), text, sub);
-    ASSERT_NE(a, nullptr) << text.toStdString();
-    capture([&] { a->trigger(); });
-}
-
-// Answers a dialog by typing into its line edits in order and pressing OK.
-ModalDriver::Action typeAndOk(const QStringList& texts)
-{
-    return [texts](QWidget* d) {
-        const auto edits = d->findChildren<QLineEdit*>();
-        for (int i = 0; i < texts.size() && i < edits.size(); ++i)
-            edits[i]->setText(texts[i]);
-        ModalDriver::clickButton(d, "OK");
-    };
-}
 
 double at(Table& t, uint64_t row, const char* column)
 {
@@ -101,8 +71,8 @@ TEST(StaticsButton, FlatFinalDatumReachesModelMergeHistoryAndOptions)
     QSignalSpy modified(host.button, &StaticsButton::modelModified);
 
     ModalDriver driver;
-    driver.expect("Flat final datum", typeAndOk({"1000"}));
-    trigger(host.button, "Final datum", "Set to a constant");
+    driver.expect("Flat final datum", answerDialog({"1000"}));
+    triggerEntry(host.button, "Final datum", "Set to a constant");
     driver.finish();
     EXPECT_EQ(modified.count(), 1);
     for (Table* t : {model->m_shotTable.get(), model->m_stationTable.get()})
@@ -117,13 +87,13 @@ TEST(StaticsButton, FlatFinalDatumReachesModelMergeHistoryAndOptions)
     EXPECT_NE(std::find(h.begin(), h.end(), "Final datum modification: 1000.000000"), h.end());
 
     // Clamped: 200000 is stored and used as 100000; Cancel changes nothing.
-    driver.expect("Flat final datum", typeAndOk({"200000"}));
-    trigger(host.button, "Final datum", "Set to a constant");
+    driver.expect("Flat final datum", answerDialog({"200000"}));
+    triggerEntry(host.button, "Final datum", "Set to a constant");
     driver.finish();
     EXPECT_DOUBLE_EQ(at(*model->m_shotTable, 0, "Datum_Final"), 100000);
     EXPECT_EQ(f.merge->statics_Options()->value_get("Datum_Final", ""), "100000.000000");
     driver.press("Flat final datum", "Cancel");
-    trigger(host.button, "Final datum", "Set to a constant");
+    triggerEntry(host.button, "Final datum", "Set to a constant");
     driver.finish();
     EXPECT_DOUBLE_EQ(at(*model->m_shotTable, 0, "Datum_Final"), 100000);
     EXPECT_EQ(modified.count(), 2);
@@ -139,7 +109,7 @@ TEST(StaticsButton, ElevationStaticsNeedFinalDatumAndStayInModel)
 
     ModalDriver driver;
     driver.press("Must define final datum", "OK");
-    trigger(host.button, "Compute elevation statics");
+    triggerEntry(host.button, "Compute elevation statics");
     driver.finish();
     EXPECT_FALSE(model->m_stationTable->column_exists("Statics_Elevation"));
 
@@ -152,8 +122,8 @@ TEST(StaticsButton, ElevationStaticsNeedFinalDatumAndStayInModel)
     st.putDouble(0, d, 5);
     st.putDouble(1, e, 110);
     st.putDouble(1, d, -3);
-    driver.expect("Elevation statics", typeAndOk({"2000"}));
-    trigger(host.button, "Compute elevation statics");
+    driver.expect("Elevation statics", answerDialog({"2000"}));
+    triggerEntry(host.button, "Compute elevation statics");
     driver.finish();
     EXPECT_NEAR(at(st, 0, "Statics_Elevation"), 0, 1e-12);
     EXPECT_NEAR(at(st, 1, "Statics_Elevation"), -5, 1e-12);
@@ -167,8 +137,8 @@ TEST(StaticsButton, ElevationStaticsNeedFinalDatumAndStayInModel)
 
     // Unreadable velocity reads as 10000; 50 is raised to 100.
     for (const auto& [typed, used] : std::vector<std::pair<QString, double>>{{"abc", 10000}, {"50", 100}}) {
-        driver.expect("Elevation statics", typeAndOk({typed}));
-        trigger(host.button, "Compute elevation statics");
+        driver.expect("Elevation statics", answerDialog({typed}));
+        triggerEntry(host.button, "Compute elevation statics");
         driver.finish();
         EXPECT_NEAR(at(st, 1, "Statics_Elevation"), 1000 * (100 - 110) / used, 1e-9);
     }
@@ -187,16 +157,16 @@ TEST(StaticsButton, ShortcutChecksThenComputesThroughTheForm)
     // Branch 1 is valid but its delay times are missing, then its elevations.
     capture([&] { model->m_shotTable->column_drop("Elevation_1"); });
     driver.press("Must compute a valid model first", "OK");
-    trigger(host.button, "Shortcut");
+    triggerEntry(host.button, "Shortcut");
     driver.finish();
     capture([&] { model->m_shotTable->column_drop("DelayTime_1"); });
     driver.press("Must first compute a delay time solution,\nthen compute a model", "OK");
-    trigger(host.button, "Shortcut");
+    triggerEntry(host.button, "Shortcut");
     driver.finish();
     auto saved = model->m_branch;
     model->m_branch = std::make_shared<Branch>();
     driver.press("Invalid branch assignment", "OK");
-    trigger(host.button, "Shortcut");
+    triggerEntry(host.button, "Shortcut");
     driver.finish();
     EXPECT_EQ(modified.count(), 0);
 
@@ -214,7 +184,7 @@ TEST(StaticsButton, ShortcutChecksThenComputesThroughTheForm)
     });
     QString finished;
     driver.press("Statics computed", "OK", [&](QWidget* w) { finished = qobject_cast<QMessageBox*>(w)->text(); });
-    trigger(host.button, "Shortcut");
+    triggerEntry(host.button, "Shortcut");
     driver.finish();
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(finished, QString("Statics \"Statics_DT1\" computed for %1 shots and %2 stations of model \"%3\".")
@@ -245,13 +215,13 @@ TEST(StaticsButton, SeparateComputeNeedsDatumsAndAName)
     driver.finish();
 
     capture([&] { model->geom_columnInit("Datum_Intermediate", 90); });
-    driver.expect("Compute statics", typeAndOk({"", "2000"}));
+    driver.expect("Compute statics", answerDialog({"", "2000"}));
     driver.press("Please enter a name", "OK");
     capture([&] { host.button->statics_compute(); });
     driver.finish();
     EXPECT_FALSE(model->m_stationTable->column_exists("Statics_"));
 
-    driver.expect("Compute statics", typeAndOk({"X", "2000"}));
+    driver.expect("Compute statics", answerDialog({"X", "2000"}));
     capture([&] { host.button->statics_compute(); });
     driver.finish();
     auto& st = *model->m_stationTable;
@@ -276,10 +246,10 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
     ModalDriver driver;
     const std::string folder = f.merge->path_sub("StaticsExport") + "/March_05_2024_14_07_09";
     driver.press(QString::fromStdString(folder), "OK");
-    trigger(host.button, "Export statics - all statics fields saved in three files");
+    triggerEntry(host.button, "Export statics - all statics fields saved in three files");
     driver.finish();
     driver.press(QString::fromStdString(folder + "_2"), "OK");
-    trigger(host.button, "Export statics - all statics fields saved in three files");
+    triggerEntry(host.button, "Export statics - all statics fields saved in three files");
     driver.finish();
     ASSERT_EQ(urls.urls().size(), 2u);
     EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
@@ -289,7 +259,7 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
 
     const std::string third = f.merge->path_sub("StaticsExport") + "/March_05_2024_14_07_09_3";
     driver.press(QString::fromStdString(third), "OK");
-    trigger(host.button, "Export statics - one statics field per file");
+    triggerEntry(host.button, "Export statics - one statics field per file");
     driver.finish();
     std::ifstream one(third + "/DelayTime___line___X___station.csv");
     std::string first;
@@ -304,7 +274,7 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
     std::filesystem::remove_all(base);
     writeText(base, "not a folder");
     driver.press("Cannot export statics", "OK");
-    trigger(host.button, "Export statics - all statics fields saved in three files");
+    triggerEntry(host.button, "Export statics - all statics fields saved in three files");
     driver.finish();
     EXPECT_EQ(urls.urls().size(), 3u);
     Program_Merge::s_staticsStampHook = nullptr;
