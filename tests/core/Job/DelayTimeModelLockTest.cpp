@@ -3,11 +3,10 @@
 // its first pass, with the lock's own reason in its comment and its summary file, no error report,
 // and the model folder as it was.
 
-#include "Job/Job_Launch.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Project/QuandorAppData.h"
 
-#include "Capture.h"
+#include "FailedLaunch.h"
 #include "FailingLockCall.h"
 #include "FileContents.h"
 #include "JobTestSupport.h"
@@ -18,31 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
-namespace fs = std::filesystem;
-
-namespace {
-
-// The summary files of a class in the month's job files folder.
-std::set<std::string> summaries(const std::string& className)
-{
-    std::set<std::string> found;
-    const std::string folder = QuandorAppData::singleton().path_JobFiles_Current();
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(className + "_", 0) == 0 && e.path().extension() == ".txt")
-            found.insert(e.path().string());
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(DelayTimeModelLock, OnADiskWithoutLocksEachAnalysisSaysSoBeforeItSolves)
 {
@@ -56,49 +35,31 @@ TEST(DelayTimeModelLock, OnADiskWithoutLocksEachAnalysisSaysSoBeforeItSolves)
         auto options = f.options();
         options->value_put("ClassName", className);
         QuandorAppData::singleton().executionData_Save(options);
-        const auto earlier = summaries(className);
-        EventReader reader;
-        reader.drain();
-        int status = 0;
-        Captured out;
+        FailedLaunch launch(className);
         {
             const FailingLockCall noLocks(ENOLCK);
-            out = capture([&] {
-                Job_Launch launch;
-                status = launch.exitStatus();
-            });
+            launch.run();
         }
         const std::string reason = "The delay time model \"" + f.modelName +
                                    "\" cannot be saved, so the analysis did not run: could not lock the folder " +
                                    modelPath + ": its disk offers no locks (" + std::strerror(ENOLCK) + ")";
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(out.reports, 0) << out.out.substr(0, 3000);
+        EXPECT_EQ(launch.status, 1);
+        EXPECT_EQ(launch.out.reports, 0) << launch.out.out.substr(0, 3000);
 
         // The window hears the reason, and no pass began.
-        const auto events = decodeEvents(reader.drain());
-        const auto finished = eventsOfType(events, "Event_JobFinished");
-        ASSERT_EQ(finished.size(), 1u);
-        EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
-        const auto updates = eventsOfType(events, "Event_JobUpdate");
-        ASSERT_FALSE(updates.empty());
-        const auto comments = updates.back()->tree_get("JobData")->list_get("Comments");
+        std::vector<std::string> comments;
+        ASSERT_NO_FATAL_FAILURE(launch.expectFailed(comments));
         ASSERT_FALSE(comments.empty());
         EXPECT_EQ(comments.back(), reason);
         std::vector<std::string> steps;
-        for (const auto& u : updates)
+        for (const auto& u : eventsOfType(launch.events, "Event_JobUpdate"))
             steps.push_back(u->tree_get("JobData")->value_get("Current", ""));
         EXPECT_NE(std::find(steps.begin(), steps.end(), "Prepare picks"), steps.end());
         for (const std::string& step : steps)
             EXPECT_NE(step.rfind("Compute", 0), 0u) << step;
 
         // And the summary file keeps it.
-        std::set<std::string> written;
-        for (const std::string& s : summaries(className))
-            if (!earlier.count(s))
-                written.insert(s);
-        ASSERT_EQ(written.size(), 1u);
-        const auto lines = fileLines(*written.begin());
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Comment: " + reason), lines.end());
+        ASSERT_NO_FATAL_FAILURE(launch.expectSummaryKeeps(reason));
 
         EXPECT_TRUE(folderFiles(modelPath) == before);
     }

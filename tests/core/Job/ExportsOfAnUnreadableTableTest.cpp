@@ -4,7 +4,6 @@
 // dataset's picks out and end "Success": each export fails instead, with the table's own reason
 // in its comment and its summary file, no error report, and its output as it was.
 
-#include "Job/Job_Launch.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Disk/PickJournal.h"
@@ -12,6 +11,7 @@
 #include "Seismic/SegyDictionary.h"
 
 #include "Capture.h"
+#include "FailedLaunch.h"
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobTestSupport.h"
@@ -19,35 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The summary files of a class in the month's job files folder.
-std::set<std::string> summaries(const std::string& className)
-{
-    std::set<std::string> found;
-    const std::string folder = QuandorAppData::singleton().path_JobFiles_Current();
-    if (!fs::exists(folder))
-        return found;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(className + "_", 0) == 0 && e.path().extension() == ".txt")
-            found.insert(e.path().string());
-    }
-    return found;
-}
-
-} // namespace
 
 TEST(ExportsOfAnUnreadableTable, EachExportFailsSayingWhyAndLeavesItsOutputAsItWas)
 {
@@ -93,35 +72,18 @@ TEST(ExportsOfAnUnreadableTable, EachExportFailsSayingWhyAndLeavesItsOutputAsItW
         options->value_put("fsdict", dictionary);
         options->value_put(c.key, c.output);
         QuandorAppData::singleton().executionData_Save(options);
-        const auto earlier = summaries(c.className);
-        EventReader reader;
-        reader.drain();
-        int status = 0;
-        const Captured ran = capture([&] {
-            Job_Launch launch;
-            status = launch.exitStatus();
-        });
-        EXPECT_EQ(status, 1) << ran.out.substr(0, 3000);
-        EXPECT_EQ(ran.reports, 0) << ran.out.substr(0, 3000);
+        FailedLaunch launch(c.className);
+        launch.run();
+        EXPECT_EQ(launch.status, 1) << launch.out.out.substr(0, 3000);
+        EXPECT_EQ(launch.out.reports, 0) << launch.out.out.substr(0, 3000);
 
         // The window hears the failure and its reason.
-        const auto events = decodeEvents(reader.drain());
-        const auto finished = eventsOfType(events, "Event_JobFinished");
-        ASSERT_EQ(finished.size(), 1u);
-        EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("Result", ""), "Failed");
-        const auto updates = eventsOfType(events, "Event_JobUpdate");
-        ASSERT_FALSE(updates.empty());
-        const auto comments = updates.back()->tree_get("JobData")->list_get("Comments");
+        std::vector<std::string> comments;
+        ASSERT_NO_FATAL_FAILURE(launch.expectFailed(comments));
         EXPECT_EQ(comments, std::vector<std::string>{reason});
 
         // The summary file keeps it.
-        std::set<std::string> written;
-        for (const std::string& s : summaries(c.className))
-            if (!earlier.count(s))
-                written.insert(s);
-        ASSERT_EQ(written.size(), 1u);
-        const auto lines = fileLines(*written.begin());
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Comment: " + reason), lines.end());
+        ASSERT_NO_FATAL_FAILURE(launch.expectSummaryKeeps(reason));
 
         EXPECT_TRUE(readFile(c.file) == "an earlier export\n") << "the export wrote " << c.file;
     }
