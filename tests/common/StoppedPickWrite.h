@@ -105,4 +105,20 @@ inline std::string endedRunToken()
     return token;
 }
 
+// A stopped write into the table alone, of a run that has ended, whose journal is cut in half:
+// the table cannot be read until the journal is removed.
+inline void leaveDamagedPickWrite(const std::string& folder)
+{
+    leaveStoppedPickWrite(folder, {folder}, endedRunToken(), storedPicks(folder),
+                          [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::Halved);
+}
+
+// Why a reading that holds the table at folder, whose journal is damaged, reads nothing.
+inline std::string damagedJournalReason(const std::string& folder)
+{
+    return "The pick journal " + folder + "/" + Velmora::PickJournal::FileName +
+           " is damaged: the picks a stopped import wrote into the table cannot be put back; the table stays "
+           "closed until the file is removed";
+}
+
 } // namespace QuandorTest

@@ -40,10 +40,7 @@ TEST(ExportsOfAnUnreadableTable, EachExportFailsSayingWhyAndLeavesItsOutputAsItW
                           [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::CellsCut);
     const std::string journal = b + "/" + PickJournal::FileName;
     ASSERT_TRUE(fs::exists(journal));
-    const std::string reason = "Nothing was exported, as a dataset's picks cannot be read: The pick journal " +
-                               journal +
-                               " is damaged: the picks a stopped import wrote into the table cannot be put back; the "
-                               "table stays closed until the file is removed";
+    const std::string reason = "Nothing was exported, as a dataset's picks cannot be read: " + damagedJournalReason(b);
 
     auto map = SegyDictionary::instance();
     map->addPrestack();

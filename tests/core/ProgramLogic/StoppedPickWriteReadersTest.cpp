@@ -346,9 +346,7 @@ TEST(StoppedPickWriteReaders, AnAnalysisReadsTheOldPicksOrNothingAndWhy)
             EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
         } else {
             EXPECT_EQ(picks, "0 picks");
-            EXPECT_EQ(refusal, "The pick journal " + s.b + "/" + PickJournal::FileName +
-                                   " is damaged: the picks a stopped import wrote into the table cannot be put "
-                                   "back; the table stays closed until the file is removed");
+            EXPECT_EQ(refusal, damagedJournalReason(s.b));
             EXPECT_TRUE(s.journalLeft());
         }
     }

@@ -23,7 +23,6 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
-#include "Shared/Disk/PickJournal.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/PickWriteNotice.h"
 #include "Shared/WaitingPicks.h"
@@ -497,14 +496,11 @@ TEST(OffsetBinPicker, ABinsGatherOfATableThatCannotBeReadIsNotShownAndTheLineSay
     auto& w = *b.w;
     const std::string table = traceTableBelow(b.f.root);
     ASSERT_FALSE(table.empty());
-    leaveStoppedPickWrite(table, {table}, endedRunToken(), storedPicks(table),
-                          [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::Halved);
+    leaveDamagedPickWrite(table);
     capture([&] { w.loadGather(120, 10); });
     EXPECT_FALSE(w.m_rawGather);
-    const QString why = "The gather is not shown, as a dataset's picks cannot be read: The pick journal " +
-                        Utf8::toQt(table + "/" + PickJournal::FileName) +
-                        " is damaged: the picks a stopped import wrote into the table cannot be put back; the table "
-                        "stays closed until the file is removed";
+    const QString why = "The gather is not shown, as a dataset's picks cannot be read: " +
+                        Utf8::toQt(damagedJournalReason(table));
     EXPECT_EQ(Utf8::toStd(w.m_pickNotice->notice()), Utf8::toStd(why));
     // The line as the user sees it, beside the empty gather.
     const QImage image = showAndGrab(&w, "BinGatherOfAnUnreadableTable");

@@ -17,7 +17,6 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Disk/DiskTable.h"
 #include "Shared/Disk/DiskTable_Column.h"
-#include "Shared/Disk/PickJournal.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Utf8.h"
 #include "Shared/StaticProjectFunctions.h"
@@ -502,14 +501,11 @@ TEST(StaticProjectFunctions, TheSelectedColumnExportOfATableThatCannotBeReadSays
     ASSERT_TRUE(f.ok()) << f.built.out;
     const std::string table = traceTableBelow(f.root);
     ASSERT_FALSE(table.empty());
-    leaveStoppedPickWrite(table, {table}, endedRunToken(), storedPicks(table),
-                          [](int64_t r) { return 1000.0f + float(r); }, StoppedJournal::Halved);
+    leaveDamagedPickWrite(table);
     const std::string file = f.root + "/export.csv";
     { std::ofstream(file) << "an earlier export\n"; }
-    const QString why = "Nothing was exported, as a dataset's picks cannot be read: The pick journal " +
-                        Utf8::toQt(table + "/" + PickJournal::FileName) +
-                        " is damaged: the picks a stopped import wrote into the table cannot be put back; the table "
-                        "stays closed until the file is removed";
+    const QString why = "Nothing was exported, as a dataset's picks cannot be read: " +
+                        Utf8::toQt(damagedJournalReason(table));
     ModalDriver driver;
     driver.press("ASCII export", "OK", [file](QWidget* dialog) {
         child<QLineEdit>(dialog)->setText(QString::fromStdString(file));
