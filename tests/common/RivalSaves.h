@@ -45,7 +45,31 @@ struct RivalSaveKind {
     // A covered node column of the model.
     int i = 1;
     int j = 1;
+
+    // The window's layer edit as one of P1's ways: the tool saves, and its refusal is the reason.
+    Way layerEdit() const
+    {
+        return {"a layer edit", [set = setLayerVelocity](Model& m, int level, double velocity, std::string& reason) {
+                    set(m, level, velocity);
+                    reason = m.save_lastRefusal();
+                    return reason.empty();
+                }};
+    }
 };
+
+// A job's own save of its result into the model it read, as a run of Job makes it; the reason is
+// the job's last comment.
+template <class Job, class Model>
+bool jobResultSave(Model& m, std::string& reason)
+{
+    Job job;
+    job.m_tomo = std::shared_ptr<Model>(&m, [](Model*) {});
+    job.m_newPath = m.m_path;
+    job.m_newName = m.m_name;
+    const bool saved = job.saveModel();
+    reason = job.status_CommentsNoWait().empty() ? "" : job.status_CommentsNoWait().back();
+    return saved;
+}
 
 // A level's slowness at the kind's node, as a new opening of the folder reads it.
 template <class Model>

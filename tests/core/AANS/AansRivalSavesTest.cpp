@@ -38,12 +38,7 @@ RivalSaveKind<AANS_Model> aansKind()
         Tools_AANS::update_SetLayerVel(&m, level, velocity, level, velocity);
     };
     kind.ways = {
-        {"a layer edit",
-         [](AANS_Model& m, int level, double velocity, std::string& reason) {
-             Tools_AANS::update_SetLayerVel(&m, level, velocity, level, velocity);
-             reason = m.save_lastRefusal();
-             return reason.empty();
-         }},
+        kind.layerEdit(),
         {"the text import's commit",
          [](AANS_Model& m, int level, double velocity, std::string& reason) {
              // As the import's worker: a draft, filled below the level's depth, its history line
@@ -70,14 +65,7 @@ RivalSaveKind<AANS_Model> aansKind()
                  for (int j = 0; j < s->m_length2; ++j)
                      if (float* c = s->m_pData[i][j])
                          c[level] = static_cast<float>(1000 / velocity);
-             // The run's own save of its result into the model it read.
-             AANS_Job_CPU job;
-             job.m_tomo = std::shared_ptr<AANS_Model>(&m, [](AANS_Model*) {});
-             job.m_newPath = m.m_path;
-             job.m_newName = m.m_name;
-             const bool saved = job.saveModel();
-             reason = job.status_CommentsNoWait().empty() ? "" : job.status_CommentsNoWait().back();
-             return saved;
+             return jobResultSave<AANS_Job_CPU>(m, reason);
          },
          "The AANS model m1 was changed while the job ran: its result is not saved; run it again"},
     };

@@ -49,12 +49,7 @@ RivalSaveKind<TomoVNS> vnsKind()
         Tools_VNS::update_SetLayerVel(&m, level, velocity, level, velocity);
     };
     kind.ways = {
-        {"a layer edit",
-         [](TomoVNS& m, int level, double velocity, std::string& reason) {
-             Tools_VNS::update_SetLayerVel(&m, level, velocity, level, velocity);
-             reason = m.save_lastRefusal();
-             return reason.empty();
-         }},
+        kind.layerEdit(),
         {"the text import",
          [](TomoVNS& m, int level, double velocity, std::string& reason) {
              // Filled below the level's depth, its history line and arrays saved as one set.
@@ -71,14 +66,7 @@ RivalSaveKind<TomoVNS> vnsKind()
         {"a job's result",
          [](TomoVNS& m, int level, double velocity, std::string& reason) {
              setLevel(m, level, static_cast<float>(1000 / velocity));
-             // The run's own save of its result into the model it read.
-             TomoVNSJob_CPU job;
-             job.m_tomo = std::shared_ptr<TomoVNS>(&m, [](TomoVNS*) {});
-             job.m_newPath = m.m_path;
-             job.m_newName = m.m_name;
-             const bool saved = job.saveModel();
-             reason = job.status_CommentsNoWait().empty() ? "" : job.status_CommentsNoWait().back();
-             return saved;
+             return jobResultSave<TomoVNSJob_CPU>(m, reason);
          },
          "The VNS model V was changed while the job ran: its result is not saved; run it again"},
     };
