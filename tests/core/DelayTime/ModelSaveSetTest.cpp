@@ -50,36 +50,8 @@ namespace {
 
 // A saved one-branch model in its folder, opened once (the first opening adds the columns every
 // model gets), as a model saved by any earlier version stands on disk.
-struct SavedModel {
-    TempDir dir;
-    std::string path = (dir / "Model").string();
-
-    SavedModel()
-    {
-        fs::create_directories(path);
-        capture([&] {
-            Model_DT model(path, "Line", threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid());
-            auto branch = std::make_shared<Branch>();
-            auto loc = std::make_shared<BranchLocation>(100, 0);
-            loc->m_enabled->put(1, true);
-            loc->m_minOffsets->put(1, 100.0f);
-            loc->m_maxOffsets->put(1, 199.0f);
-            loc->m_velocities->put(1, 1000.0f);
-            loc->m_delayTimes->put(1, 10.0f);
-            branch->m_list.push_back(loc);
-            model.branch_set(branch);
-            model.geom_columnInit("Velocity_1", 1000);
-            model.save_all();
-        });
-        open();
-    }
-
-    std::shared_ptr<Model_DT> open() const
-    {
-        std::shared_ptr<Model_DT> m;
-        capture([&] { m = std::make_shared<Model_DT>(path, threeRowGeometry("Shot"), threeRowGeometry("Station")); });
-        return m;
-    }
+struct SavedModel : OneBranchFolder {
+    SavedModel() { open(); }
 
     std::vector<std::string> leftovers() const
     {

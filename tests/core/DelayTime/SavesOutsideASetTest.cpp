@@ -40,40 +40,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A one-branch model saved in its folder ("Velocity_1" 1000 on every row), as the windows and
-// jobs meet it.
-struct Folder {
-    TempDir dir;
-    std::string path = (dir / "Model").string();
-
-    Folder()
-    {
-        fs::create_directories(path);
-        capture([&] {
-            Model_DT model(path, "Line", threeRowGeometry("Shot"), threeRowGeometry("Station"), smallModelGrid());
-            auto branch = std::make_shared<Branch>();
-            auto location = std::make_shared<BranchLocation>(100, 0);
-            location->m_enabled->put(1, true);
-            location->m_minOffsets->put(1, 100.0f);
-            location->m_maxOffsets->put(1, 199.0f);
-            location->m_velocities->put(1, 1000.0f);
-            location->m_delayTimes->put(1, 10.0f);
-            branch->m_list.push_back(location);
-            model.branch_set(branch);
-            model.geom_columnInit("Velocity_1", 1000);
-            model.save_all();
-        });
-    }
-
-    // An object of the model, as a window or a job reads it.
-    std::shared_ptr<Model_DT> open(const std::shared_ptr<Table>& shots = threeRowGeometry("Shot"),
-                                   const std::shared_ptr<Table>& stations = threeRowGeometry("Station")) const
-    {
-        std::shared_ptr<Model_DT> m;
-        capture([&] { m = std::make_shared<Model_DT>(path, shots, stations); });
-        return m;
-    }
-
+// The one-branch model as the windows and jobs meet it in its folder.
+struct Folder : OneBranchFolder {
     long stampCount() const { return std::strtol(ModelSaveSet::stamp_read(path).c_str(), nullptr, 10); }
 };
 
