@@ -618,6 +618,29 @@ TEST(Program_Merge_Picks, OnADiskWithoutLocksThePicksStayUnsavedAndSaySo)
     EXPECT_EQ(doubles(f.gather(1001), "Trace", "Pick_User"), (std::vector<double>{21, 55.5, 23, 24, 25, 26}));
 }
 
+namespace {
+
+// The picking child's lines: each of its `saves` saves says `refused`, then it says `last` and
+// ends well, the refusals having left it running.
+void expectEverySaveRefused(SteppedChild& picking, int saves, const std::string& refused, const std::string& last)
+{
+    int count = 0;
+    std::string line;
+    for (int n = 0; n < saves; ++n) {
+        line = picking.nextLine();
+        if (line != refused)
+            break;
+        ++count;
+    }
+    EXPECT_EQ(count, saves) << "save " << count + 1 << " said \"" << line << "\"";
+    if (count == saves) {
+        EXPECT_EQ(picking.nextLine(), last);
+    }
+    EXPECT_EQ(picking.wait(), 0) << "the refused saves ended the process";
+}
+
+} // namespace
+
 // A user picking gather after gather on a disk that offers no locks meets a refusal at every save:
 // 120 of them leave the program running (the 101st serious error would end it, and every
 // window's unsaved work with it), each save refused with the lock's own reason. In a child, so
@@ -645,19 +668,7 @@ TEST(Program_Merge_Picks, RefusedSavesOnADiskWithoutLocksNeverEndTheProgram)
         side.sayLine("alive");
         return 0;
     });
-    int refused = 0;
-    std::string line;
-    for (int n = 0; n < kSaves; ++n) {
-        line = picking.nextLine();
-        if (line != "hf" + reason)
-            break;
-        ++refused;
-    }
-    EXPECT_EQ(refused, kSaves) << "save " << refused + 1 << " said \"" << line << "\"";
-    if (refused == kSaves) {
-        EXPECT_EQ(picking.nextLine(), "alive");
-    }
-    EXPECT_EQ(picking.wait(), 0) << "the refused saves ended the process";
+    expectEverySaveRefused(picking, kSaves, "hf" + reason, "alive");
     for (size_t k = 0; k < f.datasets.size(); ++k)
         EXPECT_EQ(readFile(f.datasets[k] + "/TraceTable/data"), data[k]) << f.datasets[k];
 }
@@ -691,19 +702,7 @@ TEST(Program_Merge_Picks, SavesOfAColumnOneDatasetLacksNeverEndTheProgram)
         side.sayLine("alive, " + std::to_string(reports) + " serious errors");
         return 0;
     });
-    int refused = 0;
-    std::string line;
-    for (int n = 0; n < kSaves; ++n) {
-        line = picking.nextLine();
-        if (line != "hsf" + reason)
-            break;
-        ++refused;
-    }
-    EXPECT_EQ(refused, kSaves) << "save " << refused + 1 << " said \"" << line << "\"";
-    if (refused == kSaves) {
-        EXPECT_EQ(picking.nextLine(), "alive, 0 serious errors");
-    }
-    EXPECT_EQ(picking.wait(), 0) << "the refused saves ended the process";
+    expectEverySaveRefused(picking, kSaves, "hsf" + reason, "alive, 0 serious errors");
     EXPECT_FLOAT_EQ(storedPick(f.datasets[0], 4, "Pick_Back1"), float(40 + kSaves - 1));
     EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), other);
 }
