@@ -80,7 +80,27 @@ struct TwoTables {
     }
 
     bool journalLeft() const { return fs::exists(b + "/" + PickJournal::FileName); }
+
+    // The merge as a window or a job opens it; null when it does not open.
+    std::shared_ptr<Program_Merge> open() const
+    {
+        std::shared_ptr<Program_Merge> merge;
+        capture([&] { merge = Program_Merge::instance("M", f.root); });
+        return merge;
+    }
 };
+
+// The merge's last shot gathered: it lies in B.
+std::shared_ptr<Gather> lastShot(Program_Merge& merge)
+{
+    auto g = Gather::instance();
+    capture([&] {
+        const auto shots = merge.geometry_Shot();
+        const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+        merge.gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+    });
+    return g;
+}
 
 // The child's answer line, or "no answer" once the bound has passed (a deadlock).
 std::string answerOf(SteppedChild& child)
@@ -129,8 +149,7 @@ TEST(StoppedPickWriteReaders, AWholeMergeReadingLetsGoForTheThreadThatSettles)
     ASSERT_EQ(s.oldB.size(), 10u);
     const std::string token = endedRunToken();
     SteppedChild readers([&](const SteppedChild::Side& side) {
-        std::shared_ptr<Program_Merge> merge;
-        capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+        const auto merge = s.open();
         const auto b = merge ? tableOf(*merge, s.b) : nullptr;
         side.say(b ? 'o' : 'n');
         std::string byB, byMerge;
@@ -212,17 +231,9 @@ TEST(StoppedPickWriteReaders, ACellReadSettlesWithTheTablesMutexLetGoBesideAPick
     TwoTables s;
     const std::string token = endedRunToken();
     SteppedChild readers([&](const SteppedChild::Side& side) {
-        std::shared_ptr<Program_Merge> merge;
-        std::shared_ptr<Gather> g;
+        const auto merge = s.open();
+        const auto g = lastShot(*merge);
         int64_t row = -1;
-        capture([&] {
-            merge = Program_Merge::instance("M", s.f.root);
-            const auto shots = merge->geometry_Shot();
-            const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
-            // The last shot lies in B.
-            g = Gather::instance();
-            merge->gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
-        });
         const auto b = tableOf(*merge, s.b);
         if (!b || g->traceCount() != 5) {
             side.say('n');
@@ -306,8 +317,7 @@ TEST(StoppedPickWriteReaders, AnAnalysisReadsTheOldPicksOrNothingAndWhy)
         TwoTables s;
         const std::string token = endedRunToken();
         SteppedChild analysis([&](const SteppedChild::Side& side) {
-            std::shared_ptr<Program_Merge> merge;
-            capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+            const auto merge = s.open();
             side.say(merge ? 'o' : 'n');
             side.hear();
             std::vector<std::shared_ptr<DiskTable>> tables;
@@ -357,8 +367,7 @@ TEST(StoppedPickWriteReaders, AnAnalysisReadsTheOldPicksOrNothingAndWhy)
 TEST(StoppedPickWriteReaders, AWriteWhoseLockIsNotGrantedIsRefusedWithTheReason)
 {
     TwoTables s;
-    std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    const auto merge = s.open();
     ASSERT_TRUE(merge);
     const auto b = tableOf(*merge, s.b);
     ASSERT_TRUE(b);
@@ -440,8 +449,7 @@ TEST(StoppedPickWriteReaders, AKillATableCannotTakeKillsNothingAndSaysWhy)
 {
     TwoTables s;
     capture([&] { rewriteTraceTable(s.a, {{"Killed", DataType::Int32}}, [](Table& t) { t.setColumn_Int32("Killed", 0); }); });
-    std::shared_ptr<Program_Merge> merge;
-    capture([&] { merge = Program_Merge::instance("M", s.f.root); });
+    const auto merge = s.open();
     ASSERT_TRUE(merge);
     const auto a = tableOf(*merge, s.a);
     ASSERT_TRUE(a);
@@ -493,15 +501,8 @@ TEST(StoppedPickWriteReaders, ASettlingWaitsWithTheMergeLetGo)
         TwoTables s;
         const std::string token = endedRunToken();
         SteppedChild readers([&](const SteppedChild::Side& side) {
-            std::shared_ptr<Program_Merge> merge;
-            auto g = Gather::instance();
-            capture([&] {
-                merge = Program_Merge::instance("M", s.f.root);
-                const auto shots = merge->geometry_Shot();
-                const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
-                // The last shot lies in B.
-                merge->gather(g, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
-            });
+            const auto merge = s.open();
+            const auto g = lastShot(*merge);
             side.say(merge && g->traceCount() == 5 ? 'o' : 'n');
             side.hear(); // the write was stopped, and A is held
             std::vector<double> stored;
