@@ -121,6 +121,33 @@ void quick(SWI_InversionWidget& inv)
     inv.m_inversion->Evaluator = [](const auto&, const auto&, const auto&) { return 1.0; };
 }
 
+// The inversion window opened by its button, shot 3 chosen, and its quick run handed over; null
+// when the window did not open.
+SWI_InversionWidget* invertShot3(SwiWindow& win)
+{
+    auto* inv = openInversion(win);
+    if (!inv)
+        return nullptr;
+    win.select(3);
+    quick(*inv);
+    invert(*inv);
+    return inv;
+}
+
+// A VNS model 200 m deep under the line, saved in the new folder: slowness 1000 / (300 + depth)
+// down to 200 m, and none (0) at its last level below.
+void saveDeepVnsModel(const std::string& folder)
+{
+    fs::create_directories(folder);
+    auto vns = vnsModel(folder, 80, 3, {0, 50, 100, 150, 200, 210});
+    auto slowness = vns->threeD_Get("Slowness");
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 6; ++k)
+                slowness->put(i, j, k, k < 5 ? float(1000.0 / (300 + 50 * k)) : 0.0f);
+    capture([&] { vns->threeD_save(); });
+}
+
 } // namespace
 
 TEST(SwiInversionWindow, InvertsTheActiveGatherOffTheInterfaceThreadAndPublishesItsCurves)
@@ -437,11 +464,8 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
     f.writePicks("P");
     {
         SwiWindow win(f);
-        auto* inv = openInversion(win);
+        auto* inv = invertShot3(win);
         ASSERT_TRUE(inv);
-        win.select(3);
-        quick(*inv);
-        invert(*inv);
         ASSERT_TRUE(inv->m_solution);
         // No VNS model in the merge: no profile, and the Vp profile stays hidden.
         inv->m_showVNS->setChecked(true);
@@ -452,23 +476,10 @@ TEST(SwiInversionWindow, VnsProfileAtTheActiveShot)
         EXPECT_FALSE(model[0]->m_show_vp);
         EXPECT_TRUE(baseOf<PR_Points>(inv->m_plot).empty());
     }
-    // A VNS model 200 m deep under the line: slowness 1000 / (300 + depth) down to 200 m, and
-    // none (0) at its last level below.
-    const std::string folder = f.merge()->path_sub("VNS") + "/V";
-    fs::create_directories(folder);
-    auto vns = vnsModel(folder, 80, 3, {0, 50, 100, 150, 200, 210});
-    auto slowness = vns->threeD_Get("Slowness");
-    for (int i = 0; i < 80; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 6; ++k)
-                slowness->put(i, j, k, k < 5 ? float(1000.0 / (300 + 50 * k)) : 0.0f);
-    capture([&] { vns->threeD_save(); });
+    saveDeepVnsModel(f.merge()->path_sub("VNS") + "/V");
     SwiWindow win(f);
-    auto* inv = openInversion(win);
+    auto* inv = invertShot3(win);
     ASSERT_TRUE(inv);
-    win.select(3);
-    quick(*inv);
-    invert(*inv);
     ASSERT_EQ(inv->m_vnsModels->count(), 1);
     inv->m_showVNS->setChecked(true);
     capture([&] { inv->reload_velocity_plot(); });
@@ -495,23 +506,11 @@ TEST(SwiInversionWindow, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
     SwiFixture f;
     ASSERT_TRUE(f.ok());
     f.writePicks("P");
-    // Slowness 1000 / (300 + depth) down to 200 m, as above.
     const std::string folder = f.merge()->path_sub("VNS") + "/V";
-    fs::create_directories(folder);
-    auto vns = vnsModel(folder, 80, 3, {0, 50, 100, 150, 200, 210});
-    auto slowness = vns->threeD_Get("Slowness");
-    for (int i = 0; i < 80; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 6; ++k)
-                slowness->put(i, j, k, k < 5 ? float(1000.0 / (300 + 50 * k)) : 0.0f);
-    capture([&] { vns->threeD_save(); });
-    vns.reset();
+    saveDeepVnsModel(folder);
     SwiWindow win(f);
-    auto* inv = openInversion(win);
+    auto* inv = invertShot3(win);
     ASSERT_TRUE(inv);
-    win.select(3);
-    quick(*inv);
-    invert(*inv);
     ASSERT_TRUE(inv->m_solution);
     ASSERT_EQ(inv->m_vnsModels->count(), 1);
     ASSERT_TRUE(inv->m_showVNS->isVisible());
