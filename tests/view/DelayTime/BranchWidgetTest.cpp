@@ -6,6 +6,7 @@
 
 #include "Mouse.h"
 #include "PickWriteHolder.h"
+#include "PlotHarness.h"
 #include "SteppedChild.h"
 
 #include "DelayTime/BranchWidget.h"
@@ -391,9 +392,5 @@ TEST(BranchWidget, ALocationClickedDuringAPickWriteShowsItsGatherOnceTheWriteHas
     const QImage image = showAndGrab(&b, "AfterTheWrite");
     QWidget* plot = b.m_plot->m_painter;
     const QRect r(plot->mapTo(&b, QPoint(0, 0)), plot->size());
-    int black = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            black += image.pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
-    EXPECT_GT(black, 100);
+    EXPECT_GT(countColour(image, r, QColor(0, 0, 0)), 100);
 }
