@@ -4,6 +4,7 @@
 
 #include "RefractionTestSupport.h"
 
+#include "HeldFolderClick.h"
 #include "Mouse.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
@@ -560,29 +561,22 @@ TEST(RefractionMapPanel, AVnsModelAnotherRunHoldsIsShownOnceItHasLetGo)
 
         SteppedChild holder(tableHolding(folder, reading));
         ASSERT_EQ(holder.next(), 'L');
-        StallMeter meter;
-        qint64 stall = 0;
-        const Captured chosen = capture([&] {
-            stall = meter.measure([&] { QTest::mouseClick(select.m_use, Qt::LeftButton, {}, QPoint(8, 8)); });
-        });
+        const HeldClick chosen = clickWhileHeld(select.m_use);
         ASSERT_TRUE(select.m_use->isChecked());
-        EXPECT_LE(stall, 200);
+        EXPECT_LE(chosen.stall, 200);
         EXPECT_FALSE(w.m_model) << "the model opened while another run held its folder";
         EXPECT_EQ(shotsDrawn(), uint64_t(RefractionFixture::ShotCount));
         const std::string said = std::string("The model V is ")
             + (reading ? "being read by another run" : "being written by another run") + ": it is read once that has ended";
         EXPECT_EQ(Utf8::toStd(select.m_openNotice->notice()), said);
-        EXPECT_EQ(chosen.reports, 0) << chosen.out;
+        EXPECT_EQ(chosen.said.reports, 0) << chosen.said.out;
         showAndGrab(&w, reading ? "VnsModelBeingRead" : "VnsModelBeingWritten");
 
-        holder.tell();
-        EXPECT_EQ(holder.wait(), 0) << "the choice waited for the model's folder on the interface thread";
-        bool shown = false;
-        const Captured later = capture([&] {
-            shown = QTest::qWaitFor([&] { return w.m_model && select.m_openNotice->notice().isEmpty(); }, 20000);
-        });
-        ASSERT_TRUE(shown) << later.out;
-        EXPECT_EQ(later.reports, 0) << later.out;
+        const AfterLetGo later =
+            letGoAndWaitFor(holder, "the choice waited for the model's folder on the interface thread",
+                            [&] { return w.m_model && select.m_openNotice->notice().isEmpty(); });
+        ASSERT_TRUE(later.came) << later.said.out;
+        EXPECT_EQ(later.said.reports, 0) << later.said.out;
         EXPECT_EQ(w.m_model->m_modelType, "VNS");
         EXPECT_EQ(w.m_model->m_path, folder);
         EXPECT_EQ(w.m_shotsPR->m_table, w.m_model->m_shotTable);

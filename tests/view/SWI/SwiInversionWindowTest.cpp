@@ -31,6 +31,7 @@
 #include "Shared/Tables/Table.h"
 #include "VNS/TomoVNS.h"
 
+#include "HeldFolderClick.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
 #include "VnsFixture.h"
@@ -517,28 +518,20 @@ TEST(SwiInversionWindow, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
 
     SteppedChild holder(pickWriteHolding(folder));
     ASSERT_EQ(holder.next(), 'L');
-    StallMeter meter;
-    qint64 stall = 0;
-    const Captured ticked = capture([&] {
-        stall = meter.measure([&] { QTest::mouseClick(inv->m_showVNS, Qt::LeftButton, {}, QPoint(8, 8)); });
-    });
+    const HeldClick ticked = clickWhileHeld(inv->m_showVNS);
     ASSERT_TRUE(inv->m_showVNS->isChecked());
-    EXPECT_LE(stall, 200);
+    EXPECT_LE(ticked.stall, 200);
     EXPECT_TRUE(baseOf<PR_Points>(inv->m_plot).empty()) << "the profile was drawn while another run held the model";
     EXPECT_EQ(Utf8::toStd(inv->m_vnsOpen->notice()),
               "The model V is being written by another run: it is read once that has ended");
-    EXPECT_EQ(ticked.reports, 0) << ticked.out;
+    EXPECT_EQ(ticked.said.reports, 0) << ticked.said.out;
     showAndGrab(inv, "VnsModelBeingWritten");
 
-    holder.tell();
-    EXPECT_EQ(holder.wait(), 0) << "the tick waited for the model's folder on the interface thread";
-    bool drawn = false;
-    const Captured later = capture([&] {
-        drawn = QTest::qWaitFor(
-            [&] { return !baseOf<PR_Points>(inv->m_plot).empty() && inv->m_vnsOpen->notice().isEmpty(); }, 20000);
-    });
-    ASSERT_TRUE(drawn) << later.out;
-    EXPECT_EQ(later.reports, 0) << later.out;
+    const AfterLetGo later =
+        letGoAndWaitFor(holder, "the tick waited for the model's folder on the interface thread",
+                        [&] { return !baseOf<PR_Points>(inv->m_plot).empty() && inv->m_vnsOpen->notice().isEmpty(); });
+    ASSERT_TRUE(later.came) << later.said.out;
+    EXPECT_EQ(later.said.reports, 0) << later.said.out;
     const auto profile = baseOf<PR_Points>(inv->m_plot);
     ASSERT_EQ(profile.size(), 1u);
     // 300 m/s at the surface, 400 m/s at 100 m: the model's own velocities.

@@ -3,6 +3,7 @@
 
 #include "VelocityTestSupport.h"
 
+#include "HeldFolderClick.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
 
@@ -233,28 +234,21 @@ TEST(TomoOverlays, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
     const std::string folder = f.merge()->vns_path("v2000");
     SteppedChild holder(pickWriteHolding(folder));
     ASSERT_EQ(holder.next(), 'L');
-    StallMeter meter;
-    qint64 stall = 0;
-    const Captured ticked = capture([&] {
-        stall = meter.measure([&] { QTest::mouseClick(w.m_vnsBox, Qt::LeftButton, {}, QPoint(8, 8)); });
-    });
+    const HeldClick ticked = clickWhileHeld(w.m_vnsBox);
     ASSERT_TRUE(w.m_vnsBox->isChecked());
-    EXPECT_LE(stall, 200);
+    EXPECT_LE(ticked.stall, 200);
     EXPECT_FALSE(w.m_vnsModel) << "the model opened while another run held its folder";
     EXPECT_FALSE(semb->m_overlays["VNS"]);
     EXPECT_EQ(Utf8::toStd(w.m_vnsOpen->notice()),
               "The model v2000 is being written by another run: it is read once that has ended");
-    EXPECT_EQ(ticked.reports, 0) << ticked.out;
+    EXPECT_EQ(ticked.said.reports, 0) << ticked.said.out;
     const int redWhileHeld = redPixels(showAndGrab(&w, "VnsModelBeingWritten"));
 
-    holder.tell();
-    EXPECT_EQ(holder.wait(), 0) << "the tick waited for the model's folder on the interface thread";
-    bool drawn = false;
-    const Captured later = capture([&] {
-        drawn = QTest::qWaitFor([&] { return semb->m_overlays["VNS"] && w.m_vnsOpen->notice().isEmpty(); }, 20000);
-    });
-    ASSERT_TRUE(drawn) << later.out;
-    EXPECT_EQ(later.reports, 0) << later.out;
+    const AfterLetGo later =
+        letGoAndWaitFor(holder, "the tick waited for the model's folder on the interface thread",
+                        [&] { return semb->m_overlays["VNS"] && w.m_vnsOpen->notice().isEmpty(); });
+    ASSERT_TRUE(later.came) << later.said.out;
+    EXPECT_EQ(later.said.reports, 0) << later.said.out;
     ASSERT_TRUE(w.m_vnsVelocities);
     // Velocity 2000 everywhere in the model: so is every RMS velocity of its curve.
     for (uint64_t i = 0; i < 100; ++i)
