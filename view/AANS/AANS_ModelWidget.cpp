@@ -28,12 +28,12 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/WorkerRun.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -328,15 +328,7 @@ void AANS_ModelWidget::finishReading(std::shared_ptr<AANS_Model> model, const st
 {
     m_reading = false;
     if (!model) {
-        Errors::printLine("AANS_ModelWidget::reloadAllModelData: the model could not be read again" +
-                          (why.empty() ? std::string() : ": " + why));
-        QMessageBox box(QMessageBox::Warning, "Reload all data",
-                        Utf8::toQt("Model " + m_modelName + " could not be read again" +
-                                   (why.empty() ? std::string() : ": " + why) +
-                                   ".\nThe window keeps showing the model as it was read before."),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ModelEditSave::tellNotReadAgain(this, m_modelName, why);
         emit reloaded();
         return;
     }

@@ -22,6 +22,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/GeometryWidget_Crossplot.h"
 #include "Shared/GeometryWidget_Difference.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -176,11 +177,11 @@ void DelayTimeWidget::reloadAllModelData()
         // Read as the opening reads: a save another window or job left committed is finished
         // first, and none is put in place while the description, both tables, the grids and the
         // history are read, so that the window never shows them from two saves. A folder that
-        // cannot be locked leaves the window showing what it showed.
+        // cannot be locked leaves the window showing what it showed, and the user is told why.
         std::string refusal;
         const auto settled = ModelSaveSet::settle(m_dt->m_path, refusal);
         if (!refusal.empty()) {
-            Errors::handle("the model " + m_dt->m_path + " is not read again: " + refusal, __LINE__, kSource);
+            ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
             return;
         }
         m_dt->read_base();

@@ -1,21 +1,16 @@
 #include "Shared/ModelColumnLists.h"
 
 #include "Refraction/ModelFolderReader.h"
-#include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
+#include "Shared/Utf8.h"
 
 #include <QComboBox>
 
 namespace Velmora {
-
-namespace {
-
-const char* const kSource = "Shared/modelcolumnlists";
-
-} // namespace
 
 void ModelColumnLists::fillModelTypes(QComboBox* combo)
 {
@@ -55,20 +50,25 @@ std::shared_ptr<Table> ModelColumnLists::readTable(const std::string& folder, co
     return TableFileManager::table_read(folder, name);
 }
 
-void ModelColumnLists::readModelTables(const std::string& modelFolder, std::shared_ptr<Table>& shots,
+// A model folder that cannot be read (its lock refused, a save left unfinished) is the user's to
+// hear of, not a fault of the program.
+void ModelColumnLists::readModelTables(QWidget* parent, const std::string& modelFolder, std::shared_ptr<Table>& shots,
                                        std::shared_ptr<Table>& stations)
 {
     std::string refusal;
     if (!ModelFolderReader::tables(modelFolder, shots, stations, refusal))
-        Errors::handle("the tables of the model " + modelFolder + " are not read: " + refusal, __LINE__, kSource);
+        ModelEditSave::tell(parent, Utf8::toQt("The tables of the model " + modelFolder + " are not read: " + refusal),
+                            RefusalTitle);
 }
 
-void ModelColumnLists::storedModelColumns(const std::string& modelFolder, std::vector<std::string>& shots,
-                                          std::vector<std::string>& stations)
+void ModelColumnLists::storedModelColumns(QWidget* parent, const std::string& modelFolder,
+                                          std::vector<std::string>& shots, std::vector<std::string>& stations)
 {
     std::string refusal;
     if (!ModelFolderReader::storedColumns(modelFolder, shots, stations, refusal))
-        Errors::handle("the columns of the model " + modelFolder + " are not listed: " + refusal, __LINE__, kSource);
+        ModelEditSave::tell(parent,
+                            Utf8::toQt("The columns of the model " + modelFolder + " are not listed: " + refusal),
+                            RefusalTitle);
 }
 
 std::vector<std::string> ModelColumnLists::columns(int tables, const std::shared_ptr<Table>& shots,

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QComboBox;
+class QWidget;
 
 namespace Velmora {
 
@@ -36,12 +37,14 @@ public:
     // The table ("Shot" or "Station") stored in the folder; null when none is stored there.
     static std::shared_ptr<Table> readTable(const std::string& folder, const std::string& name);
     // A model's two tables, as one save of the model left them (see ModelFolderReader): null
-    // where none is stored, or where the model cannot be read (reported).
-    static void readModelTables(const std::string& modelFolder, std::shared_ptr<Table>& shots,
+    // where none is stored, or where the model cannot be read (the user is told why, in a box
+    // over parent).
+    static void readModelTables(QWidget* parent, const std::string& modelFolder, std::shared_ptr<Table>& shots,
                                 std::shared_ptr<Table>& stations);
     // The stored column names of a model's two tables, read the same way; empty where none.
-    static void storedModelColumns(const std::string& modelFolder, std::vector<std::string>& shots,
+    static void storedModelColumns(QWidget* parent, const std::string& modelFolder, std::vector<std::string>& shots,
                                    std::vector<std::string>& stations);
+    static constexpr const char* RefusalTitle = "Model columns";
     // Index 0: columns of both tables; 1: of the shot table; 2: of the station table.
     static std::vector<std::string> columns(int tables, const std::shared_ptr<Table>& shots,
                                             const std::shared_ptr<Table>& stations);

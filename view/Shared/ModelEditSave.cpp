@@ -9,12 +9,20 @@
 
 namespace Velmora {
 
-void ModelEditSave::tell(QWidget* parent, const QString& text)
+void ModelEditSave::tell(QWidget* parent, const QString& text, const QString& title)
 {
     Errors::printLine("ModelEditSave: " + Utf8::toStd(text));
-    QMessageBox box(QMessageBox::Warning, Title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void ModelEditSave::tellNotReadAgain(QWidget* parent, const std::string& name, const std::string& why)
+{
+    tell(parent,
+         Utf8::toQt("Model " + name + " could not be read again" + (why.empty() ? std::string() : ": " + why) +
+                    ".\nThe window keeps showing the model as it was read before."),
+         "Reload all data");
 }
 
 QString ModelEditSave::changedText(const std::string& name)

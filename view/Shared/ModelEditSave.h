@@ -42,8 +42,12 @@ public:
     // that has ended" (or "is being read by another run: …"): a model an import reads from, held
     // by another run, which the interface thread does not wait for.
     static QString importHeldText(const std::string& name, const std::string& folder, bool reading);
-    // Prints the text and shows it in a warning box titled Title, the text as it stands.
-    static void tell(QWidget* parent, const QString& text);
+    // Prints the text and shows it in a warning box with that title, the text as it stands: a
+    // refusal the user is told of, never counted as a serious error.
+    static void tell(QWidget* parent, const QString& text, const QString& title = Title);
+    // "Model <name> could not be read again[: why].\nThe window keeps showing the model as it was
+    // read before.", told under "Reload all data".
+    static void tellNotReadAgain(QWidget* parent, const std::string& name, const std::string& why);
     static constexpr const char* Title = "The edit is not made";
 };
 

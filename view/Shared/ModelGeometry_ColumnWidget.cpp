@@ -96,7 +96,7 @@ void ModelGeometry_ColumnWidget::handleModelList()
     if (name.empty())
         return;
     const std::string folder = ModelColumnLists::modelFolder(m_mergePath, m_modelType->currentIndex()) + "/" + name;
-    ModelColumnLists::readModelTables(folder, m_shotTable, m_stationTable);
+    ModelColumnLists::readModelTables(this, folder, m_shotTable, m_stationTable);
     handleCombo(0);
 }
 

@@ -84,7 +84,7 @@ void Model_ColumnWidget::handleCombo(int)
     if (m_modelName.empty() || !QuandorFileSystem::singleton().path_exists(m_modelPath))
         return;
     std::vector<std::string> shots, stations;
-    ModelColumnLists::storedModelColumns(m_modelPath, shots, stations);
+    ModelColumnLists::storedModelColumns(this, m_modelPath, shots, stations);
     std::vector<std::string> names;
     switch (m_tables->currentIndex()) {
     case 1:

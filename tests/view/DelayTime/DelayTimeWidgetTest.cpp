@@ -301,6 +301,48 @@ TEST_F(DelayTimeWidgetTest, FullReloadRunsEachStepOnceInOrder)
     EXPECT_EQ(window.m_analysisWidget->m_staticsButton->m_modelDT, window.m_dt);
 }
 
+// A reload of a model whose folder cannot be locked (its lock file here a folder) reads nothing:
+// the user is told why in a box, the window keeps the model it holds, and no serious error is
+// counted, so that reloads of such a model never end the program.
+TEST_F(DelayTimeWidgetTest, AReloadThatCannotLockTheModelSaysWhyAndKeepsTheModelItHolds)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    const std::string lockFile = w.modelPath() + "/" + FolderLock::FileName;
+    fs::remove(lockFile);
+    fs::create_directory(lockFile);
+    const auto held = window.m_dt;
+    const auto options = window.m_dt->m_options;
+    for (int i = 0; i < 3; ++i) {
+        QString said;
+        QImage box;
+        ModalDriver driver;
+        driver.press("could not be read again", "OK", [&](QWidget* d) {
+            said = ModalDriver::titleOrText(d);
+            if (i == 0)
+                box = showAndGrab(d, "ReloadRefusedBox");
+        });
+        const Captured c = capture([&] { window.reloadAllModelData(); });
+        driver.finish();
+        if (i == 0) {
+            EXPECT_GT(countDark(box, box.rect()), 500) << "the box shows no text";
+        }
+        EXPECT_EQ(c.reports, 0) << c.out;
+        const std::string text = said.toStdString();
+        const std::string head = "Reload all data\nModel M could not be read again: could not lock the folder " +
+                                 w.modelPath() + ": ";
+        EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+        EXPECT_NE(text.find(".\nThe window keeps showing the model as it was read before."), std::string::npos)
+            << text;
+        EXPECT_NE(c.out.find("could not be read again"), std::string::npos) << c.out;
+    }
+    EXPECT_EQ(window.m_dt, held);
+    EXPECT_EQ(window.m_dt->m_options, options);
+    fs::remove(lockFile);
+}
+
 // Another job or window puts a save of the model in place while the window reloads: the reload
 // waits for the folder and shows the description and the history of that one save, never the
 // description of the new save beside the history of the old one.

@@ -8,10 +8,13 @@
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 
+#include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/ComboStringList.h"
-#include "Shared/Project/DPM.h"
+#include "Shared/ModelColumnLists.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
 #include "Shared/Model_ColumnWidget.h"
+#include "Shared/Project/DPM.h"
 #include "Shared/RefractionProject_ColumnWidget.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -213,4 +216,65 @@ TEST(ModelColumnSelectors, AfterASaveKilledPastItsSwitchTheyReadTheWholeNewSave)
     EXPECT_GE(steps.size(), 4u);
     EXPECT_EQ(steps.front(), "switch");
     EXPECT_TRUE(mixed) << "no kill left the tables mixed: the selectors were not put to the test";
+}
+
+// A model whose folder cannot be locked (its lock file here a folder) lists nothing in either
+// selector: each choice of it tells the user why in a box and counts no serious error, so that
+// browsing such models never ends the program.
+TEST(ModelColumnSelectors, AModelWhoseFolderCannotBeLockedIsToldAndCountsNoSeriousError)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addModels(f);
+    QuandorAppData::singleton().quandorPathList_set({f.root});
+    const std::string cols = f.merge->path_sub("DelayTime") + "/cols";
+    std::filesystem::remove(cols + "/" + FolderLock::FileName);
+    std::filesystem::create_directory(cols + "/" + FolderLock::FileName);
+    const int64_t reports = Errors::singleton().count();
+    const std::string why = ": could not lock the folder " + cols + ": ";
+    const auto told = [&](ModalDriver& driver, std::vector<std::string>& said) {
+        driver.press(ModelColumnLists::RefusalTitle, "OK",
+                     [&](QWidget* d) { said.push_back(ModalDriver::titleOrText(d).toStdString()); });
+    };
+
+    Model_ColumnWidget columns("Select column from model database");
+    columns.m_projectName = f.mergeName;
+    columns.m_projectPath = DPM::merge_path(f.root, f.mergeName);
+    capture([&] { columns.handleProjectName(); });
+    ASSERT_EQ(items(columns.m_models), (QStringList{"bare", "cols"}));
+    std::vector<std::string> said;
+    {
+        ModalDriver driver;
+        for (int i = 0; i < 3; ++i)
+            told(driver, said);
+        capture([&] {
+            for (int i = 0; i < 3; ++i) {
+                columns.m_models->setCurrentIndex(0);
+                columns.m_models->setCurrentIndex(1);
+            }
+        });
+        driver.finish();
+    }
+    ASSERT_EQ(said.size(), 3u);
+    for (const std::string& text : said)
+        EXPECT_EQ(text.rfind("Model columns\nThe columns of the model " + cols + " are not listed" + why, 0), 0u)
+            << text;
+    EXPECT_EQ(columns.m_columns->count(), 0);
+    EXPECT_FALSE(columns.valid());
+
+    said.clear();
+    {
+        ModalDriver driver;
+        told(driver, said);
+        ModelGeometry_ColumnWidget geometry("Geometry column", true);
+        capture([&] { geometry.m_models->setCurrentIndex(1); });
+        driver.finish();
+        EXPECT_EQ(geometry.m_value->count(), 0);
+        EXPECT_FALSE(geometry.valid());
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Model columns\nThe tables of the model " + cols + " are not read" + why, 0), 0u)
+        << said[0];
+    EXPECT_EQ(Errors::singleton().count(), reports) << "a refused reading counted as a serious error";
+    std::filesystem::remove(cols + "/" + FolderLock::FileName);
 }
