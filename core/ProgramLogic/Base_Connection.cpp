@@ -205,10 +205,16 @@ void forgetWindow(DiskTable& traces)
 
 } // namespace
 
-void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& traces,
+void Base_Connection::read_stored_picks(const std::shared_ptr<DiskTable>& table,
                                         const std::shared_ptr<Gather>& gather, const std::string& name,
                                         std::vector<double>& stored)
 {
+    // A reload of the table replaces the member under the mutex: the read keeps the table it began with.
+    std::shared_ptr<DiskTable> traces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        traces = table;
+    }
     if (!m_loaded || !gather || !traces || !traces->column_exists(name))
         return;
     auto& d = *gather->m_dictionary;

@@ -144,7 +144,8 @@ protected:
     std::vector<std::string> pick_columns(const std::shared_ptr<DiskTable>& traces);
     std::vector<std::string> all_columns(const std::shared_ptr<DiskTable>& traces);
     void reload_trace_table(std::shared_ptr<DiskTable>& traces, const std::shared_ptr<DiskTable>& reopened);
-    void read_stored_picks(const std::shared_ptr<DiskTable>& traces, const std::shared_ptr<Gather>& gather,
+    // `table` is the connection's member, read under the mutex (a reload replaces it).
+    void read_stored_picks(const std::shared_ptr<DiskTable>& table, const std::shared_ptr<Gather>& gather,
                            const std::string& name, std::vector<double>& stored);
     // The dataset ID of merge ID `id` of that order, when this connection is loaded, serves
     // gathers of that order and maps the ID; false otherwise. Reads only what loading set.

@@ -1917,6 +1917,16 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
     // Under every trace table's lock, as a pick save: a reading of another run meets the batch
     // whole or not at all. The locks come before the merge's mutex.
     TraceWriteLocks held = traceTables_lockForWrite();
+    if (held.wouldWait) {
+        // A thread that may not wait holds no table here: nothing is written, as for a refused table.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_batchRefusal.empty() && !batch->Files.empty()) {
+            m_batchRefusal = "picks not written: a trace table is held by another run";
+            Errors::printLine("Program_Merge: batch " + m_batchRefusal);
+        }
+        batch->Files.clear();
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (const auto& connection : m_connections) {
         if (!connection)
