@@ -241,18 +241,14 @@ bool Model_Base::save_setFailed() const
 
 bool Model_Base::save_arrays(const std::string& who, const std::function<bool(const std::string&)>& write)
 {
-    const bool alone = !save_setOpen();
-    if (alone)
-        save_setBegin();
-    const bool saved = write(write_path("threed.data"));
-    write_done("threed.data", saved);
-    if (!alone)
-        return saved;
-    std::string reason;
-    if (save_setCommit(reason) && saved)
-        return true;
-    Errors::printLine(who + ": the arrays of " + m_path + " are not saved: " + reason);
-    return false;
+    // As every other save: a set of its own is dropped however the write ends, and an opening
+    // writes under its own hold.
+    bool saved = false;
+    const bool committed = save_within("the arrays (" + who + ")", [&] {
+        saved = write(write_path("threed.data"));
+        write_done("threed.data", saved);
+    });
+    return saved && committed;
 }
 
 void Model_Base::files_columnSave(const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,

@@ -6,6 +6,7 @@
 #include "Shared/Geometry/Location.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RecordStream.h"
 #include "Shared/Tables/TableFileManager.h"
 
 #include "FileContents.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <regex>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -388,4 +390,48 @@ TEST(ModelFolder, SubFoldersAndEntriesAreCheckedNames)
         EXPECT_EQ(c.reports, 2) << bad;
     }
     EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+namespace {
+
+// A derived model's arrays, written by a writer that can fail or throw.
+class ArraysModel : public Model_Base {
+public:
+    using Model_Base::Model_Base;
+    using Model_Base::save_arrays;
+};
+
+} // namespace
+
+TEST(ModelFolder, ArraysWhoseWriteThrowsLeaveNoSetForTheNextSave)
+{
+    TempDir dir;
+    const std::string path = (dir / "model").string();
+    fs::create_directory(path);
+    std::shared_ptr<ArraysModel> model;
+    capture([&] { model = std::make_shared<ArraysModel>(path, "Test", shots(), stations(), makeGrid()); });
+    ASSERT_TRUE(model->m_hasFolder);
+    capture([&] {
+        EXPECT_THROW(model->save_arrays("Test", [](const std::string&) -> bool { throw std::runtime_error("cut"); }),
+                     std::runtime_error);
+    });
+    EXPECT_FALSE(model->save_setOpen());
+    // The next save reaches the folder, as its success says.
+    model->m_options->value_put("After", "saved");
+    capture([&] { model->save_base(); });
+    EXPECT_TRUE(model->save_lastRefusal().empty());
+    std::shared_ptr<Model_Base> read;
+    capture([&] { read = std::make_shared<Model_Base>(path, shots(), stations()); });
+    ASSERT_TRUE(read->m_refusal.empty()) << read->m_refusal;
+    EXPECT_EQ(read->m_options->value_get("After", ""), "saved");
+    // And the arrays themselves go into the folder once written.
+    bool written = false;
+    capture([&] {
+        EXPECT_TRUE(model->save_arrays("Test", [&](const std::string& file) {
+            written = QuandorFileSystem::singleton().record_save_streamed(file, [](RecordStream& out) { out.putInt32(7); });
+            return written;
+        }));
+    });
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(fs::exists(fs::path(path) / "threed.data"));
 }
