@@ -222,7 +222,7 @@ void ModelSaveSet::step(const std::string& what)
 }
 
 bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const std::string* read,
-                          std::string (*files)(const std::string& folder))
+                          std::string (*files)(const std::string& folder), const Removals& removals)
 {
     for (const auto& [folder, staged] : m_staged)
         if (m_failure.empty() && !staged->catalogue_flush())
@@ -286,6 +286,10 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
     flushFolder(m_model);
     step("switch");
     if (complete(m_model, committed, tables, this, reason)) {
+        // The model folder's lock before a table folder's: the order every holder keeps.
+        for (const auto& [tableFiles, column] : removals)
+            if (tableFiles)
+                tableFiles->column_delete(column);
         if (files)
             m_filesAfter = files(m_model);
         return true;

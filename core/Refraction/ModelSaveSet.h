@@ -55,8 +55,12 @@ public:
     // another folder) the set is put in place over whatever the folder holds. `files`, when
     // given, lists the folder's files as its readers compare them: it is taken under the lock
     // just before the switch and once the set is in place (filesBefore(), filesAfter()).
+    // `removals`, columns of the model's tables that the set's model no longer has, go once the
+    // set is in place, still under the folder's lock (so that no opening meets the new save
+    // with them listed) and before the files are listed after it.
+    using Removals = std::vector<std::pair<std::shared_ptr<TableFileManager>, std::string>>;
     bool commit(const TableFiles& tables, std::string& reason, const std::string* read = nullptr,
-                std::string (*files)(const std::string& folder) = nullptr);
+                std::string (*files)(const std::string& folder) = nullptr, const Removals& removals = {});
     // Whether a commit got past its switch: the set is then the model's, whatever commit gave.
     bool switched() const { return m_switched; }
     // Whether the commit was refused because the folder held another save than the one read.

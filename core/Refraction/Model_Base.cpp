@@ -435,12 +435,12 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
     const auto deletes = std::move(m_deletesDue);
     m_deletesDue.clear();
+    // The columns the set's model no longer has go once the set is the model's, under its lock.
+    // The files are listed only for an object that knows what its folder holds: the listing of
+    // any other is not kept.
     const bool committed = set->commit({{"ShotTable", m_shotFiles}, {"StationTable", m_stationFiles}}, reason,
-                                       m_saveStamp ? &*m_saveStamp : nullptr, m_filesListing);
-    // The columns the set's model no longer has go once the set is the model's.
-    if (committed)
-        for (const auto& [files, column] : deletes)
-            files->column_delete(column);
+                                       m_saveStamp ? &*m_saveStamp : nullptr,
+                                       m_folderStamp.empty() ? nullptr : m_filesListing, deletes);
     m_saveChanged = set->changed();
     if (m_saveChanged)
         reason = "the model " + m_name + " was changed by another window or job since it was read";

@@ -5,6 +5,7 @@
 // as it is, so that no other object is refused an edit for it. Columns a refused edit dropped
 // stay on disk.
 
+#include "AANS/AANS_Model.h"
 #include "DelayTime/Branch.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
@@ -237,6 +238,10 @@ TEST(SavesOutsideASet, ColumnsDroppedByAnEditGoOnlyWithItsSave)
         }
         auto p1 = folder.open();
         ASSERT_TRUE(p1->m_shotTable->column_exists("Velocity_2"));
+        // Listed as a reader compares them, the files p1's commit leaves are what the folder holds
+        // then: the dropped columns go before the lock does, not after the listing.
+        p1->m_filesListing = &AANS_Model::folderStamp;
+        p1->m_folderStamp = AANS_Model::folderStamp(folder.path);
         if (rival) {
             auto p2 = folder.open();
             capture([&] { p2->history_add("P2's line", true, true, true); });
@@ -255,6 +260,10 @@ TEST(SavesOutsideASet, ColumnsDroppedByAnEditGoOnlyWithItsSave)
         EXPECT_FALSE(p1->m_shotTable->column_exists("Velocity_2"));
         EXPECT_EQ(fs::exists(p1->m_shotFiles->fileName_Col("Velocity_2")), rival);
         EXPECT_EQ(fs::exists(p1->m_stationFiles->fileName_Col("Velocity_2")), rival);
+        if (!rival) {
+            EXPECT_FALSE(p1->m_folderStamp.empty());
+            EXPECT_EQ(p1->m_folderStamp, AANS_Model::folderStamp(folder.path));
+        }
         auto opened = folder.open();
         EXPECT_EQ(opened->m_branch->maxValidBranch(), rival ? 2 : 1);
         const std::vector<double> kept = rival ? std::vector<double>{2500, 2500, 2500} : std::vector<double>{};
