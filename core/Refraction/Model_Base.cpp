@@ -88,15 +88,21 @@ Model_Base::Model_Base(const std::string& path, const std::string& name, const s
     // model is written over it, never after; a folder that cannot be locked is not written.
     std::string refusal;
     const auto settled = m_hasFolder ? ModelSaveSet::settle(m_path, refusal, FolderLock::Use::Change) : nullptr;
+    // A new model is a save of its own: an object of a model that stood in this folder before
+    // holds another, and saves nothing over it. Without its stamp the folder would still name the
+    // old save, and every save of the new model would be refused as another's: not written.
+    if (refusal.empty() && m_hasFolder && settled && settled->exclusive()) {
+        std::string stamp = ModelSaveSet::stamp_renew(m_path);
+        if (stamp.empty())
+            refusal = std::string("could not write its save stamp ") + ModelSaveSet::StampName;
+        else
+            m_saveStamp = std::move(stamp);
+    }
     if (!refusal.empty()) {
         Errors::handle("the model " + m_path + " is not written: " + refusal, __LINE__, kSource);
         m_refusal = refusal;
         m_hasFolder = false;
     }
-    // A new model is a save of its own: an object of a model that stood in this folder before
-    // holds another, and saves nothing over it.
-    if (m_hasFolder && settled && settled->exclusive())
-        m_saveStamp = ModelSaveSet::stamp_renew(m_path);
     files_make();
 
     m_modelGrid = grid ? grid : std::make_shared<ModelGrid>();

@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -434,4 +435,24 @@ TEST(ModelFolder, ArraysWhoseWriteThrowsLeaveNoSetForTheNextSave)
     });
     EXPECT_TRUE(written);
     EXPECT_TRUE(fs::exists(fs::path(path) / "threed.data"));
+}
+
+// A new model whose save stamp cannot be put in the folder writes nothing there: it would
+// otherwise hold no stamp of the folder's, and its saves would be refused or left half done.
+TEST(ModelFolder, NewModelWhoseStampCannotBeWrittenIsNotWritten)
+{
+    TempDir dir;
+    const std::string path = (dir / "model").string();
+    // A folder in the stamp's place: no file can be renamed over it.
+    fs::create_directories(fs::path(path) / ModelSaveSet::StampName / "kept");
+    std::shared_ptr<Model_Base> model;
+    capture([&] { model = std::make_shared<Model_Base>(path, "Test", shots(), stations(), makeGrid()); });
+    EXPECT_FALSE(model->m_hasFolder);
+    EXPECT_NE(model->m_refusal.find("save stamp"), std::string::npos) << model->m_refusal;
+    capture([&] { model->save_base(); });
+    for (const std::string& name : filesIn(path))
+        EXPECT_TRUE(name == ModelSaveSet::StampName || name == ".folder.lock" || name == "ShotTable" || name == "StationTable")
+            << name;
+    EXPECT_TRUE(filesIn(fs::path(path) / "ShotTable").empty());
+    EXPECT_TRUE(filesIn(fs::path(path) / "StationTable").empty());
 }
