@@ -229,16 +229,21 @@ void Model_DT::geom_columnsDropUnused()
 
 void Model_DT::grid_CreateAllBranchGrids()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int32_t m = m_branch->maxValidBranch();
-    if (m == 0)
-        return;
-    auto& names = DT_Strings::singleton();
-    for (int32_t n = 0; n <= m; ++n) {
-        grid_CreateFromTables(n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n), -9999.0f, 99999.0f);
-        grid_CreateFromTables(names.name(DT_Key::Velocity, n), 100.0f, 99999.0f);
+    // The mutex guards the grids as they are built, not the save: its commit may wait for the
+    // folder's lock, and no thread may wait for a lock holding it.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const int32_t m = m_branch->maxValidBranch();
+        if (m == 0)
+            return;
+        auto& names = DT_Strings::singleton();
+        for (int32_t n = 0; n <= m; ++n) {
+            grid_CreateFromTables(n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n), -9999.0f,
+                                  99999.0f);
+            grid_CreateFromTables(names.name(DT_Key::Velocity, n), 100.0f, 99999.0f);
+        }
+        m_options->buffer_Branch_put(WG::Branch, m_branch);
     }
-    m_options->buffer_Branch_put(WG::Branch, m_branch);
     save_within("the branch grids", [this] {
         save_base();
         branch_save();
@@ -247,26 +252,29 @@ void Model_DT::grid_CreateAllBranchGrids()
 
 void Model_DT::branch_ComputeGrids()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    geom_columnsDropUnused();
-    if (!m_modelGrid)
-        return;
-    m_modelGrid->prepareCoordinateConversion();
-    auto& names = DT_Strings::singleton();
-    const int32_t m = m_branch->maxValidBranch();
-    for (int32_t n = 1; n <= m; ++n) {
-        auto delay = grid_get(names.name(DT_Key::DelayTime, n));
-        auto velocity = grid_get(names.name(DT_Key::Velocity, n));
-        auto minOffset = grid_get(names.name(DT_Key::MinOffset, n));
-        auto maxOffset = grid_get(names.name(DT_Key::MaxOffset, n));
-        for (int32_t i = 0; i < delay->m_length1; ++i)
-            for (int32_t j = 0; j < delay->m_length2; ++j) {
-                m_branch->interpolate(n, m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
-                delay->put(i, j, static_cast<float>(m_branch->m_delayTime));
-                velocity->put(i, j, static_cast<float>(m_branch->m_velocity));
-                minOffset->put(i, j, static_cast<float>(m_branch->m_minOffset));
-                maxOffset->put(i, j, static_cast<float>(m_branch->m_maxOffset));
-            }
+    // As above: the grids under the mutex, their save after it.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        geom_columnsDropUnused();
+        if (!m_modelGrid)
+            return;
+        m_modelGrid->prepareCoordinateConversion();
+        auto& names = DT_Strings::singleton();
+        const int32_t m = m_branch->maxValidBranch();
+        for (int32_t n = 1; n <= m; ++n) {
+            auto delay = grid_get(names.name(DT_Key::DelayTime, n));
+            auto velocity = grid_get(names.name(DT_Key::Velocity, n));
+            auto minOffset = grid_get(names.name(DT_Key::MinOffset, n));
+            auto maxOffset = grid_get(names.name(DT_Key::MaxOffset, n));
+            for (int32_t i = 0; i < delay->m_length1; ++i)
+                for (int32_t j = 0; j < delay->m_length2; ++j) {
+                    m_branch->interpolate(n, m_modelGrid->nodeX(i, j), m_modelGrid->nodeY(i, j));
+                    delay->put(i, j, static_cast<float>(m_branch->m_delayTime));
+                    velocity->put(i, j, static_cast<float>(m_branch->m_velocity));
+                    minOffset->put(i, j, static_cast<float>(m_branch->m_minOffset));
+                    maxOffset->put(i, j, static_cast<float>(m_branch->m_maxOffset));
+                }
+        }
     }
     grid_save();
 }

@@ -16,11 +16,13 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
+#include "LockWaiters.h"
 #include "ColumnValues.h"
 #include "TestSupport.h"
 #include "ThreeRowGeometry.h"
@@ -31,6 +33,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,5 +272,33 @@ TEST(SavesOutsideASet, ColumnsDroppedByAnEditGoOnlyWithItsSave)
         EXPECT_EQ(opened->m_branch->maxValidBranch(), rival ? 2 : 1);
         const std::vector<double> kept = rival ? std::vector<double>{2500, 2500, 2500} : std::vector<double>{};
         EXPECT_EQ(columnValues(*opened->m_stationTable, "Velocity_2"), kept);
+    }
+}
+
+// The grid saves of the branches wait for the folder while another run holds it; the model is
+// not held meanwhile: another thread reads its settings at once.
+TEST(SavesOutsideASet, AGridSaveWaitingForTheFolderHoldsNotTheModel)
+{
+    using Save = void (Model_DT::*)();
+    for (const auto& [name, save] : {std::pair<const char*, Save>{"branch grids", &Model_DT::grid_CreateAllBranchGrids},
+                                     std::pair<const char*, Save>{"computed grids", &Model_DT::branch_ComputeGrids}}) {
+        SCOPED_TRACE(name);
+        Folder folder;
+        auto model = folder.open();
+        ASSERT_TRUE(model);
+        ASSERT_GT(model->m_branch->maxValidBranch(), 0);
+        auto held = std::make_unique<FolderLock>(folder.path);
+        ASSERT_TRUE(held->locked());
+        // Not captured: the checks of this thread must be seen.
+        std::thread saving([&, save = save] { ((*model).*save)(); });
+        // The save's commit is blocked on the folder's lock before the model is looked at.
+        const bool waiting = waitForLockWaiter(folder.path + "/" + FolderLock::FileName);
+        EXPECT_TRUE(waiting);
+        auto read = std::async(std::launch::async, [&] { return model->velocity_grid_update(); });
+        const bool readAtOnce = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(readAtOnce);
+        held.reset();
+        saving.join();
+        read.get();
     }
 }
