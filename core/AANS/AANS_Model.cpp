@@ -84,8 +84,11 @@ AANS_Model::AANS_Model(const std::string& path, const std::string& name, const s
     setWaterVelocity();
     setAirSlowness(1.02f);
     std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
-    save_base();
-    threeD_save();
+    // One save: no reader finds the new model without its arrays.
+    save_within("the new model", [this] {
+        save_base();
+        threeD_save();
+    });
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
 }
 

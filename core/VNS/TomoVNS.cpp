@@ -144,8 +144,11 @@ TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::sh
     m_options->value_putInt32("m_nodeCountZ", m_nodeCountZ);
     layColumns(list, [](const std::shared_ptr<Array_Float_1D>&, float) {}, false);
     setWaterVelocity();
-    save_base();
-    threeD_save();
+    // One save: no reader finds the new model without its arrays.
+    save_within("the new model", [this] {
+        save_base();
+        threeD_save();
+    });
 }
 
 TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::shared_ptr<Table>& shotTable,
@@ -180,10 +183,13 @@ TomoVNS::TomoVNS(const std::string& path, const std::string& name, const std::sh
         },
         true);
     setWaterVelocity();
-    std::cout << "TomoVNS::TomoVNS  call save_base " << std::endl;
-    save_base();
-    std::cout << "TomoVNS::TomoVNS  call threeD_save " << std::endl;
-    threeD_save();
+    // One save: no reader finds the new model without its arrays.
+    save_within("the new model", [this] {
+        std::cout << "TomoVNS::TomoVNS  call save_base " << std::endl;
+        save_base();
+        std::cout << "TomoVNS::TomoVNS  call threeD_save " << std::endl;
+        threeD_save();
+    });
     std::cout << "TomoVNS::TomoVNS  done " << std::endl;
 }
 

@@ -85,6 +85,8 @@ TEST(AansModel, NewModelWritesItsFolderAndOpensAgain)
                                                          "threed.data", FolderLock::FileName,
                                                          ModelSaveSet::StampName}));
     EXPECT_TRUE(folderEntries(folder / "3D").empty());
+    // Made, then saved once with its arrays: no reader finds it without them.
+    EXPECT_EQ(ModelSaveSet::stamp_read(folder.string()).substr(0, 2), "2 ");
     EXPECT_EQ(allocated(m->threeD_Get("Slowness")), covered(4, 5, kHoles));
     EXPECT_EQ(capture([&] { m->checkAllData(); }).out, "");
 

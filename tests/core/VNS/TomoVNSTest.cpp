@@ -71,6 +71,8 @@ TEST(TomoVNSModel, DepthListConstructorLaysColumnsOverCoverageAndWritesTheFolder
     for (const char* name : {"Description.file", "History.txt", "grids.data", "ModelGrid", "threed.data",
                              "ShotTable", "StationTable"})
         EXPECT_TRUE(fs::exists(path / name)) << name;
+    // Made, then saved once with its arrays: no reader finds it without them.
+    EXPECT_EQ(ModelSaveSet::stamp_read(path.string()).substr(0, 2), "2 ");
 
     auto empty = vnsModel("", 5, 4, {0, 10, 30}, false);
     EXPECT_DOUBLE_EQ(empty->m_options->value_getDouble("MinZ", 0), 1e10);
