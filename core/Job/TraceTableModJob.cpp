@@ -366,7 +366,7 @@ void TraceTableModJob::run_merge()
             worker.m_failure = "an unknown exception";
         }
         if (!worker.m_failure.empty())
-            std::cout << "TraceTableModJob::run_merge() worker " << k << " stopped: " << worker.m_failure << std::endl;
+            Errors::printLine("TraceTableModJob::run_merge() worker " + std::to_string(k) + " stopped: " + worker.m_failure);
     });
     if (!turns.refusal().empty())
         status_Fail(turns.refusal() + "; nothing was changed");
