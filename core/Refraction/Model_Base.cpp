@@ -174,9 +174,11 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
         m_readLater = reading && reading->metWriter() && !refusal.empty();
     }
     if (!refusal.empty()) {
-        // Given up for another run's hold, it is the caller's to say, and to read again.
+        // Given up for another run's hold, it is the caller's to say, and to read again. Else
+        // printed: the caller tells m_refusal to the window's user or in the job's comment, and a
+        // reading refused again and again must not end the process.
         if (!m_readLater)
-            Errors::handle("the model " + m_path + " is not read: " + refusal, __LINE__, kSource);
+            Errors::printLine("the model " + m_path + " is not read: " + refusal);
         m_refusal = refusal;
         m_hasFolder = false;
         return;
@@ -379,6 +381,14 @@ void Model_Base::save_baseInSet(const std::vector<FolderRecord>& more)
     // A model grid left out would leave the old one beside the new tables.
     if (modelGrid && !save_setFailed())
         write_done("ModelGrid", saved.back());
+}
+
+std::string Model_Base::save_jobFailure(const std::string& named, const std::string& otherwise) const
+{
+    // Another window or job saved the model since the run read it: that save stays.
+    if (m_saveChanged)
+        return named + " was changed while the job ran: its result is not saved; run it again";
+    return otherwise;
 }
 
 void Model_Base::save_outcomeClear()

@@ -110,6 +110,9 @@ public:
     // the folder held another save.
     const std::string& save_lastRefusal() const { return m_saveRefusal; }
     bool save_refusedChanged() const { return m_saveChanged; }
+    // What a job tells of its result's refused save: that the model (`named`, "The VNS model V")
+    // was changed while it ran, when it was, else `otherwise`.
+    std::string save_jobFailure(const std::string& named, const std::string& otherwise) const;
     void save_outcomeClear();
     // Whether the folder holds another save than the object now (a look at the stamp, no lock):
     // an edit made now would be refused.

@@ -198,9 +198,8 @@ std::string delayTimeJob_saveRefusal(Model_Base& model, const std::string& model
 
 std::string delayTimeJob_saveFailure(const Model_Base& model, const std::string& modelName, const std::string& reason)
 {
-    if (model.save_refusedChanged())
-        return "The delay time model \"" + modelName + "\" was changed while the job ran: its result is not saved; run it again";
-    return "The delay time model \"" + modelName + "\" could not be saved: " + reason;
+    const std::string named = "The delay time model \"" + modelName + "\"";
+    return model.save_jobFailure(named, named + " could not be saved: " + reason);
 }
 
 void delayTimeJob_historyCompression(Model_DT& model, int32_t method, double linearFactor, double nonlinearFactor,

@@ -32,7 +32,10 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options,
         return false;
     m_tomo = m_merge->aans_get(modelName, false);
     if (!m_tomo) {
-        refuse("The merge \"" + mergeName + "\" has no AANS model \"" + modelName + "\"");
+        // A model there but not readable says why.
+        const std::string why = m_merge->model_refusal();
+        refuse(why.empty() ? "The merge \"" + mergeName + "\" has no AANS model \"" + modelName + "\""
+                           : "The AANS model \"" + modelName + "\" cannot be read: " + why);
         return false;
     }
     m_justComputeError = options->value_getBool("JustComputeError", false);

@@ -285,11 +285,8 @@ bool AANS_Job_CPU::saveModel()
     std::string reason;
     if (m_tomo->saveToPath(m_newPath, false, reason))
         return true;
-    // Another window or job saved the output model since the run read it: that save stays.
-    if (m_tomo->save_refusedChanged())
-        fail("The AANS model " + m_newName + " was changed while the job ran: its result is not saved; run it again");
-    else
-        fail("The AANS model could not be saved into " + m_newPath + ": " + reason);
+    fail(m_tomo->save_jobFailure("The AANS model " + m_newName,
+                                 "The AANS model could not be saved into " + m_newPath + ": " + reason));
     return false;
 }
 

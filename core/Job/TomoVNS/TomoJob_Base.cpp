@@ -41,7 +41,10 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options,
         return false;
     m_tomo = m_merge->vns_get(modelName, false);
     if (!m_tomo) {
-        refuse("The merge \"" + mergeName + "\" has no VNS model \"" + modelName + "\"");
+        // A model there but not readable says why.
+        const std::string why = m_merge->model_refusal();
+        refuse(why.empty() ? "The merge \"" + mergeName + "\" has no VNS model \"" + modelName + "\""
+                           : "The VNS model \"" + modelName + "\" cannot be read: " + why);
         return false;
     }
 

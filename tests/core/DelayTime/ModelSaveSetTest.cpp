@@ -452,7 +452,9 @@ TEST(ModelSaveSet, ASaveOrOpeningWhoseLockCannotBeTakenIsRefused)
         });
         EXPECT_EQ(refused->m_refusal, "could not lock the folder " + saved.path + ": " + c.reason);
         EXPECT_FALSE(refused->m_hasFolder);
-        EXPECT_TRUE(opened.has("the model " + saved.path + " is not read: " + refused->m_refusal)) << opened.out;
+        // Printed, not counted: the window or job that opened it tells m_refusal.
+        EXPECT_TRUE(opened.printed("the model " + saved.path + " is not read: " + refused->m_refusal)) << opened.out;
+        EXPECT_EQ(opened.reports, 0);
         EXPECT_TRUE(folderTree(saved.path) == before);
 
         c.mend(saved.path);
