@@ -10,7 +10,6 @@
 #include "Graphics/ScreenCapper.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Refraction/ModelSaveSet.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
@@ -173,28 +172,19 @@ void DelayTimeWidget::reloadAllModelData()
     if (!m_dt)
         return;
     printStep("1 ");
-    {
-        // Read as the opening reads: a save another window or job left committed is finished
-        // first, and none is put in place while the description, both tables, the grids and the
-        // history are read, so that the window never shows them from two saves. A folder that
-        // cannot be locked leaves the window showing what it showed, and the user is told why.
-        std::string refusal;
-        const auto settled = ModelSaveSet::settle(m_dt->m_path, refusal);
-        if (!refusal.empty()) {
-            ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
-            return;
-        }
-        m_dt->read_base();
-        // The branch and the save it all came from, so that the next edit is made over this save.
-        m_dt->branch_read();
-        m_dt->m_saveStamp = ModelSaveSet::stamp_read(m_dt->m_path);
-        printStep("11 ");
-        // read_base has read both tables too, so the tables' step has nothing left to do; its
-        // mark stays, as the trace of a reload lists every step.
-        printStep("12 ");
-        m_dt->velocity_grid_reload_arrays();
-        printStep("13 ");
+    // Read as the opening reads (Model_DT::read_again), so that the window never shows the
+    // description, the tables, the grids and the history from two saves. A folder that cannot be
+    // locked leaves the window showing what it showed, and the user is told why.
+    std::string refusal;
+    if (!m_dt->read_again(refusal)) {
+        ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
+        return;
     }
+    printStep("11 ");
+    // read_base has read both tables too, so the tables' step has nothing left to do; its mark
+    // stays, as the trace of a reload lists every step.
+    printStep("12 ");
+    printStep("13 ");
     printStep("14 ");
     // The options read again may carry a pick version chosen in another window of the model.
     m_pickQCWidget->followPickVersion();

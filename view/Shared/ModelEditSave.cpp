@@ -25,6 +25,20 @@ void ModelEditSave::tellNotReadAgain(QWidget* parent, const std::string& name, c
          "Reload all data");
 }
 
+bool ModelEditSave::readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read)
+{
+    std::string refusal;
+    {
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        if (read(refusal))
+            return true;
+        if (noWait.metWriter())
+            refusal = "it is " + FolderLock::heldBy(noWait.folder(), noWait.metReader());
+    }
+    tellNotReadAgain(parent, name, refusal);
+    return false;
+}
+
 QString ModelEditSave::changedText(const std::string& name)
 {
     return Utf8::toQt("The model " + name +

@@ -48,6 +48,11 @@ public:
     // "Model <name> could not be read again[: why].\nThe window keeps showing the model as it was
     // read before.", told under "Reload all data".
     static void tellNotReadAgain(QWidget* parent, const std::string& name, const std::string& why);
+    // Reads the model `name` again through read (the model's own reading: false with its refusal)
+    // under FolderLock::NoWait for writes too, so that a folder another run holds refuses at once
+    // rather than stall the window; a refusal is told as tellNotReadAgain does, a held folder
+    // with who holds it. True when the model was read.
+    static bool readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read);
     static constexpr const char* Title = "The edit is not made";
 };
 
