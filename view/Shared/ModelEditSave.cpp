@@ -65,7 +65,7 @@ bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
     return false;
 }
 
-bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
+bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain)
 {
     // Within an edit already being saved, its saves join that edit's set, committed by it.
     if (model.save_setOpen()) {
@@ -89,10 +89,12 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
     }
     if (saved)
         return true;
-    tell(parent, model.save_refusedChanged()
-                     ? changedText(model.m_name)
-                     : Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
-                                  ".\nThe model is read again."));
+    if (readAgain && model.save_refusedChanged()) {
+        tell(parent, changedText(model.m_name));
+        return false;
+    }
+    tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
+                            (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit.")));
     return false;
 }
 

@@ -28,8 +28,10 @@ public:
     // wait for the folder's lock: true when it went through (a model without a folder saves
     // nothing); otherwise the user is told why, the folder keeps what it holds, the model holds
     // the edit only in memory, and it is to be read again. Run within another edit of the
-    // model (its set open), the edit joins that set and the outer edit commits it.
-    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
+    // model (its set open), the edit joins that set and the outer edit commits it. readAgain
+    // false for a model its caller does not read again (a copy the window does not show): the
+    // user is told that the model keeps what it held before the edit instead.
+    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain = true);
     // current, then run: the usual way of a window's change of its model.
     static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
 
