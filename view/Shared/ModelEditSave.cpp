@@ -51,10 +51,15 @@ QString ModelEditSave::importChangedText(const std::string& name)
     return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
 }
 
+QString ModelEditSave::heldText(const std::string& name, const std::string& folder, bool reading,
+                                const std::string& then)
+{
+    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) + ": " + then);
+}
+
 QString ModelEditSave::importHeldText(const std::string& name, const std::string& folder, bool reading)
 {
-    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
-                      ": the import is not made; run it again once that has ended");
+    return heldText(name, folder, reading, "the import is not made; run it again once that has ended");
 }
 
 bool ModelEditSave::current(QWidget* parent, const Model_Base& model)

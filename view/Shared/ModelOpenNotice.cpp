@@ -3,6 +3,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 
@@ -22,8 +23,7 @@ ModelOpenNotice::ModelOpenNotice(std::function<void()> again, QWidget* parent)
 
 QString ModelOpenNotice::waitingText(const std::string& name, const std::string& folder, bool reading)
 {
-    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
-                      ": it is read once that has ended");
+    return ModelEditSave::heldText(name, folder, reading, "it is read once that has ended");
 }
 
 std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::string& name)
