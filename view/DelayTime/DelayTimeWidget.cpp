@@ -22,6 +22,7 @@
 #include "Shared/GeometryWidget_Crossplot.h"
 #include "Shared/GeometryWidget_Difference.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -71,6 +72,8 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     QPushButton* cloneButton = m_analysisWidget->addPushButton("Clone this solution", 0, this, SLOT(clone()));
     Tools_Qt::font_bold(cloneButton, 1);
     addWidget(m_analysisWidget, 0);
+    m_readNotice = new ModelOpenNotice([this] { reloadAllModelData(); });
+    addWidget(m_readNotice, 0);
     clock.milli("DelayTimeWidget m_analysisWidget", true);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::branchChanged, this, &DelayTimeWidget::handleBranchChanged);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::reloadAll, this, &DelayTimeWidget::reloadAllModelData);
@@ -174,10 +177,12 @@ void DelayTimeWidget::reloadAllModelData()
     printStep("1 ");
     // Read as the opening reads (Model_DT::read_again), so that the window never shows the
     // description, the tables, the grids and the history from two saves. A folder that cannot be
-    // locked leaves the window showing what it showed, and the user is told why.
+    // locked leaves the window showing what it showed, and the user is told why; one that another
+    // run holds is not waited for: the notice says so and reads again once it is free.
     std::string refusal;
-    if (!m_dt->read_again(refusal)) {
-        ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
+    if (!m_readNotice->read(m_modelName, [&](std::string& r) { return m_dt->read_again(r); }, refusal)) {
+        if (!m_readNotice->waiting())
+            ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
         return;
     }
     printStep("11 ");
