@@ -11,6 +11,7 @@
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Tools_Gather.h"
 #include "Gather/Trace.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Refraction/VerticalProfile_Collection.h"
 #include "Refraction/VerticalProfile_Location.h"
 #include "Shared/Base/DataTypeTools.h"
@@ -750,6 +751,20 @@ bool Model_DT::geom_computeGeometryError(const std::shared_ptr<Gather>& gather, 
     else
         math->computeGeometryError_NotGridded(gather, m_branch, plane, pickName);
     return math->m_geomValid;
+}
+
+bool Model_DT::read_again(std::string& refusal)
+{
+    // The folder's lock is kept until everything is read, so that no save comes in between.
+    const auto settled = ModelSaveSet::settle(m_path, refusal);
+    if (!refusal.empty())
+        return false;
+    read_base();
+    // The branch and the save it all came from, so that the next edit is made over this save.
+    branch_read();
+    m_saveStamp = ModelSaveSet::stamp_read(m_path);
+    velocity_grid_reload_arrays();
+    return true;
 }
 
 } // namespace Velmora

@@ -82,6 +82,15 @@ public:
     bool verticalProfile_Create(const std::string& name, double spacing);
     void vertical_profiles_create();
 
+    // ---- reading again --------------------------------------------------------------------------
+    // Reads the model again from its folder as its opening does, so that the next edit is made over
+    // the save the folder holds: a save left committed is finished first, and none is put in place
+    // while the description, both tables, the branch, the grids and the history are read. False,
+    // with refusal saying why, when the folder cannot be locked or settled: the model is left as it
+    // was read before. An interface thread calls it under FolderLock::NoWait, so that a folder
+    // another run holds refuses at once rather than stall the window.
+    bool read_again(std::string& refusal);
+
     static constexpr const char* ModelType = "DelayTime";
 
     std::shared_ptr<Branch> m_branch;

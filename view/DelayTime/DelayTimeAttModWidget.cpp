@@ -105,10 +105,10 @@ void DelayTimeAttModWidget::updateWidgets()
         m_polygon->setEnabled(true);
 }
 
-bool DelayTimeAttModWidget::performOperation()
+void DelayTimeAttModWidget::performOperation()
 {
     if (!m_model)
-        return false;
+        return;
     const int branch = m_branch->currentIndex() + 1;
     const std::string attribute = Utf8::toStd(m_attribute->currentText());
     // The edit, its history and the elevations it moves are one save over the save the model holds.
@@ -118,7 +118,7 @@ bool DelayTimeAttModWidget::performOperation()
         QApplication::restoreOverrideCursor();
     });
     if (!saved)
-        return false;
+        return;
 
     if (attribute == "Velocity") {
         QMessageBox::information(this, "Analysis recomendation", "Suggestion - run delay time analysis");
@@ -129,12 +129,11 @@ bool DelayTimeAttModWidget::performOperation()
             this, "Modify weathering velocity", "First refractor elevation has been modified \n Recompute weathering velocity?",
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            return ModelEditSave::save(this, *m_model, [&] {
+            ModelEditSave::save(this, *m_model, [&] {
                 m_model->model_computeWeatheringVelocity();
                 m_model->model_computeRefractorElevations();
             });
     }
-    return true;
 }
 
 void DelayTimeAttModWidget::modify(int branch, const std::string& attribute)

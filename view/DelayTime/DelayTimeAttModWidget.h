@@ -43,9 +43,9 @@ public:
 
 public slots:
     void updateWidgets();
-    // The chosen edit of the attribute, saved as one set over the save the model holds; false
-    // when it was refused (the user is told, and the model is to be read again).
-    bool performOperation();
+    // The chosen edit of the attribute, saved as one set over the save the model holds; a refused
+    // one is told to the user. Its caller reads the model again either way.
+    void performOperation();
 
 private:
     // The edit itself, with its history lines and the elevations it moves, inside its save.

@@ -10,7 +10,6 @@
 #include "Graphics/ScreenCapper.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Refraction/ModelSaveSet.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
@@ -23,6 +22,7 @@
 #include "Shared/GeometryWidget_Crossplot.h"
 #include "Shared/GeometryWidget_Difference.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -72,6 +72,8 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     QPushButton* cloneButton = m_analysisWidget->addPushButton("Clone this solution", 0, this, SLOT(clone()));
     Tools_Qt::font_bold(cloneButton, 1);
     addWidget(m_analysisWidget, 0);
+    m_readNotice = new ModelOpenNotice([this] { reloadAllModelData(); });
+    addWidget(m_readNotice, 0);
     clock.milli("DelayTimeWidget m_analysisWidget", true);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::branchChanged, this, &DelayTimeWidget::handleBranchChanged);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::reloadAll, this, &DelayTimeWidget::reloadAllModelData);
@@ -173,28 +175,21 @@ void DelayTimeWidget::reloadAllModelData()
     if (!m_dt)
         return;
     printStep("1 ");
-    {
-        // Read as the opening reads: a save another window or job left committed is finished
-        // first, and none is put in place while the description, both tables, the grids and the
-        // history are read, so that the window never shows them from two saves. A folder that
-        // cannot be locked leaves the window showing what it showed, and the user is told why.
-        std::string refusal;
-        const auto settled = ModelSaveSet::settle(m_dt->m_path, refusal);
-        if (!refusal.empty()) {
+    // Read as the opening reads (Model_DT::read_again), so that the window never shows the
+    // description, the tables, the grids and the history from two saves. A folder that cannot be
+    // locked leaves the window showing what it showed, and the user is told why; one that another
+    // run holds is not waited for: the notice says so and reads again once it is free.
+    std::string refusal;
+    if (!m_readNotice->read(m_modelName, [&](std::string& r) { return m_dt->read_again(r); }, refusal)) {
+        if (!m_readNotice->waiting())
             ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
-            return;
-        }
-        m_dt->read_base();
-        // The branch and the save it all came from, so that the next edit is made over this save.
-        m_dt->branch_read();
-        m_dt->m_saveStamp = ModelSaveSet::stamp_read(m_dt->m_path);
-        printStep("11 ");
-        // read_base has read both tables too, so the tables' step has nothing left to do; its
-        // mark stays, as the trace of a reload lists every step.
-        printStep("12 ");
-        m_dt->velocity_grid_reload_arrays();
-        printStep("13 ");
+        return;
     }
+    printStep("11 ");
+    // read_base has read both tables too, so the tables' step has nothing left to do; its mark
+    // stays, as the trace of a reload lists every step.
+    printStep("12 ");
+    printStep("13 ");
     printStep("14 ");
     // The options read again may carry a pick version chosen in another window of the model.
     m_pickQCWidget->followPickVersion();

@@ -28,6 +28,7 @@ class DelayTimeMapWidget;
 class DelayTimeMultiProfileWidget;
 class DelayTimeProfileWidget;
 class GeometryWidget_Difference;
+class ModelOpenNotice;
 class Model_DT;
 class Program_Merge;
 class ScreenCapper;
@@ -49,6 +50,8 @@ public:
     ColorLabel* m_title = nullptr;
     QTimer m_timer;
     DelayTimeAnalysisWidgets* m_analysisWidget = nullptr;
+    // Says who holds the model's folder while a reading again waits for another run, and reads again.
+    ModelOpenNotice* m_readNotice = nullptr;
     DelayTimeMapWidget* m_mapWidget = nullptr;
     DTPickQCWidget* m_pickQCWidget = nullptr;
     ShotReceiverStackWidget* m_stackWidget = nullptr;

@@ -90,7 +90,6 @@ long pidOf(const std::string& text)
 
 JobMonitorWidget::JobMonitorWidget()
     : BoxLayoutWidget(new QVBoxLayout, 3, 3)
-    , m_startOf([](long pid) { return QuandorFileSystem::process_startTicks(pid); })
 {
     BoxLayoutWidget* row = addHorizontalBoxLayoutWidget(0, 3, 3);
     row->addPushButton("Reload table", 0, this, SLOT(refresh()));

@@ -10,6 +10,7 @@
 // "Reload table". A row is judged by the run of the last process that reported in it: a later job
 // whose process takes a listed PID (ids wrap) takes the row over. Nothing is kept on disk.
 
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
     // The start lookup that tells the run of a reporting process (clock ticks after boot, -1 when
     // it cannot be read); QuandorFileSystem::process_startTicks unless a test puts another in its
     // place. A status from a process whose start differs from its row's is a new run.
-    std::function<int64_t(long)> m_startOf;
+    std::function<int64_t(long)> m_startOf = &QuandorFileSystem::process_startTicks;
 
     // What the "Reason" cell shows: for a failed job, the reason its runner gave at the end, else
     // its last status comment; empty for a job that has not failed.

@@ -37,6 +37,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
@@ -286,6 +287,7 @@ QWidget* RefractionSeismicWidget::createRight()
                                      "The geometry correction may be applied using the (Move to predicted location) hot key"};
     geometry->addTextBrowser(hint, 0);
     m_geometryWidget = new DelayTimeGeometryWidget(m_merge);
+    connect(m_geometryWidget, &DelayTimeGeometryWidget::readAgain, this, &RefractionSeismicWidget::readModelDTAgain);
     geometry->addWidget(m_geometryWidget, 10);
     m_rightTabs->addTab(geometry, QIcon(":Images/Spider.png"), "");
     return m_rightTabs;
@@ -443,6 +445,16 @@ void RefractionSeismicWidget::processGather()
     m_displayWidget->setGather(m_gather);
     m_backgroundWidget->setGather(m_gather);
     loadPlot();
+}
+
+void RefractionSeismicWidget::readModelDTAgain()
+{
+    // A pick version refused because the model was saved elsewhere: the stream's model is read
+    // again, so that the next choice is made over what its folder holds.
+    const std::shared_ptr<Model_DT> model = m_geometryWidget->m_model;
+    if (!model || !ModelEditSave::readAgain(this, model->m_name, [&](std::string& r) { return model->read_again(r); }))
+        return;
+    m_geometryWidget->followPickVersion();
 }
 
 void RefractionSeismicWidget::loadPlot()

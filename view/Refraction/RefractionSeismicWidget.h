@@ -215,6 +215,7 @@ public slots:
     void exportBinaryGather_moveout();
     void reloadAllModels();
     void handleModelDT();
+    void readModelDTAgain();
     void handleModelVNS();
     void handleModelAANS();
     void prepareUIH();

@@ -100,7 +100,12 @@ SWI_InversionWidget::SWI_InversionWidget(std::shared_ptr<Program_Merge> merge, s
     models->gridLayout()->setColumnStretch(0, 0);
     models->gridLayout()->setColumnStretch(1, 10);
     models->gridLayout()->setColumnStretch(2, 0);
-    m_vnsOpen = new ModelOpenNotice([this] { reload_velocity_plot(); });
+    // A retry that still waits changes nothing drawn (the user's zoom stays): the plot is drawn
+    // again once the model opens.
+    m_vnsOpen = new ModelOpenNotice([this] {
+        if (m_merge && m_vnsOpen->vns(*m_merge, Utf8::toStd(m_vnsModels->currentText())))
+            reload_velocity_plot();
+    });
     velocity->addWidget(m_vnsOpen, 0);
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1000);
     m_plot->setColorVisible(false);

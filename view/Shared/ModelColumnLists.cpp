@@ -4,11 +4,15 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 #include "Shared/Utf8.h"
 
 #include <QComboBox>
+
+#include <filesystem>
+#include <functional>
 
 namespace Velmora {
 
@@ -50,25 +54,36 @@ std::shared_ptr<Table> ModelColumnLists::readTable(const std::string& folder, co
     return TableFileManager::table_read(folder, name);
 }
 
-// A model folder that cannot be read (its lock refused, a save left unfinished) is the user's to
-// hear of, not a fault of the program.
-void ModelColumnLists::readModelTables(QWidget* parent, const std::string& modelFolder, std::shared_ptr<Table>& shots,
-                                       std::shared_ptr<Table>& stations)
+namespace {
+
+// A model folder read for a chooser under its notice: one that another run holds is read again
+// once it is free; one that cannot be read otherwise (its lock refused, a save left unfinished)
+// is the user's to hear of, not a fault of the program.
+void readFor(QWidget* parent, ModelOpenNotice& notice, const std::string& modelFolder,
+             const std::function<bool(std::string&)>& read, const std::string& notRead)
 {
     std::string refusal;
-    if (!ModelFolderReader::tables(modelFolder, shots, stations, refusal))
-        ModelEditSave::tell(parent, Utf8::toQt("The tables of the model " + modelFolder + " are not read: " + refusal),
-                            RefusalTitle);
+    const std::string name = std::filesystem::path(modelFolder).filename().string();
+    if (!notice.read(name, read, refusal) && !notice.waiting())
+        ModelEditSave::tell(parent, Utf8::toQt("The " + notRead + ": " + refusal), ModelColumnLists::RefusalTitle);
 }
 
-void ModelColumnLists::storedModelColumns(QWidget* parent, const std::string& modelFolder,
+} // namespace
+
+void ModelColumnLists::readModelTables(QWidget* parent, ModelOpenNotice& notice, const std::string& modelFolder,
+                                       std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations)
+{
+    readFor(parent, notice, modelFolder,
+            [&](std::string& refusal) { return ModelFolderReader::tables(modelFolder, shots, stations, refusal); },
+            "tables of the model " + modelFolder + " are not read");
+}
+
+void ModelColumnLists::storedModelColumns(QWidget* parent, ModelOpenNotice& notice, const std::string& modelFolder,
                                           std::vector<std::string>& shots, std::vector<std::string>& stations)
 {
-    std::string refusal;
-    if (!ModelFolderReader::storedColumns(modelFolder, shots, stations, refusal))
-        ModelEditSave::tell(parent,
-                            Utf8::toQt("The columns of the model " + modelFolder + " are not listed: " + refusal),
-                            RefusalTitle);
+    readFor(parent, notice, modelFolder,
+            [&](std::string& refusal) { return ModelFolderReader::storedColumns(modelFolder, shots, stations, refusal); },
+            "columns of the model " + modelFolder + " are not listed");
 }
 
 std::vector<std::string> ModelColumnLists::columns(int tables, const std::shared_ptr<Table>& shots,

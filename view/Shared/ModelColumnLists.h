@@ -13,6 +13,7 @@ class QWidget;
 
 namespace Velmora {
 
+class ModelOpenNotice;
 class Table;
 
 // The model families in the order of the model-type choices; the codes are the choosers'
@@ -38,12 +39,13 @@ public:
     static std::shared_ptr<Table> readTable(const std::string& folder, const std::string& name);
     // A model's two tables, as one save of the model left them (see ModelFolderReader): null
     // where none is stored, or where the model cannot be read (the user is told why, in a box
-    // over parent).
-    static void readModelTables(QWidget* parent, const std::string& modelFolder, std::shared_ptr<Table>& shots,
-                                std::shared_ptr<Table>& stations);
+    // over parent). The reading waits for no other run: while one holds the folder, notice says
+    // so and runs its chooser's reading again until the folder is free.
+    static void readModelTables(QWidget* parent, ModelOpenNotice& notice, const std::string& modelFolder,
+                                std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations);
     // The stored column names of a model's two tables, read the same way; empty where none.
-    static void storedModelColumns(QWidget* parent, const std::string& modelFolder, std::vector<std::string>& shots,
-                                   std::vector<std::string>& stations);
+    static void storedModelColumns(QWidget* parent, ModelOpenNotice& notice, const std::string& modelFolder,
+                                   std::vector<std::string>& shots, std::vector<std::string>& stations);
     static constexpr const char* RefusalTitle = "Model columns";
     // Index 0: columns of both tables; 1: of the shot table; 2: of the station table.
     static std::vector<std::string> columns(int tables, const std::shared_ptr<Table>& shots,

@@ -21,9 +21,7 @@ bool ModelEditButton::current()
 
 bool ModelEditButton::saveEdit(const std::function<void()>& change)
 {
-    if (!current())
-        return false;
-    if (ModelEditSave::run(this, *m_model, change))
+    if (ModelEditSave::save(this, *m_model, change))
         return true;
     emit readAgain();
     return false;

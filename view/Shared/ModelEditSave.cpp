@@ -25,6 +25,20 @@ void ModelEditSave::tellNotReadAgain(QWidget* parent, const std::string& name, c
          "Reload all data");
 }
 
+bool ModelEditSave::readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read)
+{
+    std::string refusal;
+    {
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        if (read(refusal))
+            return true;
+        if (noWait.metWriter())
+            refusal = "it is " + FolderLock::heldBy(noWait.folder(), noWait.metReader());
+    }
+    tellNotReadAgain(parent, name, refusal);
+    return false;
+}
+
 QString ModelEditSave::changedText(const std::string& name)
 {
     return Utf8::toQt("The model " + name +
@@ -37,10 +51,15 @@ QString ModelEditSave::importChangedText(const std::string& name)
     return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
 }
 
+QString ModelEditSave::heldText(const std::string& name, const std::string& folder, bool reading,
+                                const std::string& then)
+{
+    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) + ": " + then);
+}
+
 QString ModelEditSave::importHeldText(const std::string& name, const std::string& folder, bool reading)
 {
-    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
-                      ": the import is not made; run it again once that has ended");
+    return heldText(name, folder, reading, "the import is not made; run it again once that has ended");
 }
 
 bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
@@ -51,7 +70,7 @@ bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
     return false;
 }
 
-bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
+bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain)
 {
     // Within an edit already being saved, its saves join that edit's set, committed by it.
     if (model.save_setOpen()) {
@@ -75,10 +94,12 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
     }
     if (saved)
         return true;
-    tell(parent, model.save_refusedChanged()
-                     ? changedText(model.m_name)
-                     : Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
-                                  ".\nThe model is read again."));
+    if (readAgain && model.save_refusedChanged()) {
+        tell(parent, changedText(model.m_name));
+        return false;
+    }
+    tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
+                            (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit.")));
     return false;
 }
 

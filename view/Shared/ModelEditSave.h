@@ -28,8 +28,10 @@ public:
     // wait for the folder's lock: true when it went through (a model without a folder saves
     // nothing); otherwise the user is told why, the folder keeps what it holds, the model holds
     // the edit only in memory, and it is to be read again. Run within another edit of the
-    // model (its set open), the edit joins that set and the outer edit commits it.
-    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
+    // model (its set open), the edit joins that set and the outer edit commits it. readAgain
+    // false for a model its caller does not read again (a copy the window does not show): the
+    // user is told that the model keeps what it held before the edit instead.
+    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain = true);
     // current, then run: the usual way of a window's change of its model.
     static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
 
@@ -42,12 +44,20 @@ public:
     // that has ended" (or "is being read by another run: …"): a model an import reads from, held
     // by another run, which the interface thread does not wait for.
     static QString importHeldText(const std::string& name, const std::string& folder, bool reading);
+    // "The model <name> is <FolderLock::heldBy's words>: <then>", for every sentence about a
+    // model another run holds.
+    static QString heldText(const std::string& name, const std::string& folder, bool reading, const std::string& then);
     // Prints the text and shows it in a warning box with that title, the text as it stands: a
     // refusal the user is told of, never counted as a serious error.
     static void tell(QWidget* parent, const QString& text, const QString& title = Title);
     // "Model <name> could not be read again[: why].\nThe window keeps showing the model as it was
     // read before.", told under "Reload all data".
     static void tellNotReadAgain(QWidget* parent, const std::string& name, const std::string& why);
+    // Reads the model `name` again through read (the model's own reading: false with its refusal)
+    // under FolderLock::NoWait for writes too, so that a folder another run holds refuses at once
+    // rather than stall the window; a refusal is told as tellNotReadAgain does, a held folder
+    // with who holds it. True when the model was read.
+    static bool readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read);
     static constexpr const char* Title = "The edit is not made";
 };
 

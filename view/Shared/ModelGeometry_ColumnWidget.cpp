@@ -4,6 +4,7 @@
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelColumnLists.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Interpolator2D.h"
@@ -39,11 +40,15 @@ ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, boo
             &ModelGeometry_ColumnWidget::handleCombo);
     m_value = addLabelComboStringList(xyColumns ? "Value column" : "Column", 5, this, SLOT(handleColumn()));
     addToolButton(reload, "Reload columns", 5, 2, this, SLOT(handleModelList()));
+    m_notice = new ModelOpenNotice([this] { handleModelList(); });
     if (xyColumns) {
         m_x = addLabelComboStringList("X axis column", 6, this, SLOT(handleColumn()));
         m_y = addLabelComboStringList("Y axis column", 7, this, SLOT(handleColumn()));
-        m_nextRow = 8;
+        gridLayout()->addWidget(m_notice, 8, 0, 1, 3);
+        m_nextRow = 9;
     } else {
+        gridLayout()->addWidget(m_notice, 6, 0, 1, 3);
+        m_nextRow = 7;
         // Not placed, but present, so that owners may read them alike.
         m_x = new ComboStringList();
         m_y = new ComboStringList();
@@ -69,8 +74,10 @@ void ModelGeometry_ColumnWidget::handleProjectList()
     m_value->clearList();
     m_x->clearList();
     m_y->clearList();
-    if (m_merges->count() < 1)
+    if (m_merges->count() < 1) {
+        m_notice->drop();
         return;
+    }
     m_mergeName = Utf8::toStd(m_merges->currentText());
     m_mergePath = DPM::merge_path(Utf8::toStd(m_root->currentText()), m_mergeName);
     reloadModels();
@@ -93,10 +100,12 @@ void ModelGeometry_ColumnWidget::reloadModels()
 void ModelGeometry_ColumnWidget::handleModelList()
 {
     const std::string name = Utf8::toStd(m_models->currentText());
-    if (name.empty())
+    if (name.empty()) {
+        m_notice->drop();
         return;
+    }
     const std::string folder = ModelColumnLists::modelFolder(m_mergePath, m_modelType->currentIndex()) + "/" + name;
-    ModelColumnLists::readModelTables(this, folder, m_shotTable, m_stationTable);
+    ModelColumnLists::readModelTables(this, *m_notice, folder, m_shotTable, m_stationTable);
     handleCombo(0);
 }
 

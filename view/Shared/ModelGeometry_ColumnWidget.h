@@ -12,6 +12,7 @@ namespace Velmora {
 class ComboStringList;
 class DataStore;
 class Interpolator2D;
+class ModelOpenNotice;
 class Table;
 
 // A value column (and optionally X and Y axis columns) of a refraction model's shot and station
@@ -46,6 +47,8 @@ public:
     ComboStringList* m_x = nullptr;
     ComboStringList* m_y = nullptr;
     ComboStringList* m_models = nullptr;
+    // Says who holds the chosen model's folder while its tables wait for another run.
+    ModelOpenNotice* m_notice = nullptr;
     QComboBox* m_modelType = nullptr;
     QComboBox* m_tables = nullptr;
     std::shared_ptr<Table> m_shotTable;

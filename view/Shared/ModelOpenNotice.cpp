@@ -3,6 +3,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 
@@ -22,27 +23,35 @@ ModelOpenNotice::ModelOpenNotice(std::function<void()> again, QWidget* parent)
 
 QString ModelOpenNotice::waitingText(const std::string& name, const std::string& folder, bool reading)
 {
-    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) +
-                      ": it is read once that has ended");
+    return ModelEditSave::heldText(name, folder, reading, "it is read once that has ended");
 }
 
 std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::string& name)
 {
+    // A model that opened is the window's, whatever the opening left for later (the location
+    // lists of a folder another run holds are written by a later opening).
     std::shared_ptr<TomoVNS> model;
+    std::string refusal;
+    read(name, [&](std::string&) { return (model = merge.vns_get(name, false)) != nullptr; }, refusal);
+    return model;
+}
+
+bool ModelOpenNotice::read(const std::string& name, const std::function<bool(std::string&)>& readModel,
+                           std::string& refusal)
+{
+    bool done = false;
     std::string folder;
     bool reading = false;
     {
-        // The scope covers the opening only: the window's drawing after it takes no lock.
+        // The scope covers the reading only: the window's drawing after it takes no lock.
         FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-        model = merge.vns_get(name, false);
+        done = readModel(refusal);
         folder = noWait.folder();
         reading = noWait.metReader();
     }
-    // A model that opened is the window's, whatever the opening left for later (the location
-    // lists of a folder another run holds are written by a later opening).
-    if (model || folder.empty()) {
+    if (done || folder.empty()) {
         drop();
-        return model;
+        return done;
     }
     const QString text = waitingText(name, folder, reading);
     if (!m_waiting || this->text() != text) {
@@ -59,7 +68,7 @@ std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::s
                 m_again();
         });
     }
-    return nullptr;
+    return false;
 }
 
 void ModelOpenNotice::drop()

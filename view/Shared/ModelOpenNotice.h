@@ -1,10 +1,11 @@
 #pragma once
 
-// A window's line about a VNS model it opens through the merge on the interface thread, and the
-// opening that waits for no other run: where the merge does not hold the model yet and another
-// run holds its folder (a job's opening holds it for the job's whole run, a reading shares it),
-// the opening gives up at once, the line says who holds it and the window's own opening runs
-// again shortly after, until one goes through; the line then goes. Nothing is counted as an error.
+// A window's line about a model it opens or reads again on the interface thread (a VNS model
+// through the merge, its own model read again), and the reading that waits for no other run:
+// where another run holds a folder the reading needs (a job's opening holds it for the job's whole
+// run, a reading shares it), the reading gives up at once, the line says who holds it and the
+// window's own reading runs again shortly after, until one goes through; the line then goes.
+// Nothing is counted as an error.
 
 #include <QLabel>
 
@@ -20,7 +21,7 @@ class TomoVNS;
 class ModelOpenNotice : public QLabel {
     Q_OBJECT
 public:
-    // again: the window's opening of its chosen model, run RetryMs after one that gave up.
+    // again: the window's opening or reading of its model, run RetryMs after one that gave up.
     explicit ModelOpenNotice(std::function<void()> again, QWidget* parent = nullptr);
 
     // The merge's VNS model (Program_Merge::vns_get) under FolderLock::NoWait for writes too:
@@ -28,6 +29,11 @@ public:
     // then saying so and the opening run again; null too, with the line gone, for a model that
     // cannot be opened at all, as before.
     std::shared_ptr<TomoVNS> vns(Program_Merge& merge, const std::string& name);
+    // The window's reading of the model `name` (readModel: false with its refusal) under the same
+    // scope: true when it went through; false while another run holds a folder it reads, the line
+    // then saying so and the window's reading run again; false too, with the line gone and
+    // refusal saying why, for a reading refused otherwise.
+    bool read(const std::string& name, const std::function<bool(std::string&)>& readModel, std::string& refusal);
     // The window wants no model now (its box unticked, another kind chosen): nothing is tried
     // again and the line goes.
     void drop();

@@ -72,10 +72,13 @@ void ModelSelectionWidget::handleModelList()
 std::shared_ptr<Model_Base> ModelSelectionWidget::selected_model()
 {
     const std::string name = Utf8::toStd(m_models->currentText());
-    if (!m_merge || !m_use->isChecked() || name.empty() || m_type->currentIndex() != 1)
+    // The notice waits only for a VNS model that is wanted.
+    if (!m_merge || !m_use->isChecked() || name.empty()) {
         m_openNotice->drop();
-    if (!m_merge || !m_use->isChecked() || name.empty())
         return nullptr;
+    }
+    if (m_type->currentIndex() != 1)
+        m_openNotice->drop();
     switch (m_type->currentIndex()) {
     case 0:
         return m_merge->delayTime(name, false);

@@ -6,6 +6,7 @@
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelColumnLists.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Utf8.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@ Model_ColumnWidget::Model_ColumnWidget(const QString& title) : GridLayoutGroupBo
     gridLayout()->setColumnStretch(0, 0);
     gridLayout()->setColumnStretch(1, 10);
     gridLayout()->setColumnStretch(2, 0);
+    m_notice = new ModelOpenNotice([this] { handleCombo(0); });
     m_modelType = addLabelCombo("Model type", 0, nullptr, nullptr);
     ModelColumnLists::fillModelTypes(m_modelType);
     connect(m_modelType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -29,6 +31,7 @@ Model_ColumnWidget::Model_ColumnWidget(const QString& title) : GridLayoutGroupBo
     connect(m_tables, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Model_ColumnWidget::handleCombo);
     m_columns = addLabelComboStringList("Column", 3, this, SLOT(handleColumn()));
     addToolButton(QIcon(":Images/42a.png"), "Reload columns", 3, 2, this, SLOT(handleModelList()));
+    gridLayout()->addWidget(m_notice, 4, 0, 1, 3);
 }
 
 void Model_ColumnWidget::handleProjectName()
@@ -68,6 +71,7 @@ void Model_ColumnWidget::handleModelList()
         m_modelPath.clear();
         m_shotTablePath.clear();
         m_stationTablePath.clear();
+        m_notice->drop();
         return;
     }
     m_modelName = Utf8::toStd(m_models->currentText());
@@ -76,15 +80,19 @@ void Model_ColumnWidget::handleModelList()
     m_stationTablePath = m_modelPath + "/StationTable";
     if (!m_modelName.empty())
         handleCombo(0);
+    else
+        m_notice->drop();
 }
 
 void Model_ColumnWidget::handleCombo(int)
 {
     m_columns->clearList();
-    if (m_modelName.empty() || !QuandorFileSystem::singleton().path_exists(m_modelPath))
+    if (m_modelName.empty() || !QuandorFileSystem::singleton().path_exists(m_modelPath)) {
+        m_notice->drop();
         return;
+    }
     std::vector<std::string> shots, stations;
-    ModelColumnLists::storedModelColumns(this, m_modelPath, shots, stations);
+    ModelColumnLists::storedModelColumns(this, *m_notice, m_modelPath, shots, stations);
     std::vector<std::string> names;
     switch (m_tables->currentIndex()) {
     case 1:

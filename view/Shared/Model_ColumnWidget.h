@@ -9,6 +9,7 @@ class QComboBox;
 namespace Velmora {
 
 class ComboStringList;
+class ModelOpenNotice;
 
 // One column of a refraction model's shot and station tables. The owner sets the project name
 // and path (the merge folder) and calls handleProjectName(); a column prefix narrows the list.
@@ -22,6 +23,8 @@ public:
     bool valid();
 
     ComboStringList* m_columns = nullptr;
+    // Says who holds the chosen model's folder while its columns wait for another run.
+    ModelOpenNotice* m_notice = nullptr;
     ComboStringList* m_models = nullptr;
     QComboBox* m_modelType = nullptr;
     QComboBox* m_tables = nullptr;
@@ -32,7 +35,7 @@ public:
     std::string m_shotTablePath;
     std::string m_stationTablePath;
     std::string m_prefix;
-    int m_nextRow = 4;
+    int m_nextRow = 5;
 
 signals:
     void selectionChanged();

@@ -50,16 +50,18 @@ public:
     bool waiting() const { return m_ownWaits || m_callerWaits; }
 
 private:
-    // The end of a read that met no write, and of one that met a write (the line says text); own
-    // is the window's own reading (again), else a read its caller repeats itself.
+    // The end of a read that met no write, and of one that met a write or was refused (the line
+    // says text); own is the window's own reading (again), else a wait that nothing here tries
+    // again (m_callerWaits).
     void readWhole(bool own);
     void metWrite(bool own, const QString& text);
 
     std::function<void()> m_again;
     // The window's own reading met a write and is read again until a read of it is whole.
     bool m_ownWaits = false;
-    // A read that its caller repeats itself met a write; its caller's next whole read, or the
-    // window's own, ends that.
+    // A wait that nothing here tries again: a read that its caller repeats itself met a write, or
+    // a reading or save was refused (tried again it would be refused again). The next whole read,
+    // its caller's or the window's own, ends it.
     bool m_callerWaits = false;
     bool m_retryPending = false;
 };

@@ -292,12 +292,8 @@ bool StaticsComputationWidget::do_stuff()
         m_merge->statics_OptionsSave(options);
 
     // Everything the model takes from here on is one save over the save it holds.
-    if (!ModelEditSave::current(this, *m_model)) {
-        emit readAgain();
-        return false;
-    }
     std::vector<std::string> toMerge;
-    if (!ModelEditSave::run(this, *m_model, [&] { compute(column, useResidual, scalar, toMerge); })) {
+    if (!ModelEditSave::save(this, *m_model, [&] { compute(column, useResidual, scalar, toMerge); })) {
         emit readAgain();
         return false;
     }

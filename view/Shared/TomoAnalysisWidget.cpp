@@ -124,10 +124,11 @@ bool TomoAnalysisWidget::refusedAsChanged()
 
 bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit)
 {
-    if (ModelEditSave::run(this, *model, edit))
+    // A copy's refusal leaves the window's own model as it is: nothing is read again.
+    const bool own = model.get() == &modelBase();
+    if (ModelEditSave::run(this, *model, edit, own))
         return true;
-    // A copy's refusal leaves the window's own model as it is.
-    if (model.get() == &modelBase())
+    if (own)
         emit readAgain();
     return false;
 }

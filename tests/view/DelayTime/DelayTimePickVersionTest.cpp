@@ -15,9 +15,15 @@
 #include "Shared/Disk/DiskTable_Column.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Refraction/RefractionSeismicWidget.h"
+#include "Shared/ModelEditSave.h"
+#include "Stream/StreamEditorWidget.h"
+#include "Stream/StreamItemSequence_UI.h"
+#include "Stream/StreamItem_UI.h"
 #include "Shared/Tables/Table.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -203,4 +209,68 @@ TEST(DelayTimePickVersion, AModelSavedBeforeStartsAtItsLastAnalysisVersion)
     capture([&] { DelayTimePickVersion::choose(*model, "Pick_User"); });
     EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
     EXPECT_EQ(storedVersion(w), "Pick_User");
+}
+
+// The picking window's geometry correction works on the stream's delay-time model. Another window
+// saves the model; a pick version chosen in the picker after that is refused, and the picker reads
+// the model again: its choice goes back to the model's version, and the same choice made again is
+// saved over the other window's save, which keeps its history line.
+TEST(DelayTimePickVersion, APickerChoiceRefusedOverAnotherSaveReadsTheModelAgain)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    // A stream item takes a model by a name of two letters at least.
+    createModel(w.f, "DT", twoRefractorBranch());
+    addPickVersion(w.f);
+    const std::string folder = w.f.merge->delayTime_path("DT");
+    const auto stored = [&] {
+        auto d = QuandorFileSystem::singleton().dataStore_read(folder + "/Description.file");
+        return d && d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
+    };
+    std::unique_ptr<RefractionSeismicWidget> picker;
+    const Captured opened = capture([&] {
+        picker = std::make_unique<RefractionSeismicWidget>(w.f.merge, "Picker", 1, true);
+        picker->resize(1300, 900);
+        picker->m_idEdit->setText("1009");
+        QTest::keyClick(picker->m_idEdit, Qt::Key_Return);
+        picker->m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
+        auto& item = picker->m_streamEditor->m_sequence->m_items.back();
+        item->m_parameters->value_put("ModelName_DelayTime", "DT");
+        item->m_parameters->value_putBool("m_chkRemoveTraces", false);
+        picker->handleStream();
+    });
+    DelayTimeGeometryWidget* geometry = picker->m_geometryWidget;
+    ASSERT_TRUE(picker->m_gather) << opened.out;
+    ASSERT_TRUE(geometry->m_model) << opened.out;
+    ASSERT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+
+    const std::string otherLine = "a line of another window";
+    capture([&] {
+        Model_DT other(folder, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+        other.history_add(otherLine, true, true, true);
+        ASSERT_TRUE(other.save_lastRefusal().empty()) << other.save_lastRefusal();
+    });
+
+    QString refusal;
+    {
+        ModalDriver driver;
+        driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+        capture([&] { choose(geometry->m_pickCombo, "Pick_Back1"); });
+        driver.finish();
+    }
+    EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("DT"))) << refusal.toStdString();
+    EXPECT_EQ(stored(), "(none)");
+    // Read again: the picker shows the version the model holds, and holds the other save.
+    EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+    ASSERT_FALSE(geometry->m_model->m_history.empty());
+    EXPECT_EQ(geometry->m_model->m_history.back(), otherLine);
+    picker->m_rightTabs->setCurrentIndex(3);
+    showAndGrab(picker.get(), "PickerGeometryReadAgain");
+
+    // The same choice made again is saved over the save read.
+    capture([&] { choose(geometry->m_pickCombo, "Pick_Back1"); });
+    EXPECT_EQ(stored(), "Pick_Back1");
+    std::shared_ptr<Model_DT> saved;
+    capture([&] { saved = std::make_shared<Model_DT>(folder, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
 }

@@ -20,7 +20,9 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/StaticsButton.h"
+#include "Shared/Utf8.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
@@ -344,8 +346,10 @@ TEST_F(DelayTimeWidgetTest, AReloadThatCannotLockTheModelSaysWhyAndKeepsTheModel
 }
 
 // Another job or window puts a save of the model in place while the window reloads: the reload
-// waits for the folder and shows the description and the history of that one save, never the
-// description of the new save beside the history of the old one.
+// waits for no lock on the interface thread. While the save holds the folder it reads nothing and
+// the window says who holds the model; once the save has let go the window reads again by itself
+// and shows that one save whole, never the description of the new save beside the history of the
+// old one.
 TEST_F(DelayTimeWidgetTest, AFullReloadMeetsASaveBeingPutInPlaceWhole)
 {
     LineWorkbench w;
@@ -355,30 +359,44 @@ TEST_F(DelayTimeWidgetTest, AFullReloadMeetsASaveBeingPutInPlaceWhole)
     QuandorFileSystem& qfs = QuandorFileSystem::singleton();
     const std::string folder = w.modelPath();
     ASSERT_FALSE(window.m_dt->m_history.empty());
+    const std::vector<std::string> historyBefore = window.m_dt->m_history;
     const std::string newLine = "a line of the save put in place meanwhile";
 
     std::promise<void> locked;
-    std::thread saver([&] {
+    std::promise<void> releasing;
+    std::thread saver([&, told = releasing.get_future()] {
         FolderLock lock(folder);
         EXPECT_TRUE(lock.exclusive()) << lock.failure();
         auto options = qfs.dataStore_read(folder + "/Description.file");
         options->value_put("SavedMeanwhile", "yes");
         qfs.dataStore_save(folder + "/Description.file", options);
         locked.set_value();
-        // The rest of the save comes later, while the folder stays locked.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The rest of the save comes once the test has seen the reload meet it; the bound makes a
+        // reload that waits for the folder fail the test rather than hang it.
+        told.wait_for(std::chrono::seconds(20));
         std::vector<std::string> history;
         qfs.ascii_read(folder + "/History.txt", history, false);
         history.push_back(newLine);
         qfs.ascii_save(folder + "/History.txt", history);
     });
     locked.get_future().wait();
-    const Captured c = capture([&] { window.reloadAllModelData(); });
+    const Captured during = capture([&] { window.reloadAllModelData(); });
+    releasing.set_value();
+    EXPECT_EQ(during.reports, 0) << during.out;
+    EXPECT_FALSE(window.m_dt->m_options->value_exists("SavedMeanwhile")) << "read during the save";
+    EXPECT_EQ(window.m_dt->m_history, historyBefore);
+    EXPECT_EQ(Utf8::toStd(window.m_readNotice->notice()),
+              "The model M is being written by another run: it is read once that has ended");
+    showAndGrab(&window, "ReloadMeetsASave");
     saver.join();
-    EXPECT_EQ(c.reports, 0) << c.out;
-    EXPECT_EQ(window.m_dt->m_options->value_get("SavedMeanwhile", "no"), "yes");
+
+    const Captured after =
+        capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return window.m_readNotice->notice().isEmpty(); }, 20000)); });
+    EXPECT_EQ(after.reports, 0) << after.out;
+    EXPECT_TRUE(window.m_dt->m_options->value_exists("SavedMeanwhile"));
     ASSERT_FALSE(window.m_dt->m_history.empty());
     EXPECT_EQ(window.m_dt->m_history.back(), newLine);
+    showAndGrab(&window, "ReloadAfterTheSave");
 }
 
 // Another window of the model (an object of its own) saves a history line; this window's "Set

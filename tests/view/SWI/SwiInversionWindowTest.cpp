@@ -19,7 +19,10 @@
 #include "Graphics/PR_Points.h"
 #include "Job/SWI/SWI_InversionBatch.h"
 #include "Shared/Arrays/Array_Double_1D.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Viewport2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
@@ -32,6 +35,7 @@
 #include "VNS/TomoVNS.h"
 
 #include "HeldFolderClick.h"
+#include "Mouse.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
 #include "VnsFixture.h"
@@ -526,6 +530,28 @@ TEST(SwiInversionWindow, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
               "The model V is being written by another run: it is read once that has ended");
     EXPECT_EQ(ticked.said.reports, 0) << ticked.said.out;
     showAndGrab(inv, "VnsModelBeingWritten");
+
+    // Meanwhile the user zooms the plot with a right-button drag: the window's tries at the
+    // model (counted by their lock calls on its folder) keep that zoom.
+    QWidget* painter = inv->m_plot->m_painter;
+    const QPoint middle(painter->width() / 2, painter->height() / 2);
+    drag(painter, middle - QPoint(40, 40), middle + QPoint(40, 40), Qt::RightButton);
+    const Viewport2D& view = *inv->m_plot->m_viewport;
+    const std::vector<double> zoomed{view.m_ScaleX, view.m_ScaleY, view.m_OffsetX, view.m_OffsetY};
+    static std::atomic<int> tries{0};
+    tries = 0;
+    FolderLock::s_lockCall = [](const std::string& locked, bool) {
+        if (locked.size() >= 6 && locked.compare(locked.size() - 6, 6, "/VNS/V") == 0)
+            ++tries;
+        return -2; // the real lock calls run
+    };
+    const Captured retried = capture([&] { EXPECT_TRUE(QTest::qWaitFor([] { return tries >= 3; }, 20000)); });
+    FolderLock::s_lockCall = nullptr;
+    EXPECT_EQ((std::vector<double>{view.m_ScaleX, view.m_ScaleY, view.m_OffsetX, view.m_OffsetY}), zoomed)
+        << "a try at the model that still waits threw the user's zoom away";
+    EXPECT_NE(Utf8::toStd(inv->m_vnsOpen->notice()), "");
+    EXPECT_EQ(retried.reports, 0) << retried.out;
+    showAndGrab(inv, "VnsModelBeingWrittenZoomed");
 
     const AfterLetGo later =
         letGoAndWaitFor(holder, "the tick waited for the model's folder on the interface thread",

@@ -7,12 +7,17 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
+#include "HeldFolderClick.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
 
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelColumnLists.h"
 #include "Shared/ModelGeometry_ColumnWidget.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/Utf8.h"
 #include "Shared/Model_ColumnWidget.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/RefractionProject_ColumnWidget.h"
@@ -106,6 +111,55 @@ TEST(Model_ColumnWidget, ListsDescribedModelsAndFiltersByPrefix)
     EXPECT_EQ(items(widget.m_columns), (QStringList{"Easting"}));
     const QImage image = showAndGrab(&widget, "model-columns");
     expectDrawn(image, image.rect(), image.pixelColor(1, image.height() - 2));
+}
+
+// A model chosen while another run holds its folder (a writer, or a reading): the choice is back at
+// once without waiting for the lock, the selector lists nothing and says who holds the model, and
+// once the holder has let go it lists the model's columns without a new choice. Both selectors
+// that read a model's tables behave alike.
+TEST(Model_ColumnWidget, AModelAnotherRunHoldsIsListedOnceItHasLetGo)
+{
+    SyntheticMergeFixture f(false);
+    ASSERT_TRUE(f.ok()) << f.built.out;
+    addModels(f);
+    QuandorAppData::singleton().quandorPathList_set({f.root});
+    const std::string folder = f.merge->path_sub("DelayTime") + "/cols";
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "held by a reading" : "held by a writer");
+        Model_ColumnWidget columns("Select column from model database");
+        columns.m_projectName = f.mergeName;
+        columns.m_projectPath = DPM::merge_path(f.root, f.mergeName);
+        capture([&] { columns.handleProjectName(); });
+        ModelGeometry_ColumnWidget geometry("Geometry column", true);
+        ASSERT_EQ(columns.m_models->currentText(), "bare");
+        ASSERT_EQ(geometry.m_models->currentText(), "bare");
+        struct Case {
+            const char* name;
+            QWidget* widget;
+            ComboStringList* models;
+            ModelOpenNotice* notice;
+            ComboStringList* listed;
+        };
+        for (const Case& c : {Case{"Model_ColumnWidget", &columns, columns.m_models, columns.m_notice, columns.m_columns},
+                              Case{"ModelGeometry_ColumnWidget", &geometry, geometry.m_models, geometry.m_notice,
+                                   geometry.m_value}}) {
+            SCOPED_TRACE(c.name);
+            SteppedChild holder(tableHolding(folder, reading));
+            ASSERT_EQ(holder.next(), 'L');
+            const Captured chosen = capture([&] { c.models->setCurrentIndex(1); });
+            EXPECT_EQ(chosen.reports, 0) << chosen.out;
+            EXPECT_EQ(c.listed->count(), 0);
+            EXPECT_EQ(Utf8::toStd(c.notice->notice()),
+                      std::string("The model cols is being ") + (reading ? "read by another run" : "written by another run") +
+                          ": it is read once that has ended");
+            showAndGrab(c.widget, std::string(c.name) + (reading ? "WhileRead" : "WhileWritten"));
+            const AfterLetGo later = letGoAndWaitFor(holder, "the choice waited for the model's folder on the interface thread",
+                                                     [&] { return c.notice->notice().isEmpty() && c.listed->count() > 0; });
+            ASSERT_TRUE(later.came) << later.said.out;
+            EXPECT_EQ(later.said.reports, 0) << later.said.out;
+            EXPECT_EQ(items(c.listed), (QStringList{"Easting", "Northing", "Statics_Total"}));
+        }
+    }
 }
 
 TEST(ModelGeometry_ColumnWidget, AveragesAndInterpolatorsFollowTheChosenTables)

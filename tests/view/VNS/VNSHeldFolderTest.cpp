@@ -13,7 +13,9 @@
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/TomoAnalysisWidget.h"
 #include "Shared/ModelEditSave.h"
 
 #include <QComboBox>
@@ -22,9 +24,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -234,4 +239,48 @@ TEST(VNSHeldFolder, AnEditIntoACopyWhileAnotherRunHoldsTheModelWaitsForNothingAn
         expectColor(held, b.cell(), shownBefore);
         expectColor(b.redrawn(reading ? "MapAfterTheReading" : "MapAfterTheWrite"), b.cell(), shownBefore);
     }
+}
+
+// "Set layer velocities" into a copy whose folder another run takes just as the edit is saved
+// there (the save waits for no lock): the user is told why and that the copy keeps what it held
+// before the edit, never that a model is read again; the window stays on its own model and reads
+// nothing again.
+TEST(VNSHeldFolder, AnEditIntoACopyRefusedAtItsSaveSaysWhatTheCopyKeeps)
+{
+    HeldBench b;
+    ASSERT_TRUE(b.ok()) << b.w.f.built.out;
+    const auto line1 = b.w.snapshot();
+    const auto shown = b.window->model();
+    // The other run stands in as the copy's lock call under the save's no-wait scope alone: the
+    // copy is written and opened as before.
+    FolderLock::s_lockCall = [](const std::string& folder, bool exclusive) {
+        const std::string copy = "/Line1_SetLayer";
+        const bool isCopy = folder.size() >= copy.size() && folder.compare(folder.size() - copy.size(), copy.size(), copy) == 0;
+        if (exclusive && isCopy && FolderLock::NoWait::ofThisThread()) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        return -2; // the real lock calls run
+    };
+    QSignalSpy readAgain(b.window->m_analysisWidget, &TomoAnalysisWidget::readAgain);
+    QString said;
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK");
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* box) {
+        said = ModalDriver::titleOrText(box);
+        showAndGrab(box, "CopyEditRefused");
+    });
+    const Captured edited = capture([&] { b.choose("Set layer velocities"); });
+    driver.finish();
+    FolderLock::s_lockCall = nullptr;
+    EXPECT_TRUE(said.contains("The edit of the model Line1_SetLayer is not saved: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("being written by another run")) << said.toStdString();
+    EXPECT_TRUE(said.contains("The model keeps what it held before the edit.")) << said.toStdString();
+    EXPECT_FALSE(said.contains("read again")) << said.toStdString();
+    EXPECT_EQ(edited.reports, 0) << edited.out;
+    EXPECT_EQ(readAgain.count(), 0);
+    EXPECT_EQ(b.window->model(), shown);
+    EXPECT_TRUE(b.w.snapshot() == line1) << "the window's model changed on disk";
+    // The copy holds the model as it was copied, without the edit's 3000 m/s.
+    EXPECT_NEAR(b.onDisk("Line1_SetLayer", 0), topVelocity(kColumn), 0.5);
 }
