@@ -562,3 +562,72 @@ TEST(StoppedPickWriteReaders, ASettlingWaitsWithTheMergeLetGo)
         EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
     }
 }
+
+namespace {
+
+// Every trace of a gather as "Counter:Pick_User", in order: what its window shows.
+std::vector<std::string> shownTraces(Gather& g)
+{
+    std::vector<std::string> shown;
+    auto& d = *g.m_dictionary;
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
+    for (int i = 0; i < g.traceCount(); ++i)
+        shown.push_back(std::to_string(g.headerInt64(i, "Trace", "Counter")) + ":" +
+                        std::to_string(g.getTrace(i, false)->getHeader_Double(pick)));
+    return shown;
+}
+
+} // namespace
+
+// The trace tables are read again while B holds a stopped import's journal of this run whose
+// cells are cut short: the opening leaves it to its writer, which still runs, and the holding
+// finds it damaged. B's connection keeps the table it had, so its dataset shows the traces it
+// showed; the user is told why once, with no serious error.
+TEST(StoppedPickWriteReaders, ATableWhoseSettlingIsRefusedIsKeptWhenTheTablesAreReadAgain)
+{
+    TwoTables s;
+    const auto merge = s.open();
+    ASSERT_TRUE(merge);
+    const auto before = tableOf(*merge, s.b);
+    ASSERT_TRUE(before);
+    const auto shotBefore = lastShot(*merge);
+    ASSERT_EQ(shotBefore->traceCount(), 5);
+    const std::vector<std::string> shown = shownTraces(*shotBefore);
+    // The picks shown are those B's folder holds.
+    for (int i = 0; i < shotBefore->traceCount(); ++i) {
+        const int64_t row = shotBefore->headerInt64(i, "Trace", "Counter");
+        ASSERT_TRUE(row >= 0 && size_t(row) < s.oldB.size()) << row;
+        EXPECT_EQ(shown[size_t(i)], std::to_string(row) + ":" + std::to_string(double(s.oldB[size_t(row)])));
+    }
+
+    leaveStoppedPickWrite(s.b, {s.a, s.b}, QuandorFileSystem::run_token(), s.oldB, plantedPick,
+                          StoppedJournal::CellsCut);
+    const Captured cap = capture([&] { merge->traces_reload(); });
+    EXPECT_TRUE(s.journalLeft()) << "the journal of a write that still runs was settled";
+    EXPECT_EQ(tableOf(*merge, s.b).get(), before.get()) << "the refused table replaced the one the dataset showed";
+    // Meanwhile the table reads nothing, as any holding of B, and its gather says why.
+    const auto shot = Gather::instance();
+    const Captured gathering = capture([&] {
+        const auto shots = merge->geometry_Shot();
+        const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+        merge->gather(shot, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+    });
+    EXPECT_EQ(shot->traceCount(), 5);
+    EXPECT_FALSE(shot->m_dictionary->exists("Trace", "Counter"));
+    EXPECT_NE(gathering.out.find(damagedJournalReason(s.b)), std::string::npos) << gathering.out;
+    EXPECT_EQ(gathering.reports, 0) << gathering.out;
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: trace tables not read again: " + damagedJournalReason(s.b)), 1)
+        << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: trace tables not read again: "), 1) << cap.out;
+
+    // Once the journal is removed the kept table reads again: the same traces, with the picks
+    // the import left in B's cells.
+    fs::remove(s.b + "/" + PickJournal::FileName);
+    std::vector<std::string> now = shown;
+    for (std::string& t : now) {
+        const int64_t row = std::stoll(t.substr(0, t.find(':')));
+        t = std::to_string(row) + ":" + std::to_string(double(plantedPick(row)));
+    }
+    EXPECT_EQ(shownTraces(*lastShot(*merge)), now);
+}
