@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -630,4 +631,59 @@ TEST(StoppedPickWriteReaders, ATableWhoseSettlingIsRefusedIsKeptWhenTheTablesAre
         t = std::to_string(row) + ":" + std::to_string(double(plantedPick(row)));
     }
     EXPECT_EQ(shownTraces(*lastShot(*merge)), now);
+}
+
+// The trace tables are read again (each connection's table replaced under its mutex) while
+// another thread reads a gather's stored picks, which takes the connection's table as it begins.
+// Each round a barrier starts both; the reader reads again and again until the reload has
+// returned, so its reads span the replacement. Every read gives B's picks as its folder holds them.
+TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTablesPicks)
+{
+    TwoTables s;
+    const auto merge = s.open();
+    ASSERT_TRUE(merge);
+    const auto shot = lastShot(*merge);
+    ASSERT_EQ(shot->traceCount(), 5);
+    std::vector<double> expected;
+    for (int i = 0; i < shot->traceCount(); ++i)
+        expected.push_back(double(s.oldB[size_t(shot->headerInt64(i, "Trace", "Counter"))]));
+
+    constexpr int Rounds = 40;
+    std::barrier start(2);
+    std::atomic<bool> reloaded{false};
+    std::vector<std::string> wrong;
+    int reads = 0, overlapped = 0, replaced = 0;
+    const Captured cap = capture([&] {
+        for (int round = 0; round < Rounds; ++round) {
+            const auto table = tableOf(*merge, s.b);
+            reloaded = false;
+            std::thread reloading([&] {
+                start.arrive_and_wait();
+                merge->traces_reload();
+                reloaded = true;
+            });
+            start.arrive_and_wait();
+            bool during = false;
+            for (bool last = false; !last;) {
+                last = reloaded;
+                during = during || !last;
+                const std::vector<double> stored = merge->gather_stored_picks(shot, "Pick_User");
+                ++reads;
+                if (stored != expected && wrong.size() < 5) {
+                    std::string said = "round " + std::to_string(round) + ":";
+                    for (const double v : stored)
+                        said += " " + std::to_string(v);
+                    wrong.push_back(said);
+                }
+            }
+            reloading.join();
+            overlapped += during ? 1 : 0;
+            replaced += tableOf(*merge, s.b) != table ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(replaced, Rounds) << "a reload kept the table";
+    // The reads overlapped the reloads: in most rounds a read began before the reload returned.
+    EXPECT_GE(overlapped, Rounds / 2) << reads << " reads";
+    EXPECT_EQ(cap.reports, 0) << cap.out.substr(0, 2000);
 }
