@@ -562,7 +562,6 @@ std::vector<std::pair<int64_t, int64_t>> Program_Merge::trace_kill(std::vector<s
         TraceWriteLocks held = traceTables_lockForWrite();
         if (held.wouldWait)
             return written;
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const auto& connection : m_connections) {
             if (!connection || !connection->m_loaded)
                 continue;
@@ -1695,8 +1694,9 @@ Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
             if (auto table = connection ? connection->trace_table() : nullptr)
                 if (!table->m_temporary && !table->m_folder.empty())
                     tables.push_back(table);
-        std::stable_sort(tables.begin(), tables.end(),
-                         [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
+        std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {
+            return FolderLock::lockedBefore(a->m_folder, b->m_folder);
+        });
         return tables;
     };
     // Tables settled in this call: a journal met again is not settled again, the table is refused.
@@ -1781,7 +1781,7 @@ bool Program_Merge::gather_merge_picks(std::shared_ptr<Gather> gather, const std
     TraceWriteLocks held = traceTables_lockForWrite();
     if (held.wouldWait)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The merge's mutex is held with the locks (held.merge).
     m_pickTimer.time_micro(true);
 
     const int count = gather->traceCount();
@@ -1884,9 +1884,15 @@ void Program_Merge::traces_reload()
     {
         // Held before the mutex: the rows read again under it neither wait for a writer nor settle.
         const DiskTable::ReadHolds held(reopened);
+        // A table whose settling was refused reads nothing: its dataset keeps the rows it showed,
+        // and the user is told why.
+        if (!held.refusal().empty())
+            Errors::printLine("Program_Merge: trace tables not read again: " + held.refusal());
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (size_t k = 0; k < connections.size(); ++k) {
             const auto& connection = connections[k];
+            if (held.refuses(reopened[k].get()))
+                continue;
             if (connection && std::find(m_connections.begin(), m_connections.end(), connection) != m_connections.end())
                 connection->trace_table_reload(reopened[k]);
         }
@@ -1927,7 +1933,7 @@ void Program_Merge::appendBatchPicks(const std::shared_ptr<StreamBatchPickData>&
         batch->Files.clear();
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The merge's mutex is held with the locks (held.merge).
     for (const auto& connection : m_connections) {
         if (!connection)
             continue;

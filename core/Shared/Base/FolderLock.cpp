@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -199,9 +200,10 @@ void sayWaiting(const std::string& folder, bool writing, bool forReaders)
 }
 
 // The lock of `type` on the range of fd's description: at once when it is free; else (wait) the
-// wait goes on in a thread of its own, while this one says after a second what it waits for.
-// 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
-int lockRange(int fd, short type, Range range, const std::string& folder, bool writing, bool wait)
+// wait goes on in a thread of its own, while this one says after a second what it waits for,
+// unless *said tells that this lock's wait said so already (one word per lock, however many
+// ranges it waits for). 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
+int lockRange(int fd, short type, Range range, const std::string& folder, bool writing, bool wait, bool& said)
 {
     const struct flock asked = request(type, range);
     int result = 0;
@@ -243,9 +245,12 @@ int lockRange(int fd, short type, Range range, const std::string& folder, bool w
     {
         std::unique_lock<std::mutex> lock(w->mutex);
         if (!w->done.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), [&] { return w->ended; })) {
-            lock.unlock();
-            sayWaiting(folder, writing, writing && heldForReading(fd, type, range));
-            lock.lock();
+            if (!said) {
+                said = true;
+                lock.unlock();
+                sayWaiting(folder, writing, writing && heldForReading(fd, type, range));
+                lock.lock();
+            }
             w->done.wait(lock, [&] { return w->ended; });
         }
     }
@@ -280,9 +285,10 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bo
         return -1;
     };
     // Behind the writer that waits (or writes) before this one, a reader and a writer alike.
-    if (lockRange(fd, type, PendingRange, folder, exclusive, wait) != 0)
+    bool said = false;
+    if (lockRange(fd, type, PendingRange, folder, exclusive, wait, said) != 0)
         return failed(PendingRange, false);
-    if (lockRange(fd, type, MainRange, folder, exclusive, wait) != 0)
+    if (lockRange(fd, type, MainRange, folder, exclusive, wait, said) != 0)
         return failed(MainRange, true);
     // A reader lets the mark go at once: it was only the way in.
     if (!exclusive)
@@ -481,6 +487,20 @@ bool FolderLock::threadHolds()
 {
     std::lock_guard<std::mutex> lock(holdings().mutex);
     return holdsElsewhere(holdings(), nullptr, std::this_thread::get_id());
+}
+
+bool FolderLock::lockedBefore(const std::string& a, const std::string& b)
+{
+    // A folder that does not resolve (gone meanwhile) keeps its path made absolute and plain.
+    const auto resolved = [](const std::string& folder) {
+        std::error_code error;
+        std::filesystem::path p = std::filesystem::weakly_canonical(folder, error);
+        if (error)
+            p = std::filesystem::absolute(folder, error).lexically_normal();
+        return p.string();
+    };
+    const std::string ra = resolved(a), rb = resolved(b);
+    return ra != rb ? ra < rb : a < b;
 }
 
 FolderLock::NoWait* FolderLock::NoWait::ofThisThread()

@@ -72,6 +72,10 @@ public:
     static int (*s_lockCall)(const std::string& folder, bool exclusive);
     // Whether the calling thread holds a folder: a Shared counted for it, or an exclusive lock.
     static bool threadHolds();
+    // The order every holder of several folders takes their locks in: that of their resolved
+    // paths (a link or ".." stands for the folder it leads to), so that two spellings of one set
+    // of folders are locked alike; ties keep their raw paths' order.
+    static bool lockedBefore(const std::string& a, const std::string& b);
 
     class Shared;
     class NoWait;

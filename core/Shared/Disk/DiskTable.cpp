@@ -399,9 +399,11 @@ bool DiskTable::settleJournal(bool seenStopped)
     const PickJournal::Settled settled =
         seenStopped ? PickJournal::settleStopped(m_folder) : PickJournal::settle(m_folder);
     Lock lock(m_mutex);
-    // An open table's callers hold its column numbers: a column in doubt now refuses its rows.
+    // An open table's callers hold its column numbers: a column in doubt refuses this caller's
+    // write or rebuild. Its cells still read as they stand, as a reading's hold reads them; only
+    // a refused settling closes the table to every reading.
     m_refusal = settled.refusal.empty() ? settled.doubt : settled.refusal;
-    m_settleRefused = !m_refusal.empty();
+    m_settleRefused = !settled.refusal.empty();
     m_reloadBuffer = true;
     if (!m_refusal.empty())
         Errors::printLine("DiskTable: " + m_refusal);
@@ -436,15 +438,9 @@ DiskTable::ReadHold::ReadHold(DiskTable& t, bool wait, bool mutexHeld, bool sett
     // A column left out at the opening stays so: its journal cannot be put back from here.
     m_shared = std::make_unique<FolderLock::Shared>(t.m_folder, wait,
                                                     settles && t.m_leftOut.empty() ? &settling : nullptr);
-    if (m_shared->settleFirst()) {
-        // Said where the reading cannot let its other holds go; a caller that holds only the
-        // table's mutex lets it go and settles.
-        if (!mutexHeld) {
-            Lock lock(t.m_mutex);
-            t.m_refusal = t.settleWithHoldsRefusal();
-        }
+    // Its caller lets its holds go and settles, or refuses the reading in its own words.
+    if (m_shared->settleFirst())
         return;
-    }
     if (!m_shared->held() && !settled)
         return;
     Lock lock(t.m_mutex);
@@ -475,10 +471,10 @@ DiskTable::ReadHolds::ReadHolds(std::vector<std::shared_ptr<DiskTable>> tables) 
     // One order for every reader, the one a pick write locks its tables in.
     std::erase(m_tables, nullptr);
     std::stable_sort(m_tables.begin(), m_tables.end(),
-                     [](const auto& a, const auto& b) { return a->m_folder < b->m_folder; });
-    std::set<const DiskTable*> refused;
+                     [](const auto& a, const auto& b) { return FolderLock::lockedBefore(a->m_folder, b->m_folder); });
     // Tables whose settling left what lies beside them standing: read as they lie from then on.
     std::set<const DiskTable*> asTheyLie;
+    std::set<const DiskTable*>& refused = m_refused;
     const auto refuse = [&](const DiskTable& t, const std::string& why) {
         if (refused.insert(&t).second)
             m_refusal += (m_refusal.empty() ? "" : "; ") + why;
@@ -763,8 +759,9 @@ bool DiskTable::prepRowColLocked(int64_t row, int32_t column)
         m_appendCapacity = NoValue;
     }
     if (m_reloadBuffer || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
-        // A table whose stopped write could not be settled reads nothing until a reading settles it.
-        if (m_settleRefused)
+        // A table whose stopped write could not be settled reads nothing while the journal lies
+        // there; once it is gone (settled by another opening or run), the hold below counts again.
+        if (m_settleRefused && PickJournal::leftIn(m_folder))
             return false;
         // A window is one state of the rows: none of a write in progress. A thread that may
         // not wait reads no cell while one goes on.

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,11 +270,14 @@ public:
         ReadHolds& operator=(const ReadHolds&) = delete;
 
         const std::string& refusal() const { return m_refusal; }
+        // Whether the table is one of those refused: it is not held, and reads nothing.
+        bool refuses(const DiskTable* table) const { return m_refused.count(table) != 0; }
 
     private:
         std::vector<std::shared_ptr<DiskTable>> m_tables;
         std::vector<std::unique_ptr<ReadHold>> m_holds;
         std::string m_refusal;
+        std::set<const DiskTable*> m_refused;
     };
 
     static constexpr int32_t NoValue = -9999;

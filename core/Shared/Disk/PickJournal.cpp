@@ -344,7 +344,10 @@ using Locks = std::vector<std::unique_ptr<FolderLock>>;
 bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& failed, std::string& why,
               FolderLock::Use use = FolderLock::Use::Change, bool* readOnly = nullptr)
 {
-    for (const std::string& folder : folders) {
+    // In the one order of every holder of several folders: their resolved paths'.
+    std::vector<std::string> ordered(folders.begin(), folders.end());
+    std::stable_sort(ordered.begin(), ordered.end(), FolderLock::lockedBefore);
+    for (const std::string& folder : ordered) {
         errno = 0;
         auto lock = std::make_unique<FolderLock>(folder, use);
         if (!lock->locked() && !(use == FolderLock::Use::Read && lock->readOnly())) {
@@ -1020,7 +1023,7 @@ std::vector<std::string> PickJournal::Writing::folders() const
     std::vector<std::string> out;
     for (const Table& t : m_tables)
         out.push_back(t.folder);
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(), FolderLock::lockedBefore);
     return out;
 }
 

@@ -940,6 +940,47 @@ TEST(Program_Merge_Picks, ABatchAppendWaitsForAnotherRunsReadingOfATable)
     EXPECT_FLOAT_EQ(storedPick(f.datasets[1], 3), 98);
 }
 
+// A batch handed over on a thread that may not wait for a write (FolderLock::NoWait(WritesToo))
+// while another run writes a trace table (a child holds its exclusive lock): nothing is written,
+// into that table or any other, the batch is spent, and its run learns why, printed once; the
+// append neither waits for the child (it sees no waiter) nor writes around its lock.
+TEST(Program_Merge_Picks, ABatchThatMayNotWaitForAnotherRunsWriteWritesNothing)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    auto file = [](int64_t row, float pick) {
+        auto p = std::make_shared<StreamBatchPickData_File>();
+        p->PickName = "Pick_User";
+        p->Map = {{row, pick}};
+        p->MinCounter = p->MaxCounter = row;
+        return p;
+    };
+    auto batch = std::make_shared<StreamBatchPickData>();
+    batch->PickName = "Pick_User";
+    batch->Files[1000] = file(0, 88);
+    batch->Files[1001] = file(1, 99);
+    const std::string dataA = readFile(f.datasets[0] + "/TraceTable/data");
+    const std::string dataB = readFile(f.datasets[1] + "/TraceTable/data");
+    SteppedChild writer(pickWriteHolding(f.datasets[1] + "/TraceTable"));
+    ASSERT_EQ(writer.next(), 'L');
+    Captured cap;
+    {
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+        cap = capture([&] { merge->appendBatchPicks(batch); });
+    }
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    writer.tell();
+    std::signal(SIGPIPE, previous);
+    EXPECT_EQ(writer.wait(), 0) << "the batch waited for the other run's write";
+    EXPECT_TRUE(batch->Files.empty());
+    EXPECT_EQ(readFile(f.datasets[0] + "/TraceTable/data"), dataA);
+    EXPECT_EQ(readFile(f.datasets[1] + "/TraceTable/data"), dataB) << "written under another run's lock";
+    const std::string why = "picks not written: a trace table is held by another run";
+    EXPECT_EQ(merge->appendBatchPicks_refusal(), why);
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: batch " + why), 1) << cap.out;
+}
+
 // ---- dx/dy sorts ---------------------------------------------------------------------------------
 
 namespace {

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -561,4 +562,128 @@ TEST(StoppedPickWriteReaders, ASettlingWaitsWithTheMergeLetGo)
         EXPECT_FALSE(s.journalLeft());
         EXPECT_EQ(TwoTables::picksOf(s.b), s.oldB);
     }
+}
+
+namespace {
+
+// Every trace of a gather as "Counter:Pick_User", in order: what its window shows.
+std::vector<std::string> shownTraces(Gather& g)
+{
+    std::vector<std::string> shown;
+    auto& d = *g.m_dictionary;
+    const int32_t pick = d.index("Trace", "Pick_User", DataType::FloatIEEE);
+    for (int i = 0; i < g.traceCount(); ++i)
+        shown.push_back(std::to_string(g.headerInt64(i, "Trace", "Counter")) + ":" +
+                        std::to_string(g.getTrace(i, false)->getHeader_Double(pick)));
+    return shown;
+}
+
+} // namespace
+
+// The trace tables are read again while B holds a stopped import's journal of this run whose
+// cells are cut short: the opening leaves it to its writer, which still runs, and the holding
+// finds it damaged. B's connection keeps the table it had, so its dataset shows the traces it
+// showed; the user is told why once, with no serious error.
+TEST(StoppedPickWriteReaders, ATableWhoseSettlingIsRefusedIsKeptWhenTheTablesAreReadAgain)
+{
+    TwoTables s;
+    const auto merge = s.open();
+    ASSERT_TRUE(merge);
+    const auto before = tableOf(*merge, s.b);
+    ASSERT_TRUE(before);
+    const auto shotBefore = lastShot(*merge);
+    ASSERT_EQ(shotBefore->traceCount(), 5);
+    const std::vector<std::string> shown = shownTraces(*shotBefore);
+    // The picks shown are those B's folder holds.
+    for (int i = 0; i < shotBefore->traceCount(); ++i) {
+        const int64_t row = shotBefore->headerInt64(i, "Trace", "Counter");
+        ASSERT_TRUE(row >= 0 && size_t(row) < s.oldB.size()) << row;
+        EXPECT_EQ(shown[size_t(i)], std::to_string(row) + ":" + std::to_string(double(s.oldB[size_t(row)])));
+    }
+
+    leaveStoppedPickWrite(s.b, {s.a, s.b}, QuandorFileSystem::run_token(), s.oldB, plantedPick,
+                          StoppedJournal::CellsCut);
+    const Captured cap = capture([&] { merge->traces_reload(); });
+    EXPECT_TRUE(s.journalLeft()) << "the journal of a write that still runs was settled";
+    EXPECT_EQ(tableOf(*merge, s.b).get(), before.get()) << "the refused table replaced the one the dataset showed";
+    // Meanwhile the table reads nothing, as any holding of B, and its gather says why.
+    const auto shot = Gather::instance();
+    const Captured gathering = capture([&] {
+        const auto shots = merge->geometry_Shot();
+        const auto id = size_t(shots->column_index("ShotID", DataType::Int64));
+        merge->gather(shot, long(shots->getInt64(shots->row_count() - 1, id)), true, "Shot");
+    });
+    EXPECT_EQ(shot->traceCount(), 5);
+    EXPECT_FALSE(shot->m_dictionary->exists("Trace", "Counter"));
+    EXPECT_NE(gathering.out.find(damagedJournalReason(s.b)), std::string::npos) << gathering.out;
+    EXPECT_EQ(gathering.reports, 0) << gathering.out;
+    EXPECT_EQ(cap.reports, 0) << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: trace tables not read again: " + damagedJournalReason(s.b)), 1)
+        << cap.out;
+    EXPECT_EQ(cap.linesStartingWith("Program_Merge: trace tables not read again: "), 1) << cap.out;
+
+    // Once the journal is removed the kept table reads again: the same traces, with the picks
+    // the import left in B's cells.
+    fs::remove(s.b + "/" + PickJournal::FileName);
+    std::vector<std::string> now = shown;
+    for (std::string& t : now) {
+        const int64_t row = std::stoll(t.substr(0, t.find(':')));
+        t = std::to_string(row) + ":" + std::to_string(double(plantedPick(row)));
+    }
+    EXPECT_EQ(shownTraces(*lastShot(*merge)), now);
+}
+
+// The trace tables are read again (each connection's table replaced under its mutex) while
+// another thread reads a gather's stored picks, which takes the connection's table as it begins.
+// Each round a barrier starts both; the reader reads again and again until the reload has
+// returned, so its reads span the replacement. Every read gives B's picks as its folder holds them.
+TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTablesPicks)
+{
+    TwoTables s;
+    const auto merge = s.open();
+    ASSERT_TRUE(merge);
+    const auto shot = lastShot(*merge);
+    ASSERT_EQ(shot->traceCount(), 5);
+    std::vector<double> expected;
+    for (int i = 0; i < shot->traceCount(); ++i)
+        expected.push_back(double(s.oldB[size_t(shot->headerInt64(i, "Trace", "Counter"))]));
+
+    constexpr int Rounds = 40;
+    std::barrier start(2);
+    std::atomic<bool> reloaded{false};
+    std::vector<std::string> wrong;
+    int reads = 0, overlapped = 0, replaced = 0;
+    const Captured cap = capture([&] {
+        for (int round = 0; round < Rounds; ++round) {
+            const auto table = tableOf(*merge, s.b);
+            reloaded = false;
+            std::thread reloading([&] {
+                start.arrive_and_wait();
+                merge->traces_reload();
+                reloaded = true;
+            });
+            start.arrive_and_wait();
+            bool during = false;
+            for (bool last = false; !last;) {
+                last = reloaded;
+                during = during || !last;
+                const std::vector<double> stored = merge->gather_stored_picks(shot, "Pick_User");
+                ++reads;
+                if (stored != expected && wrong.size() < 5) {
+                    std::string said = "round " + std::to_string(round) + ":";
+                    for (const double v : stored)
+                        said += " " + std::to_string(v);
+                    wrong.push_back(said);
+                }
+            }
+            reloading.join();
+            overlapped += during ? 1 : 0;
+            replaced += tableOf(*merge, s.b) != table ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(replaced, Rounds) << "a reload kept the table";
+    // The reads overlapped the reloads: in most rounds a read began before the reload returned.
+    EXPECT_GE(overlapped, Rounds / 2) << reads << " reads";
+    EXPECT_EQ(cap.reports, 0) << cap.out.substr(0, 2000);
 }

@@ -688,6 +688,33 @@ TEST(PickJournal, ATableThatCannotBeSettledIsRefusedWithTheReason)
     }
 }
 
+// Every writer takes the locks of its tables in the order of their resolved paths: a table reached
+// through a link sorts where its folder does, so the journal, which names the tables in the order
+// they were locked, lists the link's table after the one its raw path would come before.
+TEST(PickJournal, AWriteLocksItsTablesInTheOrderOfTheirResolvedFolders)
+{
+    TempDir dir;
+    const std::string b = (dir / "B").string(), y = (dir / "Y").string(), a = (dir / "A").string();
+    makeTable(b, 10);
+    makeTable(y, 10);
+    fs::create_directory_symlink(y, a); // A leads to Y: before B by its name, after B by its folder
+    const std::string viaDots = (dir / "Y" / ".." / "B").string();
+    EXPECT_TRUE(FolderLock::lockedBefore(b, a));
+    EXPECT_FALSE(FolderLock::lockedBefore(a, b));
+    EXPECT_TRUE(FolderLock::lockedBefore(viaDots, a));
+    {
+        PickJournal::Writing w({writeOf(a, 10), writeOf(b, 10)});
+        ASSERT_EQ(w.refusal(), "");
+        ASSERT_EQ(w.begin(), "");
+        PickJournal::Entry e;
+        ASSERT_TRUE(PickJournal::read(journalOf(b), e));
+        EXPECT_EQ(e.folders, (std::vector<std::string>{b, a}));
+        w.abandon();
+    }
+    EXPECT_FALSE(fs::exists(journalOf(b)));
+    EXPECT_FALSE(fs::exists(journalOf(y)));
+}
+
 // A table kept open since before the stop (a window's): its next read settles the journal and
 // reads the old picks, through the locked getters and a thread's read window alike.
 TEST(PickJournal, ATableKeptOpenReadsThePutBackPicks)
@@ -710,6 +737,35 @@ TEST(PickJournal, ATableKeptOpenReadsThePutBackPicks)
     for (int64_t r : {int64_t(0), int64_t(3), PickJournal::WriteRows - 1, PickJournal::WriteRows, int64_t(19999)}) {
         EXPECT_EQ(open->getFloat(r, pick), oldPick(r)) << r;
         EXPECT_EQ(w.getFloat(r, pick), oldPick(r)) << r;
+    }
+}
+
+// A table kept open whose settling was refused (its journal damaged) reads no cell while that
+// journal lies there; once another opening has put the picks back, its cells read the old picks
+// again, cell by cell, without a reading of another kind in between.
+TEST(PickJournal, ATableKeptOpenReadsAgainOnceItsRefusedJournalIsSettledElsewhere)
+{
+    TempDir dir;
+    const std::string folder = (dir / "TraceTable").string();
+    makeTable(folder, 20000);
+    std::shared_ptr<DiskTable> open;
+    capture([&] { open = DiskTable::instance(folder, false); });
+    const int32_t pick = open->column_index("Pick_User");
+    stopAfterFirstRun(folder, 20000);
+    const std::string journal = readFile(journalOf(folder));
+    fs::resize_file(journalOf(folder), journal.size() / 2);
+    float read = 0;
+    capture([&] { read = open->getFloat(3, pick); });
+    EXPECT_EQ(read, float(DiskTable::NoValue)) << "a cell read past a refused settling";
+    capture([&] { read = open->getFloat(3, pick); });
+    EXPECT_EQ(read, float(DiskTable::NoValue));
+    // The whole journal again, settled by another opening: nothing of it is left here.
+    std::ofstream(journalOf(folder), std::ios::binary) << journal;
+    EXPECT_EQ(openTable(folder), "");
+    ASSERT_FALSE(fs::exists(journalOf(folder)));
+    for (int64_t r : {int64_t(3), PickJournal::WriteRows, int64_t(19999)}) {
+        capture([&] { read = open->getFloat(r, pick); });
+        EXPECT_EQ(read, oldPick(r)) << r;
     }
 }
 
@@ -1268,6 +1324,11 @@ TEST(PickJournal, AJournalOfAUserWhoCouldNotWriteTheTableIsNeverPutBack)
                 capture([&] { settled = kept->settleJournal(); });
                 EXPECT_FALSE(settled);
                 EXPECT_EQ(kept->m_refusal, doubt);
+                // Its cells read as they stand after that too, as a reading's hold reads them.
+                for (int64_t r : {int64_t(3), rows - 1}) {
+                    capture([&] { read = kept->getFloat(r, kept->column_index("Pick_User")); });
+                    EXPECT_EQ(read, oldPick(r)) << r;
+                }
                 kept.reset();
             }
             for (int opening = 0; opening < 2; ++opening) {
