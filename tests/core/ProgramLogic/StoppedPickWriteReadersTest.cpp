@@ -635,8 +635,9 @@ TEST(StoppedPickWriteReaders, ATableWhoseSettlingIsRefusedIsKeptWhenTheTablesAre
 
 // The trace tables are read again (each connection's table replaced under its mutex) while
 // another thread reads a gather's stored picks, which takes the connection's table as it begins.
-// Each round a barrier starts both; the reader reads again and again until the reload has
-// returned, so its reads span the replacement. Every read gives B's picks as its folder holds them.
+// Each round a barrier starts both and the reload begins once the reader is reading; the reader
+// reads again and again until the reload has returned, so its reads span the replacement. Every
+// read gives B's picks as its folder holds them. (The race itself shows under the thread checker.)
 TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTablesPicks)
 {
     TwoTables s;
@@ -651,14 +652,20 @@ TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTa
     constexpr int Rounds = 40;
     std::barrier start(2);
     std::atomic<bool> reloaded{false};
+    std::atomic<bool> reading{false};
+    std::atomic<bool> reloading{false};
     std::vector<std::string> wrong;
     int reads = 0, overlapped = 0, replaced = 0;
     const Captured cap = capture([&] {
         for (int round = 0; round < Rounds; ++round) {
             const auto table = tableOf(*merge, s.b);
             reloaded = false;
-            std::thread reloading([&] {
+            reading = false;
+            reloading = false;
+            std::thread reloader([&] {
                 start.arrive_and_wait();
+                reading.wait(false);
+                reloading = true;
                 merge->traces_reload();
                 reloaded = true;
             });
@@ -666,7 +673,9 @@ TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTa
             bool during = false;
             for (bool last = false; !last;) {
                 last = reloaded;
-                during = during || !last;
+                during = during || (reloading && !last);
+                if (!reading.exchange(true))
+                    reading.notify_one();
                 const std::vector<double> stored = merge->gather_stored_picks(shot, "Pick_User");
                 ++reads;
                 if (stored != expected && wrong.size() < 5) {
@@ -676,14 +685,15 @@ TEST(StoppedPickWriteReaders, StoredPicksReadWhileTheTablesAreReadAgainGiveTheTa
                     wrong.push_back(said);
                 }
             }
-            reloading.join();
+            reloader.join();
             overlapped += during ? 1 : 0;
             replaced += tableOf(*merge, s.b) != table ? 1 : 0;
         }
     });
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_EQ(replaced, Rounds) << "a reload kept the table";
-    // The reads overlapped the reloads: in most rounds a read began before the reload returned.
-    EXPECT_GE(overlapped, Rounds / 2) << reads << " reads";
+    // The reads spanned the reloads: a read began while a reload ran (in how many rounds is the
+    // scheduler's).
+    EXPECT_GE(overlapped, 1) << reads << " reads";
     EXPECT_EQ(cap.reports, 0) << cap.out.substr(0, 2000);
 }
