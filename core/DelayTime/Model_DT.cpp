@@ -245,7 +245,10 @@ void Model_DT::grid_CreateAllBranchGrids()
         }
         m_options->buffer_Branch_put(WG::Branch, m_branch);
     }
+    // Written under the mutex (the writes go into the set and wait for nothing); the commit, which
+    // may wait for the folder, comes after the lambda, with the mutex let go.
     save_within("the branch grids", [this] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         save_base();
         branch_save();
     });
@@ -253,8 +256,9 @@ void Model_DT::grid_CreateAllBranchGrids()
 
 void Model_DT::branch_ComputeGrids()
 {
-    // As above: the grids under the mutex, their save after it.
-    {
+    // As above: built and written under the mutex inside one set, so that the unused columns'
+    // removals and the grids' save wait for the folder only at its commit, the mutex let go.
+    save_within("the branch grids", [this] {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         geom_columnsDropUnused();
         if (!m_modelGrid)
@@ -276,8 +280,8 @@ void Model_DT::branch_ComputeGrids()
                     maxOffset->put(i, j, static_cast<float>(m_branch->m_maxOffset));
                 }
         }
-    }
-    grid_save();
+        grid_save();
+    });
 }
 
 bool Model_DT::velocity_grid_update()
