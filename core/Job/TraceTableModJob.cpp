@@ -127,8 +127,7 @@ struct TraceTableModJob::Turns {
     {
         for (size_t k = 0; k < m_folders.size(); ++k)
             m_order.push_back(k);
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [this](size_t a, size_t b) { return FolderLock::lockedBefore(m_folders[a], m_folders[b]); });
+        FolderLock::sortForLocking(m_order, [this](size_t k) { return m_folders[k]; });
     }
 
     // Takes worker k's lock in its turn and waits for every other worker's: false, with the lock

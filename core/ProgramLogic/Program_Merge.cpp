@@ -1694,9 +1694,7 @@ Program_Merge::TraceWriteLocks Program_Merge::traceTables_lockForWrite()
             if (auto table = connection ? connection->trace_table() : nullptr)
                 if (!table->m_temporary && !table->m_folder.empty())
                     tables.push_back(table);
-        std::stable_sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {
-            return FolderLock::lockedBefore(a->m_folder, b->m_folder);
-        });
+        FolderLock::sortForLocking(tables, [](const auto& t) { return t->m_folder; });
         return tables;
     };
     // Tables settled in this call: a journal met again is not settled again, the table is refused.

@@ -489,17 +489,18 @@ bool FolderLock::threadHolds()
     return holdsElsewhere(holdings(), nullptr, std::this_thread::get_id());
 }
 
+std::string FolderLock::lockOrderKey(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::path p = std::filesystem::weakly_canonical(folder, error);
+    if (error)
+        p = std::filesystem::absolute(folder, error).lexically_normal();
+    return p.string();
+}
+
 bool FolderLock::lockedBefore(const std::string& a, const std::string& b)
 {
-    // A folder that does not resolve (gone meanwhile) keeps its path made absolute and plain.
-    const auto resolved = [](const std::string& folder) {
-        std::error_code error;
-        std::filesystem::path p = std::filesystem::weakly_canonical(folder, error);
-        if (error)
-            p = std::filesystem::absolute(folder, error).lexically_normal();
-        return p.string();
-    };
-    const std::string ra = resolved(a), rb = resolved(b);
+    const std::string ra = lockOrderKey(a), rb = lockOrderKey(b);
     return ra != rb ? ra < rb : a < b;
 }
 

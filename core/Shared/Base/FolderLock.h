@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -76,6 +79,13 @@ public:
     // paths (a link or ".." stands for the folder it leads to), so that two spellings of one set
     // of folders are locked alike; ties keep their raw paths' order.
     static bool lockedBefore(const std::string& a, const std::string& b);
+    // A folder's place in that order: its resolved path (one that does not resolve, gone
+    // meanwhile, made absolute and plain).
+    static std::string lockOrderKey(const std::string& folder);
+    // The items sorted into that order, each one's folder (folderOf(item)) resolved once, so that
+    // a folder removed or relinked during the sort cannot make its order inconsistent.
+    template <class T, class FolderOf>
+    static void sortForLocking(std::vector<T>& items, FolderOf folderOf);
 
     class Shared;
     class NoWait;
@@ -197,5 +207,22 @@ private:
     bool m_writes = false;
     bool m_metReader = false;
 };
+
+template <class T, class FolderOf>
+void FolderLock::sortForLocking(std::vector<T>& items, FolderOf folderOf)
+{
+    std::vector<std::tuple<std::string, std::string, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+        const std::string folder = folderOf(items[k]);
+        keys.emplace_back(lockOrderKey(folder), folder, k);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(items[std::get<2>(key)]));
+    items.swap(sorted);
+}
 
 } // namespace Velmora

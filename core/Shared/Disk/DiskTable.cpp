@@ -470,8 +470,7 @@ DiskTable::ReadHolds::ReadHolds(std::vector<std::shared_ptr<DiskTable>> tables) 
 {
     // One order for every reader, the one a pick write locks its tables in.
     std::erase(m_tables, nullptr);
-    std::stable_sort(m_tables.begin(), m_tables.end(),
-                     [](const auto& a, const auto& b) { return FolderLock::lockedBefore(a->m_folder, b->m_folder); });
+    FolderLock::sortForLocking(m_tables, [](const auto& t) { return t->m_folder; });
     // Tables whose settling left what lies beside them standing: read as they lie from then on.
     std::set<const DiskTable*> asTheyLie;
     std::set<const DiskTable*>& refused = m_refused;

@@ -346,7 +346,7 @@ bool lockEach(const std::set<std::string>& folders, Locks& held, std::string& fa
 {
     // In the one order of every holder of several folders: their resolved paths'.
     std::vector<std::string> ordered(folders.begin(), folders.end());
-    std::stable_sort(ordered.begin(), ordered.end(), FolderLock::lockedBefore);
+    FolderLock::sortForLocking(ordered, [](const std::string& f) { return f; });
     for (const std::string& folder : ordered) {
         errno = 0;
         auto lock = std::make_unique<FolderLock>(folder, use);
@@ -1023,7 +1023,7 @@ std::vector<std::string> PickJournal::Writing::folders() const
     std::vector<std::string> out;
     for (const Table& t : m_tables)
         out.push_back(t.folder);
-    std::sort(out.begin(), out.end(), FolderLock::lockedBefore);
+    FolderLock::sortForLocking(out, [](const std::string& f) { return f; });
     return out;
 }
 
