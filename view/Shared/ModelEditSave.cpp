@@ -3,6 +3,7 @@
 #include "Refraction/Model_Base.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/Utf8.h"
 
 #include <QMessageBox>
@@ -27,14 +28,12 @@ void ModelEditSave::tellNotReadAgain(QWidget* parent, const std::string& name, c
 
 bool ModelEditSave::readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read)
 {
-    std::string refusal;
-    {
-        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-        if (read(refusal))
-            return true;
-        if (noWait.metWriter())
-            refusal = "it is " + FolderLock::heldBy(noWait.folder(), noWait.metReader());
-    }
+    std::string refusal, held;
+    bool reading = false;
+    if (ModelOpenNotice::readWithoutWait(read, refusal, held, reading))
+        return true;
+    if (!held.empty())
+        refusal = "it is " + FolderLock::heldBy(held, reading);
     tellNotReadAgain(parent, name, refusal);
     return false;
 }

@@ -36,19 +36,23 @@ std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::s
     return model;
 }
 
+bool ModelOpenNotice::readWithoutWait(const std::function<bool(std::string&)>& readModel, std::string& refusal,
+                                      std::string& held, bool& reading)
+{
+    // The scope covers the reading only: what the window does after it takes no lock.
+    const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+    const bool done = readModel(refusal);
+    held = done ? std::string() : noWait.folder();
+    reading = noWait.metReader();
+    return done;
+}
+
 bool ModelOpenNotice::read(const std::string& name, const std::function<bool(std::string&)>& readModel,
                            std::string& refusal)
 {
-    bool done = false;
     std::string folder;
     bool reading = false;
-    {
-        // The scope covers the reading only: the window's drawing after it takes no lock.
-        FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-        done = readModel(refusal);
-        folder = noWait.folder();
-        reading = noWait.metReader();
-    }
+    const bool done = readWithoutWait(readModel, refusal, folder, reading);
     if (done || folder.empty()) {
         drop();
         return done;

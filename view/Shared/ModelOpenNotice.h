@@ -41,6 +41,11 @@ public:
     // "The model <name> is being written by <holder>: it is read once that has ended" (or "is
     // being read by another run: …").
     static QString waitingText(const std::string& name, const std::string& folder, bool reading);
+    // The reading under a scope that waits for no other run, writes too (readModel: false with
+    // its refusal): true when it went through; otherwise `held` is the folder another run holds
+    // ("" where the reading was refused otherwise) and `reading` whether that run reads it.
+    static bool readWithoutWait(const std::function<bool(std::string&)>& readModel, std::string& refusal,
+                                std::string& held, bool& reading);
     // The line as it shows; "" while hidden.
     QString notice() const;
     bool waiting() const { return m_waiting; }
