@@ -66,12 +66,16 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
     // A caller that may not wait for a folder (the interface thread) has its threads not wait
     // either; what they met is said to its scope once they have joined.
     FolderLock::NoWait* const caller = FolderLock::NoWait::ofThisThread();
+    // The caller waits for every task: its threads join the folders it holds at once, also past
+    // a writer that waits for it (behind that writer they would wait for it, and it for them).
+    const FolderLock::Handover right = FolderLock::Handover::ofThisThread();
     struct Met {
         std::string folder;
         bool reader = false, thisProgram = false;
     };
     std::vector<Met> met(static_cast<size_t>(threads));
     const auto worker = [&](int32_t t) {
+        const FolderLock::WorkFor working(right);
         std::optional<FolderLock::NoWait> scope;
         if (caller)
             scope.emplace(caller->writes());

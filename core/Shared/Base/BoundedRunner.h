@@ -12,7 +12,9 @@ namespace Velmora {
 // for each other. A task that writes only its own index's data gives the same result for any
 // cap. The first exception a task throws stops later indices from starting and is passed on to
 // the caller after all threads joined. A caller under a FolderLock::NoWait has each thread run
-// under one like it, and its scope learns what they met. No state but the limit of cap().
+// under one like it, and its scope learns what they met; each thread works for the caller
+// (FolderLock::WorkFor), so that it reads the folders the caller holds without waiting behind a
+// writer that waits for the caller. No state but the limit of cap().
 class BoundedRunner {
 public:
     // At most cap() threads: for work split by model level or layer.

@@ -212,17 +212,108 @@ void unlockDescription(int fd)
     unlockRange(fd, {0, 0});
 }
 
-// The words of a wait, once it has lasted a second: a writer kept out by readers says that the
-// folder is being read; else the writer is named, by the words its layer leaves (s_holderOf).
-void sayWaiting(const std::string& folder, bool writing, bool forReaders)
+thread_local const std::string* t_naming = nullptr;
+
+// The words a writer leaves in the lock file (FolderLock::Naming) from its pending mark to its end,
+// after the generation count: their length and a check, then the text, so that a reader who
+// reads them while they are written, or finds an earlier writer's, takes them for none.
+constexpr off_t WordsAt = 8;
+constexpr size_t WordsLimit = 400;
+
+uint32_t wordsCheck(const std::string& text)
 {
-    std::string text = std::string(writing ? "Waiting to write " : "Waiting to read ") + folder + ": ";
-    if (writing && forReaders) {
-        text += "it is " + FolderLock::heldBy(folder, true);
-    } else {
-        const std::string holder = FolderLock::s_holderOf ? FolderLock::s_holderOf(folder) : std::string();
-        text += holder.empty() ? std::string("another run is writing it") : holder + " is writing it";
+    uint32_t h = 2166136261u ^ uint32_t(text.size());
+    for (const unsigned char c : text)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// By the holder of the pending mark only, so that no two writers write them at once.
+void leaveWords(int fd, const std::string& words)
+{
+    const std::string text = words.substr(0, WordsLimit);
+    uint32_t head[2] = {uint32_t(text.size()), text.empty() ? 0u : wordsCheck(text)};
+    if (text.empty()) {
+        uint32_t now[2] = {0, 0};
+        if (::pread(fd, now, sizeof now, WordsAt) != ssize_t(sizeof now) || now[0] == 0)
+            return; // none there: the lock file stays as it is
     }
+    std::string record(sizeof head + text.size(), '\0');
+    std::memcpy(record.data(), head, sizeof head);
+    std::memcpy(record.data() + sizeof head, text.data(), text.size());
+    (void)!::pwrite(fd, record.data(), record.size(), WordsAt);
+}
+
+std::string wordsIn(int fd)
+{
+    char bytes[8 + WordsLimit];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, WordsAt);
+    if (n < 8)
+        return {};
+    uint32_t head[2];
+    std::memcpy(head, bytes, sizeof head);
+    if (head[0] == 0 || head[0] > WordsLimit || ssize_t(8 + head[0]) > n)
+        return {};
+    std::string text(bytes + 8, head[0]);
+    return wordsCheck(text) == head[1] ? text : std::string();
+}
+
+// One lock being asked for on fd's description: a writer's (exclusive) or a reader's, of the
+// folder whose lock file is key; what it said and met along the way.
+struct Asking {
+    int fd = -1;
+    Key key{0, 0};
+    std::string folder;
+    bool exclusive = false;
+    bool wait = true;
+    bool said = false;           // its wait said what it waits for (once per lock)
+    bool metReader = false;      // a lock that gave up: a reading kept it out
+    bool pendingCounted = false; // a writer holds the pending mark, counted in the registry
+    bool leftWords = false;      // ... and left its words in the lock file
+};
+
+// What keeps fd's description from a lock of the other side on the range: F_WRLCK for a writer
+// there, F_RDLCK for a reading, F_UNLCK for nobody (let go meanwhile).
+short heldAs(int fd, Range range)
+{
+    struct flock probe = request(F_WRLCK, range);
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 ? probe.l_type : short(F_UNLCK);
+}
+
+// The writer that holds the pending mark, in words: those it left in the lock file; once it writes,
+// those its layer leaves beside the folder (s_holderOf: a journal, written only under the lock);
+// else this program or another run.
+std::string writerNamed(const Asking& a, bool writes)
+{
+    std::string words = wordsIn(a.fd);
+    if (words.empty() && writes && FolderLock::s_holderOf)
+        words = FolderLock::s_holderOf(a.folder);
+    if (words.empty())
+        words = writingHere(a.key) ? "this program" : "another run";
+    return words;
+}
+
+// The words of a wait for the range, once it has lasted a second: what holds the folder, and
+// whether a writer there writes it or waits to (and for whose reading).
+std::string waitingText(const Asking& a, Range range)
+{
+    std::string text = std::string(a.exclusive ? "Waiting to write " : "Waiting to read ") + a.folder + ": ";
+    const bool main = range.start == MainRange.start;
+    // A writer past the mark waits for the readings there; so does one behind readers that pass it.
+    if ((main && a.exclusive) || (!main && heldAs(a.fd, PendingRange) == F_RDLCK))
+        return text + "it is " + FolderLock::heldBy(a.folder, true, readingHere(a.key));
+    const short onMain = heldAs(a.fd, MainRange);
+    const std::string writer = writerNamed(a, onMain == F_WRLCK);
+    if (onMain == F_WRLCK)
+        return text + writer + " is writing it";
+    if (onMain == F_RDLCK)
+        return text + writer + " waits to write it behind "
+            + (readingHere(a.key) ? "a reading of this program" : "another run's reading");
+    return text + writer + " waits to write it";
+}
+
+void sayWaiting(const std::string& text)
+{
     Errors::printLine(text);
     std::function<void(const std::string&)> sink;
     {
@@ -233,12 +324,13 @@ void sayWaiting(const std::string& folder, bool writing, bool forReaders)
         sink(text);
 }
 
-// The lock of `type` on the range of fd's description: at once when it is free; else (wait) the
-// wait goes on in a thread of its own, while this one says after a second what it waits for,
-// unless *said tells that this lock's wait said so already (one word per lock, however many
-// ranges it waits for). 0, or -1 with errno (EWOULDBLOCK: held by another, and wait false).
-int lockRange(int fd, short type, Range range, const std::string& folder, bool writing, bool wait, bool& said)
+// The lock of `type` on the range of a.fd's description: at once when it is free; else (a.wait)
+// the wait goes on in a thread of its own, while this one says after a second what it waits for,
+// unless a.said tells that this lock's wait said so already (one word per lock, however many
+// ranges it waits for). 0, or -1 with errno (EWOULDBLOCK: held by another, and a.wait false).
+int lockRange(Asking& a, short type, Range range)
 {
+    const int fd = a.fd;
     const struct flock asked = request(type, range);
     int result = 0;
     do {
@@ -246,7 +338,7 @@ int lockRange(int fd, short type, Range range, const std::string& folder, bool w
     } while (result != 0 && errno == EINTR);
     if (result == 0 || (errno != EAGAIN && errno != EACCES))
         return result;
-    if (!wait) {
+    if (!a.wait) {
         errno = EWOULDBLOCK;
         return -1;
     }
@@ -279,10 +371,10 @@ int lockRange(int fd, short type, Range range, const std::string& folder, bool w
     {
         std::unique_lock<std::mutex> lock(w->mutex);
         if (!w->done.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), [&] { return w->ended; })) {
-            if (!said) {
-                said = true;
+            if (!a.said) {
+                a.said = true;
                 lock.unlock();
-                sayWaiting(folder, writing, writing && heldForReading(fd, type, range));
+                sayWaiting(waitingText(a, range));
                 lock.lock();
             }
             w->done.wait(lock, [&] { return w->ended; });
@@ -294,54 +386,63 @@ int lockRange(int fd, short type, Range range, const std::string& folder, bool w
     return w->result;
 }
 
-// The lock of fd's description for a writer (exclusive) or a reader, through the pending byte
+// A writer's end of its pending mark: its words go from the lock file and it is no longer counted.
+void letPendingGo(Asking& a)
+{
+    if (a.leftWords) {
+        leaveWords(a.fd, "");
+        a.leftWords = false;
+    }
+    unlockRange(a.fd, PendingRange);
+    if (a.pendingCounted) {
+        countPending(a.key, -1);
+        a.pendingCounted = false;
+    }
+}
+
+// The lock of a.fd's description for a writer (exclusive) or a reader, through the pending byte
 // (see PendingByte), waiting as lockRange does. The test seam stands for the whole lock, once.
-// 0, or -1 with errno; *metReader (when given) tells, for a lock that gave up, whether a
-// reading kept it out.
-int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bool* metReader = nullptr,
-                const Key* pendingKey = nullptr, bool* pendingCounted = nullptr)
+// 0, or -1 with errno; a.metReader tells, for a lock that gave up, whether a reading kept it out.
+int lockWaiting(Asking& a)
 {
     if (FolderLock::s_lockCall) {
         int result = 0;
         do {
-            result = FolderLock::s_lockCall(folder, exclusive);
+            result = FolderLock::s_lockCall(a.folder, a.exclusive);
         } while (result == -1 && errno == EINTR);
         if (result >= -1)
             return result;
     }
-    const short type = exclusive ? F_WRLCK : F_RDLCK;
+    const short type = a.exclusive ? F_WRLCK : F_RDLCK;
     const auto failed = [&](Range range, bool pendingHeld) {
         const int error = errno;
-        if (metReader)
-            *metReader = heldForReading(fd, type, range);
-        if (pendingHeld) {
-            unlockRange(fd, PendingRange);
-            if (pendingCounted && *pendingCounted) {
-                countPending(*pendingKey, -1);
-                *pendingCounted = false;
-            }
-        }
+        a.metReader = heldForReading(a.fd, type, range);
+        if (pendingHeld)
+            letPendingGo(a);
         errno = error;
         return -1;
     };
     // Behind the writer that waits (or writes) before this one, a reader and a writer alike.
-    bool said = false;
-    if (lockRange(fd, type, PendingRange, folder, exclusive, wait, said) != 0)
+    if (lockRange(a, type, PendingRange) != 0)
         return failed(PendingRange, false);
-    // A writer of this process is known as one from here on (its own program is not "another run").
-    if (exclusive && pendingKey && pendingCounted) {
-        countPending(*pendingKey, 1);
-        *pendingCounted = true;
+    // A writer of this process is known as one from here on (its own program is not "another
+    // run"), and says who it is to those who come to wait behind it.
+    if (a.exclusive) {
+        countPending(a.key, 1);
+        a.pendingCounted = true;
+        leaveWords(a.fd, t_naming ? *t_naming : std::string());
+        a.leftWords = t_naming && !t_naming->empty();
     }
-    if (lockRange(fd, type, MainRange, folder, exclusive, wait, said) != 0)
+    if (lockRange(a, type, MainRange) != 0)
         return failed(MainRange, true);
     // A reader lets the mark go at once: it was only the way in.
-    if (!exclusive)
-        unlockRange(fd, PendingRange);
+    if (!a.exclusive)
+        unlockRange(a.fd, PendingRange);
     return 0;
 }
 
 thread_local FolderLock::NoWait* t_noWait = nullptr;
+thread_local const FolderLock::Handover* t_right = nullptr;
 
 // The folder's lock file opened for writing, made where it is missing; -1 with errno. Made by the
 // first holder and never removed: removing a lock file would let two holders lock two different
@@ -480,12 +581,20 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
 bool FolderLock::take(bool exclusive)
 {
     // A thread whose writes may not wait gives up at once where the lock is held.
-    const bool wait = !(t_noWait && t_noWait->m_writes);
-    bool metReader = false;
-    const int result = lockWaiting(m_fd, exclusive, m_folder, wait, &metReader, &m_key, &m_pendingCounted);
+    Asking a;
+    a.fd = m_fd;
+    a.key = m_key;
+    a.folder = m_folder;
+    a.exclusive = exclusive;
+    a.wait = !(t_noWait && t_noWait->m_writes);
+    const int result = lockWaiting(a);
+    const int error = errno;
     m_exclusive = exclusive;
-    m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
-    m_metReader = m_wouldWait && metReader;
+    m_wouldWait = result != 0 && !a.wait && error == EWOULDBLOCK;
+    m_metReader = m_wouldWait && a.metReader;
+    m_pendingCounted = a.pendingCounted;
+    m_leftWords = a.leftWords;
+    errno = error;
     return result == 0;
 }
 
@@ -500,6 +609,8 @@ FolderLock::~FolderLock()
             const uint64_t next = generationOf(m_fd) + 1;
             (void)!::pwrite(m_fd, &next, sizeof next, 0);
         }
+        if (m_leftWords)
+            leaveWords(m_fd, "");
         std::lock_guard<std::mutex> lock(holdings().mutex);
         countThread(holdings().byFile[m_key].excluding, std::this_thread::get_id(), -1);
     }
@@ -508,6 +619,16 @@ FolderLock::~FolderLock()
     ::close(m_fd);
     if (m_pendingCounted)
         countPending(m_key, -1);
+}
+
+FolderLock::Naming::Naming(std::string words) : m_outer(t_naming), m_words(std::move(words))
+{
+    t_naming = &m_words;
+}
+
+FolderLock::Naming::~Naming()
+{
+    t_naming = m_outer;
 }
 
 // ---- a reader's shared hold ----------------------------------------------------------------------
@@ -569,6 +690,28 @@ FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
     return t_noWait;
 }
 
+FolderLock::Handover FolderLock::Handover::ofThisThread()
+{
+    Handover right;
+    right.m_holders.push_back(std::this_thread::get_id());
+    if (t_right)
+        right.m_holders.insert(right.m_holders.end(), t_right->m_holders.begin(), t_right->m_holders.end());
+    return right;
+}
+
+FolderLock::WorkFor::WorkFor(const Handover& right) : m_outer(t_right), m_right(right)
+{
+    // A thread that works for one holder already works for both.
+    if (m_outer)
+        m_right.m_holders.insert(m_right.m_holders.end(), m_outer->m_holders.begin(), m_outer->m_holders.end());
+    t_right = &m_right;
+}
+
+FolderLock::WorkFor::~WorkFor()
+{
+    t_right = m_outer;
+}
+
 void FolderLock::NoWait::take(const std::string& folder, bool metReader, bool metThisProgram)
 {
     if (!m_folder.empty() || folder.empty())
@@ -601,9 +744,69 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     // nor waits for another thread's settling: that settling may need what it holds, so it lets
     // everything go and comes back (settleFirst).
     const bool holdsOther = (settling && settling->mutexHeld) || holdsElsewhere(all, &m_key, self);
-    while (h.taking && !holdsHere(h.excluding)) {
-        if (!wait) {
-            // Another thread of this process waits for the folder: so would this one.
+    // Waits while another thread of the process takes the process's first hold; false where this
+    // one may not wait (it holds nothing then).
+    const auto waitForTheTaker = [&] {
+        while (h.taking && !holdsHere(h.excluding)) {
+            if (!wait) {
+                // Another thread of this process waits for the folder: so would this one.
+                const bool ours = writingHere(h);
+                lock.unlock();
+                ::close(fd);
+                m_wouldWait = true;
+                if (t_noWait)
+                    t_noWait->take(folder, false, ours);
+                return false;
+            }
+            if (h.settling && holdsOther) {
+                lock.unlock();
+                ::close(fd);
+                m_settleFirst = true;
+                return false;
+            }
+            all.changed.wait(lock);
+        }
+        return true;
+    };
+    if (!waitForTheTaker())
+        return;
+    // Held by this process already, or this thread writes the folder: counted, nothing taken.
+    const auto join = [&] {
+        ++h.shared;
+        countThread(h.sharing, self, 1);
+        m_generation = h.generation;
+        m_counted = true;
+    };
+    // At once for a thread that holds the folder itself, and for one that works for a holder of it
+    // that waits for it: behind a waiting writer they would wait for themselves.
+    const auto joinsAtOnce = [&] {
+        if (holdsHere(h.sharing) || holdsHere(h.excluding))
+            return true;
+        if (t_right)
+            for (const std::thread::id holder : t_right->m_holders)
+                if (h.sharing.count(holder) != 0 || h.excluding.count(holder) != 0)
+                    return true;
+        return false;
+    };
+    Asking a;
+    a.fd = fd;
+    a.key = m_key;
+    a.folder = folder;
+    a.wait = wait;
+    while (h.fd >= 0 || holdsHere(h.excluding)) {
+        if (joinsAtOnce()) {
+            join();
+            lock.unlock();
+            ::close(fd);
+            return;
+        }
+        // Any other thread joins through the pending mark, behind a writer that waits for the
+        // process's holds (or writes): so the writer waits only for the holds there when it asked.
+        lock.unlock();
+        const int passed = lockRange(a, F_RDLCK, PendingRange);
+        const int error = errno;
+        lock.lock();
+        if (passed != 0 && !wait && error == EWOULDBLOCK) {
             const bool ours = writingHere(h);
             lock.unlock();
             ::close(fd);
@@ -612,25 +815,20 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
                 t_noWait->take(folder, false, ours);
             return;
         }
-        if (h.settling && holdsOther) {
+        // (A lock call that fails otherwise: the process's lock stands for this hold, as before.)
+        const bool joined = h.fd >= 0 || holdsHere(h.excluding);
+        if (joined)
+            join();
+        if (passed == 0)
+            unlockRange(fd, PendingRange);
+        if (joined) {
             lock.unlock();
             ::close(fd);
-            m_settleFirst = true;
             return;
         }
-        all.changed.wait(lock);
-    }
-    // Held by this process already, or this thread writes the folder: counted, nothing taken.
-    // (A thread that joins the process's hold does not queue behind another process's writer
-    // that waits for it: the hold may be its own caller's, waiting for this thread to end.)
-    if (h.fd >= 0 || holdsHere(h.excluding)) {
-        ++h.shared;
-        countThread(h.sharing, self, 1);
-        m_generation = h.generation;
-        m_counted = true;
-        lock.unlock();
-        ::close(fd);
-        return;
+        // The process's holds ended meanwhile: this one is the first again, or waits for the next.
+        if (!waitForTheTaker())
+            return;
     }
     h.taking = true;
     lock.unlock();
@@ -653,7 +851,7 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     Turn turn{all, h, fd};
     bool locked = false;
     for (int round = 0;; ++round) {
-        locked = lockWaiting(fd, false, folder, wait) == 0;
+        locked = lockWaiting(a) == 0;
         // After a few settlings what still lies there stays (a journal left on a disk that
         // cannot be written here, or of a user who could not write the folder): read as it lies.
         if (!locked || !settling || round == 3 || !settling->left())

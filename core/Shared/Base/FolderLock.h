@@ -91,6 +91,9 @@ public:
 
     class Shared;
     class NoWait;
+    class Handover;
+    class WorkFor;
+    class Naming;
 
     // Who holds a folder that a lock waits for, in words ("the pick import into \"Pick_User\" of
     // run <token> (process <id>)"), "" when nothing says: set by the layer whose writers leave
@@ -106,8 +109,11 @@ public:
     static bool heldInThisProgram(const std::string& folder);
     // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
     // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter: a writer
-    // that waits for readers says "it is being read by another run", any other wait names the
-    // writer ("<s_holderOf's words> is writing it", "another run is writing it").
+    // that waits for readers says "it is being read by another run" (or "by this program"), any
+    // other wait names the writer it waits behind, by the words it left (Naming), once it writes
+    // by s_holderOf's, else "another run" or "this program", and says what it does: "<writer> is
+    // writing it" once it holds the folder, "<writer> waits to write it behind another run's
+    // reading" (or "behind a reading of this program") while it waits.
     static std::function<void(const std::string&)> setWaitNotice(std::function<void(const std::string&)> notice);
     static constexpr int WaitNoticeAfterMs = 1000;
 
@@ -124,8 +130,10 @@ private:
     bool m_wouldWait = false;
     bool m_metReader = false;
     bool m_metThisProgram = false;
-    // This object holds the pending mark, counted in the process's registry (see Shared).
+    // This object holds the pending mark, counted in the process's registry (see Shared), and
+    // left its words in the lock file (Naming).
     bool m_pendingCounted = false;
+    bool m_leftWords = false;
     // The lock file's identity (see Shared).
     std::pair<dev_t, ino_t> m_key{0, 0};
 };
@@ -134,8 +142,12 @@ private:
 // lock file, one per process and folder, counted, so that holds nest (a reading within a
 // reading, threads of one process reading one folder) and a process that holds the folder's
 // exclusive lock reads it without waiting. Only the first hold of the process takes the lock,
-// through the pending mark (behind a writer of another process that waits or writes; with wait
-// false it gives up at once: wouldWait()), and only it can meet what a stopped writer left. It
+// through the pending mark (behind a writer that waits or writes; with wait false it gives up at
+// once: wouldWait()), and only it can meet what a stopped writer left. A later hold of another
+// thread joins the process's lock through the pending mark too, so that a program whose threads
+// read in turn never keeps a waiting writer out for longer than the holds there when it asked;
+// only a thread that holds the folder already, and one that works for a thread that holds it
+// and waits for it (FolderLock::WorkFor), join at once. It
 // settles that itself only where its thread holds nothing else (settle is called with no lock of
 // the process held on that folder, while the process's other holds of it that hold nothing wait);
 // a thread that holds another folder, or a mutex its caller names, gets settleFirst() instead,
@@ -220,6 +232,51 @@ private:
     bool m_writes = false;
     bool m_metReader = false;
     bool m_metThisProgram = false;
+};
+
+// Names the writes of the calling thread while it lives (a pick import: "the pick import into
+// \"Pick_User\" of run <token> (process <id>)"): a FolderLock taken meanwhile leaves these words
+// in the folder's lock file from its pending mark to its end, so that whoever waits behind it,
+// in any process, is told which writer waits or writes.
+class FolderLock::Naming {
+public:
+    explicit Naming(std::string words);
+    ~Naming();
+    Naming(const Naming&) = delete;
+    Naming& operator=(const Naming&) = delete;
+
+private:
+    const std::string* m_outer;
+    std::string m_words;
+};
+
+// The right of the threads a holder of folders starts and waits for (a whole-merge reading's
+// extraction and gather workers) to join its readings at once, past a writer that waits for
+// them: queued behind that writer, a worker would wait for it, the writer for the holder and the
+// holder for the worker. Made by the holder on its own thread (with the right it works under
+// itself, for workers of workers) and worn by each worker while it works for it (WorkFor);
+// BoundedRunner hands it to its threads, since its caller waits for every task. It covers only
+// the folders the holder (or one it works for) holds at the time of a worker's hold.
+class FolderLock::Handover {
+public:
+    static Handover ofThisThread();
+
+private:
+    friend class FolderLock::Shared;
+    friend class FolderLock::WorkFor;
+    std::vector<std::thread::id> m_holders;
+};
+
+class FolderLock::WorkFor {
+public:
+    explicit WorkFor(const Handover& right);
+    ~WorkFor();
+    WorkFor(const WorkFor&) = delete;
+    WorkFor& operator=(const WorkFor&) = delete;
+
+private:
+    const Handover* m_outer;
+    Handover m_right;
 };
 
 template <class T, class FolderOf>

@@ -44,6 +44,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <fstream>
+#include <cstdio>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -1129,6 +1133,77 @@ TEST(Program_Merge_Extraction, OneScratchTablePerConnectionGoneOnceReleased)
     capture([&] { merge.reset(); f.merge.reset(); });
     EXPECT_FALSE(fs::exists(paths[2]));
     EXPECT_FALSE(fs::exists(paths[3]));
+}
+
+// A whole-merge reading (every trace table held, as an analysis holds them) whose workers ask their
+// holds while a writer of another run waits for a table: the gather's readers of each dataset and
+// the analysis extraction's threads read at once, the reading ends whole (every trace of the
+// gather, every row of each extraction), and the writer gets the table only after it. Queued
+// behind the writer, the workers would wait for it, it for the reading and the reading for them.
+TEST(Program_Merge_Extraction, AWholeMergeReadingsWorkersReadBesideAWaitingWriterThatWritesAfterIt)
+{
+    MergeFixture f;
+    auto merge = f.open();
+    const std::string table = f.datasets[1] + "/TraceTable";
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, go = false, done = false, letGo = false;
+    int traces = -1;
+    std::vector<int64_t> rows;
+    std::string refusal = "unset";
+    std::thread reading([&] {
+        auto held = merge->traceTables_hold(&refusal);
+        std::unique_lock<std::mutex> lock(m);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+        lock.unlock();
+        traces = f.gather(1001)->traceCount();
+        std::vector<std::shared_ptr<DiskTable>> tables;
+        merge->disk_table_tomo(tables, "", "Pick_User", 1, 0, 1000000, {}, nullptr);
+        for (const auto& t : tables)
+            rows.push_back(t ? t->m_totalRows : -1);
+        lock.lock();
+        done = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+        lock.unlock();
+        held.reset();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return holding; }));
+    }
+    SteppedChild writer(writerComing(table));
+    ASSERT_TRUE(waitForLockWaiter(table + "/" + FolderLock::FileName)) << "the writer did not wait for the reading";
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        go = true;
+        changed.notify_all();
+        // Only a watchdog: the workers read at once.
+        ended = changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    }
+    if (!ended) {
+        ADD_FAILURE() << "the reading's workers waited behind the writer that waits for the reading";
+        writer.kill(); // its pending mark goes with it, and the workers get in
+    } else {
+        EXPECT_FALSE(writer.hasSaid()) << "the writer got the table while the whole-merge reading held it";
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letGo = true;
+        changed.notify_all();
+    }
+    reading.join();
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(traces, 6);
+    EXPECT_EQ(rows, (std::vector<int64_t>{7, 5}));
+    if (ended) {
+        EXPECT_EQ(writer.next(), 'h');
+        writer.tell();
+        EXPECT_EQ(writer.wait(), 0);
+    }
 }
 
 TEST(Program_Merge_Extraction, RayPathPreparationAndClearing)

@@ -5,17 +5,20 @@
 // temporary file of a run to any listing or clean-up.
 
 #include "Shared/Base/FolderLock.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RunLeftovers.h"
 
 #include "Capture.h"
 #include "LockWaiters.h"
+#include "PickWriteHolder.h"
 #include "SmallDisk.h"
 #include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -943,4 +947,307 @@ TEST(FolderLock, AWriterAskingForItsOwnFolderAgainIsRefusedAtOnce)
         FAIL() << "the second lock of the folder waited for the first";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+namespace {
+
+// A reading of a thread of this process, asked for as the object is made and held until release():
+// the test learns when it holds the folder, and lets it go when it pleases.
+struct AskingReader {
+    std::mutex m;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    std::thread thread;
+    explicit AskingReader(const std::string& folder)
+        : thread([this, folder] {
+              const FolderLock::Shared hold(folder);
+              std::unique_lock<std::mutex> lock(m);
+              held = hold.held();
+              changed.notify_all();
+              changed.wait(lock, [this] { return letGo; });
+          })
+    {
+    }
+    ~AskingReader()
+    {
+        release();
+        thread.join();
+    }
+    bool holds()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return held;
+    }
+    // Whether it holds the folder within the bound (there only so that a broken build ends).
+    bool waitUntilHeld(std::chrono::seconds bound = std::chrono::seconds(60))
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return changed.wait_for(lock, bound, [this] { return held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letGo = true;
+        changed.notify_all();
+    }
+};
+
+// Waits until `waiters` lock requests wait on the file, or `got()` says the asker got in past them.
+bool waitsOrGot(const std::string& file, size_t waiters, const std::function<bool()>& got)
+{
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         std::chrono::steady_clock::now() < end;) {
+        if (waitingOn(file) >= waiters)
+            return true;
+        if (got())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
+// One program whose threads read a folder in turn, each asking while another still holds it (two
+// and three threads, as a flow job's workers read gathers), beside a writer of another process
+// that comes while they read and a reading of a third that comes after it: the reading thread that
+// asks after the writer waits behind it like any other reading, so the writer gets the folder once
+// the holds there when it asked have ended, and both later readings read after its write.
+TEST(FolderLock, OneProgramsReadingsInTurnKeepAWaitingWriterOutOnlyForTheHoldsThereWhenItAsked)
+{
+    for (const size_t threads : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(std::to_string(threads) + " reading threads");
+        TempDir dir;
+        const std::string folder = dir.str();
+        const std::string file = lockFile(folder);
+        FolderLock::makeFile(folder);
+        // Declared before the children: a fault that leaves a thread waiting ends with the children.
+        std::vector<std::unique_ptr<AskingReader>> before;
+        std::unique_ptr<AskingReader> after;
+        for (size_t k = 0; k + 1 < threads; ++k) {
+            before.push_back(std::make_unique<AskingReader>(folder));
+            ASSERT_TRUE(before.back()->waitUntilHeld());
+        }
+        SteppedChild writer(writerComing(folder));
+        ASSERT_TRUE(waitsOrGot(file, 1, [&] { return writer.hasSaid(); })) << "the writer got in past a reading";
+        after = std::make_unique<AskingReader>(folder);
+        EXPECT_TRUE(waitsOrGot(file, 2, [&] { return after->holds(); }))
+            << "a thread of the reading program joined its hold past the waiting writer";
+        SteppedChild later(readingUntilTold(folder));
+        EXPECT_TRUE(waitsOrGot(file, after->holds() ? 2 : 3, [&] { return later.hasSaid(); }))
+            << "a reading of another run got in past the waiting writer";
+        // The holds there when the writer asked end one after the other; it waits for the last.
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_FALSE(writer.hasSaid()) << "the writer got in while a reading held the folder";
+            before[k]->release();
+        }
+        // A short bound: the writer that waits for a thread that joined past it would wait for ever.
+        ASSERT_EQ(writer.next(30000), 'h') << "the writer did not get in once the holds there when it asked ended";
+        EXPECT_FALSE(after->holds()) << "the reading thread read while the writer wrote";
+        EXPECT_FALSE(later.hasSaid()) << "the later reading read while the writer wrote";
+        writer.tell();
+        EXPECT_EQ(writer.wait(), 0);
+        EXPECT_TRUE(after->waitUntilHeld());
+        EXPECT_EQ(later.next(), 'L');
+        later.tell();
+        EXPECT_EQ(later.wait(), 0);
+    }
+}
+
+// A holder that reads a folder and waits for the workers it starts to read it too (a whole-merge
+// reading's extraction and gather workers): a writer of another process comes in between, and the
+// workers ask their holds while it waits. They read at once, through BoundedRunner, through a
+// worker's own BoundedRunner, and on a thread of the holder's own that works for it (WorkFor);
+// the holder ends, and the writer writes after it. Queued behind the writer, they would wait for
+// it, it for the holder and the holder for them.
+TEST(FolderLock, WorkersOfAHolderReadBesideAWaitingWriterAndTheWriterWritesAfterTheHolder)
+{
+    TempDir dir;
+    const std::string folder = dir.str();
+    FolderLock::makeFile(folder);
+    std::mutex m;
+    std::condition_variable changed;
+    bool holding = false, go = false, workersDone = false, letGo = false, ended = false;
+    std::vector<int> held(6, 0);
+    std::thread holder([&] {
+        {
+            const FolderLock::Shared hold(folder);
+            std::unique_lock<std::mutex> lock(m);
+            holding = hold.held();
+            changed.notify_all();
+            changed.wait(lock, [&] { return go; });
+            lock.unlock();
+            BoundedRunner::run(3, 3, [&](int32_t k) {
+                const FolderLock::Shared mine(folder);
+                held[size_t(k)] = mine.held() ? 1 : 0;
+                if (k == 0)
+                    BoundedRunner::run(2, 2, [&](int32_t j) { held[size_t(3 + j)] = FolderLock::Shared(folder).held(); });
+            });
+            const FolderLock::Handover right = FolderLock::Handover::ofThisThread();
+            std::thread([&] {
+                const FolderLock::WorkFor working(right);
+                held[5] = FolderLock::Shared(folder).held() ? 1 : 0;
+            }).join();
+            lock.lock();
+            workersDone = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return letGo; });
+        }
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return holding; }));
+    }
+    SteppedChild writer(writerComing(folder));
+    ASSERT_TRUE(waitsOrGot(lockFile(folder), 1, [&] { return writer.hasSaid(); }));
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        go = true;
+        changed.notify_all();
+        // Only a watchdog: the workers read at once.
+        done = changed.wait_for(lock, std::chrono::seconds(60), [&] { return workersDone; });
+    }
+    if (!done) {
+        ADD_FAILURE() << "the holder's workers waited behind the writer that waits for the holder";
+        writer.kill(); // its pending mark goes with it, and the workers get in
+    }
+    EXPECT_EQ(held, std::vector<int>(6, 1));
+    if (done) {
+        EXPECT_FALSE(writer.hasSaid()) << "the writer got in while the holder read";
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letGo = true;
+        changed.notify_all();
+    }
+    holder.join();
+    EXPECT_TRUE(ended);
+    if (done) {
+        EXPECT_EQ(writer.next(), 'h');
+        writer.tell();
+        EXPECT_EQ(writer.wait(), 0);
+    }
+}
+
+// A reading or a write that waits behind a writer says, after a second, who that writer is (the
+// words it named itself by, else this program or another run) and what it does: that it waits to
+// write behind another run's reading or a reading of this program, or that it writes; a writer
+// past the mark says whose reading it waits for.
+TEST(FolderLock, AWaitSaysWhoItWaitsBehindAndWhetherThatWriterWritesOrWaits)
+{
+    enum class Holder { None, ReadingOfAnotherRun, ReadingOfThisProgram };
+    enum class Writer { NamedChild, UnnamedChild, ThreadOfThisProgram, None };
+    struct Case {
+        const char* what;
+        Holder holder;
+        Writer writer;
+        bool askerWrites;
+        std::string says; // after "Waiting to read/write <folder>: "
+    };
+    const std::string named = "the import of the test";
+    const std::vector<Case> cases = {
+        {"a reading behind a named writer that waits for another run's reading", Holder::ReadingOfAnotherRun,
+         Writer::NamedChild, false, named + " waits to write it behind another run's reading"},
+        {"a reading behind a writer that waits for a reading of this program", Holder::ReadingOfThisProgram,
+         Writer::UnnamedChild, false, "another run waits to write it behind a reading of this program"},
+        {"a write behind a named writer that waits", Holder::ReadingOfAnotherRun, Writer::NamedChild, true,
+         named + " waits to write it behind another run's reading"},
+        {"a reading behind a named writer that writes", Holder::None, Writer::NamedChild, false,
+         named + " is writing it"},
+        {"a reading behind a writer of this program that waits", Holder::ReadingOfAnotherRun,
+         Writer::ThreadOfThisProgram, false, "this program waits to write it behind another run's reading"},
+        {"a write past the mark, behind a reading of this program", Holder::ReadingOfThisProgram, Writer::None, true,
+         "it is being read by this program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = dir.str();
+        const std::string file = lockFile(folder);
+        FolderLock::makeFile(folder);
+        std::mutex m;
+        std::condition_variable heard;
+        std::vector<std::string> notices;
+        struct Restore {
+            std::function<void(const std::string&)> previous;
+            ~Restore() { FolderLock::setWaitNotice(previous); }
+        } restore{FolderLock::setWaitNotice([&](const std::string& text) {
+            std::lock_guard<std::mutex> lock(m);
+            notices.push_back(text);
+            heard.notify_all();
+        })};
+
+        std::unique_ptr<FolderLock::Shared> ownReading;
+        std::unique_ptr<SteppedChild> otherReading, writerChild;
+        std::thread writerThread, asker;
+        if (c.holder == Holder::ReadingOfThisProgram) {
+            ownReading = std::make_unique<FolderLock::Shared>(folder);
+            ASSERT_TRUE(ownReading->held());
+        } else if (c.holder == Holder::ReadingOfAnotherRun) {
+            otherReading = std::make_unique<SteppedChild>(readingUntilTold(folder));
+            ASSERT_EQ(otherReading->next(), 'L');
+        }
+        if (c.writer == Writer::NamedChild || c.writer == Writer::UnnamedChild) {
+            const bool withName = c.writer == Writer::NamedChild;
+            writerChild = std::make_unique<SteppedChild>([&, withName](const SteppedChild::Side& side) {
+                std::optional<FolderLock::Naming> naming;
+                if (withName)
+                    naming.emplace(named);
+                const FolderLock lock(folder);
+                side.say(lock.exclusive() ? 'h' : 'n');
+                side.hear();
+                return 0;
+            });
+        } else if (c.writer == Writer::ThreadOfThisProgram) {
+            writerThread = std::thread([&] { const FolderLock lock(folder); });
+        }
+        if (c.writer != Writer::None) {
+            if (c.holder == Holder::None)
+                ASSERT_EQ(writerChild->next(), 'h');
+            else
+                ASSERT_TRUE(waitForLockWaiter(file)) << "the writer did not wait for the reading";
+        }
+        asker = std::thread([&] {
+            if (c.askerWrites) {
+                const FolderLock lock(folder);
+            } else {
+                const FolderLock::Shared hold(folder);
+            }
+        });
+        // The asker's word (a writer of this program says its own).
+        const std::string start = std::string(c.askerWrites ? "Waiting to write " : "Waiting to read ") + folder + ": ";
+        std::string said;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(heard.wait_for(lock, std::chrono::minutes(2), [&] {
+                for (const std::string& n : notices)
+                    if (n.rfind(start, 0) == 0)
+                        said = n;
+                return !said.empty();
+            }));
+        }
+        // Everything let go: the writer gets in, then the asker.
+        if (writerChild)
+            writerChild->tell();
+        if (otherReading)
+            otherReading->tell();
+        ownReading.reset();
+        if (writerThread.joinable())
+            writerThread.join();
+        asker.join();
+        if (writerChild) {
+            EXPECT_EQ(writerChild->wait(), 0);
+        }
+        EXPECT_EQ(said, start + c.says);
+        if (c.writer == Writer::ThreadOfThisProgram) {
+            std::lock_guard<std::mutex> lock(m);
+            EXPECT_NE(std::find(notices.begin(), notices.end(),
+                                "Waiting to write " + folder + ": it is being read by another run"),
+                      notices.end());
+        }
+    }
 }
