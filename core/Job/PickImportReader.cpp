@@ -635,7 +635,9 @@ void ImportRun::writeChanges()
         }
     int64_t cells = 0, keptByOthers = 0;
     if (!changed.empty()) {
-        // One writer of these tables at a time: a second import waits here for the first.
+        // One writer of these tables at a time: a second import waits here for the first. Whoever
+        // waits behind this one meanwhile is told which import it is.
+        const FolderLock::Naming naming(PickJournal::importOfThisRun(m_pickName));
         PickJournal::Writing w(std::move(tables));
         if (!w.refusal().empty()) {
             refuse(w.refusal() + ": no pick was changed");

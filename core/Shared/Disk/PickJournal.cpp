@@ -70,6 +70,13 @@ std::string processOf(const std::string& token)
     return token.substr(0, digits);
 }
 
+// A pick import's words for whoever waits for it.
+std::string importNamed(const std::string& column, const std::string& token)
+{
+    const std::string run = "run " + token + " (process " + processOf(token) + ")";
+    return !column.empty() ? "the pick import into \"" + column + "\" of " + run : "the pick import of " + run;
+}
+
 bool sameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof(float)) == 0;
@@ -961,8 +968,12 @@ std::string PickJournal::writerOf(const std::string& folder)
         return {};
     Cursor c{*head};
     column = columnAfterHead(c, headOf(c, token));
-    const std::string run = "run " + token + " (process " + processOf(token) + ")";
-    return !column.empty() ? "the pick import into \"" + column + "\" of " + run : "the pick import of " + run;
+    return importNamed(column, token);
+}
+
+std::string PickJournal::importOfThisRun(const std::string& column)
+{
+    return importNamed(column, QuandorFileSystem::run_token());
 }
 
 namespace {

@@ -98,6 +98,9 @@ public:
     // pick import into \"Pick_User\" of run <token> (process <id>)"), from the journal's first
     // bytes; "" when none lies there. FolderLock's waits name their folder's holder through it.
     static std::string writerOf(const std::string& folder);
+    // Those words for a pick import of this run into the column (FolderLock::Naming names its
+    // writes by them from the moment it waits for the tables).
+    static std::string importOfThisRun(const std::string& column);
 
     // What settling did, in words for a job's comments: every settlement of this process adds
     // one line per table; a job reads those made since it began.

@@ -24,6 +24,7 @@
 #include "FileContents.h"
 #include "JobMergeFixture.h"
 #include "JobRunHere.h"
+#include "LockWaiters.h"
 #include "SmallDisk.h"
 #include "StoppedPickImport.h"
 #include "TestSupport.h"
@@ -36,6 +37,9 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -605,6 +609,62 @@ TEST(PickImportWriting, AnImportStartedBeforeAnotherWroteRefusesRatherThanWriteO
     EXPECT_EQ(picks, expectedPicks(4, 3, firstPick));
     for (const std::string& t : {a, b})
         EXPECT_FALSE(fs::exists(t + "/" + PickImportReader::JournalName)) << t;
+}
+
+// A reading that comes while an import waits to write a table behind another run's reading (an
+// export holding it): after a second it says which import it waits behind and that the import
+// waits to write, not that it writes; it reads once the import has written, and reads its picks.
+TEST(PickImportWriting, AReadingBehindAnImportThatWaitsForAnotherReadingSaysTheImportWaits)
+{
+    JobMerge f(2, 3, 4, nullptr, 2, true);
+    const std::string a = f.root + "/Datasets/A/TraceTable";
+    const Layout layout = layoutOf(a);
+    writeText(f.root + "/picks.txt", everyTrace(4, 3, newPick));
+    SteppedChild export_([&](const SteppedChild::Side& side) {
+        const FolderLock::Shared hold(a);
+        side.say(hold.held() ? 'L' : 'n');
+        side.hear();
+        return 0;
+    });
+    ASSERT_EQ(export_.next(), 'L');
+    SteppedChild import([&](const SteppedChild::Side& side) {
+        importAndSay(side, f.root, f.root + "/picks.txt");
+        return 0;
+    });
+    ASSERT_TRUE(waitForLockWaiter(a + "/" + FolderLock::FileName)) << "the import did not wait for the reading";
+    std::mutex m;
+    std::condition_variable heard;
+    std::string notice;
+    const auto previous = FolderLock::setWaitNotice([&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(m);
+        notice = text;
+        heard.notify_all();
+    });
+    std::vector<float> read;
+    std::thread reading([&] {
+        capture([&] {
+            const FolderLock::Shared hold(a);
+            read = storedPicks(a, layout);
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        EXPECT_TRUE(heard.wait_for(lock, std::chrono::minutes(2), [&] { return !notice.empty(); }));
+    }
+    export_.tell();
+    EXPECT_EQ(export_.wait(), 0);
+    reading.join();
+    FolderLock::setWaitNotice(previous);
+    EXPECT_EQ(import.nextLine(), "Success");
+    heardComments(import);
+    EXPECT_EQ(import.wait(), 0);
+    EXPECT_EQ(notice.rfind("Waiting to read " + a + ": the pick import into \"Pick_User\" of run ", 0), 0u) << notice;
+    EXPECT_NE(notice.find("(process " + std::to_string(import.pid()) + ") waits to write it behind another run's "
+                          "reading"),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(read, storedPicks(a, layout)) << "the reading read before the import wrote";
+    EXPECT_EQ(read, expectedPicks(2, 3, newPick));
 }
 
 // An import into two datasets killed at each step of its writing: the merge opened next finds
