@@ -526,9 +526,11 @@ void ImportRun::planChanges()
             if (!sameBits(old, now))
                 d.write.changes.push_back({r, old, now});
         }
-        // The table is read again, the file's own, just before it is written.
+        // The table is read again, the file's own, just before it is written; the picks first
+        // read stay for a table that is written, to count what another run saves meanwhile.
         d.table.reset();
-        d.start = {};
+        if (d.write.changes.empty())
+            d.start = {};
     }
     for (size_t g = 0; g < m_groupEnd.size(); ++g) {
         if (!hit[g])
@@ -612,13 +614,23 @@ std::string ImportRun::pickChangedMeanwhile(PickJournal::Writing& w, const std::
             return "The trace table of " + changed[i]->name + " changed while the file was matched (" + change +
                    "): no pick was changed; run the import again";
         DiskTable::ReadWindow window(*now);
-        int64_t saved = 0;
+        const int32_t pick = changed[i]->pick;
+        int64_t overwritten = 0;
         for (const PickJournal::Change& c : t.changes)
-            saved += sameBits(window.getFloat(c.row, changed[i]->pick), c.old) ? 0 : 1;
-        if (saved > 0)
-            return plural(saved, "pick was", "picks were") + " saved into \"" + m_pickName + "\" of " +
-                   changed[i]->name + " while the import ran (another window or import): no pick was changed; run "
-                   "the import again";
+            overwritten += sameBits(window.getFloat(c.row, pick), c.old) ? 0 : 1;
+        if (overwritten == 0)
+            continue;
+        // Said as the other run saved them: every pick of the column that differs from the first
+        // reading, not only those this import would write over.
+        const std::vector<float>& start = changed[i]->start;
+        int64_t saved = 0;
+        for (int64_t r = 0; r < t.rows && size_t(r) < start.size(); ++r)
+            saved += sameBits(window.getFloat(r, pick), start[size_t(r)]) ? 0 : 1;
+        return plural(saved, "pick was", "picks were") + " saved into \"" + m_pickName + "\" of " + changed[i]->name +
+               " while the import ran (another window or import)" +
+               (saved > overwritten ? ", " + std::to_string(overwritten) + " of them into traces this import changes"
+                                    : std::string()) +
+               ": no pick was changed; run the import again";
     }
     return {};
 }
@@ -665,6 +677,8 @@ void ImportRun::writeChanges()
         }
         step("journal", 0);
         const std::string meanwhile = pickChangedMeanwhile(w, changed);
+        for (Dataset* d : changed)
+            d->start = {};
         if (!meanwhile.empty()) {
             w.abandon();
             refuse(meanwhile);

@@ -571,6 +571,59 @@ TEST(PickImportWriting, APickSavedWhileTheFileIsReadIsNeverWrittenOver)
     }
 }
 
+// Picks another run saves into the import's column while it reads its file, into traces it
+// changes and into others (a window's saves of two shots; a job that rewrites every pick of the
+// column, as the trace-table job's copy does): the refusal counts every pick saved, and says how
+// many of them lie in traces this import changes. The counts are the test's own: the saves'
+// traces, by the merge's layout.
+TEST(PickImportWriting, ARefusalCountsEveryPickAnotherRunSavedIntoTheColumn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& root, const std::string& a)> save;
+        int saved;
+    };
+    const int shots = 2, traces = 10; // per dataset: A holds shots 0 and 1, B shots 2 and 3
+    const Case cases[] = {
+        {"a window's saves of shots 0 and 1",
+         [](const std::string& root, const std::string&) {
+             saveByHand(root, 0, "Pick_User");
+             saveByHand(root, 1, "Pick_User");
+         },
+         2 * traces},
+        {"every pick of the column rewritten",
+         [](const std::string&, const std::string& a) {
+             auto t = DiskTable::instance(a, false);
+             const int32_t c = t->column_index("Pick_User");
+             for (int64_t r = 0; r < t->m_totalRows; ++r)
+                 t->putFloat(r, c, 7.5f);
+             t->saveCurrentBuffer();
+         },
+         shots * traces},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobMerge f(shots, traces, 4, nullptr, 2, true);
+        const std::string a = f.root + "/Datasets/A/TraceTable";
+        // The file names every shot but 1: of dataset A the import changes shot 0's traces only.
+        writeText(f.root + "/picks.txt", everyTraceBut(4, traces, 1, newPick));
+        int readings = 0;
+        StepHook hook([&](const std::string& step, int64_t) {
+            if (step == "reading" && readings++ == 0)
+                c.save(f.root, a);
+        });
+        const JobRun run = runHere<PickImport_XYP_Job>(request(f.root, f.root + "/picks.txt"));
+        ASSERT_EQ(readings, 1);
+        EXPECT_EQ(run.result, "Failed");
+        ASSERT_FALSE(run.comments.empty());
+        EXPECT_EQ(run.comments.back(), std::to_string(c.saved) + " picks were saved into \"Pick_User\" of " + f.root +
+                                           "/Datasets/A while the import ran (another window or import), " +
+                                           std::to_string(traces) +
+                                           " of them into traces this import changes: no pick was changed; run the "
+                                           "import again");
+    }
+}
+
 // Two imports of one column, the second started before the first wrote (it has read the column
 // and waits, in a process of its own, inside its file): the first ends "Success", and the second,
 // let go on after it, refuses with the reason, so the column holds the first import's picks.
