@@ -1,6 +1,7 @@
 #include "ProgramLogic/Program_Merge.h"
 
 #include "DelayTime/Branch.h"
+#include "Job/PickImport_XYP_Job.h"
 #include "DelayTime/BranchLocation.h"
 #include "DelayTime/Model_DT.h"
 #include "Gather/Gather.h"
@@ -1204,6 +1205,117 @@ TEST(Program_Merge_Extraction, AWholeMergeReadingsWorkersReadBesideAWaitingWrite
         writer.tell();
         EXPECT_EQ(writer.wait(), 0);
     }
+}
+
+// Figures, not a test: the whole-merge reading above, with a delay-time analysis's extraction,
+// beside a pick import of another process that waits for a table, ten times: each reading ends
+// whole and each import writes after it; printed with how long each took. It measures time, so it
+// is disabled for the test command and run by hand:
+//   build/bin/test_core_ProgramLogic --gtest_also_run_disabled_tests
+//       --gtest_filter='Program_Merge_Extraction.DISABLED_AWholeMergeReadingBesideAWaitingImport'
+TEST(Program_Merge_Extraction, DISABLED_AWholeMergeReadingBesideAWaitingImport)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    MergeFixture f;
+    auto merge = f.open();
+    // The import locks its tables in their folders' order: it waits at the first.
+    const std::string first = std::min(f.datasets[0], f.datasets[1]) + "/TraceTable";
+    const std::string file = (f.dir / "picks.txt").string();
+    int whole = 0;
+    for (int run = 1; run <= 10; ++run) {
+        {
+            std::ofstream out(file);
+            char line[128];
+            for (const DatasetSpec& d : kTwoDatasets)
+                for (const auto& [s, points] : d.shots)
+                    for (const int p : points) {
+                        std::snprintf(line, sizeof line, "%.1f,0.0,%.1f,50.0,%.2f\n", 100.0 * s, 30.0 * p,
+                                      40.0 + run + 0.1 * p);
+                        out << line;
+                    }
+        }
+        std::mutex m;
+        std::condition_variable changed;
+        bool holding = false, go = false, done = false, letGo = false;
+        int traces = -1;
+        std::vector<int64_t> rows;
+        double readSeconds = 0;
+        std::thread reading([&] {
+            auto held = merge->traceTables_hold(nullptr);
+            std::unique_lock<std::mutex> lock(m);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return go; });
+            lock.unlock();
+            const auto start = Clock::now();
+            traces = f.gather(1001)->traceCount();
+            std::vector<std::shared_ptr<DiskTable>> tables;
+            capture([&] { merge->disk_table_dt(tables, "", "Pick_User", delayTimeModel()); });
+            for (const auto& t : tables)
+                rows.push_back(t ? t->m_totalRows : -1);
+            readSeconds = since(start);
+            lock.lock();
+            done = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return letGo; });
+            lock.unlock();
+            held.reset();
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(2), [&] { return holding; }));
+        }
+        SteppedChild import([&](const SteppedChild::Side& side) {
+            auto o = DataStore::instance();
+            o->value_put("Merge_Name", "M");
+            o->value_put("QuandorPath", f.project);
+            o->value_put("pickName", "Pick_User");
+            o->value_put("File", file);
+            o->value_put("Delimit", "Comma");
+            o->value_putBool("Kill", false);
+            PickImport_XYP_Job job(true);
+            job.execute(o);
+            side.sayLine(job.status_Get("Result"));
+            return 0;
+        });
+        ASSERT_TRUE(waitForLockWaiter(first + "/" + FolderLock::FileName)) << "the import did not wait";
+        const auto waits = Clock::now();
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            go = true;
+            changed.notify_all();
+            ended = changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+        }
+        if (!ended) {
+            ADD_FAILURE() << "run " << run << ": the reading hung beside the waiting import";
+            import.kill();
+        }
+        const bool importWaited = !import.hasSaid();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            letGo = true;
+            changed.notify_all();
+        }
+        reading.join();
+        const std::string result = ended ? import.nextLine() : "killed";
+        const double importSeconds = since(waits);
+        EXPECT_EQ(import.wait(), ended ? 0 : 128 + SIGKILL);
+        const float picked = float(40.0 + run + 0.1);
+        const bool readWhole = traces == 6 && rows == std::vector<int64_t>{7, 5};
+        const bool wrote = result == "Success" && storedPick(f.datasets[0], 0) == picked;
+        EXPECT_TRUE(readWhole) << "run " << run;
+        EXPECT_TRUE(wrote) << "run " << run << ": " << result;
+        EXPECT_TRUE(importWaited) << "run " << run << ": the import wrote during the reading";
+        whole += readWhole && wrote && importWaited ? 1 : 0;
+        std::printf("run %d: the reading and its workers ended %s in %.3f s (%d traces of the gather, %s rows "
+                    "extracted); the import ended \"%s\" %.3f s after it began to wait, %s\n",
+                    run, readWhole ? "whole" : "NOT WHOLE", readSeconds, traces,
+                    rows.size() == 2 ? (std::to_string(rows[0]) + " and " + std::to_string(rows[1])).c_str() : "?",
+                    result.c_str(), importSeconds, importWaited ? "after the reading" : "DURING the reading");
+    }
+    std::printf("%d of 10 runs: no hang, the reading and the import both whole\n", whole);
 }
 
 TEST(Program_Merge_Extraction, RayPathPreparationAndClearing)
