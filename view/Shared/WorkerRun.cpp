@@ -1,5 +1,7 @@
 #include "Shared/WorkerRun.h"
 
+#include "Shared/Base/FolderLock.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -192,7 +194,11 @@ void WorkerRun::run(QWidget* window, const std::function<void()>& work)
     const QPointer<QEventLoop> running(&loop);
     std::exception_ptr failure;
     handover.expect();
+    // The caller waits for the work in the loop below: whatever folder it holds, the work reads
+    // beside it rather than queue behind a writer that waits for that hold.
+    const FolderLock::Handover right = FolderLock::Handover::ofThisThread();
     std::thread worker([&] {
+        const FolderLock::WorkFor forCaller(right);
         try {
             work();
         } catch (...) {
