@@ -178,7 +178,8 @@ void DelayTimeWidget::reloadAllModelData()
     // Read as the opening reads (Model_DT::read_again), so that the window never shows the
     // description, the tables, the grids and the history from two saves. A folder that cannot be
     // locked leaves the window showing what it showed, and the user is told why; one that another
-    // run holds is not waited for: the notice says so and reads again once it is free.
+    // run holds is not waited for: the notice says so and reads again once it is free. A model
+    // deleted meanwhile is shown no more.
     if (!ModelEditSave::readAgain(this, *m_readNotice, *m_dt, [&](std::string& r) { return m_dt->read_again(r); })) {
         if (m_dt->folder_deleted())
             showDeleted();
