@@ -337,6 +337,8 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
     d.m_draftGrids = m_grids;
     d.m_folderStamp = m_folderStamp;
     d.m_saveStamp = m_saveStamp;
+    // A change of the model refused before the draft was made stays refused through it.
+    d.m_unsaved = m_unsaved;
     return copy;
 }
 

@@ -759,6 +759,11 @@ bool Model_DT::geom_computeGeometryError(const std::shared_ptr<Gather>& gather, 
 
 bool Model_DT::read_again(std::string& refusal)
 {
+    // A deleted model reads as nothing: the object keeps what it held, and nothing is made again.
+    if (folder_deleted()) {
+        refusal = "its folder " + m_path + " no longer exists: the model was deleted";
+        return false;
+    }
     // The folder's lock is kept until everything is read, so that no save comes in between.
     const auto settled = ModelSaveSet::settle(m_path, refusal);
     if (!refusal.empty())

@@ -247,6 +247,10 @@ bool ImportRun::openFileAndMerge()
     m_job.status_SetJob("Import picks");
     m_path = options->value_get("File", "");
     m_pickName = options->value_get("pickName", "");
+    // Every status of the import names its file and column: each window of the merge hears its
+    // end and tells it only where it was started.
+    m_job.status_SetMap("File", m_path);
+    m_job.status_SetMap("pickName", m_pickName);
     m_whitespace = options->value_get("Delimit", "Comma") == "Space";
     m_kill = options->value_getBool("Kill", false);
     m_in.open(m_path);

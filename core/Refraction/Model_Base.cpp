@@ -425,6 +425,14 @@ bool Model_Base::save_within(const std::string& what, const std::function<void()
         Model_Base& model;
         ~Drop() { model.save_setDrop(); }
     } drop{*this};
+    // An object still holding a refused change saves nothing, not even what was asked now: it
+    // would carry the refused change along.
+    if (!m_unsaved.empty() && m_saveStamp) {
+        save_outcomeClear();
+        m_saveRefusal = save_unsavedRefusal();
+        Errors::printLine("The model " + m_name + " (" + m_path + "): " + what + " not saved: " + m_saveRefusal);
+        return false;
+    }
     save_setBegin();
     write();
     std::string reason;
@@ -440,12 +448,29 @@ bool Model_Base::save_changedSince() const
     return m_saveStamp && m_hasFolder && ModelSaveSet::stamp_read(m_path) != *m_saveStamp;
 }
 
+std::string Model_Base::save_unsavedRefusal() const
+{
+    return "the model " + m_name + " holds a change that was not saved: it saves nothing until it is read again";
+}
+
+bool Model_Base::folder_deleted() const
+{
+    return m_saveStamp && !m_path.empty() && !qfs().path_exists(m_path);
+}
+
 bool Model_Base::save_setCommit(std::string& reason, bool* switched)
 {
     if (switched)
         *switched = false;
     if (!m_saveSet)
         return true;
+    // Over a refused change still held nothing is put in place (see m_unsaved).
+    if (!m_unsaved.empty() && m_saveStamp) {
+        save_setDrop();
+        m_saveChanged = false;
+        reason = m_saveRefusal = save_unsavedRefusal();
+        return false;
+    }
     // The commit takes the folder's lock itself: an opening still holding it would wait on itself.
     opening_done();
     const std::unique_ptr<ModelSaveSet> set = std::move(m_saveSet);
@@ -461,6 +486,10 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
     if (m_saveChanged)
         reason = "the model " + m_name + " was changed by another window or job since it was read";
     m_saveRefusal = committed ? std::string() : reason;
+    // Refused before its switch into the folder the object holds a save of: the object holds
+    // what was not saved, until it reads the folder again.
+    if (!committed && !set->switched() && m_saveStamp)
+        m_unsaved = reason.empty() ? std::string("not saved") : reason;
     if (switched)
         *switched = set->switched();
     if (set->switched()) {
@@ -561,6 +590,8 @@ void Model_Base::read_base()
 {
     if (m_path.empty())
         return;
+    // What the object holds from here on is what the folder holds.
+    m_unsaved.clear();
     bool damaged = false;
     auto options = qfs().dataStore_readChecked(file_path("Description.file"), damaged);
     if (!options) {

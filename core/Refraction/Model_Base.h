@@ -117,6 +117,18 @@ public:
     // Whether the folder holds another save than the object now (a look at the stamp, no lock):
     // an edit made now would be refused.
     bool save_changedSince() const;
+    // Why the object may hold in memory what its folder does not ("" while it holds only what it
+    // read and saved): a set into its own folder refused before its switch leaves the object
+    // with the change its user or job was told was not saved. Until the folder is read into the
+    // object again (read_base) every save of it is refused with save_unsavedRefusal(), so that
+    // the refused change never reaches the folder with a later save. An object made from this
+    // one to save into the same folder (a draft) carries it.
+    std::string m_unsaved;
+    // "the model <name> holds a change that was not saved: it saves nothing until it is read again".
+    std::string save_unsavedRefusal() const;
+    // Whether the folder the object holds a save of is gone (the model was deleted meanwhile):
+    // nothing of it is to be saved or read.
+    bool folder_deleted() const;
     // The folder's files as its readers compare them (AANS_Model::folderStamp, VNS_ModelRead::stamp;
     // set by the derived model), when the object was read or last saved them with nothing else
     // written in between; "" when the object is not known to hold what the folder holds. A commit

@@ -845,6 +845,7 @@ void TomoVNS::takeRead(TomoVNS& fresh)
     // The save read is the one this object holds from now on.
     swap(m_saveStamp, fresh.m_saveStamp);
     swap(m_folderStamp, fresh.m_folderStamp);
+    swap(m_unsaved, fresh.m_unsaved);
     // The vertical axis weights were worked out on the old node elevations.
     m_axisReady = false;
 }

@@ -113,6 +113,8 @@ void DTPickQCWidget::followPickVersion()
 void DTPickQCWidget::handlePickVersion()
 {
     if (m_model && !DelayTimePickVersion::choose(*m_model, pickName(), this)) {
+        // The version the model still holds, not the refused one, until it is read again.
+        followPickVersion();
         emit readAgain();
         return;
     }

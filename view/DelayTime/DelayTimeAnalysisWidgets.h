@@ -120,6 +120,9 @@ private:
     // The change made and saved as one set over the save the model holds; false, the user told
     // why and the reload asked (reloadAll), when it was not.
     bool saveEdit(const std::function<void()>& change);
+    // The same for the saves an analysis makes before its job starts: a refusal says that the
+    // analysis did not start, and why.
+    bool saveBeforeAnalysis(const std::function<void()>& change);
     // A history record: one line with its date and blank line, the last line saving.
     void historyRecord(const std::vector<std::string>& lines);
     bool interpolateInvalidValues();

@@ -294,7 +294,7 @@ void DelayTimeAnalysisWidgets::runStandardSequence(bool grid)
         return;
     // The model and the options kept for the next dialog are saved before the job starts: a
     // save made once it has read the model would refuse its result. A save refused starts none.
-    if (!saveEdit([&] {
+    if (!saveBeforeAnalysis([&] {
             DelayTimePickVersion::choose(*m_model, Utf8::toStd(f.pick->currentText()));
             if (grid)
                 storeLimits(f, store, false);
@@ -359,7 +359,7 @@ void DelayTimeAnalysisWidgets::runPartialUpdate(bool velocity)
     if (!dialog)
         return;
     // Saved before the job starts, which reads the model: a save refused starts none.
-    if (!saveEdit([&] {
+    if (!saveBeforeAnalysis([&] {
             DelayTimePickVersion::choose(*m_model, Utf8::toStd(pick->currentText()));
             m_model->save_all();
         }))

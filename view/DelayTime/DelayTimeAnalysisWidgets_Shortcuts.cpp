@@ -199,6 +199,14 @@ bool DelayTimeAnalysisWidgets::saveEdit(const std::function<void()>& change)
     return false;
 }
 
+bool DelayTimeAnalysisWidgets::saveBeforeAnalysis(const std::function<void()>& change)
+{
+    if (ModelEditSave::save(this, *m_model, change, ModelEditSave::Act::AnalysisStart))
+        return true;
+    emit reloadAll();
+    return false;
+}
+
 void DelayTimeAnalysisWidgets::historyRecord(const std::vector<std::string>& lines)
 {
     for (size_t i = 0; i < lines.size(); ++i) {

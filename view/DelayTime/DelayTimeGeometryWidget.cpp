@@ -96,6 +96,8 @@ void DelayTimeGeometryWidget::followPickVersion()
 void DelayTimeGeometryWidget::handlePickVersion()
 {
     if (m_model && !DelayTimePickVersion::choose(*m_model, Utf8::toStd(m_pickCombo->currentText()), this)) {
+        // The version the model still holds, not the refused one, until it is read again.
+        followPickVersion();
         emit readAgain();
         return;
     }

@@ -54,8 +54,9 @@ public:
 signals:
     // The user chose a pick version here (recorded with the model).
     void pickVersionChosen();
-    // The choice could not be saved (the model holds another save than its folder): the
-    // model is to be read again.
+    // The choice could not be saved (the model holds another save than its folder, or another
+    // run holds the folder): the combo shows the model's version again and the model is to be
+    // read again.
     void readAgain();
 
 public slots:

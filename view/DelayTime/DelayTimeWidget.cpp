@@ -178,11 +178,11 @@ void DelayTimeWidget::reloadAllModelData()
     // Read as the opening reads (Model_DT::read_again), so that the window never shows the
     // description, the tables, the grids and the history from two saves. A folder that cannot be
     // locked leaves the window showing what it showed, and the user is told why; one that another
-    // run holds is not waited for: the notice says so and reads again once it is free.
-    std::string refusal;
-    if (!m_readNotice->read(m_modelName, [&](std::string& r) { return m_dt->read_again(r); }, refusal)) {
-        if (!m_readNotice->waiting())
-            ModelEditSave::tellNotReadAgain(this, m_modelName, refusal);
+    // run holds is not waited for: the notice says so and reads again once it is free. A model
+    // deleted meanwhile is shown no more.
+    if (!ModelEditSave::readAgain(this, *m_readNotice, *m_dt, [&](std::string& r) { return m_dt->read_again(r); })) {
+        if (m_dt->folder_deleted())
+            showDeleted();
         return;
     }
     printStep("11 ");
@@ -203,6 +203,34 @@ void DelayTimeWidget::reloadAllModelData()
     printStep("4 ");
     m_analysisWidget->m_staticsButton->setModelDT(m_analysisWidget->m_model);
     Errors::printLine("DelayTimeWidget::reloadAllModelData() StaticsButton::setModelDT");
+}
+
+void DelayTimeWidget::showDeleted()
+{
+    // Nothing of the model is shown or kept: its parts go once the call that found it out has
+    // returned (it may be one of theirs), and every slot of the window is idle from here on.
+    Errors::printLine("DelayTimeWidget: the model " + m_modelName + " was deleted");
+    m_readNotice->drop();
+    for (QWidget* part : std::initializer_list<QWidget*>{m_analysisWidget, m_readNotice, m_tabs}) {
+        part->hide();
+        part->deleteLater();
+    }
+    m_analysisWidget = nullptr;
+    m_readNotice = nullptr;
+    m_tabs = nullptr;
+    m_mapWidget = nullptr;
+    m_pickQCWidget = nullptr;
+    m_stackWidget = nullptr;
+    m_profileWidget = nullptr;
+    m_multiProfileWidget = nullptr;
+    m_differenceWidget = nullptr;
+    m_profiles.clear();
+    m_dt.reset();
+    m_deleted = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_deleted->setTextRed(
+        Utf8::toQt("Delay time model " + m_modelName + " was deleted by another window or job: nothing of it is shown")
+            .toHtmlEscaped());
+    addStretch(10);
 }
 
 void DelayTimeWidget::handleBranchChanged()
@@ -242,6 +270,9 @@ void DelayTimeWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         ds->value_get("Status") != "Finished")
         return;
     reloadAllModelData();
+    // A model found deleted meanwhile has nothing left to suggest.
+    if (!m_dt)
+        return;
     // A run that failed changed nothing: its reason is shown, and the suggestion stays on it.
     if (ds->value_exists("Result") && ds->value_get("Result") == "Failed") {
         QStringList comments;

@@ -4,7 +4,8 @@
 // command bar and a tab of sub-windows that share the one model object. It reloads them in a
 // fixed order when the model changes (the bar's signals, the stack window's signal, a finished
 // job of this merge and model), clones the model into a new one and captures itself. A model that
-// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
+// cannot be opened leaves a window with its title and one line saying so, and every slot idle; so
+// does a model found deleted by another window or job when the window reads it again.
 
 #include "Shared/BoxLayoutWidget.h"
 
@@ -60,6 +61,8 @@ public:
     DelayTimeMultiProfileWidget* m_multiProfileWidget = nullptr;
     GeometryWidget_Difference* m_differenceWidget = nullptr;
     std::vector<DelayTimeProfileWidget*> m_profiles;
+    // The window's one line once its model was found deleted (null until then).
+    ColorLabel* m_deleted = nullptr;
 
 signals:
     void cloned();
@@ -92,6 +95,8 @@ public slots:
 
 private:
     void reloadMap(bool withHistory);
+    // The model's folder is gone: the window drops the model and its parts and says so.
+    void showDeleted();
     void printStep(const char* mark);
 
     std::shared_ptr<ScreenCapper> m_screenCapper;

@@ -38,6 +38,7 @@
 #include "Shared/FrequencyWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
 #include "Shared/PickDisplayWidget.h"
 #include "Shared/PickWriteNotice.h"
 #include "Shared/Tools_Qt.h"
@@ -286,6 +287,8 @@ QWidget* RefractionSeismicWidget::createRight()
     std::vector<std::string> hint = {"Delay time moveout must be applied in the processing flow.",
                                      "The geometry correction may be applied using the (Move to predicted location) hot key"};
     geometry->addTextBrowser(hint, 0);
+    m_readNotice = new ModelOpenNotice([this] { readModelDTAgain(); });
+    geometry->addWidget(m_readNotice, 0);
     m_geometryWidget = new DelayTimeGeometryWidget(m_merge);
     connect(m_geometryWidget, &DelayTimeGeometryWidget::readAgain, this, &RefractionSeismicWidget::readModelDTAgain);
     geometry->addWidget(m_geometryWidget, 10);
@@ -449,12 +452,16 @@ void RefractionSeismicWidget::processGather()
 
 void RefractionSeismicWidget::readModelDTAgain()
 {
-    // A pick version refused because the model was saved elsewhere: the stream's model is read
-    // again, so that the next choice is made over what its folder holds.
+    // A pick version refused (the model saved elsewhere, or its folder held by another run): the
+    // stream's model is read again, at once or by the notice once the other run has let go, so
+    // that the next choice is made over what its folder holds.
     const std::shared_ptr<Model_DT> model = m_geometryWidget->m_model;
-    if (!model || !ModelEditSave::readAgain(this, model->m_name, [&](std::string& r) { return model->read_again(r); }))
+    if (!model) {
+        m_readNotice->drop();
         return;
-    m_geometryWidget->followPickVersion();
+    }
+    if (ModelEditSave::readAgain(this, *m_readNotice, *model, [&](std::string& r) { return model->read_again(r); }))
+        m_geometryWidget->followPickVersion();
 }
 
 void RefractionSeismicWidget::loadPlot()

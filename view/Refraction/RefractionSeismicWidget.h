@@ -44,6 +44,7 @@ class GatherPlot_HeaderWidget;
 class GatherText_HeaderWidget;
 class KeyClickUIH;
 class Model_DT;
+class ModelOpenNotice;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Wiggles;
@@ -167,6 +168,9 @@ public:
     QTimer m_saveTimer;
     std::shared_ptr<ScreenCapper> m_screenCapper;
     DelayTimeGeometryWidget* m_geometryWidget = nullptr;
+    // Over the geometry panel: says who holds the panel's model while its reading again waits for
+    // another run, and reads it again once that has ended.
+    ModelOpenNotice* m_readNotice = nullptr;
     // The picks of the shown gather as this window last read or wrote them, by connection and
     // trace row: a save first checks that the stored ones are still these.
     std::map<std::pair<int64_t, int64_t>, double> m_readPicks;

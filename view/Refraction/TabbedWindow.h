@@ -164,6 +164,19 @@ private:
                                           const std::string& value = std::string());
     // The binary and GLI3D pick exports: one dialog, a folder or a file in row 0.
     void pickExport(bool binary);
+    // The pick imports this window started whose end has not come: each one's job class, file
+    // and column, as its job names them in its status.
+    struct PickImportStarted {
+        std::string className;
+        std::string file;
+        std::string column;
+    };
+    std::vector<PickImportStarted> m_pickImports;
+    // Keeps the import a menu entry started (null: none started).
+    void pickImport_started(const std::shared_ptr<DataStore>& job);
+    // A pick import's end: its box, naming the file and the column, in the window that started
+    // it; another window's import shows none here.
+    void pickImport_ended(DataStore& status, const std::string& merge, const std::string& className);
     void staticsExport(bool oneFile);
     // Steps 2 and 3 of the model displays: a tab of that text, or a stand-alone window whose
     // display shows that model, is brought forward.

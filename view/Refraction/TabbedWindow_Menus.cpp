@@ -11,6 +11,7 @@
 #include "Job/PickImportReader.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/Errors.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/BoxLayoutWidget.h"
@@ -343,6 +344,11 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // A job of this merge runs in a process of its own: what it wrote (a batch run's picks) is
     // read again before anything of this window reads the merge's traces.
     m_merge->traces_reload();
+    if (className == "PickImport_XYP_Job" || className == "PickImport_LinePointPick_Job" ||
+        className == "PickImport_FFIDChan_Job") {
+        pickImport_ended(*ds, merge, className);
+        return;
+    }
     // The notice that the job runs goes before its result shows, never behind it.
     StaticProjectFunctions::batchNotice_closeFor(merge, className);
     if (className == "TraceTableModJob") {
@@ -357,17 +363,6 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
         // What it changed, as its job record says it ("Unkill traces: 3 traces unkilled").
         plainBox(this, QMessageBox::Information, " ",
                  "Pick modification finished" + (comments.empty() ? std::string() : "\n" + comments));
-    } else if (className == "PickImport_XYP_Job" || className == "PickImport_LinePointPick_Job" ||
-               className == "PickImport_FFIDChan_Job") {
-        // The import's counts (lines read, picks written, lines unmatched and unreadable) or its
-        // reason for changing nothing.
-        std::string comments;
-        for (const std::string& c : ds->list_get("Comments"))
-            comments += (comments.empty() ? "" : "\n") + c;
-        if (ds->value_get("Result", "") == "Failed")
-            plainBox(this, QMessageBox::Warning, "Pick import failed", comments);
-        else
-            plainBox(this, QMessageBox::Information, "Pick import finished", comments);
     } else if (className == "PickExport_XYP_Job" || className == "BinaryPickFormatExport_Job" ||
                className == "Gli3DExport_Job") {
         // How many picks the file got (0 included): an empty file alone says nothing.
@@ -381,6 +376,46 @@ void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     } else if (className == "GenerateProfileUsingGrid") {
         add_profile(mergeStore("ProfileCollectionName", ds->value_get("ProfileCollectionName", "")));
     }
+}
+
+void TabbedWindow::pickImport_started(const std::shared_ptr<DataStore>& job)
+{
+    if (job)
+        m_pickImports.push_back({job->value_get("ClassName", ""), job->value_get("File", ""), job->value_get("pickName", "")});
+}
+
+void TabbedWindow::pickImport_ended(DataStore& status, const std::string& merge, const std::string& className)
+{
+    // An import names its file and column in its status: it is this window's when this window
+    // started an import of them, and another window's otherwise, whose end that window tells (the
+    // traces shown here were read again all the same). A runner that names neither is told of
+    // here as ever.
+    std::string heading;
+    if (status.value_exists("File") && status.value_exists("pickName")) {
+        const std::string file = status.value_get("File");
+        const std::string column = status.value_get("pickName");
+        const auto mine = std::find_if(m_pickImports.begin(), m_pickImports.end(), [&](const PickImportStarted& p) {
+            return p.className == className && p.file == file && p.column == column;
+        });
+        if (mine == m_pickImports.end()) {
+            Errors::printLine("TabbedWindow: a pick import of " + file + " into \"" + column +
+                              "\" that another window started has ended");
+            return;
+        }
+        m_pickImports.erase(mine);
+        heading = "Pick import of " + file + " into \"" + column + "\"";
+    }
+    // The notice that it runs goes before its result shows, never behind it.
+    StaticProjectFunctions::batchNotice_closeFor(merge, className);
+    // The import's counts (lines read, picks written, lines unmatched and unreadable) or its
+    // reason for changing nothing.
+    std::string text = heading;
+    for (const std::string& c : status.list_get("Comments"))
+        text += (text.empty() ? "" : "\n") + c;
+    if (status.value_get("Result", "") == "Failed")
+        plainBox(this, QMessageBox::Warning, "Pick import failed", text);
+    else
+        plainBox(this, QMessageBox::Information, "Pick import finished", text);
 }
 
 // ---- "Database" and "Picks" ---------------------------------------------------------------------
@@ -571,12 +606,12 @@ void TabbedWindow::picks_ascii_export()
 
 void TabbedWindow::picks_ascii_import_xy()
 {
-    StaticProjectFunctions::picks_ascii_import_xy(m_merge, nullptr);
+    pickImport_started(StaticProjectFunctions::picks_ascii_import_xy(m_merge, nullptr));
 }
 
 void TabbedWindow::picks_ascii_import_lp()
 {
-    StaticProjectFunctions::picks_ascii_import_lp(m_merge, nullptr);
+    pickImport_started(StaticProjectFunctions::picks_ascii_import_lp(m_merge, nullptr));
 }
 
 void TabbedWindow::picks_ffidchan_export()
@@ -586,7 +621,7 @@ void TabbedWindow::picks_ffidchan_export()
 
 void TabbedWindow::picks_ffidchan_import()
 {
-    StaticProjectFunctions::picks_ffidchan_import(m_merge, nullptr);
+    pickImport_started(StaticProjectFunctions::picks_ffidchan_import(m_merge, nullptr));
 }
 
 } // namespace Velmora

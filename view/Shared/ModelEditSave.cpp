@@ -1,6 +1,7 @@
 #include "Shared/ModelEditSave.h"
 
 #include "Refraction/Model_Base.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/ModelOpenNotice.h"
@@ -26,23 +27,55 @@ void ModelEditSave::tellNotReadAgain(QWidget* parent, const std::string& name, c
          "Reload all data");
 }
 
-bool ModelEditSave::readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read)
+bool ModelEditSave::readAgain(QWidget* parent, ModelOpenNotice& notice, const Model_Base& model,
+                              const std::function<bool(std::string&)>& read)
 {
-    std::string refusal, held;
-    bool reading = false;
-    if (ModelOpenNotice::readWithoutWait(read, refusal, held, reading))
+    std::string refusal;
+    if (notice.read(model.m_name, read, refusal))
         return true;
-    if (!held.empty())
-        refusal = "it is " + FolderLock::heldBy(held, reading);
-    tellNotReadAgain(parent, name, refusal);
+    // Another run's hold: the notice says so and reads again by itself. A deleted model: the
+    // window shows it so.
+    if (!notice.waiting() && !model.folder_deleted())
+        tellNotReadAgain(parent, model.m_name, refusal);
     return false;
 }
 
-QString ModelEditSave::changedText(const std::string& name)
+std::string ModelEditSave::notDone(Act act)
 {
-    return Utf8::toQt("The model " + name +
-                      " was changed by another window or job since this window read it: the edit is not made; it "
-                      "is read again");
+    return act == Act::AnalysisStart ? "the delay-time analysis did not start" : "the edit is not made";
+}
+
+QString ModelEditSave::title(Act act)
+{
+    return act == Act::AnalysisStart ? AnalysisTitle : Title;
+}
+
+QString ModelEditSave::changedText(const std::string& name, Act act)
+{
+    return Utf8::toQt("The model " + name + " was changed by another window or job since this window read it: " +
+                      notDone(act) + "; it is read again");
+}
+
+QString ModelEditSave::deletedText(const std::string& name, const std::string& folder, Act act)
+{
+    return Utf8::toQt("The model " + name + " was deleted (its folder " + folder + " no longer exists): " +
+                      notDone(act));
+}
+
+QString ModelEditSave::unsavedText(const std::string& name, Act act)
+{
+    return Utf8::toQt("The model " + name + " holds a change that was not saved and is being read again: " +
+                      notDone(act) + (act == Act::AnalysisStart ? "; start it again" : "; make it again") +
+                      " once the model is read");
+}
+
+QString ModelEditSave::refusedBefore(const Model_Base& model, Act act)
+{
+    if (model.folder_deleted())
+        return deletedText(model.m_name, model.m_path, act);
+    if (!model.m_unsaved.empty() && model.m_saveStamp)
+        return unsavedText(model.m_name, act);
+    return QString();
 }
 
 QString ModelEditSave::importChangedText(const std::string& name)
@@ -61,50 +94,71 @@ QString ModelEditSave::importHeldText(const std::string& name, const std::string
     return heldText(name, folder, reading, "the import is not made; run it again once that has ended");
 }
 
-bool ModelEditSave::current(QWidget* parent, const Model_Base& model)
+bool ModelEditSave::current(QWidget* parent, const Model_Base& model, Act act)
 {
-    if (!model.save_changedSince())
+    QString refused = refusedBefore(model, act);
+    if (refused.isEmpty() && model.save_changedSince())
+        refused = changedText(model.m_name, act);
+    if (refused.isEmpty())
         return true;
-    tell(parent, changedText(model.m_name));
+    tell(parent, refused, title(act));
     return false;
 }
 
-bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain)
+bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain, Act act)
 {
     // Within an edit already being saved, its saves join that edit's set, committed by it.
     if (model.save_setOpen()) {
         edit();
         return true;
     }
+    // Nothing is changed in memory that could not be saved anyway.
+    if (const QString refused = refusedBefore(model, act); !refused.isEmpty()) {
+        tell(parent, refused, title(act));
+        return false;
+    }
     // Whatever the edit's tools write (arrays, grids, description, history) goes into one set.
     struct Set {
         Model_Base& model;
         ~Set() { model.save_setDrop(); }
     } set{model};
+    // The options as the folder holds them, for a refused edit to put back.
+    const std::shared_ptr<DataStore> options = model.m_options ? model.m_options->clone() : nullptr;
     model.save_setBegin();
     edit();
     std::string reason;
     bool saved = false;
+    bool switched = false;
     {
         // A folder held by another run (a job opening the model, a window's read) refuses the
         // save at once rather than stall every window.
         const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-        saved = model.save_setCommit(reason);
+        saved = model.save_setCommit(reason, &switched);
     }
     if (saved)
         return true;
+    // Not in the folder: the model's controls show what the folder holds, not the refused
+    // choice (one store, for every window that shows the model).
+    if (!switched && options && model.m_options)
+        *model.m_options = *options;
     if (readAgain && model.save_refusedChanged()) {
-        tell(parent, changedText(model.m_name));
+        tell(parent, changedText(model.m_name, act), title(act));
         return false;
     }
-    tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
-                            (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit.")));
+    const std::string then = readAgain ? "The model is read again." : "The model keeps what it held before the edit.";
+    if (act == Act::AnalysisStart)
+        tell(parent,
+             Utf8::toQt("The model " + model.m_name + " could not be saved before the delay-time analysis: " + reason +
+                        ".\nThe delay-time analysis did not start. " + then),
+             title(act));
+    else
+        tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason + ".\n" + then));
     return false;
 }
 
-bool ModelEditSave::save(QWidget* parent, Model_Base& model, const std::function<void()>& edit)
+bool ModelEditSave::save(QWidget* parent, Model_Base& model, const std::function<void()>& edit, Act act)
 {
-    return (model.save_setOpen() || current(parent, model)) && run(parent, model, edit);
+    return (model.save_setOpen() || current(parent, model, act)) && run(parent, model, edit, true, act);
 }
 
 } // namespace Velmora

@@ -5,8 +5,9 @@
 // saved since is not edited; the edit's saves, made by the tools, go into one set, which is
 // refused when such a save came in meanwhile, and which waits for no lock (the interface thread
 // never does): a folder another run holds refuses it. Either way the user is told, and the caller
-// reads the model again, so that the next edit is made on what the folder holds. Interface
-// thread only.
+// reads the model again, so that the next edit is made on what the folder holds. Until that
+// reading lands the model saves nothing (Model_Base::m_unsaved), whoever asks: the refused edit
+// never reaches the folder later. Interface thread only.
 
 #include <QString>
 
@@ -18,26 +19,43 @@ class QWidget;
 namespace Velmora {
 
 class Model_Base;
+class ModelOpenNotice;
 
 class ModelEditSave {
 public:
+    // What the refused change was to do, as its box says it: an edit of the model, or the start
+    // of a delay-time analysis, which saves the model and its options first.
+    enum class Act { Edit, AnalysisStart };
+
     // True when the model holds the save its folder holds, or has no folder; otherwise the user
-    // is told (changedText) and the edit is not to be made.
-    static bool current(QWidget* parent, const Model_Base& model);
+    // is told why (the model was deleted, holds a change that was not saved, or was changed by
+    // another window or job) and the act is not to be made.
+    static bool current(QWidget* parent, const Model_Base& model, Act act = Act::Edit);
     // Runs the edit, whose tools save the model, and commits all they saved as one set with no
     // wait for the folder's lock: true when it went through (a model without a folder saves
-    // nothing); otherwise the user is told why, the folder keeps what it holds, the model holds
-    // the edit only in memory, and it is to be read again. Run within another edit of the
-    // model (its set open), the edit joins that set and the outer edit commits it. readAgain
-    // false for a model its caller does not read again (a copy the window does not show): the
-    // user is told that the model keeps what it held before the edit instead.
-    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain = true);
+    // nothing); otherwise the user is told why, the folder keeps what it holds, the model's
+    // options are put back as they were before the edit (its controls show the folder's values),
+    // the rest of the edit stays only in memory and the model saves nothing until it is read
+    // again. A model deleted or still holding a refused change is not edited at all. Run within
+    // another edit of the model (its set open), the edit joins that set and the outer edit
+    // commits it. readAgain false for a model its caller does not read again (a copy the window
+    // does not show): the user is told that the model keeps what it held before the edit instead.
+    static bool run(QWidget* parent, Model_Base& model, const std::function<void()>& edit, bool readAgain = true,
+                    Act act = Act::Edit);
     // current, then run: the usual way of a window's change of its model.
-    static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit);
+    static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit, Act act = Act::Edit);
 
     // "The model <name> was changed by another window or job since this window read it: the
-    // edit is not made; it is read again".
-    static QString changedText(const std::string& name);
+    // edit is not made; it is read again" (for an analysis: "the delay-time analysis did not
+    // start").
+    static QString changedText(const std::string& name, Act act = Act::Edit);
+    // "The model <name> was deleted (its folder <folder> no longer exists): the edit is not made".
+    static QString deletedText(const std::string& name, const std::string& folder, Act act = Act::Edit);
+    // "The model <name> holds a change that was not saved and is being read again: the edit is
+    // not made; make it again once the model is read".
+    static QString unsavedText(const std::string& name, Act act = Act::Edit);
+    // The box's title: Title for an edit, "The analysis did not start" for an analysis.
+    static QString title(Act act);
     // "The model <name> was changed while the import ran: the import is not saved; run it again".
     static QString importChangedText(const std::string& name);
     // "The model <name> is being written by <holder>: the import is not made; run it again once
@@ -53,12 +71,23 @@ public:
     // "Model <name> could not be read again[: why].\nThe window keeps showing the model as it was
     // read before.", told under "Reload all data".
     static void tellNotReadAgain(QWidget* parent, const std::string& name, const std::string& why);
-    // Reads the model `name` again through read (the model's own reading: false with its refusal)
-    // under FolderLock::NoWait for writes too, so that a folder another run holds refuses at once
-    // rather than stall the window; a refusal is told as tellNotReadAgain does, a held folder
-    // with who holds it. True when the model was read.
-    static bool readAgain(QWidget* parent, const std::string& name, const std::function<bool(std::string&)>& read);
+    // Reads the model again through read (the model's own reading: false with its refusal) with
+    // no wait for another run, through the window's notice (ModelOpenNotice::read): true when it
+    // was read. Where another run holds the folder the notice says so and runs the window's
+    // reading again by itself until it lands; a reading refused otherwise is told as
+    // tellNotReadAgain does; a model whose folder was deleted is read as nothing and told
+    // nothing here (the window shows that it was deleted: Model_Base::folder_deleted).
+    static bool readAgain(QWidget* parent, ModelOpenNotice& notice, const Model_Base& model,
+                          const std::function<bool(std::string&)>& read);
     static constexpr const char* Title = "The edit is not made";
+    static constexpr const char* AnalysisTitle = "The analysis did not start";
+
+private:
+    // "the edit is not made", "the delay-time analysis did not start".
+    static std::string notDone(Act act);
+    // Why the model is not to be changed now ("" when it may be): deleted, or holding a change
+    // that was not saved.
+    static QString refusedBefore(const Model_Base& model, Act act);
 };
 
 } // namespace Velmora

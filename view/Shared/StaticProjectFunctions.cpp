@@ -156,11 +156,11 @@ void StaticProjectFunctions::batchNotice_closeFor(const std::string& mergeName, 
                   notices.end());
 }
 
-void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
-                                      const char* className, bool importing)
+std::shared_ptr<DataStore> StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent,
+                                                            const char* title, const char* className, bool importing)
 {
     if (!merge)
-        return;
+        return nullptr;
     std::vector<std::string> versions = merge->trace_pickVersions();
     auto* form = new GridLayoutWidget(3, 3);
     ComboStringList* version =
@@ -177,7 +177,7 @@ void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWid
     WidgetDialog dialog(parent, title, form, true);
     dialog.exec();
     if (!dialog.m_accepted)
-        return;
+        return nullptr;
     auto job = description(*merge);
     job->value_put("pickName", Utf8::toStd(version->currentText()));
     job->value_put("File", Utf8::toStd(file.m_edit->text()));
@@ -186,24 +186,29 @@ void StaticProjectFunctions::pickFile(std::shared_ptr<Program_Merge> merge, QWid
         job->value_putBool("Kill", kill->isChecked());
     job->value_put(WG::ClassName, className);
     // A job that could not be started said so: no notice says that it runs.
-    if (Tools_Qt::execute_SingleCPU(job))
-        batchNotice_open(merge->name(), importing ? PickImportRunning : PickExportRunning, parent);
+    if (!Tools_Qt::execute_SingleCPU(job))
+        return nullptr;
+    batchNotice_open(merge->name(), importing ? PickImportRunning : PickExportRunning, parent);
+    return job;
 }
 
-void StaticProjectFunctions::picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent)
+std::shared_ptr<DataStore> StaticProjectFunctions::picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge,
+                                                                         QWidget* parent)
 {
-    pickFile(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job", true);
+    return pickFile(std::move(merge), parent, "ASCII import", "PickImport_XYP_Job", true);
 }
 
-void StaticProjectFunctions::picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge, QWidget* parent)
+std::shared_ptr<DataStore> StaticProjectFunctions::picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge,
+                                                                         QWidget* parent)
 {
-    pickFile(std::move(merge), parent, "ASCII import using LineNumber/PointNumber ", "PickImport_LinePointPick_Job",
-             true);
+    return pickFile(std::move(merge), parent, "ASCII import using LineNumber/PointNumber ",
+                    "PickImport_LinePointPick_Job", true);
 }
 
-void StaticProjectFunctions::picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent)
+std::shared_ptr<DataStore> StaticProjectFunctions::picks_ffidchan_import(std::shared_ptr<Program_Merge> merge,
+                                                                         QWidget* parent)
 {
-    pickFile(std::move(merge), parent, "ASCII import", "PickImport_FFIDChan_Job", true);
+    return pickFile(std::move(merge), parent, "ASCII import", "PickImport_FFIDChan_Job", true);
 }
 
 void StaticProjectFunctions::picks_ascii_export(std::shared_ptr<Program_Merge> merge, QWidget* parent)

@@ -7,6 +7,7 @@ class QWidget;
 
 namespace Velmora {
 
+class DataStore;
 class Model_DT;
 class Program_Merge;
 
@@ -20,9 +21,11 @@ class StaticProjectFunctions {
 public:
     StaticProjectFunctions() = delete;
 
-    static void picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent);
-    static void picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge, QWidget* parent);
-    static void picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    // The imports give the description of the job they started (null when none started), so that
+    // the window can tell its own import's end from another's.
+    static std::shared_ptr<DataStore> picks_ascii_import_xy(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static std::shared_ptr<DataStore> picks_ascii_import_lp(std::shared_ptr<Program_Merge> merge, QWidget* parent);
+    static std::shared_ptr<DataStore> picks_ffidchan_import(std::shared_ptr<Program_Merge> merge, QWidget* parent);
     static void picks_ascii_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
     static void picks_selectcol_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
     static void picks_ffidchan_export(std::shared_ptr<Program_Merge> merge, QWidget* parent);
@@ -49,8 +52,9 @@ public:
 
 private:
     // The import and export dialogs: a version, a file and a delimiter (and for an import the
-    // kill choice); on OK the job starts and its batch notice opens.
-    static void pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
+    // kill choice); on OK the job starts and its batch notice opens. The job's description when
+    // it started, else null.
+    static std::shared_ptr<DataStore> pickFile(std::shared_ptr<Program_Merge> merge, QWidget* parent, const char* title,
                          const char* className, bool importing);
 };
 

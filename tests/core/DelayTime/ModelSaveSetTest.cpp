@@ -168,7 +168,17 @@ TEST(ModelSaveSet, AFailedWriteRefusesTheCommitAndLeavesTheModel)
     EXPECT_NE(reason.find("could not write Description.file and grids.data"), std::string::npos) << reason;
     EXPECT_TRUE(folderTree(saved.path) == before);
     EXPECT_TRUE(saved.leftovers().empty());
-    // The next save works as ever.
+    // The object still holds what was not saved: its next save is refused, the folder left as it
+    // is, until it has read the folder again; then saves work as ever.
+    model->save_setBegin();
+    capture([&] { model->geom_columnSave("Velocity_1"); });
+    capture([&] { EXPECT_FALSE(model->save_setCommit(reason)); });
+    EXPECT_EQ(reason, model->save_unsavedRefusal());
+    EXPECT_TRUE(folderTree(saved.path) == before);
+    capture([&] { EXPECT_TRUE(model->read_again(reason)) << reason; });
+    EXPECT_FALSE(holds(model->m_history, "Begin analysis "));
+    for (const auto& t : {model->m_shotTable, model->m_stationTable})
+        fill(t, "Velocity_1", 2400);
     model->save_setBegin();
     capture([&] { model->geom_columnSave("Velocity_1"); });
     capture([&] { EXPECT_TRUE(model->save_setCommit(reason)) << reason; });
@@ -457,7 +467,15 @@ TEST(ModelSaveSet, ASaveOrOpeningWhoseLockCannotBeTakenIsRefused)
         EXPECT_EQ(opened.reports, 0);
         EXPECT_TRUE(folderTree(saved.path) == before);
 
+        // Once the lock works again the object, which still holds the refused set, saves
+        // nothing until it has read the folder again; then the same save goes through.
         c.mend(saved.path);
+        writeSet(*model);
+        capture([&] { committed = model->save_setCommit(reason); });
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(reason, model->save_unsavedRefusal());
+        EXPECT_FALSE(holds(saved.open()->m_history, "Second analysis"));
+        capture([&] { EXPECT_TRUE(model->read_again(reason)) << reason; });
         writeSet(*model);
         capture([&] { committed = model->save_setCommit(reason); });
         EXPECT_TRUE(committed) << reason;
@@ -776,6 +794,9 @@ TEST(ModelSaveSet, ASaveOnAFullDiskSaysWhyAndLeavesTheModel)
         EXPECT_EQ(c.out.find("Too many serious errors"), std::string::npos);
         EXPECT_LT(c.reports, 10) << c.out;
         EXPECT_TRUE(folderTree(m.path) == before);
+        // Read again once refused: the object holds what the folder holds before it saves again.
+        capture([&] { EXPECT_TRUE(model->read_again(reason)) << reason; });
+        EXPECT_FALSE(holds(model->m_history, "Second analysis"));
     }
     writeSet(*model);
     std::string reason;

@@ -22,6 +22,8 @@
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
+#include "FileContents.h"
+#include "PickWriteHolder.h"
 #include "LockWaiters.h"
 #include "ColumnValues.h"
 #include "TestSupport.h"
@@ -300,5 +302,104 @@ TEST(SavesOutsideASet, AGridSaveWaitingForTheFolderHoldsNotTheModel)
         held.reset();
         saving.join();
         read.get();
+    }
+}
+
+// An edit refused because another run holds the folder (its set: new velocities, a pick version
+// in the description, a history line) leaves the object holding it in memory only. Every later
+// save of that object, whatever it is of, is refused with that reason and writes nothing, after
+// the hold has gone too, until the object has read the folder again; then it holds the folder's
+// values and its saves go through, and the folder never holds the refused edit.
+TEST(SavesOutsideASet, AnObjectHoldingARefusedEditSavesNothingUntilItIsReadAgain)
+{
+    struct Later {
+        const char* name;
+        std::function<void(Model_DT&)> save;
+    };
+    const std::vector<Later> laters = {
+        {"a history line", [](Model_DT& m) { m.history_add("a later line", true, true, true); }},
+        {"the description (the water velocity)",
+         [](Model_DT& m) {
+             m.m_options->value_putDouble("WaterVelocity", 1777);
+             m.dataStore_save();
+         }},
+        {"another column", [](Model_DT& m) { m.geom_columnInit("Datum", 42); }},
+        {"a grid made from a column",
+         [](Model_DT& m) {
+             m.grid_CreateFromTables("Elevation", -1e6f, 1e6f);
+             m.grid_save();
+         }},
+        {"the whole model", [](Model_DT& m) { m.save_all(); }},
+        {"a set of its own",
+         [](Model_DT& m) {
+             m.save_setBegin();
+             m.history_add("a later set", true, true, false);
+             m.save_base();
+             std::string reason;
+             EXPECT_FALSE(m.save_setCommit(reason));
+             EXPECT_EQ(reason, m.save_unsavedRefusal());
+         }},
+    };
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "held by another run's reading" : "held by another run's write");
+        Folder folder;
+        auto model = folder.open();
+        ASSERT_TRUE(model && model->m_saveStamp);
+        const std::vector<double> stored = columnValues(*model->m_shotTable, "Velocity_1");
+        ASSERT_EQ(stored, (std::vector<double>{1000, 1000, 1000}));
+
+        SteppedChild holder(tableHolding(folder.path, reading));
+        ASSERT_EQ(holder.next(), 'L');
+        bool committed = true;
+        std::string reason;
+        capture([&] {
+            model->save_setBegin();
+            fill(*model->m_shotTable, "Velocity_1", 1500);
+            fill(*model->m_stationTable, "Velocity_1", 1500);
+            model->m_options->value_put("PickVersion", "Pick_Back1");
+            model->history_add("the refused edit", true, true, false);
+            model->save_base();
+            model->geom_columnSave("Velocity_1");
+            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+            committed = model->save_setCommit(reason);
+        });
+        EXPECT_FALSE(committed);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(model->m_unsaved, reason);
+        const auto before = folderTree(folder.path);
+        const long stamps = folder.stampCount();
+        // Refused while held and after.
+        for (const bool held : {true, false}) {
+            if (!held) {
+                holder.tell();
+                EXPECT_EQ(holder.wait(), 0) << "a save waited for the holder";
+            }
+            for (const Later& later : laters) {
+                SCOPED_TRACE(std::string(later.name) + (held ? ", while held" : ", once let go"));
+                const Captured c = capture([&] { later.save(*model); });
+                EXPECT_EQ(model->save_lastRefusal(), model->save_unsavedRefusal());
+                EXPECT_EQ(c.reports, 0) << c.out;
+                EXPECT_TRUE(folderTree(folder.path) == before) << "something was written";
+                EXPECT_EQ(folder.stampCount(), stamps);
+            }
+        }
+        EXPECT_EQ(model->save_unsavedRefusal(),
+                  "the model Line holds a change that was not saved: it saves nothing until it is read again");
+
+        // Read again: the folder's values, and saves as ever.
+        capture([&] { EXPECT_TRUE(model->read_again(reason)) << reason; });
+        EXPECT_TRUE(model->m_unsaved.empty());
+        EXPECT_EQ(columnValues(*model->m_shotTable, "Velocity_1"), stored);
+        EXPECT_FALSE(model->m_options->value_exists("PickVersion"));
+        EXPECT_FALSE(holds(model->m_history, "the refused edit"));
+        capture([&] { model->history_add("the line after the reading", true, true, true); });
+        EXPECT_TRUE(model->save_lastRefusal().empty()) << model->save_lastRefusal();
+        EXPECT_EQ(folder.stampCount(), stamps + 1);
+        auto opened = folder.open();
+        EXPECT_EQ(columnValues(*opened->m_shotTable, "Velocity_1"), stored);
+        EXPECT_EQ(columnValues(*opened->m_stationTable, "Velocity_1"), stored);
+        EXPECT_FALSE(opened->m_options->value_exists("PickVersion"));
+        EXPECT_FALSE(holds(opened->m_history, "the refused edit"));
+        EXPECT_TRUE(holds(opened->m_history, "the line after the reading"));
     }
 }

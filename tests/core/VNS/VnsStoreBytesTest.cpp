@@ -104,7 +104,18 @@ TEST(VnsStoreBytes, ASaveFailingHalfWayKeepsTheOldFile)
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(folderEntries(path.string()), entries);
 
-    // The next save goes through.
+    // The object still holds the change that was not saved: it saves nothing, the file as it
+    // was, until it has read its folder again. Read again, the same change made again is saved.
+    capture([&] { model->threeD_save(); });
+    EXPECT_EQ(model->save_lastRefusal(), model->save_unsavedRefusal());
+    EXPECT_EQ(readFile(file), before);
+    capture([&] {
+        TomoVNS fresh(path.string(), flatTable("Shot", 100, 0), flatTable("Station", 100, 0));
+        model->takeRead(fresh);
+    });
+    EXPECT_TRUE(model->m_unsaved.empty());
+    EXPECT_NE(model->threeD_Get("Slowness")->get(3, 4)[5], 99.0f);
+    model->threeD_Get("Slowness")->get(3, 4)[5] = 99.0f;
     model->threeD_save();
     EXPECT_NE(readFile(file), before);
     EXPECT_EQ(folderEntries(path.string()), entries);

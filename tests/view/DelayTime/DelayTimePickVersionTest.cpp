@@ -3,6 +3,8 @@
 // when it is opened again.
 
 #include "DelayTimeWorkbench.h"
+#include "PickWriteHolder.h"
+#include "ToolButtons.h"
 
 #include "DelayTime/BranchWidget.h"
 #include "DelayTime/DTPickQCWidget.h"
@@ -16,7 +18,10 @@
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Refraction/RefractionSeismicWidget.h"
+#include "Shared/ModelDatabaseButton.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelOpenNotice.h"
+#include "Shared/Utf8.h"
 #include "Stream/StreamEditorWidget.h"
 #include "Stream/StreamItemSequence_UI.h"
 #include "Stream/StreamItem_UI.h"
@@ -273,4 +278,151 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedOverAnotherSaveReadsTheModelAgain
     std::shared_ptr<Model_DT> saved;
     capture([&] { saved = std::make_shared<Model_DT>(folder, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
     EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
+}
+
+// The picking window's geometry correction works on the stream's delay-time model, the object the
+// model's delay-time window shares. While another run holds the model's folder (its reading, or a
+// job's write) a pick version chosen in the picker is refused, and so is the reading again for
+// the same hold: the picker says once that the choice is not saved and then, in a line, that it
+// reads the model once the other run has ended; its combo and the model show the folder's version.
+// The same choice made again, and the delay-time window's "Set water velocity", are refused too.
+// Nothing waits for the holder. Once it has let go, an unrelated save of the object made before
+// the reading has landed is refused; then the picker reads the model by itself, and the water
+// velocity set again is saved: the folder never holds the refused version.
+TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNeverReachesTheFolderLater)
+{
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "another run reads the model" : "another run writes the model");
+        const std::string tag = reading ? "HeldReading" : "HeldWrite";
+        LineWorkbench w;
+        ASSERT_TRUE(w.ok()) << w.f.built.out;
+        createModel(w.f, "DT", twoRefractorBranch());
+        addPickVersion(w.f);
+        QuandorAppData::singleton().suggestions_set(false);
+        const std::string folder = w.f.merge->delayTime_path("DT");
+        const auto onDisk = [&] {
+            auto d = QuandorFileSystem::singleton().dataStore_read(folder + "/Description.file");
+            return d ? d : DataStore::instance();
+        };
+        const auto storedVersion = [&] {
+            auto d = onDisk();
+            return d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
+        };
+        WorkbenchHost host(w.f.merge);
+        DelayTimeWidget* window = nullptr;
+        std::unique_ptr<RefractionSeismicWidget> picker;
+        const Captured opened = capture([&] {
+            window = host.add_delaytime("DT");
+            picker = std::make_unique<RefractionSeismicWidget>(w.f.merge, "Picker", 1, true);
+            picker->resize(1300, 900);
+            picker->m_idEdit->setText("1009");
+            QTest::keyClick(picker->m_idEdit, Qt::Key_Return);
+            picker->m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
+            auto& item = picker->m_streamEditor->m_sequence->m_items.back();
+            item->m_parameters->value_put("ModelName_DelayTime", "DT");
+            item->m_parameters->value_putBool("m_chkRemoveTraces", false);
+            picker->handleStream();
+        });
+        DelayTimeGeometryWidget* geometry = picker->m_geometryWidget;
+        ASSERT_TRUE(window && window->m_dt) << opened.out;
+        ASSERT_TRUE(geometry->m_model) << opened.out;
+        ASSERT_EQ(geometry->m_model, window->m_dt) << "the windows share the merge's object";
+        const std::shared_ptr<Model_DT> model = geometry->m_model;
+        ASSERT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+        ASSERT_EQ(storedVersion(), "(none)");
+        picker->m_rightTabs->setCurrentIndex(3);
+
+        SteppedChild holder(tableHolding(folder, reading));
+        ASSERT_EQ(holder.next(), 'L');
+        const std::string heldLine = "The model DT is " +
+                                     std::string(reading ? "being read by another run" : "being written by another run") +
+                                     ": it is read once that has ended";
+
+        // The choice: one box, then the line; the combo and the model keep the folder's version.
+        QString said;
+        {
+            ModalDriver driver;
+            driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) {
+                said = ModalDriver::titleOrText(d);
+                const QImage box = showAndGrab(d, "PickerChoice" + tag + "Box");
+                EXPECT_GT(countDark(box, box.rect()), 500) << "the box shows no text";
+            });
+            const Captured c = capture([&] { choose(geometry->m_pickCombo, "Pick_Back1"); });
+            driver.finish();
+            EXPECT_EQ(c.reports, 0) << c.out;
+        }
+        EXPECT_TRUE(said.contains("The edit of the model DT is not saved: ")) << said.toStdString();
+        EXPECT_TRUE(said.contains("The model is read again.")) << said.toStdString();
+        EXPECT_EQ(Utf8::toStd(picker->m_readNotice->notice()), heldLine);
+        EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+        EXPECT_EQ(geometry->m_update->m_pickName, "Pick_User");
+        EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
+        EXPECT_EQ(storedVersion(), "(none)");
+        const QImage line = showAndGrab(picker.get(), "PickerChoice" + tag + "Line");
+        ASSERT_TRUE(picker->m_readNotice->isVisible());
+        EXPECT_GT(countDark(line, QRect(picker->m_readNotice->mapTo(picker.get(), QPoint(0, 0)),
+                                        picker->m_readNotice->size())),
+                  100)
+            << "the line shows no text";
+
+        // Made again, and another window's unrelated edit of the object: refused, saying why.
+        for (const char* what : {"the same choice", "the water velocity"}) {
+            SCOPED_TRACE(what);
+            QString refusal;
+            ModalDriver driver;
+            const bool choice = std::string(what) == "the same choice";
+            Captured c;
+            if (choice) {
+                driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+                c = capture([&] { choose(geometry->m_pickCombo, "Pick_Back1"); });
+            } else {
+                driver.press("Set water velocity", "OK",
+                             [](QWidget* d) { d->findChild<QLineEdit*>()->setText("1234"); });
+                driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+                c = triggerEntry(window->m_analysisWidget->m_databaseButton, "Set water velocity");
+            }
+            driver.finish();
+            EXPECT_EQ(c.reports, 0) << c.out;
+            EXPECT_TRUE(refusal.contains(ModelEditSave::unsavedText("DT"))) << refusal.toStdString();
+            EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+            EXPECT_EQ(storedVersion(), "(none)");
+            EXPECT_FALSE(onDisk()->value_exists("WaterVelocity"));
+        }
+
+        // Let go. A save of the object before the reading has landed (no event has been handled
+        // since the holder ended) is refused; the reading then lands by itself.
+        holder.tell();
+        EXPECT_EQ(holder.wait(), 0) << "a window waited for the holder";
+        const Captured early = capture([&] {
+            model->m_options->value_putDouble("WaterVelocity", 1111);
+            model->dataStore_save();
+        });
+        EXPECT_EQ(model->save_lastRefusal(), model->save_unsavedRefusal()) << early.out;
+        EXPECT_EQ(early.reports, 0) << early.out;
+        EXPECT_EQ(storedVersion(), "(none)");
+        EXPECT_FALSE(onDisk()->value_exists("WaterVelocity"));
+        const Captured landed = capture([&] {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return picker->m_readNotice->notice().isEmpty() && window->m_readNotice->notice().isEmpty(); },
+                20000));
+        });
+        EXPECT_EQ(landed.reports, 0) << landed.out;
+        EXPECT_TRUE(model->m_unsaved.empty());
+        EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
+        EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+        EXPECT_EQ(window->m_pickQCWidget->m_pickCombo->currentText(), "Pick_User");
+        showAndGrab(picker.get(), "PickerChoice" + tag + "ReadAgain");
+
+        // The water velocity set again: saved, and the folder still without the refused version.
+        {
+            ModalDriver driver;
+            driver.press("Set water velocity", "OK", [](QWidget* d) { d->findChild<QLineEdit*>()->setText("1234"); });
+            triggerEntry(window->m_analysisWidget->m_databaseButton, "Set water velocity");
+            driver.finish();
+        }
+        EXPECT_EQ(onDisk()->value_get("WaterVelocity", ""), "1234.000000");
+        EXPECT_EQ(storedVersion(), "(none)");
+        EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
+        EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
+    }
 }

@@ -3,6 +3,7 @@
 // and an edit refused because another window saved the model since the window read it.
 
 #include "DelayTimeWorkbench.h"
+#include "PickWriteHolder.h"
 #include "ToolButtons.h"
 
 #include "DelayTime/DTPickQCWidget.h"
@@ -449,6 +450,91 @@ TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowRea
     auto saved = onDisk();
     EXPECT_EQ(saved->m_options->value_get("WaterVelocity", ""), "1234.000000");
     EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
+}
+
+// A delay-time analysis is started from the window over what it read. Where another window saved
+// the model since, or another run holds its folder, the analysis does not start: the box says so
+// under its own title ("The analysis did not start"), never that an edit was not made, and why;
+// no job is started and the window reads the model again (by itself once the hold has gone).
+// Started again over what was read, the analysis starts.
+TEST_F(DelayTimeWidgetTest, AnAnalysisOverAnotherSaveOrAHeldModelDoesNotStartAndSaysWhy)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    Opened o = open(w.f.merge, "M");
+    DelayTimeWidget& window = *o.window;
+    ASSERT_TRUE(window.m_dt);
+    window.resize(1200, 800);
+    RecordingStarter starter;
+    const std::string otherLine = "a line of another window";
+    const auto otherWindowSaves = [&] {
+        capture([&] {
+            Model_DT other(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
+            other.history_add(otherLine, true, true, true);
+            ASSERT_TRUE(other.save_lastRefusal().empty()) << other.save_lastRefusal();
+        });
+    };
+    // The entry chosen and its dialog confirmed; the box that follows, if any.
+    const auto start = [&](const char* entry, const std::string& picture) {
+        QString said;
+        ModalDriver driver;
+        driver.press("Delay time analysis", "OK");
+        driver.press(ModelEditSave::AnalysisTitle, "OK", [&](QWidget* box) {
+            said = ModalDriver::titleOrText(box);
+            if (!picture.empty()) {
+                const QImage image = showAndGrab(box, picture);
+                EXPECT_GT(countDark(image, image.rect()), 500) << "the box shows no text";
+            }
+        });
+        const Captured c = triggerEntry(window.m_analysisWidget->m_analysisButton, entry);
+        driver.finish();
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_TRUE(c.printed(kStep1)) << "the window reads the model again";
+        return said;
+    };
+    const char* const entries[] = {"Standard analysis sequence - gridded velocities not used",
+                                   "Standard analysis sequence - use gridded velocities",
+                                   "Delay time update - uses current velocity",
+                                   "Velocity update - uses current delay times"};
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        otherWindowSaves();
+        const QString said = start(entry, entry == entries[0] ? "AnalysisOverAnotherSave" : "");
+        EXPECT_EQ(said, QString(ModelEditSave::AnalysisTitle) + "\n" +
+                            ModelEditSave::changedText("M", ModelEditSave::Act::AnalysisStart));
+        EXPECT_FALSE(said.contains(ModelEditSave::Title));
+        EXPECT_TRUE(starter.starts().empty());
+        ASSERT_FALSE(window.m_dt->m_history.empty());
+        EXPECT_EQ(window.m_dt->m_history.back(), otherLine);
+    }
+
+    // Another run reads the model meanwhile: the save before the job is refused, and no job starts.
+    {
+        SteppedChild holder(tableHolding(w.modelPath(), true));
+        ASSERT_EQ(holder.next(), 'L');
+        const QString said = start(entries[0], "AnalysisOnAHeldModel");
+        const std::string head = std::string(ModelEditSave::AnalysisTitle) +
+                                 "\nThe model M could not be saved before the delay-time analysis: ";
+        EXPECT_EQ(said.toStdString().rfind(head, 0), 0u) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(".\nThe delay-time analysis did not start. The model is read again."))
+            << said.toStdString();
+        EXPECT_TRUE(starter.starts().empty());
+        EXPECT_EQ(Utf8::toStd(window.m_readNotice->notice()),
+                  "The model M is being read by another run: it is read once that has ended");
+        holder.tell();
+        EXPECT_EQ(holder.wait(), 0) << "the window waited for the holder";
+    }
+    capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return window.m_readNotice->notice().isEmpty(); }, 20000)); });
+    EXPECT_TRUE(window.m_dt->m_unsaved.empty());
+
+    // Over what it read, it starts.
+    {
+        ModalDriver driver;
+        driver.press("Delay time analysis", "OK");
+        triggerEntry(window.m_analysisWidget->m_analysisButton, entries[0]);
+        driver.finish();
+    }
+    EXPECT_EQ(starter.starts().size(), 1u);
 }
 
 // ---- events that reload, and those that do not --------------------------------------------------

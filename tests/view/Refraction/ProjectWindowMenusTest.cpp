@@ -7,6 +7,7 @@
 #include "Database/SqliteWidgetDialog.h"
 #include "Project/IPC_Controller.h"
 #include "Shared/ComboStringList.h"
+#include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/NewDTModelWidget.h"
 #include "ProgramLogic/Program_Merge.h"
@@ -21,12 +22,15 @@
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
+#include "ToolButtons.h"
 #include "TraceTableRewrite.h"
 
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Job/PickExport_XYP_Job.h"
+#include "Shared/ColorLabel.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
 
 #include <QCheckBox>
@@ -224,6 +228,88 @@ TEST(ProjectWindowMenus, OpeningAndDeletingDelayTimeModels)
     EXPECT_TRUE(fs::exists(p.merge()->delayTime_path("DT1")));
     EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Open model")), (std::vector<std::string>{"DT1"}));
     EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Delete model")), (std::vector<std::string>{"DT1"}));
+    dropTopWindows();
+}
+
+// Two project windows of one merge: the first shows "DT2" in a tab, the second deletes the model.
+// The first window's next delay-time analysis does not start: its box says that the model was
+// deleted, never that another window changed it, and the tab then shows one line saying so and
+// nothing of the model. Nothing is written: the model's folder stays gone, and a later end of a
+// job of the model reads nothing back.
+TEST(ProjectWindowMenus, AnAnalysisOfAModelAnotherWindowDeletedSaysSoAndShowsNothingOfIt)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow shows(p.f.options(), false);
+    TabbedWindow deletes(p.f.options(), false);
+    {
+        ModalDriver driver;
+        answerPlacement(driver, InTab);
+        capture([&] { menuEntry(subMenu(shows.m_menuDelayTime, "Open model"), "DT2")->trigger(); });
+        driver.finish();
+    }
+    auto* display = qobject_cast<DelayTimeWidget*>(shows.m_tabsMain->currentWidget());
+    ASSERT_TRUE(display && display->m_dt);
+    const std::string folder = p.merge()->delayTime_path("DT2");
+    {
+        ModalDriver driver;
+        driver.press("OK to delete model DT2", "Yes");
+        capture([&] { menuEntry(subMenu(deletes.m_menuDelayTime, "Delete model"), "DT2")->trigger(); });
+        driver.finish();
+    }
+    flushDeletes();
+    ASSERT_FALSE(fs::exists(folder));
+    ASSERT_EQ(tabsNamed(shows, "DelayTime - DT2"), 1);
+
+    RecordingStarter starter;
+    QString said;
+    {
+        ModalDriver driver;
+        driver.press("Delay time analysis", "OK");
+        driver.press(ModelEditSave::AnalysisTitle, "OK", [&](QWidget* box) {
+            said = ModalDriver::titleOrText(box);
+            const QImage image = showAndGrab(box, "DeletedModelAnalysisBox");
+            expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+        });
+        const Captured c = triggerEntry(display->m_analysisWidget->m_analysisButton,
+                                        "Standard analysis sequence - gridded velocities not used");
+        driver.finish();
+        EXPECT_EQ(c.reports, 0) << c.out;
+    }
+    EXPECT_EQ(said, QString(ModelEditSave::AnalysisTitle) + "\n" +
+                        ModelEditSave::deletedText("DT2", folder, ModelEditSave::Act::AnalysisStart));
+    EXPECT_FALSE(said.contains("changed by another window")) << said.toStdString();
+    EXPECT_TRUE(starter.starts().empty());
+    EXPECT_FALSE(fs::exists(folder));
+
+    // The tab: the line, and no part of the model.
+    flushDeletes();
+    EXPECT_FALSE(display->m_dt);
+    EXPECT_TRUE(display->findChildren<QTabWidget*>().empty());
+    EXPECT_TRUE(display->findChildren<DelayTimeAnalysisWidgets*>().empty());
+    ASSERT_TRUE(display->m_deleted);
+    EXPECT_TRUE(display->m_deleted->text().contains("Delay time model DT2 was deleted by another window or job"))
+        << display->m_deleted->text().toStdString();
+    EXPECT_EQ(tabsNamed(shows, "DelayTime - DT2"), 1);
+    shows.resize(1100, 700);
+    const QImage picture = showAndGrab(&shows, "DeletedModelTab");
+    const QRect line(display->m_deleted->mapTo(&shows, QPoint(0, 0)), display->m_deleted->size());
+    int red = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    EXPECT_GT(red, 50) << "the line is not drawn";
+
+    // A job of the model that ends later reads nothing back.
+    auto ended = DataStore::instance();
+    ended->value_put("Merge_Name", p.merge()->name());
+    ended->value_put("ModelName", "DT2");
+    ended->value_put("Status", "Finished");
+    const Captured c = capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(ended); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    EXPECT_FALSE(fs::exists(folder));
     dropTopWindows();
 }
 
@@ -889,6 +975,98 @@ TEST(ProjectWindowMenus, TextPickImportsOfAnotherLineFailSayingSoAndTheFfidExpor
         driver.finish();
     }
     EXPECT_EQ(starter.starts().size(), started);
+}
+
+// Two project windows of one merge each import picks: window A a file that matches no trace of the
+// line, window B a file of the line, each job run through the built runner. Both windows hear
+// both ends. B's end shows in B alone, naming its file and column: A, whose own import it is not,
+// is told nothing of it. A's failure then shows in A alone, naming A's file. No window is told of
+// an import it did not start, and each box says whose import it was.
+TEST(ProjectWindowMenus, EachWindowIsToldOnlyTheEndOfTheImportItStartedNamingItsFileAndColumn)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    TabbedWindow a(p.f.options(), false);
+    TabbedWindow b(p.f.options(), false);
+    const std::string matchesNothing = p.f.root + "/picksA.txt";
+    std::ofstream(matchesNothing) << "90000,0,90025,0,100\n91000,1,91001,2,110\n";
+    const std::string ofTheLine = p.f.root + "/picksB.txt";
+    std::ofstream(ofTheLine) << "-100,0,0,0,100\n-100,0,25,0,110\n";
+    RecordingStarter starter;
+    HomeAt home(p.f.root);
+    EventReader reader;
+    // The import as the window's user starts it, and its run.
+    const auto importFrom = [&](TabbedWindow& w, const std::string& file) {
+        ModalDriver driver;
+        driver.press("ASCII import", "OK",
+                     [&](QWidget* dialog) { dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(file)); });
+        driver.press("Pick import running in batch", "OK");
+        capture([&] { menuEntry(subMenu(w.m_menuPicks, "Import picks"), "(sx, sy, rx, ry, p ) file")->trigger(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 5000));
+        driver.finish();
+        const RunnerResult run = runRunner(nullptr, reader);
+        auto end = finishedUpdate(run);
+        EXPECT_TRUE(end) << run.out;
+        return end;
+    };
+    const auto endA = importFrom(a, matchesNothing);
+    const auto endB = importFrom(b, ofTheLine);
+    ASSERT_TRUE(endA && endB);
+    EXPECT_EQ(starter.starts().size(), 2u);
+    // Each job names its file and column in its status.
+    for (const auto& [end, file, result] : {std::tuple{endA, matchesNothing, "Failed"}, std::tuple{endB, ofTheLine, "Success"}}) {
+        EXPECT_EQ(end->value_get("File", ""), file);
+        EXPECT_EQ(end->value_get("pickName", ""), "Pick_User");
+        EXPECT_EQ(end->value_get("Result", ""), result);
+    }
+
+    struct Told {
+        QWidget* window;
+        QString title;
+        QString text;
+    };
+    std::vector<Told> told;
+    // The end as every window hears it: one box is answered; a second would be left open, and
+    // fail the test.
+    const auto hear = [&](const std::shared_ptr<DataStore>& end, const QString& title, const std::string& picture) {
+        ModalDriver driver;
+        driver.expect(title, [&](QWidget* box) {
+            told.push_back({box->parentWidget(), box->windowTitle(), qobject_cast<QMessageBox*>(box)->text()});
+            const QImage image = showAndGrab(box, picture);
+            expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+            ModalDriver::clickButton(box, "OK");
+        });
+        const Captured c = capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(end); });
+        driver.finish();
+        EXPECT_EQ(c.reports, 0) << c.out;
+        return c;
+    };
+    const Captured heardB = hear(endB, "Pick import finished", "PickImportOfThisWindowFinished");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].window, &b);
+    EXPECT_EQ(told[0].title, "Pick import finished");
+    const std::string headB = "Pick import of " + ofTheLine + " into \"Pick_User\"\n";
+    EXPECT_EQ(told[0].text.toStdString().rfind(headB, 0), 0u) << told[0].text.toStdString();
+    EXPECT_TRUE(told[0].text.contains("Picks written: ")) << told[0].text.toStdString();
+    EXPECT_TRUE(heardB.printed("TabbedWindow: a pick import of " + ofTheLine +
+                               " into \"Pick_User\" that another window started has ended"))
+        << heardB.out;
+
+    hear(endA, "Pick import failed", "PickImportOfThisWindowFailed");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].window, &a);
+    EXPECT_EQ(told[1].title, "Pick import failed");
+    const std::string headA = "Pick import of " + matchesNothing + " into \"Pick_User\"\n";
+    EXPECT_EQ(told[1].text.toStdString().rfind(headA, 0), 0u) << told[1].text.toStdString();
+    EXPECT_TRUE(told[1].text.contains("matched a trace of the merge: no pick was changed")) << told[1].text.toStdString();
+
+    // Each import ends once: the same end heard again tells no window anything.
+    {
+        ModalDriver driver;
+        capture([&] { emit IPC_Controller::singleton().ipc_jobupdate(endB); });
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        driver.finish();
+    }
 }
 #endif
 

@@ -321,7 +321,7 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
     ModalDriver driver;
 
     struct Case {
-        void (*run)(std::shared_ptr<Program_Merge>, QWidget*);
+        std::shared_ptr<DataStore> (*run)(std::shared_ptr<Program_Merge>, QWidget*);
         const char* title;
         const char* className;
         const char* delimiter;
@@ -346,12 +346,16 @@ TEST(StaticProjectFunctions, ImportsAndExportsWriteTheirKeysAndSayTheyRunInBatch
             ModalDriver::clickButton(box, "OK");
         });
         const int answered = driver.answered();
-        c.run(f.merge, nullptr);
+        const auto started = c.run(f.merge, nullptr);
         // The notice does not hold the call: it is answered once the event loop turns.
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == answered + 2; }, 5000));
         driver.finish();
         auto job = executionData(f);
         EXPECT_EQ(job->value_get("ClassName"), c.className);
+        // The caller is given the job it started.
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->value_get("File"), "/data/picks.txt");
+        EXPECT_EQ(started->value_get("ClassName"), c.className);
         EXPECT_EQ(job->value_get("pickName"), "Pick_User");
         EXPECT_EQ(job->value_get("File"), "/data/picks.txt");
         EXPECT_EQ(job->value_get("Delimit"), c.delimiter);
