@@ -196,7 +196,7 @@ void RefractionSeismicWidget::killTraceAtCursor(bool nearest)
     if (m_merge->trace_kill(one, true, &refusal).empty()) {
         if (scope.metWriter())
             m_keyNoticeLabel->setTextRed("Kill trace: the trace table " + Utf8::toQt(scope.folder()) + " is "
-                                         + Utf8::toQt(FolderLock::heldBy(scope.folder(), scope.metReader()))
+                                         + Utf8::toQt(FolderLock::heldBy(scope.folder(), scope.metReader(), scope.metThisProgram()))
                                          + "; nothing was killed: kill the trace again once it has ended");
         else if (!refusal.empty())
             m_keyNoticeLabel->setTextRed("Kill trace: nothing was killed: " + Utf8::toQt(refusal));

@@ -195,7 +195,7 @@ bool WaitingPicks::saveOne(Kept& kept)
             FolderLock::NoWait reading;
             stored = m_merge->gather_stored_picks(kept.gather, m_column);
             if (reading.metWriter()) {
-                waitFor(reading.folder(), reading.metReader());
+                waitFor(reading.folder(), reading.metReader(), reading.metThisProgram());
                 return false;
             }
         }
@@ -226,7 +226,7 @@ bool WaitingPicks::saveOne(Kept& kept)
     {
         FolderLock::NoWait writes(FolderLock::NoWait::WritesToo);
         if (!m_merge->gather_merge_picks(kept.gather, m_column, kept.notify, &refusal)) {
-            waitFor(writes.folder(), writes.metReader());
+            waitFor(writes.folder(), writes.metReader(), writes.metThisProgram());
             return false;
         }
     }
@@ -253,12 +253,13 @@ bool WaitingPicks::saveOne(Kept& kept)
     return true;
 }
 
-void WaitingPicks::waitFor(const std::string& folder, bool reading)
+void WaitingPicks::waitFor(const std::string& folder, bool reading, bool thisProgram)
 {
     const bool first = m_folder.empty();
     m_folder = folder;
     m_reading = reading;
-    m_notice->saveWaits("The picks of " + Utf8::toQt(folder) + " are " + Utf8::toQt(FolderLock::heldBy(folder, reading))
+    m_thisProgram = thisProgram;
+    m_notice->saveWaits("The picks of " + Utf8::toQt(folder) + " are " + Utf8::toQt(FolderLock::heldBy(folder, reading, thisProgram))
                         + ": your picks are not saved yet; they are saved once it has ended. "
                         + counted(pickCount(), "pick", "picks") + " of " + counted(gatherCount(), "gather", "gathers")
                         + (pickCount() == 1 ? " waits." : " wait."));
@@ -296,7 +297,7 @@ void WaitingPicks::closing()
                              .arg(pickCount())
                              .arg(names.join(", "))
                              .arg(Utf8::toQt(m_folder))
-                             .arg(Utf8::toQt(FolderLock::heldBy(m_folder, m_reading)));
+                             .arg(Utf8::toQt(FolderLock::heldBy(m_folder, m_reading, m_thisProgram)));
     std::cout << "WaitingPicks::closing " << Utf8::toStd(text) << std::endl;
     m_kept.clear();
     m_folder.clear();

@@ -80,7 +80,7 @@ private:
     // picks (the line says so).
     bool saveKept();
     bool saveOne(Kept& kept);
-    void waitFor(const std::string& folder, bool reading);
+    void waitFor(const std::string& folder, bool reading, bool thisProgram);
     void retry();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // One last try, then the user told what was not saved.
@@ -98,6 +98,8 @@ private:
     // The table whose hold was met last, and whether a reading held it.
     std::string m_folder;
     bool m_reading = false;
+    // The holder is another thread of this program (its own reading), not another run.
+    bool m_thisProgram = false;
     // What the line says of the picks a table refused in this round of saves ("" when none).
     QString m_refused;
     bool m_saving = false;
