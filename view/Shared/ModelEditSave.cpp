@@ -45,6 +45,12 @@ QString ModelEditSave::changedText(const std::string& name)
                       "is read again");
 }
 
+QString ModelEditSave::notSavedText(const std::string& name, const std::string& reason, bool readAgain)
+{
+    return Utf8::toQt("The edit of the model " + name + " is not saved: " + reason +
+                      (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit."));
+}
+
 QString ModelEditSave::importChangedText(const std::string& name)
 {
     return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
@@ -97,8 +103,7 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
         tell(parent, changedText(model.m_name));
         return false;
     }
-    tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason +
-                            (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit.")));
+    tell(parent, notSavedText(model.m_name, reason, readAgain));
     return false;
 }
 

@@ -38,6 +38,9 @@ public:
     // "The model <name> was changed by another window or job since this window read it: the
     // edit is not made; it is read again".
     static QString changedText(const std::string& name);
+    // "The edit of the model <name> is not saved: <reason>." and, with readAgain, "The model is
+    // read again."; without, "The model keeps what it held before the edit."
+    static QString notSavedText(const std::string& name, const std::string& reason, bool readAgain);
     // "The model <name> was changed while the import ran: the import is not saved; run it again".
     static QString importChangedText(const std::string& name);
     // "The model <name> is being written by <holder>: the import is not made; run it again once
