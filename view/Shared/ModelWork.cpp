@@ -75,6 +75,15 @@ struct Counts {
     }
 };
 
+std::mutex g_hookMutex;
+ModelWork::Progress g_progressHook;
+
+ModelWork::Progress progressHook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_progressHook;
+}
+
 QString endText(const ModelWork::Outcome& outcome)
 {
     switch (outcome.end) {
@@ -172,6 +181,12 @@ void ModelWork::announce(const std::string& folder, const Announced& model)
 void ModelWork::waitForReadings(const std::string& folder) { Readings::of().waitFor(folder); }
 
 // ---- a work into a draft ----------------------------------------------------------------------
+
+void ModelWork::setProgressHook(Progress hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_progressHook = std::move(hook);
+}
 
 ModelWork::Outcome ModelWork::commit(Model_Base& into, bool filled, bool refuseHeld)
 {
@@ -300,7 +315,11 @@ void ModelWork::launch(const std::shared_ptr<Job>& job, const std::shared_ptr<vo
         job->window,
         [worker = std::move(worker), counts, outcome, held] {
             try {
-                *outcome = worker([counts](int64_t done, int64_t total) { counts->put(done, total); });
+                *outcome = worker([counts, hook = progressHook()](int64_t done, int64_t total) {
+                    counts->put(done, total);
+                    if (hook)
+                        hook(done, total);
+                });
             } catch (...) {
                 outcome->end = Outcome::End::Failed;
                 outcome->why = WorkerRun::failureText(std::current_exception());

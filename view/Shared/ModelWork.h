@@ -141,6 +141,10 @@ public:
     template <class Model>
     static bool start(Request<Model> request);
 
+    // Runs on the worker at each count a work puts, until reset with an empty function: for
+    // tests that hold a work half-way.
+    static void setProgressHook(Progress hook);
+
     // ---- the worker's part, for ModelWorkKind ----
     // Commits the set opened on `into`: over the save it holds, and with refuseHeld under no
     // wait for another run's hold, the program's own readings of the folder waited for first.
