@@ -66,7 +66,11 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
     // A caller that may not wait for a folder (the interface thread) has its threads not wait
     // either; what they met is said to its scope once they have joined.
     FolderLock::NoWait* const caller = FolderLock::NoWait::ofThisThread();
-    std::vector<std::pair<std::string, bool>> met(static_cast<size_t>(threads));
+    struct Met {
+        std::string folder;
+        bool reader = false, thisProgram = false;
+    };
+    std::vector<Met> met(static_cast<size_t>(threads));
     const auto worker = [&](int32_t t) {
         std::optional<FolderLock::NoWait> scope;
         if (caller)
@@ -83,7 +87,7 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
             }
         }
         if (scope)
-            met[static_cast<size_t>(t)] = {scope->folder(), scope->metReader()};
+            met[static_cast<size_t>(t)] = {scope->folder(), scope->metReader(), scope->metThisProgram()};
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(threads));
@@ -92,8 +96,8 @@ void BoundedRunner::run(int32_t count, int32_t cap, const std::function<void(int
     for (auto& t : pool)
         t.join();
     if (caller)
-        for (const auto& [folder, reader] : met)
-            caller->take(folder, reader);
+        for (const Met& m : met)
+            caller->take(m.folder, m.reader, m.thisProgram);
     if (failure)
         std::rethrow_exception(failure);
 }

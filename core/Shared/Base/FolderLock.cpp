@@ -52,6 +52,7 @@ struct Holding {
     uint64_t generation = 0;
     std::map<std::thread::id, int> sharing;   // threads with a Shared counted
     std::map<std::thread::id, int> excluding; // threads with the exclusive lock (FolderLock)
+    int pending = 0; // FolderLocks of this process that hold the pending mark (wait or write)
 };
 
 struct Holdings {
@@ -109,6 +110,39 @@ bool holdsElsewhere(const Holdings& all, const Key* except, std::thread::id thre
         if ((!except || key != *except) && (h.sharing.count(thread) != 0 || h.excluding.count(thread) != 0))
             return true;
     return false;
+}
+
+// Whether this process reads the folder of the lock file (a Shared counted), or writes it or
+// waits to (a FolderLock with the pending mark or the exclusive lock); under the registry's lock.
+bool readingHere(const Holding& h)
+{
+    return h.fd >= 0 || h.shared > 0;
+}
+
+bool writingHere(const Holding& h)
+{
+    return h.pending > 0 || !h.excluding.empty();
+}
+
+// The same, for a lock file that the registry may not know, with its lock taken here.
+bool readingHere(const Key& key)
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    const auto found = holdings().byFile.find(key);
+    return found != holdings().byFile.end() && readingHere(found->second);
+}
+
+bool writingHere(const Key& key)
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    const auto found = holdings().byFile.find(key);
+    return found != holdings().byFile.end() && writingHere(found->second);
+}
+
+void countPending(const Key& key, int by)
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    holdings().byFile[key].pending += by;
 }
 
 // The lock file's count of exclusive holds, in its first 8 bytes; 0 for a file without them.
@@ -264,7 +298,8 @@ int lockRange(int fd, short type, Range range, const std::string& folder, bool w
 // (see PendingByte), waiting as lockRange does. The test seam stands for the whole lock, once.
 // 0, or -1 with errno; *metReader (when given) tells, for a lock that gave up, whether a
 // reading kept it out.
-int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bool* metReader = nullptr)
+int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bool* metReader = nullptr,
+                const Key* pendingKey = nullptr, bool* pendingCounted = nullptr)
 {
     if (FolderLock::s_lockCall) {
         int result = 0;
@@ -279,8 +314,13 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bo
         const int error = errno;
         if (metReader)
             *metReader = heldForReading(fd, type, range);
-        if (pendingHeld)
+        if (pendingHeld) {
             unlockRange(fd, PendingRange);
+            if (pendingCounted && *pendingCounted) {
+                countPending(*pendingKey, -1);
+                *pendingCounted = false;
+            }
+        }
         errno = error;
         return -1;
     };
@@ -288,6 +328,11 @@ int lockWaiting(int fd, bool exclusive, const std::string& folder, bool wait, bo
     bool said = false;
     if (lockRange(fd, type, PendingRange, folder, exclusive, wait, said) != 0)
         return failed(PendingRange, false);
+    // A writer of this process is known as one from here on (its own program is not "another run").
+    if (exclusive && pendingKey && pendingCounted) {
+        countPending(*pendingKey, 1);
+        *pendingCounted = true;
+    }
     if (lockRange(fd, type, MainRange, folder, exclusive, wait, said) != 0)
         return failed(MainRange, true);
     // A reader lets the mark go at once: it was only the way in.
@@ -387,6 +432,7 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         return;
     }
     const Key key{st.st_dev, st.st_ino};
+    m_key = key;
     if (exclusive) {
         // A reading of this thread holds the shared lock: waiting here would be for itself.
         std::lock_guard<std::mutex> lock(holdings().mutex);
@@ -404,8 +450,10 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         ::close(m_fd);
         m_fd = -1;
         if (m_wouldWait) {
-            m_failure = "could not lock the folder " + m_folder + ": it is " + heldBy(m_folder, m_metReader);
-            t_noWait->take(m_folder, m_metReader);
+            m_metThisProgram = m_metReader ? readingHere(key) : writingHere(key);
+            m_failure =
+                "could not lock the folder " + m_folder + ": it is " + heldBy(m_folder, m_metReader, m_metThisProgram);
+            t_noWait->take(m_folder, m_metReader, m_metThisProgram);
             errno = error;
             return;
         }
@@ -423,7 +471,6 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         return;
     }
     if (m_exclusive) {
-        m_key = key;
         std::lock_guard<std::mutex> lock(holdings().mutex);
         countThread(holdings().byFile[key].excluding, std::this_thread::get_id(), 1);
         holdings().changed.notify_all();
@@ -435,7 +482,7 @@ bool FolderLock::take(bool exclusive)
     // A thread whose writes may not wait gives up at once where the lock is held.
     const bool wait = !(t_noWait && t_noWait->m_writes);
     bool metReader = false;
-    const int result = lockWaiting(m_fd, exclusive, m_folder, wait, &metReader);
+    const int result = lockWaiting(m_fd, exclusive, m_folder, wait, &metReader, &m_key, &m_pendingCounted);
     m_exclusive = exclusive;
     m_wouldWait = result != 0 && !wait && errno == EWOULDBLOCK;
     m_metReader = m_wouldWait && metReader;
@@ -459,6 +506,8 @@ FolderLock::~FolderLock()
     // Released for the description itself, also where a forked child still holds a copy of it.
     unlockDescription(m_fd);
     ::close(m_fd);
+    if (m_pendingCounted)
+        countPending(m_key, -1);
 }
 
 // ---- a reader's shared hold ----------------------------------------------------------------------
@@ -472,15 +521,26 @@ FolderLock::NoWait::~NoWait()
 {
     t_noWait = m_outer;
     if (m_outer)
-        m_outer->take(m_folder, m_metReader);
+        m_outer->take(m_folder, m_metReader, m_metThisProgram);
 }
 
-std::string FolderLock::heldBy(const std::string& folder, bool reading)
+std::string FolderLock::heldBy(const std::string& folder, bool reading, bool thisProgram)
 {
+    const std::string run = thisProgram ? "this program" : "another run";
     if (reading)
-        return "being read by another run";
+        return "being read by " + run;
     const std::string writer = s_holderOf ? s_holderOf(folder) : std::string();
-    return "being written by " + (writer.empty() ? std::string("another run") : writer);
+    return "being written by " + (writer.empty() ? run : writer);
+}
+
+bool FolderLock::heldInThisProgram(const std::string& folder)
+{
+    struct stat st {};
+    if (folder.empty() || ::stat((folder + "/" + FileName).c_str(), &st) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    const auto found = holdings().byFile.find(Key{st.st_dev, st.st_ino});
+    return found != holdings().byFile.end() && (found->second.shared > 0 || !found->second.excluding.empty());
 }
 
 bool FolderLock::threadHolds()
@@ -509,12 +569,13 @@ FolderLock::NoWait* FolderLock::NoWait::ofThisThread()
     return t_noWait;
 }
 
-void FolderLock::NoWait::take(const std::string& folder, bool metReader)
+void FolderLock::NoWait::take(const std::string& folder, bool metReader, bool metThisProgram)
 {
     if (!m_folder.empty() || folder.empty())
         return;
     m_folder = folder;
     m_metReader = metReader;
+    m_metThisProgram = metThisProgram;
 }
 
 FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling* settling)
@@ -543,11 +604,12 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     while (h.taking && !holdsHere(h.excluding)) {
         if (!wait) {
             // Another thread of this process waits for the folder: so would this one.
+            const bool ours = writingHere(h);
             lock.unlock();
             ::close(fd);
             m_wouldWait = true;
             if (t_noWait)
-                t_noWait->take(folder, false);
+                t_noWait->take(folder, false, ours);
             return;
         }
         if (h.settling && holdsOther) {
@@ -623,7 +685,7 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     if (!locked) {
         m_wouldWait = !m_settleFirst && m_refusal.empty() && !wait && error == EWOULDBLOCK;
         if (m_wouldWait && t_noWait)
-            t_noWait->take(folder, false);
+            t_noWait->take(folder, false, writingHere(m_key));
         return;
     }
     const uint64_t generation = generationOf(fd);

@@ -55,6 +55,8 @@ public:
     // writes it.
     bool wouldWait() const { return m_wouldWait; }
     bool metReader() const { return m_metReader; }
+    // Whether that holder was this program itself (another of its threads), not another run.
+    bool metThisProgram() const { return m_metThisProgram; }
     // For a holder of the exclusive lock that changed rows its folder's readers keep (a pick
     // write): at the end of the hold the lock file counts one more write, so that a reader's
     // Shared sees a generation other than the one it last read under.
@@ -95,8 +97,13 @@ public:
     // such a word beside the folder.
     static std::string (*s_holderOf)(const std::string& folder);
     // The holder of a folder in the words of a refusal: "being read by another run" for a
-    // reading, else "being written by" the words s_holderOf gives ("another run" without them).
-    static std::string heldBy(const std::string& folder, bool reading);
+    // reading, else "being written by" the words s_holderOf gives ("another run" without them);
+    // for a hold of this program (thisProgram) "being read by this program", or "being written
+    // by" s_holderOf's words or "this program".
+    static std::string heldBy(const std::string& folder, bool reading, bool thisProgram = false);
+    // Whether a thread of this process holds the folder now: a Shared counted, or its exclusive
+    // lock (a window tells its own program's reading from another run's by it).
+    static bool heldInThisProgram(const std::string& folder);
     // Where a run's "Waiting to read/write <folder>: …" goes besides its output (a job's
     // comments); the previous one comes back. Said once per wait, after WaitNoticeAfter: a writer
     // that waits for readers says "it is being read by another run", any other wait names the
@@ -116,7 +123,10 @@ private:
     bool m_wrote = false;
     bool m_wouldWait = false;
     bool m_metReader = false;
-    // The lock file's identity while this object holds the exclusive lock (see Shared).
+    bool m_metThisProgram = false;
+    // This object holds the pending mark, counted in the process's registry (see Shared).
+    bool m_pendingCounted = false;
+    // The lock file's identity (see Shared).
     std::pair<dev_t, ino_t> m_key{0, 0};
 };
 
@@ -190,6 +200,9 @@ public:
     const std::string& folder() const { return m_folder; }
     // Whether the holder of folder() was a reading rather than a writer (a write that gave up).
     bool metReader() const { return m_metReader; }
+    // Whether that holder was this program itself (a reading or a write of another of its
+    // threads), not another run: a refusal then does not blame another run.
+    bool metThisProgram() const { return m_metThisProgram; }
 
     // The calling thread's innermost scope, nullptr outside one. A scope holds for its own thread
     // only: work that a scope's thread hands to threads of its own (BoundedRunner does) opens one
@@ -197,7 +210,7 @@ public:
     static NoWait* ofThisThread();
     Writes writes() const { return m_writes ? WritesToo : ReadsOnly; }
     // What a scope of another thread met (folder "" for nothing), kept as though met here.
-    void take(const std::string& folder, bool metReader);
+    void take(const std::string& folder, bool metReader, bool metThisProgram = false);
 
 private:
     friend class FolderLock;
@@ -206,6 +219,7 @@ private:
     std::string m_folder;
     bool m_writes = false;
     bool m_metReader = false;
+    bool m_metThisProgram = false;
 };
 
 template <class T, class FolderOf>

@@ -547,12 +547,71 @@ TEST(FolderLock, AReaderThatMustWaitSaysWhatFor)
         ::close(fd);
 }
 
+namespace {
+
+// A hold of the folder in a child process (a reading, or the exclusive lock) until the object goes:
+// the child is killed then, which lets its lock go.
+std::shared_ptr<void> holdInAChild(const std::string& folder, bool reading)
+{
+    auto child = std::make_shared<SteppedChild>([folder, reading](const SteppedChild::Side& side) {
+        std::unique_ptr<FolderLock::Shared> shared;
+        std::unique_ptr<FolderLock> exclusive;
+        if (reading)
+            shared = std::make_unique<FolderLock::Shared>(folder);
+        else
+            exclusive = std::make_unique<FolderLock>(folder);
+        side.say(reading ? (shared->held() ? 'L' : 'n') : (exclusive->exclusive() ? 'L' : 'n'));
+        side.hear();
+        return 0;
+    });
+    EXPECT_EQ(child->next(), 'L');
+    return child;
+}
+
+// A hold of the folder on a thread of this process (a reading, or the exclusive lock), taken
+// before the constructor returns and let go when the object goes.
+struct ThreadHold {
+    std::mutex m;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    std::thread thread;
+    ThreadHold(const std::string& folder, bool reading)
+        : thread([this, folder, reading] {
+              std::unique_ptr<FolderLock::Shared> shared;
+              std::unique_ptr<FolderLock> exclusive;
+              if (reading)
+                  shared = std::make_unique<FolderLock::Shared>(folder);
+              else
+                  exclusive = std::make_unique<FolderLock>(folder);
+              std::unique_lock<std::mutex> lock(m);
+              held = true;
+              changed.notify_all();
+              changed.wait(lock, [this] { return letGo; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [this] { return held; });
+    }
+    ~ThreadHold()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            letGo = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+};
+
+} // namespace
+
 // A thread whose writes may not wait (a window saving its user's picks) gives up at once on a
-// folder that another holder has, the writer of another thread or the reading of this process
-// alike: it holds nothing, says whether the folder is being written or read, and its scope names
-// the folder and whether a reading held it, also through a scope for reads inside it. A scope
-// for reads only still waits to write, as a settling of a stopped import did before, and gets
-// the lock once the holder lets it go.
+// folder that another holder has, a writer or a reading, of this program or of another run: it
+// holds nothing, says whether the folder is being written or read and by whom (never "another
+// run" for a hold of this program), and its scope names the folder, whether a reading held it
+// and whether that was this program, also through a scope for reads inside it. A scope for
+// reads only still waits to write, as a settling of a stopped import did before, and gets the
+// lock once the holder lets it go.
 TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWrite)
 {
     TempDir dir;
@@ -561,18 +620,24 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
         const char* what;
         std::function<std::shared_ptr<void>()> hold;
         bool reads;
+        bool thisProgram;
         std::string says;
     };
     const std::vector<Holder> holders = {
-        {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }, false,
+        {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }, false, true,
+         "it is being written by this program"},
+        {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }, true, true,
+         "it is being read by this program"},
+        {"a writer of another process", [&] { return holdInAChild(folder, false); }, false, false,
          "it is being written by another run"},
-        {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }, true,
+        {"a reading of another process", [&] { return holdInAChild(folder, true); }, true, false,
          "it is being read by another run"},
     };
-    for (const auto& [what, hold, reads, says] : holders) {
+    for (const auto& [what, hold, reads, thisProgram, says] : holders) {
         SCOPED_TRACE(what);
         auto held = hold();
         bool locked = true, gaveUp = false, lockMetReader = !reads, innerMetReader = !reads, metReader = !reads;
+        bool lockMetOwn = !thisProgram, innerMetOwn = !thisProgram, metOwn = !thisProgram;
         std::string failure, named, innerNamed;
         std::atomic<bool> ended{false};
         std::thread saver([&] {
@@ -584,11 +649,14 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
                 gaveUp = lock.wouldWait();
                 failure = lock.failure();
                 lockMetReader = lock.metReader();
+                lockMetOwn = lock.metThisProgram();
                 innerNamed = reading.folder();
                 innerMetReader = reading.metReader();
+                innerMetOwn = reading.metThisProgram();
             }
             named = noWait.folder();
             metReader = noWait.metReader();
+            metOwn = noWait.metThisProgram();
             ended = true;
         });
         // A lock that waits shows in the kernel's list; it is let go then, so that the test ends.
@@ -613,6 +681,9 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
         EXPECT_EQ(lockMetReader, reads);
         EXPECT_EQ(innerMetReader, reads);
         EXPECT_EQ(metReader, reads);
+        EXPECT_EQ(lockMetOwn, thisProgram);
+        EXPECT_EQ(innerMetOwn, thisProgram);
+        EXPECT_EQ(metOwn, thisProgram);
 
         std::atomic<bool> writing{false};
         std::string readScopeNamed = "unset";
@@ -629,6 +700,66 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
         EXPECT_TRUE(writing);
         EXPECT_EQ(readScopeNamed, "");
     }
+}
+
+// Whether this program holds a folder: a reading or the exclusive lock of any of its threads says
+// yes while it lasts, another process's says no; and a reading that may not wait, kept out by a
+// writer, tells its scope whether that writer was this program's.
+TEST(FolderLock, ThisProgramsHoldsAreToldFromAnotherRuns)
+{
+    struct Case {
+        const char* what;
+        bool reading;
+        bool thisProgram;
+    };
+    const Case cases[] = {
+        {"a reading of another thread", true, true},
+        {"the exclusive lock of another thread", false, true},
+        {"a reading of another process", true, false},
+        {"the exclusive lock of another process", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = dir.str();
+        EXPECT_FALSE(FolderLock::heldInThisProgram(folder)) << "a folder without a lock file";
+        FolderLock::makeFile(folder);
+        EXPECT_FALSE(FolderLock::heldInThisProgram(folder)) << "a folder nobody holds";
+        {
+            std::unique_ptr<ThreadHold> here;
+            std::shared_ptr<void> there;
+            if (c.thisProgram)
+                here = std::make_unique<ThreadHold>(folder, c.reading);
+            else
+                there = holdInAChild(folder, c.reading);
+            EXPECT_EQ(FolderLock::heldInThisProgram(folder), c.thisProgram);
+            if (!c.reading) {
+                bool gaveUp = false, own = !c.thisProgram;
+                std::string named;
+                std::thread([&] {
+                    const FolderLock::NoWait noWait;
+                    const FolderLock::Shared reading(folder);
+                    gaveUp = reading.wouldWait();
+                    named = noWait.folder();
+                    own = noWait.metThisProgram();
+                }).join();
+                EXPECT_TRUE(gaveUp);
+                EXPECT_EQ(named, folder);
+                EXPECT_EQ(own, c.thisProgram);
+            }
+        }
+        EXPECT_FALSE(FolderLock::heldInThisProgram(folder)) << "after the hold ended";
+    }
+    // This thread's own reading, and a reading through two spellings of the folder.
+    TempDir dir;
+    const std::string folder = dir.str();
+    fs::create_directories(dir.path() / "sub");
+    {
+        const FolderLock::Shared reading(folder);
+        EXPECT_TRUE(FolderLock::heldInThisProgram(folder));
+        EXPECT_TRUE(FolderLock::heldInThisProgram(folder + "/sub/.."));
+    }
+    EXPECT_FALSE(FolderLock::heldInThisProgram(folder));
 }
 
 namespace {
