@@ -123,7 +123,8 @@ public:
         // Added to the history of what is filled (with its date, after a blank line), in the set.
         std::string history;
         // The commit waits for no other run's hold of the folder (it is refused, and said); a
-        // hold of this program's own (a reading) is waited for, on the worker.
+        // hold of this program's own (a window's reading, another thread's) is waited for, on
+        // the worker, and the commit made once it has ended.
         bool refuseHeld = false;
         // On the worker, optional: the model to fill instead of the draft (a copy saved from
         // it); it throws why it could not be made.

@@ -2,11 +2,14 @@
 // half-way on the work's progress), the window greyed with its line, every other window of the
 // model greyed and naming the work, a window of another model answering its clicks, a second work
 // refused with words, and the values in every window of the model after; a window closed during
-// the work gets nothing, while the model's folder holds the import whole; and windows of the
-// model that held other objects take the saved result. (Run under ThreadSanitizer too.)
+// the work gets nothing, while the model's folder holds the import whole; windows of the model
+// that held other objects take the saved result; and an edit that meets a reading of this
+// program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
 
+#include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
 
+#include "Shared/Base/FolderLock.h"
 #include "Shared/ModelWork.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
@@ -29,6 +32,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -279,4 +283,69 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     EXPECT_EQ(a->m_profileWidget->m_model, b->model());
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
     EXPECT_FALSE(a->model()->save_changedSince()) << "A's next edit is made over the folder's save";
+}
+
+TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWithNoBoxNamingAnotherRun)
+{
+    // Another thread of the program holds the model's folder as a reading does, until the edit's
+    // save has been seen waiting for it (the lock layer says so once a wait has lasted a second).
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        bool release = false;
+        bool noticed = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const std::string folder = w.modelPath();
+    std::thread reader([hold, folder] {
+        const FolderLock::Shared reading(folder);
+        std::unique_lock<std::mutex> lock(hold->m);
+        hold->held = reading.held();
+        hold->cv.notify_all();
+        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(hold->m);
+        ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(20), [&] { return hold->held; }));
+    }
+    const auto before = FolderLock::setWaitNotice([hold, folder](const std::string& text) {
+        if (text.find("Waiting to write " + folder) == std::string::npos)
+            return;
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->noticed = true;
+        hold->release = true;
+        hold->cv.notify_all();
+    });
+
+    NoRefusal noRefusal;
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", "5000");
+        setBeside(d, "Velocity at bottom", "5000");
+    });
+    const Captured edited = capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+    });
+    driver.finish();
+    {
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->release = true;
+        hold->cv.notify_all();
+    }
+    reader.join();
+    FolderLock::setWaitNotice(before);
+    EXPECT_TRUE(hold->noticed) << "the edit's save never waited for the reading";
+    EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
+    EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
+    EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
+    EXPECT_NEAR(w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
 }
