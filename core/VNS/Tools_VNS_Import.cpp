@@ -98,12 +98,14 @@ void interpolateColumns(TomoVNS* model, const std::string& name, const Interpola
     const auto total = static_cast<int64_t>(columns.size());
     if (progress)
         progress(0, total);
-    // Tasks of a few columns each: a column is a short piece of work, and the count goes up by tasks.
-    constexpr int64_t PerTask = 16;
+    // Tasks of a few columns each (the count goes up by tasks), but at least eight a thread, so
+    // that a model of few deep columns keeps every thread busy to the end.
+    const int32_t threads = BoundedRunner::capFor(total * nz, 4096);
+    const int64_t PerTask = std::clamp<int64_t>(total / (8 * int64_t(threads)), 1, 16);
     const auto tasks = static_cast<int32_t>((total + PerTask - 1) / PerTask);
     std::vector<VNS_UnusableNodes> unusable(static_cast<size_t>(tasks), VNS_UnusableNodes("Tools_VNS::interpolate3D"));
     std::atomic<int64_t> done{0};
-    BoundedRunner::run(tasks, BoundedRunner::capFor(total * nz, 4096), [&](int32_t task) {
+    BoundedRunner::run(tasks, threads, [&](int32_t task) {
         const int64_t first = task * PerTask;
         const int64_t last = std::min(total, first + PerTask);
         for (int64_t n = first; n < last; ++n) {
