@@ -29,7 +29,6 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>

@@ -349,3 +349,49 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
     EXPECT_NEAR(w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
 }
+
+TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
+{
+    // While the import's columns are filled, another object of the model (another window's, as
+    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said, the
+    // window's model takes none of it and is read again, and the folder holds the other save.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    const auto model = a->model();
+    const float top = model->threeD_Get("Slowness")->get(10, 2, 0);
+    const std::string file = w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    HalfWay halfWay;
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    capture([&] {
+        auto other = w.read();
+        Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
+        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+    });
+    capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
+                              "the edit is not made; it is read again"))
+        << said.toStdString();
+    EXPECT_EQ(a->model(), model);
+    EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 0), top);
+    EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
+    const auto onDisk = w.read();
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), top);
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
+    EXPECT_FALSE(model->save_changedSince());
+}
