@@ -283,8 +283,16 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
         return copy;
     }
     auto found = m_threeD.find(name);
-    if (found != m_threeD.end() && found->second)
+    if (found != m_threeD.end() && found->second) {
+        // A draft writes only arrays of its own: the one it shares with its model is copied
+        // at its first look.
+        if (m_isDraft) {
+            const auto shared = m_draftArrays.find(name);
+            if (shared != m_draftArrays.end() && shared->second == found->second)
+                found->second = found->second->clone();
+        }
         return found->second;
+    }
     auto array = newOverCoverage(nx(), ny(), coverage());
     m_threeD[name] = array;
     return array;
@@ -848,6 +856,98 @@ void TomoVNS::takeRead(TomoVNS& fresh)
     swap(m_unsaved, fresh.m_unsaved);
     // The vertical axis weights were worked out on the old node elevations.
     m_axisReady = false;
+}
+
+// ---- a worker's copy --------------------------------------------------------------------------
+
+TomoVNS::TomoVNS(DraftTag)
+{
+    m_filesListing = &VNS_ModelRead::stamp;
+    m_isDraft = true;
+}
+
+std::shared_ptr<TomoVNS> TomoVNS::draft()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::shared_ptr<TomoVNS> copy(new TomoVNS(DraftTag{}));
+    TomoVNS& d = *copy;
+    d.m_path = m_path;
+    d.m_name = m_name;
+    d.m_modelType = m_modelType;
+    d.m_hasFolder = m_hasFolder;
+    d.m_options = m_options ? m_options->clone() : DataStore::instance();
+    if (m_modelGrid) {
+        // The conversions write the grid's own members; the node arrays stay shared.
+        d.m_modelGrid = m_modelGrid->clone_no_arrays();
+        d.m_modelGrid->m_arraysBool = m_modelGrid->m_arraysBool;
+        d.m_modelGrid->m_arraysFloat = m_modelGrid->m_arraysFloat;
+        d.m_modelGrid->m_coverage = m_modelGrid->m_coverage;
+    } else {
+        d.m_modelGrid = std::make_shared<ModelGrid>();
+    }
+    d.m_locations = m_locations;
+    d.m_locationLines = m_locationLines;
+    d.m_grids = m_grids;
+    d.m_history = m_history;
+    d.m_projectShotTable = m_projectShotTable;
+    d.m_projectStationTable = m_projectStationTable;
+    d.m_shotTable = m_shotTable;
+    d.m_stationTable = m_stationTable;
+    d.m_shotFiles = m_shotFiles;
+    d.m_stationFiles = m_stationFiles;
+    d.m_nodeCountZ = m_nodeCountZ;
+    d.m_depthList = m_depthList;
+    d.m_rangeZ = m_rangeZ;
+    d.m_decimation = m_decimation;
+    d.m_threeD = m_threeD;
+    d.m_draftArrays = m_threeD;
+    d.m_draftGrids = m_grids;
+    d.m_folderStamp = m_folderStamp;
+    d.m_saveStamp = m_saveStamp;
+    return copy;
+}
+
+void TomoVNS::draft_own()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto& [name, grid] : m_grids)
+        if (grid)
+            grid = grid->clone();
+}
+
+void TomoVNS::install(const TomoVNS& draft)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    bool nodesMoved = false;
+    for (const auto& [name, array] : draft.m_threeD) {
+        const auto found = draft.m_draftArrays.find(name);
+        if (array && (found == draft.m_draftArrays.end() || found->second != array)) {
+            m_threeD[name] = array;
+            nodesMoved = nodesMoved || name == "NodeZ";
+        }
+    }
+    for (const auto& [name, array] : draft.m_draftArrays)
+        if (!draft.m_threeD.count(name))
+            m_threeD.erase(name);
+    for (const auto& [name, grid] : draft.m_grids) {
+        const auto found = draft.m_draftGrids.find(name);
+        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
+            m_grids[name] = grid;
+    }
+    for (const auto& [name, grid] : draft.m_draftGrids)
+        if (!draft.m_grids.count(name))
+            m_grids.erase(name);
+    if (nodesMoved) {
+        // Worked out from the node elevations the draft replaced.
+        m_depthList.clear();
+        m_rangeZ.reset();
+        m_axisReady = false;
+    }
+    m_options = draft.m_options;
+    m_history = draft.m_history;
+    // The draft's save is the one the folder holds now, and this model holds it.
+    m_saveStamp = draft.m_saveStamp;
+    m_folderStamp = draft.m_folderStamp;
 }
 
 // ---- locations -----------------------------------------------------------------------------------

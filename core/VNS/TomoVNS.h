@@ -201,6 +201,22 @@ public:
     // this object (path, file managers, project tables, edits in progress) stays.
     void takeRead(TomoVNS& fresh);
 
+    // ---- a worker's copy ----------------------------------------------------------------------
+    // A model of its own for a worker, made on the thread that owns this one: the same folder,
+    // name, tables, file managers, arrays and grids, but its own maps of them, its own options,
+    // history and node grid. An array it looks up (threeD_Get) becomes its own copy at the first
+    // look, so that the VNS tools write the draft's copies, never what the windows draw; the
+    // grids become its own copies with draft_own, on the worker. The worker may fill and save it
+    // while windows keep drawing this model.
+    std::shared_ptr<TomoVNS> draft();
+    // On the worker, before the draft is filled: its grids become its own copies.
+    void draft_own();
+    // On the thread that owns this model: the arrays and grids a draft of it replaced, added or
+    // removed, its options and its history become this model's; what the draft left as it found
+    // it is not touched. The draft's save (its stamps) is the model's too: install a draft that
+    // saved, or one that saved nothing.
+    void install(const TomoVNS& draft);
+
     // ---- profiles and tomography sums ---------------------------------------------------------
     std::shared_ptr<VNS_Profile_Base> profile_VNS_Create(int refinement);
     bool profile_VNS_Populate(const std::shared_ptr<VNS_Profile_Base>& profile, double shotX, double shotY,
@@ -292,6 +308,13 @@ public:
     std::vector<std::string> m_depthList;
 
 private:
+    // Nothing set: for draft().
+    struct DraftTag {};
+    explicit TomoVNS(DraftTag);
+    // A draft's arrays and grids as it was made (only a draft holds them).
+    bool m_isDraft = false;
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_draftArrays;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_draftGrids;
     // The location lists written where they differ from the folder's (see location_reloadAttributes).
     // They are made from the merge's locations and the arrays alike by every object of the model:
     // written straight, they leave the save stamp as it is, so that no other window's object is

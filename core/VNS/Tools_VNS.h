@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,13 +152,17 @@ public:
                                                  int refractor);
 
     // ---- imports by interpolation ---------------------------------------------------------------
+    // Columns done of their total, from any thread.
+    using Progress = std::function<void(int64_t done, int64_t total)>;
     // Covered columns only; "Velocity" writes 1000 / value into "Slowness". All save the arrays.
+    // The scattered points' columns are shared out among the machine's threads (BoundedRunner),
+    // with the values of one thread, bit for bit.
     static void interpolate3D(TomoVNS* model, const std::string& name, const std::shared_ptr<Interpolator3D>& interpolator,
-                              int firstLayer, int lastLayer);
+                              int firstLayer, int lastLayer, const Progress& progress = {});
     static void interpolate3D(TomoVNS* model, const std::string& name, const std::shared_ptr<Interpolator3D>& interpolator,
-                              bool above, bool below, double depth);
+                              bool above, bool below, double depth, const Progress& progress = {});
     static void interpolate3D(TomoVNS* model, const std::string& name,
-                              const std::shared_ptr<Interpolator3D>& interpolator);
+                              const std::shared_ptr<Interpolator3D>& interpolator, const Progress& progress = {});
     static void interpSegy3D(TomoVNS* model, const std::string& name, const std::shared_ptr<InterpSegy3D>& segy,
                              int firstLayer, double, int lastLayer, double);
     // The column of both tables gridded into the model's 2-D grid of that name; saves nothing.

@@ -6,6 +6,7 @@
 
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Volumes/InterpSegy3D.h"
 #include "Shared/Numerics/Interpolator3D.h"
@@ -16,8 +17,10 @@
 #include "VNS/VNS_Columns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace Velmora {
 
@@ -68,8 +71,68 @@ void writeInterpolated(bool velocity, double v, float& out, VNS_UnusableNodes& u
 
 } // namespace
 
+namespace {
+
+// The scattered points' values at the nodes of every covered column that `levels(k, top, node)`
+// takes, into `target` ("Velocity": the slowness). The columns are independent and the
+// interpolator's queries change nothing, so the columns are shared out among the runner's
+// threads; each writes only its own nodes, which keeps the result that of one thread, bit for
+// bit. `progress` gets the columns done of their total.
+template <typename Levels>
+void interpolateColumns(TomoVNS* model, const std::string& name, const Interpolator3D& interpolator, Levels levels,
+                        const Tools_VNS::Progress& progress)
+{
+    const bool velocity = name == "Velocity";
+    const auto target = importTarget(model, name);
+    const ModelGrid& grid = *model->m_modelGrid;
+    const int32_t nz = std::min(model->m_nodeCountZ, target->m_length3);
+    struct Column {
+        int32_t i, j;
+        float* values;
+        const float* nodeZ;
+    };
+    std::vector<Column> columns;
+    eachCoveredColumn(model, target, [](int32_t, int32_t) {}, [&](int32_t i, int32_t j, float* t, const float* z) {
+        columns.push_back({i, j, t, z});
+    });
+    const auto total = static_cast<int64_t>(columns.size());
+    if (progress)
+        progress(0, total);
+    // Tasks of a few columns each (the count goes up by tasks), but at least eight a thread, so
+    // that a model of few deep columns keeps every thread busy to the end.
+    const int32_t threads = BoundedRunner::capFor(total * nz, 4096);
+    const int64_t PerTask = std::clamp<int64_t>(total / (8 * int64_t(threads)), 1, 16);
+    const auto tasks = static_cast<int32_t>((total + PerTask - 1) / PerTask);
+    std::vector<VNS_UnusableNodes> unusable(static_cast<size_t>(tasks), VNS_UnusableNodes("Tools_VNS::interpolate3D"));
+    std::atomic<int64_t> done{0};
+    BoundedRunner::run(tasks, threads, [&](int32_t task) {
+        const int64_t first = task * PerTask;
+        const int64_t last = std::min(total, first + PerTask);
+        for (int64_t n = first; n < last; ++n) {
+            const Column& c = columns[static_cast<size_t>(n)];
+            const double x = grid.nodeX(c.i, c.j);
+            const double y = grid.nodeY(c.i, c.j);
+            for (int32_t k = 0; k < nz; ++k)
+                if (levels(k, c.nodeZ[0], c.nodeZ[k]))
+                    writeInterpolated(velocity, interpolator.interpolate(x, y, c.nodeZ[k], 2), c.values[k],
+                                      unusable[static_cast<size_t>(task)], c.i, c.j, k);
+        }
+        const int64_t finished = done.fetch_add(last - first) + (last - first);
+        if (progress)
+            progress(finished, total);
+    });
+    VNS_UnusableNodes all("Tools_VNS::interpolate3D");
+    for (const VNS_UnusableNodes& part : unusable)
+        all.merge(part);
+    all.print();
+    std::cout << "Tools_VNS::interpolate3D " << name << " columns " << total << std::endl;
+}
+
+} // namespace
+
 void Tools_VNS::interpolate3D(TomoVNS* model, const std::string& name,
-                              const std::shared_ptr<Interpolator3D>& interpolator, int firstLayer, int lastLayer)
+                              const std::shared_ptr<Interpolator3D>& interpolator, int firstLayer, int lastLayer,
+                              const Progress& progress)
 {
     if (!model || !model->m_modelGrid || !interpolator)
         return;
@@ -77,60 +140,32 @@ void Tools_VNS::interpolate3D(TomoVNS* model, const std::string& name,
     const int32_t last = std::min(lastLayer, model->m_nodeCountZ - 1);
     std::cout << "Tools_VNS::interpolate3D() " << " name " << name << " layer1 " << first << " layer2 " << last
               << std::endl;
-    const bool velocity = name == "Velocity";
-    const auto target = importTarget(model, name);
-    const ModelGrid& grid = *model->m_modelGrid;
-    VNS_UnusableNodes unusable("Tools_VNS::interpolate3D");
-    eachCoveredColumn(
-        model, target,
-        [](int32_t i, int32_t nx) {
-            if (i % 40 == 0)
-                std::cout << "Tools_VNS::interpolate3D " << i << " " << nx << std::endl;
-        },
-        [&](int32_t i, int32_t j, float* t, const float* z) {
-            const double x = grid.nodeX(i, j);
-            const double y = grid.nodeY(i, j);
-            for (int32_t k = first; k <= last; ++k)
-                writeInterpolated(velocity, interpolator->interpolate(x, y, z[k], 2), t[k], unusable, i, j, k);
-        });
-    unusable.print();
+    interpolateColumns(
+        model, name, *interpolator, [first, last](int32_t k, float, float) { return k >= first && k <= last; },
+        progress);
     model->threeD_save();
 }
 
 void Tools_VNS::interpolate3D(TomoVNS* model, const std::string& name,
                               const std::shared_ptr<Interpolator3D>& interpolator, bool above, bool below,
-                              double depth)
+                              double depth, const Progress& progress)
 {
     if (!model || !model->m_modelGrid || !interpolator)
         return;
-    const bool velocity = name == "Velocity";
-    const auto target = importTarget(model, name);
-    const ModelGrid& grid = *model->m_modelGrid;
-    const int32_t nz = model->m_nodeCountZ;
-    VNS_UnusableNodes unusable("Tools_VNS::interpolate3D");
-    eachCoveredColumn(
-        model, target,
-        [](int32_t i, int32_t nx) {
-            if (i % 10 == 0)
-                std::cout << "Tools_VNS::interpolate3D " << i << " " << nx << std::endl;
+    interpolateColumns(
+        model, name, *interpolator,
+        [above, below, depth](int32_t, float top, float node) {
+            const double d = static_cast<double>(top) - node;
+            return (above && d <= depth) || (below && d >= depth);
         },
-        [&](int32_t i, int32_t j, float* t, const float* z) {
-            const double x = grid.nodeX(i, j);
-            const double y = grid.nodeY(i, j);
-            for (int32_t k = 0; k < nz; ++k) {
-                const double d = static_cast<double>(z[0]) - z[k];
-                if ((above && d <= depth) || (below && d >= depth))
-                    writeInterpolated(velocity, interpolator->interpolate(x, y, z[k], 2), t[k], unusable, i, j, k);
-            }
-        });
-    unusable.print();
+        progress);
     model->threeD_save();
 }
 
 void Tools_VNS::interpolate3D(TomoVNS* model, const std::string& name,
-                              const std::shared_ptr<Interpolator3D>& interpolator)
+                              const std::shared_ptr<Interpolator3D>& interpolator, const Progress& progress)
 {
-    interpolate3D(model, name, interpolator, true, true, 0.0);
+    interpolate3D(model, name, interpolator, true, true, 0.0, progress);
 }
 
 void Tools_VNS::interpSegy3D(TomoVNS* model, const std::string& name, const std::shared_ptr<InterpSegy3D>& segy,

@@ -75,6 +75,8 @@ public:
         m_nodes.insert((static_cast<int64_t>(i) << 40) ^ (static_cast<int64_t>(j) << 20) ^ k);
     }
     size_t count() const { return m_nodes.size(); }
+    // The nodes another count marked (one per thread of a shared walk), each still counted once.
+    void merge(const VNS_UnusableNodes& other) { m_nodes.insert(other.m_nodes.begin(), other.m_nodes.end()); }
     void print() const
     {
         if (!m_nodes.empty())

@@ -78,6 +78,12 @@ QString ModelEditSave::refusedBefore(const Model_Base& model, Act act)
     return QString();
 }
 
+QString ModelEditSave::notSavedText(const std::string& name, const std::string& reason, bool readAgain)
+{
+    return Utf8::toQt("The edit of the model " + name + " is not saved: " + reason +
+                      (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit."));
+}
+
 QString ModelEditSave::importChangedText(const std::string& name)
 {
     return Utf8::toQt("The model " + name + " was changed while the import ran: the import is not saved; run it again");
@@ -145,14 +151,14 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
         tell(parent, changedText(model.m_name, act), title(act));
         return false;
     }
-    const std::string then = readAgain ? "The model is read again." : "The model keeps what it held before the edit.";
     if (act == Act::AnalysisStart)
         tell(parent,
              Utf8::toQt("The model " + model.m_name + " could not be saved before the delay-time analysis: " + reason +
-                        ".\nThe delay-time analysis did not start. " + then),
+                        ".\nThe delay-time analysis did not start. " +
+                        (readAgain ? "The model is read again." : "The model keeps what it held before the edit.")),
              title(act));
     else
-        tell(parent, Utf8::toQt("The edit of the model " + model.m_name + " is not saved: " + reason + ".\n" + then));
+        tell(parent, notSavedText(model.m_name, reason, readAgain));
     return false;
 }
 

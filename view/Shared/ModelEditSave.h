@@ -56,6 +56,9 @@ public:
     static QString unsavedText(const std::string& name, Act act = Act::Edit);
     // The box's title: Title for an edit, "The analysis did not start" for an analysis.
     static QString title(Act act);
+    // "The edit of the model <name> is not saved: <reason>." and, with readAgain, "The model is
+    // read again."; without, "The model keeps what it held before the edit."
+    static QString notSavedText(const std::string& name, const std::string& reason, bool readAgain);
     // "The model <name> was changed while the import ran: the import is not saved; run it again".
     static QString importChangedText(const std::string& name);
     // "The model <name> is being written by <holder>: the import is not made; run it again once

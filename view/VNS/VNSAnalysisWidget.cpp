@@ -67,21 +67,15 @@ VNSAnalysisWidget::VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::
     m_exportProgress->setMinimumWidth(260);
     m_exportProgress->setVisible(false);
     addWidget(m_exportProgress, 0);
+    m_progress = new QProgressBar;
+    m_progress->setMinimumWidth(260);
+    m_progress->setVisible(false);
+    addWidget(m_progress, 0);
     addModelButtons(m_model);
     m_staticsButton->setTomoVNS(m_model);
 }
 
 // ---- helpers of the editing dialogs -----------------------------------------------------------
-
-std::shared_ptr<TomoVNS> VNSAnalysisWidget::getUpdateModel()
-{
-    if (!copyRequested())
-        return refusedAsChanged() ? nullptr : m_model;
-    const std::string folder = writeCopy();
-    if (folder.empty())
-        return nullptr;
-    return std::make_shared<TomoVNS>(folder, m_merge->geometry_Shot(), m_merge->geometry_Station());
-}
 
 Model_Base& VNSAnalysisWidget::modelBase() const { return *m_model; }
 
@@ -106,12 +100,15 @@ void VNSAnalysisWidget::refreshVNS() { m_staticsButton->setTomoVNS(m_model); }
 
 void VNSAnalysisWidget::handleWaterVelMod()
 {
-    if (refusedAsChanged() || !saveEdit(m_model, [this] {
-            m_model->setWaterVelocity();
-            m_model->threeD_save();
-        }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Water velocity";
+    e.work = "the water velocity";
+    e.edit = [](TomoVNS& model, const ModelWork::Progress&) {
+        model.setWaterVelocity();
+        model.threeD_save();
+    };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}

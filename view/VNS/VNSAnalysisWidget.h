@@ -2,12 +2,18 @@
 
 // The row of menu buttons of the VNS workbench through which the user works on one VNS model:
 // model-update and error jobs, layer edits, derived attributes, imports, exports, blending
-// functions, and the database and statics tools. Every editing dialog starts with the new-model
-// option box; getUpdateModel then gives the model to write: the window's own, or a full copy
-// saved under the typed name (the original keeps its name on disk and in memory). Every edit and
-// import is saved as one set, only over the save the window's model holds: a model another window
-// or job saved since is read again (readAgain) rather than saved over, and the user is told.
+// functions, and the database and statics tools. Most editing dialogs start with the new-model
+// option box: the action writes the window's own model, or a full copy saved under the typed name
+// (the original keeps its name on disk and in memory). Every edit and import runs on a worker
+// through the model work (runEdit, ModelWork): the files it reads are read first, then a draft of
+// the model (or the copy, written and opened on the worker) is filled and saved as one set, only
+// over the save the window's model holds; the VNS window is greyed meanwhile with the row's line
+// saying what it does, every other window stays usable, and the window's model (with every other
+// window of the model) takes the saved draft on the interface thread. A model another window or
+// job saved since is read again (readAgain) rather than saved over, a work refused or failed
+// leaves the model as it was, and the user is told either way.
 
+#include "Shared/ModelWork.h"
 #include "Shared/TomoAnalysisWidget.h"
 
 #include <cstdint>
@@ -32,10 +38,43 @@ class VNSAnalysisWidget : public TomoAnalysisWidget {
 public:
     VNSAnalysisWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model);
 
-    // The model an editing action writes: the window's model, or (box checked) a full copy saved
-    // under the typed name. Null when that name is refused, or when the window's model holds
-    // another save than its folder (a message says why, and readAgain); nothing was written then.
-    std::shared_ptr<TomoVNS> getUpdateModel();
+    // One editing action's work on the model.
+    struct Edit {
+        // The action's dialog title: the boxes of its end carry it.
+        QString title;
+        // What the work is ("the ASCII import"): the busy line of every window of the model names
+        // it, with the model.
+        QString work;
+        // A history line of the work's own, saved in its set ("" none).
+        std::string history;
+        // Into a new model of that name (the new-model box's choice, read before its dialog went),
+        // written from the window's model on the worker.
+        bool copy = false;
+        std::string copyName;
+        // On the worker: the edit of the model given (a draft of the window's, or the copy), whose
+        // tools save into the set. It holds copies of what it uses, never a widget.
+        std::function<void(TomoVNS& model, const ModelWork::Progress& progress)> edit;
+        // The row's line while counted ("Interpolating column %v of %m"); before, the title.
+        QString counted;
+        // Once saved, in a box: "<made> into model <name>." ("" says nothing).
+        QString made;
+        // Once saved, on the interface thread, after the box (an end of its own).
+        std::function<void()> saved;
+        // The signal of the end besides the list's reload that a new model asks.
+        enum class Then { Nothing, DataModified, ReloadModelList };
+        Then then = Then::Nothing;
+    };
+    // Starts the edit's work: false, after saying why, when nothing was started (a refused copy
+    // name, a model another window or job saved since, another work on the model).
+    bool runEdit(Edit edit);
+    // True while a work of this row runs (from its start until its end is said).
+    bool working() const { return m_working; }
+    // The line says that the row waits for that work on its model ("" hides it), unless the
+    // row's own work shows its progress there.
+    void showWaiting(const QString& work);
+    // The new-model box's choice, read while its dialog is there: whether to write a copy, and
+    // its name.
+    bool copyChosen(std::string& name) const;
 
     // The interpolator lengths of the SEG-Y import: bin size, horizontal and vertical decay.
     struct SegyLengths {
@@ -54,6 +93,8 @@ public:
     static std::function<uint32_t()> s_seedSource;
 
     std::shared_ptr<TomoVNS> m_model;
+    // Hidden but while the row's work runs or waits: what it does, or what it waits for.
+    QProgressBar* m_progress = nullptr;
     // Whether the text listing's worker runs; its progress line shows meanwhile.
     bool exporting() const { return m_exporting; }
     QProgressBar* m_exportProgress = nullptr;
@@ -111,11 +152,25 @@ protected:
     bool saveModelTo(const std::string& folder, std::string& reason) override;
     void reopenModel(const std::string& name) override;
 
+signals:
+    // The row's work ended: its end is about to be said, or it was refused before any work.
+    void workEnded();
+
 private:
     void importSimpleVolume(bool shear);
+    // A layer edit's work: into the copy the dialog's box asks for, the list of models reloaded.
+    Edit layerEdit(const QString& title);
+    // The row's line: a count of that format, or the text without one.
+    void showProgress(const QString& format, int64_t done, int64_t total);
+    // The line hidden, the work over (workEnded).
+    void stopWork();
+    // On a worker, then on the interface thread: a file's reading before an edit, which goes on
+    // (then) only when it read; a failure is said under title.
+    void readFirst(const QString& title, const QString& reading, std::function<void()> read, std::function<void()> then);
+    bool m_working = false;
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
-    // The window a long export greys: the VNS map window that holds this row, else the row.
+    // The window a long export or a work greys: the VNS map window that holds this row, else the row.
     QWidget* exportWindow();
 
     bool m_exporting = false;

@@ -1,5 +1,6 @@
 // The blending functions of the VNS analysis window: "BlendFunction" of the window's model set to a
-// constant, to a ramp between two layers, or from the refractors of a delay-time model.
+// constant, to a ramp between two layers, or from the refractors of a delay-time model, each
+// through runEdit.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -36,13 +37,16 @@ void VNSAnalysisWidget::menu_Blend_Constant()
     float fraction = 0;
     if (!askBlendConstant(fraction))
         return;
-    if (refusedAsChanged() || !saveEdit(m_model, [&] {
-            m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
-            m_model->threeD_save();
-            m_model->save_base();
-        }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Set blending function to a constant";
+    e.work = "the blending function";
+    e.edit = [fraction](TomoVNS& model, const ModelWork::Progress&) {
+        model.threeD_Get(WG::BlendFunction)->clear(fraction);
+        model.threeD_save();
+        model.save_base();
+    };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Blend_Simple()
@@ -79,13 +83,16 @@ void VNSAnalysisWidget::menu_Blend_Simple()
         values->put(static_cast<uint64_t>(i), v);
         Errors::printLine("VNSAnalysisWidget::menu_Blend_Simple " + std::to_string(i) + " " + std::to_string(v));
     }
-    if (refusedAsChanged() || !saveEdit(m_model, [&] {
-            m_model->threeD_Get(WG::BlendFunction)->insert(values, mask);
-            m_model->threeD_save();
-            m_model->save_base();
-        }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Simple blending function";
+    e.work = "the blending function";
+    e.edit = [values, mask](TomoVNS& model, const ModelWork::Progress&) {
+        model.threeD_Get(WG::BlendFunction)->insert(values, mask);
+        model.threeD_save();
+        model.save_base();
+    };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Blend_DelayTime()
@@ -111,9 +118,12 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     auto dt = m_merge->delayTime(Utf8::toStd(model->currentText()), false);
     if (!dt)
         return;
-    if (refusedAsChanged() || !saveEdit(m_model, [&] { Tools_VNS::blend_UseDT(m_model.get(), dt, factors); }))
-        return;
-    emit reloadModelList();
+    Edit e;
+    e.title = "Delay time blend function";
+    e.work = "the blending function";
+    e.edit = [dt, factors](TomoVNS& model, const ModelWork::Progress&) { Tools_VNS::blend_UseDT(&model, dt, factors); };
+    e.then = Edit::Then::ReloadModelList;
+    runEdit(std::move(e));
 }
 
 } // namespace Velmora

@@ -1,5 +1,6 @@
 // Derived attributes and test data of the VNS analysis window: velocity and density through the
-// Gardner relation, shear relations, a synthetic uphole survey and a random (x, y, z, v) file.
+// Gardner relation and shear relations (each through runEdit), a synthetic uphole survey and a
+// random (x, y, z, v) file.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -70,18 +72,19 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     double w[4];
     for (int n = 0; n < 4; ++n)
         w[n] = Tools_Qt::getDoubleLimits(weights[n], 100, 0, 100);
-    auto model = getUpdateModel();
-    if (!model)
-        return;
-    int l[4];
+    std::array<int, 4> l{};
     for (int n = 0; n < 4; ++n)
-        l[n] = layers[n]->currentIndex();
+        l[static_cast<size_t>(n)] = layers[n]->currentIndex();
     vnsTrace("menu_Gravity_Gardner", a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::computeSlownessUsingGardner(model.get(), a, b, l[0], w[0], l[1], w[1], l[2], w[2], l[3], w[3]);
-        }))
-        return;
-    emit reloadModelList();
+    Edit e;
+    e.title = "Compute velocity using Gardner relation";
+    e.work = "the Gardner velocity";
+    e.copy = copyChosen(e.copyName);
+    e.edit = [a, b, l, w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3]](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::computeSlownessUsingGardner(&model, a, b, l[0], w0, l[1], w1, l[2], w2, l[3], w3);
+    };
+    e.then = Edit::Then::ReloadModelList;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
@@ -96,9 +99,12 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     const double a = Tools_Qt::getDoubleLimits(alpha, 0.23, 0.15, 1);
     const double b = Tools_Qt::getDoubleLimits(beta, 0.25, 0.15, 1);
     Errors::printLine("VNSAnalysisWidget::menu_Gravity_ComputeDensity");
-    if (refusedAsChanged() || !saveEdit(m_model, [&] { Tools_VNS::computeDensityUsingGardner(m_model.get(), a, b); }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Compute density using Gardner relation";
+    e.work = "the Gardner density";
+    e.edit = [a, b](TomoVNS& model, const ModelWork::Progress&) { Tools_VNS::computeDensityUsingGardner(&model, a, b); };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Gravity_ComputeAB()
@@ -117,45 +123,56 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
     WidgetDialog dialog(nullptr, "Compute Alpha and Beta", grid, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (refusedAsChanged() || !saveEdit(m_model, [&] {
-            Tools_VNS::computeGardnerAlphaBeta(
-                m_model.get(), Tools_Qt::getDoubleLimits(initialBeta, 0.25, 0.05, 2),
-                Tools_Qt::getDoubleLimits(minAlpha, 0.15, 0.05, 2), Tools_Qt::getDoubleLimits(maxAlpha, 0.15, 0.05, 2),
-                Tools_Qt::getDoubleLimits(minBeta, 0.1, 0.05, 2), Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2),
-                Utf8::toStd(suffix->text()));
-        }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Compute Alpha and Beta";
+    e.work = "the Gardner Alpha and Beta";
+    e.edit = [ib = Tools_Qt::getDoubleLimits(initialBeta, 0.25, 0.05, 2),
+              a0 = Tools_Qt::getDoubleLimits(minAlpha, 0.15, 0.05, 2), a1 = Tools_Qt::getDoubleLimits(maxAlpha, 0.15, 0.05, 2),
+              b0 = Tools_Qt::getDoubleLimits(minBeta, 0.1, 0.05, 2), b1 = Tools_Qt::getDoubleLimits(maxBeta, 0.1, 0.05, 2),
+              text = Utf8::toStd(suffix->text())](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::computeGardnerAlphaBeta(&model, ib, a0, a1, b0, b1, text);
+    };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
+
+namespace {
+
+// A shear relation of the window's model, saved with its arrays.
+VNSAnalysisWidget::Edit shearEdit(const QString& title, std::function<void(TomoVNS&)> relation)
+{
+    VNSAnalysisWidget::Edit e;
+    e.title = title;
+    e.work = "the " + title.toLower();
+    e.edit = [relation = std::move(relation)](TomoVNS& model, const ModelWork::Progress&) {
+        relation(model);
+        model.threeD_save();
+    };
+    e.then = VNSAnalysisWidget::Edit::Then::DataModified;
+    return e;
+}
+
+} // namespace
 
 void VNSAnalysisWidget::menu_Shear_ComputeRatio()
 {
-    if (refusedAsChanged() || !saveEdit(m_model, [this] {
-            Tools_VNS::shear_ratio(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Ratio");
-            m_model->threeD_save();
-        }))
-        return;
-    emit dataModified();
+    runEdit(shearEdit("Shear velocity ratio", [](TomoVNS& model) {
+        Tools_VNS::shear_ratio(&model, "Velocity", "Shear_Velocity", "Shear_Ratio");
+    }));
 }
 
 void VNSAnalysisWidget::menu_Shear_Poisson()
 {
-    if (refusedAsChanged() || !saveEdit(m_model, [this] {
-            Tools_VNS::shear_poisson(m_model.get(), "Velocity", "Shear_Velocity", 0.1f, 0.4f);
-            m_model->threeD_save();
-        }))
-        return;
-    emit dataModified();
+    runEdit(shearEdit("Poisson's ratio", [](TomoVNS& model) {
+        Tools_VNS::shear_poisson(&model, "Velocity", "Shear_Velocity", 0.1f, 0.4f);
+    }));
 }
 
 void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta()
 {
-    if (refusedAsChanged() || !saveEdit(m_model, [this] {
-            Tools_VNS::shear_ab(m_model.get(), "Velocity", "Shear_Velocity", "Shear_Alpha", "Shear_Beta", 20, 1);
-            m_model->threeD_save();
-        }))
-        return;
-    emit dataModified();
+    runEdit(shearEdit("Shear Alpha and Beta", [](TomoVNS& model) {
+        Tools_VNS::shear_ab(&model, "Velocity", "Shear_Velocity", "Shear_Alpha", "Shear_Beta", 20, 1);
+    }));
 }
 
 void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()

@@ -1,7 +1,7 @@
 // The layer edits of the VNS analysis window: each asks for an attribute, a layer range and its
-// values, optionally only inside the merge's selection polygon, then writes the model that
-// getUpdateModel gives (the window's own or a new copy) through the VNS tools, which save it
-// (as one set, over the save the model holds).
+// values, optionally only inside the merge's selection polygon, then writes the window's model or
+// a new copy through the VNS tools on a worker (runEdit), which save it as one set, over the save
+// the model holds.
 
 #include "VNS/VNSAnalysisWidget.h"
 
@@ -34,6 +34,16 @@ std::shared_ptr<Polygon> selectionPolygon(Program_Merge& merge) { return layerEd
 
 } // namespace
 
+VNSAnalysisWidget::Edit VNSAnalysisWidget::layerEdit(const QString& title)
+{
+    Edit e;
+    e.title = title;
+    e.work = "the layer edit";
+    e.copy = copyChosen(e.copyName);
+    e.then = Edit::Then::ReloadModelList;
+    return e;
+}
+
 void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
 {
     LayerEditForm f(createNewModelWidget("SetLayer"));
@@ -43,18 +53,15 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
     QLineEdit* vBottom = f.addEdit("Velocity at bottom", "7000");
     if (!f.exec("Modify velocity of selected layers"))
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Modify velocity of selected layers");
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
     vnsTrace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(),
-                                          velocityBottom);
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [t = top->currentIndex(), velocityTop, b = bottom->currentIndex(), velocityBottom](
+                 TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::update_SetLayerVel(&model, t, velocityTop, b, velocityBottom);
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Modify_SetLayers()
@@ -68,19 +75,17 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
     QLineEdit* vBottom = f.addEdit("Value at bottom", "7000");
     if (!f.exec("Modify attribute of selected layers"))
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Modify attribute of selected layers");
     const double valueTop = Tools_Qt::getDoubleLimits(vTop, 0, -10000000, 1000000);
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
     vnsTrace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
           bottom->currentIndex(), valueBottom);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_SetLayer(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                                       top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
+              t = top->currentIndex(), valueTop, b = bottom->currentIndex(),
+              valueBottom](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::update_SetLayer(&model, inside, polygon, name, t, valueTop, b, valueBottom);
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Modify_SmoothV()
@@ -93,17 +98,14 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
     QLineEdit* radius = f.addEdit("Smooth radius (nodes)", "2");
     if (!f.exec("Smooth selected layers"))
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Smooth selected layers");
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
     vnsTrace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_SmoothV(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                                      top->currentIndex(), bottom->currentIndex(), r, 1.0f);
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
+              t = top->currentIndex(), b = bottom->currentIndex(), r](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::update_SmoothV(&model, inside, polygon, name, t, b, r, 1.0f);
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Modify_SmoothH()
@@ -117,20 +119,18 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     QLineEdit* radiusBottom = f.addEdit("Smooth radius at bottom (nodes)", "5");
     if (!f.exec("Smooth selected layers"))
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Smooth selected layers");
     const int rTop = Tools_Qt::getIntLimits(radiusTop, 5, 0, 100);
     // The bottom radius is read as a number and truncated toward zero.
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
     vnsTrace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
           bottom->currentIndex(), rBottom);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_SmoothH(model.get(), f.insideChecked(), selectionPolygon(*m_merge), f.attributeName(),
-                                      top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
+              t = top->currentIndex(), rTop, b = bottom->currentIndex(), rBottom](TomoVNS& model,
+                                                                                   const ModelWork::Progress&) {
+        Tools_VNS::update_SmoothH(&model, inside, polygon, name, t, rTop, b, rBottom);
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Modify_PolygonEdit()
@@ -150,18 +150,15 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
     radios->addStretch(10);
     if (!f.exec("Edit selected layers using polygon"))
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Edit selected layers using polygon");
     vnsTrace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
           inside->isChecked(), outside->isChecked());
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_PolygonEdit(model.get(), inside->isChecked(), outside->isChecked(),
-                                          selectionPolygon(*m_merge), f.attributeName(), top->currentIndex(),
-                                          bottom->currentIndex());
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [in = inside->isChecked(), out = outside->isChecked(), polygon = selectionPolygon(*m_merge),
+              name = f.attributeName(), t = top->currentIndex(),
+              b = bottom->currentIndex()](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::update_PolygonEdit(&model, in, out, polygon, name, t, b);
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Modify_ResidualError()
@@ -178,15 +175,12 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
         return;
     const int layers = 2 * plane->currentIndex() + 2;
     const int methodIndex = method->currentIndex();
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e = layerEdit("Modify slowness of shallow layers");
     vnsTrace("menu_Modify_ResidualError", layers, methodIndex);
-    if (!saveEdit(model, [&] {
-            Tools_VNS::update_ComputeHiFreq(model.get(), layers, methodIndex, 50.0f, 1.0f, true);
-        }))
-        return;
-    emit reloadModelList();
+    e.edit = [layers, methodIndex](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::update_ComputeHiFreq(&model, layers, methodIndex, 50.0f, 1.0f, true);
+    };
+    runEdit(std::move(e));
 }
 
 } // namespace Velmora

@@ -1,6 +1,6 @@
 // Imports of the VNS analysis window from files: a SEG-Y velocity volume read with a header-word
-// map, scattered (x, y, z, v) points of a text file, and SimpleVolume files. Each writes the model
-// that getUpdateModel gives.
+// map, scattered (x, y, z, v) points of a text file, and SimpleVolume files. Each file is read on
+// a worker, then the model (or its new copy) is filled through runEdit.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -23,16 +23,17 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace Velmora {
 
@@ -129,15 +130,14 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     Errors::printLine("VNSAnalysisWidget::menu_Import_SEGY bin " + formatted("%f", lengths.bin) + " horizontal " +
                       formatted("%f", lengths.horizontal) + " vertical " + formatted("%f", lengths.vertical));
     auto interpolator = std::make_shared<InterpSegy3D>(lengths.bin, lengths.horizontal, lengths.vertical);
-
-    segyScan(*segy, map, *interpolator, top, step);
-
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    Edit e;
+    e.title = "Import from SEGY file";
+    e.work = "the SEG-Y import";
+    e.copy = copyChosen(e.copyName);
+    const std::string name = Utf8::toStd(attribute->currentText());
     // The history lines and the arrays go into one set, saved over the save the model holds.
-    const bool saved = saveEdit(model, [&] {
-        model->history_add("Importing information from SEGY file", true, true, false);
+    e.edit = [=](TomoVNS& model, const ModelWork::Progress&) {
+        model.history_add("Importing information from SEGY file", true, true, false);
         for (const std::string& line :
              {formatted("SEGY file name: %s", segyPath), formatted("Dict file name: %s", mapPath),
               formatted("SEGY surface elevation: %f", top), formatted("SEGY sample interval: %f", step),
@@ -145,15 +145,18 @@ void VNSAnalysisWidget::menu_Import_SEGY()
               formatted("Vertical scalar: %f", lengths.vertical), formattedInt("Top modification layer: %d", i1 + 1),
               formatted("Import percent at top layer: %f", p1), formattedInt("Bottom modification layer: %d", i2 + 1),
               formatted("Import percent at bottom layer: %f", p2)})
-            model->history_add(line, false, false, false);
-        model->history_add(" ", false, false, true);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Tools_VNS::interpSegy3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, i1, p1 / 100, i2,
-                                p2 / 100);
-        QApplication::restoreOverrideCursor();
-    });
-    if (saved)
-        QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
+            model.history_add(line, false, false, false);
+        model.history_add(" ", false, false, true);
+        Tools_VNS::interpSegy3D(&model, name, interpolator, i1, p1 / 100, i2, p2 / 100);
+    };
+    e.saved = [] { QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models"); };
+    // The traces are read on a worker first: a copy is written only once they are in.
+    auto added = std::make_shared<int64_t>(0);
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading SEGY traces",
+        [segy, map, interpolator, top, step, added] { *added = segyScan(*segy, map, *interpolator, top, step); },
+        [self, e = std::move(e)]() mutable { self->runEdit(std::move(e)); });
 }
 
 // ---- scattered points -------------------------------------------------------------------------
@@ -205,27 +208,49 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     const double s = Tools_Qt::getDoubleLimits(scalar, 10, 0.05, 50);
     const double r = Tools_Qt::getDoubleLimits(radius, 100, 10, 2000);
     const double d = Tools_Qt::getDoubleLimits(depth, 0, 0, 100000);
-
-    std::vector<std::string> lines;
-    QuandorFileSystem::singleton().ascii_read(Utf8::toStd(file.m_edit->text()), lines, false);
-    auto interpolator = std::make_shared<Interpolator3D>(r, r / 2, (r / 2) / s);
-    const int64_t kept = asciiPoints(lines, *interpolator, true);
-    Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII lines " + std::to_string(lines.size()) + " points " +
-                      std::to_string(kept));
-    if (kept == 0)
-        return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
+    const std::string path = Utf8::toStd(file.m_edit->text());
+    const QString shown = Utf8::toQt(std::filesystem::path(path).filename().string());
     const int method = which->currentIndex();
+    const std::string name = Utf8::toStd(attribute->currentText());
+
+    Edit e;
+    e.title = "Import from ASCII file";
+    e.work = "the ASCII import";
+    e.copy = copyChosen(e.copyName);
     // The history line and the arrays go into one set, saved over the save the model holds.
-    if (!saveEdit(model, [&] {
-            model->history_add("Importing information from ASCII", true, true, true);
-            Tools_VNS::interpolate3D(model.get(), Utf8::toStd(attribute->currentText()), interpolator, method != 2,
-                                     method != 1, d);
-        }))
-        return;
-    emit reloadModelList();
+    e.history = "Importing information from ASCII";
+    e.counted = "Interpolating column %v of %m";
+    e.then = Edit::Then::ReloadModelList;
+    // The file is read and its points binned on a worker first; the columns are interpolated
+    // on the machine's threads into the draft.
+    auto interpolator = std::make_shared<Interpolator3D>(r, r / 2, (r / 2) / s);
+    auto kept = std::make_shared<int64_t>(0);
+    e.edit = [interpolator, name, method, d](TomoVNS& model, const ModelWork::Progress& progress) {
+        Tools_VNS::interpolate3D(&model, name, interpolator, method != 2, method != 1, d, progress);
+    };
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading points",
+        [path, interpolator, kept] {
+            std::vector<std::string> lines;
+            QuandorFileSystem::singleton().ascii_read(path, lines, false);
+            *kept = asciiPoints(lines, *interpolator, true);
+            Errors::printLine("VNSAnalysisWidget::menu_Import_ASCII lines " + std::to_string(lines.size()) + " points " +
+                              std::to_string(*kept));
+        },
+        [self, e = std::move(e), kept, shown]() mutable {
+            if (*kept == 0) {
+                QMessageBox box(QMessageBox::Warning, e.title,
+                                "No point could be read from " + shown + ": each line must hold x, y, z, value with "
+                                "a value above 0.\nThe model is as it was.",
+                                QMessageBox::Ok, self);
+                box.setTextFormat(Qt::PlainText);
+                box.exec();
+                return;
+            }
+            e.made = "Read " + QString::number(*kept) + " points of " + shown;
+            self->runEdit(std::move(e));
+        });
 }
 
 // ---- SimpleVolume files -----------------------------------------------------------------------
@@ -260,22 +285,38 @@ void VNSAnalysisWidget::importSimpleVolume(bool shear)
         factor = Tools_Qt::getDoubleLimits(scalar, 1, 0.01, 1000);
         Errors::printLine("VNSAnalysisWidget::menu_Shear_ImportSimpleVolume scalar " + formatted("%f", factor));
     }
-    auto volume = std::make_shared<SimpleVolume>(Utf8::toStd(file.m_edit->text()));
-    const auto properties = volume->threeD_List();
-    if (std::find(properties.begin(), properties.end(), "Velocity") == properties.end())
-        return;
-    volume->m_topCoord = top;
     std::string name = shear ? std::string("Shear_Velocity") : Utf8::toStd(attribute->currentText());
     // "Velocity" is made from "Slowness" on request: the values must land in "Slowness".
     if (name == "Velocity")
         name = "Slowness";
-    auto model = getUpdateModel();
-    if (!model)
-        return;
-    saveEdit(model, [&] {
-        volume->interpolate(model, name, static_cast<float>(factor));
-        model->threeD_save();
-    });
+    const std::string path = Utf8::toStd(file.m_edit->text());
+    Edit e;
+    e.title = shear ? "Import shear velocity from SimpleVolume" : "Import from SimpleVolume";
+    e.work = "the SimpleVolume import";
+    e.copy = copyChosen(e.copyName);
+    // The volume is read on a worker first; one without velocities changes nothing.
+    auto volume = std::make_shared<std::shared_ptr<SimpleVolume>>();
+    e.edit = [volume, name, factor](TomoVNS& model, const ModelWork::Progress&) {
+        // The volume's interpolation takes the model as shared; the work holds it meanwhile.
+        const std::shared_ptr<TomoVNS> held(std::shared_ptr<TomoVNS>(), &model);
+        (*volume)->interpolate(held, name, static_cast<float>(factor));
+        model.threeD_save();
+    };
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading the volume",
+        [volume, path, top] {
+            auto read = std::make_shared<SimpleVolume>(path);
+            const auto properties = read->threeD_List();
+            if (std::find(properties.begin(), properties.end(), "Velocity") == properties.end())
+                return;
+            read->m_topCoord = top;
+            *volume = read;
+        },
+        [self, e = std::move(e), volume]() mutable {
+            if (*volume)
+                self->runEdit(std::move(e));
+        });
 }
 
 void VNSAnalysisWidget::menu_Import_SimpleVolume() { importSimpleVolume(false); }

@@ -1,5 +1,6 @@
 // Imports of the VNS analysis window from other models of the project: other VNS models of the
-// merge, a delay-time model (velocities or anisotropy), an uphole survey and a gravity volume.
+// merge, a delay-time model (velocities or anisotropy), an uphole survey and a gravity volume,
+// each through runEdit.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -28,11 +29,11 @@
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,49 +81,65 @@ void VNSAnalysisWidget::menu_Import_VNS()
     std::string name = Utf8::toStd(attribute->currentText());
     if (name == "Velocity")
         name = "Slowness";
-    // The models the rows name are opened first, with no wait for another run's hold of their
-    // folders (a job's opening holds one for the job's whole run): one that is held stops the
-    // import before a copy is written or the model changed, and the user runs it again later.
-    std::vector<std::shared_ptr<TomoVNS>> sources(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const std::string source = Utf8::toStd(rows[r].model->currentText());
-        if (source == kDoNotUse || source.empty())
-            continue;
-        std::string held;
-        bool reading = false;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-            sources[r] = m_merge->vns_get(source, false);
-            held = noWait.folder();
-            reading = noWait.metReader();
-            QApplication::restoreOverrideCursor();
-        }
-        // A model that opened is read from, whatever its opening left for later; one that cannot
-        // be opened at all fills nothing, as before.
-        if (!sources[r] && !held.empty()) {
-            ModelEditSave::tell(this, ModelEditSave::importHeldText(source, held, reading));
-            return;
-        }
+    struct Source {
+        std::string name;
+        std::string path;
+        int top = 0;
+        int bottom = 0;
+        std::shared_ptr<TomoVNS> model;
+    };
+    auto sources = std::make_shared<std::vector<Source>>();
+    for (const Row& row : rows) {
+        const std::string source = Utf8::toStd(row.model->currentText());
+        if (source != kDoNotUse && !source.empty() && m_merge->vns_exists(source))
+            sources->push_back({source, m_merge->vns_path(source), row.top->currentIndex(), row.bottom->currentIndex(),
+                                nullptr});
     }
-    auto model = getUpdateModel();
-    if (!model)
-        return;
-    // Every row's fill goes into one set, saved over the save the model holds.
-    const bool saved = saveEdit(model, [&] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        // Rows in order: a later row overwrites an earlier one where their layers overlap.
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (!sources[r])
-                continue;
-            Tools_VNS::interpolate3D(model.get(), name, sources[r]->interpolator_3D(name), rows[r].top->currentIndex(),
-                                     rows[r].bottom->currentIndex());
-        }
-        model->threeD_save();
-        QApplication::restoreOverrideCursor();
-    });
-    if (saved)
-        QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models");
+    Edit e;
+    e.title = "Import from existing VNS models";
+    e.work = "the import of VNS models";
+    e.copy = copyChosen(e.copyName);
+    e.counted = "Interpolating column %v of %m";
+    e.saved = [] { QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models"); };
+    // The models the rows name are read first, on a worker, each into an object of the work's
+    // own (windows may draw the merge's), with no wait for another run's hold of their folders (a
+    // job's opening holds one for the job's whole run): one that is held stops the import before
+    // a copy is written or the model changed, and the user runs it again later.
+    auto held = std::make_shared<std::pair<std::string, std::string>>();
+    auto reading = std::make_shared<bool>(false);
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading the models",
+        [sources, held, reading] {
+            for (Source& source : *sources) {
+                const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+                auto model = TomoVNS::instance(source.path, nullptr, nullptr);
+                if (model->m_readLater) {
+                    *held = {source.name, noWait.folder().empty() ? source.path : noWait.folder()};
+                    *reading = noWait.metReader();
+                    return;
+                }
+                // A model that cannot be opened at all fills nothing, as before.
+                if (model->m_hasFolder && model->m_refusal.empty())
+                    source.model = std::move(model);
+            }
+        },
+        [self, e = std::move(e), sources, held, reading, name]() mutable {
+            if (!held->first.empty()) {
+                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->first, held->second, *reading));
+                return;
+            }
+            // Every row's fill goes into one set, saved over the save the model holds; rows in
+            // order: a later row overwrites an earlier one where their layers overlap.
+            e.edit = [sources, name](TomoVNS& model, const ModelWork::Progress& progress) {
+                for (const Source& source : *sources)
+                    if (source.model)
+                        Tools_VNS::interpolate3D(&model, name, source.model->interpolator_3D(name), source.top,
+                                                 source.bottom, progress);
+                model.threeD_save();
+            };
+            self->runEdit(std::move(e));
+        });
 }
 
 void VNSAnalysisWidget::menu_Import_DelayTime()
@@ -151,11 +168,15 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     auto dt = m_merge->delayTime(Utf8::toStd(dtName->currentText()), false);
     if (!dt)
         return;
-    auto model = getUpdateModel();
-    if (!model ||
-        !saveEdit(model, [&] { Tools_VNS::computeSlownessUsingDT(model.get(), dt, h, v, which->currentIndex()); }))
-        return;
-    emit reloadModelList();
+    Edit e;
+    e.title = "Import delay time velocity field";
+    e.work = "the delay time import";
+    e.copy = copyChosen(e.copyName);
+    e.edit = [dt, h, v, mode = which->currentIndex()](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::computeSlownessUsingDT(&model, dt, h, v, mode);
+    };
+    e.then = Edit::Then::ReloadModelList;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
@@ -188,10 +209,14 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
         QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
         return;
     }
-    if (refusedAsChanged() ||
-        !saveEdit(m_model, [&] { Tools_VNS::anisotropy_import_from_delaytime(m_model.get(), dt, n); }))
-        return;
-    emit dataModified();
+    Edit e;
+    e.title = "Import delay time anisotropy terms";
+    e.work = "the anisotropy import";
+    e.edit = [dt, n](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::anisotropy_import_from_delaytime(&model, dt, n);
+    };
+    e.then = Edit::Then::DataModified;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Import_SWI()
@@ -208,14 +233,15 @@ void VNSAnalysisWidget::menu_Import_SWI()
     Errors::printLine("VNSAnalysisWidget::menu_Import_SWI " + std::to_string(maxDepth));
     if (!chooser->m_irc || !chooser->m_model)
         return;
-    auto model = getUpdateModel();
-    if (!model || !saveEdit(model, [&] {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            Tools_VNS::blend_SWI(model.get(), chooser->m_model, chooser->m_irc, maxDepth);
-            QApplication::restoreOverrideCursor();
-        }))
-        return;
-    emit reloadModelList();
+    Edit e;
+    e.title = "Import SWI inversion";
+    e.work = "the SWI import";
+    e.copy = copyChosen(e.copyName);
+    e.edit = [swi = chooser->m_model, results = chooser->m_irc, maxDepth](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::blend_SWI(&model, swi, results, maxDepth);
+    };
+    e.then = Edit::Then::ReloadModelList;
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Import_Uphole()
@@ -236,13 +262,15 @@ void VNSAnalysisWidget::menu_Import_Uphole()
                                   Utf8::toStd(upholes->m_surveys->currentText()));
     if (!survey)
         return;
-    auto model = getUpdateModel();
-    if (!model)
-        return;
-    saveEdit(model, [&] {
-        Tools_VNS::blend_UpholeSurvey(model.get(), survey, 1.0, depth->currentIndex(), 1.0, r);
-        model->threeD_save();
-    });
+    Edit e;
+    e.title = "Import velocity from uphole survey";
+    e.work = "the uphole import";
+    e.copy = copyChosen(e.copyName);
+    e.edit = [survey, maxNode = depth->currentIndex(), r](TomoVNS& model, const ModelWork::Progress&) {
+        Tools_VNS::blend_UpholeSurvey(&model, survey, 1.0, maxNode, 1.0, r);
+        model.threeD_save();
+    };
+    runEdit(std::move(e));
 }
 
 void VNSAnalysisWidget::menu_Import_GravityVolume()
@@ -268,13 +296,17 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     auto gm = project ? project->model_get(modelName) : nullptr;
     if (!gm || !gm->volume_exists(volume))
         return;
-    auto interpolator = gm->volume_interp3D(volume);
-    if (!interpolator)
-        return;
-    if (refusedAsChanged())
-        return;
-    saveEdit(m_model,
-             [&] { Tools_VNS::interpolate3D(m_model.get(), Utf8::toStd(attribute->currentText()), interpolator); });
+    Edit e;
+    e.title = "Import from gravity model volume";
+    e.work = "the gravity volume import";
+    e.counted = "Interpolating column %v of %m";
+    // The volume's points are gathered on the worker, then its columns interpolated.
+    e.edit = [gm, volume, name = Utf8::toStd(attribute->currentText())](TomoVNS& model,
+                                                                        const ModelWork::Progress& progress) {
+        if (const auto interpolator = gm->volume_interp3D(volume))
+            Tools_VNS::interpolate3D(&model, name, interpolator, progress);
+    };
+    runEdit(std::move(e));
 }
 
 } // namespace Velmora

@@ -21,6 +21,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Project/QuandorAppData.h"
+#include "Shared/ModelDatabaseButton.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
@@ -127,9 +128,17 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
     }
     const int number = m_readsStarted;
     QPointer<VNSMapWidget> self(this);
+    // Every window of the model waits while it is read, and a work asked for meanwhile starts
+    // once the reading has ended: no edit is refused for this program's own reading. Let go
+    // before the read is taken, or with the worker when the window has gone meanwhile.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        ModelWork::hold(plan->path(),
+                        (opening ? "the opening of " : "the reading of ") + Utf8::toQt(m_modelName) +
+                            (opening ? QString() : " again"),
+                        ModelWork::Kind::Reading));
     WorkerRun::start(
         this,
-        [plan, read, opening] {
+        [plan, read, opening, held] {
             // The model is the worker's own until it is handed over: nothing else reads it. It is
             // read once, under the folder's lock; what follows only works on what was read.
             auto model = plan->read();
@@ -154,7 +163,8 @@ void VNSMapWidget::startRead(const std::shared_ptr<VNS_ModelRead>& plan, bool op
             read->stamp = now == plan->readStamp() ? now : std::string();
             read->model = std::move(model);
         },
-        [self, read, opening, number, then = std::move(then)](std::exception_ptr failure) {
+        [self, read, opening, number, held, then = std::move(then)](std::exception_ptr failure) {
+            held->reset();
             if (!self)
                 return;
             if (!opening)
@@ -204,6 +214,8 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
     if (m_profileWidget && m_model->m_nodeCountZ != levels)
         m_profileWidget->m_profile = m_model->profile_VNS_Create(2);
     fillCombos();
+    // The other windows of the model leave the object they hold for this one.
+    ModelWork::announceRead(m_model->m_path, m_model);
     if (then)
         then();
 }
@@ -271,8 +283,47 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Descripti
     reloadHistory();
     attachHistogram();
 
+    // A work or a reading of the model, from this window or another, greys this one.
+    connect(&ModelWork::singleton(), &ModelWork::changed, this, &VNSMapWidget::handleModelWork);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &VNSMapWidget::handleModelRead);
+    handleModelWork(Utf8::toQt(m_model->m_path));
+
     reload();
     emit opened();
+}
+
+void VNSMapWidget::handleModelWork(const QString& folder)
+{
+    if (!m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    const QString work = ModelWork::running(m_model->m_path);
+    // The window's controls, not the window itself: WorkerRun greys and frees the window for
+    // this window's own workers.
+    m_analysisWidget->setEnabled(work.isEmpty());
+    m_tabs->setEnabled(work.isEmpty());
+    m_analysisWidget->showWaiting(work);
+}
+
+void VNSMapWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    const auto model = read.as<TomoVNS>();
+    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    installModel(model);
+    fillCombos();
+    reload();
+}
+
+void VNSMapWidget::installModel(const std::shared_ptr<TomoVNS>& model)
+{
+    const int32_t levels = m_model ? m_model->m_nodeCountZ : -1;
+    m_model = model;
+    m_analysisWidget->m_model = model;
+    m_analysisWidget->m_databaseButton->m_model = model;
+    m_pickQCWidget->setModel(model);
+    m_profileWidget->m_model = model;
+    if (model->m_nodeCountZ != levels)
+        m_profileWidget->m_profile = model->profile_VNS_Create(2);
 }
 
 VNSMapWidget::~VNSMapWidget() = default;

@@ -10,9 +10,13 @@
 // on the interface thread when the read ends: until opened() the window shows its title and a
 // greyed bar, and may be closed. "Reload all data" reads the model again the same way and puts
 // what it read into the window's model object on the interface thread. No object a window draws
-// from is changed off the interface thread. A model that cannot be opened leaves a window with
+// from is changed off the interface thread. While a work or a reading of this program has the
+// model (ModelWork), from this window or another, the window's controls are greyed and its row
+// says what it waits for; a work's result, and every reading of the model, is the object every
+// window of the model draws from afterwards. A model that cannot be opened leaves a window with
 // its title and one line saying so, and every slot idle.
 
+#include "Shared/ModelWork.h"
 #include "Shared/TomoMapWidget.h"
 
 #include <cstdint>
@@ -75,8 +79,14 @@ public slots:
     void reloadCombos() override;
     void handleUIH_LineDrag(UIH* sender) override;
     void handleUIH_Polygon(UIH* sender) override;
+    // A work or a reading of the model began or ended (ModelWork).
+    void handleModelWork(const QString& folder);
+    // Another window's work or reading gave the model another object: this one shows it from now on.
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 private:
+    // The window and its sub-windows show this model object from now on.
+    void installModel(const std::shared_ptr<TomoVNS>& model);
     // What a read on a worker hands over.
     struct Read;
     // The "Model description" of the History tab, worked out once from the model as opened.

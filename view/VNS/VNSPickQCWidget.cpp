@@ -16,6 +16,12 @@ VNSPickQCWidget::VNSPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shar
     build();
 }
 
+void VNSPickQCWidget::setModel(std::shared_ptr<TomoVNS> model)
+{
+    m_model = std::move(model);
+    setModelBase(m_model);
+}
+
 VNSPickQCWidget::~VNSPickQCWidget() = default;
 
 int VNSPickQCWidget::addPredictionOptions(GridLayoutWidget* grid, int row)

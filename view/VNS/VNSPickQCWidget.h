@@ -22,6 +22,9 @@ class VNSPickQCWidget : public TomoPickQCWidget {
 public:
     VNSPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shared_ptr<TomoVNS> model);
     ~VNSPickQCWidget() override;
+    // Another object of the same model from now on (one read again, or a work taken); the next
+    // reload uses it.
+    void setModel(std::shared_ptr<TomoVNS> model);
 
     std::shared_ptr<TomoVNS> m_model;
     QCheckBox* m_hti = nullptr;

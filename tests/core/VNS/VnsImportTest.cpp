@@ -13,13 +13,20 @@
 #include "Shared/Tables/Table.h"
 
 #include "VnsLevels.h"
+#include "TestSupport.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -172,4 +179,94 @@ TEST(VnsImport, TableColumnIntoATwoDimensionalGrid)
     ASSERT_TRUE(m->grid_exists("Thickness"));
     EXPECT_NEAR(m->grid_get("Thickness")->m_data[0][0], 7.0f, 1e-5);
     EXPECT_NEAR(m->grid_get("Thickness")->m_data[5][4], 7.0f, 1e-5);
+}
+
+namespace {
+
+// Scattered velocities over a model of 40 × 40 columns of 40 levels (node elevations 100 − 10·k),
+// read into "Slowness" with `threads` threads; the points' (x, y, z, v) in `points`.
+std::shared_ptr<TomoVNS> scatteredImport(int threads, std::vector<std::array<double, 4>>& points)
+{
+    auto m = vnsModel("", 40, 40, levelDepths(40));
+    fillArray(*m, "NodeZ", [](int, int, int k) { return 100.0f - 10.0f * k; });
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<double> across(0, 390), down(-300, 100), speed(1500, 4000);
+    auto interpolator = std::make_shared<Interpolator3D>(50, 25, 10);
+    points.clear();
+    for (int n = 0; n < 200; ++n) {
+        const std::array<double, 4> p{across(random), across(random), down(random), speed(random)};
+        interpolator->add(p[0], p[1], p[2], p[3]);
+        points.push_back(p);
+    }
+    std::unique_ptr<CapOverride> one;
+    std::unique_ptr<ThreadOverride> many;
+    if (threads == 1)
+        one = std::make_unique<CapOverride>(1);
+    else
+        many = std::make_unique<ThreadOverride>(threads);
+    capture([&] { Tools_VNS::interpolate3D(m.get(), "Velocity", interpolator, 0, 39); });
+    return m;
+}
+
+} // namespace
+
+// The columns of a scattered-point import are shared out among threads: one thread and fifteen
+// give the same nodes bit for bit, and both the distance-weighted average numpy works out from
+// the points (all of them within reach of every node, so that the first square answers).
+TEST(VnsImport, ScatteredPointsGiveTheSameNodesOnOneAndOnFifteenThreadsAndTheWeightedAverage)
+{
+    std::vector<std::array<double, 4>> points;
+    const auto single = scatteredImport(1, points);
+    const auto shared = scatteredImport(15, points);
+    const auto a = single->threeD_Get("Slowness");
+    const auto b = shared->threeD_Get("Slowness");
+    int64_t columns = 0;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            ASSERT_EQ(a->m_pData[i][j] == nullptr, b->m_pData[i][j] == nullptr);
+            if (!a->m_pData[i][j])
+                continue;
+            ++columns;
+            EXPECT_EQ(std::memcmp(a->m_pData[i][j], b->m_pData[i][j], 40 * sizeof(float)), 0) << i << " " << j;
+        }
+    EXPECT_EQ(columns, 40 * 40 - 2);
+
+    TempDir dir;
+    const std::string pointsFile = (dir / "points.txt").string(), nodesFile = (dir / "nodes.txt").string();
+    {
+        std::ofstream out(pointsFile);
+        out.precision(17);
+        for (const auto& p : points)
+            out << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << "\n";
+        std::ofstream nodes(nodesFile);
+        nodes.precision(9);
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j)
+                if (const float* c = a->m_pData[i][j])
+                    for (int k = 0; k < 40; ++k)
+                        nodes << 10 * i << " " << 10 * j << " " << 100 - 10 * k << " " << c[k] << "\n";
+    }
+    // A sample stands at its bin's location (bins of 50, placed where their first sample lies);
+    // m = 1 / (1 + d² / r²) with r = 2 · 25, each sample weighted m / (1 + (Δz / 10)²).
+    const std::string script = "import sys, numpy as np\n"
+                               "p = np.loadtxt(sys.argv[1]); n = np.loadtxt(sys.argv[2])\n"
+                               "first = {}\n"
+                               "for x, y, z, v in p:\n"
+                               "    first.setdefault((np.trunc(x / 50 + 0.5), np.trunc(y / 50 + 0.5)), (x, y))\n"
+                               "at = np.array([first[(np.trunc(x / 50 + 0.5), np.trunc(y / 50 + 0.5))] for x, y, z, v in p])\n"
+                               "r2 = 50.0 ** 2\n"
+                               "d2 = (n[:, None, 0] - at[None, :, 0]) ** 2 + (n[:, None, 1] - at[None, :, 1]) ** 2\n"
+                               "w = 1 / (1 + d2 / r2) / (1 + ((n[:, None, 2] - p[None, :, 2]) / 10) ** 2)\n"
+                               "v = (w * p[None, :, 3]).sum(1) / w.sum(1)\n"
+                               "s = np.where(v < 100, 10, 1000 / v).astype(np.float32)\n"
+                               "print(len(n), np.max(np.abs(s - n[:, 3].astype(np.float32)) / s))\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, pointsFile, nodesFile}, &status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    int64_t nodes = 0;
+    double worst = 1;
+    in >> nodes >> worst;
+    EXPECT_EQ(nodes, columns * 40) << out;
+    EXPECT_LT(worst, 2e-6) << out;
 }

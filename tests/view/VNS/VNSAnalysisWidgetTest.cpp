@@ -1,6 +1,7 @@
 // The VNS analysis window: its menus, the small slots, the model copies that the editing actions
 // write, and the runs it hands to the job runner or prepares for a cluster.
 
+#include "FailingSave.h"
 #include "TomoRunChecks.h"
 #include "VnsWorkbench.h"
 
@@ -127,46 +128,88 @@ TEST(VNSAnalysisWidget, LaunchProfileAndWaterVelocity)
     const std::string before = readFile(file);
     b.model->threeD_Get("Slowness")->put(3, 2, 1, 0.25f);
     QSignalSpy modified(b.bar.get(), &VNSAnalysisWidget::dataModified);
-    capture([&] { b.bar->handleWaterVelMod(); });
+    capture([&] {
+        b.bar->handleWaterVelMod();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     EXPECT_EQ(modified.count(), 1);
     EXPECT_NE(readFile(file), before);
 }
 
-TEST(VNSAnalysisWidget, UpdateModelCopiesUnderTheNewNameAndLeavesTheOriginal)
+TEST(VNSAnalysisWidget, AnEditIntoANewModelCopiesUnderTheNewNameAndLeavesTheOriginal)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
     const auto original = b.w.snapshot();
-    b.bar->createNewModelWidget("SetLayer")->deleteLater();
-    EXPECT_TRUE(b.bar->m_createNewModel->isChecked());
-    EXPECT_EQ(b.bar->m_newModelName->text(), "Line1_SetLayer");
+    const float before = b.model->threeD_Get("Slowness")->get(10, 2, 0);
 
-    std::shared_ptr<TomoVNS> copy;
-    capture([&] { copy = b.bar->getUpdateModel(); });
-    ASSERT_TRUE(copy);
-    EXPECT_NE(copy, b.bar->m_model);
+    // "Set layer velocities" with the new-model box as it opens: the copy "Line1_SetLayer".
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* dialog) {
+        auto* box = dialog->findChild<QCheckBox*>();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(editBeside(dialog, "New model name")->text(), "Line1_SetLayer");
+    });
+    capture([&] {
+        b.bar->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
+    driver.finish();
     const std::string folder = b.w.modelPath("Line1_SetLayer");
     for (const char* name : {"Description.file", "threed.data", "ShotTable", "StationTable"})
         EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
     EXPECT_EQ(b.description("Line1_SetLayer")->value_get("Name"), "Line1_SetLayer");
+    const auto copy = b.w.read("Line1_SetLayer");
     EXPECT_EQ(copy->m_name, "Line1_SetLayer");
+    EXPECT_NEAR(copy->threeD_Get("Slowness")->get(10, 2, 0), 1000.0f / 3000.0f, 1e-6);
     EXPECT_EQ(b.w.snapshot(), original);
+    EXPECT_EQ(b.bar->m_model, b.model);
     EXPECT_EQ(b.bar->m_model->m_name, "Line1");
     EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), "Line1");
+    EXPECT_EQ(b.model->threeD_Get("Slowness")->get(10, 2, 0), before);
     // A later save of the original keeps its name.
     capture([&] { b.bar->m_model->save_base(); });
     EXPECT_EQ(b.description()->value_get("Name"), "Line1");
 
     // Unchecked: the window's own model, in place.
-    b.bar->m_createNewModel->setChecked(false);
-    EXPECT_EQ(b.bar->getUpdateModel(), b.bar->m_model);
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* dialog) { inPlace(dialog); });
+    capture([&] {
+        b.bar->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
+    driver.finish();
+    EXPECT_NEAR(b.model->threeD_Get("Slowness")->get(10, 2, 0), 1000.0f / 3000.0f, 1e-6);
+    EXPECT_NEAR(b.w.read()->threeD_Get("Slowness")->get(10, 2, 0), 1000.0f / 3000.0f, 1e-6);
 }
 
+// A copy whose save fails on the worker: said as the new-model box says it, nothing of the copy
+// stays (no folder to be listed or opened later), and the window's own model is as it was.
 TEST(VNSAnalysisWidget, ACopyThatCannotBeSavedSaysWhyAndLeavesNothing)
 {
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
-    expectARefusedCopyLeavesNothing(b, "Line1", "VNS");
+    const auto original = b.w.snapshot();
+    const auto folders = folderFiles(b.w.f.merge->path_sub("VNS"));
+    {
+        FailingSave failing(0);
+        ModalDriver driver;
+        driver.press("Modify velocity of selected layers", "OK");
+        driver.press("Model Line1_SetLayer could not be saved", "OK", [](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model"));
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("could not write")) << ModalDriver::titleOrText(box).toStdString();
+        });
+        capture([&] {
+            b.bar->menu_Modify_SetLayerVelocity();
+            EXPECT_TRUE(waitForEdit(b.bar.get()));
+        });
+        driver.finish();
+        EXPECT_TRUE(failing.m_failed);
+    }
+    EXPECT_FALSE(std::filesystem::exists(b.w.modelPath("Line1_SetLayer")));
+    EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("VNS")), folders);
+    EXPECT_EQ(b.w.snapshot(), original);
+    EXPECT_EQ(b.bar->m_model->m_options->value_get("Name"), "Line1");
 }
 
 TEST(VNSAnalysisWidget, RefusedCopyNamesWriteNothing)
@@ -174,21 +217,24 @@ TEST(VNSAnalysisWidget, RefusedCopyNamesWriteNothing)
     Bar b;
     ASSERT_TRUE(b.bar) << b.w.f.built.out;
     const auto folders = folderFiles(b.w.f.merge->path_sub("VNS"));
+    QSignalSpy reloads(b.bar.get(), &VNSAnalysisWidget::reloadModelList);
     struct Case {
         QString name;
         QString message;
     };
     for (const Case& c : {Case{"Line1", "Model Line1 already exists"}, Case{"", "Model name not valid"},
                           Case{"a/b", "Model name not valid"}, Case{"..", "Model name not valid"}}) {
-        b.bar->createNewModelWidget("X")->deleteLater();
-        b.bar->m_newModelName->setText(c.name);
         ModalDriver driver;
+        driver.press("Modify velocity of selected layers", "OK",
+                     [&](QWidget* dialog) { editBeside(dialog, "New model name")->setText(c.name); });
         driver.press(c.message, "OK", [](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model")); });
-        std::shared_ptr<TomoVNS> result;
-        capture([&] { result = b.bar->getUpdateModel(); });
+        capture([&] {
+            b.bar->menu_Modify_SetLayerVelocity();
+            EXPECT_FALSE(b.bar->working()) << c.name.toStdString();
+        });
         driver.finish();
-        EXPECT_FALSE(result) << c.name.toStdString();
     }
+    EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(folderFiles(b.w.f.merge->path_sub("VNS")), folders);
 }
 
@@ -218,7 +264,10 @@ TEST(VNSAnalysisWidget, UpdateWizardShowsDefaultsStoresThemAndStartsTheJob)
         showAndGrab(window, "UpdateWizard");
         wizard->accept();
     });
-    capture([&] { b.bar->menu_Analysis_Default(); });
+    capture([&] {
+        b.bar->menu_Analysis_Default();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
 
     ASSERT_EQ(starter.starts().size(), 1u);
@@ -279,7 +328,10 @@ TEST(VNSAnalysisWidget, CancelledWizardChangesNothing)
     const std::string before = readFile(b.mergeDescriptionFile());
     ModalDriver driver;
     driver.expect("VNS model update", [](QWidget* window) { qobject_cast<QWizard*>(window)->reject(); });
-    capture([&] { b.bar->menu_Analysis_Default(); });
+    capture([&] {
+        b.bar->menu_Analysis_Default();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(starter.starts().empty());
     EXPECT_EQ(readFile(b.mergeDescriptionFile()), before);
@@ -332,7 +384,10 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
         EXPECT_GT(pixelsDarkerThan(page, standardArea, 100), 50);
         wizard->accept();
     });
-    capture([&] { b.bar->menu_Analysis_ComputeError(); });
+    capture([&] {
+        b.bar->menu_Analysis_ComputeError();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     Values job = storeValues(b.executionData());
     EXPECT_EQ(job, (Values{{"JustComputeError", "1"},
@@ -358,11 +413,17 @@ TEST(VNSAnalysisWidget, ErrorHtiAndSyntheticPickRuns)
     EXPECT_EQ(job.at("ClassName"), "TomoVNSJob_CPU");
 
     driver.press("Compute HTI", "Cancel");
-    capture([&] { b.bar->menu_Analysis_TestHTI(); });
+    capture([&] {
+        b.bar->menu_Analysis_TestHTI();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(starter.starts().size(), 2u);
 
-    capture([&] { b.bar->menu_Analysis_SyntheticPicks(); });
+    capture([&] {
+        b.bar->menu_Analysis_SyntheticPicks();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     EXPECT_EQ(starter.starts().size(), 3u);
     EXPECT_EQ(storeValues(b.executionData()), (Values{{"Merge_Name", "line"},
                                                       {"QuandorPath", b.w.f.merge->projectPath()},

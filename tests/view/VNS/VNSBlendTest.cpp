@@ -42,12 +42,18 @@ TEST(VNSBlend, ConstantAndLayerRamp)
     ModalDriver driver;
     driver.press("Set blending function to a constant", "OK",
                  [](QWidget* d) { setBeside(d, "Blending percent", "150"); });
-    capture([&] { b.bar->menu_Blend_Constant(); });
+    capture([&] {
+        b.bar->menu_Blend_Constant();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     for (float v : b.column())
         EXPECT_FLOAT_EQ(v, 1.0f);
     driver.press("Set blending function to a constant", "OK", [](QWidget* d) { setBeside(d, "Blending percent", ""); });
-    capture([&] { b.bar->menu_Blend_Constant(); });
+    capture([&] {
+        b.bar->menu_Blend_Constant();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     for (float v : b.column())
         EXPECT_FLOAT_EQ(v, 0.0f);
@@ -62,7 +68,9 @@ TEST(VNSBlend, ConstantAndLayerRamp)
     });
     capture([&] {
         b.bar->menu_Blend_Constant();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
         b.bar->menu_Blend_Simple();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
     });
     driver.finish();
     const auto ramp = b.column();
@@ -77,7 +85,10 @@ TEST(VNSBlend, ConstantAndLayerRamp)
         qobject_cast<QComboBox*>(beside(d, "First layer"))->setCurrentIndex(4);
         qobject_cast<QComboBox*>(beside(d, "Second layer"))->setCurrentIndex(2);
     });
-    capture([&] { b.bar->menu_Blend_Simple(); });
+    capture([&] {
+        b.bar->menu_Blend_Simple();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(b.column(), ramp);
     EXPECT_EQ(modified.count(), 4);
@@ -91,7 +102,10 @@ TEST(VNSBlend, DelayTimeBlendNeedsAModelAndClampsWeights)
     ModalDriver driver;
     driver.press("No delay time models exist", "OK",
                  [](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot generate blend")); });
-    capture([&] { b.bar->menu_Blend_DelayTime(); });
+    capture([&] {
+        b.bar->menu_Blend_DelayTime();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 0);
 
@@ -100,7 +114,10 @@ TEST(VNSBlend, DelayTimeBlendNeedsAModelAndClampsWeights)
         EXPECT_EQ(qobject_cast<QLineEdit*>(beside(d, "Blend for refractor 1"))->text(), "1");
         setBeside(d, "Blend for refractor 1", "1.5");
     });
-    capture([&] { b.bar->menu_Blend_DelayTime(); });
+    capture([&] {
+        b.bar->menu_Blend_DelayTime();
+        EXPECT_TRUE(waitForEdit(b.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 1);
 }

@@ -47,7 +47,9 @@ TEST(VNSDerived, GardnerActionsNeedDensity)
     driver.press("Density field not present", "OK");
     capture([&] {
         d.bar->menu_Gravity_Gardner();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
         d.bar->menu_Gravity_ComputeAB();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
     });
     driver.finish();
     EXPECT_EQ(reloads.count() + modified.count(), 0);
@@ -55,12 +57,18 @@ TEST(VNSDerived, GardnerActionsNeedDensity)
 
     // The density action needs none; then alpha and beta carry the suffix.
     driver.press("Compute density using Gardner relation", "OK");
-    Captured c = capture([&] { d.bar->menu_Gravity_ComputeDensity(); });
+    Captured c = capture([&] {
+        d.bar->menu_Gravity_ComputeDensity();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Gravity_ComputeDensity"));
     EXPECT_TRUE(listed(*d.model, "Density"));
     driver.press("Compute Alpha and Beta", "OK");
-    capture([&] { d.bar->menu_Gravity_ComputeAB(); });
+    capture([&] {
+        d.bar->menu_Gravity_ComputeAB();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(listed(*d.model, "Gardner_Alpha_IB25"));
     EXPECT_TRUE(listed(*d.model, "Gardner_Beta_IB25"));
@@ -68,7 +76,10 @@ TEST(VNSDerived, GardnerActionsNeedDensity)
 
     // The disabled control rows pass the first and the last layer.
     driver.press("Compute velocity using Gardner relation", "OK");
-    c = capture([&] { d.bar->menu_Gravity_Gardner(); });
+    c = capture([&] {
+        d.bar->menu_Gravity_Gardner();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     driver.finish();
     const std::string last = std::to_string(d.model->m_nodeCountZ - 1);
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Gravity_Gardner 0.23 0.25 0 100 0 100 0 100 " + last + " 100"))
@@ -86,7 +97,10 @@ TEST(VNSDerived, ShearSlotsAlwaysSaveAndReport)
     for (auto slot : {&VNSAnalysisWidget::menu_Shear_ComputeRatio, &VNSAnalysisWidget::menu_Shear_Poisson,
                       &VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta}) {
         std::filesystem::remove(file);
-        capture([&] { (d.bar.get()->*slot)(); });
+        capture([&] {
+            (d.bar.get()->*slot)();
+            EXPECT_TRUE(waitForEdit(d.bar.get()));
+        });
         EXPECT_TRUE(std::filesystem::exists(file));
     }
     EXPECT_EQ(modified.count(), 3);
@@ -102,7 +116,10 @@ TEST(VNSDerived, SyntheticUpholeFieldsAreReadWithLimits)
         editBeside(dialog, "Final Depth (ft/m)")->setText("deep");
         editBeside(dialog, "Time randomization")->setText("5");
     });
-    const Captured c = capture([&] { d.bar->menu_Analysis_SyntheticUpholes(); });
+    const Captured c = capture([&] {
+        d.bar->menu_Analysis_SyntheticUpholes();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Analysis_SyntheticUpholes 5000 50 1000 10 2")) << c.out;
 }
@@ -118,7 +135,10 @@ TEST(VNSDerived, RandomTestFileHoldsNodesOfAllocatedColumns)
     for (int i = 32; i < 65; ++i)
         for (int j = 0; j < 5; ++j)
             nodeZ->remove(i, j);
-    const Captured c = capture([&] { d.bar->menu_Modify_AsciiTest(); });
+    const Captured c = capture([&] {
+        d.bar->menu_Modify_AsciiTest();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     std::ifstream in(d.w.modelPath() + "/ASCII_TEST.csv");
     ASSERT_TRUE(in);
     const int nx = 65, ny = 5;
@@ -145,6 +165,9 @@ TEST(VNSDerived, RandomTestFileHoldsNodesOfAllocatedColumns)
     // The same seeds give the same file.
     const std::string first = readFile(d.w.modelPath() + "/ASCII_TEST.csv");
     next = 11;
-    capture([&] { d.bar->menu_Modify_AsciiTest(); });
+    capture([&] {
+        d.bar->menu_Modify_AsciiTest();
+        EXPECT_TRUE(waitForEdit(d.bar.get()));
+    });
     EXPECT_EQ(readFile(d.w.modelPath() + "/ASCII_TEST.csv"), first);
 }

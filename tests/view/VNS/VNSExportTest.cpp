@@ -98,7 +98,10 @@ TEST(VNSExport, SegyOverTheModelGridReadsBackWithSegyio)
     const std::string file = e.out + "/v.sgy";
     ModalDriver driver;
     driver.press("Export to SEG-Y", "OK", [&](QWidget* d) { setBeside(d, "SEG-Y file name", QString::fromStdString(file)); });
-    capture([&] { e.bar->menu_Export_Segy(); });
+    capture([&] {
+        e.bar->menu_Export_Segy();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(segyioCounts(file), "500 325\n");
@@ -117,7 +120,10 @@ TEST(VNSExport, SegyOverTheModelGridReadsBackWithSegyio)
         setBeside(d, "Maximum elevation (ft/m)", "50");
         setBeside(d, "SEG-Y file name", QString::fromStdString(small));
     });
-    capture([&] { e.bar->menu_Export_Segy(); });
+    capture([&] {
+        e.bar->menu_Export_Segy();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(segyioCounts(small), "10 325\n");
 }
@@ -134,7 +140,10 @@ TEST(VNSExport, RejectedGridFileWritesNothing)
         setBeside(d, "SEG-Y file name", QString::fromStdString(file));
         setBeside(d, "CSV grid file name", QString::fromStdString(csv));
     });
-    capture([&] { e.bar->menu_Export_Segy_CSV(); });
+    capture([&] {
+        e.bar->menu_Export_Segy_CSV();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(file + "_gridcsv"));
@@ -192,7 +201,10 @@ TEST(VNSExport, TemplateFilesPerPlane)
         setBeside(d, "Output path", QString::fromStdString(folder));
         setBeside(d, "template file name", QString::fromStdString(templ));
     });
-    capture([&] { e.bar->menu_Export_Ascii_Template(); });
+    capture([&] {
+        e.bar->menu_Export_Ascii_Template();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(std::filesystem::exists(folder + "/VNS_Velocity.dat"));
     const auto top = lines(folder + "/Layers/layer-101.dat");

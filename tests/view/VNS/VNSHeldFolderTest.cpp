@@ -168,7 +168,10 @@ TEST(VNSHeldFolder, AnImportFromAModelAnotherRunHoldsIsNotMadeAndWorksWhenRunAga
         });
         StallMeter meter;
         qint64 stall = 0;
-        const Captured refused = capture([&] { stall = meter.measure([&] { b.choose("Import: VNS model"); }); });
+        const Captured refused = capture([&] {
+            stall = meter.measure([&] { b.choose("Import: VNS model"); });
+            EXPECT_TRUE(waitForEdit(b.window->m_analysisWidget));
+        });
         driver.finish();
         holder.tell();
         EXPECT_EQ(holder.wait(), 0) << "the import waited for the other model's folder on the interface thread";
@@ -184,7 +187,10 @@ TEST(VNSHeldFolder, AnImportFromAModelAnotherRunHoldsIsNotMadeAndWorksWhenRunAga
         // Run again with the folder free: made, and said as before.
         driver.press("Import from existing VNS models", "OK", [&](QWidget* d) { fillImport(d, c.inPlaceEdit); });
         driver.press("Be sure to reload the list of VNS models", "OK");
-        const Captured made = capture([&] { b.choose("Import: VNS model"); });
+        const Captured made = capture([&] {
+            b.choose("Import: VNS model");
+            EXPECT_TRUE(waitForEdit(b.window->m_analysisWidget));
+        });
         driver.finish();
         EXPECT_EQ(made.reports, 0) << made.out;
         // The merge's opening brings the other model's lists in step; its values stay.
@@ -225,7 +231,10 @@ TEST(VNSHeldFolder, AnEditIntoACopyWhileAnotherRunHoldsTheModelWaitsForNothingAn
         });
         StallMeter meter;
         qint64 stall = 0;
-        const Captured edited = capture([&] { stall = meter.measure([&] { b.choose("Set layer velocities"); }); });
+        const Captured edited = capture([&] {
+            stall = meter.measure([&] { b.choose("Set layer velocities"); });
+            EXPECT_TRUE(waitForEdit(b.window->m_analysisWidget));
+        });
         driver.finish();
         const QImage held = b.redrawn(reading ? "CopyWhileRead" : "CopyWhileWritten");
         holder.tell();
@@ -270,7 +279,10 @@ TEST(VNSHeldFolder, AnEditIntoACopyRefusedAtItsSaveSaysWhatTheCopyKeeps)
         said = ModalDriver::titleOrText(box);
         showAndGrab(box, "CopyEditRefused");
     });
-    const Captured edited = capture([&] { b.choose("Set layer velocities"); });
+    const Captured edited = capture([&] {
+        b.choose("Set layer velocities");
+        EXPECT_TRUE(waitForEdit(b.window->m_analysisWidget));
+    });
     driver.finish();
     FolderLock::s_lockCall = nullptr;
     EXPECT_TRUE(said.contains("The edit of the model Line1_SetLayer is not saved: ")) << said.toStdString();

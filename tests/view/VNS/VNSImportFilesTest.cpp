@@ -110,7 +110,10 @@ TEST(VNSImportFiles, SegyRefusalsTouchNothing)
             qobject_cast<QComboBox*>(beside(d, "Second layer to modify"))->setCurrentIndex(c.layer2);
         });
         driver.press(c.message, "OK", [](QWidget* box) { EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot import")); });
-        capture([&] { im.bar->menu_Import_SEGY(); });
+        capture([&] {
+        im.bar->menu_Import_SEGY();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
         driver.finish();
     }
     EXPECT_EQ(im.w.snapshot(), original);
@@ -133,7 +136,10 @@ TEST(VNSImportFiles, SegyVolumeFillsTheLayersAndTheHistory)
         showAndGrab(d, "SegyImport");
     });
     driver.press("Be sure to reload the list of VNS models", "OK");
-    const Captured c = capture([&] { im.bar->menu_Import_SEGY(); });
+    const Captured c = capture([&] {
+        im.bar->menu_Import_SEGY();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     // v(z) = 1500 + 10 · (500 − z) / 20 at every covered node of the lattice's span.
     auto slowness = im.model->threeD_Get("Slowness");
@@ -167,9 +173,16 @@ TEST(VNSImportFiles, AsciiPointsWithFourAndFiveFields)
         auto* attribute = qobject_cast<QComboBox*>(beside(d, "Select attribute"));
         attribute->setEditText("Imported");
     });
-    const Captured c = capture([&] { im.bar->menu_Import_ASCII(); });
+    // Its end said as every import's is.
+    QString said;
+    driver.press("into model Line1.", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    const Captured c = capture([&] {
+        im.bar->menu_Import_ASCII();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Import_ASCII lines 3 points 1")) << c.out;
+    EXPECT_TRUE(said.contains("Read 1 points of points.csv into model Line1.")) << said.toStdString();
     EXPECT_EQ(reloads.count(), 1);
     auto imported = im.model->threeD_Get("Imported");
     ASSERT_TRUE(imported);
@@ -181,15 +194,21 @@ TEST(VNSImportFiles, AsciiPointsWithFourAndFiveFields)
             nearest = k;
     EXPECT_NEAR(imported->get(4, 2, nearest), 1500, 1);
 
-    // A file without usable points changes nothing.
+    // A file without usable points changes nothing, and says so.
     std::ofstream(file) << "100,0,50,0\n";
+    const auto before = im.w.snapshot();
     driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
         inPlace(d);
         setBeside(d, "Select ASCII file", QString::fromStdString(file));
     });
-    capture([&] { im.bar->menu_Import_ASCII(); });
+    driver.press("No point could be read from points.csv", "OK");
+    capture([&] {
+        im.bar->menu_Import_ASCII();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(im.w.snapshot(), before);
 }
 
 TEST(VNSImportFiles, SimpleVolumeWithoutVelocityEndsSilently)
@@ -206,7 +225,9 @@ TEST(VNSImportFiles, SimpleVolumeWithoutVelocityEndsSilently)
     });
     capture([&] {
         im.bar->menu_Import_SimpleVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
         im.bar->menu_Shear_ImportSimpleVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
     });
     driver.finish();
     EXPECT_EQ(im.w.snapshot(), original);
@@ -247,7 +268,9 @@ TEST(VNSImportFiles, SimpleVolumeVelocityLandsInSlownessAndShearVelocityIsScaled
     });
     capture([&] {
         im.bar->menu_Import_SimpleVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
         im.bar->menu_Shear_ImportSimpleVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
     });
     driver.finish();
     std::shared_ptr<TomoVNS> disk;

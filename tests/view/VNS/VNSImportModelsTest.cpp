@@ -58,7 +58,8 @@ struct Imports : VnsBar {
         auto z = m.threeD_Get("NodeZ");
         return z->get(i, j, 0) - z->get(i, j, k);
     }
-    // Another VNS model of the merge with one velocity everywhere.
+    // Another VNS model of the merge with one velocity everywhere, saved: the import reads the
+    // models as their folders hold them.
     void constantModel(const std::string& name, float velocity)
     {
         w.createModel(name);
@@ -69,6 +70,7 @@ struct Imports : VnsBar {
                 for (int j = 0; j < 5; ++j)
                     for (int k = 0; k < other->m_nodeCountZ; ++k)
                         slowness->put(i, j, k, 1000.0f / velocity);
+            other->threeD_save();
         });
     }
 };
@@ -95,7 +97,10 @@ TEST(VNSImportModels, VelocityFromOtherModelsRowByRow)
         combo(4, 2)->setCurrentIndex(6);
     });
     driver.press("Be sure to reload the list of VNS models", "OK");
-    capture([&] { im.bar->menu_Import_VNS(); });
+    capture([&] {
+        im.bar->menu_Import_VNS();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     auto slowness = im.model->threeD_Get("Slowness");
     const std::vector<double> expected = {2222, 2222, 3333, 3333, 3333, 3333, 3333, deepVelocity(7)};
@@ -116,7 +121,9 @@ TEST(VNSImportModels, DelayTimeImportsNeedAModelAndAValidRefractor)
                  [](QWidget* b) { EXPECT_TRUE(ModalDriver::titleOrText(b).contains("Cannot import anisotropy")); });
     capture([&] {
         im.bar->menu_Import_DelayTime();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
         im.bar->menu_Anisotropy_ImportDelayTime();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
     });
     driver.finish();
 
@@ -125,11 +132,17 @@ TEST(VNSImportModels, DelayTimeImportsNeedAModelAndAValidRefractor)
     driver.press("Import delay time anisotropy terms", "OK",
                  [](QWidget* d) { qobject_cast<QComboBox*>(beside(d, "Use which refractor"))->setCurrentIndex(5); });
     driver.press("Refractor not valid", "OK");
-    capture([&] { im.bar->menu_Anisotropy_ImportDelayTime(); });
+    capture([&] {
+        im.bar->menu_Anisotropy_ImportDelayTime();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     driver.press("Import delay time anisotropy terms", "OK");
     driver.press("Delay time anisotropy terms not computed?", "OK");
-    capture([&] { im.bar->menu_Anisotropy_ImportDelayTime(); });
+    capture([&] {
+        im.bar->menu_Anisotropy_ImportDelayTime();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(modified.count(), 0);
     EXPECT_EQ(im.w.snapshot(), original);
@@ -141,7 +154,10 @@ TEST(VNSImportModels, DelayTimeImportsNeedAModelAndAValidRefractor)
                 inPlace(d);
             qobject_cast<QLineEdit*>(beside(d, "Horizontal smoothing (bins)"))->setText(typed);
         });
-        const Captured c = capture([&] { im.bar->menu_Import_DelayTime(); });
+        const Captured c = capture([&] {
+        im.bar->menu_Import_DelayTime();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
         driver.finish();
         EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Import_DelayTime " + passed + " 0 0")) << c.out;
     }
@@ -156,7 +172,10 @@ TEST(VNSImportModels, GravityImportWithoutAVolumeDoesNothing)
     const auto original = im.w.snapshot();
     ModalDriver driver;
     driver.press("Import from gravity model volume", "OK");
-    capture([&] { im.bar->menu_Import_GravityVolume(); });
+    capture([&] {
+        im.bar->menu_Import_GravityVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(im.w.snapshot(), original);
 }
@@ -172,7 +191,10 @@ TEST(VNSImportModels, SwiImportWithoutAnInversionWritesNothing)
         EXPECT_EQ(qobject_cast<QComboBox*>(beside(d, "SWI model"))->count(), 0);
         setBeside(d, "Maximum depth to modify", "5");
     });
-    const Captured c = capture([&] { im.bar->menu_Import_SWI(); });
+    const Captured c = capture([&] {
+        im.bar->menu_Import_SWI();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Import_SWI 10.000000")) << c.out;
     EXPECT_EQ(reloads.count(), 0);
@@ -208,7 +230,10 @@ TEST(VNSImportModels, SwiInversionBlendsItsVelocitiesDownToTheMaximumDepth)
         EXPECT_EQ(chooser->m_results->currentText(), "Run1");
         setBeside(d, "Maximum depth to modify", "100");
     });
-    const Captured c = capture([&] { im.bar->menu_Import_SWI(); });
+    const Captured c = capture([&] {
+        im.bar->menu_Import_SWI();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Import_SWI 100.000000")) << c.out;
     EXPECT_EQ(reloads.count(), 1);
@@ -251,7 +276,10 @@ TEST(VNSImportModels, UpholeSurveyBlendsDownToTheChosenLayerWithTheClampedRadius
         setBeside(d, "Horizontal smooth radius (ft/m)", "20");
         qobject_cast<QComboBox*>(beside(d, "Maximum depth to modify"))->setCurrentIndex(3);
     });
-    capture([&] { im.bar->menu_Import_Uphole(); });
+    capture([&] {
+        im.bar->menu_Import_Uphole();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(im.w.snapshot(), original);
 
@@ -303,7 +331,10 @@ TEST(VNSImportModels, GravityVolumeFillsTheTypedAttributeOfTheModel)
             if (combo->isEditable())
                 combo->setEditText("Density");
     });
-    capture([&] { im.bar->menu_Import_GravityVolume(); });
+    capture([&] {
+        im.bar->menu_Import_GravityVolume();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
     driver.finish();
     // Written into the window's own model, and saved.
     EXPECT_NE(im.w.snapshot(), before);

@@ -66,7 +66,10 @@ TEST(VNSLayerEdits, SetLayerVelocitiesIntoANewModelLeavesTheOriginal)
         editBeside(dialog, "Velocity at bottom")->setText("x");
         showAndGrab(dialog, "SetLayerVelocities");
     });
-    const Captured c = capture([&] { e.bar->menu_Modify_SetLayerVelocity(); });
+    const Captured c = capture([&] {
+        e.bar->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Modify_SetLayerVelocity 0 3000 0 3000")) << c.out;
     EXPECT_EQ(reloads.count(), 1);
@@ -91,7 +94,10 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
         inPlace(dialog);
         editBeside(dialog, "Smooth radius (nodes)")->setText("0");
     });
-    Captured c = capture([&] { e.bar->menu_Modify_SmoothV(); });
+    Captured c = capture([&] {
+        e.bar->menu_Modify_SmoothV();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Modify_SmoothV Slowness 0 0 0 1") ||
                 c.printed("VNSAnalysisWidget::menu_Modify_SmoothV Velocity 0 0 0 1"))
@@ -108,7 +114,10 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
         editBeside(dialog, "Smooth radius at top (nodes)")->setText("7.9");
         editBeside(dialog, "Smooth radius at bottom (nodes)")->setText("7.9");
     });
-    c = capture([&] { e.bar->menu_Modify_SmoothH(); });
+    c = capture([&] {
+        e.bar->menu_Modify_SmoothH();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_NE(c.out.find("VNSAnalysisWidget::menu_Modify_SmoothH Velocity 0 0 5 0 7"), std::string::npos) << c.out;
 
@@ -119,14 +128,20 @@ TEST(VNSLayerEdits, PolygonBoxMovesTheRowsAndValuesAreReadWithLimits)
             if (combo->findText("10") >= 0)
                 combo->setCurrentIndex(combo->findText("10"));
     });
-    c = capture([&] { e.bar->menu_Modify_ResidualError(); });
+    c = capture([&] {
+        e.bar->menu_Modify_ResidualError();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_TRUE(c.printed("VNSAnalysisWidget::menu_Modify_ResidualError 10 0")) << c.out;
     EXPECT_EQ(reloads.count(), 3);
 
     // Cancel: nothing.
     driver.press("Modify attribute of selected layers", "Cancel");
-    capture([&] { e.bar->menu_Modify_SetLayers(); });
+    capture([&] {
+        e.bar->menu_Modify_SetLayers();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 3);
 }
@@ -141,7 +156,10 @@ TEST(VNSLayerEdits, PolygonEditNeedsAPolygon)
     driver.press("No polygon defined", "OK", [](QWidget* box) {
         EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot edit"));
     });
-    capture([&] { e.bar->menu_Modify_PolygonEdit(); });
+    capture([&] {
+        e.bar->menu_Modify_PolygonEdit();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(e.w.snapshot(), original);
@@ -150,7 +168,10 @@ TEST(VNSLayerEdits, PolygonEditNeedsAPolygon)
     driver.press("Modify velocity of selected layers", "OK",
                  [](QWidget* dialog) { editBeside(dialog, "New model name")->setText("Line1"); });
     driver.press("Model Line1 already exists", "OK");
-    capture([&] { e.bar->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        e.bar->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(e.bar.get()));
+    });
     driver.finish();
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_EQ(e.w.snapshot(), original);

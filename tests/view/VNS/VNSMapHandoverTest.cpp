@@ -175,7 +175,10 @@ TEST(VNSMapHandover, ASecondWindowOfAnUnchangedModelSharesItsObjectAndAChangedOn
     // shows, not on the read the cache holds now.
     ModalDriver driver;
     driver.press("Modify velocity of selected layers", "OK");
-    capture([&] { a.window->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        a.window->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(a.window->m_analysisWidget));
+    });
     driver.finish();
     EXPECT_TRUE(std::filesystem::exists(w.modelPath("Line1_SetLayer") + "/threed.data"));
     EXPECT_EQ(a.window->m_analysisWidget->m_model, first);
@@ -213,9 +216,8 @@ TEST(VNSMapHandover, TwoMapsAndAProfileOfOneModelStayWholeWhileOneIsReadAndAnoth
     changeOnDisk(w);
     WorkerResults results;
     WorkerLatch latch;
-    ShownMap b(w.f.merge);
-    b.start(w.f.merge);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+    // A's "Reload all data" first: while the model is read, A's controls are greyed (a window
+    // opening the model greys them too), and B opens meanwhile.
     auto* reload = [&]() -> QPushButton* {
         for (auto* button : a.window->findChildren<QPushButton*>())
             if (button->text() == "Reload all data")
@@ -224,6 +226,9 @@ TEST(VNSMapHandover, TwoMapsAndAProfileOfOneModelStayWholeWhileOneIsReadAndAnoth
     }();
     ASSERT_TRUE(reload);
     capture([&] { reload->click(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+    ShownMap b(w.f.merge);
+    b.start(w.f.merge);
     ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 2; }, 20000));
     EXPECT_TRUE(a.window->reading());
     EXPECT_FALSE(a.window->isEnabled());

@@ -63,6 +63,8 @@ TEST(VNSWorkbenchPath, LayerCopyUpdateProfileAndPicks)
     ModalDriver driver;
     driver.press("Modify velocity of selected layers", "OK");
     stall = std::max(stall, meter.measure([&] { capture([&] { window->m_analysisWidget->menu_Modify_SetLayerVelocity(); }); }));
+    // The copy is written and edited on a worker, the window greyed meanwhile.
+    capture([&] { EXPECT_TRUE(waitForEdit(window->m_analysisWidget)); });
     driver.finish();
     EXPECT_TRUE(std::filesystem::exists(w.modelPath("Line1_SetLayer") + "/threed.data"));
     EXPECT_EQ(w.snapshot(), original);

@@ -55,7 +55,10 @@ void setLevel(VNSMapWidget* window, int k, double velocity)
 {
     ModalDriver driver;
     answerLevel(driver, k, velocity);
-    capture([&] { window->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        window->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(window->m_analysisWidget));
+    });
     driver.finish();
 }
 

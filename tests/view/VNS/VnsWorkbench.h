@@ -23,6 +23,7 @@
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSAnalysisWidget.h"
 #include "VNS/VNSMapWidget.h"
+#include "Shared/ModelWork.h"
 #include "Shared/WorkerRun.h"
 
 #include <QCheckBox>
@@ -116,6 +117,14 @@ inline void setBeside(QWidget* dialog, const QString& label, const QString& text
 {
     if (auto* edit = editBeside(dialog, label))
         edit->setText(text);
+}
+
+// Until the row's work and every work and reading of the program have ended, the end said (a
+// box at the end is answered meanwhile by the test's driver).
+inline bool waitForEdit(Velmora::VNSAnalysisWidget* bar)
+{
+    return QTest::qWaitFor(
+        [bar] { return !bar->working() && Velmora::ModelWork::idle() && Velmora::WorkerRun::running() == 0; }, 60000);
 }
 
 // Unchecks "Create new model": the action writes the model itself.

@@ -1,0 +1,397 @@
+// The VNS window's work on its model as the user meets it: a text import runs on a worker (held
+// half-way on the work's progress), the window greyed with its line, every other window of the
+// model greyed and naming the work, a window of another model answering its clicks, a second work
+// refused with words, and the values in every window of the model after; a window closed during
+// the work gets nothing, while the model's folder holds the import whole; windows of the model
+// that held other objects take the saved result; and an edit that meets a reading of this
+// program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
+
+#include "NoEditRefusal.h"
+#include "VnsWorkbench.h"
+
+#include "Shared/Base/FolderLock.h"
+#include "Shared/ModelWork.h"
+#include "Shared/Numerics/Interpolator3D.h"
+#include "VNS/VNSPickQCWidget.h"
+#include "VNS/VNSProfileWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// Holds every worker of a model work at its first count of columns done until opened (a minute
+// at most, so that a build which never lets the test go on fails instead of hanging).
+class HalfWay {
+public:
+    HalfWay()
+        : m_state(std::make_shared<State>())
+    {
+        ModelWork::setProgressHook([state = m_state](int64_t done, int64_t) {
+            if (done <= 0)
+                return;
+            std::unique_lock<std::mutex> lock(state->m);
+            ++state->held;
+            state->cv.notify_all();
+            state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
+        });
+    }
+    ~HalfWay() { open(); }
+    HalfWay(const HalfWay&) = delete;
+    HalfWay& operator=(const HalfWay&) = delete;
+
+    int held() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->m);
+        return m_state->held;
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->m);
+            m_state->open = true;
+            m_state->cv.notify_all();
+        }
+        ModelWork::setProgressHook({});
+    }
+
+private:
+    struct State {
+        mutable std::mutex m;
+        std::condition_variable cv;
+        int held = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Velocity 4000 at points every 50 m over the model's columns, from 200 m down to −800 m.
+void writeConstantPoints(const std::string& path)
+{
+    std::ofstream out(path);
+    for (int x = -100; x <= 3100; x += 50)
+        for (int y = -100; y <= 100; y += 50)
+            for (int z = 200; z >= -800; z -= 50)
+                out << x << "," << y << "," << z << ",4000\n";
+}
+
+// The text import of the file into the window's own model, its closing message answered.
+void answerImport(ModalDriver& driver, const std::string& file)
+{
+    driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Select ASCII file", QString::fromStdString(file));
+    });
+}
+
+// Whether every covered node of the model holds slowness `s`.
+bool everywhere(TomoVNS& model, float s, float tolerance)
+{
+    const auto slowness = model.threeD_Get("Slowness");
+    for (int i = 0; i < 65; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < model.m_nodeCountZ; ++k)
+                if (std::fabs(slowness->get(i, j, k) - s) > tolerance)
+                    return false;
+    return true;
+}
+
+} // namespace
+
+TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileTheProgramAnswers)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    w.createModel("Other");
+    VnsHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    VNSMapWidget* a = nullptr;
+    VNSMapWidget* b = nullptr;
+    VNSMapWidget* other = nullptr;
+    capture([&] {
+        a = host.add_vns("Line1");
+        b = host.add_vns("Line1");
+        other = host.add_vns("Other");
+    });
+    ASSERT_TRUE(a->model() && b->model() && other->model());
+    ASSERT_EQ(b->model(), a->model());
+    const auto model = a->model();
+    ASSERT_FALSE(everywhere(*model, 0.25f, 1e-3f));
+    const std::string file = w.f.root + "/points.csv";
+    writeConstantPoints(file);
+    host.tabs.setCurrentWidget(a);
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+
+    HalfWay halfWay;
+    ModalDriver driver;
+    answerImport(driver, file);
+    QString refusal, said;
+    driver.press("The model is busy", "OK", [&](QWidget* box) { refusal = ModalDriver::titleOrText(box); });
+    driver.press("into model Line1.", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    VNSAnalysisWidget* rowA = a->m_analysisWidget;
+    VNSAnalysisWidget* rowB = b->m_analysisWidget;
+    capture([&] { rowA->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    // The bar shows the last count once its timer has looked.
+    const QRegularExpression counted("^Interpolating column (\\d+) of 325$");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted.match(rowA->m_progress->text()).hasMatch(); }, 20000))
+        << rowA->m_progress->text().toStdString();
+
+    // The window greyed with its line, as its user sees it.
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_TRUE(rowA->working());
+    EXPECT_FALSE(rowA->m_progress->isHidden());
+    const int done = counted.match(rowA->m_progress->text()).captured(1).toInt();
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 325);
+    const QImage greyed = showAndGrab(&host.tabs, "ImportHalfWay");
+    const QRect bar(rowA->m_progress->mapTo(&host.tabs, QPoint(0, 0)), rowA->m_progress->size());
+    expectDrawn(greyed, bar, greyed.pixel(bar.topLeft() + QPoint(1, 1)));
+    // The second window of the model: greyed, naming the work.
+    EXPECT_FALSE(rowB->isEnabled());
+    EXPECT_FALSE(b->m_tabs->isEnabled());
+    EXPECT_EQ(rowB->m_progress->text(), "Waiting for the ASCII import of Line1");
+    // As its user meets it, its menu does not open; asked for all the same, refused with words.
+    host.tabs.setCurrentWidget(b);
+    QTest::mouseClick(rowB->m_modificationsButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (auto* popup = QApplication::activePopupWidget())
+        popup->close();
+    capture([&] { rowB->handleWaterVelMod(); });
+    EXPECT_TRUE(refusal.contains("The model is busy with the ASCII import of Line1.")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("The edit is not made: try again once it has ended.")) << refusal.toStdString();
+    // A window of another model answers its clicks meanwhile: its tab "Pick QC" opens.
+    host.tabs.setCurrentWidget(other);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other->m_analysisWidget->isEnabled());
+    QTabBar* tabs = other->m_tabs->tabBar();
+    ASSERT_TRUE(tabs->isVisible());
+    ASSERT_NE(other->m_tabs->currentIndex(), 1);
+    capture([&] { QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center()); });
+    EXPECT_EQ(other->m_tabs->currentIndex(), 1);
+    // Nothing of the import in the model the windows draw yet.
+    EXPECT_FALSE(everywhere(*model, 0.25f, 1e-3f));
+
+    host.tabs.setCurrentWidget(a);
+    capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(waitForEdit(rowA));
+    });
+    driver.finish();
+    EXPECT_TRUE(said.contains("Read 6825 points of points.csv into model Line1.")) << said.toStdString();
+    // The values landed, in the model both windows draw and in its folder.
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(rowB->isEnabled());
+    EXPECT_TRUE(rowB->m_progress->isHidden());
+    EXPECT_EQ(a->model(), model);
+    EXPECT_EQ(b->model(), model);
+    EXPECT_TRUE(everywhere(*model, 0.25f, 1e-4f));
+    EXPECT_TRUE(everywhere(*w.read(), 0.25f, 1e-4f));
+    EXPECT_FALSE(showAndGrab(&host.tabs, "ImportLanded").isNull());
+}
+
+TEST(VnsModelWork, AWindowClosedDuringTheImportGetsNothingAndTheFolderHoldsTheImportWhole)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    VNSMapWidget* a = nullptr;
+    VNSMapWidget* b = nullptr;
+    capture([&] {
+        a = host.add_vns("Line1");
+        b = host.add_vns("Line1");
+    });
+    ASSERT_TRUE(a->model());
+    const auto model = a->model();
+    const std::string file = w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    HalfWay halfWay;
+    ModalDriver driver;
+    answerImport(driver, file);
+    capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    driver.finish();
+    QPointer<VNSMapWidget> closed(a);
+    delete a;
+    const Captured ended = capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(QTest::qWaitFor([] { return ModelWork::idle() && WorkerRun::running() == 0; }, 60000));
+    });
+    EXPECT_FALSE(closed);
+    // No end reached a window, and none is left open.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ended.printed("ModelWork: the ASCII import of Line1 ended after its window was closed: saved")) << ended.out;
+    // The folder holds the import whole, and the model the other window draws took it.
+    EXPECT_TRUE(everywhere(*w.read(), 0.25f, 1e-4f));
+    EXPECT_EQ(b->model(), model);
+    EXPECT_TRUE(everywhere(*model, 0.25f, 1e-4f));
+    EXPECT_TRUE(b->m_analysisWidget->isEnabled());
+}
+
+TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
+{
+    // B opens after another run saved the model, so that it reads an object of its own while A
+    // keeps the one it read before; B's edit then reaches A's window too, which shows B's object
+    // from then on.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    VNSMapWidget* b = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
+    capture([&] { b = host.add_vns("Line1"); });
+    ASSERT_TRUE(b->model());
+    ASSERT_NE(b->model(), a->model());
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", "4000");
+        setBeside(d, "Velocity at bottom", "4000");
+    });
+    capture([&] {
+        b->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(b->m_analysisWidget));
+    });
+    driver.finish();
+    EXPECT_EQ(a->model(), b->model());
+    EXPECT_EQ(a->m_analysisWidget->m_model, b->model());
+    EXPECT_EQ(a->m_pickQCWidget->m_model, b->model());
+    EXPECT_EQ(a->m_profileWidget->m_model, b->model());
+    EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
+    EXPECT_FALSE(a->model()->save_changedSince()) << "A's next edit is made over the folder's save";
+}
+
+TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWithNoBoxNamingAnotherRun)
+{
+    // Another thread of the program holds the model's folder as a reading does, until the edit's
+    // save has been seen waiting for it (the lock layer says so once a wait has lasted a second).
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        bool release = false;
+        bool noticed = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const std::string folder = w.modelPath();
+    std::thread reader([hold, folder] {
+        const FolderLock::Shared reading(folder);
+        std::unique_lock<std::mutex> lock(hold->m);
+        hold->held = reading.held();
+        hold->cv.notify_all();
+        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(hold->m);
+        ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(20), [&] { return hold->held; }));
+    }
+    const auto before = FolderLock::setWaitNotice([hold, folder](const std::string& text) {
+        if (text.find("Waiting to write " + folder) == std::string::npos)
+            return;
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->noticed = true;
+        hold->release = true;
+        hold->cv.notify_all();
+    });
+
+    NoRefusal noRefusal;
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", "5000");
+        setBeside(d, "Velocity at bottom", "5000");
+    });
+    const Captured edited = capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+    });
+    driver.finish();
+    {
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->release = true;
+        hold->cv.notify_all();
+    }
+    reader.join();
+    FolderLock::setWaitNotice(before);
+    EXPECT_TRUE(hold->noticed) << "the edit's save never waited for the reading";
+    EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
+    EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
+    EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
+    EXPECT_NEAR(w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
+}
+
+TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
+{
+    // While the import's columns are filled, another object of the model (another window's, as
+    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said, the
+    // window's model takes none of it and is read again, and the folder holds the other save.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    const auto model = a->model();
+    const float top = model->threeD_Get("Slowness")->get(10, 2, 0);
+    const std::string file = w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    HalfWay halfWay;
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    capture([&] {
+        auto other = w.read();
+        Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
+        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+    });
+    capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
+                              "the edit is not made; it is read again"))
+        << said.toStdString();
+    EXPECT_EQ(a->model(), model);
+    EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 0), top);
+    EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
+    const auto onDisk = w.read();
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), top);
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
+    EXPECT_FALSE(model->save_changedSince());
+}
