@@ -904,6 +904,8 @@ std::shared_ptr<TomoVNS> TomoVNS::draft()
     d.m_draftGrids = m_grids;
     d.m_folderStamp = m_folderStamp;
     d.m_saveStamp = m_saveStamp;
+    // A model holding a refused change saves nothing, nor does its draft, which holds it too.
+    d.m_unsaved = m_unsaved;
     return copy;
 }
 

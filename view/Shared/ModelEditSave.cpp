@@ -90,14 +90,15 @@ QString ModelEditSave::importChangedText(const std::string& name)
 }
 
 QString ModelEditSave::heldText(const std::string& name, const std::string& folder, bool reading,
-                                const std::string& then)
+                                const std::string& then, bool thisProgram)
 {
-    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading) + ": " + then);
+    return Utf8::toQt("The model " + name + " is " + FolderLock::heldBy(folder, reading, thisProgram) + ": " + then);
 }
 
-QString ModelEditSave::importHeldText(const std::string& name, const std::string& folder, bool reading)
+QString ModelEditSave::importHeldText(const std::string& name, const std::string& folder, bool reading,
+                                      bool thisProgram)
 {
-    return heldText(name, folder, reading, "the import is not made; run it again once that has ended");
+    return heldText(name, folder, reading, "the import is not made; run it again once that has ended", thisProgram);
 }
 
 bool ModelEditSave::current(QWidget* parent, const Model_Base& model, Act act)

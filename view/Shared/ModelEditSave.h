@@ -64,10 +64,12 @@ public:
     // "The model <name> is being written by <holder>: the import is not made; run it again once
     // that has ended" (or "is being read by another run: …"): a model an import reads from, held
     // by another run, which the interface thread does not wait for.
-    static QString importHeldText(const std::string& name, const std::string& folder, bool reading);
+    static QString importHeldText(const std::string& name, const std::string& folder, bool reading,
+                                  bool thisProgram = false);
     // "The model <name> is <FolderLock::heldBy's words>: <then>", for every sentence about a
     // model another run holds.
-    static QString heldText(const std::string& name, const std::string& folder, bool reading, const std::string& then);
+    static QString heldText(const std::string& name, const std::string& folder, bool reading, const std::string& then,
+                            bool thisProgram = false);
     // Prints the text and shows it in a warning box with that title, the text as it stands: a
     // refusal the user is told of, never counted as a serious error.
     static void tell(QWidget* parent, const QString& text, const QString& title = Title);

@@ -21,9 +21,10 @@ ModelOpenNotice::ModelOpenNotice(std::function<void()> again, QWidget* parent)
     hide();
 }
 
-QString ModelOpenNotice::waitingText(const std::string& name, const std::string& folder, bool reading)
+QString ModelOpenNotice::waitingText(const std::string& name, const std::string& folder, bool reading,
+                                     bool thisProgram)
 {
-    return ModelEditSave::heldText(name, folder, reading, "it is read once that has ended");
+    return ModelEditSave::heldText(name, folder, reading, "it is read once that has ended", thisProgram);
 }
 
 std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::string& name)
@@ -37,13 +38,14 @@ std::shared_ptr<TomoVNS> ModelOpenNotice::vns(Program_Merge& merge, const std::s
 }
 
 bool ModelOpenNotice::readWithoutWait(const std::function<bool(std::string&)>& readModel, std::string& refusal,
-                                      std::string& held, bool& reading)
+                                      std::string& held, bool& reading, bool& thisProgram)
 {
     // The scope covers the reading only: what the window does after it takes no lock.
     const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
     const bool done = readModel(refusal);
     held = done ? std::string() : noWait.folder();
     reading = noWait.metReader();
+    thisProgram = noWait.metThisProgram();
     return done;
 }
 
@@ -52,12 +54,13 @@ bool ModelOpenNotice::read(const std::string& name, const std::function<bool(std
 {
     std::string folder;
     bool reading = false;
-    const bool done = readWithoutWait(readModel, refusal, folder, reading);
+    bool thisProgram = false;
+    const bool done = readWithoutWait(readModel, refusal, folder, reading, thisProgram);
     if (done || folder.empty()) {
         drop();
         return done;
     }
-    const QString text = waitingText(name, folder, reading);
+    const QString text = waitingText(name, folder, reading, thisProgram);
     if (!m_waiting || this->text() != text) {
         Errors::printLine("ModelOpenNotice: " + Utf8::toStd(text));
         setText(text);

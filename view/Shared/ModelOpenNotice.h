@@ -40,12 +40,13 @@ public:
 
     // "The model <name> is being written by <holder>: it is read once that has ended" (or "is
     // being read by another run: …").
-    static QString waitingText(const std::string& name, const std::string& folder, bool reading);
+    static QString waitingText(const std::string& name, const std::string& folder, bool reading, bool thisProgram = false);
     // The reading under a scope that waits for no other run, writes too (readModel: false with
     // its refusal): true when it went through; otherwise `held` is the folder another run holds
-    // ("" where the reading was refused otherwise) and `reading` whether that run reads it.
+    // ("" where the reading was refused otherwise), `reading` whether that run reads it, and
+    // `thisProgram` whether the holder is another thread of this program rather than another run.
     static bool readWithoutWait(const std::function<bool(std::string&)>& readModel, std::string& refusal,
-                                std::string& held, bool& reading);
+                                std::string& held, bool& reading, bool& thisProgram);
     // The line as it shows; "" while hidden.
     QString notice() const;
     bool waiting() const { return m_waiting; }

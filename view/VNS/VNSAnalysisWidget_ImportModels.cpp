@@ -107,16 +107,18 @@ void VNSAnalysisWidget::menu_Import_VNS()
     // a copy is written or the model changed, and the user runs it again later.
     auto held = std::make_shared<std::pair<std::string, std::string>>();
     auto reading = std::make_shared<bool>(false);
+    auto thisProgram = std::make_shared<bool>(false);
     QPointer<VNSAnalysisWidget> self(this);
     readFirst(
         e.title, "Reading the models",
-        [sources, held, reading] {
+        [sources, held, reading, thisProgram] {
             for (Source& source : *sources) {
                 const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
                 auto model = TomoVNS::instance(source.path, nullptr, nullptr);
                 if (model->m_readLater) {
                     *held = {source.name, noWait.folder().empty() ? source.path : noWait.folder()};
                     *reading = noWait.metReader();
+                    *thisProgram = noWait.metThisProgram();
                     return;
                 }
                 // A model that cannot be opened at all fills nothing, as before.
@@ -124,9 +126,9 @@ void VNSAnalysisWidget::menu_Import_VNS()
                     source.model = std::move(model);
             }
         },
-        [self, e = std::move(e), sources, held, reading, name]() mutable {
+        [self, e = std::move(e), sources, held, reading, thisProgram, name]() mutable {
             if (!held->first.empty()) {
-                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->first, held->second, *reading));
+                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->first, held->second, *reading, *thisProgram));
                 return;
             }
             // Every row's fill goes into one set, saved over the save the model holds; rows in

@@ -386,8 +386,9 @@ TEST_F(DelayTimeWidgetTest, AFullReloadMeetsASaveBeingPutInPlaceWhole)
     EXPECT_EQ(during.reports, 0) << during.out;
     EXPECT_FALSE(window.m_dt->m_options->value_exists("SavedMeanwhile")) << "read during the save";
     EXPECT_EQ(window.m_dt->m_history, historyBefore);
+    // The saver is a thread of this process, as another window's save would be: the line says so.
     EXPECT_EQ(Utf8::toStd(window.m_readNotice->notice()),
-              "The model M is being written by another run: it is read once that has ended");
+              "The model M is being written by this program: it is read once that has ended");
     showAndGrab(&window, "ReloadMeetsASave");
     saver.join();
 
