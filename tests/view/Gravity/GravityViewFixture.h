@@ -8,10 +8,10 @@
 #include "TestSupport.h"
 #include "ViewTest.h"
 
+#include "ModelWorksEnded.h"
+
 #include "Graphics/ColorScaleManager.h"
-#include "Shared/ModelWork.h"
 #include "Shared/Project/QuandorAppData.h"
-#include "Shared/WorkerRun.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,13 +55,6 @@ inline void writeSurvey(const std::filesystem::path& folder)
 inline void colourScales()
 {
     Velmora::ColorScaleManager::singleton().generate_defaults();
-}
-
-// Runs the event loop until every model work of the program has ended and its end reached its
-// window (bounded, so that a work that never ends fails the test).
-inline bool worksEnded(int boundMs = 60000)
-{
-    return QTest::qWaitFor([] { return Velmora::ModelWork::idle() && Velmora::WorkerRun::running() == 0; }, boundMs);
 }
 
 inline void setText(QWidget* dialog, int index, const QString& text)
