@@ -215,13 +215,17 @@ std::string GravitySaveSet::settle(const std::string& modelFolder)
 {
     if (modelFolder.empty())
         return {};
-    // Most openings find neither: no lock is taken then.
+    // Most openings find nothing to finish or remove, and take no lock: a set that a live run
+    // (this program's own work too) is writing is that run's.
     const std::string committed = modelFolder + "/" + CommittedName;
-    bool staged = false;
+    bool dead = false;
     std::error_code error;
-    for (fs::directory_iterator it(modelFolder, error), end; !error && it != end && !staged; it.increment(error))
-        staged = it->path().filename().string().rfind(StagingPrefix, 0) == 0;
-    if (!staged && !exists(committed))
+    for (fs::directory_iterator it(modelFolder, error), end; !error && it != end && !dead; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        dead = name.rfind(StagingPrefix, 0) == 0 &&
+               RunLeftovers::removable(it->path().string(), QuandorFileSystem::temporary_token(name), modelFolder);
+    }
+    if (!dead && !exists(committed))
         return {};
     FolderLock lock(modelFolder);
     if (!lock.locked())

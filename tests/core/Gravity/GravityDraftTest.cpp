@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Numerics/Interpolator3D.h"
 
@@ -164,7 +165,18 @@ TEST(GravityDraft, AnImportReachesTheModelOnlyOnceSavedAndTaken)
         draft->volume_get("Fresh");
         draft->history_save();
     });
-    // Meanwhile the model and its folder are as they were, and the set is nowhere to be read.
+    // Meanwhile the model and its folder are as they were, and the set is nowhere to be read;
+    // an opening meanwhile leaves the set of a live run alone and waits for no lock.
+    static int locks = 0;
+    locks = 0;
+    FolderLock::s_lockCall = [](const std::string&, bool) {
+        ++locks;
+        return -2;
+    };
+    const auto meanwhile = f.reopen();
+    FolderLock::s_lockCall = nullptr;
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(leftovers(f.path).size(), 1u);
     EXPECT_EQ(m.volume_get("Density"), before);
     EXPECT_TRUE(allEqual(*before, 2.0f));
     EXPECT_EQ(m.m_history.size(), historyBefore);
