@@ -1233,6 +1233,7 @@ void BM_WindowStalls_aans_segy_import(benchmark::State& state)
 
 } // namespace
 
+#include "WindowStallsModels.h"
 #include "WindowStallsVns.h"
 
 BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,8 +74,10 @@ public:
                             const std::array<Array_Double_2D*, 9>& arrays, Values values);
     // Runs every share's run() on the bounded runner's threads, each taking the next share in
     // turn: each writes only its own nodes' cells, the inputs are read by all and written by none.
+    // With progress, the shares done of all after each one, from the thread that ran it.
     template <class Share>
-    static void runAll(const std::vector<std::shared_ptr<Share>>& shares);
+    static void runAll(const std::vector<std::shared_ptr<Share>>& shares,
+                       const std::function<void(int64_t done, int64_t total)>& progress = {});
     // The shares' results at their nodes, one interpolator of nx × ny per component in the order
     // of componentNames (weight 1 each); arraysOf(share) gives its nine arrays in that order.
     // The components are gathered side by side, each in share and node order.
@@ -220,10 +223,18 @@ void GravityComputation::store_nodes(const std::vector<std::pair<int32_t, int32_
 }
 
 template <class Share>
-void GravityComputation::runAll(const std::vector<std::shared_ptr<Share>>& shares)
+void GravityComputation::runAll(const std::vector<std::shared_ptr<Share>>& shares,
+                                const std::function<void(int64_t done, int64_t total)>& progress)
 {
-    BoundedRunner::run(static_cast<int32_t>(shares.size()),
-                       [&shares](int32_t k) { shares[static_cast<size_t>(k)]->run(); });
+    const auto total = static_cast<int64_t>(shares.size());
+    std::atomic<int64_t> done{0};
+    if (progress)
+        progress(0, total);
+    BoundedRunner::run(static_cast<int32_t>(shares.size()), [&](int32_t k) {
+        shares[static_cast<size_t>(k)]->run();
+        if (progress)
+            progress(done.fetch_add(1) + 1, total);
+    });
 }
 
 template <class Share, class Arrays>

@@ -3,6 +3,7 @@
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityModel_PointEntry.h"
+#include "Gravity/GravitySaveSet.h"
 #include "Gravity/gravity_files.h"
 #include "Gravity/gravity_folder.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -49,6 +51,10 @@ bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
 
 GravityModel::GravityModel(const std::string& name, const std::string& path) : m_path(path), m_name(name)
 {
+    // A save cut short after its switch is put in place first: read before, the model would be
+    // half new.
+    if (const std::string unfinished = GravitySaveSet::settle(m_path); !unfinished.empty())
+        Errors::printLine("GravityModel: " + unfinished);
     history_read();
     m_options = fs().dataStore_read(m_path + "/options.data");
     if (!m_options)
@@ -111,6 +117,10 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
     store_save();
 }
 
+GravityModel::GravityModel(DraftTag) {}
+
+GravityModel::~GravityModel() = default;
+
 void GravityModel::options_put()
 {
     m_options->value_putDouble("m_originX", m_originX);
@@ -126,7 +136,96 @@ void GravityModel::options_put()
 
 void GravityModel::store_save()
 {
-    fs().dataStore_save(m_path + "/options.data", m_options);
+    if (!m_saveSet) {
+        fs().dataStore_save(m_path + "/options.data", m_options);
+        return;
+    }
+    if (m_options)
+        saveRecord("options.data", fs().dataStore_record(m_options), false);
+}
+
+bool GravityModel::saveRecord(const std::string& relative, const std::shared_ptr<Buffer>& buffer, bool cursorOnly)
+{
+    if (!m_saveSet)
+        return gravity_recordSave(m_path + "/" + relative, buffer, kSource);
+    // A write refused inside a set refuses the set, and its caller says so.
+    const std::string file = m_saveSet->path(relative);
+    m_saveSet->written(relative, !file.empty() && fs().buffer_save_replace(file, buffer, cursorOnly));
+    return !m_saveSet->failed();
+}
+
+bool GravityModel::saveLines(const std::string& relative, const std::vector<std::string>& lines)
+{
+    if (!m_saveSet)
+        return fs().ascii_save(m_path + "/" + relative, lines);
+    const std::string file = m_saveSet->path(relative);
+    m_saveSet->written(relative, !file.empty() && fs().ascii_save(file, lines));
+    return !m_saveSet->failed();
+}
+
+// ---- drafts and saves as one set ----------------------------------------------------------------
+
+std::shared_ptr<GravityModel> GravityModel::draft() const
+{
+    std::shared_ptr<GravityModel> copy(new GravityModel(DraftTag{}));
+    GravityModel& d = *copy;
+    d.m_path = m_path;
+    d.m_name = m_name;
+    d.m_originX = m_originX;
+    d.m_originY = m_originY;
+    d.m_size = m_size;
+    d.m_numX = m_numX;
+    d.m_numY = m_numY;
+    d.m_numBuffer = m_numBuffer;
+    d.m_layerLabelsZ = m_layerLabelsZ;
+    d.m_layerLabelsDepth = m_layerLabelsDepth;
+    d.m_modelBottomZ = m_modelBottomZ;
+    d.m_bottomTopRatio = m_bottomTopRatio;
+    d.m_numZ = m_numZ;
+    d.m_options = m_options ? m_options->clone() : DataStore::instance();
+    d.m_grids = m_grids;
+    d.m_volumes = m_volumes;
+    d.m_history = m_history;
+    d.m_draftGrids = m_grids;
+    d.m_draftVolumes = m_volumes;
+    return copy;
+}
+
+void GravityModel::install(const GravityModel& draft)
+{
+    for (const auto& [name, grid] : draft.m_grids) {
+        const auto found = draft.m_draftGrids.find(name);
+        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
+            m_grids[name] = grid;
+    }
+    for (const auto& [name, volume] : draft.m_volumes) {
+        const auto found = draft.m_draftVolumes.find(name);
+        if (volume && (found == draft.m_draftVolumes.end() || found->second != volume))
+            m_volumes[name] = volume;
+    }
+    m_history = draft.m_history;
+}
+
+void GravityModel::save_setBegin()
+{
+    m_saveSet = std::make_unique<GravitySaveSet>(m_path);
+}
+
+bool GravityModel::save_setCommit(std::string& reason, bool* switched)
+{
+    if (switched)
+        *switched = false;
+    if (!m_saveSet) {
+        reason = "no save was begun";
+        return false;
+    }
+    const auto set = std::move(m_saveSet);
+    return set->commit(reason, switched);
+}
+
+void GravityModel::save_setDrop()
+{
+    m_saveSet.reset();
 }
 
 std::string GravityModel::path_sub(const std::string& sub)
@@ -162,7 +261,9 @@ std::vector<std::string> GravityModel::grid_list() const
 
 void GravityModel::grid_save()
 {
-    gravity_listSave(m_path + "/grids.data", GridListMagic, ListVersion, m_grids, kSource);
+    auto buffer = Buffer::instance(100000);
+    gravity_listWrite(buffer, GridListMagic, ListVersion, m_grids);
+    saveRecord("grids.data", buffer);
 }
 
 void GravityModel::grid_read()
@@ -268,12 +369,11 @@ void GravityModel::volume_put(const std::string& name, std::shared_ptr<Array_Flo
 void GravityModel::volume_save(const std::string& name)
 {
     auto volume = volume_get(name);
-    const std::string file = volume_fileName(name);
-    if (file.empty())
+    if (volume_fileName(name).empty())
         return;
     auto buffer = Buffer::instance(100000);
     volume->serialize(buffer);
-    gravity_recordSave(file, buffer, kSource);
+    saveRecord("Volumes/" + name, buffer);
 }
 
 void GravityModel::volume_read()
@@ -362,6 +462,11 @@ std::shared_ptr<GravityModel_Grid> GravityModel::volume_getLayerGrid(const std::
 
 void GravityModel::import(std::shared_ptr<Interpolator3D> field, const std::string& name)
 {
+    import(std::move(field), name, {});
+}
+
+void GravityModel::import(std::shared_ptr<Interpolator3D> field, const std::string& name, const Progress& progress)
+{
     if (!field)
         return;
     auto volume = volume_get(name);
@@ -371,26 +476,57 @@ void GravityModel::import(std::shared_ptr<Interpolator3D> field, const std::stri
         Errors::handle("Bad index", __LINE__, kSource);
         return;
     }
-    Interpolator_EmptyGrid_Double layer(m_numX, m_numY);
-    for (int iz = 0; iz < m_numZ; ++iz) {
-        layer.clear();
-        int added = 0;
-        for (int ix = 0; ix < m_numX; ++ix)
-            for (int iy = 0; iy < m_numY; ++iy)
-                if (mask->get(ix, iy)) {
-                    const double value = field->interpolate(m_originX + ix * m_size, m_originY + iy * m_size,
-                                                            centre->m_data[ix][iy][iz], 2.0);
-                    layer.add(ix, iy, value, 1.0);
-                    ++added;
-                }
-        if (added < 10)
+    // The nodes taken are those of the mask, the same in every layer: with fewer than 10 of them
+    // no layer is filled.
+    std::vector<std::pair<int, int>> nodes;
+    for (int ix = 0; ix < m_numX; ++ix)
+        for (int iy = 0; iy < m_numY; ++iy)
+            if (mask->get(ix, iy))
+                nodes.emplace_back(ix, iy);
+    if (nodes.size() < 10 || m_numZ < 1)
+        return;
+    // The queries (the part that grows with nodes × points) run in slices of a layer's nodes on
+    // the bounded runner, each slice writing only its own values; the thread that ends a layer's
+    // last slice fills that layer alone, in node order. So the result is that of one thread, bit
+    // for bit. The volume is filled as a copy and put in place once whole.
+    const size_t perLayer = nodes.size();
+    const int32_t slices = BoundedRunner::capFor(static_cast<int64_t>(perLayer), 2000);
+    const size_t sliceSize = (perLayer + static_cast<size_t>(slices) - 1) / static_cast<size_t>(slices);
+    std::vector<double> values(perLayer * static_cast<size_t>(m_numZ));
+    std::vector<std::atomic<int32_t>> slicesLeft(static_cast<size_t>(m_numZ));
+    for (auto& left : slicesLeft)
+        left.store(slices);
+    auto filled = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+    const int64_t total = m_numZ;
+    std::atomic<int64_t> done{0};
+    if (progress)
+        progress(0, total);
+    BoundedRunner::run(m_numZ * slices, [&](int32_t task) {
+        const int32_t iz = task / slices;
+        const size_t first = static_cast<size_t>(task % slices) * sliceSize;
+        const size_t last = std::min(perLayer, first + sliceSize);
+        double* layerValues = values.data() + static_cast<size_t>(iz) * perLayer;
+        for (size_t n = first; n < last; ++n) {
+            const auto [ix, iy] = nodes[n];
+            layerValues[n] =
+                field->interpolate(m_originX + ix * m_size, m_originY + iy * m_size, centre->m_data[ix][iy][iz], 2.0);
+        }
+        // The last slice sees every other slice's values of the layer.
+        if (slicesLeft[static_cast<size_t>(iz)].fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        auto filled = layer.finish(12, false);
+        Interpolator_EmptyGrid_Double layer(m_numX, m_numY);
+        for (size_t n = 0; n < perLayer; ++n)
+            layer.add(nodes[n].first, nodes[n].second, layerValues[n], 1.0);
+        auto grid = layer.finish(12, false);
         for (int ix = 0; ix < m_numX; ++ix)
             for (int iy = 0; iy < m_numY; ++iy)
-                volume->m_data[ix][iy][iz] = static_cast<float>(filled->m_data[ix][iy]);
-    }
-    volume->m_rangeStale = true;
+                filled->m_data[ix][iy][iz] = static_cast<float>(grid->m_data[ix][iy]);
+        const int64_t finished = done.fetch_add(1) + 1;
+        if (progress)
+            progress(finished, total);
+    });
+    filled->m_rangeStale = true;
+    m_volumes[name] = filled;
 }
 
 void GravityModel::generateLayerLabelLists()
@@ -427,7 +563,7 @@ void GravityModel::history_block(const std::string& text)
 
 void GravityModel::history_save()
 {
-    fs().ascii_save(m_path + "/History.txt", m_history);
+    saveLines("History.txt", m_history);
 }
 
 std::vector<std::string> GravityModel::history_read()
@@ -467,6 +603,12 @@ void GravityModel::computeForward_Integration(const std::string& suffix, int rad
     forward(suffix, radius, densityName, record, false);
 }
 
+void GravityModel::computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                              bool record, const Progress& progress)
+{
+    forward(suffix, radius, densityName, record, false, progress);
+}
+
 void GravityModel::computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName)
 {
     forward(suffix, radius, densityName, true, true);
@@ -487,7 +629,7 @@ bool GravityModel::forward_inputsFit(const std::string& densityName)
 }
 
 void GravityModel::forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
-                           bool derivatives)
+                           bool derivatives, const Progress& progress)
 {
     const auto start = std::chrono::steady_clock::now();
     const int r = std::min(radius, m_numBuffer);
@@ -506,7 +648,7 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
     if (derivatives)
         timer.time_milli(true);
 
-    GravityComputation::runAll(shares);
+    GravityComputation::runAll(shares, progress);
     if (derivatives) {
         timer.milli("integration", false);
         timer.time_milli(true);
@@ -557,7 +699,10 @@ void GravityModel::finishForwardValues(const std::string& name, const std::strin
                                        std::shared_ptr<Array_Bool_2D> mask)
 {
     const std::string output = suffix.empty() ? name : name + "_" + suffix;
-    auto grid = grid_get(output);
+    // A grid of its own in place of the one of that name: a draft shares its grids with the
+    // model, which others draw meanwhile.
+    auto grid = std::make_shared<GravityModel_Grid>(*grid_get(output));
+    m_grids[output] = grid;
     grid->m_values = finished;
     grid->m_valid = mask ? mask->clone() : Array_Bool_2D::instance(finished->m_length1, finished->m_length2);
     if (!compare || !m_grids.count(name))

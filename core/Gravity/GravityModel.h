@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ class Array_Float_3D;
 class Buffer;
 class DataStore;
 class GravityModel_Grid;
+class GravitySaveSet;
 class GravityModel_PointEntry;
 class Interpolator3D;
 class Interpolator_EmptyGrid_Double;
@@ -26,11 +28,19 @@ class Table;
 // "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
 // opening) and "/History.txt". Lengths are feet, elevations up. Changes stay in memory until the
 // matching save. No lock: one thread at a time; the forward computation's workers get the arrays
-// they read before they start.
+// they read before they start. Long work runs on a draft (a copy that shares the grids and
+// volumes and never writes them), whose saves go into one set, and the model takes the draft's
+// results once it is saved.
 class GravityModel {
 public:
-    // Opens the model stored in the folder.
+    // Work done of all, told from the bounded runner's threads as parts finish (several at once).
+    using Progress = std::function<void(int64_t done, int64_t total)>;
+
+    // Opens the model stored in the folder, once a save cut short has been put in place.
     GravityModel(const std::string& name, const std::string& path);
+    ~GravityModel();
+    GravityModel(const GravityModel&) = delete;
+    GravityModel& operator=(const GravityModel&) = delete;
     // Creates a model in the folder: options, the "Surface" grid from the table, a density of 2.0
     // and the prism geometry.
     GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
@@ -39,6 +49,24 @@ public:
 
     void store_save();
     std::string path_sub(const std::string& sub);
+
+    // ---- drafts and saves as one set ----------------------------------------------------------
+    // A copy for a worker: the options and history its own, the grids and volumes shared. What
+    // the draft's operations change they put in place of the shared objects (new grids, filled
+    // copies of volumes), so whoever reads the model meanwhile sees it as it was.
+    std::shared_ptr<GravityModel> draft() const;
+    // On the thread that owns this model: the grids and volumes the draft put in place of those
+    // it was made with, and its history. A draft's entries left as it found them are not touched.
+    void install(const GravityModel& draft);
+    // From save_setBegin to save_setCommit every file the model writes goes into one set
+    // (GravitySaveSet) that takes effect as one; the commit is false, with the reason, when it
+    // could not be saved (the folder then holds the model as it was, unless the commit failed
+    // past its switch: `switched` set, and the next opening puts the rest in place). A set still
+    // open when the model goes, or dropped, saves nothing.
+    void save_setBegin();
+    bool save_setCommit(std::string& reason, bool* switched = nullptr);
+    void save_setDrop();
+    bool save_setOpen() const { return m_saveSet != nullptr; }
 
     // ---- grids --------------------------------------------------------------------------------
     std::shared_ptr<GravityModel_Grid> grid_add(const std::string& name, std::shared_ptr<Table> table, double scale);
@@ -66,7 +94,12 @@ public:
     void volume_convertToDensity(const std::string& name, double exponent, double factor);
     std::shared_ptr<Interpolator3D> volume_interp3D(const std::string& name);
     std::shared_ptr<GravityModel_Grid> volume_getLayerGrid(const std::string& name, int layer);
+    // Fills the named volume layer by layer from the points at the nodes valid in "Tzz" (nothing
+    // changes with fewer than 10 of them), each layer's gaps filled. The layers are filled as a
+    // copy on the bounded runner's threads, the same values for any thread count, and put in
+    // place of the volume once whole. Layers done of all go to progress as they finish.
     void import(std::shared_ptr<Interpolator3D> field, const std::string& name);
+    void import(std::shared_ptr<Interpolator3D> field, const std::string& name, const Progress& progress);
     void generateLayerLabelLists();
 
     // ---- history ------------------------------------------------------------------------------
@@ -85,6 +118,9 @@ public:
     void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName);
     void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
                                     bool record);
+    // With progress: shares of the computation done of all.
+    void computeForward_Integration(const std::string& suffix, int radius, const std::string& densityName,
+                                    bool record, const Progress& progress);
     void computeForward_Derivatives(const std::string& suffix, int radius, const std::string& densityName);
     void finishForward(const std::string& name, const std::string& suffix,
                        std::shared_ptr<Interpolator_EmptyGrid_Double> values, bool compare, int window,
@@ -122,13 +158,24 @@ public:
     static constexpr int32_t ListVersion = 1000;
 
 private:
+    struct DraftTag {};
+    explicit GravityModel(DraftTag);
     void options_put();
     void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
-                 bool derivatives);
+                 bool derivatives, const Progress& progress = {});
+    // The file `relative` of the folder is written: into the open set, or over the folder's own
+    // (a failure reported). Whether it was.
+    bool saveRecord(const std::string& relative, const std::shared_ptr<Buffer>& buffer, bool cursorOnly = true);
+    bool saveLines(const std::string& relative, const std::vector<std::string>& lines);
     // finishForward from the interpolator's finished values.
     void finishForwardValues(const std::string& name, const std::string& suffix,
                              std::shared_ptr<Array_Double_2D> finished, bool compare, int window,
                              std::shared_ptr<Array_Bool_2D> mask);
+
+    std::unique_ptr<GravitySaveSet> m_saveSet;
+    // A draft's grids and volumes as it was made.
+    std::map<std::string, std::shared_ptr<GravityModel_Grid>> m_draftGrids;
+    std::map<std::string, std::shared_ptr<Array_Float_3D>> m_draftVolumes;
 };
 
 } // namespace Velmora

@@ -30,8 +30,8 @@ struct GravityLayerRange {
 };
 
 // Writes the buffer (to its cursor) over the file through a temporary one: another process may
-// be reading the old file. A failure is reported with the source.
-void gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& buffer, const char* source);
+// be reading the old file. A failure is reported with the source; false then.
+bool gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& buffer, const char* source);
 // Magic and version of a record at the cursor; false (after "bad magic" or "bad version") when
 // they are not right.
 bool gravity_readHead(Buffer& buffer, int magic, int version, const char* source);
@@ -48,7 +48,7 @@ void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int ver
                        const std::map<std::string, std::shared_ptr<Item>>& items);
 // The list record written over the file through a temporary one (see gravity_recordSave).
 template <class Item>
-void gravity_listSave(const std::string& path, int magic, int version,
+bool gravity_listSave(const std::string& path, int magic, int version,
                       const std::map<std::string, std::shared_ptr<Item>>& items, const char* source);
 // The keys of a map in its order.
 template <class Map>
@@ -76,12 +76,12 @@ void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int ver
 }
 
 template <class Item>
-void gravity_listSave(const std::string& path, int magic, int version,
+bool gravity_listSave(const std::string& path, int magic, int version,
                       const std::map<std::string, std::shared_ptr<Item>>& items, const char* source)
 {
     auto buffer = Buffer::instance(100000);
     gravity_listWrite(buffer, magic, version, items);
-    gravity_recordSave(path, buffer, source);
+    return gravity_recordSave(path, buffer, source);
 }
 
 template <class Map>

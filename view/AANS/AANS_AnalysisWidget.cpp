@@ -96,8 +96,8 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const
 
 void AANS_AnalysisWidget::showWaiting(const QString& work)
 {
-    // The bar is the import's own while this row imports.
-    if (m_importing)
+    // The bar is the import's or the edit's own while this row works.
+    if (m_importing || m_editing)
         return;
     if (work.isEmpty()) {
         m_progress->setVisible(false);

@@ -10,9 +10,13 @@
 // meanwhile. They fill a copy of the model (AANS_Model::draft) and save it as one set; the model
 // that the windows draw takes the import on the interface thread once it is saved, whether this
 // window is still there or not. An import that stops leaves the model as it was. Each import ends
-// with a message of what it made, or why it made nothing. Every edit and import is saved only over
-// the save the window's model holds: a model another window or job saved since is read again
-// (readAgain) rather than saved over, and the user is told.
+// with a message of what it made, or why it made nothing. The layer edits and the blending
+// functions run the same way (ModelWork): on a draft that owns its copy of the array edited, or
+// on the copy of the model saved on the worker, the window greyed with the row saying what it
+// does; they end as they did in the menu call, with reloadModelList() (the layer edits) and
+// dataModified(). Every edit and import is saved only over the save the window's model holds: a
+// model another window or job saved since is read again (readAgain) rather than saved over, and
+// the user is told.
 
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -58,6 +62,8 @@ public:
     static QString asciiLayout(const std::string& attribute);
     // True from an accepted import dialog until importEnded.
     bool importing() const { return m_importing; }
+    // True from an accepted edit or blending dialog until its end has been said.
+    bool editing() const { return m_editing; }
     // The bar says that the window waits for that work on its model ("" hides it again), unless
     // the row's own import shows its progress there.
     void showWaiting(const QString& work);
@@ -74,6 +80,7 @@ private:
     bool refusedWhileBusy();
 
     bool m_importing = false;
+    bool m_editing = false;
 
 signals:
     // An import ended: its message is about to show, or it was refused before any work.
@@ -120,6 +127,24 @@ protected:
                                const std::string& history,
                                std::function<bool(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
                                QString title, QString made);
+    // ---- the edits' long part ----
+    // What an edit is: `work` names it for every window of the model ("the horizontal smoothing",
+    // "of <model>" added), `doing` is the row's line meanwhile, `title` the dialog's; `array` the
+    // array it writes ("Slowness", "BlendFunction"); listToo: reloadModelList() before
+    // dataModified() at its end.
+    struct Edit {
+        QString work;
+        QString doing;
+        QString title;
+        std::string array;
+        bool listToo = false;
+    };
+    // Runs the edit on a worker through the model work: on a draft of the window's model that
+    // owns its copy of the array (the model takes it once saved), or with copy on the model saved
+    // under copyName from the draft (its folder made there). Nothing is started when the window's
+    // model holds another save than its folder (said, and read again) or the copy's name is
+    // refused (said). A refused or failed edit says why and leaves the model as it was.
+    void editOnWorker(const Edit& what, bool copy, const std::string& copyName, std::function<void(AANS_Model&)> edit);
     bool modelExists(const std::string& name) const override;
     bool saveModelTo(const std::string& folder, std::string& reason) override;
     void reopenModel(const std::string& name) override;

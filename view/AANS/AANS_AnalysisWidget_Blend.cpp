@@ -1,7 +1,8 @@
 // The blending functions of the AANS analysis window: "BlendFunction" of the window's model set to
 // a constant, ramped by depth below the surface (optionally weighted by the distance to uphole
 // locations), or read from a text or SEG-Y file; the delay-time entry has no menu and changes no
-// model data.
+// model data. Each writes every node of the model, so each runs on a worker (editOnWorker, or the
+// imports' own way).
 
 #include "AANS/AANS_AnalysisWidget.h"
 
@@ -39,15 +40,15 @@ constexpr float kPercent = 0.01f;
 void AANS_AnalysisWidget::menu_Blend_Constant()
 {
     float fraction = 0;
-    if (!askBlendConstant(fraction))
+    if (!askBlendConstant(fraction) || refusedWhileBusy())
         return;
-    if (refusedAsChanged() || !saveEdit(m_model, [&] {
-            m_model->threeD_Get(WG::BlendFunction)->clear(fraction);
-            m_model->threeD_save();
-            m_model->save_base();
-        }))
-        return;
-    emit dataModified();
+    editOnWorker({"the blending function", "Setting the blending function", "Set blending function to a constant",
+                  WG::BlendFunction, false},
+                 false, std::string(), [fraction](AANS_Model& model) {
+                     model.threeD_Get(WG::BlendFunction)->clear(fraction);
+                     model.threeD_save();
+                     model.save_base();
+                 });
 }
 
 void AANS_AnalysisWidget::menu_Blend_Simple()
@@ -87,18 +88,19 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     std::shared_ptr<UpholeSurvey> uphole;
     if (useUpholes->isChecked() && DPM::uphole_exists(root, survey))
         uphole = DPM::uphole_get(root, survey);
-    if (refusedAsChanged() || !saveEdit(m_model, [&] {
-            if (uphole)
-                Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2, extendDown->isChecked(),
-                                         uphole, r);
-            else
-                Tools_AANS::blend_simple(m_model.get(), d1, f1, extendUp->isChecked(), d2, f2,
-                                         extendDown->isChecked());
-            m_model->threeD_save();
-            m_model->save_base();
-        }))
+    if (refusedWhileBusy())
         return;
-    emit dataModified();
+    const bool up = extendUp->isChecked(), down = extendDown->isChecked();
+    editOnWorker({"the blending function", "Defining the blending function by depth", "Simple blending function",
+                  WG::BlendFunction, false},
+                 false, std::string(), [=](AANS_Model& model) {
+                     if (uphole)
+                         Tools_AANS::blend_simple(&model, d1, f1, up, d2, f2, down, uphole, r);
+                     else
+                         Tools_AANS::blend_simple(&model, d1, f1, up, d2, f2, down);
+                     model.threeD_save();
+                     model.save_base();
+                 });
 }
 
 void AANS_AnalysisWidget::menu_Blend_ImportAscii() { importAscii(WG::BlendFunction, false); }

@@ -1,24 +1,39 @@
 // The layer edits of the AANS analysis window: the VNS window's dialogs (titles, rows, defaults,
 // limits, polygon box) with layers listed by elevation, written through the AANS tools, which
-// save the 3-D arrays (as one set, over the save the model holds). Every edit saved announces
-// reloadModelList() then dataModified().
+// save the 3-D arrays (as one set, over the save the model holds). The tools' work grows with the
+// model's nodes (and with the smoothing radius squared), so every edit runs on a worker through
+// the model work. Every edit saved announces reloadModelList() then dataModified().
 
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/KeyNames.h"
+#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/LayerEditForm.h"
+#include "Shared/ModelEditSave.h"
+#include "Shared/ModelWork.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
+#include "Shared/Volumes/Partial3D_Float.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 namespace Velmora {
 
@@ -32,7 +47,116 @@ template <class... T> void trace(const char* slot, const T&... values)
     Errors::printLine(line.str());
 }
 
+// The array the tools write for an attribute: the velocity is held as slowness.
+std::string arrayOf(const std::string& attribute) { return attribute == "Velocity" ? "Slowness" : attribute; }
+
 } // namespace
+
+// ---- the edits' long part ---------------------------------------------------------------------
+
+void AANS_AnalysisWidget::editOnWorker(const Edit& what, bool copy, const std::string& copyName,
+                                       std::function<void(AANS_Model&)> edit)
+{
+    // Made only on what the folder holds, and a copy only under a name that can be one.
+    if (!copy && refusedAsChanged())
+        return;
+    if (copy && !copyNameOk(copyName))
+        return;
+    const std::string name = copy ? copyName : m_model->m_name;
+    // Why the copy could not be saved, told as the copy's own refusal.
+    auto copyRefused = std::make_shared<std::string>();
+    ModelWork::Request<AANS_Model> request;
+    request.window = importWindow();
+    request.model = m_model;
+    request.what = what.work + " of " + Utf8::toQt(name);
+    // A folder another run holds refuses the edit at once, as an edit in the window's call did,
+    // rather than keep every window of the model waiting for that run.
+    request.refuseHeld = true;
+    if (copy) {
+        const std::string folder = m_merge->path_sub("AANS") + "/" + copyName;
+        request.target = [folder, copyName, copyRefused, shot = m_merge->geometry_Shot(),
+                          station = m_merge->geometry_Station()](const std::shared_ptr<AANS_Model>& draft) {
+            // The copy alone takes the new name; the draft's options are its own.
+            draft->m_options->value_put(WG::Name, copyName);
+            QuandorFileSystem::singleton().path_create(folder);
+            std::string reason;
+            if (!draft->saveToPath(folder, false, reason)) {
+                // The folder was made for this copy alone: nothing of a copy that is not whole stays.
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+                *copyRefused = reason;
+                throw std::runtime_error(reason);
+            }
+            return std::make_shared<AANS_Model>(folder, shot, station);
+        };
+    }
+    request.fill = [copy, array = what.array, edit](AANS_Model& into, const ModelWork::Progress&) {
+        // The windows draw the model's arrays meanwhile: the draft writes an array of its own.
+        if (!copy)
+            into.threeD_Put(array, into.threeD_Get(array)->clone());
+        edit(into);
+        return true;
+    };
+    QPointer<AANS_AnalysisWidget> self(this);
+    request.shown = [self, doing = what.doing](int64_t, int64_t) {
+        if (!self)
+            return;
+        self->showProgress(doing, 0, 0);
+        // The line is read whole, however long the attribute's name makes it.
+        self->m_progress->setMinimumWidth(
+            std::max(260, self->m_progress->fontMetrics().horizontalAdvance(doing) + 24));
+    };
+    request.done = [self, name, copy, copyRefused, title = what.title, listToo = what.listToo](
+                       const ModelWork::Outcome& outcome) {
+        if (!self)
+            return;
+        self->m_editing = false;
+        self->m_progress->setVisible(false);
+        self->m_progress->setMinimumWidth(260);
+        using End = ModelWork::Outcome::End;
+        const QString model = Utf8::toQt(name);
+        switch (outcome.end) {
+        case End::Saved:
+            if (!outcome.unfinished.empty())
+                ModelEditSave::tell(self,
+                                    "The edit of the model " + model +
+                                        " is saved, but not all of its files are in place yet: " +
+                                        Utf8::toQt(outcome.unfinished),
+                                    title);
+            if (listToo)
+                emit self->reloadModelList();
+            emit self->dataModified();
+            return;
+        case End::Changed:
+            ModelEditSave::tell(self, ModelEditSave::changedText(name));
+            // The window's model is not the folder's: the next edit is made on what it holds.
+            if (!copy)
+                emit self->readAgain();
+            return;
+        case End::Refused:
+            ModelEditSave::tell(self, "The edit of the model " + model + " is not saved: " + Utf8::toQt(outcome.why) +
+                                          ".\nThe model keeps what it held before the edit.");
+            return;
+        case End::Failed:
+            if (!copyRefused->empty()) {
+                QMessageBox::critical(
+                    nullptr, "Cannot create new model",
+                    Utf8::toQt("Model " + name + " could not be saved: " + *copyRefused).toHtmlEscaped());
+                return;
+            }
+            ModelEditSave::tell(self,
+                                "The edit of the model " + model + " stopped: " + Utf8::toQt(outcome.why) +
+                                    ".\nThe model keeps what it held before the edit.",
+                                title);
+            return;
+        }
+    };
+    m_editing = true;
+    if (!ModelWork::start(std::move(request)))
+        m_editing = false;
+}
+
+// ---- the edits ----------------------------------------------------------------------------------
 
 void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
 {
@@ -41,21 +165,17 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
     QLineEdit* vTop = f.addEdit("Velocity at top", "3000");
     ComboStringList* bottom = f.addLayer("Bottom layer", m_model->elevation_List());
     QLineEdit* vBottom = f.addEdit("Velocity at bottom", "7000");
-    if (!f.exec("Modify velocity of selected layers"))
-        return;
-    auto model = getUpdateModel();
-    if (!model)
+    const QString title = "Modify velocity of selected layers";
+    if (!f.exec(title) || refusedWhileBusy())
         return;
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
-    trace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
-    if (!saveEdit(model, [&] {
-            Tools_AANS::update_SetLayerVel(model.get(), top->currentIndex(), velocityTop, bottom->currentIndex(),
-                                           velocityBottom);
-        }))
-        return;
-    emit reloadModelList();
-    emit dataModified();
+    const int first = top->currentIndex(), last = bottom->currentIndex();
+    trace("menu_Modify_SetLayerVelocity", first, velocityTop, last, velocityBottom);
+    editOnWorker({"the layer velocities", "Setting layer velocities", title, "Slowness", true}, copyRequested(),
+                 Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
+                     Tools_AANS::update_SetLayerVel(&model, first, velocityTop, last, velocityBottom);
+                 });
 }
 
 void AANS_AnalysisWidget::menu_Modify_SetLayers()
@@ -68,22 +188,19 @@ void AANS_AnalysisWidget::menu_Modify_SetLayers()
     QLineEdit* vTop = f.addEdit("Value at top", "3000");
     ComboStringList* bottom = f.addLayer("Bottom layer", m_model->elevation_List());
     QLineEdit* vBottom = f.addEdit("Value at bottom", "7000");
-    if (!f.exec("Modify attribute of selected layers"))
-        return;
-    auto model = getUpdateModel();
-    if (!model)
+    const QString title = "Modify attribute of selected layers";
+    if (!f.exec(title) || refusedWhileBusy())
         return;
     const double valueTop = Tools_Qt::getDoubleLimits(vTop, 0, -10000000, 1000000);
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
-    trace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
-          bottom->currentIndex(), valueBottom);
-    if (!saveEdit(model, [&] {
-            Tools_AANS::update_SetLayer(model.get(), f.insideChecked(), polygon, f.attributeName(),
-                                        top->currentIndex(), valueTop, bottom->currentIndex(), valueBottom);
-        }))
-        return;
-    emit reloadModelList();
-    emit dataModified();
+    const std::string attribute = f.attributeName();
+    const bool inside = f.insideChecked();
+    const int first = top->currentIndex(), last = bottom->currentIndex();
+    trace("menu_Modify_SetLayers", attribute, inside, first, valueTop, last, valueBottom);
+    editOnWorker({"the layer values", "Setting layer values of " + Utf8::toQt(attribute), title, arrayOf(attribute), true},
+                 copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
+                     Tools_AANS::update_SetLayer(&model, inside, polygon, attribute, first, valueTop, last, valueBottom);
+                 });
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothV()
@@ -95,20 +212,19 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
     ComboStringList* top = f.addLayer("Top layer", m_model->elevation_List());
     ComboStringList* bottom = f.addLayer("Bottom layer", m_model->elevation_List());
     QLineEdit* radius = f.addEdit("Smooth radius (nodes)", "2");
-    if (!f.exec("Smooth selected layers"))
-        return;
-    auto model = getUpdateModel();
-    if (!model)
+    const QString title = "Smooth selected layers";
+    if (!f.exec(title) || refusedWhileBusy())
         return;
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
-    trace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
-    if (!saveEdit(model, [&] {
-            Tools_AANS::update_SmoothV(model.get(), f.insideChecked(), polygon, f.attributeName(), top->currentIndex(),
-                                       bottom->currentIndex(), r, 1.0f);
-        }))
-        return;
-    emit reloadModelList();
-    emit dataModified();
+    const std::string attribute = f.attributeName();
+    const bool inside = f.insideChecked();
+    const int first = top->currentIndex(), last = bottom->currentIndex();
+    trace("menu_Modify_SmoothV", attribute, inside, first, last, r);
+    editOnWorker({"the vertical smoothing", "Smoothing " + Utf8::toQt(attribute) + " vertically", title,
+                  arrayOf(attribute), true},
+                 copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
+                     Tools_AANS::update_SmoothV(&model, inside, polygon, attribute, first, last, r, 1.0f);
+                 });
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothH()
@@ -121,23 +237,21 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
     QLineEdit* radiusTop = f.addEdit("Smooth radius at top (nodes)", "5");
     ComboStringList* bottom = f.addLayer("Bottom layer", m_model->elevation_List());
     QLineEdit* radiusBottom = f.addEdit("Smooth radius at bottom (nodes)", "5");
-    if (!f.exec("Smooth selected layers"))
-        return;
-    auto model = getUpdateModel();
-    if (!model)
+    const QString title = "Smooth selected layers";
+    if (!f.exec(title) || refusedWhileBusy())
         return;
     const int rTop = Tools_Qt::getIntLimits(radiusTop, 5, 0, 100);
     // The bottom radius is read as a number and truncated toward zero.
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
-    trace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
-          bottom->currentIndex(), rBottom);
-    if (!saveEdit(model, [&] {
-            Tools_AANS::update_SmoothH(model.get(), f.insideChecked(), polygon, f.attributeName(),
-                                       top->currentIndex(), rTop, bottom->currentIndex(), rBottom);
-        }))
-        return;
-    emit reloadModelList();
-    emit dataModified();
+    const std::string attribute = f.attributeName();
+    const bool inside = f.insideChecked();
+    const int first = top->currentIndex(), last = bottom->currentIndex();
+    trace("menu_Modify_SmoothH", attribute, inside, first, rTop, last, rBottom);
+    editOnWorker({"the horizontal smoothing", "Smoothing " + Utf8::toQt(attribute) + " horizontally", title,
+                  arrayOf(attribute), true},
+                 copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
+                     Tools_AANS::update_SmoothH(&model, inside, polygon, attribute, first, rTop, last, rBottom);
+                 });
 }
 
 } // namespace Velmora

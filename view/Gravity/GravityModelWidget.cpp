@@ -16,6 +16,7 @@
 #include "Graphics/Painter_VerticalWidget.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
+#include "Gravity/GravityModelWork.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/ColorLabel.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -81,6 +83,9 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
         return;
     }
     m_header->setTextBlue("Gravity project: " + projectName + "  Model: " + model);
+    m_workLine = new QProgressBar();
+    m_workLine->setVisible(false);
+    addWidget(m_workLine, 0);
     // The cross plots start around the centre of the model's node grid.
     m_mapClickX = m_model->m_originX + (m_model->m_numX - 1) * m_model->m_size / 2;
     m_mapClickY = m_model->m_originY + (m_model->m_numY - 1) * m_model->m_size / 2;
@@ -110,6 +115,21 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
     std::cout << "GravityModelWidget::GravityModelWidget call reload" << std::endl;
     reloadCombos();
     reloadPlot();
+
+    ModelWork& work = ModelWork::singleton();
+    connect(&work, &ModelWork::changed, this, &GravityModelWidget::handleModelWork);
+    connect(&work, &ModelWork::modelRead, this, [this](const QString& folder, const ModelWork::Announced& announced) {
+        if (Utf8::toStd(folder) != m_model->m_path)
+            return;
+        const auto model = announced.as<GravityModel>();
+        if (!model || model == m_model)
+            return;
+        takeModel(model);
+        reloadCombos();
+        reloadPlot();
+    });
+    // A window opened while another one works on the model waits with it.
+    handleModelWork(Utf8::toQt(m_model->m_path));
 }
 
 QWidget* GravityModelWidget::createLeft()
@@ -368,7 +388,8 @@ void GravityModelWidget::reloadHistory()
 
 void GravityModelWidget::grid_delete_all_suffix()
 {
-    if (!m_model)
+    // A deletion while a work has the model would come back with the work's save.
+    if (!m_model || ModelWork::refusedWhileBusy(this, m_model->m_path))
         return;
     m_model->grid_delete_all_suffix();
     reloadCombos();

@@ -2,13 +2,23 @@
 
 // The working window of one density model of a gravity project: two maps of the chosen grid,
 // comparison or volume slice, three cross plots around the last map click, the grid profiles
-// and the history; its analysis tab imports density points, runs the forward computation on
-// this thread and starts the inversion test as a job. The window opens its model once and
-// never reopens it; the grids it draws are copies, so smoothing never changes a stored grid.
-// A project or model that cannot be opened gives an empty window that says so.
+// and the history; its analysis tab imports density points, runs the forward computation and
+// starts the inversion test as a job. The window opens its model once and never reads it again;
+// the grids it draws are copies, so smoothing never changes a stored grid. A project or model
+// that cannot be opened gives an empty window that says so.
+// The imports and the forward computation grow with the model and run on workers through the
+// model work (ModelWork): the window greyed with a line naming the work and its progress, every
+// other window of the model greyed with what it waits for, the rest of the program answering;
+// the model takes the result, saved as one set, on the interface thread, and every window of
+// the model in the program shares that object from then on. The window may be closed meanwhile.
+// The line then says how the work ended; a work that failed says why in a box.
 
 #include "Shared/BoxLayoutWidget.h"
 
+#include <QString>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +26,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QRadioButton;
 class QSplitter;
 class QTabWidget;
@@ -48,6 +59,13 @@ public:
     static bool parsePointLine(const std::string& line, bool newFormat, double& x, double& y, double& z, double& v);
     // Adds the points a file gives to the interpolator; the count taken.
     static int readPoints(const std::string& path, bool newFormat, Interpolator3D& points);
+
+    // Whether a work of this program (an import or a forward computation, from any window) has
+    // the model now.
+    bool working() const;
+    // The line under the header: the work running and its progress, what the window waits for,
+    // or how the window's last work ended; hidden before any.
+    QProgressBar* m_workLine = nullptr;
 
     std::shared_ptr<GravityProject> m_project;
     std::shared_ptr<GravityModel> m_model;
@@ -107,14 +125,33 @@ public slots:
     void import_ASCII_Template();
     void import_Model();
 
+private slots:
+    // A work on some model began or ended: this window greys and says so while one has its model.
+    void handleModelWork(const QString& folder);
+
 private:
     void importSingle(bool newFormat);
+    // The files of an import read into a draft of the model, which is then filled and saved on a
+    // worker (newFormat for the layout of fields). The history lists the files after the attribute
+    // name with several files, before it with one.
+    void importFiles(const std::vector<std::string>& paths, bool newFormat, const std::string& name, bool multi);
     // The attribute name of an import, or empty after a box for an empty or bad one.
     std::string checkedVolumeName(const QString& name, const QString& title);
-    // Fills the volume from the points, saves it and the history and refreshes the combos.
-    void finishImport(const std::shared_ptr<Interpolator3D>& points, const std::string& name);
-    std::shared_ptr<Interpolator3D> newInterpolator() const;
     ComboStringList* volumeCombo(bool selectDensity);
+    // A work on a draft of the model: `fill` on the worker (the progress shown with `format`,
+    // "%v" and "%m" for the counts, `waiting` before any count), then `ended` with the line's
+    // words on the interface thread while the window exists. A failure is said in a box titled
+    // `title`. False when the work was refused (said).
+    using Ended = std::function<QString()>;
+    bool startWork(const QString& what, const QString& title, const QString& waiting, const QString& format,
+                   std::function<bool(GravityModel& draft, const std::function<void(int64_t, int64_t)>& progress)> fill,
+                   Ended ended);
+    void showLine(const QString& text, int64_t done, int64_t total);
+    // The model of the window from now on (the one every window of the folder shares).
+    void takeModel(const std::shared_ptr<GravityModel>& model);
+
+    // A work started here runs: its line is the window's own.
+    bool m_ownWork = false;
 };
 
 } // namespace Velmora

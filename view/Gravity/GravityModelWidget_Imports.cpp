@@ -1,9 +1,12 @@
-// The analysis tab of the gravity model window: density imports from ASCII point files, the
-// forward computation and the start of the inversion test.
+// The analysis tab of the gravity model window: density imports from ASCII point files and the
+// forward computation, both on a draft of the model filled on a worker (ModelWork), and the start
+// of the inversion test.
 
 #include "Gravity/GravityModelWidget.h"
 
+#include "Gravity/GravityGridProfileWidgets.h"
 #include "Gravity/GravityModel.h"
+#include "Gravity/GravityModelWork.h"
 #include "Gravity/GravityProject.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/KeyNames.h"
@@ -13,6 +16,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/MultiFileSelectionWidget.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tools_Qt.h"
@@ -22,8 +26,14 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -76,11 +86,6 @@ int GravityModelWidget::readPoints(const std::string& path, bool newFormat, Inte
     return count;
 }
 
-std::shared_ptr<Interpolator3D> GravityModelWidget::newInterpolator() const
-{
-    return std::make_shared<Interpolator3D>(m_model->m_size, m_model->m_size / 2, m_model->m_size / 10);
-}
-
 ComboStringList* GravityModelWidget::volumeCombo(bool selectDensity)
 {
     std::vector<std::string> volumes = m_model->volume_list();
@@ -105,17 +110,127 @@ std::string GravityModelWidget::checkedVolumeName(const QString& name, const QSt
     return n;
 }
 
-void GravityModelWidget::finishImport(const std::shared_ptr<Interpolator3D>& points, const std::string& name)
+// ---- the work on a draft ----------------------------------------------------------------------
+
+bool GravityModelWidget::working() const { return m_model && ModelWork::working(m_model->m_path); }
+
+void GravityModelWidget::showLine(const QString& text, int64_t done, int64_t total)
 {
-    m_model->import(points, name);
-    m_model->volume_save(name);
-    m_model->history_save();
-    reloadCombos();
+    // Without a total the line stays empty rather than busy, since a busy bar shows no text.
+    m_workLine->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
+    m_workLine->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    m_workLine->setFormat(text);
+    m_workLine->setVisible(true);
+}
+
+void GravityModelWidget::handleModelWork(const QString& folder)
+{
+    if (!m_model || m_ownWork || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    // Another window's work has the model: this one shows nothing it could change meanwhile.
+    const QString work = ModelWork::running(m_model->m_path);
+    m_tabs->setEnabled(work.isEmpty());
+    if (!work.isEmpty())
+        showLine("Waiting for " + work, 0, 0);
+    else if (m_workLine->format().startsWith("Waiting for "))
+        m_workLine->setVisible(false);
+}
+
+void GravityModelWidget::takeModel(const std::shared_ptr<GravityModel>& model)
+{
+    m_model = model;
+    if (m_profiles)
+        m_profiles->m_model = model;
+}
+
+bool GravityModelWidget::startWork(
+    const QString& what, const QString& title, const QString& waiting, const QString& format,
+    std::function<bool(GravityModel& draft, const std::function<void(int64_t, int64_t)>& progress)> fill, Ended ended)
+{
+    ModelWork::Request<GravityModel> request;
+    request.window = this;
+    request.model = m_model;
+    request.what = what;
+    request.fill = [fill](GravityModel& draft, const ModelWork::Progress& progress) { return fill(draft, progress); };
+    QPointer<GravityModelWidget> self(this);
+    request.shown = [self, waiting, format](int64_t done, int64_t total) {
+        if (self)
+            self->showLine(total > 0 ? format : waiting, done, total);
+    };
+    request.done = [self, title, ended](const ModelWork::Outcome& outcome) {
+        if (!self)
+            return;
+        self->m_ownWork = false;
+        if (outcome.end != ModelWork::Outcome::End::Saved) {
+            self->m_workLine->setVisible(false);
+            const QString why = Utf8::toQt(outcome.why);
+            ModelEditSave::tell(self, (outcome.end == ModelWork::Outcome::End::Failed ? "The work stopped: "
+                                                                                     : "The work is not saved: ") +
+                                          why + "\nThe model is as it was before.",
+                                title);
+            return;
+        }
+        const QString words = ended();
+        self->showLine(words, 1, 1);
+        if (!outcome.unfinished.empty())
+            ModelEditSave::tell(self, words + "\nIt is saved, but not all of its files are in place yet: " +
+                                          Utf8::toQt(outcome.unfinished),
+                                title);
+    };
+    m_ownWork = true;
+    if (ModelWork::start(std::move(request)))
+        return true;
+    m_ownWork = false;
+    return false;
+}
+
+// ---- the imports ------------------------------------------------------------------------------
+
+void GravityModelWidget::importFiles(const std::vector<std::string>& paths, bool newFormat, const std::string& name,
+                                     bool multi)
+{
+    // Read on the worker: the files grow as the model does. The count goes to the end's words.
+    auto count = std::make_shared<int>(0);
+    auto fill = [paths, newFormat, name, multi, count](GravityModel& draft,
+                                                       const std::function<void(int64_t, int64_t)>& progress) {
+        auto points = std::make_shared<Interpolator3D>(draft.m_size, draft.m_size / 2, draft.m_size / 10);
+        std::vector<std::string> fileLines;
+        for (const std::string& path : paths) {
+            *count += readPoints(path, newFormat, *points);
+            fileLines.push_back(historyLine("File name: %s", path));
+        }
+        std::cout << "GravityModelWidget::import_ASCII() " << *count << std::endl;
+        // A run that takes no point leaves no trace.
+        if (*count < 1)
+            return true;
+        draft.history_add("Import ASCII file", true, true);
+        if (!multi)
+            draft.history_add(fileLines.front(), false, false);
+        draft.history_add(historyLine("Attribute name: %s", name), false, false);
+        if (multi)
+            for (const std::string& line : fileLines)
+                draft.history_add(line, false, false);
+        draft.import(points, name, progress);
+        draft.volume_save(name);
+        draft.history_save();
+        return true;
+    };
+    const QString shown = Utf8::toQt(name);
+    const QString files = paths.size() == 1 ? Utf8::toQt(std::filesystem::path(paths.front()).filename().string())
+                                            : QString::number(paths.size()) + " files";
+    QPointer<GravityModelWidget> self(this);
+    startWork("the import into " + Utf8::toQt(m_model->m_name), kImportTitle, "Reading " + files,
+              "Interpolating layer %v of %m into " + shown, fill, [self, count, shown, files] {
+                  if (*count < 1)
+                      return "No point of " + files + " was taken: nothing was imported";
+                  self->reloadCombos();
+                  return "Imported " + QString::number(*count) + " points of " + files + " into " + shown;
+              });
 }
 
 void GravityModelWidget::importSingle(bool newFormat)
 {
-    if (!m_model)
+    if (!m_model || ModelWork::refusedWhileBusy(this, m_model->m_path))
         return;
     auto* form = new GridLayoutWidget(3, 3);
     FileSelectorWidget_Grid file(form, 0, "Select ASCII file", true);
@@ -127,16 +242,7 @@ void GravityModelWidget::importSingle(bool newFormat)
     const std::string name = checkedVolumeName(attribute->currentText(), kImportTitle);
     if (name.empty())
         return;
-    const std::string path = Utf8::toStd(file.m_edit->text());
-    auto points = newInterpolator();
-    const int count = readPoints(path, newFormat, *points);
-    std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
-    if (count < 1)
-        return;
-    m_model->history_add("Import ASCII file", true, true);
-    m_model->history_add(historyLine("File name: %s", path), false, false);
-    m_model->history_add(historyLine("Attribute name: %s", name), false, false);
-    finishImport(points, name);
+    importFiles({Utf8::toStd(file.m_edit->text())}, newFormat, name, false);
 }
 
 void GravityModelWidget::import_ASCII()
@@ -151,7 +257,7 @@ void GravityModelWidget::import_ASCII_Template()
 
 void GravityModelWidget::import_MultiASCII()
 {
-    if (!m_model)
+    if (!m_model || ModelWork::refusedWhileBusy(this, m_model->m_path))
         return;
     auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutWidget* grid = form->addGridLayoutWidget(0, 3, 3);
@@ -165,22 +271,7 @@ void GravityModelWidget::import_MultiASCII()
     const std::string name = checkedVolumeName(attribute->currentText(), kImportTitle);
     if (name.empty())
         return;
-    auto points = newInterpolator();
-    // The history lines wait for the outcome: a run that takes no point leaves no trace.
-    std::vector<std::string> fileLines;
-    int count = 0;
-    for (const std::string& path : files->selected_std()) {
-        count += readPoints(path, true, *points);
-        fileLines.push_back(historyLine("File name: %s", path));
-    }
-    std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
-    if (count < 1)
-        return;
-    m_model->history_add("Import ASCII file", true, true);
-    m_model->history_add(historyLine("Attribute name: %s", name), false, false);
-    for (const std::string& line : fileLines)
-        m_model->history_add(line, false, false);
-    finishImport(points, name);
+    importFiles(files->selected_std(), true, name, true);
 }
 
 void GravityModelWidget::import_Model()
@@ -191,16 +282,30 @@ void GravityModelWidget::import_Model()
 
 void GravityModelWidget::forwardCompute()
 {
-    if (!m_model)
+    if (!m_model || ModelWork::refusedWhileBusy(this, m_model->m_path))
         return;
     const std::string suffix = Utf8::toStd(m_editSuffix->text());
     const int radius = Tools_Qt::getIntLimits(m_editRadius, 20, 4, 200);
     const std::string density = checkedVolumeName(m_comboDensity->currentText(), "Forward computation");
     if (density.empty())
         return;
-    m_model->computeForward_Integration(suffix, radius, density);
-    reloadCombos();
-    reloadHistory();
+    // The helper threads of the computation work for the worker: the interface thread waits for
+    // none of them.
+    QPointer<GravityModelWidget> self(this);
+    const QString grids = suffix.empty() ? QString("Tz, Tx, Ty, Txx, Tyy, Tzz, Txy, Txz and Tyz")
+                                         : "the grids ending in _" + Utf8::toQt(suffix);
+    startWork(
+        "the forward computation of " + Utf8::toQt(m_model->m_name), "Forward computation",
+        "Forward computation from " + Utf8::toQt(density), "Forward computation: part %v of %m",
+        [suffix, radius, density](GravityModel& draft, const std::function<void(int64_t, int64_t)>& progress) {
+            draft.computeForward_Integration(suffix, radius, density, true, progress);
+            return true;
+        },
+        [self, grids, density] {
+            self->reloadCombos();
+            self->reloadHistory();
+            return "Computed " + grids + " from " + Utf8::toQt(density);
+        });
 }
 
 void GravityModelWidget::testInversion()

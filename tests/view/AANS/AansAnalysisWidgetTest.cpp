@@ -198,7 +198,10 @@ TEST(AANS_AnalysisWidget, LayerEditsListElevationsWriteTheCopyAndSignalInOrder)
         setField(dialog, "Velocity at top", "2000");
         setField(dialog, "Velocity at bottom", "4000");
     });
-    capture([&] { b.bar->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        b.bar->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     EXPECT_EQ(order, (std::vector<std::string>{"reloadModelList", "dataModified"}));
     EXPECT_EQ(b.w.snapshot(), original);
@@ -224,7 +227,10 @@ TEST(AANS_AnalysisWidget, LayerEditsListElevationsWriteTheCopyAndSignalInOrder)
             writeInPlace(dialog);
             EXPECT_EQ(field<ComboStringList>(dialog, "Attribute")->itemText(0), "Velocity");
         });
-        capture(e.run);
+        capture([&] {
+            e.run();
+            EXPECT_TRUE(worksEnded());
+        });
         d.finish();
         EXPECT_EQ(order, (std::vector<std::string>{"reloadModelList", "dataModified"})) << e.title;
     }

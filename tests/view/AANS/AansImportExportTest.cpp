@@ -727,7 +727,10 @@ TEST(AANS_Blending, DepthRampExtrapolationsAndUntouchedDialog)
     // Everything 0.5 first.
     ModalDriver constant;
     constant.press("Set blending function to a constant", "OK", [](QWidget* d) { setField(d, "Blending percent", "50"); });
-    capture([&] { b.bar->menu_Blend_Constant(); });
+    capture([&] {
+        b.bar->menu_Blend_Constant();
+        EXPECT_TRUE(worksEnded());
+    });
     constant.finish();
 
     ModalDriver driver;
@@ -739,7 +742,10 @@ TEST(AANS_Blending, DepthRampExtrapolationsAndUntouchedDialog)
                 box->setChecked(false);
         showAndGrab(d, "SimpleBlend");
     });
-    capture([&] { b.bar->menu_Blend_Simple(); });
+    capture([&] {
+        b.bar->menu_Blend_Simple();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     auto blend = b.m().threeD_Get(WG::BlendFunction);
     for (int k = 0; k < b.m().m_nodeCountZ; ++k) {
@@ -753,8 +759,13 @@ TEST(AANS_Blending, DepthRampExtrapolationsAndUntouchedDialog)
     // The untouched dialog: 0 to 1 ("0.0" becomes 1), 80 % at both ends, both extrapolations on.
     ModalDriver untouched;
     untouched.press("Simple blending function", "OK", [](QWidget*) {});
-    capture([&] { b.bar->menu_Blend_Simple(); });
+    capture([&] {
+        b.bar->menu_Blend_Simple();
+        EXPECT_TRUE(worksEnded());
+    });
     untouched.finish();
+    // The model took the blend's own array.
+    blend = b.m().threeD_Get(WG::BlendFunction);
     for (int k = 0; k < b.m().m_nodeCountZ; ++k)
         EXPECT_NEAR(blend->get(i, j, k), 0.8, 1e-5) << k;
     EXPECT_EQ(modified.count(), 3);
@@ -787,7 +798,10 @@ TEST(AANS_Blending, UpholesWeightEachColumnByItsDistance)
                 box->setChecked(true);
         setField(d, "Exponential decay radius (ft/m)", "1000");
     });
-    capture([&] { b.bar->menu_Blend_Simple(); });
+    capture([&] {
+        b.bar->menu_Blend_Simple();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     EXPECT_NEAR(b.m().threeD_Get(WG::BlendFunction)->get(i, j, 5), 0.8 * std::exp(-1.0), 1e-4);
 }

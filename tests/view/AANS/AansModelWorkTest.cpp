@@ -95,7 +95,10 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     EXPECT_NEAR(middleSlowness(*model, 20), 0.25f, 1e-3f);
 
     // The edit made now: the model holds the import and the edit, in memory and on disk.
-    capture([&] { rowB->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        rowB->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     latch.close();
     EXPECT_NEAR(middleSlowness(*model, 0), 1000.0f / 5000, 1e-4f);

@@ -124,7 +124,10 @@ TEST(AansWindowSaves, AnEditInASecondWindowHoldsTheFirstWindowsImportHoweverItGo
                  field<ComboStringList>(d, "Bottom layer")->setCurrentIndex(50);
                  setField(d, "Velocity at top", "6000");
              });
-             capture([&] { a->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+             capture([&] {
+                 a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+                 EXPECT_TRUE(worksEnded());
+             });
              driver.finish();
              AANS_ModelWidget* b = nullptr;
              capture([&] { b = host.add_aans("Area1"); });
@@ -155,6 +158,7 @@ TEST(AansWindowSaves, AnEditInASecondWindowHoldsTheFirstWindowsImportHoweverItGo
             a->m_analysisWidget->menu_Import_Vel_ASCII();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !a->m_analysisWidget->importing(); }, 60000));
             b->m_analysisWidget->menu_Modify_SetLayerVelocity();
+            EXPECT_TRUE(worksEnded());
         });
         driver.finish();
         EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
@@ -216,7 +220,10 @@ TEST(AansWindowSaves, AnEditAfterAnotherProcessSavedIsRefusedWithTheReasonThenMa
 
     // Made again, on the model read: both changes on disk.
     answerTopLevelTo5000(driver);
-    capture([&] { b->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    capture([&] {
+        b->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     EXPECT_NEAR(onDisk(o.w, 0), 1000.0f / 5000, 1e-4f);
     EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-4f);

@@ -10,6 +10,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "GridFields.h"
+#include "ModelWorksEnded.h"
 #include "SyntheticMergeFixture.h"
 #include "ViewTest.h"
 

@@ -185,7 +185,10 @@ TEST(GravityModelImports, MultiFileHistoryRefusalsAndTheInversionLaunch)
     driver.press("Import from ASCII file", "OK", [&](QWidget* d) {
         d->findChild<MultiFileSelectionWidget*>()->addFile(QString::fromStdString(empty));
     });
-    capture([&] { w->import_MultiASCII(); });
+    capture([&] {
+        w->import_MultiASCII();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     EXPECT_EQ(w->m_model->m_history.size(), before);
 
@@ -194,7 +197,10 @@ TEST(GravityModelImports, MultiFileHistoryRefusalsAndTheInversionLaunch)
         files->addFile(QString::fromStdString(one));
         files->addFile(QString::fromStdString(two));
     });
-    capture([&] { w->import_MultiASCII(); });
+    capture([&] {
+        w->import_MultiASCII();
+        EXPECT_TRUE(worksEnded());
+    });
     driver.finish();
     const auto& h = w->m_model->m_history;
     ASSERT_GE(h.size(), before + 3);
@@ -241,7 +247,10 @@ TEST(GravityModelImports, MultiFileHistoryRefusalsAndTheInversionLaunch)
     // The radius is written back clamped.
     w->m_editRadius->setText("500");
     w->m_editSuffix->setText("");
-    capture([&] { w->forwardCompute(); });
+    capture([&] {
+        w->forwardCompute();
+        EXPECT_TRUE(worksEnded());
+    });
     EXPECT_EQ(w->m_editRadius->text(), "200");
     // An empty suffix writes the bare component names.
     const auto names = w->m_model->grid_list();

@@ -96,7 +96,13 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
     modelWindow->m_editSuffix->setText("fwd");
     modelWindow->m_editRadius->setText("4");
     modelWindow->m_comboDensity->tryToSelect("Density");
-    stall = std::max(stall, meter.measure([&] { capture([&] { modelWindow->forwardCompute(); }); }));
+    // The computation runs on a worker: the step lasts until its end is in the window.
+    stall = std::max(stall, meter.measure([&] {
+        capture([&] {
+            modelWindow->forwardCompute();
+            EXPECT_TRUE(worksEnded());
+        });
+    }));
     EXPECT_LT(stall, 200);
     int computed = 0;
     for (const std::string& name : modelWindow->m_model->grid_list())

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "ViewTest.h"
 
+#include "ModelWorksEnded.h"
+
 #include "Graphics/ColorScaleManager.h"
 #include "Shared/Project/QuandorAppData.h"
 

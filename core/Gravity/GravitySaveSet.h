@@ -1,0 +1,59 @@
+#pragma once
+
+// A save of several files of a gravity model folder (grid list, volumes, options, history) that
+// takes effect as one. While the set is open its files go under a hidden staging folder of the
+// model folder (".GravitySave.tmp<token>_<n>"), named as they are named in the model folder
+// ("Volumes/<name>" included), which no reader looks at. The commit flushes them, renames the
+// staging folder to ".GravitySave.committed" under the folder's lock (the switch) and only then
+// moves each file over the model's own, the history last. A process killed before the switch
+// leaves the model as it was; killed after it, the next opening of the model (settle) moves what
+// is left, so that the model opens as the whole set makes it.
+
+#include <functional>
+#include <string>
+
+namespace Velmora {
+
+class GravitySaveSet {
+public:
+    // A set on an existing model folder, with its staging folder made.
+    explicit GravitySaveSet(const std::string& modelFolder);
+    // A set that was not committed is dropped with its staging folder.
+    ~GravitySaveSet();
+    GravitySaveSet(const GravitySaveSet&) = delete;
+    GravitySaveSet& operator=(const GravitySaveSet&) = delete;
+
+    // Where the model's file `relative` ("grids.data", "Volumes/Density") is written while the
+    // set is open, its sub-folder made; "" for a name of a part that is not one path component.
+    std::string path(const std::string& relative);
+    // Told after each write into the set; a failed one makes the commit refuse, naming it.
+    void written(const std::string& what, bool ok);
+    bool failed() const { return !m_failure.empty(); }
+    // Puts the set in place as described above. False, with the reason, when it could not:
+    // refused before the switch, the folder is as it was; a move that failed after it (`switched`
+    // set) is made by the model's next opening.
+    bool commit(std::string& reason, bool* switched = nullptr);
+
+    // What every opening of a gravity model does first: a committed set is moved into place under
+    // the folder's lock, and this user's staging folders of runs that ended are removed. "" when
+    // the folder is whole, else why its last save could not be finished (the folder is then read
+    // as it stands, and the set kept for a later opening).
+    static std::string settle(const std::string& modelFolder);
+
+    static constexpr const char* CommittedName = ".GravitySave.committed";
+    // The staging folders' names up to their run token.
+    static constexpr const char* StagingPrefix = ".GravitySave.tmp";
+    // Test seam: when set, called after each step of a commit or a settling with what it did
+    // (a file moved, "switch", "done"), so that a test can end the process there.
+    static std::function<void(const std::string& step)> s_step;
+
+private:
+    static bool complete(const std::string& model, const std::string& committed, std::string& reason);
+    static void removeDeadStaging(const std::string& model);
+
+    std::string m_model;
+    std::string m_staging; // "" once renamed or dropped
+    std::string m_failure;
+};
+
+} // namespace Velmora

@@ -1,0 +1,323 @@
+// The AANS window's layer edits and blending functions leave the interface thread: chosen from
+// the menu as a user does, an edit runs on a worker (held on a latch, never timed) with the
+// window greyed and its row saying what it does, every other window of the model waiting,
+// windows of other models answering and a second work refused with words; its result lands
+// after, as an independent computation gives it. A window closed meanwhile gets nothing while the
+// folder holds the edit whole; an edit refused at its save, or whose copy cannot be saved, says
+// why and leaves the model as it was.
+
+#include "AansWorkbench.h"
+#include "FailingSave.h"
+#include "SteppedChild.h"
+#include "WorkerLatch.h"
+
+#include "AANS/AANS_AnalysisWidget.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Base/FolderLock.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelEditSave.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Velmora;
+using namespace QuandorTest;
+
+namespace {
+
+// The entry of one of the row's menus taken as the menu takes it (its action triggered), its
+// dialog answered by `answer`.
+void choose(ModalDriver& driver, AANS_AnalysisWidget* row, const QString& menu, const QString& entry,
+            const std::function<void(ModalDriver&)>& answer)
+{
+    QPushButton* b = button(row, menu);
+    ASSERT_TRUE(b && b->menu());
+    QAction* action = nullptr;
+    for (QAction* a : b->menu()->actions())
+        if (a->text() == entry)
+            action = a;
+    ASSERT_TRUE(action) << entry.toStdString();
+    answer(driver);
+    capture([&] { action->trigger(); });
+}
+
+// Every level of the attribute at radius 5, written into the window's model.
+void smoothEveryLevel(ModalDriver& driver)
+{
+    driver.press("Smooth selected layers", "OK", [](QWidget* d) {
+        writeInPlace(d);
+        auto* bottom = field<ComboStringList>(d, "Bottom layer");
+        ASSERT_TRUE(bottom);
+        bottom->setCurrentIndex(bottom->count() - 1);
+    });
+}
+
+void topLevelTo5000(ModalDriver& driver)
+{
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Velocity at top", "5000");
+    });
+}
+
+// The layer k of an array and whether each column is smoothed (covered and held), as text rows.
+void writeLayer(const Partial3D_Float& array, const Array_Bool_2D& covered, int nx, int ny, int k,
+                const std::string& values, const std::string& usable)
+{
+    std::ofstream v(values), u(usable);
+    v.precision(9);
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+            const bool use = covered.get(i, j) && array.m_pData[i][j];
+            v << (use ? array.m_pData[i][j][k] : 0.0f) << (j + 1 < ny ? " " : "\n");
+            u << (use ? 1 : 0) << (j + 1 < ny ? " " : "\n");
+        }
+    }
+}
+
+// The smoothing as its formula states it, by NumPy: at each usable node the mean of the usable
+// nodes of the square of half-width r around it, weighted 1 / (|di| + |dj| + 1).
+std::vector<double> smoothedByNumpy(const std::string& values, const std::string& usable, int r)
+{
+    const std::string script = "import numpy as np, sys\n"
+                               "v = np.loadtxt(sys.argv[1], ndmin=2); u = np.loadtxt(sys.argv[2], ndmin=2) > 0\n"
+                               "r = int(sys.argv[3]); nx, ny = v.shape; out = v.copy()\n"
+                               "for i in range(nx):\n"
+                               "    for j in range(ny):\n"
+                               "        if not u[i, j]: continue\n"
+                               "        a, b = max(i - r, 0), min(i + r, nx - 1) + 1\n"
+                               "        c, d = max(j - r, 0), min(j + r, ny - 1) + 1\n"
+                               "        I, J = np.meshgrid(np.arange(a, b), np.arange(c, d), indexing='ij')\n"
+                               "        w = u[a:b, c:d] / (np.abs(I - i) + np.abs(J - j) + 1.0)\n"
+                               "        out[i, j] = (w * v[a:b, c:d]).sum() / (w.sum() + 1e-12)\n"
+                               "print(' '.join(repr(x) for x in out.ravel()))\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, values, usable, std::to_string(r)}, &status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<double> numbers;
+    std::istringstream in(out);
+    for (double x = 0; in >> x;)
+        numbers.push_back(x);
+    return numbers;
+}
+
+} // namespace
+
+TEST(AansEditWork, HorizontalSmoothingRunsOnAWorkerAndGivesTheWeightedMeanOfItsNeighbours)
+{
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    ASSERT_TRUE(w.createModel("Area2"));
+    AansHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    AANS_ModelWidget* a = nullptr;
+    AANS_ModelWidget* b = nullptr;
+    AANS_ModelWidget* other = nullptr;
+    capture([&] {
+        a = host.add_aans("Area1");
+        b = host.add_aans("Area1");
+        other = host.add_aans("Area2");
+    });
+    ASSERT_TRUE(a->model() && other->model());
+    const auto model = a->model();
+    // Slowness that changes from node to node, so that the smoothing shows.
+    auto slowness = model->threeD_Get("Slowness");
+    const int nx = model->m_modelGrid->m_nodeCountX, ny = model->m_modelGrid->m_nodeCountY;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (float* c = slowness->m_pData[i][j])
+                for (int k = 0; k < slowness->m_length3; ++k)
+                    c[k] = 0.2f + 0.03f * ((i * 7 + j * 3 + k) % 11);
+    const int level = slowness->m_length3 / 2;
+    const auto covered = model->m_modelGrid->arrayBool2D_get("RayPath_Coverage", false);
+    const std::string values = w.f.root + "/layer.txt", usable = w.f.root + "/usable.txt";
+    writeLayer(*slowness, *covered, nx, ny, level, values, usable);
+    const std::vector<double> expected = smoothedByNumpy(values, usable, 5);
+    ASSERT_EQ(expected.size(), size_t(nx) * ny);
+
+    AANS_AnalysisWidget* rowA = a->m_analysisWidget;
+    AANS_AnalysisWidget* rowB = b->m_analysisWidget;
+    host.tabs.setCurrentWidget(a);
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+    WorkerLatch latch;
+    ModalDriver driver;
+    choose(driver, rowA, "Modifications", "Horizontal smoothing - any attribute", smoothEveryLevel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    driver.finish();
+
+    // A greyed, its row saying what it does; B waiting, and saying for what.
+    EXPECT_TRUE(rowA->editing());
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(rowA->m_progress->isHidden());
+    EXPECT_EQ(rowA->m_progress->text(), "Smoothing Velocity horizontally");
+    EXPECT_FALSE(rowB->isEnabled());
+    EXPECT_EQ(rowB->m_progress->text(), "Waiting for the horizontal smoothing of Area1");
+    const QImage greyed = showAndGrab(&host.tabs, "TheWindowGreyedWhileItSmooths");
+    const QRect line(rowA->m_progress->mapTo(&host.tabs, QPoint(0, 0)), rowA->m_progress->size());
+    EXPECT_GT(countDark(greyed, line), 0) << "the row's line says nothing";
+    // The model and what the windows draw are as they were meanwhile.
+    EXPECT_EQ(model->threeD_Get("Slowness"), slowness);
+
+    // A window of another model answers a click.
+    host.tabs.setCurrentWidget(other);
+    ASSERT_TRUE(other->isEnabled());
+    QTest::mouseClick(other->m_radDepth, Qt::LeftButton);
+    EXPECT_TRUE(other->m_radDepth->isChecked());
+
+    // A second work on the model, asked for all the same, is refused with the reason.
+    QString refusal;
+    driver.press("Smooth selected layers", "OK", writeInPlace);
+    driver.press("The model is busy", "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+    capture([&] { rowB->menu_Modify_SmoothV(); });
+    driver.finish();
+    EXPECT_TRUE(refusal.contains("The model is busy with the horizontal smoothing of Area1.")) << refusal.toStdString();
+
+    QSignalSpy modified(rowA, &AANS_AnalysisWidget::dataModified);
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    latch.close();
+    EXPECT_FALSE(rowA->editing());
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(rowA->m_progress->isHidden());
+    EXPECT_TRUE(rowB->isEnabled());
+    EXPECT_EQ(modified.count(), 1);
+    // The model took an array of its own; every usable node is the weighted mean NumPy gives, in
+    // memory and on disk; the array the windows drew meanwhile was not written.
+    const auto smoothed = model->threeD_Get("Slowness");
+    EXPECT_NE(smoothed, slowness);
+    EXPECT_EQ(b->model(), model);
+    std::shared_ptr<AANS_Model> reread;
+    capture([&] { reread = w.read(); });
+    const auto stored = reread->threeD_Get("Slowness");
+    int compared = 0, changed = 0;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            if (!covered->get(i, j) || !smoothed->m_pData[i][j])
+                continue;
+            ++compared;
+            changed += std::fabs(expected[size_t(i) * ny + j] - slowness->m_pData[i][j][level]) > 1e-3;
+            EXPECT_NEAR(smoothed->m_pData[i][j][level], expected[size_t(i) * ny + j], 2e-6) << i << " " << j;
+            EXPECT_EQ(stored->m_pData[i][j][level], smoothed->m_pData[i][j][level]) << i << " " << j;
+            EXPECT_EQ(slowness->m_pData[i][j][level], 0.2f + 0.03f * ((i * 7 + j * 3 + level) % 11)) << i << " " << j;
+        }
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(changed, compared / 2) << "the smoothing changes too little to be seen";
+    host.tabs.setCurrentWidget(a);
+    showAndGrab(&host.tabs, "TheSmoothingLanded");
+    expectWorkersEnded();
+}
+
+TEST(AansEditWork, AWindowClosedDuringAnEditGetsNothingAndTheFolderHoldsTheEditWhole)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    AANS_ModelWidget* a = nullptr;
+    capture([&] { a = host.add_aans("Area1"); });
+    ASSERT_TRUE(a->model());
+    const float top = middleSlowness(*a->model(), 0);
+    ASSERT_GT(std::fabs(top - 0.2f), 1e-3f);
+    WorkerLatch latch;
+    ModalDriver driver;
+    topLevelTo5000(driver);
+    capture([&] { a->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    driver.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    int delivered = -1;
+    WorkerRun::setResultHook([&](bool reached) { delivered = reached; });
+    // The tab closed, as its user closes it.
+    delete a;
+    latch.open();
+    const Captured out = capture([&] { EXPECT_TRUE(worksEnded()); });
+    WorkerRun::setResultHook({});
+    latch.close();
+    EXPECT_EQ(delivered, 0) << "the end reached a window that was gone";
+    EXPECT_TRUE(out.printed("ModelWork: the layer velocities of Area1 ended after its window was closed: saved"))
+        << out.out;
+    std::shared_ptr<AANS_Model> reread;
+    capture([&] { reread = w.read(); });
+    EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-5f);
+    expectWorkersEnded();
+}
+
+TEST(AansEditWork, AnEditRefusedAtItsSaveOrWhoseCopyCannotBeSavedSaysWhyAndLeavesTheModelAsItWas)
+{
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    AANS_ModelWidget* a = nullptr;
+    capture([&] { a = host.add_aans("Area1"); });
+    ASSERT_TRUE(a->model());
+    const auto model = a->model();
+    const float top = middleSlowness(*model, 0);
+    const auto original = w.snapshot();
+
+    // Another run holds the model's folder: the edit's save is refused at once, and said.
+    SteppedChild holder([&](const SteppedChild::Side& side) -> int {
+        FolderLock lock(w.modelPath());
+        side.sayAndStay(lock.locked() ? 'l' : 'x');
+    });
+    ASSERT_EQ(holder.next(), 'l');
+    QString told;
+    ModalDriver driver;
+    topLevelTo5000(driver);
+    driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { told = ModalDriver::titleOrText(d); });
+    capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
+    driver.finish();
+    holder.kill();
+    EXPECT_TRUE(told.contains("The edit of the model Area1 is not saved: ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("The model keeps what it held before the edit.")) << told.toStdString();
+    EXPECT_FLOAT_EQ(middleSlowness(*model, 0), top);
+    EXPECT_EQ(a->model(), model);
+    EXPECT_EQ(w.snapshot(), original);
+
+    // A copy that cannot be saved: the copy's own words, nothing of it left, the model as it was.
+    const auto folders = folderFiles(w.f.merge->path_sub("AANS"));
+    {
+        FailingSave failing(0);
+        driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) { setField(d, "Velocity at top", "5000"); });
+        driver.press("Model Area1_SetLayer could not be saved", "OK", [](QWidget* box) {
+            EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model"));
+        });
+        capture([&] {
+            a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+            EXPECT_TRUE(worksEnded());
+        });
+        driver.finish();
+        EXPECT_TRUE(failing.m_failed);
+    }
+    EXPECT_FALSE(std::filesystem::exists(w.modelPath("Area1_SetLayer")));
+    EXPECT_EQ(folderFiles(w.f.merge->path_sub("AANS")), folders);
+    EXPECT_EQ(w.snapshot(), original);
+    EXPECT_FLOAT_EQ(middleSlowness(*model, 0), top);
+
+    // Once the folder is free the same edit is made.
+    topLevelTo5000(driver);
+    capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
+    driver.finish();
+    EXPECT_NEAR(middleSlowness(*a->model(), 0), 1000.0f / 5000, 1e-5f);
+    std::shared_ptr<AANS_Model> reread;
+    capture([&] { reread = w.read(); });
+    EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-5f);
+    expectWorkersEnded();
+}

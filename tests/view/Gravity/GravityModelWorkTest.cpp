@@ -1,0 +1,316 @@
+// The gravity model window's imports and forward computation leave the interface thread: the
+// window greyed with a line naming the work, every other window of the model waiting with it,
+// windows of other models answering, a second work refused with words, the result landed in
+// every window of the model once saved as one set; a window closed meanwhile gets nothing, and a
+// save that fails says why and leaves the model as it was. Workers are held on a latch, never
+// timed.
+
+#include "GravityViewFixture.h"
+#include "WorkerLatch.h"
+
+#include "Gravity/GravityGridProfileWidgets.h"
+#include "Gravity/GravityModel.h"
+#include "Gravity/GravityModelWidget.h"
+#include "Gravity/GravityModel_Grid.h"
+#include "Gravity/GravityProject.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Double_2D.h"
+#include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ComboStringList.h"
+#include "Shared/Tables/Table.h"
+
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cerrno>
+#include <cmath>
+
+using namespace Velmora;
+using namespace GravityViewTest;
+
+namespace {
+
+constexpr double kFeet = 0.30480370641307;
+constexpr double kG = 6.674e-11;
+
+// A project "P" with models of nx × ny nodes every 100 ft from (0, 0), 10 layers of 100 ft under
+// a flat surface at 1000, the acquisition at 1000, every node measured ("Tzz", "Txx" valid), density
+// 2 and three grids "A", "B", "C".
+struct Models {
+    TempDir dir;
+    std::shared_ptr<GravityProject> project;
+
+    Models()
+    {
+        colourScales();
+        capture([&] { project = std::make_shared<GravityProject>(dir.str(), "P"); });
+    }
+
+    void add(const std::string& name, int nx, int ny)
+    {
+        capture([&] {
+            auto surface = Table::instance("s", 0);
+            const auto e = size_t(surface->column_index("Easting", DataType::Float64));
+            const auto n = size_t(surface->column_index("Northing", DataType::Float64));
+            const auto v = size_t(surface->column_index("Value", DataType::Float64));
+            const auto r = size_t(surface->row_add());
+            surface->putDouble(r, e, 50);
+            surface->putDouble(r, n, 50);
+            surface->putDouble(r, v, 1000);
+            GravityModel m(name, project->model_path(name), 0, 0, 100, nx, ny, 8, 0, 1, 10, surface, 1, false);
+            for (const char* grid : {"Tzz", "Txx", "A", "B", "C"}) {
+                auto g = m.grid_get(grid);
+                g->m_valid->clear(true);
+                for (int i = 0; i < nx; ++i)
+                    for (int j = 0; j < ny; ++j)
+                        g->m_values->m_data[i][j] = grid[0] * 10.0 + i + 0.5 * j;
+            }
+            m.grid_get("AcquisitionElevation")->m_values->clear(1000.0);
+            m.grid_save();
+        });
+    }
+
+    GravityModelWidget* window(QTabWidget& host, const std::string& name)
+    {
+        GravityModelWidget* w = nullptr;
+        capture([&] { w = new GravityModelWidget(project, name); });
+        host.addTab(w, QString::fromStdString(name));
+        return w;
+    }
+
+    std::shared_ptr<GravityModel> reopen(const std::string& name)
+    {
+        std::shared_ptr<GravityModel> m;
+        capture([&] { m = project->model_get(name); });
+        return m;
+    }
+};
+
+// Plain-layout points "x y 7 z 2.5" on a lattice over the model and its depths: density 2.5 at
+// every node once interpolated, whatever the weights.
+std::string writeConstantPoints(const std::filesystem::path& folder, int nx, int ny)
+{
+    std::string text;
+    for (int i = 0; i < nx; i += 2)
+        for (int j = 0; j < ny; j += 2)
+            for (int z = 50; z < 1000; z += 100)
+                text += std::to_string(100 * i) + " " + std::to_string(100 * j) + " 7 " + std::to_string(z) + " 2.5\n";
+    const std::string path = (folder / "points.txt").string();
+    writeText(path, text);
+    return path;
+}
+
+void answerImport(ModalDriver& driver, const std::string& file)
+{
+    driver.press("Import from ASCII file", "OK", [file](QWidget* d) { setText(d, 0, QString::fromStdString(file)); });
+}
+
+bool allCells(const Array_Float_3D& v, float value)
+{
+    for (int i = 0; i < v.m_length1; ++i)
+        for (int j = 0; j < v.m_length2; ++j)
+            for (int k = 0; k < v.m_length3; ++k)
+                if (v.m_data[i][j][k] != value)
+                    return false;
+    return true;
+}
+
+QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }
+
+} // namespace
+
+TEST(GravityModelWork, AnImportGreysEveryWindowOfTheModelAndLandsInAllOfThemAfter)
+{
+    Models f;
+    f.add("M", 20, 16);
+    f.add("Other", 8, 8);
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* a = f.window(host, "M");
+    GravityModelWidget* b = f.window(host, "M");
+    GravityModelWidget* other = f.window(host, "Other");
+    ASSERT_TRUE(a->m_model && b->m_model && other->m_model);
+    ASSERT_NE(a->m_model, b->m_model);
+    const std::string file = writeConstantPoints(f.dir.path(), 20, 16);
+    host.setCurrentWidget(a);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage before = showAndGrab(&host, "BeforeTheImport");
+
+    WorkerLatch latch;
+    ModalDriver driver;
+    answerImport(driver, file);
+    QString refusal;
+    driver.press("The model is busy", "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
+    driver.press("The model is busy", "OK");
+    capture([&] { QTest::mouseClick(button(a, "Import ASCII file"), Qt::LeftButton); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+
+    // A is greyed with its line; B, the other window of the model, waits and says for what.
+    EXPECT_TRUE(a->working());
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_TRUE(a->m_workLine->isVisible());
+    EXPECT_EQ(a->m_workLine->text(), "Reading points.txt");
+    EXPECT_FALSE(b->m_tabs->isEnabled());
+    EXPECT_EQ(b->m_workLine->text(), "Waiting for the import into M");
+    const QImage greyed = showAndGrab(&host, "TheWindowGreyedWithItsLine");
+    const QRect importButton = inside(&host, button(a, "Import ASCII file"));
+    EXPECT_LT(countDark(greyed, importButton), countDark(before, importButton)) << "the window is not greyed";
+    EXPECT_GT(countDark(greyed, inside(&host, a->m_workLine)), 20) << "the line says nothing";
+
+    // A window of another model answers a click meanwhile.
+    host.setCurrentWidget(other);
+    EXPECT_TRUE(other->isEnabled());
+    QTest::mouseClick(other->m_showGrid2, Qt::LeftButton);
+    EXPECT_TRUE(other->m_showGrid2->isChecked());
+    EXPECT_EQ(other->m_title, other->m_comboGrid2->currentText());
+
+    // A second work on the model, asked for all the same, is refused with the reason.
+    capture([&] { b->forwardCompute(); });
+    EXPECT_TRUE(refusal.contains("The model is busy with the import into M.")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("The edit is not made: try again once it has ended.")) << refusal.toStdString();
+    capture([&] { a->import_ASCII(); });
+    EXPECT_TRUE(allCells(*a->m_model->volume_get("Density"), 2.0f));
+
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    driver.finish();
+    latch.close();
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(b->m_tabs->isEnabled());
+    EXPECT_FALSE(b->m_workLine->isVisible());
+    EXPECT_EQ(a->m_workLine->text(), "Imported 800 points of points.txt into Density");
+    // Points of one value everywhere give that value at every node: in both windows, which share
+    // the model from now on, and in the folder, with the history lines.
+    EXPECT_EQ(b->m_model, a->m_model);
+    EXPECT_EQ(b->m_profiles->m_model, a->m_model);
+    EXPECT_TRUE(allCells(*a->m_model->volume_get("Density"), 2.5f));
+    const auto stored = f.reopen("M");
+    EXPECT_TRUE(allCells(*stored->volume_get("Density"), 2.5f));
+    const auto& h = stored->m_history;
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[h.size() - 2], "File name: " + file);
+    EXPECT_EQ(h[h.size() - 1], "Attribute name: Density");
+    EXPECT_EQ(a->m_model->m_history, h);
+    host.setCurrentWidget(a);
+    showAndGrab(&host, "TheImportLanded");
+}
+
+TEST(GravityModelWork, TheForwardComputationRunsOffTheInterfaceThreadAndGivesThePointMass)
+{
+    Models f;
+    f.add("M", 12, 12);
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* w = f.window(host, "M");
+    ASSERT_TRUE(w->m_model);
+    // One cell of density 1 in a massless model: its response at the node above it is a point mass's.
+    auto density = w->m_model->volume_get("Density");
+    density->clear(0.0f);
+    density->put(5, 5, 2, 1.0f);
+    w->m_editSuffix->setText("fwd");
+    w->m_editRadius->setText("4");
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    WorkerLatch latch;
+    capture([&] { QTest::mouseClick(button(w, "Compute"), Qt::LeftButton); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    // The click has returned before the computation began: the interface thread is free.
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Forward computation from Density");
+    EXPECT_EQ(w->m_model->m_grids.count("Tz_fwd"), 0u);
+    showAndGrab(&host, "TheForwardComputationRuns");
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    latch.close();
+
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Computed the grids ending in _fwd from Density");
+    const auto& m = *w->m_model;
+    const double h = w->m_model->volume_get("PrismHeight")->get(5, 5, 2);
+    const double centre = w->m_model->volume_get("PrismCenterZ")->get(5, 5, 2);
+    ASSERT_NEAR(centre, 750.0, 1e-3);
+    const double cell = 100 * kFeet;
+    const double mass = 1000 * (h * kFeet * cell * cell);
+    const double d = (1000 - centre) * kFeet;
+    ASSERT_EQ(m.m_grids.count("Tz_fwd"), 1u);
+    EXPECT_NEAR(m.m_grids.at("Tz_fwd")->m_values->get(5, 5) / (-kG * mass / (d * d) * 100000), 1.0, 1e-9);
+    EXPECT_NEAR(m.m_grids.at("Tzz_fwd")->m_values->get(5, 5) / (2 * kG * mass / (d * d * d) * 1e9), 1.0, 1e-9);
+    // The grids are in the combos and the history list shows the computation.
+    EXPECT_NE(w->m_comboGrid1->findText("Tzz_fwd"), -1);
+    bool listed = false;
+    for (int i = 0; i < w->m_history->count(); ++i)
+        listed = listed || w->m_history->item(i)->text() == "Forward computation - integrate to compute Tij";
+    EXPECT_TRUE(listed);
+    EXPECT_NEAR(f.reopen("M")->grid_get("Tz_fwd")->m_values->get(5, 5), m.m_grids.at("Tz_fwd")->m_values->get(5, 5),
+                1e-15);
+}
+
+TEST(GravityModelWork, AWindowClosedDuringItsImportGetsNothingAndTheFolderHoldsTheImportWhole)
+{
+    Models f;
+    f.add("M", 20, 16);
+    const std::string file = writeConstantPoints(f.dir.path(), 20, 16);
+    auto host = std::make_unique<QTabWidget>();
+    GravityModelWidget* a = f.window(*host, "M");
+    const auto model = a->m_model;
+    WorkerLatch latch;
+    ModalDriver driver;
+    answerImport(driver, file);
+    int delivered = -1;
+    WorkerRun::setResultHook([&](bool reached) { delivered = reached; });
+    capture([&] { a->import_ASCII(); });
+    driver.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    // The window goes, as its tab is closed.
+    delete a;
+    latch.open();
+    Captured out;
+    out = capture([&] { EXPECT_TRUE(worksEnded()); });
+    WorkerRun::setResultHook({});
+    latch.close();
+    EXPECT_EQ(delivered, 0) << "the end reached a window that was gone";
+    EXPECT_TRUE(out.printed("ModelWork: the import into M ended after its window was closed: saved")) << out.out;
+    // The folder holds the whole import: every node and the history lines.
+    const auto stored = f.reopen("M");
+    EXPECT_TRUE(allCells(*stored->volume_get("Density"), 2.5f));
+    EXPECT_EQ(stored->m_history.back(), "Attribute name: Density");
+}
+
+TEST(GravityModelWork, ASaveThatFailsSaysWhyAndLeavesTheModelAsItWas)
+{
+    Models f;
+    f.add("M", 20, 16);
+    const std::string file = writeConstantPoints(f.dir.path(), 20, 16);
+    QTabWidget host;
+    GravityModelWidget* w = f.window(host, "M");
+    const auto history = w->m_model->m_history;
+    auto& files = QuandorFileSystem::singleton();
+    files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t) {
+        errno = ENOSPC;
+        return -1;
+    };
+    ModalDriver driver;
+    answerImport(driver, file);
+    QString told;
+    driver.press("Import from ASCII file", "OK", [&](QWidget* d) { told = ModalDriver::titleOrText(d); });
+    capture([&] {
+        w->import_ASCII();
+        EXPECT_TRUE(worksEnded());
+    });
+    files.m_replaceFlush = nullptr;
+    driver.finish();
+    EXPECT_TRUE(told.contains("The work is not saved: could not write Volumes/Density")) << told.toStdString();
+    EXPECT_TRUE(told.contains("No space left on device")) << told.toStdString();
+    EXPECT_TRUE(told.contains("The model is as it was before.")) << told.toStdString();
+    EXPECT_FALSE(w->m_workLine->isVisible());
+    EXPECT_TRUE(allCells(*w->m_model->volume_get("Density"), 2.0f));
+    EXPECT_EQ(w->m_model->m_history, history);
+    const auto stored = f.reopen("M");
+    EXPECT_TRUE(allCells(*stored->volume_get("Density"), 2.0f));
+    EXPECT_EQ(stored->m_history, history);
+}
