@@ -22,6 +22,7 @@
 #include "FileContents.h"
 
 #include <QMainWindow>
+#include <QtTest>
 
 using namespace Velmora;
 using namespace ImagingViewTest;
@@ -302,7 +303,8 @@ std::vector<DialogCase> dialogs()
 }
 
 // Runs one import dialog: fill sets its rows before OK (Cancel when fill is null), then the boxes
-// expected after it are answered with OK (or the named button).
+// expected after it are answered with OK (or the named button). A stack or velocity import ends
+// on its worker: the boxes are waited for (bounded), the last of them its closing message.
 void runImport(ImageProjectManagerWidget& w, const DialogCase& d, const std::function<void(QWidget*)>& fill,
                const std::vector<std::pair<QString, QString>>& boxes = {})
 {
@@ -317,9 +319,16 @@ void runImport(ImageProjectManagerWidget& w, const DialogCase& d, const std::fun
     });
     for (const auto& [text, answer] : boxes)
         driver.press(text, answer);
-    capture([&] { (w.*d.slot)(); });
+    capture([&] {
+        (w.*d.slot)();
+        const int expected = 1 + int(boxes.size());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == expected && !w.importing(); }, 60000));
+    });
     driver.finish();
 }
+
+// The message that closes a stack or velocity import which put its volume in place.
+const std::pair<QString, QString> kImported{" imported from ", "OK"};
 
 std::function<void(QWidget*)> rows(const std::string& map, const std::string& segy, const QString& name,
                                    const std::vector<std::pair<QString, QString>>& more = {})
@@ -434,7 +443,8 @@ TEST(ImageProjectManager, ImportNumbersAreClampedAndTheGatherJobGetsItsTexts)
         more.push_back({c.dialog == 1 ? "Sample interval" : "Input sample interval", c.interval});
         if (!c.decimation.isEmpty())
             more.push_back({"Output decimation", c.decimation});
-        runImport(w, d[size_t(c.dialog)], rows(f.stackMap, c.dialog == 1 ? f.stackSegy : f.velocitySegy, c.name, more));
+        runImport(w, d[size_t(c.dialog)], rows(f.stackMap, c.dialog == 1 ? f.stackSegy : f.velocitySegy, c.name, more),
+                  {kImported});
         const std::string folder =
             c.dialog == 1 ? f.project->stack_path(c.name) : f.project->velocity_path(c.name);
         const auto store = storeOf(folder);
@@ -481,7 +491,7 @@ TEST(ImageProjectManager, StackImportKeepsTheLiveTracesAsSegyioReadsThem)
     ImageProjectManagerWidget& w = *wp;
     StallMeter meter;
     const qint64 stall = meter.measure(
-        [&] { runImport(w, dialogs()[1], rows(f.stackMap, f.stackSegy, "s2")); });
+        [&] { runImport(w, dialogs()[1], rows(f.stackMap, f.stackSegy, "s2"), {kImported}); });
     EXPECT_LT(stall, 200);
 
     ASSERT_EQ(w.m_stackTable->row_count(), 1u);
