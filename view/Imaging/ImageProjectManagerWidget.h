@@ -89,6 +89,8 @@ private:
         double first = 0;
         double interval = 4;
         int decimation = 1;
+        // The file's, as its check read it.
+        int64_t traces = 0;
     };
     // The import on a worker, then the table reloaded and what it made said (or why not).
     void startImport(const ImportRequest& request);

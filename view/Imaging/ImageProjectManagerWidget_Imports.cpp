@@ -117,12 +117,16 @@ bool defines(const std::string& mapPath, const std::vector<const char*>& columns
     return true;
 }
 
-// Whether the SEG-Y file opens with its headers read; the reader is only for the check.
-bool segyValid(const std::string& path)
+// Whether the SEG-Y file opens with its headers read; the reader is only for the check, and
+// for the trace count an import's progress line counts to.
+bool segyValid(const std::string& path, int64_t* traces = nullptr)
 {
     auto segy = Segy::instance();
     segy->setFileName(path);
-    return segy->fileOkay() && !segy->m_fileName.empty();
+    const bool valid = segy->fileOkay() && !segy->m_fileName.empty();
+    if (valid && traces)
+        *traces = segy->traceCount();
+    return valid;
 }
 
 // A message over the window, its text shown as written (file names may hold '<').
@@ -187,7 +191,8 @@ void ImageProjectManagerWidget::stack_new_segy()
         QMessageBox::critical(this, "Cannot import stack", "SEGY dictionary must have post stack entries");
         return;
     }
-    if (!segyValid(form.segyPath())) {
+    ImportRequest request;
+    if (!segyValid(form.segyPath(), &request.traces)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
@@ -195,7 +200,6 @@ void ImageProjectManagerWidget::stack_new_segy()
     if (!ImageVolumeNames::valid(this, "Cannot import stack", name) ||
         !ImageVolumeNames::replaceAllowed(this, "Cannot import stack", "stack", name, m_project->stack_list()))
         return;
-    ImportRequest request;
     request.segy = form.segyPath();
     request.map = form.dictionaryPath();
     request.units = Utf8::toStd(form.units->currentText());
@@ -215,7 +219,8 @@ void ImageProjectManagerWidget::velocity_new_segy()
         QMessageBox::critical(this, "Cannot import velocity", "SEGY dictionary must have inline/crossline");
         return;
     }
-    if (!segyValid(form.segyPath())) {
+    ImportRequest request;
+    if (!segyValid(form.segyPath(), &request.traces)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
@@ -224,7 +229,6 @@ void ImageProjectManagerWidget::velocity_new_segy()
         !ImageVolumeNames::replaceAllowed(this, "Cannot import velocity", "velocity", name,
                                           m_project->velocity_list()))
         return;
-    ImportRequest request;
     request.velocity = true;
     request.segy = form.segyPath();
     request.map = form.dictionaryPath();
@@ -243,13 +247,14 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
     const QString title = request.velocity ? "Import velocity field" : "Import stack";
     const QString volume = (request.velocity ? "velocity " : "stack ") + Utf8::toQt(request.name);
     auto run = std::make_shared<Project_Image::SegyImportRun>();
+    run->traceCount = request.traces;
     auto made = std::make_shared<bool>(false);
     const auto show = [bar = m_progress](int64_t done, int64_t total) {
         bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
         bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
     };
     m_progress->setFormat("Importing " + volume + ": trace %v of %m");
-    show(0, 0);
+    show(0, request.traces);
     m_progress->setVisible(true);
     m_importing = true;
     // The timer is the window's child, so it goes with a window closed meanwhile.
