@@ -552,11 +552,13 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     store->value_putInt32("ArrayLengthZ", volume->size3());
     fs().dataStore_save(folder + "/store.bin", store);
 
+    // A write or a flush that failed names its file and why.
+    const bool flushed = fs().folder_flushAll(folder);
     const auto written = QuandorFileSystem::writeFailure_first();
     std::string why;
     if (written.error != 0)
         why = "cannot write " + written.path + ": " + std::strerror(written.error);
-    else if (!fs().folder_flushAll(folder))
+    else if (!flushed)
         why = "cannot flush the volume's files to the disk";
     if (why.empty() && installVolume(kind, volumeName, folder, why))
         return true;

@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/DelayTimeAttModWidget.h"
 #include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
@@ -15,7 +16,9 @@
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -23,7 +26,10 @@
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWizardPage>
+
+#include <memory>
 
 namespace Velmora {
 
@@ -240,8 +246,37 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
 {
     if (!m_merge || !m_model)
         return;
-    m_merge->statics_ExportAll();
-    saveEdit([&] { m_model->history_add("Exported ALL project statics", true, true, true); });
+    // Every model's tables are read and the export's files written on a worker; the delay-time
+    // window is greyed meanwhile, and may be closed (the worker holds the merge). The export is
+    // recorded in the model's history once it is in place.
+    QWidget* window = this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<DelayTimeWidget*>(w)) {
+            window = w;
+            break;
+        }
+    auto folder = std::make_shared<std::string>();
+    auto failure = std::make_shared<std::string>();
+    QPointer<DelayTimeAnalysisWidgets> self(this);
+    WorkerRun::start(
+        window, [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
+        [self, folder, failure](std::exception_ptr thrown) {
+            if (!self)
+                return;
+            if (thrown || folder->empty()) {
+                const std::string why = thrown ? WorkerRun::failureText(thrown) : *failure;
+                QMessageBox box(QMessageBox::Warning, "Cannot export statics",
+                                Utf8::toQt("The statics were not exported: " + why + "."), QMessageBox::Ok, self);
+                box.setTextFormat(Qt::PlainText);
+                box.exec();
+                return;
+            }
+            if (!self->saveEdit([&] { self->m_model->history_add("Exported ALL project statics", true, true, true); }))
+                return;
+            QMessageBox box(QMessageBox::Information, "Statics exported", Utf8::toQt(*folder), QMessageBox::Ok, self);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()

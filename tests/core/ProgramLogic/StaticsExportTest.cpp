@@ -4,10 +4,13 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
+#include "SteppedChild.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
@@ -291,4 +294,78 @@ TEST(StaticsExport, FolderStampIsEnglishUnderAnyLocale)
     unsetenv("LOCPATH");
     if (!built)
         GTEST_SKIP() << "localedef could not build a locale with German month names";
+}
+
+// A wide export killed at any flush of its files (a kill -9, a power cut) leaves no export
+// folder holding part of them: each folder under "StaticsExport" is empty or holds the three
+// files whole, as the export that runs to its end writes them. A failed write leaves no
+// export and says which file and why.
+TEST(StaticsExport, AnExportKilledOrFailedLeavesNoFolderHoldingPartOfIt)
+{
+    MergeFixture f;
+    threeModels(f);
+    TempDir reference;
+    std::string whole;
+    capture([&] { whole = f.merge->statics_ExportAll(); });
+    ASSERT_FALSE(whole.empty());
+    const auto wholeFiles = folderFiles(whole);
+    ASSERT_EQ(wholeFiles.size(), 3u);
+    // A file's bytes without the export's own stamp in its name.
+    const auto unstamped = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> byEnding;
+        for (const auto& [name, bytes] : files)
+            byEnding[name.substr(name.rfind('_'))] = bytes;
+        return byEnding;
+    };
+    fs::remove_all(whole);
+
+    const std::string exports = f.path() + "/StaticsExport";
+    long k = 1;
+    for (;; ++k) {
+        SteppedChild child([&](const SteppedChild::Side&) {
+            auto flushes = std::make_shared<long>(0);
+            QuandorFileSystem::singleton().m_replaceFlush = [flushes, k](auto, int32_t fd) {
+                const int result = ::fsync(fd);
+                if (++*flushes == k)
+                    ::kill(::getpid(), SIGKILL);
+                return result;
+            };
+            return f.merge->statics_ExportAll().empty() ? 1 : 0;
+        });
+        const int status = child.wait();
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        for (const auto& entry : folderEntries(exports)) {
+            if (entry[0] == '.')
+                continue;
+            const auto files = folderFiles(exports + "/" + entry);
+            if (!files.empty()) {
+                ASSERT_EQ(unstamped(files), unstamped(wholeFiles)) << entry;
+            }
+        }
+        if (status != 128 + SIGKILL) {
+            ASSERT_EQ(status, 0) << "the export failed after " << k << " flushes";
+            break;
+        }
+    }
+    EXPECT_GT(k, 3);
+
+    // The second flush of a file fails, as a full or failing disk fails it: no export, and why.
+    auto& files = QuandorFileSystem::singleton();
+    auto flushes = std::make_shared<int>(0);
+    files.m_replaceFlush = [flushes](auto, int32_t fd) {
+        if (++*flushes == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const auto before = folderEntries(exports);
+    std::string failure;
+    std::string folder = "unset";
+    capture([&] { folder = f.merge->statics_ExportAll(&failure); });
+    files.m_replaceFlush = nullptr;
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(failure.rfind("cannot write " + exports + "/.", 0), 0u) << "[" << failure << "]";
+    EXPECT_NE(failure.find(": Input/output error"), std::string::npos) << failure;
+    EXPECT_EQ(folderEntries(exports), before);
 }

@@ -2,6 +2,7 @@
 // suggestions and the small slots.
 
 #include "DelayTimeWorkbench.h"
+#include "WorkerLatch.h"
 
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "Shared/Base/DataStore.h"
@@ -16,7 +17,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -299,7 +303,14 @@ TEST(DelayTimeAnalysisWidgets, SmallSlots)
     EXPECT_FALSE(c.printed("DelayTimeAnalysisWidgets::menu_Analysis_Modify()"));
 
 
-    c = capture([&] { b.bar->menu_Statics_ExportAll(); });
+    // The export runs on a worker; its end names the folder it wrote.
+    ModalDriver exported;
+    exported.press("Statics exported", "OK");
+    c = capture([&] {
+        b.bar->menu_Statics_ExportAll();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exported.answered() == 1; }, 60000));
+    });
+    exported.finish();
     const auto history = fileLines(b.w.modelPath() + "/History.txt");
     EXPECT_NE(std::find(history.begin(), history.end(), "Exported ALL project statics"), history.end());
 
@@ -313,4 +324,62 @@ TEST(DelayTimeAnalysisWidgets, SmallSlots)
     EXPECT_EQ(b.bar->m_staticsButton->m_modelDT, b.model);
     EXPECT_EQ(reloads.count(), 3);
     EXPECT_EQ(branches.count(), 0);
+}
+
+// "Export ALL project statics" reads the models and writes its folder on a worker: the call
+// returns with its worker held, the bar greyed and the interface thread answering, nothing
+// written and no history line yet; once the worker goes on, the message names the folder that
+// holds the export, and the history records it. An export with no folder to go to says why
+// and records nothing.
+TEST(DelayTimeAnalysisWidgets, ExportAllStaticsRunsOnAWorkerAndSaysWhereItWrote)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string exports = b.w.f.merge->path_sub("StaticsExport");
+    const auto historyLines = [&] {
+        const auto lines = fileLines(b.w.modelPath() + "/History.txt");
+        return std::count(lines.begin(), lines.end(), "Exported ALL project statics");
+    };
+    {
+        WorkerLatch latch;
+        ModalDriver driver;
+        QString said;
+        driver.press("Statics exported", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            b.bar->menu_Statics_ExportAll();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+            EXPECT_FALSE(b.bar->isEnabled());
+            bool ticked = false;
+            QTimer::singleShot(0, [&] { ticked = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+            EXPECT_EQ(folderEntries(exports), std::set<std::string>{});
+            EXPECT_EQ(historyLines(), 0);
+            latch.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+        });
+        driver.finish();
+        const auto made = folderEntries(exports);
+        ASSERT_EQ(made.size(), 1u);
+        const std::string folder = exports + "/" + made.begin()->substr(0, made.begin()->size() - 1);
+        EXPECT_EQ(said.toStdString(), "Statics exported\n" + folder);
+        EXPECT_EQ(folderFiles(folder).size(), 3u);
+        EXPECT_EQ(historyLines(), 1);
+        EXPECT_TRUE(b.bar->isEnabled());
+    }
+
+    // "StaticsExport" is a file: no export folder can be made.
+    fs::remove_all(exports);
+    writeText(exports, "not a folder");
+    ModalDriver driver;
+    QString said;
+    driver.press("Cannot export statics", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        b.bar->menu_Statics_ExportAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(),
+              "Cannot export statics\nThe statics were not exported: no export folder could be made in " + exports + ".");
+    EXPECT_EQ(historyLines(), 1);
+    EXPECT_EQ(readFile(exports), "not a folder");
 }
