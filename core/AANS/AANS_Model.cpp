@@ -1801,38 +1801,20 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
                              : (bins ? "AANS_Model::exportCSV_Grid3D" : "AANS_Model::exportCSV_ModelGrid");
     run.rows = layout.rows;
 
-    // Written under hidden names beside the files they replace (where a link leads, for a link),
-    // without the file layer's lock, then put in place together: a reader, and a kill meanwhile,
-    // find the files that stood there or the new ones.
+    // Written beside the files they replace and put in place together: a reader, and a kill
+    // meanwhile, find the files that stood there or the new ones.
     std::vector<std::string> targets{file};
     if (segy)
         targets.push_back(file + "_gridcsv");
-    std::vector<std::string> hidden;
-    for (const auto& target : targets)
-        hidden.push_back(QuandorFileSystem::file_temporaryName(QuandorFileSystem::file_replaceTarget(target)));
-    const auto discard = [&hidden] {
-        for (const auto& h : hidden)
-            std::remove(h.c_str());
-    };
-    const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
-                              : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
-    if (!written) {
-        const int error = errno;
-        discard();
-        return refuse(writeFailure(file, error), true);
-    }
-    volume.reset();
-    QuandorFileSystem& files = QuandorFileSystem::singleton();
-    for (const auto& h : hidden)
-        files.file_flushAhead(h);
-    const auto replaced = files.files_replace(targets, [&hidden](size_t i, const std::string& temporary) {
-        return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
-    });
-    const int error = errno;
-    discard();
-    for (size_t i = 0; i < replaced.size(); ++i)
-        if (!replaced[i])
-            return refuse(writeFailure(targets[i], error), true);
+    const bool replaced =
+        QuandorFileSystem::singleton().files_replaceWritten(targets, [&](const std::vector<std::string>& hidden) {
+            const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
+                                      : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
+            volume.reset();
+            return written;
+        });
+    if (!replaced)
+        return refuse(writeFailure(file, errno), true);
     return true;
 }
 
