@@ -1233,6 +1233,8 @@ void BM_WindowStalls_aans_segy_import(benchmark::State& state)
 
 } // namespace
 
+#include "WindowStallsFiles.h"
+
 BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_delay_time)->Name("BM_WindowStalls/delay_time")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
