@@ -4,10 +4,10 @@
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
-#include "AANS/AANS_ModelWork.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelWork.h"
 #include "Shared/StaticsButton.h"
 
 #include <algorithm>
@@ -67,15 +67,7 @@ bool AANS_AnalysisWidget::refusedWhileBusy()
 {
     // An edit made while an import or a reload works on the model would be lost when the model
     // takes the import, or met half made by the read: refused, with the reason.
-    const QString work = AANS_ModelWork::running(m_model->m_path);
-    if (work.isEmpty())
-        return false;
-    QMessageBox box(QMessageBox::Warning, "The model is busy",
-                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-    return true;
+    return ModelWork::refusedWhileBusy(this, m_model->m_path);
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()

@@ -7,7 +7,6 @@
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
-#include "AANS/AANS_ModelWork.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Seismic/Segy.h"
@@ -21,6 +20,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelWork.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Tools_Qt.h"
@@ -107,116 +107,55 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
                                                 std::function<bool(AANS_Model*, const Tools_AANS::Progress&)> fill,
                                                 QString title, QString made)
 {
-    // The workers count columns; the interface thread shows the count as it goes. The timer is
-    // the row's child, so it goes with a window closed meanwhile.
-    struct Counts {
-        // The columns done and their total in one word (done in the low half), so that the bar
-        // never shows one count's columns done against another's total; a count that starts
-        // again with a total of its own starts from 0.
-        std::atomic<uint64_t> word{0};
-        void put(int64_t done, int64_t total)
-        {
-            const auto clamp = [](int64_t v) { return static_cast<uint64_t>(std::clamp<int64_t>(v, 0, UINT32_MAX)); };
-            const uint64_t t = clamp(total);
-            const uint64_t d = std::min(clamp(done), t);
-            uint64_t seen = word.load();
-            // The highest count of the current total: workers report out of order.
-            while ((seen >> 32 != t || (seen & UINT32_MAX) < d) && !word.compare_exchange_weak(seen, t << 32 | d)) {
-            }
-        }
-        void get(int64_t& done, int64_t& total) const
-        {
-            const uint64_t w = word.load();
-            total = static_cast<int64_t>(w >> 32);
-            done = static_cast<int64_t>(w & UINT32_MAX);
-        }
-    };
-    auto counts = std::make_shared<Counts>();
-    auto* poll = new QTimer(this);
+    // The workers count columns; the interface thread shows the count as it goes.
     QPointer<AANS_AnalysisWidget> self(this);
-    connect(poll, &QTimer::timeout, this, [self, counts] {
-        int64_t done = 0, total = 0;
-        counts->get(done, total);
-        self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", done, total);
-    });
-    poll->start(50);
-    showProgress("Interpolating columns", 0, 0);
-    // The profile and waveform windows may draw the model while the workers run: they fill a
-    // draft of it, which shares its arrays but never writes them, and the model takes the draft
-    // here, on the interface thread, once the draft is saved.
-    auto draft = model->draft();
-    // Every window of the model waits while the worker reads its arrays: none writes them, and
-    // none has an edit of its own dropped when the model takes the import. Let go before the
-    // closing message, or with the worker when the window has gone meanwhile.
-    auto held = std::make_shared<std::shared_ptr<void>>(
-        AANS_ModelWork::hold(model->m_path, "the import into " + Utf8::toQt(name)));
-    // Set by the worker when the save failed past its switch: the folder holds the import, though
-    // not all of its files are in place yet (why).
-    auto unfinished = std::make_shared<std::string>();
-    // Set by the worker when another window or job saved the model while the import ran: that
-    // save stays, and the import is not saved.
-    auto changed = std::make_shared<bool>(false);
-    WorkerRun::start(
-        importWindow(),
-        [model, draft, fill, counts, history, unfinished, changed, held] {
-            // The history line, the arrays and the grids take effect on disk together, or not at
-            // all, and only over the save the model was read from.
-            draft->save_setBegin();
-            draft->history_add(history, true, true, true);
-            const bool saved = fill(draft.get(), [counts](int64_t done, int64_t total) { counts->put(done, total); });
-            std::string reason;
-            bool switched = false;
-            const bool committed = draft->save_setCommit(reason, &switched);
-            if (draft->save_refusedChanged()) {
-                *changed = true;
-                return;
-            }
-            if (!switched && (!committed || !saved))
-                throw std::runtime_error("the model could not be saved" + (reason.empty() ? std::string() : ": " + reason));
-            // Past the switch the folder holds the import whatever the commit gave: the model
-            // takes it, as the model's next opening reads it, so that no later save from the
-            // window writes the model without it over the folder.
-            if (!committed)
-                *unfinished = reason;
-            // Handed over before the window's end is, so that it runs first; it runs even when
-            // the window has gone meanwhile, since the merge and other windows hold the model too.
-            // With the draft the model takes its save's stamps (the commit took them under the
-            // folder's lock).
-            WorkerRun::handOver([model, draft] { model->install(*draft); });
-        },
-        [self, poll, name, copied, title, made, unfinished, changed, held](std::exception_ptr failure) {
-            held->reset();
-            if (!self)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            if (!failure && *changed) {
-                self->endImport(title, ModelEditSave::importChangedText(name), true);
-                // The window's model is not the folder's: the next run is made on what it holds.
-                if (self && !copied)
-                    emit self->readAgain();
-                return;
-            }
-            if (failure) {
-                const QString kept = copied ? "\nThe new model " + Utf8::toQt(name) +
-                                                  " holds the model it was copied from, without the import."
-                                            : "\nThe model is as it was before the import.";
-                self->endImport(title, "The import stopped: " + whatOf(failure) + kept, true);
-                return;
-            }
-            emit self->dataModified();
-            if (copied)
-                emit self->reloadModelList();
-            const QString into = made + " into model " + Utf8::toQt(name) + (copied ? " (new model)." : ".");
-            if (!unfinished->empty()) {
-                self->endImport(title,
-                                into + "\nThe import is saved, but not all of its files are in place yet: " +
-                                    Utf8::toQt(*unfinished),
-                                true);
-                return;
-            }
-            self->endImport(title, into, false);
-        });
+    ModelWork::Request<AANS_Model> request;
+    request.window = importWindow();
+    request.model = model;
+    request.what = "the import into " + Utf8::toQt(name);
+    request.history = history;
+    request.fill = [fill](AANS_Model& draft, const ModelWork::Progress& progress) { return fill(&draft, progress); };
+    request.shown = [self](int64_t done, int64_t total) {
+        if (self)
+            self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", done, total);
+    };
+    request.done = [self, name, copied, title, made](const ModelWork::Outcome& outcome) {
+        if (!self)
+            return;
+        using End = ModelWork::Outcome::End;
+        if (outcome.end == End::Changed) {
+            self->endImport(title, ModelEditSave::importChangedText(name), true);
+            // The window's model is not the folder's: the next run is made on what it holds.
+            if (self && !copied)
+                emit self->readAgain();
+            return;
+        }
+        if (outcome.end != End::Saved) {
+            const QString why = outcome.end == End::Refused
+                                    ? "the model could not be saved" +
+                                          (outcome.why.empty() ? QString() : ": " + Utf8::toQt(outcome.why))
+                                    : Utf8::toQt(outcome.why);
+            const QString kept = copied ? "\nThe new model " + Utf8::toQt(name) +
+                                              " holds the model it was copied from, without the import."
+                                        : "\nThe model is as it was before the import.";
+            self->endImport(title, "The import stopped: " + why + kept, true);
+            return;
+        }
+        emit self->dataModified();
+        if (copied)
+            emit self->reloadModelList();
+        const QString into = made + " into model " + Utf8::toQt(name) + (copied ? " (new model)." : ".");
+        if (!outcome.unfinished.empty()) {
+            self->endImport(title,
+                            into + "\nThe import is saved, but not all of its files are in place yet: " +
+                                Utf8::toQt(outcome.unfinished),
+                            true);
+            return;
+        }
+        self->endImport(title, into, false);
+    };
+    if (!ModelWork::start(std::move(request)))
+        stopImport();
 }
 
 // ---- SEG-Y ------------------------------------------------------------------------------------

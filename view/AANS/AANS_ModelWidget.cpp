@@ -1,5 +1,5 @@
 #include "AANS/AANS_ModelWidget.h"
-#include "AANS/AANS_ModelWork.h"
+#include "Shared/ModelWork.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_Model.h"
@@ -181,8 +181,8 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
 
     attachHistogram();
     // A work on the model (an import, a reload) from this window or another greys this one.
-    connect(&AANS_ModelWork::singleton(), &AANS_ModelWork::changed, this, &AANS_ModelWidget::handleModelWork);
-    connect(&AANS_ModelWork::singleton(), &AANS_ModelWork::modelRead, this, &AANS_ModelWidget::handleModelRead);
+    connect(&ModelWork::singleton(), &ModelWork::changed, this, &AANS_ModelWidget::handleModelWork);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &AANS_ModelWidget::handleModelRead);
     handleModelWork(Utf8::toQt(m_model->m_path));
     emit opened();
 }
@@ -191,7 +191,7 @@ void AANS_ModelWidget::handleModelWork(const QString& folder)
 {
     if (!m_model || Utf8::toStd(folder) != m_model->m_path)
         return;
-    const QString work = AANS_ModelWork::running(m_model->m_path);
+    const QString work = ModelWork::running(m_model->m_path);
     // The window's controls, not the window itself: WorkerRun greys and frees the window for
     // this window's own workers.
     m_analysisWidget->setEnabled(work.isEmpty());
@@ -199,8 +199,9 @@ void AANS_ModelWidget::handleModelWork(const QString& folder)
     m_analysisWidget->showWaiting(work);
 }
 
-void AANS_ModelWidget::handleModelRead(const QString& folder, std::shared_ptr<AANS_Model> model)
+void AANS_ModelWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
 {
+    const auto model = read.as<AANS_Model>();
     if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
         return;
     installModel(model);
@@ -307,7 +308,7 @@ void AANS_ModelWidget::reloadAllModelData()
     auto read = std::make_shared<Read>();
     // Every window of the model waits while it is read: no edit writes the folder meanwhile.
     auto held = std::make_shared<std::shared_ptr<void>>(
-        AANS_ModelWork::hold(m_model->m_path, "the reading of " + Utf8::toQt(m_modelName) + " again"));
+        ModelWork::hold(m_model->m_path, "the reading of " + Utf8::toQt(m_modelName) + " again"));
     QPointer<AANS_ModelWidget> self(this);
     WorkerRun::start(
         this, [source, read, held] { read->model = Program_Merge::aans_read(source, read->refusal); },
@@ -338,7 +339,7 @@ void AANS_ModelWidget::finishReading(std::shared_ptr<AANS_Model> model, const st
     reloadHistory();
     reload();
     // The other windows of the model leave the object they hold for this one.
-    AANS_ModelWork::announceRead(model->m_path, model);
+    ModelWork::announceRead(model->m_path, model);
     emit reloaded();
 }
 

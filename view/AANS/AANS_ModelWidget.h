@@ -16,6 +16,7 @@
 // greyed and its row says what it waits for. A model that
 // cannot be opened leaves a window with its title and one line saying so, and every slot idle.
 
+#include "Shared/ModelWork.h"
 #include "Shared/TomoMapWidget.h"
 
 #include <cstdint>
@@ -86,10 +87,10 @@ public slots:
     void handleDataModified();
     void handleProfileModified();
     void handleDatabaseModified();
-    // An import or a reload of the model began or ended (AANS_ModelWork).
+    // An import or a reload of the model began or ended (ModelWork).
     void handleModelWork(const QString& folder);
     // Another window of the model read it again: this one shows that object from now on.
-    void handleModelRead(const QString& folder, std::shared_ptr<Velmora::AANS_Model> model);
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& model);
     // "Reload all data": the model read again on a worker, then shown in every part of the window
     // and in every other window of the model. Also once the model was found saved by another
     // window or job since it was read (an edit or an import refused for it).
