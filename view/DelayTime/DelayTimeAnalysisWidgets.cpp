@@ -12,7 +12,9 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
@@ -29,6 +31,7 @@
 #include <QPointer>
 #include <QWizardPage>
 
+#include <map>
 #include <memory>
 
 namespace Velmora {
@@ -281,9 +284,41 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 {
-    // The branch grids the profiles are drawn from are saved with the model, as one save.
-    if (m_model)
-        saveEdit([&] { m_model->vertical_profiles_create(); });
+    if (!m_model)
+        return;
+    // The branch grids the profiles are drawn from are gridded from every shot and station onto
+    // every node: on a worker, from a copy of the model taken here, the window greyed meanwhile.
+    // The model then takes the grids, saved with the branch as one save, and the profiles are
+    // drawn from them; a window closed meanwhile drops the grids and changes nothing.
+    QWidget* window = this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<DelayTimeWidget*>(w)) {
+            window = w;
+            break;
+        }
+    auto copy = m_model->clone();
+    auto grids = std::make_shared<std::map<std::string, std::shared_ptr<Array_Float_2D>>>();
+    QPointer<DelayTimeAnalysisWidgets> self(this);
+    WorkerRun::start(
+        window, [copy, grids] { *grids = copy->grid_BranchGrids(); },
+        [self, grids](std::exception_ptr failure) {
+            if (!self)
+                return;
+            const std::string name = self->m_model->m_name;
+            if (failure) {
+                ModelEditSave::tell(self, Utf8::toQt("The vertical profiles of model " + name + " were not computed: " +
+                                                     WorkerRun::failureText(failure) + "."));
+                return;
+            }
+            if (!self->saveEdit([&] { self->m_model->grid_PutBranchGrids(*grids); }))
+                return;
+            self->m_model->vertical_profiles_write();
+            QMessageBox box(QMessageBox::Information, "Compute vertical profiles",
+                            Utf8::toQt("The vertical profiles of model " + name + " are computed."), QMessageBox::Ok,
+                            self);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        });
 }
 
 void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
