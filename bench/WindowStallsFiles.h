@@ -30,6 +30,7 @@
 #include "Stack/ShotStationStackManager.h"
 
 #include <cstring>
+#include <numeric>
 
 #include <QMenu>
 #include <QPushButton>
@@ -228,15 +229,19 @@ double dtSurface(double x) { return 100 + 6 * std::sin(2 * M_PI * x / 1500); }
 // The delay time (ms) of the window tests' line at x: weathering 800 over 2400 at 80.
 double dtDelay(double x) { return 1000 * (dtSurface(x) - 80) * std::sqrt(2400.0 * 2400 - 800.0 * 800) / (2400.0 * 800); }
 
-// Merge "L": a shot at every fourth station, each recorded by the stations 200 to 1500 away.
-bool buildDtLine(const std::string& root)
+// A merge `name` under root of shot gathers of kLineSamples zero samples along a line: shot s at
+// station shotStation(s) on y = 0, recorded by the stations stationsOf(s); station n at
+// (spacing x n, stationY); elevations surface(x). Built by the dataset and merge builders.
+bool buildLineMerge(const std::string& root, const std::string& name, int shots, double spacing, double stationY,
+                    const std::function<int(int)>& shotStation, const std::function<std::vector<int>(int)>& stationsOf,
+                    const std::function<double(double)>& surface)
 {
-    const std::string dataset = root + "/Datasets/L";
+    const std::string dataset = root + "/Datasets/" + name;
     std::filesystem::create_directories(root + "/Datasets");
     {
         SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
         const std::vector<float> samples(kLineSamples, 0.0f);
-        for (int s = 0; s < dtStations(); s += 4) {
+        for (int s = 0; s < shots; ++s) {
             auto g = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, kLineSamples);
             auto& d = *g->m_dictionary;
             const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
@@ -245,21 +250,19 @@ bool buildDtLine(const std::string& root)
             const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
             const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
             const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
-            for (int r = std::max(0, s - 60); r <= std::min(dtStations() - 1, s + 60); ++r) {
-                const double offset = kDtSpacing * std::abs(r - s);
-                if (offset < 200 || offset > 1500)
-                    continue;
+            const double x = spacing * shotStation(s);
+            for (int r : stationsOf(s)) {
                 auto t = g->appendTrace();
                 t->putHeader_Double(sl, 1);
                 t->putHeader_Double(sp, 1 + s);
-                t->putHeader_Double(sx, kDtSpacing * s);
+                t->putHeader_Double(sx, x);
                 t->putHeader_Double(sy, 0);
-                t->putHeader_Double(sz, dtSurface(kDtSpacing * s));
+                t->putHeader_Double(sz, surface(x));
                 t->putHeader_Double(rl, 2);
                 t->putHeader_Double(rp, 1 + r);
-                t->putHeader_Double(rx, kDtSpacing * r);
-                t->putHeader_Double(ry, 0);
-                t->putHeader_Double(rz, dtSurface(kDtSpacing * r));
+                t->putHeader_Double(rx, spacing * r);
+                t->putHeader_Double(ry, stationY);
+                t->putHeader_Double(rz, surface(spacing * r));
                 t->m_samples->insertArray(samples.size(), samples.data(), true);
             }
             b.add_gather(g);
@@ -268,7 +271,34 @@ bool buildDtLine(const std::string& root)
     }
     MergeBuilder_SeismicDataset builder;
     builder.datasets = {dataset};
-    return builder.build("L", root);
+    return builder.build(name, root);
+}
+
+// Merge "L": a shot at every fourth station, each recorded by the stations 200 to 1500 away.
+bool buildDtLine(const std::string& root)
+{
+    return buildLineMerge(
+        root, "L", (dtStations() + 3) / 4, kDtSpacing, 0, [](int s) { return 4 * s; },
+        [](int s) {
+            std::vector<int> stations;
+            for (int r = std::max(0, 4 * s - 60); r <= std::min(dtStations() - 1, 4 * s + 60); ++r)
+                if (const double offset = kDtSpacing * std::abs(r - 4 * s); offset >= 200 && offset <= 1500)
+                    stations.push_back(r);
+            return stations;
+        },
+        dtSurface);
+}
+
+// The root folder().file(name), the program's data root, with what build made in it; built once
+// by the caller's static ("" when it could not be).
+std::string builtRoot(const std::string& name, const std::function<bool(const std::string&)>& build)
+{
+    const std::string r = folder().file(name);
+    QuietStdout quiet;
+    if (r.empty())
+        return std::string();
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    return build(r) ? r : std::string();
 }
 
 // Model "D" of the line: two refractors at branch locations every 25 km, the weathering velocity
@@ -311,20 +341,14 @@ void createDtLineModel(const std::shared_ptr<Program_Merge>& merge)
 // The root of merge "L" with its model "D", built once.
 const std::string& dtLineRoot()
 {
-    static const std::string root = [] {
-        const std::string r = folder().file("dtline");
-        QuietStdout quiet;
-        if (r.empty())
-            return std::string();
-        QuandorAppData::singleton().path_SetQuandorData(r);
+    static const std::string root = builtRoot("dtline", [](const std::string& r) {
         if (!buildDtLine(r))
-            return std::string();
+            return false;
         auto merge = Program_Merge_Collection::singleton().merge("L", r);
-        if (!merge)
-            return std::string();
-        createDtLineModel(merge);
-        return r;
-    }();
+        if (merge)
+            createDtLineModel(merge);
+        return merge != nullptr;
+    });
     return root;
 }
 
@@ -345,12 +369,7 @@ void runDelayTimeEntry(benchmark::State& state, bool modelMenu, const QString& e
         auto project = projectWindowOf("L", root);
         Script script;
         DelayTimeWidget* window = nullptr;
-        const double paint = script.open<DelayTimeWidget>("open the model", [&] {
-            QAction* open = actionWithText(project->m_menuDelayTime->actions(), "Open model");
-            if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), "D") : nullptr)
-                model->trigger();
-            window = qobject_cast<DelayTimeWidget*>(project->m_tabsMain->currentWidget());
-        });
+        const double paint = openDelayTimeWindow(script, *project, "D", window);
         DelayTimeAnalysisWidgets* bar = window ? window->m_analysisWidget : nullptr;
         QPushButton* button = bar ? (modelMenu ? bar->m_modelButton : bar->m_analysisButton) : nullptr;
         QAction* entry = button && button->menu() ? actionWithText(button->menu()->actions(), entryText) : nullptr;
@@ -395,37 +414,14 @@ constexpr int kStackStationsPerShot = 24;
 // "S" with one stack version "st" of every trace, and an AANS and a VNS model beside it.
 bool buildStackMerge(const std::string& root)
 {
-    const std::string dataset = root + "/Datasets/K";
-    std::filesystem::create_directories(root + "/Datasets");
-    {
-        SeismicDatasetBuilder b(dataset, "Shot", "Meters", true);
-        const std::vector<float> samples(kLineSamples, 0.0f);
-        for (int s = 0; s < stackShots(); ++s) {
-            auto g = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, kLineSamples);
-            auto& d = *g->m_dictionary;
-            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
-            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
-            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
-            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
-            for (int i = 0; i < kStackStationsPerShot; ++i) {
-                auto t = g->appendTrace();
-                t->putHeader_Double(sl, 1);
-                t->putHeader_Double(sp, 1 + s);
-                t->putHeader_Double(sx, 100.0 * 8 * s);
-                t->putHeader_Double(sy, 0);
-                t->putHeader_Double(rl, 2);
-                t->putHeader_Double(rp, 1 + 8 * s + i);
-                t->putHeader_Double(rx, 100.0 * (8 * s + i));
-                t->putHeader_Double(ry, 50);
-                t->m_samples->insertArray(samples.size(), samples.data(), true);
-            }
-            b.add_gather(g);
-        }
-        b.finish();
-    }
-    MergeBuilder_SeismicDataset builder;
-    builder.datasets = {dataset};
-    if (!builder.build("K", root))
+    if (!buildLineMerge(
+            root, "K", stackShots(), 100, 50, [](int s) { return 8 * s; },
+            [](int s) {
+                std::vector<int> stations(kStackStationsPerShot);
+                std::iota(stations.begin(), stations.end(), 8 * s);
+                return stations;
+            },
+            [](double) { return 0.0; }))
         return false;
     auto merge = Program_Merge_Collection::singleton().merge("K", root);
     if (!merge)
@@ -478,14 +474,7 @@ bool buildStackMerge(const std::string& root)
 // The root of merge "K", built once.
 const std::string& stackRoot()
 {
-    static const std::string root = [] {
-        const std::string r = folder().file("stacks");
-        QuietStdout quiet;
-        if (r.empty())
-            return std::string();
-        QuandorAppData::singleton().path_SetQuandorData(r);
-        return buildStackMerge(r) ? r : std::string();
-    }();
+    static const std::string root = builtRoot("stacks", buildStackMerge);
     return root;
 }
 

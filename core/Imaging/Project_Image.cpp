@@ -554,11 +554,8 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
 
     // A write or a flush that failed names its file and why.
     const bool flushed = fs().folder_flushAll(folder);
-    const auto written = QuandorFileSystem::writeFailure_first();
-    std::string why;
-    if (written.error != 0)
-        why = "cannot write " + written.path + ": " + std::strerror(written.error);
-    else if (!flushed)
+    std::string why = QuandorFileSystem::writeFailure_text();
+    if (why.empty() && !flushed)
         why = "cannot flush the volume's files to the disk";
     if (why.empty() && installVolume(kind, volumeName, folder, why))
         return true;

@@ -2789,13 +2789,10 @@ std::string Program_Merge::statics_ExportAll(std::string* failure)
     Table::exportCSV(built.stations, prefix + "_station.csv");
     // A write or a flush that failed names its file and why.
     const bool flushed = qfs().folder_flushAll(hidden);
-    const auto written = QuandorFileSystem::writeFailure_first();
-    std::string why;
-    if (written.error != 0)
-        why = "cannot write " + written.path + ": " + std::strerror(written.error);
-    else if (!flushed)
+    std::string why = QuandorFileSystem::writeFailure_text();
+    if (why.empty() && !flushed)
         why = "cannot flush the export's files to the disk";
-    else if (std::rename(hidden.c_str(), folder.c_str()) != 0)
+    else if (why.empty() && std::rename(hidden.c_str(), folder.c_str()) != 0)
         why = "cannot put the export in place: " + std::string(std::strerror(errno));
     if (why.empty())
         return folder;

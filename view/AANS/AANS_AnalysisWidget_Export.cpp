@@ -9,29 +9,17 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
 #include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/WorkerRun.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
 namespace Velmora {
-
-namespace {
-
-// A message over the window, its text shown as written (file names may hold '<').
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-} // namespace
 
 void AANS_AnalysisWidget::menu_Export_Segy() { export_Segy(false); }
 void AANS_AnalysisWidget::menu_Export_Segy_CSV() { export_Segy(true); }
@@ -106,12 +94,12 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
             const QString shown = Utf8::toQt(file);
             if (failure || !*written) {
                 const QString why = Utf8::toQt(failure ? WorkerRun::failureText(failure) : run->failure);
-                message(self, QMessageBox::Warning, title,
+                plainMessage(self, QMessageBox::Warning, title,
                         "Nothing was written to " + shown + ": " + why + ". The files are as they were.");
                 return;
             }
             const QString count = QString::number(run->written);
-            message(self, QMessageBox::Information, title,
+            plainMessage(self, QMessageBox::Information, title,
                     segy ? "Wrote " + count + (run->written == 1 ? " trace to " : " traces to ") + shown +
                                " and the corner file " + shown + "_gridcsv."
                          : "Wrote " + count + (run->written == 1 ? " line to " : " lines to ") + shown + ".");

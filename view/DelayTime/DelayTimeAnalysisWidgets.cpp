@@ -15,6 +15,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
@@ -252,33 +253,23 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
     // Every model's tables are read and the export's files written on a worker; the delay-time
     // window is greyed meanwhile, and may be closed (the worker holds the merge). The export is
     // recorded in the model's history once it is in place.
-    QWidget* window = this;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<DelayTimeWidget*>(w)) {
-            window = w;
-            break;
-        }
     auto folder = std::make_shared<std::string>();
     auto failure = std::make_shared<std::string>();
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
-        window, [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
+        enclosingOr<DelayTimeWidget>(this), [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
         [self, folder, failure](std::exception_ptr thrown) {
             if (!self)
                 return;
             if (thrown || folder->empty()) {
                 const std::string why = thrown ? WorkerRun::failureText(thrown) : *failure;
-                QMessageBox box(QMessageBox::Warning, "Cannot export statics",
-                                Utf8::toQt("The statics were not exported: " + why + "."), QMessageBox::Ok, self);
-                box.setTextFormat(Qt::PlainText);
-                box.exec();
+                plainMessage(self, QMessageBox::Warning, "Cannot export statics",
+                             Utf8::toQt("The statics were not exported: " + why + "."));
                 return;
             }
             if (!self->saveEdit([&] { self->m_model->history_add("Exported ALL project statics", true, true, true); }))
                 return;
-            QMessageBox box(QMessageBox::Information, "Statics exported", Utf8::toQt(*folder), QMessageBox::Ok, self);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            plainMessage(self, QMessageBox::Information, "Statics exported", Utf8::toQt(*folder));
         });
 }
 
@@ -290,17 +281,11 @@ void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
     // every node: on a worker, from a copy of the model taken here, the window greyed meanwhile.
     // The model then takes the grids, saved with the branch as one save, and the profiles are
     // drawn from them; a window closed meanwhile drops the grids and changes nothing.
-    QWidget* window = this;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<DelayTimeWidget*>(w)) {
-            window = w;
-            break;
-        }
     auto copy = m_model->clone();
     auto grids = std::make_shared<std::map<std::string, std::shared_ptr<Array_Float_2D>>>();
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
-        window, [copy, grids] { *grids = copy->grid_BranchGrids(); },
+        enclosingOr<DelayTimeWidget>(this), [copy, grids] { *grids = copy->grid_BranchGrids(); },
         [self, grids](std::exception_ptr failure) {
             if (!self)
                 return;
@@ -313,11 +298,8 @@ void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
             if (!self->saveEdit([&] { self->m_model->grid_PutBranchGrids(*grids); }))
                 return;
             self->m_model->vertical_profiles_write();
-            QMessageBox box(QMessageBox::Information, "Compute vertical profiles",
-                            Utf8::toQt("The vertical profiles of model " + name + " are computed."), QMessageBox::Ok,
-                            self);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            plainMessage(self, QMessageBox::Information, "Compute vertical profiles",
+                         Utf8::toQt("The vertical profiles of model " + name + " are computed."));
         });
 }
 

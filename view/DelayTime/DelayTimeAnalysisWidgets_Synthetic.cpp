@@ -16,6 +16,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -135,17 +136,11 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     // and writes the file from the copy. The delay-time window is greyed meanwhile and may be
     // closed (the worker holds the merge and the copy).
     auto table = (syntheticSort(*m_merge) == "Station" ? m_merge->geometry_Station() : m_merge->geometry_Shot())->clone();
-    QWidget* window = this;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<DelayTimeWidget*>(w)) {
-            window = w;
-            break;
-        }
     auto written = std::make_shared<bool>(false);
     auto error = std::make_shared<int>(0);
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
-        window,
+        enclosingOr<DelayTimeWidget>(this),
         [merge = m_merge, table, path, v0, v1, z1, azimuth, percent, written, error] {
             *written = replaceSynthetic(*merge, table, path, v0, v1, z1, azimuth, percent);
             *error = errno;
@@ -155,16 +150,11 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
                 return;
             if (failure || !*written) {
                 const std::string why = failure ? WorkerRun::failureText(failure) : std::strerror(*error ? *error : EIO);
-                QMessageBox box(QMessageBox::Critical, "Cannot create synthetic",
-                                Utf8::toQt("Cannot write file " + path + ": " + why), QMessageBox::Ok, self);
-                box.setTextFormat(Qt::PlainText);
-                box.exec();
+                plainMessage(self, QMessageBox::Critical, "Cannot create synthetic",
+                             Utf8::toQt("Cannot write file " + path + ": " + why));
                 return;
             }
-            QMessageBox box(QMessageBox::Information, "Synthetic GLI file", Utf8::toQt("Wrote " + path),
-                            QMessageBox::Ok, self);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            plainMessage(self, QMessageBox::Information, "Synthetic GLI file", Utf8::toQt("Wrote " + path));
         });
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class QListWidget;
 class QProgressBar;
@@ -91,6 +92,16 @@ private:
         int decimation = 1;
         // The file's, as its check read it.
         int64_t traces = 0;
+        void fill(std::string segyPath, std::string mapPath, std::string unitsText, std::string volumeName,
+                  double firstSample, double sampleInterval)
+        {
+            segy = std::move(segyPath);
+            map = std::move(mapPath);
+            units = std::move(unitsText);
+            name = std::move(volumeName);
+            first = firstSample;
+            interval = sampleInterval;
+        }
     };
     // The import on a worker, then the table reloaded and what it made said (or why not).
     void startImport(const ImportRequest& request);

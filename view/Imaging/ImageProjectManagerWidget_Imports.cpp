@@ -13,6 +13,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
@@ -129,14 +130,6 @@ bool segyValid(const std::string& path, int64_t* traces = nullptr)
     return valid;
 }
 
-// A message over the window, its text shown as written (file names may hold '<').
-void message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 // The dialog owns the form's widgets: the caller keeps it while it reads them.
 std::unique_ptr<WidgetDialog> runDialog(const QString& title, ImportForm& form)
 {
@@ -229,13 +222,10 @@ void ImageProjectManagerWidget::velocity_new_segy()
         !ImageVolumeNames::replaceAllowed(this, "Cannot import velocity", "velocity", name,
                                           m_project->velocity_list()))
         return;
+    request.fill(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()), name,
+                 Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000),
+                 Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000));
     request.velocity = true;
-    request.segy = form.segyPath();
-    request.map = form.dictionaryPath();
-    request.units = Utf8::toStd(form.units->currentText());
-    request.name = name;
-    request.first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
-    request.interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
     request.decimation = Tools_Qt::getIntLimits(form.decimation, 1, 1, 100);
     startImport(request);
 }
@@ -280,7 +270,7 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
             self->m_importing = false;
             if (failure || !*made) {
                 const QString why = failure ? Utf8::toQt(WorkerRun::failureText(failure)) : Utf8::toQt(run->failure);
-                message(self, QMessageBox::Warning, title,
+                plainMessage(self, QMessageBox::Warning, title,
                         "The " + volume + " was not imported: " + why + ". The project is as it was.");
                 return;
             }
@@ -289,7 +279,7 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
             else
                 self->stack_reload();
             const int64_t read = run->tracesRead.load();
-            message(self, QMessageBox::Information, title,
+            plainMessage(self, QMessageBox::Information, title,
                     volume.left(1).toUpper() + volume.mid(1) + " imported from " + Utf8::toQt(request.segy) + ": " +
                         QString::number(run->binsFilled) + " of " + QString::number(read) +
                         (read == 1 ? " trace kept." : " traces kept."));

@@ -1521,6 +1521,13 @@ QuandorFileSystem::WriteFailure QuandorFileSystem::writeFailure_first()
     return t_writeFailure;
 }
 
+std::string QuandorFileSystem::writeFailure_text()
+{
+    if (t_writeFailure.error == 0)
+        return {};
+    return "cannot write " + t_writeFailure.path + ": " + std::strerror(t_writeFailure.error);
+}
+
 bool QuandorFileSystem::file_identity(const std::string& path, FileIdentity& identity)
 {
     struct stat st {};

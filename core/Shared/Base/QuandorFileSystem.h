@@ -112,6 +112,8 @@ public:
     };
     static void writeFailure_clear();
     static WriteFailure writeFailure_first();
+    // That first failure as a user is told it, "cannot write <path>: <reason>"; "" when none.
+    static std::string writeFailure_text();
 
     // Listings: names only, sorted byte-wise; empty when the folder is missing.
     std::vector<std::string> files_standard(const std::string& folder, const std::string& suffix);

@@ -17,7 +17,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "ImagingFixtures.h"
-#include "SteppedChild.h"
+#include "SaveKillPoints.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -571,23 +571,12 @@ TEST(ProjectImage, AReplacementKilledAtAnyFlushLeavesTheVolumeThatStoodThere)
     Replacement r;
     ASSERT_FALSE(r.before.empty());
     long k = 1;
-    for (;; ++k) {
-        QuandorTest::SteppedChild child([&](const QuandorTest::SteppedChild::Side&) {
-            auto flushes = std::make_shared<long>(0);
-            QuandorFileSystem::singleton().m_replaceFlush = [flushes, k](auto, int32_t fd) {
-                const int result = ::fsync(fd);
-                if (++*flushes == k)
-                    ::kill(::getpid(), SIGKILL);
-                return result;
-            };
-            Project_Image::SegyImportRun run;
-            return r.replace(run) ? 0 : 1;
-        });
-        const int status = child.wait();
-        if (status != 128 + SIGKILL) {
-            ASSERT_EQ(status, 0) << "the import failed after " << k << " flushes";
-            break;
-        }
+    for (; QuandorTest::saveKilledAt(QuandorTest::SaveKillAt::FileFlush, k, [&] {
+             Project_Image::SegyImportRun run;
+             if (!r.replace(run))
+                 std::_Exit(1);
+         });
+         ++k) {
         SCOPED_TRACE("killed after flush " + std::to_string(k));
         ASSERT_EQ(QuandorTest::changedPaths(r.before, QuandorTest::folderFiles(r.stacks() + "/S")), std::vector<std::string>{});
         ASSERT_EQ(Project_Image::instance(r.root.str(), "P")->stack_list(), std::vector<std::string>{"S"});

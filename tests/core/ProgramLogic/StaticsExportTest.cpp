@@ -4,7 +4,7 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
-#include "SteppedChild.h"
+#include "SaveKillPoints.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
@@ -320,20 +320,8 @@ TEST(StaticsExport, AnExportKilledOrFailedLeavesNoFolderHoldingPartOfIt)
     fs::remove_all(whole);
 
     const std::string exports = f.path() + "/StaticsExport";
-    long k = 1;
-    for (;; ++k) {
-        SteppedChild child([&](const SteppedChild::Side&) {
-            auto flushes = std::make_shared<long>(0);
-            QuandorFileSystem::singleton().m_replaceFlush = [flushes, k](auto, int32_t fd) {
-                const int result = ::fsync(fd);
-                if (++*flushes == k)
-                    ::kill(::getpid(), SIGKILL);
-                return result;
-            };
-            return f.merge->statics_ExportAll().empty() ? 1 : 0;
-        });
-        const int status = child.wait();
-        SCOPED_TRACE("killed after flush " + std::to_string(k));
+    // Each folder the kills left: empty, or the three files whole.
+    const auto noPartialExport = [&] {
         for (const auto& entry : folderEntries(exports)) {
             if (entry[0] == '.')
                 continue;
@@ -342,11 +330,22 @@ TEST(StaticsExport, AnExportKilledOrFailedLeavesNoFolderHoldingPartOfIt)
                 ASSERT_EQ(unstamped(files), unstamped(wholeFiles)) << entry;
             }
         }
-        if (status != 128 + SIGKILL) {
-            ASSERT_EQ(status, 0) << "the export failed after " << k << " flushes";
-            break;
-        }
+    };
+    long k = 1;
+    for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] {
+             if (f.merge->statics_ExportAll().empty())
+                 std::_Exit(1);
+         });
+         ++k) {
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        noPartialExport();
     }
+    // The export that ran to its end is there, whole.
+    noPartialExport();
+    int finished = 0;
+    for (const auto& entry : folderEntries(exports))
+        finished += entry[0] != '.' && folderFiles(exports + "/" + entry).size() == 3;
+    EXPECT_EQ(finished, 1);
     EXPECT_GT(k, 3);
 
     // The second flush of a file fails, as a full or failing disk fails it: no export, and why.
