@@ -694,13 +694,9 @@ void writeSurveyStack(const std::string& path, int ni, int nc, int ns)
 TEST(ImageProjectManager, ASurveySizedStackImportRunsOnAWorkerWhileTheWindowAnswers)
 {
     Fixture f(false, false);
-    ImagingTest::GridSpec g;
-    g.i0 = 1;
+    ImagingTest::GridSpec g = fixtureGrid();
     g.ni = 400;
-    g.c0 = 1;
     g.nc = 500;
-    g.binI = 25;
-    g.binC = 25;
     constexpr int samples = 100;
     const int64_t traces = int64_t(g.ni) * g.nc;
     capture([&] { ImagingTest::makeProject(f.root, "survey", g, "Meters"); });
