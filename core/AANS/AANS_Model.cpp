@@ -1801,8 +1801,8 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
                              : (bins ? "AANS_Model::exportCSV_Grid3D" : "AANS_Model::exportCSV_ModelGrid");
     run.rows = layout.rows;
 
-    // Written beside the files they replace and put in place together: a reader, and a kill
-    // meanwhile, find the files that stood there or the new ones.
+    // Written beside the files they replace, each then renamed over its own: a reader, and a kill
+    // meanwhile, find each file as it stood or whole.
     std::vector<std::string> targets{file};
     if (segy)
         targets.push_back(file + "_gridcsv");

@@ -203,9 +203,9 @@ public:
         bool writeFailed = false;
     };
     // One export, SEG-Y (with its corner file) or CSV, over the model grid (bins null) or a bin
-    // grid. The files are written under hidden names beside those they replace and put in place
-    // together once whole: a reader, and a kill meanwhile, find the files that stood there or the
-    // new ones. False, the files as they were and run.failure saying why, for a model without
+    // grid. The files are written whole under hidden names beside those they replace, then each is
+    // renamed over its own: a reader, and a kill meanwhile, find each file as it stood or whole,
+    // never short. False, the files as they were and run.failure saying why, for a model without
     // the grid or the attribute, no file name, a spacing the SEG-Y interval word cannot hold
     // (reported, as the exporter reports it) or a write that fails; nothing else is reported.
     bool exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name, const std::string& file,
