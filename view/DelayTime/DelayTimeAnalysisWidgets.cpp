@@ -257,7 +257,8 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
     auto failure = std::make_shared<std::string>();
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
-        enclosingOr<DelayTimeWidget>(this), [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
+        enclosingOr<DelayTimeWidget>(this),
+        [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
         [self, folder, failure](std::exception_ptr thrown) {
             if (!self)
                 return;
