@@ -934,6 +934,19 @@ void BM_WindowStalls_picking(benchmark::State& state)
     }
 }
 
+// The delay-time window of a model opened through the project window's "Open model" menu, with
+// its first paint; window null when none opened.
+double openDelayTimeWindow(Script& script, TabbedWindow& project, const QString& name, DelayTimeWidget*& window)
+{
+    window = nullptr;
+    return script.open<DelayTimeWidget>("open the model", [&] {
+        QAction* open = actionWithText(project.m_menuDelayTime->actions(), "Open model");
+        if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), name) : nullptr)
+            model->trigger();
+        window = qobject_cast<DelayTimeWidget*>(project.m_tabsMain->currentWidget());
+    });
+}
+
 void BM_WindowStalls_delay_time(benchmark::State& state)
 {
     windowHome();
@@ -948,12 +961,7 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
         auto project = projectWindowOf("M", root);
         Script script;
         DelayTimeWidget* window = nullptr;
-        const double paint = script.open<DelayTimeWidget>("open the model", [&] {
-            QAction* open = actionWithText(project->m_menuDelayTime->actions(), "Open model");
-            if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), "DT") : nullptr)
-                model->trigger();
-            window = qobject_cast<DelayTimeWidget*>(project->m_tabsMain->currentWidget());
-        });
+        const double paint = openDelayTimeWindow(script, *project, "DT", window);
         if (!window || !window->m_tabs) {
             script.report(state, "delay time", paint);
             state.SkipWithError("no delay-time window opened on the model");
@@ -1235,6 +1243,7 @@ void BM_WindowStalls_aans_segy_import(benchmark::State& state)
 
 #include "WindowStallsModels.h"
 #include "WindowStallsVns.h"
+#include "WindowStallsFiles.h"
 
 BENCHMARK(BM_WindowStalls_project)->Name("BM_WindowStalls/project")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_picking)->Name("BM_WindowStalls/picking")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,8 +33,10 @@
 #include "Seismic/SegyExporter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1461,14 +1463,6 @@ int32_t exportSampleCount(double top, double bottom, double& step, bool includeB
     return std::max(10, static_cast<int32_t>(std::clamp(n, 0.0, 1e9)));
 }
 
-FILE* openExport(const std::string& file)
-{
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f)
-        Errors::handle("cannot open " + file, __LINE__, kSource);
-    return f;
-}
-
 // One "X,Y,Z,V" line: positions truncated toward zero, Z and V as printf "%g" in any locale.
 void csvLine(std::string& out, double x, double y, double z, double v)
 {
@@ -1497,14 +1491,35 @@ struct ExportLayout {
     std::function<bool(int32_t)> progress;
 };
 
-void writeCsv(const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
-              const std::string& file, double top, double step, int32_t count)
+// Why a write failed, from the system's error number.
+std::string writeFailure(const std::string& file, int error)
 {
-    FILE* f = openExport(file);
+    return "cannot write " + file + ": " + std::strerror(error != 0 ? error : EIO);
+}
+
+// A stream's close that also tells whether every byte reached the file; errno says why not.
+bool closeWritten(FILE* f, bool written)
+{
+    int error = errno;
+    written = written && std::fflush(f) == 0 && !std::ferror(f);
+    if (!written)
+        error = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (written && !closed)
+        error = errno;
+    errno = error;
+    return written && closed;
+}
+
+bool writeCsv(const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
+              const std::string& file, double top, double step, int32_t count, AANS_Model::ExportRun& run)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
     if (!f)
-        return;
+        return false;
     std::string out;
-    for (int32_t r = 0; r < layout.rows; ++r) {
+    bool written = true;
+    for (int32_t r = 0; r < layout.rows && written; ++r) {
         if (layout.progress(r))
             std::cout << label << " row " << r << " of " << layout.rows << std::endl;
         for (int32_t c = 0; c < layout.columns; ++c) {
@@ -1514,14 +1529,18 @@ void writeCsv(const std::string& label, const ExportLayout& layout, const Array_
             for (int32_t m = 0; m < count; ++m)
                 csvLine(out, x, y, top - m * step, volume.m_data[r][c][m]);
         }
-        std::fwrite(out.data(), 1, out.size(), f);
+        written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
         out.clear();
+        run.rowsWritten = r + 1;
     }
-    std::fclose(f);
+    run.written = int64_t(layout.rows) * layout.columns * count;
+    return closeWritten(f, written);
 }
 
-void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
-               const std::string& file, double top, double step, int32_t count)
+// The SEG-Y file and its corner file (at the two paths given); false with errno on a failed write.
+bool writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& layout, const Array_Float_3D& volume,
+               const std::string& file, const std::string& cornerFile, double top, double step, int32_t count,
+               AANS_Model::ExportRun& run)
 {
     auto map = SegyDictionary::instance();
     map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
@@ -1531,9 +1550,9 @@ void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
     map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
     map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
 
-    FILE* corners = openExport(file + "_gridcsv");
+    FILE* corners = std::fopen(cornerFile.c_str(), "wb");
     if (!corners)
-        return;
+        return false;
     char text[160];
     std::vector<std::string> lines;
     std::snprintf(text, sizeof text, "Datum %f (ft/m)", top);
@@ -1543,18 +1562,21 @@ void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
     std::snprintf(text, sizeof text, "Output sample count %d", count);
     lines.push_back(text);
     lines.push_back("");
+    bool written = true;
     for (const auto& [r, c] : layout.corners) {
         double x = 0;
         double y = 0;
         layout.position(r, c, x, y);
-        std::fprintf(corners, "%d,%d,%f,%f\n", layout.inlineOf(r), layout.crosslineOf(c), x, y);
+        written = std::fprintf(corners, "%d,%d,%f,%f\n", layout.inlineOf(r), layout.crosslineOf(c), x, y) > 0 && written;
         std::snprintf(text, sizeof text, "%10d%10d%15f%15f", layout.inlineOf(r), layout.crosslineOf(c), x, y);
         lines.push_back(text);
     }
-    std::fclose(corners);
+    if (!closeWritten(corners, written))
+        return false;
 
     auto exporter = SegyExporter::instance(map, file, count, static_cast<float>(step), lines);
-    for (int32_t r = 0; r < layout.rows; ++r) {
+    int64_t traces = 0;
+    for (int32_t r = 0; r < layout.rows && exporter->failure() == 0; ++r) {
         if (layout.progress(r))
             std::cout << label << " row " << r << " of " << layout.rows << std::endl;
         auto gather = Gather::instance();
@@ -1581,9 +1603,22 @@ void writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
             trace->putHeader_Double(slotNorthing, static_cast<int32_t>(y + 0.5));
             trace->putHeader_Double(slotElevation, static_cast<int32_t>(model.grid_value("Elevation", x, y) + 0.5));
         }
+        traces += gather->traceCount();
         if (gather->traceCount() > 0)
             exporter->appendEnsemble(gather);
+        run.rowsWritten = r + 1;
     }
+    // The exporter reports what fails; the file is whole only at its full length.
+    std::error_code error;
+    const auto length = std::filesystem::file_size(file, error);
+    const uint64_t expected = uint64_t(SegyExporter::TextHeaderBytes + SegyExporter::BinaryHeaderBytes) +
+                              uint64_t(traces) * uint64_t(SegyExporter::TraceHeaderBytes + 4 * count);
+    if (exporter->failure() != 0 || !exporter->ready() || error || length != expected) {
+        errno = exporter->failure() != 0 ? exporter->failure() : EIO;
+        return false;
+    }
+    run.written = traces;
+    return true;
 }
 
 } // namespace
@@ -1733,53 +1768,90 @@ ExportLayout binGridLayout(const Grid3D& g)
 
 } // namespace
 
+bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,
+                              const std::string& file, double top, double bottom, double step, ExportRun& run)
+{
+    const auto refuse = [&run](const std::string& why, bool writeFailed) {
+        run.failure = why;
+        run.writeFailed = writeFailed;
+        return false;
+    };
+    if (!m_modelGrid || (bins && (bins->m_inlineCount < 1 || bins->m_crosslineCount < 1)))
+        return refuse("the model has no grid to export over", false);
+    if (!threeD_Exists(name))
+        return refuse("the model has no attribute " + name, false);
+    if (file.empty())
+        return refuse("no file name was given", false);
+    const int32_t count = exportSampleCount(top, bottom, step, !bins);
+    if (segy && !SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
+        return refuse("the sample spacing does not fit the SEG-Y sample interval", false);
+
+    std::shared_ptr<Array_Float_3D> volume;
+    if (!bins) {
+        volume = threeD_FullArray(name, top, step, count);
+        std::cout << (segy ? "AANS_Model::exportSegy_ModelGrid got volume " : "AANS_Model::exportCSV_ModelGrid got volume ")
+                  << std::endl;
+    } else {
+        if (segy)
+            std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume...." << std::endl;
+        volume = threeD_FullArray_Grid3D(name, bins, top, step, count);
+        if (segy)
+            std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume done" << std::endl;
+    }
+    const ExportLayout layout = bins ? binGridLayout(*bins) : modelGridLayout(*m_modelGrid);
+    const char* label = segy ? (bins ? "AANS_Model::exportSegy_Grid3D" : "AANS_Model::exportSegy_ModelGrid")
+                             : (bins ? "AANS_Model::exportCSV_Grid3D" : "AANS_Model::exportCSV_ModelGrid");
+    run.rows = layout.rows;
+
+    // Written beside the files they replace, each then renamed over its own: a reader, and a kill
+    // meanwhile, find each file as it stood or whole.
+    std::vector<std::string> targets{file};
+    if (segy)
+        targets.push_back(file + "_gridcsv");
+    const bool replaced =
+        QuandorFileSystem::singleton().files_replaceWritten(targets, [&](const std::vector<std::string>& hidden) {
+            const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
+                                      : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
+            volume.reset();
+            return written;
+        });
+    if (!replaced)
+        return refuse(writeFailure(file, errno), true);
+    return true;
+}
+
+void AANS_Model::exportReported(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,
+                                const std::string& file, double top, double bottom, double step)
+{
+    ExportRun run;
+    if (!exportVolume(segy, bins, name, file, top, bottom, step, run) && run.writeFailed)
+        Errors::handle(run.failure, __LINE__, kSource);
+}
+
 void AANS_Model::exportCSV_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
                                      double step)
 {
-    if (!m_modelGrid || !threeD_Exists(name))
-        return;
-    const int32_t count = exportSampleCount(top, bottom, step, true);
-    const auto volume = threeD_FullArray(name, top, step, count);
-    std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
-    writeCsv("AANS_Model::exportCSV_ModelGrid", modelGridLayout(*m_modelGrid), *volume, file, top, step, count);
+    exportReported(false, nullptr, name, file, top, bottom, step);
 }
 
 void AANS_Model::exportSegy_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
                                       double step)
 {
-    if (!m_modelGrid || !threeD_Exists(name))
-        return;
-    const int32_t count = exportSampleCount(top, bottom, step, true);
-    if (!SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
-        return;
-    const auto volume = threeD_FullArray(name, top, step, count);
-    std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
-    writeSegy(*this, "AANS_Model::exportSegy_ModelGrid", modelGridLayout(*m_modelGrid), *volume, file, top, step,
-              count);
+    exportReported(true, nullptr, name, file, top, bottom, step);
 }
 
 void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name,
                                   const std::string& file, double top, double bottom, double step)
 {
-    if (!grid || !m_modelGrid || !threeD_Exists(name))
-        return;
-    const int32_t count = exportSampleCount(top, bottom, step, false);
-    const auto volume = threeD_FullArray_Grid3D(name, grid, top, step, count);
-    writeCsv("AANS_Model::exportCSV_Grid3D", binGridLayout(*grid), *volume, file, top, step, count);
+    if (grid)
+        exportReported(false, grid, name, file, top, bottom, step);
 }
 
 void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name,
                                    const std::string& file, double top, double bottom, double step)
 {
-    if (!grid || !m_modelGrid || !threeD_Exists(name))
-        return;
-    const int32_t count = exportSampleCount(top, bottom, step, false);
-    if (!SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
-        return;
-    std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume...." << std::endl;
-    const auto volume = threeD_FullArray_Grid3D(name, grid, top, step, count);
-    std::cout << "AANS_Model::exportSegy_ModelGrid, generating full volume done" << std::endl;
-    writeSegy(*this, "AANS_Model::exportSegy_Grid3D", binGridLayout(*grid), *volume, file, top, step, count);
+    if (grid)
+        exportReported(true, grid, name, file, top, bottom, step);
 }
 
 } // namespace Velmora

@@ -2,6 +2,7 @@
 
 #include "Refraction/Model_Base.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -179,8 +180,9 @@ public:
     std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name, const std::shared_ptr<Grid3D>& grid,
                                                             double top, double step, int32_t count);
     // CSV lines "X,Y,Z,V" or a SEG-Y volume with its "_gridcsv" corner file, on the model grid
-    // or a bin grid. Nothing without the grid or the array; a file that cannot be opened, or a
-    // spacing the SEG-Y interval word cannot hold, is reported once and nothing is written.
+    // or a bin grid, written as exportVolume writes them. Nothing without the grid or the array;
+    // a file that cannot be written, or a spacing the SEG-Y interval word cannot hold, is reported
+    // once and the files are as they were.
     void exportCSV_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
                              double step);
     void exportSegy_ModelGrid(const std::string& name, const std::string& file, double top, double bottom,
@@ -189,6 +191,25 @@ public:
                           double top, double bottom, double step);
     void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
                            double top, double bottom, double step);
+    // What an export tells the thread that waits for it: the rows of the grid written so far and
+    // their total (any thread; 0 rows while the volume is resampled), and at its end why it wrote
+    // nothing (writeFailed: a file could not be written, rather than a refused request).
+    struct ExportRun {
+        std::atomic<int64_t> rowsWritten{0};
+        std::atomic<int64_t> rows{0};
+        // What the file holds once written: the SEG-Y file's traces, the CSV file's lines.
+        int64_t written = 0;
+        std::string failure;
+        bool writeFailed = false;
+    };
+    // One export, SEG-Y (with its corner file) or CSV, over the model grid (bins null) or a bin
+    // grid. The files are written whole under hidden names beside those they replace, then each is
+    // renamed over its own: a reader, and a kill meanwhile, find each file as it stood or whole,
+    // never short. False, the files as they were and run.failure saying why, for a model without
+    // the grid or the attribute, no file name, a spacing the SEG-Y interval word cannot hold
+    // (reported, as the exporter reports it) or a write that fails; nothing else is reported.
+    bool exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name, const std::string& file,
+                      double top, double bottom, double step, ExportRun& run);
 
     // ---- back-projection and iteration sums ---------------------------------------------------
     float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double observed, double tolerance,
@@ -250,6 +271,9 @@ private:
     // A draft's arrays and grids as it was made.
     std::map<std::string, std::shared_ptr<Partial3D_Float>> m_draftArrays;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_draftGrids;
+    // exportVolume with a failed write reported once.
+    void exportReported(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,
+                        const std::string& file, double top, double bottom, double step);
     // Whether "Analysis_Decimation" is 5 (reported when not), and set to 5.
     void decimationCheck();
     int32_t nx() const;

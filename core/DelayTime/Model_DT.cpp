@@ -230,19 +230,34 @@ void Model_DT::geom_columnsDropUnused()
 
 void Model_DT::grid_CreateAllBranchGrids()
 {
-    // The mutex guards the grids as they are built, not the save: its commit may wait for the
+    grid_PutBranchGrids(grid_BranchGrids());
+}
+
+std::map<std::string, std::shared_ptr<Array_Float_2D>> Model_DT::grid_BranchGrids()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> grids;
+    const int32_t m = m_branch->maxValidBranch();
+    auto& names = DT_Strings::singleton();
+    for (int32_t n = 0; m > 0 && n <= m; ++n) {
+        const std::string elevation = n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n);
+        const std::string velocity = names.name(DT_Key::Velocity, n);
+        grids[elevation] = grid_CreateFromTables_array(elevation, -9999.0f, 99999.0f);
+        grids[velocity] = grid_CreateFromTables_array(velocity, 100.0f, 99999.0f);
+    }
+    return grids;
+}
+
+void Model_DT::grid_PutBranchGrids(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids)
+{
+    // The mutex guards the grids as they are put, not the save: its commit may wait for the
     // folder's lock, and no thread may wait for a lock holding it.
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const int32_t m = m_branch->maxValidBranch();
-        if (m == 0)
+        if (m_branch->maxValidBranch() == 0)
             return;
-        auto& names = DT_Strings::singleton();
-        for (int32_t n = 0; n <= m; ++n) {
-            grid_CreateFromTables(n == 0 ? std::string("Elevation") : names.name(DT_Key::Elevation, n), -9999.0f,
-                                  99999.0f);
-            grid_CreateFromTables(names.name(DT_Key::Velocity, n), 100.0f, 99999.0f);
-        }
+        for (const auto& [name, grid] : grids)
+            grid_put(name, grid);
         m_options->buffer_Branch_put(WG::Branch, m_branch);
     }
     // Written under the mutex (the writes go into the set and wait for nothing); the commit, which
@@ -730,8 +745,15 @@ void Model_DT::vertical_profiles_create()
 {
     if (!m_modelGrid)
         return;
-    const double spacing = 5 * m_modelGrid->m_nodeSpacingH;
     grid_CreateAllBranchGrids();
+    vertical_profiles_write();
+}
+
+void Model_DT::vertical_profiles_write()
+{
+    if (!m_modelGrid)
+        return;
+    const double spacing = 5 * m_modelGrid->m_nodeSpacingH;
     verticalProfile_Create("Current", spacing);
     verticalProfile_Create(date_time_5(), spacing);
 }

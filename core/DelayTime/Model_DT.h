@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,12 @@ public:
     bool geom_dropAllBranchColumns(int32_t branch);
     void geom_columnsDropUnused();
     void grid_CreateAllBranchGrids();
+    // The two halves of grid_CreateAllBranchGrids, for a window that grids on a worker: the grids
+    // of "Elevation" and of each valid branch's elevation and velocity gridded from the tables
+    // (on a clone), by name, nothing put or saved; then those grids put in place and saved with
+    // the branch as one set.
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> grid_BranchGrids();
+    void grid_PutBranchGrids(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
     void branch_ComputeGrids();
     bool velocity_grid_update();
     bool velocity_grid_update_anis();
@@ -81,6 +88,9 @@ public:
     void model_computeWeatheringVelocity();
     bool verticalProfile_Create(const std::string& name, double spacing);
     void vertical_profiles_create();
+    // The collections "Current" and one named by the time, from the grids as they stand, a
+    // profile every five node spacings.
+    void vertical_profiles_write();
 
     // ---- reading again --------------------------------------------------------------------------
     // Reads the model again from its folder as its opening does, so that the next edit is made over

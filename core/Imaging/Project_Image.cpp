@@ -22,7 +22,13 @@
 #include "Shared/Base/QuandorFileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace Velmora {
@@ -292,37 +298,109 @@ void Project_Image::units_put(const std::string& units)
         fs().dataStore_save(m_infoPath, m_info);
 }
 
-void Project_Image::stack_import_segy(const std::string& segyFile, const std::string& mapFile,
+bool Project_Image::stack_import_segy(const std::string& segyFile, const std::string& mapFile,
                                       const std::string& units, const std::string& stackName, double sample0,
-                                      double sampleInterval)
+                                      double sampleInterval, SegyImportRun* run)
 {
-    importSegy(false, segyFile, mapFile, units, stackName, sample0, sampleInterval, 1);
+    SegyImportRun own;
+    return importSegy(false, segyFile, mapFile, units, stackName, sample0, sampleInterval, 1, run ? *run : own);
 }
 
-void Project_Image::velocity_import_segy(const std::string& segyFile, const std::string& mapFile,
+bool Project_Image::velocity_import_segy(const std::string& segyFile, const std::string& mapFile,
                                          const std::string& units, const std::string& velocityName, double sample0,
-                                         double sampleInterval, int decimation)
+                                         double sampleInterval, int decimation, SegyImportRun* run)
 {
-    importSegy(true, segyFile, mapFile, units, velocityName, sample0, sampleInterval, decimation);
+    SegyImportRun own;
+    return importSegy(true, segyFile, mapFile, units, velocityName, sample0, sampleInterval, decimation,
+                      run ? *run : own);
 }
 
-void Project_Image::importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile,
-                               const std::string& units, const std::string& volumeName, double sample0,
-                               double sampleInterval, int decimation)
+bool Project_Image::installVolume(const char* kind, const std::string& name, const std::string& built,
+                                  std::string& why)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string target = volumePath(kind, name, false);
+    if (target.empty()) {
+        why = "the volume name cannot be a folder name";
+        return false;
+    }
+    std::error_code error;
+    const bool replacing = std::filesystem::exists(std::filesystem::symlink_status(target, error));
+    std::string old;
+    if (replacing) {
+        // One step swaps the two folders: the name holds the old volume or the new one, never
+        // neither. A file system without the exchange takes two renames, the old one aside first.
+        if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            old = built;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            old = QuandorFileSystem::file_temporaryName(target);
+            if (::rename(target.c_str(), old.c_str()) != 0) {
+                why = std::string("cannot move the earlier volume aside: ") + std::strerror(errno);
+                return false;
+            }
+            if (::rename(built.c_str(), target.c_str()) != 0) {
+                why = std::string("cannot put the volume in place: ") + std::strerror(errno);
+                ::rename(old.c_str(), target.c_str());
+                return false;
+            }
+        } else {
+            why = std::string("cannot put the volume in place: ") + std::strerror(errno);
+            return false;
+        }
+    } else if (::rename(built.c_str(), target.c_str()) != 0) {
+        why = std::string("cannot put the volume in place: ") + std::strerror(errno);
+        return false;
+    }
+    // The rename reaches the disk with the folder that holds the name.
+    const int parent = ::open(std::filesystem::path(target).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (parent >= 0) {
+        ::fsync(parent);
+        ::close(parent);
+    }
+    // A manager cached for the name holds the volume that was there: the next opening reads the
+    // new one.
+    if (std::string(kind) == kStacks)
+        m_stacks.erase(name);
+    else if (std::string(kind) == kVelocities)
+        m_velocities.erase(name);
+    if (!old.empty())
+        fs().path_removeAll(old);
+    return true;
+}
+
+bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile,
+                               const std::string& units, const std::string& volumeName, double sample0,
+                               double sampleInterval, int decimation, SegyImportRun& run)
+{
     const char* label = velocity ? "Project_Image::velocity_import_segy " : "Project_Image::stack_import_segy ";
-    // A name that cannot be a folder is refused before anything is read or written.
-    if (!checkName(volumeName, velocity ? "velocity" : "stack") || m_folder.empty())
-        return;
+    const char* kind = velocity ? kVelocities : kStacks;
+    const auto fail = [&run](const std::string& why) {
+        run.failure = why;
+        return false;
+    };
+    // What the import reads of the project, taken at its start; the rest runs without the mutex.
+    std::shared_ptr<Grid3D> grid;
+    std::string projectUnits;
+    std::string container;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        // A name that cannot be a folder is refused before anything is read or written.
+        if (!checkName(volumeName, velocity ? "velocity" : "stack"))
+            return fail("the name \"" + volumeName + "\" cannot be a folder name");
+        if (m_folder.empty())
+            return fail("the image project has no folder");
+        grid = m_grid->clone();
+        projectUnits = m_info->value_get("Units", "Feet");
+        container = path_sub(kind);
+    }
     auto segy = Segy::instance();
     segy->setFileName(segyFile);
     if (!segy->fileOkay() || segy->m_fileName.empty())
-        return;
+        return fail("the SEG-Y file " + segyFile + " cannot be read");
+    run.traceCount = segy->traceCount();
     auto dictionary = SegyDictionary::instance();
     dictionary->readCSV(mapFile);
 
-    auto grid = m_grid->clone();
     const int32_t ni = grid->m_inlineCount;
     const int32_t nc = grid->m_crosslineCount;
     const int32_t ns = segy->m_samplesPerTrace;
@@ -365,6 +443,7 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     // The gather keeps its traces from chunk to chunk: the reader refills them in place.
     for (int64_t first = 0;; first += chunk) {
         const int count = segy->sequentialEnsemble(work, dictionary, true, true, first, chunk, false);
+        run.tracesRead += count;
         GatherDictionary& headers = *work->m_dictionary;
         const int32_t slotInline = headers.index("Trace", "Inline", DataType::Int32);
         const int32_t slotCrossline = headers.index("Trace", "Crossline", DataType::Int32);
@@ -443,17 +522,24 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     if (!velocity)
         printSummary();
 
-    const double divisor = m_info->value_get("Units", "Feet") == "Meters" ? 1000000.0 : 27878400.0;
+    const double divisor = projectUnits == "Meters" ? 1000000.0 : 27878400.0;
     const double area = grid->m_binSizeInline * grid->m_binSizeCrossline * static_cast<double>(numRead) / divisor;
     imaging_print(label, " totalArea ", area);
+    run.binsFilled = numRead;
 
-    const std::string folder = velocity ? velocity_path(volumeName) : stack_path(volumeName);
+    // Built beside the volume's folder under a hidden name, which no listing shows and the
+    // clean-up of a killed run removes; its store is written last.
+    const std::string folder = QuandorFileSystem::file_temporaryName(container + "/" + volumeName);
+    QuandorFileSystem::writeFailure_clear();
     const std::string arraysFolder = folder + "/Arrays";
-    if (!fs().path_exists(arraysFolder))
-        fs().path_create(arraysFolder);
+    fs().path_create(folder);
+    fs().path_create(arraysFolder);
     fs().ascii_save(folder + "/ebcdic.txt", segy->ebcdicStringList());
     dictionary->saveCSV(folder + "/dictionary.csv");
     grid->save(folder + "/grid.bin");
+    const std::string arrayFolder = arraysFolder + (velocity ? "/Velocity" : "/Stack");
+    volume->export_to_disk(arrayFolder, 50);
+    volume->save(arrayFolder + "/partial");
     auto store = DataStore::instance();
     store->value_put("DateCreated", date_time_update());
     store->value_put("Units", units);
@@ -466,9 +552,15 @@ void Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     store->value_putInt32("ArrayLengthZ", volume->size3());
     fs().dataStore_save(folder + "/store.bin", store);
 
-    const std::string arrayFolder = arraysFolder + (velocity ? "/Velocity" : "/Stack");
-    volume->export_to_disk(arrayFolder, 50);
-    volume->save(arrayFolder + "/partial");
+    // A write or a flush that failed names its file and why.
+    const bool flushed = fs().folder_flushAll(folder);
+    std::string why = QuandorFileSystem::writeFailure_text();
+    if (why.empty() && !flushed)
+        why = "cannot flush the volume's files to the disk";
+    if (why.empty() && installVolume(kind, volumeName, folder, why))
+        return true;
+    fs().path_removeAll(folder);
+    return fail(why);
 }
 
 } // namespace Velmora

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,8 +22,10 @@ class Image_Velocity_Manager;
 // ("/grid.csv"), its information store ("/info.bin") and the volumes under "Stacks",
 // "Velocities" and "Gathers". It lists the volumes (only folders holding a "/store.bin"), hands
 // out one cached manager per volume, clones velocities and imports post-stack and velocity
-// SEG-Y files. Every operation but units_put takes the recursive mutex; the imports hold it for
-// their whole run. Names that become folder names are checked and refused with a report. A
+// SEG-Y files. Every operation but units_put takes the recursive mutex; an import takes it only
+// to read the grid and units and to put its volume in place, so that a window may list and open
+// volumes while a worker imports. Names that become folder names are checked and refused with a
+// report. A
 // damaged "/info.bin" refuses the project (m_refusal says so): it then has no folder, lists
 // nothing and writes nothing. The two signals carry map clicks between the windows of one process.
 class Project_Image : public QObject {
@@ -56,11 +60,26 @@ public:
     // Copies a velocity volume under a new name with a new "DateCreated"; a source without a
     // store, or a target equal to the source, is refused. A cached target manager stays as it was.
     void velocity_clone(const std::string& source, const std::string& target);
-    void stack_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
-                           const std::string& stackName, double sample0, double sampleInterval);
-    void velocity_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
+
+    // What an import tells the thread that waits for it: counts read while it runs (any thread),
+    // and at its end the bins it filled or why it put nothing in place.
+    struct SegyImportRun {
+        std::atomic<int64_t> tracesRead{0};
+        // The file's trace count, once it is open.
+        std::atomic<int64_t> traceCount{0};
+        int64_t binsFilled = 0;
+        std::string failure;
+    };
+    // The imports build the volume's folder under a hidden name beside it and put it in place
+    // whole (replacing a volume of that name in one step): a reader, and a kill meanwhile, find
+    // the volume that stood there or the new one. False, with run->failure saying why and the
+    // project as it was, when the name, the project, the file or a write fails.
+    bool stack_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
+                           const std::string& stackName, double sample0, double sampleInterval,
+                           SegyImportRun* run = nullptr);
+    bool velocity_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
                               const std::string& velocityName, double sample0, double sampleInterval,
-                              int decimation);
+                              int decimation, SegyImportRun* run = nullptr);
     // "Meters" when the argument is exactly that, else "Feet"; saved to "/info.bin".
     void units_put(const std::string& units);
 
@@ -89,8 +108,12 @@ private:
     // line naming the kind, otherwise.
     std::string existingVolume(const char* kind, const char* label, const std::string& name);
     // The imports: stacks (decimation 0, extra headers kept) and velocities (decimation >= 1).
-    void importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile, const std::string& units,
-                    const std::string& volumeName, double sample0, double sampleInterval, int decimation);
+    bool importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile, const std::string& units,
+                    const std::string& volumeName, double sample0, double sampleInterval, int decimation,
+                    SegyImportRun& run);
+    // The folder built under a hidden name put in place of the volume's (a volume there is
+    // replaced in one step, then removed); false with why.
+    bool installVolume(const char* kind, const std::string& name, const std::string& built, std::string& why);
 };
 
 } // namespace Velmora

@@ -53,7 +53,9 @@
 #include <algorithm>
 #include <map>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -2646,59 +2648,99 @@ void printRange(const std::string& label, const std::shared_ptr<Table>& table, c
 
 std::function<std::string()> Program_Merge::s_staticsStampHook;
 
+namespace {
+
+// One statics build: the legend, the export columns' descriptions and the merge's two tables
+// with an export column for every statics column of every model.
+struct StaticsBuild {
+    std::vector<std::string> legend;
+    std::map<std::string, std::string> descriptions;
+    int counter = 100;
+    std::shared_ptr<Table> shots;
+    std::shared_ptr<Table> stations;
+};
+
+// The statics columns of one model into the build, numbered on from its counter.
+void addModelStatics(StaticsBuild& b, const std::string& kind, const std::string& modelName,
+                     const std::string& modelFolder)
+{
+    if (!b.shots || !b.stations)
+        return;
+    std::shared_ptr<Table> shots, stations;
+    if (!staticsTables(modelFolder, shots, stations))
+        return;
+    for (const auto& column : staticsColumns(shots, stations)) {
+        const std::string exportName = "V_" + std::to_string(b.counter);
+        b.legend.push_back(" ");
+        b.legend.push_back("Export column name: " + exportName);
+        b.legend.push_back("Model name: " + modelName);
+        b.legend.push_back("Statics column name: " + column);
+        ++b.counter;
+        b.descriptions[exportName] = kind + "____" + modelName + "____" + column.substr(8);
+
+        // The export column exists on both sides even where the model has no row.
+        b.shots->column_index(exportName, DataType::Float64);
+        const int64_t badStations = copyStatics(stations, "StationID", column, b.stations, exportName);
+        if (badStations > 0)
+            std::cout << " station numBadID " << badStations << std::endl;
+        printRange("stationTable  ", stations, column);
+        printRange("m_tempStationTable  ", b.stations, exportName);
+        copyStatics(shots, "ShotID", column, b.shots, exportName);
+    }
+}
+
+} // namespace
+
+Program_Merge::StaticsResult Program_Merge::statics_build()
+{
+    auto b = std::make_shared<StaticsBuild>();
+    {
+        // The merge's tables are copied under its mutex; the models' tables, read from their
+        // folders, are not, so that a window using the merge meanwhile never waits for the disk.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        b->shots = geometry_Shot()->clone();
+        b->stations = geometry_Station()->clone();
+    }
+    b->shots->prepMapID();
+    b->stations->prepMapID();
+    b->legend.push_back("----------------BEGIN DELAY TIME MODELS-------------------------");
+    for (const auto& name : delayTime_list())
+        addModelStatics(*b, "DT", name, delayTime_path(name));
+    b->legend.push_back(" ");
+    b->legend.push_back(" ");
+    b->legend.push_back("----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------");
+    for (const auto& name : aans_list())
+        addModelStatics(*b, "AANS", name, aans_path(name));
+    b->legend.push_back(" ");
+    b->legend.push_back(" ");
+    b->legend.push_back("----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------");
+    for (const auto& name : vns_list())
+        addModelStatics(*b, "VNS", name, vns_path(name));
+
+    // The merge holds the last build, as its other users read it.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_staticsLegend = b->legend;
+    m_staticsDescriptions = b->descriptions;
+    m_staticsCounter = b->counter;
+    m_tempShotTable = b->shots;
+    m_tempStationTable = b->stations;
+    return {b->legend, b->shots, b->stations};
+}
+
 void Program_Merge::statics_BuildExportTables()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_staticsLegend.clear();
-    m_staticsDescriptions.clear();
-    m_staticsCounter = 100;
-    m_tempShotTable = geometry_Shot()->clone();
-    m_tempShotTable->prepMapID();
-    m_tempStationTable = geometry_Station()->clone();
-    m_tempStationTable->prepMapID();
-
-    m_staticsLegend.push_back("----------------BEGIN DELAY TIME MODELS-------------------------");
-    for (const auto& name : delayTime_list())
-        statics_BuildTables("DT", name, delayTime_path(name));
-    m_staticsLegend.push_back(" ");
-    m_staticsLegend.push_back(" ");
-    m_staticsLegend.push_back("----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------");
-    for (const auto& name : aans_list())
-        statics_BuildTables("AANS", name, aans_path(name));
-    m_staticsLegend.push_back(" ");
-    m_staticsLegend.push_back(" ");
-    m_staticsLegend.push_back("----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------");
-    for (const auto& name : vns_list())
-        statics_BuildTables("VNS", name, vns_path(name));
+    statics_build();
 }
 
 void Program_Merge::statics_BuildTables(const std::string& kind, const std::string& modelName,
                                         const std::string& modelFolder)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_tempShotTable || !m_tempStationTable)
-        return;
-    std::shared_ptr<Table> shots, stations;
-    if (!staticsTables(modelFolder, shots, stations))
-        return;
-    for (const auto& column : staticsColumns(shots, stations)) {
-        const std::string exportName = "V_" + std::to_string(m_staticsCounter);
-        m_staticsLegend.push_back(" ");
-        m_staticsLegend.push_back("Export column name: " + exportName);
-        m_staticsLegend.push_back("Model name: " + modelName);
-        m_staticsLegend.push_back("Statics column name: " + column);
-        ++m_staticsCounter;
-        m_staticsDescriptions[exportName] = kind + "____" + modelName + "____" + column.substr(8);
-
-        // The export column exists on both sides even where the model has no row.
-        m_tempShotTable->column_index(exportName, DataType::Float64);
-        const int64_t badStations = copyStatics(stations, "StationID", column, m_tempStationTable, exportName);
-        if (badStations > 0)
-            std::cout << " station numBadID " << badStations << std::endl;
-        printRange("stationTable  ", stations, column);
-        printRange("m_tempStationTable  ", m_tempStationTable, exportName);
-        copyStatics(shots, "ShotID", column, m_tempShotTable, exportName);
-    }
+    StaticsBuild b{m_staticsLegend, m_staticsDescriptions, m_staticsCounter, m_tempShotTable, m_tempStationTable};
+    addModelStatics(b, kind, modelName, modelFolder);
+    m_staticsLegend = b.legend;
+    m_staticsDescriptions = b.descriptions;
+    m_staticsCounter = b.counter;
 }
 
 std::string Program_Merge::statics_exportFolder()
@@ -2724,26 +2766,42 @@ std::string Program_Merge::statics_exportFolder()
     return {};
 }
 
-std::string Program_Merge::statics_ExportAll()
+std::string Program_Merge::statics_ExportAll(std::string* failure)
 {
-    std::vector<std::string> legend;
-    std::shared_ptr<Table> shots, stations;
-    {
-        // What this build made is written, even when another build starts meanwhile.
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        statics_BuildExportTables();
-        legend = m_staticsLegend;
-        shots = m_tempShotTable;
-        stations = m_tempStationTable;
-    }
+    // What this build made is written, even when another build starts meanwhile.
+    const StaticsResult built = statics_build();
     const std::string folder = statics_exportFolder();
-    if (folder.empty())
+    if (folder.empty()) {
+        if (failure)
+            *failure = "no export folder could be made in " + path_sub("StaticsExport");
         return {};
-    const std::string prefix = folder + "/" + std::filesystem::path(folder).filename().string();
-    qfs().ascii_save(prefix + "_legend.txt", legend);
-    Table::exportCSV(shots, prefix + "_shot.csv");
-    Table::exportCSV(stations, prefix + "_station.csv");
-    return folder;
+    }
+    // The files are written into a hidden folder beside the export's, which takes its place whole
+    // (the export's own folder is empty until then): a kill meanwhile leaves no export holding
+    // part of its files.
+    const std::string stamp = std::filesystem::path(folder).filename().string();
+    const std::string hidden = QuandorFileSystem::file_temporaryName(folder);
+    QuandorFileSystem::writeFailure_clear();
+    qfs().path_create(hidden);
+    const std::string prefix = hidden + "/" + stamp;
+    qfs().ascii_save(prefix + "_legend.txt", built.legend);
+    Table::exportCSV(built.shots, prefix + "_shot.csv");
+    Table::exportCSV(built.stations, prefix + "_station.csv");
+    // A write or a flush that failed names its file and why.
+    const bool flushed = qfs().folder_flushAll(hidden);
+    std::string why = QuandorFileSystem::writeFailure_text();
+    if (why.empty() && !flushed)
+        why = "cannot flush the export's files to the disk";
+    else if (why.empty() && std::rename(hidden.c_str(), folder.c_str()) != 0)
+        why = "cannot put the export in place: " + std::string(std::strerror(errno));
+    if (why.empty())
+        return folder;
+    qfs().path_removeAll(hidden);
+    std::error_code error;
+    std::filesystem::remove(folder, error);
+    if (failure)
+        *failure = why;
+    return {};
 }
 
 std::string Program_Merge::statics_ExportAll_OneFile()

@@ -156,9 +156,13 @@ public:
     // Every statics column ("Statics_"/"STATICS_" in both of a model's tables) of every model,
     // side by side on the merge's rows as V_100, V_101, ..., with a legend; or one small table
     // pair per model and column. Each export gets a folder of its own under "StaticsExport".
+    // A build reads the models' tables without the merge's mutex, which it holds only to copy
+    // the merge's tables and to keep its results (m_staticsLegend, m_tempShotTable, ...).
     void statics_BuildExportTables();
     void statics_BuildTables(const std::string& kind, const std::string& modelName, const std::string& modelFolder);
-    std::string statics_ExportAll();
+    // The wide export's folder, written under a hidden name and put in place whole; "" when
+    // nothing was exported, with failure (when given) saying why.
+    std::string statics_ExportAll(std::string* failure = nullptr);
     std::string statics_ExportAll_OneFile();
     void statics_export_model(const std::string& kind, const std::string& modelName, const std::string& modelFolder,
                               const std::string& exportFolder);
@@ -398,6 +402,13 @@ public:
     // A window records it before it emits ipc_selectTrace, and the picking windows mark it.
     int64_t m_selectedShotID = -1;
     int64_t m_selectedStationID = -1;
+    // The results of a statics build, handed to its export.
+    struct StaticsResult {
+        std::vector<std::string> legend;
+        std::shared_ptr<Table> shots;
+        std::shared_ptr<Table> stations;
+    };
+    StaticsResult statics_build();
     std::vector<std::string> m_staticsLegend;
     std::shared_ptr<Table> m_tempShotTable;
     std::shared_ptr<Table> m_tempStationTable;

@@ -11,6 +11,7 @@
 #include "Shared/Base/KeyNames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -327,13 +328,18 @@ void SegyExporter::writeFileHeaders(const std::vector<std::string>& lines)
 
     FILE* file = std::fopen(m_path.c_str(), "wb");
     if (!file) {
+        m_failure = errno;
         Errors::handle("Failed to create " + m_path, __LINE__, kSource);
         return;
     }
     const bool written = std::fwrite(textBuffer->m_array, 1, TextHeaderBytes, file) == TextHeaderBytes
                          && std::fwrite(binary->m_array, 1, BinaryHeaderBytes, file) == BinaryHeaderBytes;
+    int error = errno;
     const bool closed = std::fclose(file) == 0;
+    if (written && !closed)
+        error = errno;
     if (!written || !closed) {
+        m_failure = error != 0 ? error : EIO;
         Errors::handle("Failed to write the file headers of " + m_path, __LINE__, kSource);
         return;
     }
@@ -342,6 +348,8 @@ void SegyExporter::writeFileHeaders(const std::vector<std::string>& lines)
 
 void SegyExporter::reportAppendFailure(const std::string& message, int line)
 {
+    if (m_failure == 0)
+        m_failure = errno != 0 ? errno : EIO;
     if (m_appendFailureReported)
         return;
     m_appendFailureReported = true;

@@ -36,6 +36,9 @@ public:
     void appendEnsemble(const std::shared_ptr<Gather>& gather);
 
     bool ready() const { return m_ready; }
+    // The system's error number of the first write that failed (0 while none did): why a file
+    // that a caller checks came out short.
+    int failure() const { return m_failure; }
 
     // Whether the interval fits the unsigned 16-bit microsecond word; when not, reports "Bad
     // sample interval <ms> ms for <path>". The constructor applies it; callers that write files
@@ -62,6 +65,7 @@ private:
     void reportAppendFailure(const std::string& message, int line);
 
     bool m_appendFailureReported = false;
+    int m_failure = 0;
     // A coordinate or elevation that fits its word at no scale is reported once per exporter.
     bool m_scaleFailureReported = false;
 };

@@ -31,6 +31,7 @@ class QProgressBar;
 namespace Velmora {
 
 class AANS_Model;
+class Grid3D;
 class Interpolator3D;
 
 class AANS_AnalysisWidget : public TomoAnalysisWidget {
@@ -70,6 +71,9 @@ public:
     // The exports; true: a CSV file defines the grid.
     void export_Segy(bool withGridFile);
     void export_CSV(bool withGridFile);
+    // Their work on a worker, the window greyed with the rows written counted, and its end said.
+    void exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins, const std::string& attribute, const std::string& file,
+                        double top, double bottom, double step, const QString& title);
 
     std::shared_ptr<AANS_Model> m_model;
     // Hidden but while the text import works: what it is doing and its columns done.

@@ -1,11 +1,23 @@
 // The exports of the AANS analysis window: one 3-D attribute as a SEG-Y volume or as a text
 // volume of "x,y,z,value" lines, over the model grid or a bin grid read from a CSV file. The
-// model's export services write the files; the window only collects their parameters.
+// model's export service resamples and writes on a worker, from a copy of the arrays it reads
+// taken when the export was asked for; the window collects the parameters, counts the rows
+// written on its progress line and says what was written, or why nothing was.
 
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
+#include "AANS/AANS_ModelWidget.h"
+#include "Shared/Arrays/Array_Float_2D.h"
+#include "Shared/PlainMessage.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/WorkerRun.h"
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
 
 namespace Velmora {
 
@@ -19,13 +31,11 @@ void AANS_AnalysisWidget::export_Segy(bool withGridFile)
     ExportForm f(m_model->threeD_List(), "SEG-Y file name", withGridFile, "5700.0", "3000.0", "20.0");
     if (!f.exec("Export to SEG-Y"))
         return;
-    if (!withGridFile) {
-        m_model->exportSegy_ModelGrid(f.attribute, f.path, f.maximum, f.minimum, f.step);
-        return;
-    }
     // A grid file that cannot be fitted writes nothing.
-    if (auto bins = f.bins())
-        m_model->exportSegy_Grid3D(bins, f.attribute, f.path, f.maximum, f.minimum, f.step);
+    auto bins = f.bins();
+    if (withGridFile && !bins)
+        return;
+    exportOnWorker(true, bins, f.attribute, f.path, f.maximum, f.minimum, f.step, "Export to SEG-Y");
 }
 
 void AANS_AnalysisWidget::export_CSV(bool withGridFile)
@@ -33,12 +43,67 @@ void AANS_AnalysisWidget::export_CSV(bool withGridFile)
     ExportForm f(m_model->threeD_List(), "Output CSV file name", withGridFile, "5700.0", "3000.0", "20.0");
     if (!f.exec("Export to CSV"))
         return;
-    if (!withGridFile) {
-        m_model->exportCSV_ModelGrid(f.attribute, f.path, f.maximum, f.minimum, f.step);
+    auto bins = f.bins();
+    if (withGridFile && !bins)
         return;
-    }
-    if (auto bins = f.bins())
-        m_model->exportCSV_Grid3D(bins, f.attribute, f.path, f.maximum, f.minimum, f.step);
+    exportOnWorker(false, bins, f.attribute, f.path, f.maximum, f.minimum, f.step, "Export to CSV");
+}
+
+void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins, const std::string& attribute,
+                                         const std::string& file, double top, double bottom, double step,
+                                         const QString& title)
+{
+    // A draft of the model with its own copy of what the export reads (the attribute, or the
+    // slowness "Velocity" is made from, and the surface), copied here on the thread the model is
+    // edited on: the worker resamples and writes from it while this window and every other one
+    // may show and edit the model. An array the model has not read yet is read by the draft.
+    auto draft = m_model->draft();
+    const std::string source = attribute == "Velocity" ? "Slowness" : attribute;
+    if (const auto held = m_model->m_threeD.find(source); held != m_model->m_threeD.end() && held->second)
+        draft->threeD_Put(source, held->second->clone());
+    if (const auto surface = m_model->m_grids.find("Elevation"); surface != m_model->m_grids.end() && surface->second)
+        draft->grid_put("Elevation", surface->second->clone());
+
+    auto run = std::make_shared<AANS_Model::ExportRun>();
+    auto written = std::make_shared<bool>(false);
+    const QString attributeText = Utf8::toQt(attribute);
+    const auto show = [this, run, attributeText] {
+        const int64_t rows = run->rows.load();
+        if (rows > 0)
+            showProgress("Writing row %v of %m", run->rowsWritten.load(), rows);
+        else
+            showProgress("Resampling " + attributeText, 0, 0);
+    };
+    show();
+    // The timer is the row's child, so it goes with a window closed meanwhile.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, show);
+    poll->start(50);
+    QPointer<AANS_AnalysisWidget> self(this);
+    WorkerRun::start(
+        importWindow(),
+        [draft, bins, attribute, file, top, bottom, step, run, written, segy] {
+            *written = draft->exportVolume(segy, bins, attribute, file, top, bottom, step, *run);
+        },
+        [self, poll, run, written, file, title, segy](std::exception_ptr failure) {
+            if (!self)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            self->m_progress->setVisible(false);
+            const QString shown = Utf8::toQt(file);
+            if (failure || !*written) {
+                const QString why = Utf8::toQt(failure ? WorkerRun::failureText(failure) : run->failure);
+                plainMessage(self, QMessageBox::Warning, title,
+                        "Nothing was written to " + shown + ": " + why + ". The files are as they were.");
+                return;
+            }
+            const QString count = QString::number(run->written);
+            plainMessage(self, QMessageBox::Information, title,
+                    segy ? "Wrote " + count + (run->written == 1 ? " trace to " : " traces to ") + shown +
+                               " and the corner file " + shown + "_gridcsv."
+                         : "Wrote " + count + (run->written == 1 ? " line to " : " lines to ") + shown + ".");
+        });
 }
 
 } // namespace Velmora

@@ -3,6 +3,7 @@
 #include "DelayTime/Branch.h"
 #include "DelayTime/DelayTimeAttModWidget.h"
 #include "DelayTime/DelayTimeMath.h"
+#include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
@@ -11,11 +12,16 @@
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -23,7 +29,11 @@
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWizardPage>
+
+#include <map>
+#include <memory>
 
 namespace Velmora {
 
@@ -240,15 +250,58 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
 {
     if (!m_merge || !m_model)
         return;
-    m_merge->statics_ExportAll();
-    saveEdit([&] { m_model->history_add("Exported ALL project statics", true, true, true); });
+    // Every model's tables are read and the export's files written on a worker; the delay-time
+    // window is greyed meanwhile, and may be closed (the worker holds the merge). The export is
+    // recorded in the model's history once it is in place.
+    auto folder = std::make_shared<std::string>();
+    auto failure = std::make_shared<std::string>();
+    QPointer<DelayTimeAnalysisWidgets> self(this);
+    WorkerRun::start(
+        enclosingOr<DelayTimeWidget>(this),
+        [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
+        [self, folder, failure](std::exception_ptr thrown) {
+            if (!self)
+                return;
+            if (thrown || folder->empty()) {
+                const std::string why = thrown ? WorkerRun::failureText(thrown) : *failure;
+                plainMessage(self, QMessageBox::Warning, "Cannot export statics",
+                             Utf8::toQt("The statics were not exported: " + why + "."));
+                return;
+            }
+            if (!self->saveEdit([&] { self->m_model->history_add("Exported ALL project statics", true, true, true); }))
+                return;
+            plainMessage(self, QMessageBox::Information, "Statics exported", Utf8::toQt(*folder));
+        });
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 {
-    // The branch grids the profiles are drawn from are saved with the model, as one save.
-    if (m_model)
-        saveEdit([&] { m_model->vertical_profiles_create(); });
+    if (!m_model)
+        return;
+    // The branch grids the profiles are drawn from are gridded from every shot and station onto
+    // every node: on a worker, from a copy of the model taken here, the window greyed meanwhile.
+    // The model then takes the grids, saved with the branch as one save, and the profiles are
+    // drawn from them; a window closed meanwhile drops the grids and changes nothing.
+    auto copy = m_model->clone();
+    auto grids = std::make_shared<std::map<std::string, std::shared_ptr<Array_Float_2D>>>();
+    QPointer<DelayTimeAnalysisWidgets> self(this);
+    WorkerRun::start(
+        enclosingOr<DelayTimeWidget>(this), [copy, grids] { *grids = copy->grid_BranchGrids(); },
+        [self, grids](std::exception_ptr failure) {
+            if (!self)
+                return;
+            const std::string name = self->m_model->m_name;
+            if (failure) {
+                ModelEditSave::tell(self, Utf8::toQt("The vertical profiles of model " + name + " were not computed: " +
+                                                     WorkerRun::failureText(failure) + "."));
+                return;
+            }
+            if (!self->saveEdit([&] { self->m_model->grid_PutBranchGrids(*grids); }))
+                return;
+            self->m_model->vertical_profiles_write();
+            plainMessage(self, QMessageBox::Information, "Compute vertical profiles",
+                         Utf8::toQt("The vertical profiles of model " + name + " are computed."));
+        });
 }
 
 void DelayTimeAnalysisWidgets::menu_Analysis_Modify()

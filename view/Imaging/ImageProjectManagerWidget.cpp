@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTabWidget>
 
 #include <functional>
@@ -160,6 +161,10 @@ QWidget* ImageProjectManagerWidget::createLeft()
          {"Import SEG-Y", SLOT(gather_new_segy())}},
         m_gatherTableWidget);
     left->addWidget(tabs, 10);
+    m_progress = new QProgressBar();
+    m_progress->setTextVisible(true);
+    m_progress->setVisible(false);
+    left->addWidget(m_progress, 0);
     return left;
 }
 

@@ -4,16 +4,19 @@
 // from the project's folders (a volume without a non-empty "/store.bin" is left out), its bin grid
 // as a map coloured by a stack's grid attribute, the three image viewers opened in windows of
 // their own (children of this one, sharing its project object), velocity clones and the SEG-Y
-// imports. Stack and velocity imports run here on the interface thread; the gather import is a
-// job. A typed name that is not a single folder name is refused, and an existing volume is
-// replaced only after the user agreed.
+// imports. Stack and velocity imports read and write on a worker, the window greyed with a line
+// counting the traces read, and end with a message of what was kept or why nothing was; the
+// gather import is a job. A typed name that is not a single folder name is refused, and an
+// existing volume is replaced only after the user agreed.
 
 #include <QSplitter>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class QListWidget;
+class QProgressBar;
 
 namespace Velmora {
 
@@ -47,6 +50,11 @@ public:
     std::shared_ptr<Grid3D> m_stackGrid;
     std::shared_ptr<PR_Grid3D> m_cursor;
     std::shared_ptr<Project_Image> m_project;
+    // Hidden but while a stack or velocity import works: the traces it has read.
+    QProgressBar* m_progress = nullptr;
+
+    // True from an accepted stack or velocity import until its message shows.
+    bool importing() const { return m_importing; }
 
 public slots:
     void gather_reload();
@@ -72,6 +80,33 @@ private:
     std::string selectedName(SimpleTableWidget* widget, const std::shared_ptr<Table>& table, int64_t column);
     // A new main window, child of this one, around the viewer.
     void showViewer(QWidget* viewer, const QString& title);
+    // What a stack or velocity import is given once its dialog was accepted and checked.
+    struct ImportRequest {
+        bool velocity = false;
+        std::string segy;
+        std::string map;
+        std::string units;
+        std::string name;
+        double first = 0;
+        double interval = 4;
+        int decimation = 1;
+        // The file's, as its check read it.
+        int64_t traces = 0;
+        void fill(std::string segyPath, std::string mapPath, std::string unitsText, std::string volumeName,
+                  double firstSample, double sampleInterval)
+        {
+            segy = std::move(segyPath);
+            map = std::move(mapPath);
+            units = std::move(unitsText);
+            name = std::move(volumeName);
+            first = firstSample;
+            interval = sampleInterval;
+        }
+    };
+    // The import on a worker, then the table reloaded and what it made said (or why not).
+    void startImport(const ImportRequest& request);
+
+    bool m_importing = false;
 };
 
 } // namespace Velmora

@@ -1,6 +1,6 @@
 // The image project manager's three SEG-Y imports: gathers (a job in the runner), stacks and
-// velocities (the project's own imports, on the interface thread). Each dialog checks the header
-// map, the SEG-Y file and the volume name before anything is started or written.
+// velocities (the project's own imports, on a worker). Each dialog checks the header map, the
+// SEG-Y file and the volume name before anything is started or written.
 
 #include "Imaging/ImageProjectManagerWidget.h"
 
@@ -13,16 +13,23 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -111,12 +118,16 @@ bool defines(const std::string& mapPath, const std::vector<const char*>& columns
     return true;
 }
 
-// Whether the SEG-Y file opens with its headers read; the reader is only for the check.
-bool segyValid(const std::string& path)
+// Whether the SEG-Y file opens with its headers read; the reader is only for the check, and
+// for the trace count an import's progress line counts to.
+bool segyValid(const std::string& path, int64_t* traces = nullptr)
 {
     auto segy = Segy::instance();
     segy->setFileName(path);
-    return segy->fileOkay() && !segy->m_fileName.empty();
+    const bool valid = segy->fileOkay() && !segy->m_fileName.empty();
+    if (valid && traces)
+        *traces = segy->traceCount();
+    return valid;
 }
 
 // The dialog owns the form's widgets: the caller keeps it while it reads them.
@@ -173,7 +184,8 @@ void ImageProjectManagerWidget::stack_new_segy()
         QMessageBox::critical(this, "Cannot import stack", "SEGY dictionary must have post stack entries");
         return;
     }
-    if (!segyValid(form.segyPath())) {
+    ImportRequest request;
+    if (!segyValid(form.segyPath(), &request.traces)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
@@ -181,11 +193,13 @@ void ImageProjectManagerWidget::stack_new_segy()
     if (!ImageVolumeNames::valid(this, "Cannot import stack", name) ||
         !ImageVolumeNames::replaceAllowed(this, "Cannot import stack", "stack", name, m_project->stack_list()))
         return;
-    const double first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
-    const double interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
-    m_project->stack_import_segy(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()),
-                                 name, first, interval);
-    stack_reload();
+    request.segy = form.segyPath();
+    request.map = form.dictionaryPath();
+    request.units = Utf8::toStd(form.units->currentText());
+    request.name = name;
+    request.first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
+    request.interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
+    startImport(request);
 }
 
 void ImageProjectManagerWidget::velocity_new_segy()
@@ -198,7 +212,8 @@ void ImageProjectManagerWidget::velocity_new_segy()
         QMessageBox::critical(this, "Cannot import velocity", "SEGY dictionary must have inline/crossline");
         return;
     }
-    if (!segyValid(form.segyPath())) {
+    ImportRequest request;
+    if (!segyValid(form.segyPath(), &request.traces)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
@@ -207,12 +222,68 @@ void ImageProjectManagerWidget::velocity_new_segy()
         !ImageVolumeNames::replaceAllowed(this, "Cannot import velocity", "velocity", name,
                                           m_project->velocity_list()))
         return;
-    const double first = Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000);
-    const double interval = Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000);
-    const int decimation = Tools_Qt::getIntLimits(form.decimation, 1, 1, 100);
-    m_project->velocity_import_segy(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()),
-                                    name, first, interval, decimation);
-    velocity_reload();
+    request.fill(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()), name,
+                 Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000),
+                 Tools_Qt::getDoubleLimits(form.interval, 4, 0.0001, 100000));
+    request.velocity = true;
+    request.decimation = Tools_Qt::getIntLimits(form.decimation, 1, 1, 100);
+    startImport(request);
+}
+
+void ImageProjectManagerWidget::startImport(const ImportRequest& request)
+{
+    // The worker reads the file and writes the volume's folder beside the project's; the window
+    // is greyed meanwhile, and may be closed (the worker holds the project, not the window).
+    const QString title = request.velocity ? "Import velocity field" : "Import stack";
+    const QString volume = (request.velocity ? "velocity " : "stack ") + Utf8::toQt(request.name);
+    auto run = std::make_shared<Project_Image::SegyImportRun>();
+    run->traceCount = request.traces;
+    auto made = std::make_shared<bool>(false);
+    const auto show = [bar = m_progress](int64_t done, int64_t total) {
+        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    };
+    m_progress->setFormat("Importing " + volume + ": trace %v of %m");
+    show(0, request.traces);
+    m_progress->setVisible(true);
+    m_importing = true;
+    // The timer is the window's child, so it goes with a window closed meanwhile.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [run, show] { show(run->tracesRead.load(), run->traceCount.load()); });
+    poll->start(50);
+    QPointer<ImageProjectManagerWidget> self(this);
+    WorkerRun::start(
+        this,
+        [project = m_project, request, run, made] {
+            *made = request.velocity
+                        ? project->velocity_import_segy(request.segy, request.map, request.units, request.name,
+                                                        request.first, request.interval, request.decimation, run.get())
+                        : project->stack_import_segy(request.segy, request.map, request.units, request.name,
+                                                     request.first, request.interval, run.get());
+        },
+        [self, poll, run, made, request, title, volume](std::exception_ptr failure) {
+            if (!self)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            self->m_progress->setVisible(false);
+            self->m_importing = false;
+            if (failure || !*made) {
+                const QString why = failure ? Utf8::toQt(WorkerRun::failureText(failure)) : Utf8::toQt(run->failure);
+                plainMessage(self, QMessageBox::Warning, title,
+                        "The " + volume + " was not imported: " + why + ". The project is as it was.");
+                return;
+            }
+            if (request.velocity)
+                self->velocity_reload();
+            else
+                self->stack_reload();
+            const int64_t read = run->tracesRead.load();
+            plainMessage(self, QMessageBox::Information, title,
+                    volume.left(1).toUpper() + volume.mid(1) + " imported from " + Utf8::toQt(request.segy) + ": " +
+                        QString::number(run->binsFilled) + " of " + QString::number(read) +
+                        (read == 1 ? " trace kept." : " traces kept."));
+        });
 }
 
 } // namespace Velmora

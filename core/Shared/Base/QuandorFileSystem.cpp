@@ -1521,6 +1521,13 @@ QuandorFileSystem::WriteFailure QuandorFileSystem::writeFailure_first()
     return t_writeFailure;
 }
 
+std::string QuandorFileSystem::writeFailure_text()
+{
+    if (t_writeFailure.error == 0)
+        return {};
+    return "cannot write " + t_writeFailure.path + ": " + std::strerror(t_writeFailure.error);
+}
+
 bool QuandorFileSystem::file_identity(const std::string& path, FileIdentity& identity)
 {
     struct stat st {};
@@ -1692,6 +1699,32 @@ bool QuandorFileSystem::file_replace(const std::string& path,
                                      const std::function<bool(const std::string& temporary)>& write)
 {
     return files_replace({path}, [&](size_t, const std::string& temporary) { return write(temporary); }).front();
+}
+
+bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& paths,
+                                             const std::function<bool(const std::vector<std::string>& hidden)>& write)
+{
+    std::vector<std::string> hidden;
+    for (const auto& path : paths)
+        hidden.push_back(file_temporaryName(file_replaceTarget(path)));
+    const auto discard = [&hidden] {
+        const int error = errno;
+        for (const auto& h : hidden)
+            std::remove(h.c_str());
+        errno = error;
+    };
+    if (!write(hidden)) {
+        discard();
+        return false;
+    }
+    // The bytes reach the disk here, off the lock, so that the replacement's own flushes are short.
+    for (const auto& h : hidden)
+        file_flushAhead(h);
+    const auto replaced = files_replace(paths, [&hidden](size_t i, const std::string& temporary) {
+        return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
+    });
+    discard();
+    return std::all_of(replaced.begin(), replaced.end(), [](bool r) { return r; });
 }
 
 std::vector<bool> QuandorFileSystem::files_replace(

@@ -112,6 +112,8 @@ public:
     };
     static void writeFailure_clear();
     static WriteFailure writeFailure_first();
+    // That first failure as a user is told it, "cannot write <path>: <reason>"; "" when none.
+    static std::string writeFailure_text();
 
     // Listings: names only, sorted byte-wise; empty when the folder is missing.
     std::vector<std::string> files_standard(const std::string& folder, const std::string& suffix);
@@ -203,6 +205,13 @@ public:
     // (write is expected to leave errno set when it gives false).
     std::vector<bool> files_replace(const std::vector<std::string>& paths,
                                     const std::function<bool(size_t index, const std::string& temporary)>& write);
+    // The same for files whose writing takes long: write makes them all at hidden names beside
+    // those they replace (where a link leads, for a link), without the layer's lock, which would
+    // hold every other file call of the process meanwhile; they are then put in place as
+    // files_replace puts them. True when every one was replaced; false, with errno saying why and
+    // no hidden file left, when write fails (the targets untouched) or a replacement does.
+    bool files_replaceWritten(const std::vector<std::string>& paths,
+                              const std::function<bool(const std::vector<std::string>& hidden)>& write);
     // What a replacement flushes: the new file before the rename, its folder after it.
     enum class ReplaceFlush { File, Folder };
     // Test and benchmark seam: when set, called in place of fsync for each flush of a replacement,

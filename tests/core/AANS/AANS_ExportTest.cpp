@@ -1,7 +1,9 @@
 #include "AansFixture.h"
 #include "FileContents.h"
+#include "SaveKillPoints.h"
 
 #include "Seismic/Segy.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Volumes/Grid3D.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -224,4 +228,76 @@ TEST(AansExport, SegyOnBinsAndRefusals)
     r = capture([&] { m->exportCSV_ModelGrid("NoSuch", (dir / "n.csv").string(), 500, 320, 10); });
     EXPECT_EQ(r.reports, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "n.csv"));
+}
+
+// An export killed at any flush of its files (a kill -9, a power cut) leaves each of them as it
+// stood or whole: the SEG-Y file and its corner file, and a CSV file, are never found short. A
+// write that fails says which file and why, and leaves the earlier files.
+TEST(AansExport, AnExportKilledOrFailedLeavesEachFileAsItStoodOrWhole)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    struct Case {
+        bool segy;
+        std::vector<std::string> files;
+    };
+    const std::string sgy = (dir / "v.sgy").string(), csv = (dir / "v.csv").string();
+    const Case cases[] = {{true, {sgy, sgy + "_gridcsv"}}, {false, {csv}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segy ? "SEG-Y" : "CSV");
+        // The whole files of one export, then the earlier ones put back.
+        AANS_Model::ExportRun run;
+        capture([&] { EXPECT_TRUE(m->exportVolume(c.segy, nullptr, "Slowness", c.files[0], 500, 320, 20, run)); });
+        std::vector<std::string> whole;
+        for (const auto& f : c.files)
+            whole.push_back(readFile(f));
+        EXPECT_EQ(run.written, c.segy ? 12 : 12 * 10);
+        EXPECT_EQ(run.rowsWritten.load(), 3);
+        for (const auto& f : c.files)
+            writeText(f, "the earlier file\n");
+        long k = 1;
+        for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] {
+                 AANS_Model::ExportRun killed;
+                 if (!m->exportVolume(c.segy, nullptr, "Slowness", c.files[0], 500, 320, 20, killed))
+                     std::_Exit(1);
+             });
+             ++k) {
+            SCOPED_TRACE("killed after flush " + std::to_string(k));
+            for (size_t i = 0; i < c.files.size(); ++i) {
+                const std::string now = readFile(c.files[i]);
+                ASSERT_TRUE(now == "the earlier file\n" || now == whole[i]) << c.files[i] << ": " << now.size();
+            }
+        }
+        EXPECT_GT(k, 1);
+        for (size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(readFile(c.files[i]), whole[i]);
+        // What the killed runs left beside the files is theirs to clean up.
+        capture([&] { RunLeftovers::removeDead(dir.str()); });
+        const auto hidden = [&] {
+            int n = 0;
+            for (const auto& name : folderEntries(dir.str()))
+                n += name.find(".tmp") != std::string::npos;
+            return n;
+        };
+        EXPECT_EQ(hidden(), 0);
+
+        // A flush that fails: nothing replaced, and why.
+        for (const auto& f : c.files)
+            writeText(f, "the earlier file\n");
+        auto& files = QuandorFileSystem::singleton();
+        files.m_replaceFlush = [](auto, int32_t) {
+            errno = EIO;
+            return -1;
+        };
+        AANS_Model::ExportRun failed;
+        bool made = true;
+        capture([&] { made = m->exportVolume(c.segy, nullptr, "Slowness", c.files[0], 500, 320, 20, failed); });
+        files.m_replaceFlush = nullptr;
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(failed.writeFailed);
+        EXPECT_EQ(failed.failure, "cannot write " + c.files[0] + ": Input/output error");
+        for (const auto& f : c.files)
+            EXPECT_EQ(readFile(f), "the earlier file\n") << f;
+        EXPECT_EQ(hidden(), 0);
+    }
 }

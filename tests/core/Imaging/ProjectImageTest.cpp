@@ -10,15 +10,20 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
+#include "Gather/Gather.h"
+#include "Gather/Trace.h"
 
 #include "Capture.h"
 #include "FileContents.h"
 #include "ImagingFixtures.h"
+#include "SaveKillPoints.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -489,4 +494,103 @@ TEST(ProjectImage, StackImportEqualsWhatSegyioReads)
                         << a << " " << b << " " << k;
         }
     }
+}
+
+namespace {
+
+// Project "P" holding stack "S" imported from a file of 12 samples (first sample 0), and a second
+// file of 20 samples over the same bins: the replacement the tests import in its place.
+struct Replacement {
+    TempDir root;
+    GridSpec g;
+    std::shared_ptr<Project_Image> project;
+    std::string map;
+    std::string second;
+    std::map<std::string, std::string> before;
+
+    Replacement()
+    {
+        project = makeProject(root.str(), "P", g);
+        map = writeMap(root.str() + "/map.csv", false);
+        writeSegy(root.str() + "/first.sgy", 12, fullGrid(g));
+        auto traces = fullGrid(g);
+        for (auto& t : traces)
+            t.seed += 1000;
+        second = root.str() + "/second.sgy";
+        writeSegy(second, 20, traces);
+        capture([&] { EXPECT_TRUE(project->stack_import_segy(root.str() + "/first.sgy", map, "Time", "S", 0, 4)); });
+        before = QuandorTest::folderFiles(stacks() + "/S");
+    }
+    std::string stacks() const { return project->m_folder + "/Stacks"; }
+    // The replacement's import, with its outcome.
+    bool replace(Project_Image::SegyImportRun& run)
+    {
+        return project->stack_import_segy(second, map, "Time", "S", 8, 4, &run);
+    }
+};
+
+} // namespace
+
+// A write that fails while a replacement is built leaves the volume that stood there byte for
+// byte and nothing else beside it, and the import says which file and why.
+TEST(ProjectImage, AReplacementWhoseWriteFailsLeavesTheVolumeThatStoodThere)
+{
+    Replacement r;
+    ASSERT_FALSE(r.before.empty());
+    // One block of one file of the new volume's disk form fails; every other write succeeds.
+    auto blocks = std::make_shared<int>(0);
+    auto& files = QuandorFileSystem::singleton();
+    files.m_streamedWriteCheck = [blocks](uint64_t) { return ++*blocks != 5; };
+    Project_Image::SegyImportRun run;
+    bool made = true;
+    capture([&] { made = r.replace(run); });
+    files.m_streamedWriteCheck = nullptr;
+    EXPECT_FALSE(made);
+    EXPECT_NE(run.failure.find("Input/output error"), std::string::npos) << run.failure;
+    EXPECT_NE(run.failure.find("cannot write "), std::string::npos) << run.failure;
+    EXPECT_EQ(QuandorTest::changedPaths(r.before, QuandorTest::folderFiles(r.stacks() + "/S")), std::vector<std::string>{});
+    EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});
+    EXPECT_EQ(r.project->stack_list(), std::vector<std::string>{"S"});
+
+    // Once the disk takes it, the replacement is the new volume.
+    Project_Image::SegyImportRun again;
+    capture([&] { EXPECT_TRUE(r.replace(again)) << again.failure; });
+    EXPECT_EQ(again.traceCount.load(), 120);
+    EXPECT_EQ(again.tracesRead.load(), 120);
+    EXPECT_EQ(again.binsFilled, 120);
+    EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("Sample0", ""), "8.000000");
+    EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("ArrayLengthZ", ""), "20");
+    EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});
+}
+
+// A replacement killed at any flush of its files (a kill -9, a power cut): the volume of that
+// name is the earlier one, byte for byte, until the new one is put in place whole; what the
+// killed runs left is hidden from the lists and removed by the clean-up of dead runs.
+TEST(ProjectImage, AReplacementKilledAtAnyFlushLeavesTheVolumeThatStoodThere)
+{
+    Replacement r;
+    ASSERT_FALSE(r.before.empty());
+    long k = 1;
+    for (; QuandorTest::saveKilledAt(QuandorTest::SaveKillAt::FileFlush, k, [&] {
+             Project_Image::SegyImportRun run;
+             if (!r.replace(run))
+                 std::_Exit(1);
+         });
+         ++k) {
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        ASSERT_EQ(QuandorTest::changedPaths(r.before, QuandorTest::folderFiles(r.stacks() + "/S")), std::vector<std::string>{});
+        ASSERT_EQ(Project_Image::instance(r.root.str(), "P")->stack_list(), std::vector<std::string>{"S"});
+    }
+    // Every file and folder of the new volume is flushed before it is put in place.
+    EXPECT_GT(k, 40);
+    EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("Sample0", ""), "8.000000");
+    auto stack = Project_Image::instance(r.root.str(), "P")->stack("S");
+    ASSERT_TRUE(stack);
+    auto section = stack->gather_inline(r.g.i0, "Stack");
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->getTrace(0, false)->m_samples->m_data[3], static_cast<float>((1000 * 37 + 3 * 5 - 20) * 0.125));
+
+    EXPECT_GT(QuandorTest::folderEntries(r.stacks()).size(), 1u);
+    RunLeftovers::removeDead(r.root.str());
+    EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});
 }

@@ -4,10 +4,13 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
+#include "SaveKillPoints.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
@@ -291,4 +294,77 @@ TEST(StaticsExport, FolderStampIsEnglishUnderAnyLocale)
     unsetenv("LOCPATH");
     if (!built)
         GTEST_SKIP() << "localedef could not build a locale with German month names";
+}
+
+// A wide export killed at any flush of its files (a kill -9, a power cut) leaves no export
+// folder holding part of them: each folder under "StaticsExport" is empty or holds the three
+// files whole, as the export that runs to its end writes them. A failed write leaves no
+// export and says which file and why.
+TEST(StaticsExport, AnExportKilledOrFailedLeavesNoFolderHoldingPartOfIt)
+{
+    MergeFixture f;
+    threeModels(f);
+    TempDir reference;
+    std::string whole;
+    capture([&] { whole = f.merge->statics_ExportAll(); });
+    ASSERT_FALSE(whole.empty());
+    const auto wholeFiles = folderFiles(whole);
+    ASSERT_EQ(wholeFiles.size(), 3u);
+    // A file's bytes without the export's own stamp in its name.
+    const auto unstamped = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> byEnding;
+        for (const auto& [name, bytes] : files)
+            byEnding[name.substr(name.rfind('_'))] = bytes;
+        return byEnding;
+    };
+    fs::remove_all(whole);
+
+    const std::string exports = f.path() + "/StaticsExport";
+    // Each folder the kills left: empty, or the three files whole.
+    const auto noPartialExport = [&] {
+        for (const auto& entry : folderEntries(exports)) {
+            if (entry[0] == '.')
+                continue;
+            const auto files = folderFiles(exports + "/" + entry);
+            if (!files.empty()) {
+                ASSERT_EQ(unstamped(files), unstamped(wholeFiles)) << entry;
+            }
+        }
+    };
+    long k = 1;
+    for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] {
+             if (f.merge->statics_ExportAll().empty())
+                 std::_Exit(1);
+         });
+         ++k) {
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        noPartialExport();
+    }
+    // The export that ran to its end is there, whole.
+    noPartialExport();
+    int finished = 0;
+    for (const auto& entry : folderEntries(exports))
+        finished += entry[0] != '.' && folderFiles(exports + "/" + entry).size() == 3;
+    EXPECT_EQ(finished, 1);
+    EXPECT_GT(k, 3);
+
+    // The second flush of a file fails, as a full or failing disk fails it: no export, and why.
+    auto& files = QuandorFileSystem::singleton();
+    auto flushes = std::make_shared<int>(0);
+    files.m_replaceFlush = [flushes](auto, int32_t fd) {
+        if (++*flushes == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const auto before = folderEntries(exports);
+    std::string failure;
+    std::string folder = "unset";
+    capture([&] { folder = f.merge->statics_ExportAll(&failure); });
+    files.m_replaceFlush = nullptr;
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(failure.rfind("cannot write " + exports + "/.", 0), 0u) << "[" << failure << "]";
+    EXPECT_NE(failure.find(": Input/output error"), std::string::npos) << failure;
+    EXPECT_EQ(folderEntries(exports), before);
 }

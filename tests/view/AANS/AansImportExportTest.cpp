@@ -157,6 +157,18 @@ void runImport(AANS_AnalysisWidget* bar, ModalDriver& driver, const std::functio
     driver.finish();
 }
 
+// An export through its menu slot: the dialog and the boxes the driver holds answered, the work
+// on its worker waited for (bounded) with what it prints captured, up to its closing message.
+Captured runExport(ModalDriver& driver, int boxes, const std::function<void()>& slot)
+{
+    const Captured printed = capture([&] {
+        slot();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == boxes && WorkerRun::running() == 0; }, 60000));
+    });
+    driver.finish();
+    return printed;
+}
+
 } // namespace
 
 TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
@@ -644,8 +656,8 @@ TEST(AANS_Exports, SegyOverTheModelGridAndACsvGridReadBySegyio)
             if (withGrid)
                 setField(d, "CSV grid file name", QString::fromStdString(corners));
         });
-        capture([&, withGrid = withGrid] { withGrid ? b.bar->menu_Export_Segy_CSV() : b.bar->menu_Export_Segy(); });
-        driver.finish();
+        driver.press("Wrote ", "OK");
+        runExport(driver, 2, [&, withGrid = withGrid] { withGrid ? b.bar->menu_Export_Segy_CSV() : b.bar->menu_Export_Segy(); });
     }
     const SegyRead onModel = readSegy(model), onBins = readSegy(bins);
     EXPECT_EQ(onModel.samples, 136);
@@ -663,8 +675,8 @@ TEST(AANS_Exports, SegyOverTheModelGridAndACsvGridReadBySegyio)
         setField(d, "Sample spacing (ft/m)", "100");
         setField(d, "SEG-Y file name", QString::fromStdString(refused));
     });
-    const auto r = capture([&] { b.bar->menu_Export_Segy(); });
-    driver.finish();
+    driver.press("does not fit the SEG-Y sample interval", "OK");
+    const auto r = runExport(driver, 2, [&] { b.bar->menu_Export_Segy(); });
     EXPECT_FALSE(std::filesystem::exists(refused));
     EXPECT_FALSE(std::filesystem::exists(refused + "_gridcsv"));
     EXPECT_EQ(r.count("Bad sample interval 100.000000 ms for " + refused), 1) << r.out;
@@ -681,8 +693,8 @@ TEST(AANS_Exports, CsvLinesAreTruncatedPositionsWithSamplesAtLeastOneApart)
         setField(d, "Output CSV file name", QString::fromStdString(file));
         showAndGrab(d, "ExportCsv");
     });
-    capture([&] { b.bar->menu_Export_ASCII(); });
-    driver.finish();
+    driver.press("Wrote ", "OK");
+    runExport(driver, 2, [&] { b.bar->menu_Export_ASCII(); });
     const auto lines = fileLines(file);
     const auto& grid = *b.m().m_modelGrid;
     ASSERT_EQ(lines.size(), size_t(grid.m_nodeCountX) * grid.m_nodeCountY * 2701);
@@ -710,8 +722,8 @@ TEST(AANS_Exports, CsvLinesAreTruncatedPositionsWithSamplesAtLeastOneApart)
         combo->setCurrentIndex(combo->count() - 1);
         setField(d, "Output CSV file name", QString::fromStdString(none));
     });
-    capture([&] { b.bar->menu_Export_ASCII(); });
-    unknown.finish();
+    unknown.press("the model has no attribute NoSuchAttribute", "OK");
+    runExport(unknown, 2, [&] { b.bar->menu_Export_ASCII(); });
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 

@@ -2,12 +2,15 @@
 // suggestions and the small slots.
 
 #include "DelayTimeWorkbench.h"
+#include "WorkerLatch.h"
 
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/ColorLabel.h"
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ModelDatabaseButton.h"
+#include "Shared/ModelEditSave.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tables/Table.h"
 
@@ -16,7 +19,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -280,12 +286,16 @@ TEST(DelayTimeAnalysisWidgets, SmallSlots)
     emit b.bar->m_staticsButton->modelModified();
     EXPECT_EQ(reloads.count(), 3);
 
-    // The profiles of a model with its layer columns.
+    // The profiles of a model with its layer columns, computed on a worker and said at the end.
+    ModalDriver computed;
+    computed.press("are computed", "OK");
     Captured c = capture([&] {
         for (const char* column : {"Elevation_1", "Elevation_2", "Velocity_1", "Velocity_2"})
             addShotColumn(*b.model, column);
         b.bar->menu_Model_ComputeVerticalProfiles();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return computed.answered() == 1; }, 60000));
     });
+    computed.finish();
     EXPECT_TRUE(fs::exists(b.w.modelPath() + "/VerticalProfiles/Current")) << c.out;
 
     // Without a valid branch the attribute editor opens nothing.
@@ -299,7 +309,14 @@ TEST(DelayTimeAnalysisWidgets, SmallSlots)
     EXPECT_FALSE(c.printed("DelayTimeAnalysisWidgets::menu_Analysis_Modify()"));
 
 
-    c = capture([&] { b.bar->menu_Statics_ExportAll(); });
+    // The export runs on a worker; its end names the folder it wrote.
+    ModalDriver exported;
+    exported.press("Statics exported", "OK");
+    c = capture([&] {
+        b.bar->menu_Statics_ExportAll();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exported.answered() == 1; }, 60000));
+    });
+    exported.finish();
     const auto history = fileLines(b.w.modelPath() + "/History.txt");
     EXPECT_NE(std::find(history.begin(), history.end(), "Exported ALL project statics"), history.end());
 
@@ -313,4 +330,114 @@ TEST(DelayTimeAnalysisWidgets, SmallSlots)
     EXPECT_EQ(b.bar->m_staticsButton->m_modelDT, b.model);
     EXPECT_EQ(reloads.count(), 3);
     EXPECT_EQ(branches.count(), 0);
+}
+
+// "Export ALL project statics" reads the models and writes its folder on a worker: the call
+// returns with its worker held, the bar greyed and the interface thread answering, nothing
+// written and no history line yet; once the worker goes on, the message names the folder that
+// holds the export, and the history records it. An export with no folder to go to says why
+// and records nothing.
+TEST(DelayTimeAnalysisWidgets, ExportAllStaticsRunsOnAWorkerAndSaysWhereItWrote)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string exports = b.w.f.merge->path_sub("StaticsExport");
+    const auto historyLines = [&] {
+        const auto lines = fileLines(b.w.modelPath() + "/History.txt");
+        return std::count(lines.begin(), lines.end(), "Exported ALL project statics");
+    };
+    {
+        WorkerLatch latch;
+        ModalDriver driver;
+        QString said;
+        driver.press("Statics exported", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            b.bar->menu_Statics_ExportAll();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+            EXPECT_FALSE(b.bar->isEnabled());
+            bool ticked = false;
+            QTimer::singleShot(0, [&] { ticked = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+            EXPECT_EQ(folderEntries(exports), std::set<std::string>{});
+            EXPECT_EQ(historyLines(), 0);
+            latch.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+        });
+        driver.finish();
+        const auto made = folderEntries(exports);
+        ASSERT_EQ(made.size(), 1u);
+        const std::string folder = exports + "/" + made.begin()->substr(0, made.begin()->size() - 1);
+        EXPECT_EQ(said.toStdString(), "Statics exported\n" + folder);
+        EXPECT_EQ(folderFiles(folder).size(), 3u);
+        EXPECT_EQ(historyLines(), 1);
+        EXPECT_TRUE(b.bar->isEnabled());
+    }
+
+    // "StaticsExport" is a file: no export folder can be made.
+    fs::remove_all(exports);
+    writeText(exports, "not a folder");
+    ModalDriver driver;
+    QString said;
+    driver.press("Cannot export statics", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        b.bar->menu_Statics_ExportAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(),
+              "Cannot export statics\nThe statics were not exported: no export folder could be made in " + exports + ".");
+    EXPECT_EQ(historyLines(), 1);
+    EXPECT_EQ(readFile(exports), "not a folder");
+}
+
+// "Compute vertical profiles" grids the branch columns on a worker from a copy of the model: the
+// call returns with the worker held, the bar greyed and the interface thread answering, nothing
+// of the model changed or written yet; once the worker goes on, the model takes the grids of its
+// layer columns, saved, the profiles are written and the end is said. The save taken is the
+// model's: a later edit is made over it.
+TEST(DelayTimeAnalysisWidgets, VerticalProfilesAreGriddedOnAWorkerFromACopy)
+{
+    Bar b([](Model_DT& model) {
+        for (const auto& [column, value] : std::vector<std::pair<std::string, double>>{
+                 {"Elevation_1", 80}, {"Elevation_2", 40}, {"Velocity_1", 2000}, {"Velocity_2", 2400}})
+            model.geom_columnInit(column, value);
+        model.save_all();
+    });
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    const std::string profiles = b.w.modelPath() + "/VerticalProfiles";
+    const auto before = b.w.snapshot();
+    const auto velocityGrid = [&] {
+        const auto found = b.model->m_grids.find("Velocity_1");
+        return found == b.model->m_grids.end() ? nullptr : found->second;
+    };
+    const auto earlier = velocityGrid();
+    WorkerLatch latch;
+    ModalDriver driver;
+    QString said;
+    driver.press("are computed", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        b.bar->menu_Model_ComputeVerticalProfiles();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_FALSE(b.bar->isEnabled());
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+        EXPECT_FALSE(fs::exists(profiles + "/Current"));
+        EXPECT_EQ(velocityGrid(), earlier);
+        EXPECT_EQ(changedPaths(before, b.w.snapshot()), std::vector<std::string>{});
+        latch.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Compute vertical profiles\nThe vertical profiles of model M are computed.");
+    EXPECT_TRUE(b.bar->isEnabled());
+    EXPECT_TRUE(fs::exists(profiles + "/Current"));
+    const auto gridded = velocityGrid();
+    ASSERT_TRUE(gridded);
+    EXPECT_NE(gridded, earlier);
+    // The column's value on every covered node.
+    EXPECT_FLOAT_EQ(gridded->get(10, 2), 2000.0f);
+    EXPECT_FALSE(b.model->save_changedSince());
+    // The next edit goes over that save.
+    capture([&] { EXPECT_TRUE(ModelEditSave::save(b.bar.get(), *b.model, [&] { b.model->history_add("after", true, true, true); })); });
 }

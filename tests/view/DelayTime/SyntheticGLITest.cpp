@@ -3,11 +3,14 @@
 
 #include "DelayTimeWorkbench.h"
 #include "RefractionFixture.h"
+#include "WorkerLatch.h"
 
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/WorkerRun.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -26,7 +29,8 @@ namespace {
 struct Bar : BarWorkbench {
     std::string file() const { return w.f.merge->path() + "/synthetic.gli"; }
     // Runs the entry with these texts in its five fields (a null text leaves the field as it is);
-    // returns the fields as they were after OK.
+    // returns the fields as they were after OK. The file is written on a worker: its end, the
+    // message naming the file or the refusal, is waited for (bounded).
     std::vector<QString> run(const std::vector<QString>& texts, const QString& refusal = QString())
     {
         std::vector<QString> after;
@@ -40,9 +44,11 @@ struct Bar : BarWorkbench {
             for (auto* e : edits)
                 after.push_back(e->text());
         });
-        if (!refusal.isEmpty())
-            driver.press(refusal, "OK");
-        capture([&] { bar->menu_Analysis_SynGLI(); });
+        driver.press(refusal.isEmpty() ? QString::fromStdString("Wrote " + file()) : refusal, "OK");
+        capture([&] {
+            bar->menu_Analysis_SynGLI();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2 && WorkerRun::running() == 0; }, 60000));
+        });
         driver.finish();
         return after;
     }
@@ -213,4 +219,43 @@ TEST(SyntheticGLI, StationSortedMergeWritesStationGathers)
     }
     EXPECT_EQ(gathers, stationIDs);
     EXPECT_EQ(traces, int(stationIDs.size() * shotIDs.size()));
+}
+
+// The file is written on a worker from a copy of the merge's rows: the call returns with the
+// worker held, the bar greyed and the interface thread answering, the earlier file as it was
+// (a kill now would leave it); a shot killed now is still in the file, which was asked for
+// before it. Once the worker goes on, the message names the file, which replaced the earlier one
+// whole and left nothing beside it.
+TEST(SyntheticGLI, TheFileIsWrittenOnAWorkerFromACopyAndReplacedWhole)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out;
+    writeText(b.file(), "the earlier file\n");
+    auto shots = b.w.f.merge->geometry_Shot();
+    const auto killed = shots->column_index("Killed", DataType::Int32);
+    WorkerLatch latch;
+    ModalDriver driver;
+    driver.press("Synthetic GLI file", "OK");
+    driver.press(QString::fromStdString("Wrote " + b.file()), "OK");
+    capture([&] {
+        b.bar->menu_Analysis_SynGLI();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_FALSE(b.bar->isEnabled());
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+        EXPECT_EQ(readFile(b.file()), "the earlier file\n");
+        shots->putDouble(0, killed, 1);
+        latch.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2 && WorkerRun::running() == 0; }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(b.bar->isEnabled());
+    std::ifstream in(b.file());
+    int shotLines = 0;
+    for (std::string line; std::getline(in, line);)
+        shotLines += line.rfind("shot ", 0) == 0;
+    EXPECT_EQ(shotLines, int(shots->row_count()));
+    for (const auto& name : folderEntries(b.w.f.merge->path()))
+        EXPECT_NE(name.rfind(".synthetic.gli", 0), 0u) << name;
 }

@@ -18,10 +18,16 @@
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Grid3D.h"
+#include "Shared/WorkerRun.h"
 
 #include "FileContents.h"
+#include "WorkerLatch.h"
 
 #include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
 
 using namespace Velmora;
 using namespace ImagingViewTest;
@@ -302,7 +308,8 @@ std::vector<DialogCase> dialogs()
 }
 
 // Runs one import dialog: fill sets its rows before OK (Cancel when fill is null), then the boxes
-// expected after it are answered with OK (or the named button).
+// expected after it are answered with OK (or the named button). A stack or velocity import ends
+// on its worker: the boxes are waited for (bounded), the last of them its closing message.
 void runImport(ImageProjectManagerWidget& w, const DialogCase& d, const std::function<void(QWidget*)>& fill,
                const std::vector<std::pair<QString, QString>>& boxes = {})
 {
@@ -317,9 +324,16 @@ void runImport(ImageProjectManagerWidget& w, const DialogCase& d, const std::fun
     });
     for (const auto& [text, answer] : boxes)
         driver.press(text, answer);
-    capture([&] { (w.*d.slot)(); });
+    capture([&] {
+        (w.*d.slot)();
+        const int expected = 1 + int(boxes.size());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == expected && !w.importing(); }, 60000));
+    });
     driver.finish();
 }
+
+// The message that closes a stack or velocity import which put its volume in place.
+const std::pair<QString, QString> kImported{" imported from ", "OK"};
 
 std::function<void(QWidget*)> rows(const std::string& map, const std::string& segy, const QString& name,
                                    const std::vector<std::pair<QString, QString>>& more = {})
@@ -434,7 +448,8 @@ TEST(ImageProjectManager, ImportNumbersAreClampedAndTheGatherJobGetsItsTexts)
         more.push_back({c.dialog == 1 ? "Sample interval" : "Input sample interval", c.interval});
         if (!c.decimation.isEmpty())
             more.push_back({"Output decimation", c.decimation});
-        runImport(w, d[size_t(c.dialog)], rows(f.stackMap, c.dialog == 1 ? f.stackSegy : f.velocitySegy, c.name, more));
+        runImport(w, d[size_t(c.dialog)], rows(f.stackMap, c.dialog == 1 ? f.stackSegy : f.velocitySegy, c.name, more),
+                  {kImported});
         const std::string folder =
             c.dialog == 1 ? f.project->stack_path(c.name) : f.project->velocity_path(c.name);
         const auto store = storeOf(folder);
@@ -481,7 +496,7 @@ TEST(ImageProjectManager, StackImportKeepsTheLiveTracesAsSegyioReadsThem)
     ImageProjectManagerWidget& w = *wp;
     StallMeter meter;
     const qint64 stall = meter.measure(
-        [&] { runImport(w, dialogs()[1], rows(f.stackMap, f.stackSegy, "s2")); });
+        [&] { runImport(w, dialogs()[1], rows(f.stackMap, f.stackSegy, "s2"), {kImported}); });
     EXPECT_LT(stall, 200);
 
     ASSERT_EQ(w.m_stackTable->row_count(), 1u);
@@ -632,4 +647,229 @@ TEST(ImageProjectManager, ADamagedVolumeStoreIsLeftOutAndTheOthersListed)
     ASSERT_EQ(wp->m_stackTable->row_count(), 1u);
     EXPECT_EQ(cell(wp->m_stackTable, 0, "Name"), "s1");
     EXPECT_EQ(changedPaths(before, folderFiles(f.root + "/Images/p")), std::vector<std::string>{});
+}
+
+namespace {
+
+// A post-stack file of one trace in every bin of an ni x nc grid (inlines and crosslines from 1),
+// IEEE samples (format 5) of ns samples at 4 ms, the inline at byte 189, the crossline at 193,
+// trace code 1; sample k of bin (il, xl) is (7 il + 3 xl) mod 101 + k / 4. Written with NumPy as
+// whole records, so that a survey-sized file takes a moment.
+void writeSurveyStack(const std::string& path, int ni, int nc, int ns)
+{
+    const char* script = "import sys, numpy as np\n"
+                         "path, ni, nc, ns = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])\n"
+                         "n = ni * nc\n"
+                         "rec = np.zeros((n, 240 + 4 * ns), dtype=np.uint8)\n"
+                         "il = np.repeat(np.arange(1, ni + 1), nc)\n"
+                         "xl = np.tile(np.arange(1, nc + 1), ni)\n"
+                         "def put(at, values, kind):\n"
+                         "    b = np.ascontiguousarray(values.astype(kind)).view(np.uint8).reshape(n, -1)\n"
+                         "    rec[:, at:at + b.shape[1]] = b\n"
+                         "put(188, il, '>i4'); put(192, xl, '>i4'); put(28, np.ones(n), '>i2')\n"
+                         "put(114, np.full(n, ns), '>i2'); put(116, np.full(n, 4000), '>i2')\n"
+                         "k = np.arange(ns)\n"
+                         "put(240, (7 * il[:, None] + 3 * xl[:, None]) % 101 + 0.25 * k[None, :], '>f4')\n"
+                         "head = bytearray(b'\\x40' * 3200 + b'\\0' * 400)\n"
+                         "head[3216:3218] = (4000).to_bytes(2, 'big')\n"
+                         "head[3220:3222] = ns.to_bytes(2, 'big')\n"
+                         "head[3224:3226] = (5).to_bytes(2, 'big')\n"
+                         "with open(path, 'wb') as f:\n"
+                         "    f.write(head)\n"
+                         "    f.write(rec.tobytes())\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, path, std::to_string(ni),
+                                        std::to_string(nc), std::to_string(ns)},
+                                       &status);
+    ASSERT_EQ(status, 0) << out;
+}
+
+} // namespace
+
+// "New stack" on a survey-sized file (2 x 10^5 traces of 100 samples into as many bins): the
+// action returns while its worker is held at its start, the window greyed with its line counting
+// to the file's traces, and the interface thread goes on answering (a click elsewhere, a timer)
+// without writing anything; once the worker goes on, the message and the listed stack land after
+// it, with the samples segyio reads. The interface thread's longest stall stays under 200 ms.
+TEST(ImageProjectManager, ASurveySizedStackImportRunsOnAWorkerWhileTheWindowAnswers)
+{
+    Fixture f(false, false);
+    ImagingTest::GridSpec g = fixtureGrid();
+    g.ni = 400;
+    g.nc = 500;
+    constexpr int samples = 100;
+    const int64_t traces = int64_t(g.ni) * g.nc;
+    capture([&] { ImagingTest::makeProject(f.root, "survey", g, "Meters"); });
+    const std::string segy = (f.dir / "survey.sgy").string();
+    writeSurveyStack(segy, g.ni, g.nc, samples);
+
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "survey"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    w.resize(1100, 700);
+    showAndGrab(&w, "survey_before");
+    QPushButton elsewhere("Elsewhere");
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+
+    WorkerLatch latch;
+    ModalDriver driver;
+    driver.press("Import stack", "OK", rows(f.stackMap, segy, "big"));
+    QString said;
+    driver.press(" imported from ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    StallMeter meter;
+    QImage underWay;
+    const qint64 stall = meter.measure([&] {
+        w.stack_new_segy();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_EQ(driver.answered(), 1);
+        EXPECT_FALSE(w.isEnabled());
+        EXPECT_TRUE(w.importing());
+        EXPECT_TRUE(w.m_progress->isVisible());
+        EXPECT_EQ(w.m_progress->maximum(), traces);
+        EXPECT_EQ(w.m_progress->text().toStdString(), "Importing stack big: trace 0 of 200000");
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+        EXPECT_EQ(clicks, 1);
+        underWay = showAndGrab(&w, "survey_under_way");
+        EXPECT_TRUE(w.m_project->stack_list().empty());
+        EXPECT_EQ(w.m_stackTable->row_count(), 0u);
+        latch.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 120000));
+    });
+    driver.finish();
+    EXPECT_LT(stall, 200);
+    // As the user saw it: the progress line drawn under the tables, with its text.
+    const QRect line = inside(&w, w.m_progress);
+    EXPECT_FALSE(darkRows(underWay, line).empty());
+
+    EXPECT_EQ(said.toStdString(), "Import stack\nStack big imported from " + segy + ": 200000 of 200000 traces kept.");
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(w.importing());
+    EXPECT_FALSE(w.m_progress->isVisible());
+    ASSERT_EQ(w.m_stackTable->row_count(), 1u);
+    EXPECT_EQ(cell(w.m_stackTable, 0, "Name"), "big");
+    EXPECT_EQ(w.m_comboStack->currentText(), "big");
+    showAndGrab(&w, "survey_after");
+
+    // Three traces as segyio reads them, against the stack's sections.
+    const char* script = "import sys, segyio\n"
+                         "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                         "    for t in (0, 123457, f.tracecount - 1):\n"
+                         "        h = f.header[t]\n"
+                         "        print(h[segyio.TraceField.INLINE_3D], h[segyio.TraceField.CROSSLINE_3D],\n"
+                         "              ' '.join(repr(float(v)) for v in f.trace[t]))\n";
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c", script, segy}, &status);
+    ASSERT_EQ(status, 0) << out;
+    std::shared_ptr<Project_Image> project;
+    capture([&] { project = Project_Image::instance(f.root, "survey"); });
+    auto stack = project->stack("big");
+    ASSERT_TRUE(stack);
+    std::istringstream lines(out);
+    int compared = 0;
+    for (std::string row; std::getline(lines, row);) {
+        std::istringstream in(row);
+        int il = 0, xl = 0;
+        in >> il >> xl;
+        std::shared_ptr<Gather> section;
+        capture([&] { section = stack->gather_inline(il, "Stack"); });
+        ASSERT_TRUE(section) << il;
+        auto trace = section->getTrace(xl - 1, false);
+        for (int k = 0; k < samples; ++k) {
+            double v = 0;
+            in >> v;
+            ASSERT_EQ(trace->m_samples->m_data[k], static_cast<float>(v)) << il << " " << xl << " " << k;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+}
+
+// An import whose write fails says so in its window, naming the file and why, and the volume
+// it was to replace stays as it was, for stacks and velocities alike.
+TEST(ImageProjectManager, AnImportWhoseWriteFailsSaysWhyAndKeepsTheVolume)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    struct Case {
+        size_t dialog;
+        const char* name;
+        std::string segy;
+        const char* kind;
+    };
+    const Case cases[] = {{1, "s1", f.stackSegy, "stack"}, {2, "v1", f.velocitySegy, "velocity"}};
+    auto& files = QuandorFileSystem::singleton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string folder = c.dialog == 1 ? f.project->stack_path(c.name) : f.project->velocity_path(c.name);
+        const auto before = folderFiles(folder);
+        ASSERT_FALSE(before.empty());
+        // The third block a streamed save writes fails: one file of the new volume's disk form.
+        auto blocks = std::make_shared<int>(0);
+        files.m_streamedWriteCheck = [blocks](uint64_t) { return ++*blocks != 3; };
+        runImport(w, dialogs()[c.dialog], rows(f.stackMap, c.segy, c.name),
+                  {{QString("Replace ") + c.kind + " " + c.name + "?", "Yes"}, {"was not imported", "OK"}});
+        files.m_streamedWriteCheck = nullptr;
+        EXPECT_EQ(changedPaths(before, folderFiles(folder)), std::vector<std::string>{});
+        EXPECT_EQ(folderEntries(std::filesystem::path(folder).parent_path().string()),
+                  std::set<std::string>{std::string(c.name) + "/"});
+    }
+    // The words of the warning, once more with the box read.
+    auto blocks = std::make_shared<int>(0);
+    files.m_streamedWriteCheck = [blocks](uint64_t) { return ++*blocks != 3; };
+    QString said;
+    ModalDriver driver;
+    driver.press("Import stack", "OK", rows(f.stackMap, f.stackSegy, "s1"));
+    driver.press("Replace stack s1?", "Yes");
+    driver.press("was not imported", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        w.stack_new_segy();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 60000));
+    });
+    files.m_streamedWriteCheck = nullptr;
+    driver.finish();
+    EXPECT_TRUE(said.startsWith("Import stack\nThe stack s1 was not imported: cannot write " +
+                                QString::fromStdString(f.project->m_folder + "/Stacks/.s1.tmp")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(": Input/output error. The project is as it was.")) << said.toStdString();
+    EXPECT_TRUE(w.isEnabled());
+}
+
+// A window closed while its import works gets nothing, and the import still puts its volume in
+// place: another window of the project lists it.
+TEST(ImageProjectManager, AWindowClosedWhileItsImportWorksGetsNothingAndTheVolumeLands)
+{
+    Fixture f(false, false);
+    auto* w = new ImageProjectManagerWidget(f.root, "p");
+    std::vector<bool> delivered;
+    WorkerRun::setResultHook([&](bool d) { delivered.push_back(d); });
+    {
+        WorkerLatch latch;
+        ModalDriver driver;
+        driver.press("Import stack", "OK", rows(f.stackMap, f.stackSegy, "s9"));
+        capture([&] {
+            w->stack_new_segy();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        });
+        driver.finish();
+        delete w;
+        latch.open();
+        capture([&] { ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 60000)); });
+    }
+    WorkerRun::setResultHook({});
+    EXPECT_EQ(delivered, std::vector<bool>{false});
+    ImageProjectManagerWidget* other = nullptr;
+    capture([&] { other = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(other);
+    ASSERT_EQ(other->m_stackTable->row_count(), 1u);
+    EXPECT_EQ(cell(other->m_stackTable, 0, "Name"), "s9");
 }
