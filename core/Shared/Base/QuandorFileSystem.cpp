@@ -1895,13 +1895,23 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
 }
 
 std::vector<bool> QuandorFileSystem::records_save_streamed(const std::vector<std::string>& paths,
-                                                           const std::function<void(size_t index, RecordStream&)>& write)
+                                                           const std::function<void(size_t index, RecordStream&)>& write,
+                                                           bool stopAtFirstFailure)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     std::vector<uint64_t> lengths(paths.size(), 0);
+    int firstFailure = 0;
     const auto saved = files_replace(paths, [&](size_t i, const std::string& temporary) {
-        return writeStreamed(paths[i], temporary, [&](RecordStream& out) { write(i, out); }, lengths[i]);
+        if (firstFailure != 0) {
+            errno = firstFailure;
+            return false;
+        }
+        const bool ok =
+            writeStreamed(paths[i], temporary, [&](RecordStream& out) { write(i, out); }, lengths[i]);
+        if (!ok && stopAtFirstFailure)
+            firstFailure = errno != 0 ? errno : EIO;
+        return ok;
     });
     uint64_t bytes = 0;
     for (size_t i = 0; i < paths.size(); ++i)

@@ -183,8 +183,12 @@ public:
     // Several records saved as one save, each as record_save_streamed saves it (write is asked for
     // record index into its stream), the files replaced together as files_replace replaces them:
     // whether each was saved.
+    // With stopAtFirstFailure, once one record could not be written the rest are not tried (each
+    // gives false, errno that first failure's): a save that has failed whole says so once, rather
+    // than once for every file a full disk refuses.
     std::vector<bool> records_save_streamed(const std::vector<std::string>& paths,
-                                            const std::function<void(size_t index, RecordStream&)>& write);
+                                            const std::function<void(size_t index, RecordStream&)>& write,
+                                            bool stopAtFirstFailure = false);
     // Test seam: when set, asked after every block a streamed save writes, with the bytes written
     // so far; false makes that write fail there.
     std::function<bool(uint64_t)> m_streamedWriteCheck;

@@ -8,6 +8,7 @@
 #include "FileContents.h"
 #include "FlushSpy.h"
 #include "RecordBytes.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -317,4 +318,22 @@ TEST(Partial3DExport, EveryFileFlushedBeforeTheRenamesAndTheFolderOnce)
     // The second export's column (0, 0) is in its chunk and its planes.
     Array_Float_2D plane(fileBuffer(std::filesystem::path(folder) / "index3_4"));
     EXPECT_EQ(plane.m_data[0][0], -3.5f);
+}
+
+// A disk that fills part way through an export of 237 files: the export says so once and tries no
+// more files, where one report per refused file passed the count that ends the program.
+TEST(Partial3DExport, ADiskThatFillsPartWayIsSaidOnceAndTheRestIsNotTried)
+{
+    SmallDisk disk(2 * 1024 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fillLeaving(64 * 1024));
+    const std::string folder = disk.str() + "/vol";
+    auto v = patterned(100, 120, 10);
+    const auto out = capture([&] { v->export_to_disk(folder, 50); });
+    EXPECT_EQ(out.reports, 1) << out.out;
+    EXPECT_NE(out.out.find("ERROR WRITING TO FILE"), std::string::npos) << out.out;
+    // Nothing half-written is left beside the files: no temporary of the export stays.
+    for (const std::string& name : namesIn(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
