@@ -6,6 +6,8 @@
 // timed.
 
 #include "GravityViewFixture.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "WorkerLatch.h"
 
 #include "Gravity/GravityGridProfileWidgets.h"
@@ -21,6 +23,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Tables/Table.h"
@@ -34,7 +37,10 @@
 #include <QSignalSpy>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+
+#include <poll.h>
 
 using namespace Velmora;
 using namespace GravityViewTest;
@@ -419,4 +425,59 @@ TEST(GravityModelWork, TheOpeningReadsTheModelOnAWorkerWithTheWindowGreyedAndIts
     manager.m_tabs->setCurrentWidget(opening);
     const QImage shown = showAndGrab(&manager, "TheWindowOnceItsModelIsRead");
     EXPECT_GT(colouredPixels(shown, inside(&manager, opening->m_plotRight->m_painter)), 500) << "no map";
+}
+
+// "Delete ALL computed grids" writes the grid file, which waits for another run's reading of the
+// folder: on a worker, the click answered at once and the window greyed with its line, the
+// deletion landing in the window and the folder once the reading has ended.
+TEST(GravityModelWork, TheGridDeletionWaitsForAnotherRunsReadingOffTheInterfaceThread)
+{
+    Models f;
+    f.add("M", 12, 10);
+    {
+        auto m = f.reopen("M");
+        m->grid_get("Tzz_old")->m_valid->clear(true);
+        capture([&] { m->grid_save(); });
+    }
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* w = f.window(host, "M");
+    ASSERT_TRUE(w->m_model);
+    ASSERT_EQ(w->m_model->m_grids.count("Tzz_old"), 1u);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const std::string path = w->m_model->m_path;
+    // Another run reads the folder until the test's word (half a minute at most, so that a build
+    // whose click waits for it ends).
+    QuandorTest::SteppedChild reading([&](const QuandorTest::SteppedChild::Side& side) {
+        const FolderLock::Shared hold(path);
+        side.say(hold.held() ? 'r' : 'n');
+        pollfd p{side.hearFd, POLLIN, 0};
+        ::poll(&p, 1, 30000);
+        return 0;
+    });
+    ASSERT_EQ(reading.next(), 'r');
+    capture([&] { QTest::mouseClick(button(w, "Delete ALL computed grids - Danger!!!"), Qt::LeftButton); });
+    // The click has returned while the reading still runs: the deletion runs on.
+    EXPECT_TRUE(w->working());
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Deleting the computed grids");
+    EXPECT_TRUE(QuandorTest::waitForLockWaiter(path + "/" + FolderLock::FileName, std::chrono::seconds(20)))
+        << "the deletion's save does not wait for the reading";
+    const QImage greyed = showAndGrab(&host, "TheDeletionWaitsForAReading");
+    const QRect line = inside(&host, w->m_workLine);
+    int text = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            text += greyed.pixelColor(x, y).red() < 200;
+    EXPECT_GT(text, 20) << "the line says nothing";
+    EXPECT_EQ(w->m_model->m_grids.count("Tzz_old"), 1u);
+    reading.tell();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    EXPECT_EQ(reading.wait(), 0);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Deleted 1 computed grids");
+    EXPECT_EQ(w->m_model->m_grids.count("Tzz_old"), 0u);
+    EXPECT_EQ(w->m_comboGrid1->findText("Tzz_old"), -1);
+    EXPECT_EQ(f.reopen("M")->m_grids.count("Tzz_old"), 0u);
 }
