@@ -3,6 +3,8 @@
 // interface thread's longest gap between ticks, in wall and in processor time). Included by
 // WindowStalls.cpp after its fixtures: it uses them and its Script, answerer and fillers.
 //
+// - gravity_open/scale:s: the gravity model window opened from the project's list ("Open") on a
+//   model of 10^5 x s nodes (below), read on a worker, until its maps are drawn;
 // - gravity_import/scale:s: "Import ASCII file" of 10,000 x s points ("x y 0 z v", density
 //   2 + z / 10000) into the density of a model of 10^5 x s nodes (100 sqrt(s) each way, 10
 //   layers), read and interpolated on workers;
@@ -126,9 +128,10 @@ GravityModelWidget* openGravityModel(GravityProjectWindow& window, const std::st
 }
 
 // A gravity window's action, the argument the model's scale: `act` presses its button once the
-// window is open and its Analysis tab shown; the step lasts until the work has ended.
+// window is open (its model read on its worker) and its Analysis tab shown; the step lasts until
+// the work has ended, whose line then begins with `ended` (nothing is looked for without one).
 void runGravity(benchmark::State& state, const std::string& label,
-                const std::function<void(Script&, GravityModelWidget*)>& act)
+                const std::function<void(Script&, GravityModelWidget*)>& act, const QString& ended)
 {
     windowHome();
     const int scale = static_cast<int>(state.range(0));
@@ -143,7 +146,8 @@ void runGravity(benchmark::State& state, const std::string& label,
         Script script;
         GravityModelWidget* model = nullptr;
         const double paint = script.open<GravityModelWidget>(
-            "open the model", [&] { model = openGravityModel(window, root, name); });
+            "open the model", [&] { model = openGravityModel(window, root, name); },
+            [&] { return !model || !model->opening(); });
         if (!model || !model->m_model) {
             script.report(state, label, paint);
             state.SkipWithError("no gravity window opened on the model");
@@ -154,12 +158,23 @@ void runGravity(benchmark::State& state, const std::string& label,
         state.counters["work_line_shown"] = model->m_workLine->isVisible() ? 1 : 0;
         if (!script.report(state, label, paint))
             return;
-        if (!model->m_workLine->format().startsWith(label == "gravity import" ? "Imported " : "Computed ")) {
+        if (!ended.isEmpty() && !model->m_workLine->format().startsWith(ended)) {
             const std::string line = model->m_workLine->format().toStdString();
             std::cerr << "WindowStalls " << label << ": the work ended with \"" << line << "\"" << std::endl;
             state.SkipWithError("the work did not end as it should");
         }
     }
+}
+
+void BM_WindowStalls_gravity_open(benchmark::State& state)
+{
+    runGravity(state, "gravity open", [](Script& script, GravityModelWidget* window) {
+        script.step("show the density's top layer", [&] {
+            window->m_volumeLayer->setChecked(true);
+            window->m_comboVolume->setCurrentText("Density");
+            window->reloadPlot();
+        });
+    }, QString());
 }
 
 void BM_WindowStalls_gravity_import(benchmark::State& state)
@@ -181,7 +196,7 @@ void BM_WindowStalls_gravity_import(benchmark::State& state)
             if (auto* reload = childWithText<QPushButton>(window, "Reload all combo boxes"))
                 reload->click();
         });
-    });
+    }, "Imported ");
 }
 
 void BM_WindowStalls_gravity_forward(benchmark::State& state)
@@ -197,7 +212,7 @@ void BM_WindowStalls_gravity_forward(benchmark::State& state)
             },
             [window] { return !window->working(); });
         script.step("show grid Tzz_Bench", [&] { window->m_comboGrid1->setCurrentText("Tzz_Bench"); });
-    });
+    }, "Computed ");
 }
 
 // ---- AANS edits ----------------------------------------------------------------------------------
@@ -323,6 +338,7 @@ void BM_WindowStalls_aans_blend_constant(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_WindowStalls_gravity_open)->Name("BM_WindowStalls/gravity_open")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_gravity_import)->Name("BM_WindowStalls/gravity_import")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_gravity_forward)->Name("BM_WindowStalls/gravity_forward")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_aans_smooth_h)->Name("BM_WindowStalls/aans_smooth_h")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -56,6 +56,21 @@ bool polygonSkips(AANS_Model* model, bool insideOnly, const std::shared_ptr<Poly
     return !polygon->contains(model->m_modelGrid->nodeX(i, j), model->m_modelGrid->nodeY(i, j));
 }
 
+// The nodes an edit of every layer changes, [i * ny + j]: those `usable` takes that the polygon
+// keeps. Asked here once per node, on the calling thread, since a polygon serves one thread at a
+// time and the layers' threads share the answer.
+template <class Usable>
+std::vector<char> selectedNodes(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
+                                int32_t nx, int32_t ny, const Usable& usable)
+{
+    std::vector<char> selected(static_cast<size_t>(std::max(nx, 0)) * static_cast<size_t>(std::max(ny, 0)));
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            selected[static_cast<size_t>(i) * static_cast<size_t>(ny) + j] =
+                usable(i, j) && !polygonSkips(model, insideOnly, polygon, i, j);
+    return selected;
+}
+
 } // namespace
 
 Tools_AANS::Tools_AANS() = default;
@@ -396,7 +411,7 @@ void Tools_AANS::update_SmoothV_Weight(AANS_Model* model, const std::string& nam
 
 void Tools_AANS::update_SmoothH(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                 const std::string& name, int32_t first, int32_t radiusFirst, int32_t last,
-                                int32_t radiusLast)
+                                int32_t radiusLast, const Progress& progress)
 {
     if (!model)
         return;
@@ -413,38 +428,49 @@ void Tools_AANS::update_SmoothH(AANS_Model* model, bool insideOnly, const std::s
     }
     const int32_t nx = std::min({array->m_length1, mask->m_length1, model->m_modelGrid->m_nodeCountX});
     const int32_t ny = std::min({array->m_length2, mask->m_length2, model->m_modelGrid->m_nodeCountY});
-    auto layer = Array_Float_2D::instance(std::max(nx, 1), std::max(ny, 1));
+    const int32_t layers = std::max(0, std::min(last, array->m_length3 - 1) - first + 1);
     const auto usable = [&](int32_t i, int32_t j) { return mask->get(i, j) && array->m_pData[i][j] != nullptr; };
-    for (int32_t k = first; k <= std::min(last, array->m_length3 - 1); ++k) {
+    const std::vector<char> edited =
+        layers > 0 ? selectedNodes(model, insideOnly, polygon, nx, ny, usable) : std::vector<char>();
+    // Each layer reads only a copy of itself and writes only itself: the layers run side by side.
+    std::atomic<int64_t> done{0};
+    if (progress && layers > 0)
+        progress(0, layers);
+    BoundedRunner::run(layers, [&](int32_t n) {
+        const int32_t k = first + n;
         const int32_t t = static_cast<int32_t>(k * f + b + 0.5f);
-        if (t <= 0)
-            continue;
-        for (int32_t i = 0; i < nx; ++i)
-            for (int32_t j = 0; j < ny; ++j)
-                layer->m_data[i][j] = usable(i, j) ? array->m_pData[i][j][k] : 0.0f;
-        for (int32_t i = 0; i < nx; ++i)
-            for (int32_t j = 0; j < ny; ++j) {
-                if (polygonSkips(model, insideOnly, polygon, i, j) || !usable(i, j))
-                    continue;
-                double sum = 0;
-                double sumW = 0;
-                for (int32_t ii = std::max(i - t, 0); ii <= std::min(i + t, nx - 1); ++ii)
-                    for (int32_t jj = std::max(j - t, 0); jj <= std::min(j + t, ny - 1); ++jj) {
-                        if (!usable(ii, jj))
-                            continue;
-                        const double w = 1.0 / (std::abs(i - ii) + std::abs(j - jj) + 1);
-                        sum += w * layer->m_data[ii][jj];
-                        sumW += w;
-                    }
-                array->m_pData[i][j][k] = static_cast<float>(sum / (sumW + 1e-12));
-            }
-    }
+        if (t > 0 && nx > 0 && ny > 0) {
+            const auto at = [ny](int32_t i, int32_t j) { return static_cast<size_t>(i) * static_cast<size_t>(ny) + j; };
+            std::vector<float> layer(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j)
+                    layer[at(i, j)] = usable(i, j) ? array->m_pData[i][j][k] : 0.0f;
+            for (int32_t i = 0; i < nx; ++i)
+                for (int32_t j = 0; j < ny; ++j) {
+                    if (!edited[at(i, j)])
+                        continue;
+                    double sum = 0;
+                    double sumW = 0;
+                    for (int32_t ii = std::max(i - t, 0); ii <= std::min(i + t, nx - 1); ++ii)
+                        for (int32_t jj = std::max(j - t, 0); jj <= std::min(j + t, ny - 1); ++jj) {
+                            if (!usable(ii, jj))
+                                continue;
+                            const double w = 1.0 / (std::abs(i - ii) + std::abs(j - jj) + 1);
+                            sum += w * layer[at(ii, jj)];
+                            sumW += w;
+                        }
+                    array->m_pData[i][j][k] = static_cast<float>(sum / (sumW + 1e-12));
+                }
+        }
+        if (progress)
+            progress(done.fetch_add(1) + 1, layers);
+    });
     model->threeD_save();
 }
 
 void Tools_AANS::update_SmoothV(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                 const std::string& name, int32_t first, int32_t last, int32_t verticalHalfWindow,
-                                float verticalWeight)
+                                float verticalWeight, const Progress& progress)
 {
     if (!model)
         return;
@@ -454,12 +480,22 @@ void Tools_AANS::update_SmoothV(AANS_Model* model, bool insideOnly, const std::s
     const double h = std::clamp(static_cast<double>(verticalWeight), 0.05, 20.0);
     const int32_t a = std::max(0, verticalHalfWindow);
     const int32_t nz = std::min(model->m_nodeCountZ, array->m_length3);
-    std::vector<float> column(static_cast<size_t>(std::max(nz, 0)));
-    for (int32_t i = 0; i < std::min(array->m_length1, mask->m_length1); ++i)
-        for (int32_t j = 0; j < std::min(array->m_length2, mask->m_length2); ++j) {
-            float* c = array->m_pData[i][j];
-            if (!c || !mask->get(i, j) || polygonSkips(model, insideOnly, polygon, i, j))
+    const int32_t nx = std::min(array->m_length1, mask->m_length1);
+    const int32_t ny = std::min(array->m_length2, mask->m_length2);
+    const std::vector<char> edited = selectedNodes(model, insideOnly, polygon, nx, ny, [&](int32_t i, int32_t j) {
+        return array->m_pData[i][j] != nullptr && mask->get(i, j);
+    });
+    // Each column reads only a copy of itself and writes only itself: the rows of columns run
+    // side by side.
+    std::atomic<int64_t> done{0};
+    if (progress && nx > 0)
+        progress(0, nx);
+    BoundedRunner::run(std::max(nx, 0), [&](int32_t i) {
+        std::vector<float> column(static_cast<size_t>(std::max(nz, 0)));
+        for (int32_t j = 0; j < ny; ++j) {
+            if (!edited[static_cast<size_t>(i) * static_cast<size_t>(ny) + j])
                 continue;
+            float* c = array->m_pData[i][j];
             std::copy(c, c + nz, column.begin());
             for (int32_t k = std::max(first, 0); k <= std::min(last, nz - 1); ++k) {
                 double sum = 0;
@@ -472,6 +508,9 @@ void Tools_AANS::update_SmoothV(AANS_Model* model, bool insideOnly, const std::s
                 c[k] = static_cast<float>(sum / (sumW + 1e-10));
             }
         }
+        if (progress)
+            progress(done.fetch_add(1) + 1, nx);
+    });
     model->threeD_save();
 }
 

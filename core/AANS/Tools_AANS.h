@@ -18,9 +18,14 @@ class UpholeSurvey;
 // increase with depth, the user's layer edits and smoothings, and two checks that print what
 // they find. None locks the model: callers run them while no worker uses it. The per-layer
 // smoothing workers run on a bounded set of threads, one worker per layer whatever the machine, so
-// the results do not depend on the number of threads.
+// the results do not depend on the number of threads; so do the layers of the horizontal layer
+// smoothing and the columns of the vertical one.
 class Tools_AANS {
 public:
+    // Units done of all: once with 0 on the calling thread, then as each finishes on the bounded
+    // runner's thread that did it, several possibly at once.
+    using Progress = std::function<void(int64_t done, int64_t total)>;
+
     Tools_AANS();
 
     // ---- update and layer edits ---------------------------------------------------------------
@@ -45,12 +50,19 @@ public:
                                int32_t horizontalRadius, float verticalWeight);
     static void update_SmoothV_Weight(AANS_Model* model, const std::string& name, const std::string& weightName,
                                       int32_t verticalHalfWindow, float verticalWeight);
+    // Layers first … last of the array, each smoothed on its own (the distance-weighted mean of the
+    // covered nodes within a radius that goes linearly from radiusFirst to radiusLast), the layers
+    // on the bounded runner's threads: the same values for any thread count. Layers done of all
+    // go to progress.
     static void update_SmoothH(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                const std::string& name, int32_t first, int32_t radiusFirst, int32_t last,
-                               int32_t radiusLast);
+                               int32_t radiusLast, const Progress& progress = {});
+    // Levels first … last of each covered column, smoothed along the column; the columns on the
+    // bounded runner's threads, a row of them at a time: the same values for any thread count.
+    // Rows done of all go to progress.
     static void update_SmoothV(AANS_Model* model, bool insideOnly, const std::shared_ptr<Polygon>& polygon,
                                const std::string& name, int32_t first, int32_t last, int32_t verticalHalfWindow,
-                               float verticalWeight);
+                               float verticalWeight, const Progress& progress = {});
 
     // ---- statics and vertical profiles ----------------------------------------------------------
     // Vertical time from each row's shot or receiver to the intermediate datum, replaced by
@@ -83,9 +95,8 @@ public:
     // reported once per call.
     static void blend_UpholeSurvey(AANS_Model* model, const std::shared_ptr<UpholeSurvey>& uphole,
                                    double surfaceFraction, double maxDepth, double depthFraction);
-    // Columns done of all covered columns: once with 0 on the calling thread, then after each
-    // column on the worker that did it, several workers possibly at once.
-    using Progress = std::function<void(int64_t done, int64_t total)>;
+    // The fills' progress (Progress): columns done of all covered columns, once with 0 on the
+    // calling thread, then after each column on the worker that did it.
     // Fills an array (or, for "Velocity", the slowness) from scattered points or volume traces
     // above and/or below a depth, then saves the arrays; the volume's fill also makes the grids
     // "InterpFold" and "InterpWeight" and saves them. The array and the grids are filled as

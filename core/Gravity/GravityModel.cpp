@@ -14,6 +14,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid_Double.h"
 #include "Shared/Base/KeyNames.h"
@@ -27,9 +28,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 namespace Velmora {
+
+std::function<void(const std::string&)> GravityModel::s_readStep;
 
 namespace {
 
@@ -45,38 +49,122 @@ bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
     return v.m_data && v.m_length1 == nx && v.m_length2 == ny && v.m_length3 == nz;
 }
 
+// A reader's hold of a model folder: what a stopped save left is put in place first, under the
+// save's own lock, by a thread that holds nothing else (the hold lets its own lock go
+// meanwhile). `why` is empty while the folder may be read; `later` when the hold gave up for a
+// write in progress under FolderLock::NoWait.
+struct Reading {
+    std::unique_ptr<FolderLock::Shared> hold;
+    std::string why;
+    bool later = false;
+};
+
+Reading readingOf(const std::string& folder)
+{
+    Reading r;
+    const FolderLock::Shared::Settling settling{[&folder] { return GravitySaveSet::leftIn(folder); },
+                                                [&folder] { return GravitySaveSet::settle(folder); }};
+    r.hold = std::make_unique<FolderLock::Shared>(folder, true, &settling);
+    if (r.hold->settleFirst())
+        r.why = "a save of the model " + folder +
+                " was cut short, which a reading that holds other folders cannot finish: read it again";
+    else if (!r.hold->refusal().empty())
+        r.why = r.hold->refusal();
+    else if (r.hold->wouldWait()) {
+        r.later = true;
+        r.why = "the model " + folder + " is " + FolderLock::heldBy(folder, false, FolderLock::heldInThisProgram(folder)) +
+                ": it is read again once that has ended";
+    }
+    if (!r.why.empty())
+        r.hold.reset();
+    return r;
+}
+
 } // namespace
 
 // ---- construction and options -------------------------------------------------------------------
 
 GravityModel::GravityModel(const std::string& name, const std::string& path) : m_path(path), m_name(name)
 {
-    // A save cut short after its switch is put in place first: read before, the model would be
-    // half new.
-    if (const std::string unfinished = GravitySaveSet::settle(m_path); !unfinished.empty())
-        Errors::printLine("GravityModel: " + unfinished);
-    history_read();
-    m_options = fs().dataStore_read(m_path + "/options.data");
-    if (!m_options)
-        m_options = DataStore::instance();
-    m_originX = m_options->value_getDouble("m_originX", 0);
-    m_originY = m_options->value_getDouble("m_originY", 0);
-    m_size = m_options->value_getDouble("m_size", 100);
-    m_numX = m_options->value_getInt32("m_numX", 10);
-    m_numY = m_options->value_getInt32("m_numY", 10);
-    m_numBuffer = m_options->value_getInt32("m_numBuffer", 80);
-    m_modelBottomZ = m_options->value_getDouble("m_modelBottomZ", 100);
-    m_bottomTopRatio = m_options->value_getDouble("m_bottomTopRatio", 100);
-    m_numZ = m_options->value_getInt32("m_numZ", 10);
-    std::cout << "GravityModel::GravityModel m_numX  " << m_numX << std::endl;
-    std::cout << "GravityModel::GravityModel m_numY  " << m_numY << std::endl;
-    grid_read();
-    std::cout << "GravityModel::GravityModel grids " << m_grids.size() << std::endl;
-    volume_read();
-    std::cout << "GravityModel::GravityModel volumes read" << std::endl;
-    generateLayerLabelLists();
-    std::cout << "GravityModel::GravityModel layers " << m_layerLabelsDepth.size() << std::endl;
-    store_save();
+    openFolder(false);
+}
+
+std::shared_ptr<GravityModel> GravityModel::open(const std::string& name, const std::string& path,
+                                                 std::string& refusal)
+{
+    std::shared_ptr<GravityModel> model(new GravityModel(DraftTag{}));
+    model->m_path = path;
+    model->m_name = name;
+    const bool read = model->openFolder(true);
+    refusal = model->m_refusal;
+    return read ? model : nullptr;
+}
+
+bool GravityModel::openFolder(bool modelOnly)
+{
+    bool optionsAdded = false;
+    {
+        // Everything the object holds comes from one save: no write of the folder runs while it
+        // is read, and a save cut short after its switch is put in place first (read before, the
+        // model would be half new).
+        const Reading reading = readingOf(m_path);
+        if (!reading.why.empty()) {
+            m_refusal = reading.why;
+            m_readLater = reading.later;
+            Errors::printLine("GravityModel: the model is not read: " + m_refusal);
+            return false;
+        }
+        // Looked at before anything is made: the reading of an options file that is not whole
+        // would end the process.
+        bool damaged = false;
+        m_options = std::filesystem::is_directory(m_path)
+                        ? fs().dataStore_readChecked(m_path + "/options.data", damaged)
+                        : nullptr;
+        if (damaged) {
+            Errors::handle("Damaged model options in " + m_path, __LINE__, kSource);
+            m_refusal = "the options of the model " + m_path + " are damaged";
+            m_options.reset();
+            return false;
+        }
+        if (!m_options && modelOnly)
+            return false;
+        if (!m_options)
+            m_options = DataStore::instance();
+        m_reading = true;
+        history_read();
+        const size_t keys = m_options->value_keys().size();
+        m_originX = m_options->value_getDouble("m_originX", 0);
+        m_originY = m_options->value_getDouble("m_originY", 0);
+        m_size = m_options->value_getDouble("m_size", 100);
+        m_numX = m_options->value_getInt32("m_numX", 10);
+        m_numY = m_options->value_getInt32("m_numY", 10);
+        m_numBuffer = m_options->value_getInt32("m_numBuffer", 80);
+        m_modelBottomZ = m_options->value_getDouble("m_modelBottomZ", 100);
+        m_bottomTopRatio = m_options->value_getDouble("m_bottomTopRatio", 100);
+        m_numZ = m_options->value_getInt32("m_numZ", 10);
+        optionsAdded = m_options->value_keys().size() != keys;
+        std::cout << "GravityModel::GravityModel m_numX  " << m_numX << std::endl;
+        std::cout << "GravityModel::GravityModel m_numY  " << m_numY << std::endl;
+        grid_read();
+        std::cout << "GravityModel::GravityModel grids " << m_grids.size() << std::endl;
+        if (s_readStep)
+            s_readStep("grids");
+        volume_read();
+        std::cout << "GravityModel::GravityModel volumes read" << std::endl;
+        generateLayerLabelLists();
+        std::cout << "GravityModel::GravityModel layers " << m_layerLabelsDepth.size() << std::endl;
+        m_reading = false;
+    }
+    // The opening's own writes, each under the folder's lock, which a reading's hold would refuse.
+    // Missing keys take their defaults and are written back.
+    if (optionsAdded)
+        store_save();
+    std::vector<std::string> made;
+    made.swap(m_madeWhileReading);
+    for (const std::string& name : made)
+        volume_save(name);
+    volume_convert();
+    return true;
 }
 
 GravityModel::GravityModel(const std::string& name, const std::string& path, double originX, double originY,
@@ -137,17 +225,36 @@ void GravityModel::options_put()
 void GravityModel::store_save()
 {
     if (!m_saveSet) {
-        fs().dataStore_save(m_path + "/options.data", m_options);
+        writeStraight("options.data", [&] {
+            fs().dataStore_save(m_path + "/options.data", m_options);
+            return true;
+        });
         return;
     }
     if (m_options)
         saveRecord("options.data", fs().dataStore_record(m_options), false);
 }
 
+bool GravityModel::writeStraight(const std::string& relative, const std::function<bool()>& write)
+{
+    // An object that did not read its folder holds nothing of it to save.
+    if (!m_refusal.empty()) {
+        Errors::printLine("GravityModel: " + relative + " is not written: " + m_refusal);
+        return false;
+    }
+    FolderLock lock(m_path);
+    if (!lock.locked()) {
+        Errors::handle("Cannot write " + m_path + "/" + relative + ": " + lock.failure(), __LINE__, kSource);
+        return false;
+    }
+    return write();
+}
+
 bool GravityModel::saveRecord(const std::string& relative, const std::shared_ptr<Buffer>& buffer, bool cursorOnly)
 {
     if (!m_saveSet)
-        return gravity_recordSave(m_path + "/" + relative, buffer, kSource);
+        return writeStraight(relative,
+                             [&] { return gravity_recordSave(m_path + "/" + relative, buffer, kSource); });
     // A write refused inside a set refuses the set, and its caller says so.
     const std::string file = m_saveSet->path(relative);
     m_saveSet->written(relative, !file.empty() && fs().buffer_save_replace(file, buffer, cursorOnly));
@@ -157,7 +264,7 @@ bool GravityModel::saveRecord(const std::string& relative, const std::shared_ptr
 bool GravityModel::saveLines(const std::string& relative, const std::vector<std::string>& lines)
 {
     if (!m_saveSet)
-        return fs().ascii_save(m_path + "/" + relative, lines);
+        return writeStraight(relative, [&] { return fs().ascii_save(m_path + "/" + relative, lines); });
     const std::string file = m_saveSet->path(relative);
     m_saveSet->written(relative, !file.empty() && fs().ascii_save(file, lines));
     return !m_saveSet->failed();
@@ -203,6 +310,16 @@ void GravityModel::install(const GravityModel& draft)
         if (volume && (found == draft.m_draftVolumes.end() || found->second != volume))
             m_volumes[name] = volume;
     }
+    // What the draft removed goes, where the model still holds what the draft was made with.
+    const auto dropRemoved = [](auto& mine, const auto& made, const auto& kept) {
+        for (const auto& [name, item] : made) {
+            const auto held = mine.find(name);
+            if (!kept.count(name) && held != mine.end() && held->second == item)
+                mine.erase(held);
+        }
+    };
+    dropRemoved(m_grids, draft.m_draftGrids, draft.m_grids);
+    dropRemoved(m_volumes, draft.m_draftVolumes, draft.m_volumes);
     m_history = draft.m_history;
 }
 
@@ -217,6 +334,11 @@ bool GravityModel::save_setCommit(std::string& reason, bool* switched)
         *switched = false;
     if (!m_saveSet) {
         reason = "no save was begun";
+        return false;
+    }
+    if (!m_refusal.empty()) {
+        m_saveSet.reset();
+        reason = m_refusal;
         return false;
     }
     const auto set = std::move(m_saveSet);
@@ -311,8 +433,12 @@ std::string GravityModel::volume_fileName(std::string name)
 
 std::vector<std::string> GravityModel::volume_list()
 {
-    const std::string folder = path_sub("Volumes");
-    auto names = gravity_fileList(folder, "");
+    // The object's own: its opening read every volume of the folder with the rest of the model.
+    const std::string folder = m_path + "/Volumes";
+    std::vector<std::string> names;
+    for (const auto& entry : m_volumes)
+        if (QuandorFileSystem::name_valid(entry.first))
+            names.push_back(entry.first);
     std::cout << "GravityModel::volume_list() " << folder << "   " << (fs().path_exists(folder) ? 1 : 0) << "   "
               << names.size() << std::endl;
     return names;
@@ -333,24 +459,47 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& name
     const auto held = m_volumes.find(name);
     if (held != m_volumes.end())
         return held->second;
-    const std::string file = volume_fileName(name);
-    if (!file.empty() && fs().file_exists(file)) {
-        auto buffer = fs().buffer_read_file(file);
-        buffer->m_position = 0;
-        auto volume = Array_Float_3D::instance(buffer);
-        // A damaged file is reported by the reader and left as it is: the zero volume served in
-        // its place is not saved over it.
-        if (!volume->m_data) {
-            volume = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
-            m_volumes[name] = volume;
-            return volume;
+    // A volume the opening did not find: another run may have saved it since. The opening's own
+    // reading has looked already.
+    if (!m_reading && QuandorFileSystem::name_valid(name)) {
+        std::string why;
+        {
+            const Reading reading = readingOf(m_path);
+            if (reading.why.empty()) {
+                if (auto volume = volume_readFile(name))
+                    return volume;
+            } else {
+                why = reading.why;
+            }
         }
-        m_volumes[name] = volume;
-        return volume;
+        // Nothing is made in its place: a save would write over what could not be read.
+        if (!why.empty()) {
+            Errors::printLine("GravityModel: the volume " + name + " is not read: " + why);
+            return std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+        }
     }
     auto volume = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
     m_volumes[name] = volume;
-    volume_save(name);
+    if (m_reading)
+        m_madeWhileReading.push_back(name);
+    else
+        volume_save(name);
+    return volume;
+}
+
+std::shared_ptr<Array_Float_3D> GravityModel::volume_readFile(const std::string& name)
+{
+    const std::string file = m_path + "/Volumes/" + name;
+    if (!QuandorFileSystem::name_valid(name) || !fs().file_exists(file))
+        return nullptr;
+    auto buffer = fs().buffer_read_file(file);
+    buffer->m_position = 0;
+    auto volume = Array_Float_3D::instance(buffer);
+    // A damaged file is reported by the reader and left as it is: the zero volume served in its
+    // place is not saved over it.
+    if (!volume->m_data)
+        volume = std::make_shared<Array_Float_3D>(m_numX, m_numY, m_numZ);
+    m_volumes[name] = volume;
     return volume;
 }
 
@@ -379,15 +528,43 @@ void GravityModel::volume_save(const std::string& name)
 void GravityModel::volume_read()
 {
     m_volumes.clear();
-    if (fs().path_exists(m_path + "/Volumes"))
+    m_olderVolumes.clear();
+    const std::string folder = m_path + "/Volumes";
+    if (fs().path_exists(folder)) {
+        for (const std::string& name : gravity_fileList(folder, ""))
+            volume_readFile(name);
         return;
-    // The older form: every volume in one file, converted to one file per volume.
+    }
+    // The older form: every volume in one file, converted to one file per volume once the
+    // reading's hold is let go.
     volume_deserialize(fs().buffer_read_file(m_path + "/volumes.data"));
-    std::vector<std::string> names;
     for (const auto& [name, volume] : m_volumes)
-        names.push_back(name);
-    for (const std::string& name : names)
-        volume_save(name);
+        m_olderVolumes.push_back(name);
+}
+
+void GravityModel::volume_convert()
+{
+    std::vector<std::string> names;
+    names.swap(m_olderVolumes);
+    if (names.empty() || m_saveSet)
+        return;
+    // All of them at once: a conversion cut short leaves the older file the one that is read.
+    save_setBegin();
+    for (const std::string& name : names) {
+        if (!QuandorFileSystem::name_valid(name))
+            continue;
+        auto buffer = Buffer::instance(100000);
+        m_volumes[name]->serialize(buffer);
+        saveRecord("Volumes/" + name, buffer);
+    }
+    std::string reason;
+    const auto set = std::move(m_saveSet);
+    // Another opening may have converted them meanwhile, and a save may have changed them since.
+    const std::string volumes = m_path + "/Volumes";
+    if (!set->commit(reason, nullptr, [&volumes] {
+            return fs().path_exists(volumes) ? std::string("the volumes were converted meanwhile") : std::string();
+        }))
+        Errors::printLine("GravityModel: the volumes of " + m_path + " stay in volumes.data: " + reason);
 }
 
 void GravityModel::volume_serialize(std::shared_ptr<Buffer> buffer)

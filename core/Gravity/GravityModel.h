@@ -27,17 +27,30 @@ class Table;
 // [ix][iy][iz] (layer 0 at the top), its options and a history, all in one folder:
 // "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
 // opening) and "/History.txt". Lengths are feet, elevations up. Changes stay in memory until the
-// matching save. No lock: one thread at a time; the forward computation's workers get the arrays
-// they read before they start. Long work runs on a draft (a copy that shares the grids and
-// volumes and never writes them), whose saves go into one set, and the model takes the draft's
-// results once it is saved.
+// matching save. One thread at a time; the forward computation's workers get the arrays they
+// read before they start. Long work runs on a draft (a copy that shares the grids and volumes
+// and never writes them), whose saves go into one set, and the model takes the draft's results
+// once it is saved.
+// Other runs read and write the folder meanwhile: every reading of it holds it as a reader
+// (FolderLock::Shared) and every write holds its lock (a set's switch and moves, and each save
+// outside a set), so that no reading meets a write in progress.
 class GravityModel {
 public:
     // Work done of all, told from the bounded runner's threads as parts finish (several at once).
     using Progress = std::function<void(int64_t done, int64_t total)>;
 
-    // Opens the model stored in the folder, once a save cut short has been put in place.
+    // Opens the model stored in the folder: its options, history, grids and every volume, read
+    // under one reader's hold of the folder, a save cut short put in place first, so that the
+    // object holds one save of the folder whole whatever another run writes meanwhile. What the
+    // opening writes (options that lacked keys, the older volume file converted) is written once
+    // the hold is let go. A reading that cannot be made reads nothing and saves nothing:
+    // m_refusal says why.
     GravityModel(const std::string& name, const std::string& path);
+    // The same for a caller that opens only what is a model: null when the folder holds none
+    // (no whole "options.data"; a damaged one is reported and left as it is, refusal empty), or
+    // when it could not be read (refusal says why).
+    static std::shared_ptr<GravityModel> open(const std::string& name, const std::string& path,
+                                              std::string& refusal);
     ~GravityModel();
     GravityModel(const GravityModel&) = delete;
     GravityModel& operator=(const GravityModel&) = delete;
@@ -56,7 +69,8 @@ public:
     // copies of volumes), so whoever reads the model meanwhile sees it as it was.
     std::shared_ptr<GravityModel> draft() const;
     // On the thread that owns this model: the grids and volumes the draft put in place of those
-    // it was made with, and its history. A draft's entries left as it found them are not touched.
+    // it was made with, and its history. A draft's entries left as it found them are not touched,
+    // and those it removed go.
     void install(const GravityModel& draft);
     // From save_setBegin to save_setCommit every file the model writes goes into one set
     // (GravitySaveSet) that takes effect as one; the commit is false, with the reason, when it
@@ -80,9 +94,13 @@ public:
     void grid_delete_all_suffix();
 
     // ---- volumes ------------------------------------------------------------------------------
+    // The volumes the object holds, by name: those its opening read and those made since.
     std::vector<std::string> volume_list();
     bool volume_exists(const std::string& name);
-    // The volume of that name: held, read from its file, or made as zeros (and saved).
+    // The volume of that name: held, read from its file (one its opening did not find, under a
+    // reader's hold of its own), or made as zeros (and saved). A file that cannot be read now (its
+    // folder's hold refused, or under FolderLock::NoWait a write in progress) gives zeros that are
+    // neither kept nor saved, after a line that says why.
     std::shared_ptr<Array_Float_3D> volume_get(const std::string& name);
     void volume_put(const std::string& name, std::shared_ptr<Array_Float_3D> volume);
     void volume_save(const std::string& name);
@@ -152,6 +170,15 @@ public:
     std::vector<std::string> m_history;
     int32_t m_pathCount = 0;
     std::vector<std::shared_ptr<GravityModel_PointEntry>> m_pathEntries;
+    // Why the opening read nothing of the folder: a save cut short that could not be put in place,
+    // damaged options, or (m_readLater, under FolderLock::NoWait) a write of the folder in
+    // progress, which a later reading gets past. "" for an object that read its folder.
+    std::string m_refusal;
+    bool m_readLater = false;
+
+    // Test seam: when set, called by an opening under its hold with what it has read so far
+    // ("grids", the volumes still to come), so that a test can hold a reading half-way.
+    static std::function<void(const std::string& step)> s_readStep;
 
     static constexpr int32_t GridListMagic = 9838320;
     static constexpr int32_t VolumeListMagic = 3453454;
@@ -160,6 +187,15 @@ public:
 private:
     struct DraftTag {};
     explicit GravityModel(DraftTag);
+    // The opening: false when nothing was read (no model where modelOnly, or m_refusal).
+    bool openFolder(bool modelOnly);
+    // The volume's file read into the object; null when it has none (a missing or empty file).
+    std::shared_ptr<Array_Float_3D> volume_readFile(const std::string& name);
+    // The volumes of the older single file, each into a file of its own, as one set.
+    void volume_convert();
+    // A write of the folder's file outside a set, under the folder's lock; false (reported) when
+    // the lock or the write failed.
+    bool writeStraight(const std::string& relative, const std::function<bool()>& write);
     void options_put();
     void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
                  bool derivatives, const Progress& progress = {});
@@ -173,6 +209,11 @@ private:
                              std::shared_ptr<Array_Bool_2D> mask);
 
     std::unique_ptr<GravitySaveSet> m_saveSet;
+    // While the opening reads under its hold: volumes made then are saved once it is let go.
+    bool m_reading = false;
+    std::vector<std::string> m_madeWhileReading;
+    // The names of the older single volume file's volumes, converted once the hold is let go.
+    std::vector<std::string> m_olderVolumes;
     // A draft's grids and volumes as it was made.
     std::map<std::string, std::shared_ptr<GravityModel_Grid>> m_draftGrids;
     std::map<std::string, std::shared_ptr<Array_Float_3D>> m_draftVolumes;

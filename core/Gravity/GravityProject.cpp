@@ -336,24 +336,28 @@ std::string GravityProject::modelv2_path(const std::string& name)
     return itemPath("Models_V2", name, true);
 }
 
-std::shared_ptr<GravityModel> GravityProject::model_get(const std::string& name)
+std::string GravityProject::model_folder(const std::string& name) const
 {
     if (m_folder.empty())
-        return nullptr;
+        return {};
     if (!QuandorFileSystem::name_valid(name)) {
         Errors::handle("Bad name \"" + name + "\" in Models", __LINE__, kSource);
-        return nullptr;
+        return {};
     }
-    // Looked at without creating anything: opening a folder without whole options would end the
-    // process, and callers test for null.
-    const std::string path = m_folder + "/Models/" + name;
-    bool damaged = false;
-    if (!std::filesystem::is_directory(path) || !fs().dataStore_readChecked(path + "/options.data", damaged)) {
-        if (damaged)
-            Errors::handle("Damaged model options in " + path, __LINE__, kSource);
-        return nullptr;
-    }
-    return std::make_shared<GravityModel>(name, path);
+    return m_folder + "/Models/" + name;
+}
+
+std::shared_ptr<GravityModel> GravityProject::model_get(const std::string& name)
+{
+    std::string refusal;
+    return model_get(name, refusal);
+}
+
+std::shared_ptr<GravityModel> GravityProject::model_get(const std::string& name, std::string& refusal)
+{
+    refusal.clear();
+    const std::string path = model_folder(name);
+    return path.empty() ? nullptr : GravityModel::open(name, path, refusal);
 }
 
 std::string GravityProject::itemPath(const std::string& category, const std::string& name, bool create)

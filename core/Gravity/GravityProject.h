@@ -47,9 +47,14 @@ public:
     std::vector<std::string> modelv2_list();
     std::string model_path(const std::string& name);
     std::string modelv2_path(const std::string& name);
-    // The first-generation model of that name; null, creating nothing, when it has no model
-    // folder with a whole "/options.data" (a damaged one is reported and left as it is).
+    // The folder of the first-generation model of that name, made nothing; empty (after a
+    // report) for a bad name or a project without a folder.
+    std::string model_folder(const std::string& name) const;
+    // The first-generation model of that name (GravityModel::open); null, creating nothing, when
+    // it has no model folder with a whole "/options.data" (a damaged one is reported and left as
+    // it is), or when its folder could not be read (refusal says why).
     std::shared_ptr<GravityModel> model_get(const std::string& name);
+    std::shared_ptr<GravityModel> model_get(const std::string& name, std::string& refusal);
 
     std::string m_folder;
     std::string m_name;

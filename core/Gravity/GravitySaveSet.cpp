@@ -117,7 +117,7 @@ void GravitySaveSet::written(const std::string& what, bool ok)
                 (first.error != 0 ? " (" + first.path + ": " + std::strerror(first.error) + ")" : std::string());
 }
 
-bool GravitySaveSet::commit(std::string& reason, bool* switched)
+bool GravitySaveSet::commit(std::string& reason, bool* switched, const std::function<std::string()>& unless)
 {
     if (switched)
         *switched = false;
@@ -142,6 +142,9 @@ bool GravitySaveSet::commit(std::string& reason, bool* switched)
     std::string earlier;
     if (exists(committed) && !complete(m_model, committed, earlier))
         return refuse("the last save of the model could not be finished: " + earlier);
+    if (unless)
+        if (const std::string why = unless(); !why.empty())
+            return refuse(why);
     // The switch: from here on the set is the model's, whatever ends the process.
     if (::rename(m_staging.c_str(), committed.c_str()) != 0)
         return refuse("could not put the new files in place: " + std::string(std::strerror(errno)));
@@ -211,22 +214,28 @@ void GravitySaveSet::removeDeadStaging(const std::string& model)
     }
 }
 
+bool GravitySaveSet::leftIn(const std::string& modelFolder)
+{
+    if (modelFolder.empty())
+        return false;
+    // A set that a live run (this program's own work too) is writing is that run's.
+    if (exists(modelFolder + "/" + CommittedName))
+        return true;
+    std::error_code error;
+    for (fs::directory_iterator it(modelFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(StagingPrefix, 0) == 0 &&
+            RunLeftovers::removable(it->path().string(), QuandorFileSystem::temporary_token(name), modelFolder))
+            return true;
+    }
+    return false;
+}
+
 std::string GravitySaveSet::settle(const std::string& modelFolder)
 {
     if (modelFolder.empty())
         return {};
-    // Most openings find nothing to finish or remove, and take no lock: a set that a live run
-    // (this program's own work too) is writing is that run's.
     const std::string committed = modelFolder + "/" + CommittedName;
-    bool dead = false;
-    std::error_code error;
-    for (fs::directory_iterator it(modelFolder, error), end; !error && it != end && !dead; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        dead = name.rfind(StagingPrefix, 0) == 0 &&
-               RunLeftovers::removable(it->path().string(), QuandorFileSystem::temporary_token(name), modelFolder);
-    }
-    if (!dead && !exists(committed))
-        return {};
     FolderLock lock(modelFolder);
     if (!lock.locked())
         return exists(committed) ? "the last save of the model " + modelFolder + " is not finished: " + lock.failure()

@@ -31,13 +31,18 @@ public:
     bool failed() const { return !m_failure.empty(); }
     // Puts the set in place as described above. False, with the reason, when it could not:
     // refused before the switch, the folder is as it was; a move that failed after it (`switched`
-    // set) is made by the model's next opening.
-    bool commit(std::string& reason, bool* switched = nullptr);
+    // set) is made by the model's next opening. `unless`, when given, is asked under the folder's
+    // lock before the switch: a reason it gives refuses the set (the folder no longer fits it).
+    bool commit(std::string& reason, bool* switched = nullptr, const std::function<std::string()>& unless = {});
 
-    // What every opening of a gravity model does first: a committed set is moved into place under
-    // the folder's lock, and this user's staging folders of runs that ended are removed. "" when
-    // the folder is whole, else why its last save could not be finished (the folder is then read
-    // as it stands, and the set kept for a later opening).
+    // Whether an opening has something to settle: a committed set not all in place, or a staging
+    // folder of this user's run that ended. A look, no lock.
+    static bool leftIn(const std::string& modelFolder);
+    // What a reading of a gravity model does before it reads, once leftIn says so (it holds no
+    // hold of the folder then): a committed set is moved into place under the folder's lock, and
+    // this user's staging folders of runs that ended are removed. "" when the folder is whole,
+    // else why its last save could not be finished (the set is kept for a later opening, and
+    // nothing of the folder is to be read).
     static std::string settle(const std::string& modelFolder);
 
     static constexpr const char* CommittedName = ".GravitySave.committed";

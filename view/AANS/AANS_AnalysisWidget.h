@@ -149,6 +149,9 @@ protected:
     // model holds another save than its folder (said, and read again) or the copy's name is
     // refused (said). A refused or failed edit says why and leaves the model as it was.
     void editOnWorker(const Edit& what, bool copy, const std::string& copyName, std::function<void(AANS_Model&)> edit);
+    // The same for an edit that counts what it has done of all: the row's bar shows it.
+    void editOnWorker(const Edit& what, bool copy, const std::string& copyName,
+                      std::function<void(AANS_Model&, const std::function<void(int64_t, int64_t)>&)> edit);
     bool modelExists(const std::string& name) const override;
     bool saveModelTo(const std::string& folder, std::string& reason) override;
     void reopenModel(const std::string& name) override;

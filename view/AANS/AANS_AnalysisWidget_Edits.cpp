@@ -57,6 +57,16 @@ std::string arrayOf(const std::string& attribute) { return attribute == "Velocit
 void AANS_AnalysisWidget::editOnWorker(const Edit& what, bool copy, const std::string& copyName,
                                        std::function<void(AANS_Model&)> edit)
 {
+    editOnWorker(what, copy, copyName,
+                 [edit = std::move(edit)](AANS_Model& model, const std::function<void(int64_t, int64_t)>&) {
+                     edit(model);
+                 });
+}
+
+void AANS_AnalysisWidget::editOnWorker(
+    const Edit& what, bool copy, const std::string& copyName,
+    std::function<void(AANS_Model&, const std::function<void(int64_t, int64_t)>&)> edit)
+{
     // Made only on what the folder holds, and a copy only under a name that can be one.
     if (!copy && refusedAsChanged())
         return;
@@ -90,18 +100,18 @@ void AANS_AnalysisWidget::editOnWorker(const Edit& what, bool copy, const std::s
             return std::make_shared<AANS_Model>(folder, shot, station);
         };
     }
-    request.fill = [copy, array = what.array, edit](AANS_Model& into, const ModelWork::Progress&) {
+    request.fill = [copy, array = what.array, edit](AANS_Model& into, const ModelWork::Progress& progress) {
         // The windows draw the model's arrays meanwhile: the draft writes an array of its own.
         if (!copy)
             into.threeD_Put(array, into.threeD_Get(array)->clone());
-        edit(into);
+        edit(into, progress);
         return true;
     };
     QPointer<AANS_AnalysisWidget> self(this);
-    request.shown = [self, doing = what.doing](int64_t, int64_t) {
+    request.shown = [self, doing = what.doing](int64_t done, int64_t total) {
         if (!self)
             return;
-        self->showProgress(doing, 0, 0);
+        self->showProgress(doing, done, total);
         // The line is read whole, however long the attribute's name makes it.
         self->m_progress->setMinimumWidth(
             std::max(260, self->m_progress->fontMetrics().horizontalAdvance(doing) + 24));
@@ -222,8 +232,9 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
     trace("menu_Modify_SmoothV", attribute, inside, first, last, r);
     editOnWorker({"the vertical smoothing", "Smoothing " + Utf8::toQt(attribute) + " vertically", title,
                   arrayOf(attribute), true},
-                 copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
-                     Tools_AANS::update_SmoothV(&model, inside, polygon, attribute, first, last, r, 1.0f);
+                 copyRequested(), Utf8::toStd(m_newModelName->text()),
+                 [=](AANS_Model& model, const std::function<void(int64_t, int64_t)>& progress) {
+                     Tools_AANS::update_SmoothV(&model, inside, polygon, attribute, first, last, r, 1.0f, progress);
                  });
 }
 
@@ -249,8 +260,10 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
     trace("menu_Modify_SmoothH", attribute, inside, first, rTop, last, rBottom);
     editOnWorker({"the horizontal smoothing", "Smoothing " + Utf8::toQt(attribute) + " horizontally", title,
                   arrayOf(attribute), true},
-                 copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
-                     Tools_AANS::update_SmoothH(&model, inside, polygon, attribute, first, rTop, last, rBottom);
+                 copyRequested(), Utf8::toStd(m_newModelName->text()),
+                 [=](AANS_Model& model, const std::function<void(int64_t, int64_t)>& progress) {
+                     Tools_AANS::update_SmoothH(&model, inside, polygon, attribute, first, rTop, last, rBottom,
+                                                progress);
                  });
 }
 

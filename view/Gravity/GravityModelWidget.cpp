@@ -25,11 +25,13 @@
 #include "Shared/GroupBoxLayoutWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
+#include "Shared/WorkerRun.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
@@ -67,25 +69,85 @@ std::string text(ComboStringList* combo)
 GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, const std::string& modelName)
     : BoxLayoutWidget(new QVBoxLayout(), 3, 3), m_project(std::move(project))
 {
-    std::cout << "GravityModelWidget::GravityModelWidget call model" << std::endl;
-    if (m_project)
-        m_model = m_project->model_get(modelName);
-    std::cout << "GravityModelWidget::GravityModelWidget after model" << std::endl;
-
     m_header = addColorLabel("", 0, Qt::AlignHCenter | Qt::AlignVCenter);
     m_header->setFont(QFont("Courier"));
     Tools_Qt::fontResize(m_header, 5, false);
     const QString projectName = m_project ? Utf8::toQt(m_project->m_name).toHtmlEscaped() : QString();
     const QString model = Utf8::toQt(modelName).toHtmlEscaped();
-    if (!m_model) {
-        m_header->setTextRed("Gravity project: " + projectName + "  Model: " + model + " cannot be opened");
-        addStretch(10);
-        return;
-    }
-    m_header->setTextBlue("Gravity project: " + projectName + "  Model: " + model);
+    m_heading = "Gravity project: " + projectName + "  Model: " + model;
     m_workLine = new QProgressBar();
     m_workLine->setVisible(false);
     addWidget(m_workLine, 0);
+    const std::string path = m_project ? m_project->model_folder(modelName) : std::string();
+    if (path.empty()) {
+        finishOpening(nullptr, std::string());
+        return;
+    }
+    m_header->setTextBlue(m_heading);
+    showLine("Opening model " + Utf8::toQt(modelName), 0, 0);
+    m_openSpace = new QWidget();
+    addWidget(m_openSpace, 10);
+
+    ModelWork& work = ModelWork::singleton();
+    connect(&work, &ModelWork::changed, this, &GravityModelWidget::handleModelWork);
+    connect(&work, &ModelWork::modelRead, this, [this, path](const QString& folder, const ModelWork::Announced& announced) {
+        if (Utf8::toStd(folder) != path)
+            return;
+        const auto model = announced.as<GravityModel>();
+        if (!model || model == m_model)
+            return;
+        if (m_opening) {
+            m_announced = model;
+            return;
+        }
+        takeModel(model);
+        reloadCombos();
+        reloadPlot();
+    });
+    // Every window of the model waits while it is read, and a work asked for meanwhile starts
+    // once the reading has ended. Let go before the model is taken, or with the worker when the
+    // window has gone meanwhile.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        ModelWork::hold(path, "the opening of " + Utf8::toQt(modelName), ModelWork::Kind::Reading));
+    struct Read {
+        std::shared_ptr<GravityModel> model;
+        std::string refusal;
+    };
+    auto read = std::make_shared<Read>();
+    QPointer<GravityModelWidget> self(this);
+    WorkerRun::start(
+        this, [read, modelName, path] { read->model = GravityModel::open(modelName, path, read->refusal); },
+        [self, read, held](std::exception_ptr failure) {
+            held->reset();
+            if (!self)
+                return;
+            if (failure) {
+                read->model.reset();
+                read->refusal = WorkerRun::failureText(failure);
+            }
+            self->finishOpening(read->model, read->refusal);
+        });
+}
+
+void GravityModelWidget::finishOpening(std::shared_ptr<GravityModel> read, const std::string& refusal)
+{
+    delete m_openSpace;
+    m_openSpace = nullptr;
+    m_opening = false;
+    // Another window's work landed meanwhile: the windows of one model share its object.
+    m_model = m_announced ? m_announced : std::move(read);
+    m_announced.reset();
+    if (!m_model) {
+        m_header->setTextRed(m_heading + " cannot be opened");
+        if (refusal.empty())
+            m_workLine->setVisible(false);
+        else
+            showLine("The model cannot be read: " + Utf8::toQt(refusal), 0, 0);
+        addStretch(10);
+        emit opened();
+        return;
+    }
+    m_workLine->setVisible(false);
     // The cross plots start around the centre of the model's node grid.
     m_mapClickX = m_model->m_originX + (m_model->m_numX - 1) * m_model->m_size / 2;
     m_mapClickY = m_model->m_originY + (m_model->m_numY - 1) * m_model->m_size / 2;
@@ -116,20 +178,9 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
     reloadCombos();
     reloadPlot();
 
-    ModelWork& work = ModelWork::singleton();
-    connect(&work, &ModelWork::changed, this, &GravityModelWidget::handleModelWork);
-    connect(&work, &ModelWork::modelRead, this, [this](const QString& folder, const ModelWork::Announced& announced) {
-        if (Utf8::toStd(folder) != m_model->m_path)
-            return;
-        const auto model = announced.as<GravityModel>();
-        if (!model || model == m_model)
-            return;
-        takeModel(model);
-        reloadCombos();
-        reloadPlot();
-    });
     // A window opened while another one works on the model waits with it.
     handleModelWork(Utf8::toQt(m_model->m_path));
+    emit opened();
 }
 
 QWidget* GravityModelWidget::createLeft()
@@ -391,9 +442,24 @@ void GravityModelWidget::grid_delete_all_suffix()
     // A deletion while a work has the model would come back with the work's save.
     if (!m_model || ModelWork::refusedWhileBusy(this, m_model->m_path))
         return;
-    m_model->grid_delete_all_suffix();
-    reloadCombos();
-    reloadPlot();
+    // The grid file is written again, which grows with the model and waits for other runs'
+    // readings of the folder: on a worker, as the other works on the model.
+    auto deleted = std::make_shared<size_t>(0);
+    QPointer<GravityModelWidget> self(this);
+    startWork(
+        "the deletion of the computed grids of " + Utf8::toQt(m_model->m_name), "Delete ALL computed grids",
+        "Deleting the computed grids", "Deleting the computed grids",
+        [deleted](GravityModel& draft, const std::function<void(int64_t, int64_t)>&) {
+            const size_t before = draft.m_grids.size();
+            draft.grid_delete_all_suffix();
+            *deleted = before - draft.m_grids.size();
+            return true;
+        },
+        [self, deleted] {
+            self->reloadCombos();
+            self->reloadPlot();
+            return "Deleted " + QString::number(*deleted) + " computed grids";
+        });
 }
 
 } // namespace Velmora

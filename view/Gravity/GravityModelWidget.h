@@ -6,6 +6,11 @@
 // starts the inversion test as a job. The window opens its model once and never reads it again;
 // the grids it draws are copies, so smoothing never changes a stored grid. A project or model
 // that cannot be opened gives an empty window that says so.
+// The opening reads the whole model, which grows with it, on a worker: the window shows its
+// header and a greyed line "Opening model <name>" meanwhile, every other window of the model
+// waits with it and a work asked for meanwhile starts once it has ended (ModelWork's reading);
+// opened() is sent once the window holds its model or says it cannot. A model that took a work
+// in another window while this one opened is the object this one takes.
 // The imports and the forward computation grow with the model and run on workers through the
 // model work (ModelWork): the window greyed with a line naming the work and its progress, every
 // other window of the model greyed with what it waits for, the rest of the program answering;
@@ -63,6 +68,8 @@ public:
     // Whether a work of this program (an import or a forward computation, from any window) has
     // the model now.
     bool working() const;
+    // Whether the model is still being read.
+    bool opening() const { return m_opening; }
     // The line under the header: the work running and its progress, what the window waits for,
     // or how the window's last work ended; hidden before any.
     QProgressBar* m_workLine = nullptr;
@@ -110,6 +117,10 @@ public:
     // The title of the last map drawn.
     QString m_title;
 
+signals:
+    // The opening has ended: the window holds its model, or says that it cannot be opened.
+    void opened();
+
 public slots:
     void reloadCombos();
     void reloadPlot();
@@ -130,6 +141,8 @@ private slots:
     void handleModelWork(const QString& folder);
 
 private:
+    // The window's contents once the model is read (null: it could not be, refusal says why).
+    void finishOpening(std::shared_ptr<GravityModel> model, const std::string& refusal);
     void importSingle(bool newFormat);
     // The files of an import read into a draft of the model, which is then filled and saved on a
     // worker (newFormat for the layout of fields). The history lists the files after the attribute
@@ -152,6 +165,13 @@ private:
 
     // A work started here runs: its line is the window's own.
     bool m_ownWork = false;
+    bool m_opening = true;
+    // "Gravity project: <project>  Model: <model>".
+    QString m_heading;
+    // Holds the window's place below the line while the model is read.
+    QWidget* m_openSpace = nullptr;
+    // A model of the folder announced while this window was opening: the one it takes.
+    std::shared_ptr<GravityModel> m_announced;
 };
 
 } // namespace Velmora

@@ -6,12 +6,18 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Base/BoundedRunner.h"
 #include "Shared/Base/Buffer.h"
+#include "Shared/Geometry/Polygon.h"
 #include "ThreadOverride.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace Velmora;
@@ -321,4 +327,152 @@ TEST(ToolsAans, SmoothingEdgeCases)
     const auto c = capture([&] { Tools_AANS::update_smooth_horz(m.get(), 2, "Lacking"); });
     EXPECT_EQ(c.reports, 1);
     EXPECT_EQ(lacking->get(2, 2, 1), 0.5f);
+}
+
+// The layer edits' smoothings run their layers (horizontal) and their rows of columns (vertical)
+// on the bounded runner's threads: the bytes are those of one thread, the values those of an
+// independent computation, and the count reaches every layer or row.
+TEST(ToolsAans, LayerSmoothingsOnManyThreadsGiveTheBytesOfOneAndTheValuesOfNumpy)
+{
+    TempDir dir;
+    constexpr int nx = 9, ny = 7, nz = 10;
+    std::vector<std::pair<int, int>> holes;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if ((i * 3 + j) % 5 == 0)
+                holes.emplace_back(i, j);
+    auto m = newAans(dir, aansGrid(nx, ny, 50, 0, holes), nz, 500, 20, 400);
+    fillArray(m->threeD_Get("Slowness"),
+              [](int i, int j, int k) { return 0.3 + 0.01 * ((i * 7 + j * 3 + k * 5) % 13); });
+    // Nodes 1 … 6 across and 1 … 4 up lie inside.
+    auto box = std::make_shared<Polygon>();
+    for (const auto& [x, y] : {std::pair{30.0, 30.0}, {330.0, 30.0}, {330.0, 230.0}, {30.0, 230.0}})
+        box->add(x, y);
+
+    struct Case {
+        bool horizontal;
+        bool inside;
+        int first, last;
+        int a, b; // horizontal: radii at first and last; vertical: half window, and weight × 10
+    };
+    const Case cases[] = {
+        {true, false, 1, 8, 1, 3},
+        {true, true, 2, 7, 2, 2},
+        {true, false, 3, 20, 0, 4}, // the last layer clipped, radius 0 at the top leaves layer 3 alone
+        {false, false, 1, 8, 2, 10},
+        {false, true, 0, 9, 3, 5},
+    };
+    const ThreadOverride machine(15);
+    CapOverride override;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.horizontal ? "H " : "V ") + std::to_string(c.first) + "-" +
+                                  std::to_string(c.last) + (c.inside ? " inside" : "");
+        std::vector<Bytes> bytes;
+        std::shared_ptr<AANS_Model> last;
+        for (int cap : {1, 15}) {
+            override.set(cap);
+            auto run = m->clone(false);
+            m->threeD_serialize_list_clear();
+            // The count as it comes, and two threads of the runner meeting in it (with more than
+            // one the first waits for a second one, which has a layer of its own meanwhile).
+            std::mutex mutex;
+            std::condition_variable met;
+            std::set<std::thread::id> threads;
+            int64_t highest = -1, total = -1, calls = 0;
+            bool apart = false;
+            const auto progress = [&](int64_t done, int64_t all) {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++calls;
+                highest = std::max(highest, done);
+                total = all;
+                if (done == 0 || cap == 1)
+                    return;
+                threads.insert(std::this_thread::get_id());
+                met.notify_all();
+                if (threads.size() == 1)
+                    apart = met.wait_for(lock, std::chrono::seconds(20), [&] { return threads.size() > 1; });
+            };
+            capture([&] {
+                if (c.horizontal)
+                    Tools_AANS::update_SmoothH(run.get(), c.inside, box, "Velocity", c.first, c.a, c.last, c.b,
+                                               progress);
+                else
+                    Tools_AANS::update_SmoothV(run.get(), c.inside, box, "Velocity", c.first, c.last, c.a,
+                                               c.b / 10.0f, progress);
+            });
+            const int64_t expected = c.horizontal ? std::min(c.last, nz - 1) - c.first + 1 : nx;
+            EXPECT_EQ(total, expected) << label;
+            EXPECT_EQ(highest, expected) << label;
+            EXPECT_EQ(calls, expected + 1) << label;
+            if (cap > 1) {
+                EXPECT_TRUE(apart) << label << ": the work ran on one thread";
+            }
+            bytes.push_back(recordOf(*run->threeD_Get("Slowness")));
+            last = run;
+        }
+        EXPECT_EQ(bytes[0], bytes[1]) << label;
+        EXPECT_NE(bytes[0], recordOf(*m->threeD_Get("Slowness"))) << label;
+
+        const std::string script = R"(
+import sys
+import numpy as np
+horizontal, inside, first, last, a, b = (int(v) for v in sys.argv[1:7])
+nx, ny, nz = 9, 7, 10
+i, j, k = np.meshgrid(np.arange(nx), np.arange(ny), np.arange(nz), indexing='ij')
+s = (0.3 + 0.01 * ((i * 7 + j * 3 + k * 5) % 13)).astype(np.float32)
+covered = (np.arange(nx)[:, None] * 3 + np.arange(ny)[None, :]) % 5 != 0
+x = 50.0 * np.arange(nx)[:, None] + 0 * np.arange(ny)[None, :]
+y = 0 * np.arange(nx)[:, None] + 50.0 * np.arange(ny)[None, :]
+keep = covered & ((x > 30) & (x < 330) & (y > 30) & (y < 230) if inside else True)
+out = s.astype(np.float64)
+last = min(last, nz - 1)
+if horizontal:
+    f = np.float32(0)
+    c = np.float32((a + b) / 2.0)
+    if first < last:
+        f = np.float32(b - a) / np.float32(last - first)
+        c = np.float32(a) - np.float32(first) * f
+    di = np.abs(np.arange(-nx, nx + 1))
+    for layer in range(first, last + 1):
+        t = int(np.float32(np.float32(layer) * f + c + np.float32(0.5)))
+        if t <= 0:
+            continue
+        for p in range(nx):
+            for q in range(ny):
+                if not keep[p, q]:
+                    continue
+                lo_i, hi_i, lo_j, hi_j = max(p - t, 0), min(p + t, nx - 1), max(q - t, 0), min(q + t, ny - 1)
+                ii, jj = np.meshgrid(np.arange(lo_i, hi_i + 1), np.arange(lo_j, hi_j + 1), indexing='ij')
+                w = 1.0 / (np.abs(ii - p) + np.abs(jj - q) + 1) * covered[ii, jj]
+                out[p, q, layer] = np.sum(w * s[ii, jj, layer]) / (np.sum(w) + 1e-12)
+else:
+    h = min(max(b / 10.0, 0.05), 20.0)
+    for p in range(nx):
+        for q in range(ny):
+            if not keep[p, q]:
+                continue
+            for layer in range(max(first, 0), last + 1):
+                g = np.arange(max(layer - a, 0), min(layer + a, nz - 1) + 1)
+                w = h / (np.abs(g - layer) + h)
+                out[p, q, layer] = np.sum(w * s[p, q, g]) / (np.sum(w) + 1e-10)
+print(' '.join(repr(float(np.float32(v))) for v in out.ravel()))
+)";
+        int status = -1;
+        const std::string printed = runProgram({"/usr/bin/python3", "-c", script, std::to_string(c.horizontal),
+                                                std::to_string(c.inside), std::to_string(c.first),
+                                                std::to_string(c.last), std::to_string(c.a), std::to_string(c.b)},
+                                               &status);
+        ASSERT_EQ(status, 0) << printed;
+        std::istringstream in(printed);
+        const auto s = last->threeD_Get("Slowness");
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                for (int k = 0; k < nz; ++k) {
+                    double v = 0;
+                    ASSERT_TRUE(in >> v) << label;
+                    if (s->m_pData[i][j]) {
+                        EXPECT_NEAR(s->get(i, j, k), v, 1e-6) << label << " at " << i << " " << j << " " << k;
+                    }
+                }
+    }
 }

@@ -166,16 +166,18 @@ TEST(GravityDraft, AnImportReachesTheModelOnlyOnceSavedAndTaken)
         draft->history_save();
     });
     // Meanwhile the model and its folder are as they were, and the set is nowhere to be read;
-    // an opening meanwhile leaves the set of a live run alone and waits for no lock.
-    static int locks = 0;
-    locks = 0;
-    FolderLock::s_lockCall = [](const std::string&, bool) {
-        ++locks;
+    // an opening meanwhile leaves the set of a live run alone: it reads under a reader's hold and
+    // takes no writer's lock.
+    static int exclusive = 0, shared = 0;
+    exclusive = shared = 0;
+    FolderLock::s_lockCall = [](const std::string&, bool write) {
+        ++(write ? exclusive : shared);
         return -2;
     };
     const auto meanwhile = f.reopen();
     FolderLock::s_lockCall = nullptr;
-    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_GT(shared, 0);
     EXPECT_EQ(leftovers(f.path).size(), 1u);
     EXPECT_EQ(m.volume_get("Density"), before);
     EXPECT_TRUE(allEqual(*before, 2.0f));

@@ -9,6 +9,7 @@
 #include "AansWorkbench.h"
 #include "FailingSave.h"
 #include "SteppedChild.h"
+#include "ThreadOverride.h"
 #include "WorkerLatch.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
@@ -28,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 using namespace Velmora;
@@ -319,5 +323,72 @@ TEST(AansEditWork, AnEditRefusedAtItsSaveOrWhoseCopyCannotBeSavedSaysWhyAndLeave
     std::shared_ptr<AANS_Model> reread;
     capture([&] { reread = w.read(); });
     EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-5f);
+    expectWorkersEnded();
+}
+
+// The horizontal smoothing counts its layers: held after its first layers (on the worker's
+// count, never timed; two threads, each held after one layer), the row's bar runs over the
+// levels the edit smooths.
+TEST(AansEditWork, TheHorizontalSmoothingCountsItsLayersOnTheRowsBar)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    AANS_AnalysisWidget* row = o.window->m_analysisWidget;
+    const int levels = o.window->model()->m_nodeCountZ;
+    ASSERT_GT(levels, 4);
+    o.host.tabs.resize(1400, 900);
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    const CapOverride threads(2);
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        int64_t done = 0, total = 0;
+        bool open = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    ModelWork::setProgressHook([hold](int64_t done, int64_t total) {
+        if (done <= 0)
+            return;
+        std::unique_lock<std::mutex> lock(hold->m);
+        hold->done = std::max(hold->done, done);
+        hold->total = total;
+        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->open; });
+    });
+    const auto release = [hold] {
+        std::lock_guard<std::mutex> lock(hold->m);
+        hold->open = true;
+        hold->cv.notify_all();
+    };
+    ModalDriver driver;
+    choose(driver, row, "Modifications", "Horizontal smoothing - any attribute", smoothEveryLevel);
+    driver.finish();
+    const bool shown = QTest::qWaitFor(
+        [&] { return row->m_progress->maximum() == levels && row->m_progress->value() >= 1; }, 20000);
+    const QString text = row->m_progress->text();
+    const int value = row->m_progress->value(), maximum = row->m_progress->maximum();
+    int64_t done = 0, total = 0;
+    {
+        std::lock_guard<std::mutex> lock(hold->m);
+        done = hold->done;
+        total = hold->total;
+    }
+    const QImage held = showAndGrab(&o.host.tabs, "TheSmoothingCountsItsLayers");
+    release();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    ModelWork::setProgressHook({});
+    EXPECT_TRUE(shown) << "the bar shows " << value << " of " << maximum;
+    EXPECT_EQ(text, "Smoothing Velocity horizontally");
+    EXPECT_EQ(total, levels);
+    EXPECT_GE(done, 1);
+    EXPECT_LE(done, 2);
+    EXPECT_LE(value, 2);
+    const QRect bar(row->m_progress->mapTo(&o.host.tabs, QPoint(0, 0)), row->m_progress->size());
+    EXPECT_GT(countDark(held, bar), 0) << "the row's line says nothing";
+    // The filled part of the bar at its left end, none at its right end (past the text).
+    const auto strip = [&](int from) { return QRect(from, bar.top() + 3, 3, bar.height() - 6); };
+    EXPECT_GT(countDark(held, strip(bar.left() + 3)), countDark(held, strip(bar.right() - 6)))
+        << "the bar shows no layer done";
+    EXPECT_TRUE(row->m_progress->isHidden());
     expectWorkersEnded();
 }

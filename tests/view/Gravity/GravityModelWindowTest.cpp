@@ -32,6 +32,7 @@
 #include "Shared/Tables/Table.h"
 
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -80,6 +81,7 @@ struct SmallModel {
     {
         std::unique_ptr<GravityModelWidget> w;
         capture([&] { w = std::make_unique<GravityModelWidget>(project, "M"); });
+        whenOpened(w.get());
         return w;
     }
 };
@@ -133,9 +135,17 @@ TEST(GravityModelWindow, GridChoicesSmoothingAndComparisons)
 
     // Deletion takes exactly the names holding "_"; combos that named one fall back.
     w->m_comboGrid2->tryToSelect("C_fwd");
-    capture([&] { w->grid_delete_all_suffix(); });
+    capture([&] {
+        w->grid_delete_all_suffix();
+        EXPECT_TRUE(worksEnded());
+    });
     EXPECT_EQ(w->m_model->grid_list(), (std::vector<std::string>{"A", "B", "C", "Surface"}));
     EXPECT_EQ(w->m_comboGrid2->currentText(), "A");
+    EXPECT_EQ(w->m_workLine->text(), "Deleted 2 computed grids");
+    std::shared_ptr<GravityModel> stored;
+    capture([&] { stored = f.project->model_get("M"); });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->grid_list(), (std::vector<std::string>{"A", "B", "C", "Surface"}));
 }
 
 TEST(GravityModelWindow, FewGridsLeaveTheCombosEmpty)
@@ -431,6 +441,7 @@ TEST(GravityModelWindow, AMissingModelGivesAnEmptyWindow)
     SmallModel f({});
     std::unique_ptr<GravityModelWidget> w;
     capture([&] { w = std::make_unique<GravityModelWidget>(f.project, "Nope"); });
+    whenOpened(w.get());
     EXPECT_EQ(w->m_model, nullptr);
     EXPECT_NE(w->m_header->text().indexOf("cannot be opened"), -1);
     w->reloadPlot();

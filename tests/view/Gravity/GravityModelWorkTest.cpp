@@ -6,6 +6,8 @@
 // timed.
 
 #include "GravityViewFixture.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "WorkerLatch.h"
 
 #include "Gravity/GravityGridProfileWidgets.h"
@@ -13,20 +15,32 @@
 #include "Gravity/GravityModelWidget.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityProject.h"
+#include "Gravity/GravityProjectWidget.h"
+#include "Shared/ColorLabel.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Tables/Table.h"
 
+#include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <QSignalSpy>
+
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+
+#include <poll.h>
 
 using namespace Velmora;
 using namespace GravityViewTest;
@@ -78,7 +92,7 @@ struct Models {
         GravityModelWidget* w = nullptr;
         capture([&] { w = new GravityModelWidget(project, name); });
         host.addTab(w, QString::fromStdString(name));
-        return w;
+        return whenOpened(w);
     }
 
     std::shared_ptr<GravityModel> reopen(const std::string& name)
@@ -313,4 +327,157 @@ TEST(GravityModelWork, ASaveThatFailsSaysWhyAndLeavesTheModelAsItWas)
     const auto stored = f.reopen("M");
     EXPECT_TRUE(allCells(*stored->volume_get("Density"), 2.0f));
     EXPECT_EQ(stored->m_history, history);
+}
+
+// The opening reads the whole model on a worker (held on a latch): the window, opened from the
+// project's list as its user opens it, shows its header and a greyed line meanwhile, the other
+// window of the model waits and says for what (its work buttons greyed, so no work starts), and a
+// window of another model answers; the maps come once the model is read.
+TEST(GravityModelWork, TheOpeningReadsTheModelOnAWorkerWithTheWindowGreyedAndItsLine)
+{
+    Models f;
+    f.add("M", 20, 16);
+    f.add("Other", 8, 8);
+    GravityProjectWidget manager(f.project);
+    manager.resize(1300, 1000);
+    manager.model_reload();
+    GravityModelWidget* first = f.window(*manager.m_tabs, "M");
+    GravityModelWidget* other = f.window(*manager.m_tabs, "Other");
+    ASSERT_TRUE(first->m_model && other->m_model);
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+
+    WorkerLatch latch;
+    const auto items = manager.m_listModels->findItems("M", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    manager.m_listModels->setCurrentItem(items.front());
+    QPushButton* open = nullptr;
+    for (QPushButton* b : manager.findChildren<QPushButton*>())
+        if (b->text() == "Open" && b->parentWidget() &&
+            b->parentWidget()->parentWidget() == manager.m_listModels->parentWidget())
+            open = b;
+    ASSERT_TRUE(open);
+    capture([&] { QTest::mouseClick(open, Qt::LeftButton); });
+    auto* opening = qobject_cast<GravityModelWidget*>(manager.m_tabs->widget(manager.m_tabs->count() - 1));
+    ASSERT_TRUE(opening && opening != other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000)) << "the model was not read on a worker";
+    manager.m_tabs->setCurrentWidget(opening);
+
+    // The window holds no model yet: its header and its greyed line.
+    EXPECT_TRUE(opening->opening());
+    EXPECT_EQ(opening->m_model, nullptr);
+    EXPECT_FALSE(opening->isEnabled());
+    EXPECT_TRUE(opening->m_workLine->isVisible());
+    EXPECT_EQ(opening->m_workLine->text(), "Opening model M");
+    EXPECT_EQ(opening->m_tabs, nullptr);
+    const QImage greyed = showAndGrab(&manager, "TheWindowOpensWithItsLine");
+    EXPECT_GT(colouredPixels(greyed, inside(&manager, opening->m_header)), 20) << "no header";
+    // Greyed: the line's text is there, drawn lighter than in a line that answers.
+    QImage answering;
+    {
+        QProgressBar line;
+        line.setRange(0, 1);
+        line.setValue(0);
+        line.setFormat("Opening model M");
+        line.resize(opening->m_workLine->size());
+        answering = line.grab().toImage();
+    }
+    const QRect line = inside(&manager, opening->m_workLine);
+    int lighter = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = greyed.pixelColor(x, y);
+            lighter += c.red() < 200 && c.red() > 120 && std::abs(c.red() - c.blue()) < 20;
+        }
+    EXPECT_GT(lighter, 20) << "the line says nothing";
+    EXPECT_GT(countDark(answering, answering.rect()), countDark(greyed, line)) << "the line is not greyed";
+
+    // The other window of the model waits; its work buttons take no click meanwhile.
+    EXPECT_FALSE(first->m_tabs->isEnabled());
+    EXPECT_EQ(first->m_workLine->text(), "Waiting for the opening of M");
+    manager.m_tabs->setCurrentWidget(first);
+    capture([&] { QTest::mouseClick(button(first, "Compute"), Qt::LeftButton); });
+    EXPECT_FALSE(first->working());
+    EXPECT_EQ(latch.entered(), 1) << "a work started during the reading";
+    // A window of another model answers a click meanwhile.
+    manager.m_tabs->setCurrentWidget(other);
+    EXPECT_TRUE(other->isEnabled());
+    QTest::mouseClick(other->m_showGrid2, Qt::LeftButton);
+    EXPECT_TRUE(other->m_showGrid2->isChecked());
+
+    QSignalSpy opened(opening, &GravityModelWidget::opened);
+    latch.open();
+    whenOpened(opening);
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    latch.close();
+    EXPECT_EQ(opened.count(), 1);
+    // The model as the folder holds it, in the window's combos and map; the other window answers.
+    ASSERT_TRUE(opening->m_model);
+    EXPECT_EQ(opening->m_model->grid_list(), (std::vector<std::string>{"A", "AcquisitionElevation", "B", "C",
+                                                                        "Surface", "Txx", "Tzz"}));
+    EXPECT_TRUE(allCells(*opening->m_model->volume_get("Density"), 2.0f));
+    EXPECT_EQ(opening->m_comboGrid1->currentText(), "B");
+    EXPECT_TRUE(opening->isEnabled());
+    EXPECT_TRUE(opening->m_tabs->isEnabled());
+    EXPECT_FALSE(opening->m_workLine->isVisible());
+    EXPECT_TRUE(first->m_tabs->isEnabled());
+    EXPECT_FALSE(first->m_workLine->isVisible());
+    manager.m_tabs->setCurrentWidget(opening);
+    const QImage shown = showAndGrab(&manager, "TheWindowOnceItsModelIsRead");
+    EXPECT_GT(colouredPixels(shown, inside(&manager, opening->m_plotRight->m_painter)), 500) << "no map";
+}
+
+// "Delete ALL computed grids" writes the grid file, which waits for another run's reading of the
+// folder: on a worker, the click answered at once and the window greyed with its line, the
+// deletion landing in the window and the folder once the reading has ended.
+TEST(GravityModelWork, TheGridDeletionWaitsForAnotherRunsReadingOffTheInterfaceThread)
+{
+    Models f;
+    f.add("M", 12, 10);
+    {
+        auto m = f.reopen("M");
+        m->grid_get("Tzz_old")->m_valid->clear(true);
+        capture([&] { m->grid_save(); });
+    }
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* w = f.window(host, "M");
+    ASSERT_TRUE(w->m_model);
+    ASSERT_EQ(w->m_model->m_grids.count("Tzz_old"), 1u);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const std::string path = w->m_model->m_path;
+    // Another run reads the folder until the test's word (half a minute at most, so that a build
+    // whose click waits for it ends).
+    QuandorTest::SteppedChild reading([&](const QuandorTest::SteppedChild::Side& side) {
+        const FolderLock::Shared hold(path);
+        side.say(hold.held() ? 'r' : 'n');
+        pollfd p{side.hearFd, POLLIN, 0};
+        ::poll(&p, 1, 30000);
+        return 0;
+    });
+    ASSERT_EQ(reading.next(), 'r');
+    capture([&] { QTest::mouseClick(button(w, "Delete ALL computed grids - Danger!!!"), Qt::LeftButton); });
+    // The click has returned while the reading still runs: the deletion runs on.
+    EXPECT_TRUE(w->working());
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Deleting the computed grids");
+    EXPECT_TRUE(QuandorTest::waitForLockWaiter(path + "/" + FolderLock::FileName, std::chrono::seconds(20)))
+        << "the deletion's save does not wait for the reading";
+    const QImage greyed = showAndGrab(&host, "TheDeletionWaitsForAReading");
+    const QRect line = inside(&host, w->m_workLine);
+    int text = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            text += greyed.pixelColor(x, y).red() < 200;
+    EXPECT_GT(text, 20) << "the line says nothing";
+    EXPECT_EQ(w->m_model->m_grids.count("Tzz_old"), 1u);
+    reading.tell();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    EXPECT_EQ(reading.wait(), 0);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->m_workLine->text(), "Deleted 1 computed grids");
+    EXPECT_EQ(w->m_model->m_grids.count("Tzz_old"), 0u);
+    EXPECT_EQ(w->m_comboGrid1->findText("Tzz_old"), -1);
+    EXPECT_EQ(f.reopen("M")->m_grids.count("Tzz_old"), 0u);
 }

@@ -84,9 +84,15 @@ TEST(GravityPath, ProjectImportBinningModelAndForwardComputation)
     EXPECT_EQ(manager->m_listModels->item(0)->text(), "h200");
 
     manager->m_listModels->setCurrentRow(0);
-    stall = std::max(stall, meter.measure([&] { capture([&] { manager->model_open(); }); }));
+    // The model is read on a worker: the step lasts until the window holds it.
+    GravityModelWidget* modelWindow = nullptr;
+    stall = std::max(stall, meter.measure([&] {
+        capture([&] { manager->model_open(); });
+        modelWindow = qobject_cast<GravityModelWidget*>(manager->m_tabs->widget(manager->m_tabs->count() - 1));
+        if (modelWindow)
+            whenOpened(modelWindow);
+    }));
     ASSERT_EQ(manager->m_tabs->count(), 5);
-    auto* modelWindow = qobject_cast<GravityModelWidget*>(manager->m_tabs->widget(4));
     ASSERT_NE(modelWindow, nullptr);
     ASSERT_NE(modelWindow->m_model, nullptr);
     EXPECT_EQ(modelWindow->m_model->m_numZ, 10);

@@ -11,6 +11,7 @@
 #include "ModelWorksEnded.h"
 
 #include "Graphics/ColorScaleManager.h"
+#include "Gravity/GravityModelWidget.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include <QLineEdit>
@@ -55,6 +56,14 @@ inline void writeSurvey(const std::filesystem::path& folder)
 inline void colourScales()
 {
     Velmora::ColorScaleManager::singleton().generate_defaults();
+}
+
+// The model window once its model is read on its worker (or found unopenable), as its user
+// meets it; what the opening prints is captured.
+inline Velmora::GravityModelWidget* whenOpened(Velmora::GravityModelWidget* window)
+{
+    capture([window] { EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000)); });
+    return window;
 }
 
 inline void setText(QWidget* dialog, int index, const QString& text)
