@@ -1728,7 +1728,8 @@ bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& pat
 }
 
 std::vector<bool> QuandorFileSystem::files_replace(
-    const std::vector<std::string>& paths, const std::function<bool(size_t index, const std::string& temporary)>& write)
+    const std::vector<std::string>& paths, const std::function<bool(size_t index, const std::string& temporary)>& write,
+    bool allOrNone)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
 
@@ -1769,6 +1770,8 @@ std::vector<bool> QuandorFileSystem::files_replace(
             const int error = errno;
             discard(r);
             failure = failure != 0 ? failure : error;
+            if (allOrNone)
+                break;
             continue; // the target is untouched
         }
         // A mode the new file already has (the usual case) is not set again, so that its flush
@@ -1795,6 +1798,18 @@ std::vector<bool> QuandorFileSystem::files_replace(
         discard(r);
         r.pending = false;
         failure = failure != 0 ? failure : error;
+        if (allOrNone)
+            break;
+    }
+    // One file that failed keeps every other as it was: the new ones written so far go.
+    if (allOrNone && failure != 0) {
+        for (Replacement& r : all)
+            if (r.pending) {
+                discard(r);
+                r.pending = false;
+            }
+        errno = failure;
+        return replaced;
     }
     for (size_t i = 0; i < paths.size(); ++i) {
         Replacement& r = all[i];
@@ -1896,23 +1911,17 @@ bool QuandorFileSystem::record_save_streamed(const std::string& path,
 
 std::vector<bool> QuandorFileSystem::records_save_streamed(const std::vector<std::string>& paths,
                                                            const std::function<void(size_t index, RecordStream&)>& write,
-                                                           bool stopAtFirstFailure)
+                                                           bool allOrNone)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     ElapsedTimer whole;
     std::vector<uint64_t> lengths(paths.size(), 0);
-    int firstFailure = 0;
-    const auto saved = files_replace(paths, [&](size_t i, const std::string& temporary) {
-        if (firstFailure != 0) {
-            errno = firstFailure;
-            return false;
-        }
-        const bool ok =
-            writeStreamed(paths[i], temporary, [&](RecordStream& out) { write(i, out); }, lengths[i]);
-        if (!ok && stopAtFirstFailure)
-            firstFailure = errno != 0 ? errno : EIO;
-        return ok;
-    });
+    const auto saved = files_replace(
+        paths,
+        [&](size_t i, const std::string& temporary) {
+            return writeStreamed(paths[i], temporary, [&](RecordStream& out) { write(i, out); }, lengths[i]);
+        },
+        allOrNone);
     uint64_t bytes = 0;
     for (size_t i = 0; i < paths.size(); ++i)
         bytes += saved[i] ? lengths[i] : 0;

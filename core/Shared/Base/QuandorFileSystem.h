@@ -183,12 +183,11 @@ public:
     // Several records saved as one save, each as record_save_streamed saves it (write is asked for
     // record index into its stream), the files replaced together as files_replace replaces them:
     // whether each was saved.
-    // With stopAtFirstFailure, once one record could not be written the rest are not tried (each
-    // gives false, errno that first failure's): a save that has failed whole says so once, rather
-    // than once for every file a full disk refuses.
+    // With allOrNone, as files_replace takes it: a record that cannot be written leaves every file
+    // as it was, and a full disk is said once rather than once for every file it refuses.
     std::vector<bool> records_save_streamed(const std::vector<std::string>& paths,
                                             const std::function<void(size_t index, RecordStream&)>& write,
-                                            bool stopAtFirstFailure = false);
+                                            bool allOrNone = false);
     // Test seam: when set, asked after every block a streamed save writes, with the bytes written
     // so far; false makes that write fail there.
     std::function<bool(uint64_t)> m_streamedWriteCheck;
@@ -206,9 +205,12 @@ public:
     // each is flushed to the disk, then each is renamed over its target, then each folder is
     // flushed once. A failure (reported as file_replace reports it) touches only its own file:
     // whether each target was replaced; after a failure errno holds the first failure's reason
-    // (write is expected to leave errno set when it gives false).
+    // (write is expected to leave errno set when it gives false). With allOrNone, once one file
+    // fails the rest are not written and no target is replaced: the files stay as they were, all
+    // of them, and the failure is said once.
     std::vector<bool> files_replace(const std::vector<std::string>& paths,
-                                    const std::function<bool(size_t index, const std::string& temporary)>& write);
+                                    const std::function<bool(size_t index, const std::string& temporary)>& write,
+                                    bool allOrNone = false);
     // The same for files whose writing takes long: write makes them all at hidden names beside
     // those they replace (where a link leads, for a link), without the layer's lock, which would
     // hold every other file call of the process meanwhile; they are then put in place as

@@ -1507,8 +1507,9 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     // after the renames, instead of a flush of the folder for every file. Each file is still
     // written beside its old one and renamed over it, so that a viewer reading the folder meanwhile
     // meets whole files; the records go straight from the volume to the file.
-    // A file that cannot be written fails the whole folder: the rest are not tried, so that a
-    // full disk is said once, never once per plane (a count that would end the program).
+    // A file that cannot be written fails the whole folder: the rest are not tried and every file
+    // stays as it was, so that the folder is one volume or the other, and a full disk is said
+    // once, never once per plane (a count that would end the program).
     files.records_save_streamed(paths, [&](size_t index, RecordStream& out) {
         if (index == 0) {
             out.putBytes(description->m_array, description->m_position);

@@ -107,6 +107,7 @@ TEST(ExportBytes, AFileWhoseSaveFailsHalfWayKeepsItsOldBytes)
         EXPECT_EQ(failing.m_failures, 1);
     }
     EXPECT_EQ(readFile(chunk), before);
-    EXPECT_NE(readFile(folder + "/index3_7"), plane);
+    // The rest of the folder stays the old volume too: no plane of the new one beside the old chunk.
+    EXPECT_EQ(readFile(folder + "/index3_7"), plane);
     EXPECT_EQ(folderEntries(folder), entries);
 }
