@@ -13,6 +13,7 @@
 // job saved since is read again (readAgain) rather than saved over, a work refused or failed
 // leaves the model as it was, and the user is told either way.
 
+#include "Shared/Base/FolderLock.h"
 #include "Shared/ModelWork.h"
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -29,6 +30,7 @@ namespace Velmora {
 
 class InterpSegy3D;
 class Interpolator3D;
+class Model_DT;
 class Segy;
 class SegyDictionary;
 class TomoVNS;
@@ -165,8 +167,30 @@ private:
     // The line hidden, the work over (workEnded).
     void stopWork();
     // On a worker, then on the interface thread: a file's reading before an edit, which goes on
-    // (then) only when it read; a failure is said under title.
-    void readFirst(const QString& title, const QString& reading, std::function<void()> read, std::function<void()> then);
+    // (then) only when it read; a failure is said under title, after `unread`.
+    void readFirst(const QString& title, const QString& reading, std::function<void()> read, std::function<void()> then,
+                   const QString& unread = "The file could not be read");
+    // What an import's reading of another model met: the model (and its folder) another run, or
+    // another thread of this program, held, so that nothing of it was read.
+    struct InputHeld {
+        std::string name;
+        std::string folder;
+        bool reading = false;
+        bool thisProgram = false;
+    };
+    // On the worker: `open` reads one input of an import into an object of the work's own, with no
+    // wait for another run's hold of its folder (a job's opening holds one for the job's whole
+    // run), and gives false when it met such a hold and read nothing; `held` then names it.
+    static bool openInput(const std::string& name, const std::string& folder,
+                          const std::function<bool(const FolderLock::NoWait& scope)>& open, InputHeld& held);
+    // readFirst for an import from other models (read through openInput): one that was held stops
+    // the import before anything is written, said in a box, and the user runs it again later.
+    void readInputs(const QString& title, const QString& reading, const QString& unread,
+                    std::function<void(InputHeld& held)> read, std::function<void()> then);
+    // The delay-time model of the merge of that name read so (with copies of the project's tables
+    // it merges from), then given to `use` on the interface thread; a model the merge lacks reads
+    // nothing and `use` is not called.
+    void readDelayTime(const QString& title, const std::string& name, std::function<void(std::shared_ptr<Model_DT>)> use);
     bool m_working = false;
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);

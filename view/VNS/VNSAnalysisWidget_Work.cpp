@@ -83,24 +83,52 @@ void VNSAnalysisWidget::stopWork()
 }
 
 void VNSAnalysisWidget::readFirst(const QString& title, const QString& reading, std::function<void()> read,
-                                  std::function<void()> then)
+                                  std::function<void()> then, const QString& unread)
 {
     m_working = true;
     showProgress(reading, 0, 0);
     QPointer<VNSAnalysisWidget> self(this);
     WorkerRun::start(exportWindow(), std::move(read),
-                     [self, title, then = std::move(then)](std::exception_ptr failure) {
+                     [self, title, unread, then = std::move(then)](std::exception_ptr failure) {
                          if (!self)
                              return;
                          self->stopWork();
                          if (failure) {
                              box(self, QMessageBox::Warning, title,
-                                 "The file could not be read: " + Utf8::toQt(WorkerRun::failureText(failure)) +
+                                 unread + ": " + Utf8::toQt(WorkerRun::failureText(failure)) +
                                      "\nThe model is as it was.");
                              return;
                          }
                          then();
                      });
+}
+
+bool VNSAnalysisWidget::openInput(const std::string& name, const std::string& folder,
+                                  const std::function<bool(const FolderLock::NoWait& scope)>& open, InputHeld& held)
+{
+    const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+    if (open(noWait))
+        return true;
+    held = {name, noWait.folder().empty() ? folder : noWait.folder(), noWait.metReader(), noWait.metThisProgram()};
+    return false;
+}
+
+void VNSAnalysisWidget::readInputs(const QString& title, const QString& reading, const QString& unread,
+                                   std::function<void(InputHeld& held)> read, std::function<void()> then)
+{
+    auto held = std::make_shared<InputHeld>();
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        title, reading, [held, read = std::move(read)] { read(*held); },
+        [self, held, then = std::move(then)] {
+            if (!held->name.empty()) {
+                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->name, held->folder, held->reading,
+                                                                        held->thisProgram));
+                return;
+            }
+            then();
+        },
+        unread);
 }
 
 bool VNSAnalysisWidget::runEdit(Edit e)
