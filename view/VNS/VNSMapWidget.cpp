@@ -316,14 +316,10 @@ void VNSMapWidget::handleModelRead(const QString& folder, const ModelWork::Annou
 
 void VNSMapWidget::installModel(const std::shared_ptr<TomoVNS>& model)
 {
-    const int32_t levels = m_model ? m_model->m_nodeCountZ : -1;
+    // The pick and profile tabs take the object announced themselves, as separate windows do.
     m_model = model;
     m_analysisWidget->m_model = model;
     m_analysisWidget->m_databaseButton->m_model = model;
-    m_pickQCWidget->setModel(model);
-    m_profileWidget->m_model = model;
-    if (model->m_nodeCountZ != levels)
-        m_profileWidget->m_profile = model->profile_VNS_Create(2);
 }
 
 VNSMapWidget::~VNSMapWidget() = default;

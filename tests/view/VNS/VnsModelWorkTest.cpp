@@ -3,17 +3,22 @@
 // model greyed and naming the work, a window of another model answering its clicks, a second work
 // refused with words, and the values in every window of the model after; a window closed during
 // the work gets nothing, while the model's folder holds the import whole; windows of the model
-// that held other objects take the saved result; and an edit that meets a reading of this
+// that held other objects (a profile window opened by itself too) take the saved result and draw
+// it; and an edit that meets a reading of this
 // program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
 
 #include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
 
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
+#include "VNS/VNS_Profile_Base.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,6 +288,53 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     EXPECT_EQ(a->m_profileWidget->m_model, b->model());
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
     EXPECT_FALSE(a->model()->save_changedSince()) << "A's next edit is made over the folder's save";
+}
+
+TEST(VnsModelWork, AProfileWindowOpenedByItselfTakesTheSavedResultAndDrawsIt)
+{
+    // The profile window opens the model by itself, before any workbench; another run saves the
+    // model, so that the workbench opened then reads an object of its own. The workbench's edit
+    // reaches the profile window: it draws the workbench's object, with the edit, from then on.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::unique_ptr<VNSProfileWidget> profile;
+    capture([&] {
+        profile = std::make_unique<VNSProfileWidget>(w.f.merge, "Line1");
+        profile->resize(1000, 900);
+        profile->iam_lineSegment(false, std::make_shared<Line>(0, 0, 3000, 0));
+    });
+    ASSERT_TRUE(profile->m_model && profile->m_profile && profile->m_profile->Valid);
+    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    ASSERT_NE(profile->m_model, a->model()) << "the profile window is to hold an object of its own";
+    const QImage before = showAndGrab(profile.get(), "ProfileBeforeTheEdit");
+    QWidget* painter = profile->m_plots[0]->m_painter;
+    const QRect section(painter->mapTo(profile.get(), QPoint(0, 0)), painter->size());
+
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", "4000");
+        setBeside(d, "Velocity at bottom", "4000");
+    });
+    capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+    });
+    driver.finish();
+    EXPECT_EQ(profile->m_model, a->model());
+    EXPECT_NEAR(profile->m_model->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
+    EXPECT_TRUE(profile->m_profile->Valid);
+    // The section is drawn again, from the edited model: its picture changed.
+    const QImage after = showAndGrab(profile.get(), "ProfileAfterTheEdit");
+    int changed = 0;
+    for (int y = section.top(); y <= section.bottom(); ++y)
+        for (int x = section.left(); x <= section.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(changed, section.width() * section.height() / 20) << "the section shows the model as it was";
 }
 
 TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWithNoBoxNamingAnotherRun)
