@@ -6,9 +6,6 @@
 
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/KeyNames.h"
-#include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Base/DataStore.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Utf8.h"
@@ -23,7 +20,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <stdexcept>
 
 namespace Velmora {
@@ -158,15 +154,8 @@ bool VNSAnalysisWidget::runEdit(Edit e)
                     stations = stations ? stations->clone() : nullptr,
                     copied](const std::shared_ptr<TomoVNS>& draft) {
             // The copy alone takes the new name: the draft's options are its own.
-            draft->m_options->value_put(WG::Name, copyName);
-            QuandorFileSystem::singleton().path_create(folder);
-            std::string reason;
-            if (!draft->saveToPath(folder, false, reason)) {
-                // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-                std::error_code ec;
-                std::filesystem::remove_all(folder, ec);
+            if (std::string reason; !saveCopy(*draft, folder, copyName, reason))
                 throw CopyRefused("Model " + copyName + " could not be saved: " + reason);
-            }
             auto copy = TomoVNS::instance(folder, shots, stations);
             if (!copy || !copy->m_refusal.empty())
                 throw std::runtime_error("the new model " + copyName + " could not be opened" +
