@@ -66,6 +66,11 @@ signals:
     // the model is to be read again.
     void readAgain();
 
+public:
+    // The row's line says that it waits for that work on its model ("" hides it), unless the
+    // row's own work shows its progress there.
+    virtual void showWaiting(const QString& work) = 0;
+
 public slots:
     void handleDatabase();
     virtual void handleWaterVelMod() = 0;

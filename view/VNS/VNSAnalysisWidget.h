@@ -71,9 +71,7 @@ public:
     bool runEdit(Edit edit);
     // True while a work of this row runs (from its start until its end is said).
     bool working() const { return m_working; }
-    // The line says that the row waits for that work on its model ("" hides it), unless the
-    // row's own work shows its progress there.
-    void showWaiting(const QString& work);
+    void showWaiting(const QString& work) override;
     // The new-model box's choice, read while its dialog is there: whether to write a copy, and
     // its name.
     bool copyChosen(std::string& name) const;
