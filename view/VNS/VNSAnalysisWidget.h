@@ -185,10 +185,13 @@ private:
     // the import before anything is written, said in a box, and the user runs it again later.
     void readInputs(const QString& title, const QString& reading, const QString& unread,
                     std::function<void(InputHeld& held)> read, std::function<void()> then);
-    // The delay-time model of the merge of that name read so (with copies of the project's tables
-    // it merges from), then given to `use` on the interface thread; a model the merge lacks reads
-    // nothing and `use` is not called.
-    void readDelayTime(const QString& title, const std::string& name, std::function<void(std::shared_ptr<Model_DT>)> use);
+    // An edit made with the delay-time model of the merge of that name: the model read so (with
+    // copies of the project's tables it merges from), looked at on the interface thread by
+    // `accepted` (which says why it refuses it), then runEdit with `edit` on the worker. A model
+    // the merge lacks reads nothing and edits nothing.
+    void editWithDelayTime(Edit e, const std::string& name,
+                           std::function<void(TomoVNS& model, const std::shared_ptr<Model_DT>& dt)> edit,
+                           std::function<bool(Model_DT& dt)> accepted = {});
     bool m_working = false;
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);

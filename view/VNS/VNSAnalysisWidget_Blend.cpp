@@ -23,7 +23,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace Velmora {
@@ -120,14 +119,10 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     e.title = "Delay time blend function";
     e.work = "the blending function";
     e.then = Edit::Then::ReloadModelList;
-    QPointer<VNSAnalysisWidget> self(this);
-    readDelayTime(e.title, Utf8::toStd(model->currentText()),
-                  [self, e = std::move(e), factors](std::shared_ptr<Model_DT> dt) mutable {
-                      e.edit = [dt, factors](TomoVNS& model, const ModelWork::Progress&) {
+    editWithDelayTime(std::move(e), Utf8::toStd(model->currentText()),
+                      [factors](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
                           Tools_VNS::blend_UseDT(&model, dt, factors);
-                      };
-                      self->runEdit(std::move(e));
-                  });
+                      });
 }
 
 } // namespace Velmora

@@ -142,8 +142,9 @@ void VNSAnalysisWidget::menu_Import_VNS()
         });
 }
 
-void VNSAnalysisWidget::readDelayTime(const QString& title, const std::string& name,
-                                      std::function<void(std::shared_ptr<Model_DT>)> use)
+void VNSAnalysisWidget::editWithDelayTime(Edit e, const std::string& name,
+                                          std::function<void(TomoVNS& model, const std::shared_ptr<Model_DT>& dt)> edit,
+                                          std::function<bool(Model_DT& dt)> accepted)
 {
     if (!m_merge->delayTime_exists(name))
         return;
@@ -154,6 +155,7 @@ void VNSAnalysisWidget::readDelayTime(const QString& title, const std::string& n
     const auto stations = m_merge->geometry_Station();
     auto dt = std::make_shared<std::shared_ptr<Model_DT>>();
     QPointer<VNSAnalysisWidget> self(this);
+    const QString title = e.title;
     readInputs(
         title, "Reading the delay time model " + Utf8::toQt(name), "The delay time model could not be read",
         [name, path, dt, shots = shots ? shots->clone() : nullptr,
@@ -171,7 +173,12 @@ void VNSAnalysisWidget::readDelayTime(const QString& title, const std::string& n
             model->geom_merge_project_tables();
             *dt = std::move(model);
         },
-        [dt, use = std::move(use)] { use(*dt); });
+        [self, e = std::move(e), dt, edit = std::move(edit), accepted = std::move(accepted)]() mutable {
+            if (accepted && !accepted(**dt))
+                return;
+            e.edit = [dt = *dt, edit](TomoVNS& model, const ModelWork::Progress&) { edit(model, dt); };
+            self->runEdit(std::move(e));
+        });
 }
 
 void VNSAnalysisWidget::menu_Import_DelayTime()
@@ -202,14 +209,10 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     e.work = "the delay time import";
     e.copy = copyChosen(e.copyName);
     e.then = Edit::Then::ReloadModelList;
-    QPointer<VNSAnalysisWidget> self(this);
-    readDelayTime(e.title, Utf8::toStd(dtName->currentText()),
-                  [self, e = std::move(e), h, v, mode = which->currentIndex()](std::shared_ptr<Model_DT> dt) mutable {
-                      e.edit = [dt, h, v, mode](TomoVNS& model, const ModelWork::Progress&) {
+    editWithDelayTime(std::move(e), Utf8::toStd(dtName->currentText()),
+                      [h, v, mode = which->currentIndex()](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
                           Tools_VNS::computeSlownessUsingDT(&model, dt, h, v, mode);
-                      };
-                      self->runEdit(std::move(e));
-                  });
+                      });
 }
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
@@ -235,22 +238,22 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     e.title = "Import delay time anisotropy terms";
     e.work = "the anisotropy import";
     e.then = Edit::Then::DataModified;
-    QPointer<VNSAnalysisWidget> self(this);
-    readDelayTime(e.title, Utf8::toStd(dtName->currentText()),
-                  [self, e = std::move(e), n, title](std::shared_ptr<Model_DT> dt) mutable {
-                      if (!dt->m_branch || n > dt->m_branch->maxValidBranch()) {
-                          QMessageBox::critical(nullptr, title, "Refractor not valid");
-                          return;
-                      }
-                      if (!dt->grid_exists(DT_Strings::singleton().name(DT_Key::Anisotropy_Percent, n))) {
-                          QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
-                          return;
-                      }
-                      e.edit = [dt, n](TomoVNS& model, const ModelWork::Progress&) {
-                          Tools_VNS::anisotropy_import_from_delaytime(&model, dt, n);
-                      };
-                      self->runEdit(std::move(e));
-                  });
+    editWithDelayTime(
+        std::move(e), Utf8::toStd(dtName->currentText()),
+        [n](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
+            Tools_VNS::anisotropy_import_from_delaytime(&model, dt, n);
+        },
+        [n, title](Model_DT& dt) {
+            if (!dt.m_branch || n > dt.m_branch->maxValidBranch()) {
+                QMessageBox::critical(nullptr, title, "Refractor not valid");
+                return false;
+            }
+            if (!dt.grid_exists(DT_Strings::singleton().name(DT_Key::Anisotropy_Percent, n))) {
+                QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
+                return false;
+            }
+            return true;
+        });
 }
 
 void VNSAnalysisWidget::menu_Import_SWI()

@@ -426,9 +426,6 @@ TEST(AANS_ProfileWidget, AProfileAndAWaveformWindowOpenedByThemselvesFollowTheMo
     EXPECT_EQ(waveform->m_model, now);
     EXPECT_FLOAT_EQ(middleSlowness(*profile->m_model, 0), 0.25f);
     const QImage after = showAndGrab(profile.get(), "ProfileAfterTheReload");
-    int changed = 0;
-    for (int y = section.top(); y <= section.bottom(); ++y)
-        for (int x = section.left(); x <= section.right(); ++x)
-            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-    EXPECT_GT(changed, section.width() * section.height() / 20) << "the section shows the model as it was";
+    EXPECT_GT(countChanged(before, after, section), section.width() * section.height() / 20)
+        << "the section shows the model as it was";
 }

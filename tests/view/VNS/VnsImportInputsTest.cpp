@@ -7,6 +7,7 @@
 
 #include "VnsWorkbench.h"
 
+#include "FolderHoldThread.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
 #include "SwiFixtures.h"
@@ -18,7 +19,6 @@
 #include "Gravity/GravitySaveSet.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataStore.h"
-#include "Shared/Base/FolderLock.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GravitySelectionWidget.h"
 #include "Shared/ModelEditSave.h"
@@ -32,38 +32,26 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
 
-// The workbench of "Line1" opened as the project window does, its data root the one the
+// The workbench of "Line1" opened as the project window does, shown, its data root the one the
 // choosers list.
-struct Bench {
-    VnsWorkbench w;
-    VnsHost host{w.f.merge};
-    VNSMapWidget* window = nullptr;
-
-    Bench()
+struct Bench : OpenVns {
+    Bench() : OpenVns("Line1", QSize(1300, 800))
     {
-        if (!w.ok())
+        if (!ok())
             return;
         QuandorAppData::singleton().quandorPathList_set({w.f.root});
-        host.tabs.resize(1300, 800);
-        w.f.built.out += capture([&] { window = host.add_vns("Line1"); }).out;
-        if (!window || !window->model())
-            return;
         host.tabs.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
     }
-    bool ok() const { return window && window->model(); }
     VNSAnalysisWidget* row() const { return window->m_analysisWidget; }
     // Velocity of level k at column (i, j) of the model the window draws.
     double velocity(int i, int j, int k) const
@@ -252,7 +240,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        ASSERT_TRUE(b.ok()) << b.w.f.built.out;
+        ASSERT_TRUE(b.ok()) << b.w.f.built.out << b.opened.out;
         c.make(b);
         ModalDriver driver;
         c.answer(driver);
@@ -339,34 +327,20 @@ TEST(VnsImportInputs, AnInputAnotherRunHoldsIsRefusedWithoutWaitingAndMadeWhenRu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
-        ASSERT_TRUE(b.ok()) << b.w.f.built.out;
+        ASSERT_TRUE(b.ok()) << b.w.f.built.out << b.opened.out;
         const std::string folder = c.make(b);
         const auto before = b.w.snapshot();
         const float top = b.window->model()->threeD_Get("Slowness")->get(10, 2, 3);
 
         // The hold, and its end once the refusal has been said.
         std::unique_ptr<SteppedChild> child;
-        struct Hold {
-            std::mutex m;
-            std::condition_variable cv;
-            bool held = false;
-            bool release = false;
-        };
-        auto hold = std::make_shared<Hold>();
-        std::thread holder;
+        std::unique_ptr<FolderHoldThread> thread;
         if (c.holder == Holder::OtherRun) {
             child = std::make_unique<SteppedChild>(tableHolding(folder, false));
             ASSERT_EQ(child->next(), 'L');
         } else {
-            holder = std::thread([hold, folder] {
-                const FolderLock lock(folder);
-                std::unique_lock<std::mutex> wait(hold->m);
-                hold->held = lock.locked();
-                hold->cv.notify_all();
-                hold->cv.wait_for(wait, std::chrono::seconds(60), [&] { return hold->release; });
-            });
-            std::unique_lock<std::mutex> wait(hold->m);
-            ASSERT_TRUE(hold->cv.wait_for(wait, std::chrono::seconds(20), [&] { return hold->held; }));
+            thread = std::make_unique<FolderHoldThread>(folder, FolderHoldThread::As::Writer);
+            ASSERT_TRUE(thread->held());
         }
         const std::string said = c.said + ": the import is not made; run it again once that has ended";
         ModalDriver driver;
@@ -386,12 +360,7 @@ TEST(VnsImportInputs, AnInputAnotherRunHoldsIsRefusedWithoutWaitingAndMadeWhenRu
             child->tell();
             EXPECT_EQ(child->wait(), 0) << "the import waited for the input's folder";
         } else {
-            {
-                std::lock_guard<std::mutex> lock(hold->m);
-                hold->release = true;
-                hold->cv.notify_all();
-            }
-            holder.join();
+            thread->join();
         }
         EXPECT_EQ(box, ModelEditSave::Title);
         EXPECT_EQ(refused.reports, 0) << refused.out;

@@ -7,6 +7,7 @@
 // it; and an edit that meets a reading of this
 // program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
 
+#include "FolderHoldThread.h"
 #include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
 
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -105,6 +107,17 @@ void answerImport(ModalDriver& driver, const std::string& file)
     driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
         inPlace(d);
         setBeside(d, "Select ASCII file", QString::fromStdString(file));
+    });
+}
+
+// "Modify velocity of selected layers" into the window's own model, one velocity at the top and
+// the bottom of the layers the dialog offers.
+void answerLayerVelocity(ModalDriver& driver, const QString& velocity)
+{
+    driver.press("Modify velocity of selected layers", "OK", [velocity](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", velocity);
+        setBeside(d, "Velocity at bottom", velocity);
     });
 }
 
@@ -272,11 +285,7 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     ASSERT_TRUE(b->model());
     ASSERT_NE(b->model(), a->model());
     ModalDriver driver;
-    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", "4000");
-        setBeside(d, "Velocity at bottom", "4000");
-    });
+    answerLayerVelocity(driver, "4000");
     capture([&] {
         b->m_analysisWidget->menu_Modify_SetLayerVelocity();
         EXPECT_TRUE(waitForEdit(b->m_analysisWidget));
@@ -315,11 +324,7 @@ TEST(VnsModelWork, AProfileWindowOpenedByItselfTakesTheSavedResultAndDrawsIt)
     const QRect section(painter->mapTo(profile.get(), QPoint(0, 0)), painter->size());
 
     ModalDriver driver;
-    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", "4000");
-        setBeside(d, "Velocity at bottom", "4000");
-    });
+    answerLayerVelocity(driver, "4000");
     capture([&] {
         a->m_analysisWidget->menu_Modify_SetLayerVelocity();
         EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
@@ -330,11 +335,8 @@ TEST(VnsModelWork, AProfileWindowOpenedByItselfTakesTheSavedResultAndDrawsIt)
     EXPECT_TRUE(profile->m_profile->Valid);
     // The section is drawn again, from the edited model: its picture changed.
     const QImage after = showAndGrab(profile.get(), "ProfileAfterTheEdit");
-    int changed = 0;
-    for (int y = section.top(); y <= section.bottom(); ++y)
-        for (int x = section.left(); x <= section.right(); ++x)
-            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-    EXPECT_GT(changed, section.width() * section.height() / 20) << "the section shows the model as it was";
+    EXPECT_GT(countChanged(before, after, section), section.width() * section.height() / 20)
+        << "the section shows the model as it was";
 }
 
 TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWithNoBoxNamingAnotherRun)
@@ -347,55 +349,28 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     VNSMapWidget* a = nullptr;
     capture([&] { a = host.add_vns("Line1"); });
     ASSERT_TRUE(a->model());
-    struct Hold {
-        std::mutex m;
-        std::condition_variable cv;
-        bool held = false;
-        bool release = false;
-        bool noticed = false;
-    };
-    auto hold = std::make_shared<Hold>();
     const std::string folder = w.modelPath();
-    std::thread reader([hold, folder] {
-        const FolderLock::Shared reading(folder);
-        std::unique_lock<std::mutex> lock(hold->m);
-        hold->held = reading.held();
-        hold->cv.notify_all();
-        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(hold->m);
-        ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(20), [&] { return hold->held; }));
-    }
-    const auto before = FolderLock::setWaitNotice([hold, folder](const std::string& text) {
+    const auto hold = std::make_shared<FolderHoldThread>(folder, FolderHoldThread::As::Reading);
+    ASSERT_TRUE(hold->held());
+    const auto noticed = std::make_shared<std::atomic<bool>>(false);
+    const auto before = FolderLock::setWaitNotice([hold, noticed, folder](const std::string& text) {
         if (text.find("Waiting to write " + folder) == std::string::npos)
             return;
-        std::lock_guard<std::mutex> lock(hold->m);
-        hold->noticed = true;
-        hold->release = true;
-        hold->cv.notify_all();
+        *noticed = true;
+        hold->release();
     });
 
     NoRefusal noRefusal;
     ModalDriver driver;
-    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", "5000");
-        setBeside(d, "Velocity at bottom", "5000");
-    });
+    answerLayerVelocity(driver, "5000");
     const Captured edited = capture([&] {
         a->m_analysisWidget->menu_Modify_SetLayerVelocity();
         EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
     });
     driver.finish();
-    {
-        std::lock_guard<std::mutex> lock(hold->m);
-        hold->release = true;
-        hold->cv.notify_all();
-    }
-    reader.join();
+    hold->join();
     FolderLock::setWaitNotice(before);
-    EXPECT_TRUE(hold->noticed) << "the edit's save never waited for the reading";
+    EXPECT_TRUE(*noticed) << "the edit's save never waited for the reading";
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
     EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
