@@ -5,7 +5,8 @@
 // functions, and the database and statics tools. Most editing dialogs start with the new-model
 // option box: the action writes the window's own model, or a full copy saved under the typed name
 // (the original keeps its name on disk and in memory). Every edit and import runs on a worker
-// through the model work (runEdit, ModelWork): the files it reads are read first, then a draft of
+// through the model work (runEdit, ModelWork): the files and other models it reads are read first,
+// on a worker too (an input another run holds is refused, never waited for), then a draft of
 // the model (or the copy, written and opened on the worker) is filled and saved as one set, only
 // over the save the window's model holds; the VNS window is greyed meanwhile with the row's line
 // saying what it does, every other window stays usable, and the window's model (with every other
