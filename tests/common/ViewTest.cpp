@@ -246,6 +246,16 @@ int countDark(const QImage& image, const QRect& rect)
     return n;
 }
 
+int countChanged(const QImage& before, const QImage& after, const QRect& rect)
+{
+    int n = 0;
+    const QRect area = rect.intersected(before.rect()).intersected(after.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
 void expectColor(const QImage& image, const QPoint& point, const QColor& colour)
 {
     if (!image.rect().contains(point)) {

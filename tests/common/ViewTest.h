@@ -63,6 +63,8 @@ std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect
 // Dark pixels of the rectangle (each channel below 160, as darkRows counts them): text drawn in
 // black, whose anti-aliased edges and thin strokes are grey in most fonts.
 int countDark(const QImage& image, const QRect& rect);
+// Pixels of the rectangle that differ between two pictures of one widget: what a redraw changed.
+int countChanged(const QImage& before, const QImage& after, const QRect& rect);
 
 // ---- events QTest does not give as the system does --------------------------------------------
 

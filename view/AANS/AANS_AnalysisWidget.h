@@ -67,7 +67,7 @@ public:
     bool editing() const { return m_editing; }
     // The bar says that the window waits for that work on its model ("" hides it again), unless
     // the row's own import shows its progress there.
-    void showWaiting(const QString& work);
+    void showWaiting(const QString& work) override;
     // The exports; true: a CSV file defines the grid.
     void export_Segy(bool withGridFile);
     void export_CSV(bool withGridFile);

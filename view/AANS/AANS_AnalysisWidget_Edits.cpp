@@ -9,16 +9,14 @@
 #include "AANS/AANS_Model.h"
 #include "AANS/Tools_AANS.h"
 #include "ProgramLogic/Program_Merge.h"
-#include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/KeyNames.h"
-#include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/LayerEditForm.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/ModelWork.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
@@ -31,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -84,16 +81,14 @@ void AANS_AnalysisWidget::editOnWorker(
     request.refuseHeld = true;
     if (copy) {
         const std::string folder = m_merge->path_sub("AANS") + "/" + copyName;
-        request.target = [folder, copyName, copyRefused, shot = m_merge->geometry_Shot(),
-                          station = m_merge->geometry_Station()](const std::shared_ptr<AANS_Model>& draft) {
+        // The project tables the copy's opening merges from: copies, as every reading on a
+        // worker gets, since the opening changes their look-ups.
+        const auto shots = m_merge->geometry_Shot();
+        const auto stations = m_merge->geometry_Station();
+        request.target = [folder, copyName, copyRefused, shot = shots ? shots->clone() : nullptr,
+                          station = stations ? stations->clone() : nullptr](const std::shared_ptr<AANS_Model>& draft) {
             // The copy alone takes the new name; the draft's options are its own.
-            draft->m_options->value_put(WG::Name, copyName);
-            QuandorFileSystem::singleton().path_create(folder);
-            std::string reason;
-            if (!draft->saveToPath(folder, false, reason)) {
-                // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-                std::error_code ec;
-                std::filesystem::remove_all(folder, ec);
+            if (std::string reason; !saveCopy(*draft, folder, copyName, reason)) {
                 *copyRefused = reason;
                 throw std::runtime_error(reason);
             }

@@ -180,23 +180,8 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     clock.milli("AANS_ModelWidget time to make windows", true);
 
     attachHistogram();
-    // A work on the model (an import, a reload) from this window or another greys this one.
-    connect(&ModelWork::singleton(), &ModelWork::changed, this, &AANS_ModelWidget::handleModelWork);
-    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &AANS_ModelWidget::handleModelRead);
-    handleModelWork(Utf8::toQt(m_model->m_path));
+    followModelWork();
     emit opened();
-}
-
-void AANS_ModelWidget::handleModelWork(const QString& folder)
-{
-    if (!m_model || Utf8::toStd(folder) != m_model->m_path)
-        return;
-    const QString work = ModelWork::running(m_model->m_path);
-    // The window's controls, not the window itself: WorkerRun greys and frees the window for
-    // this window's own workers.
-    m_analysisWidget->setEnabled(work.isEmpty());
-    m_tabs->setEnabled(work.isEmpty());
-    m_analysisWidget->showWaiting(work);
 }
 
 void AANS_ModelWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
@@ -225,6 +210,8 @@ AANS_ModelWidget::~AANS_ModelWidget() = default;
 std::shared_ptr<Model_Base> AANS_ModelWidget::baseModel() const { return m_model; }
 
 TomoPickQCWidget* AANS_ModelWidget::pickWindow() const { return m_pickQCWidget; }
+
+TomoAnalysisWidget* AANS_ModelWidget::analysisRow() const { return m_analysisWidget; }
 
 // ---- layout -----------------------------------------------------------------------------------
 

@@ -87,10 +87,8 @@ public slots:
     void handleDataModified();
     void handleProfileModified();
     void handleDatabaseModified();
-    // An import or a reload of the model began or ended (ModelWork).
-    void handleModelWork(const QString& folder);
     // Another window of the model read it again: this one shows that object from now on.
-    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& model);
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& model) override;
     // "Reload all data": the model read again on a worker, then shown in every part of the window
     // and in every other window of the model. Also once the model was found saved by another
     // window or job since it was read (an edit or an import refused for it).
@@ -117,6 +115,7 @@ private:
 
     std::shared_ptr<Model_Base> baseModel() const override;
     TomoPickQCWidget* pickWindow() const override;
+    TomoAnalysisWidget* analysisRow() const override;
     void enableVolumeControls() override;
     void reloadControls() override;
     std::shared_ptr<Array_Float_2D> volumeValues(std::string& captureName) override;

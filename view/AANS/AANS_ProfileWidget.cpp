@@ -69,6 +69,14 @@ AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, std
     connect(m_merge.get(), &Program_Merge::ipc_line, this, &AANS_ProfileWidget::ipc_line);
     connect(Messenger::singleton(), &Messenger::ipc_mouseMove_profile, this,
             &AANS_ProfileWidget::ipc_mouseMove_profile);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &AANS_ProfileWidget::handleModelRead);
+}
+
+void AANS_ProfileWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    const auto model = read.as<AANS_Model>();
+    if (model && m_model && Utf8::toStd(folder) == m_model->m_path)
+        setModel(model);
 }
 
 AANS_ProfileWidget::~AANS_ProfileWidget() = default;
@@ -122,7 +130,7 @@ void AANS_ProfileWidget::createWidget()
 
 void AANS_ProfileWidget::setModel(std::shared_ptr<AANS_Model> model)
 {
-    if (!m_model || !model)
+    if (!m_model || !model || model == m_model)
         return;
     m_model = std::move(model);
     m_profile = m_model->profile_create(false);

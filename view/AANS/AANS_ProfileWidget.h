@@ -5,8 +5,11 @@
 // and, on request, the refractor elevations of a delay-time model. Mouse movement over a section
 // moves the shared cursor of every window of the process. "Print details" writes a table of
 // travel times against offset along the line's direction, worked out on a profile of its own so
-// that the sections keep showing the current line.
+// that the sections keep showing the current line. Where a window of this program reads the model
+// again or saves a work into it, giving it another object (ModelWork::modelRead), the sections
+// follow that object, as every other window of the model does.
 
+#include "Shared/ModelWork.h"
 #include "Shared/TomoProfileWidget.h"
 
 #include <memory>
@@ -32,7 +35,8 @@ public:
                        const std::string& modelName);
     ~AANS_ProfileWidget() override;
 
-    // Another object of the same model from now on (one read again): the sections follow it.
+    // Another object of the same model from now on (one read again): the sections follow it; the
+    // object it holds already changes nothing.
     void setModel(std::shared_ptr<AANS_Model> model);
     // The attribute names the combos offer: the model's arrays, then "Time" and "VelocityIncrease".
     std::vector<std::string> attributes();
@@ -58,6 +62,8 @@ public slots:
     void reload() override;
     void ipc_line(double x1, double y1, double x2, double y2);
     void iam_lineSegment(bool isSender, std::shared_ptr<Line> line);
+    // Another object of the model announced: setModel.
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 protected:
     bool hasModel() const override;

@@ -121,6 +121,14 @@ AANS_Waveform_Widget::AANS_Waveform_Widget(std::shared_ptr<Program_Merge> merge,
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     checkModelOptions();
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &AANS_Waveform_Widget::handleModelRead);
+}
+
+void AANS_Waveform_Widget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    const auto model = read.as<AANS_Model>();
+    if (model && m_model && Utf8::toStd(folder) == m_model->m_path)
+        m_model = model;
 }
 
 AANS_Waveform_Widget::~AANS_Waveform_Widget() = default;

@@ -6,7 +6,11 @@
 // wavefield propagated, and the velocity field, a snapshot of the wavefield and the gather
 // recorded at the surface shown; the velocity field can be replaced by flat layers. Nothing
 // opens it yet: a caller hands it a section through setProfile. Values that cannot be computed
-// (an unfilled section has no velocity range) show "n/a".
+// (an unfilled section has no velocity range) show "n/a". The model it holds is the one every
+// window of the model holds: another object that a window of this program announces
+// (ModelWork::modelRead) is taken.
+
+#include "Shared/ModelWork.h"
 
 #include <QSplitter>
 
@@ -92,6 +96,7 @@ public slots:
     void checkModelOptions();
     void handleComboWaveSize(int);
     void createFWI();
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 private:
     QWidget* createLeft();

@@ -20,8 +20,8 @@ std::string inversionFolder(const std::string& projectPath) { return projectPath
 
 } // namespace
 
-SWI_SelectInversionWidget::SWI_SelectInversionWidget(std::shared_ptr<Program_Merge> merge)
-    : GridLayoutWidget(3, 3), m_merge(std::move(merge))
+SWI_SelectInversionWidget::SWI_SelectInversionWidget(std::shared_ptr<Program_Merge> merge, Opening opening)
+    : GridLayoutWidget(3, 3), m_merge(std::move(merge)), m_open(opening == Opening::Open)
 {
     m_busy = true;
     m_models = addLabelComboStringList("SWI model", m_nextRow, this, SLOT(handle_model()));
@@ -60,7 +60,8 @@ void SWI_SelectInversionWidget::handle_model()
         return;
     }
     const std::string path = m_merge->swi_path(name);
-    m_model = std::make_shared<SWI_Model>(name, path);
+    if (m_open)
+        m_model = std::make_shared<SWI_Model>(name, path);
     const std::string folder = inversionFolder(path);
     QuandorFileSystem::singleton().path_create(folder);
     std::vector<std::string> runs = QuandorFileSystem::singleton().files_standard(folder, "");
@@ -76,12 +77,31 @@ void SWI_SelectInversionWidget::handle_irc()
     if (m_busy)
         return;
     m_irc.reset();
-    if (m_results->count() > 0 && m_model) {
-        const std::string name = Utf8::toStd(m_results->currentText());
-        m_irc = std::make_shared<SWI_Inversion_Results_Collection>(
-            name, inversionFolder(m_merge->swi_path(Utf8::toStd(m_models->currentText()))) + "/" + name);
-    }
+    if (m_open && m_model && !resultName().empty())
+        m_irc = std::make_shared<SWI_Inversion_Results_Collection>(resultName(), resultPath());
     emit changed();
+}
+
+std::string SWI_SelectInversionWidget::modelName() const
+{
+    return m_models->count() > 0 ? Utf8::toStd(m_models->currentText()) : std::string();
+}
+
+std::string SWI_SelectInversionWidget::modelPath() const
+{
+    const std::string name = modelName();
+    return name.empty() || !m_merge ? std::string() : m_merge->swi_path(name);
+}
+
+std::string SWI_SelectInversionWidget::resultName() const
+{
+    return modelName().empty() || m_results->count() < 1 ? std::string() : Utf8::toStd(m_results->currentText());
+}
+
+std::string SWI_SelectInversionWidget::resultPath() const
+{
+    const std::string name = resultName();
+    return name.empty() ? std::string() : inversionFolder(modelPath()) + "/" + name;
 }
 
 } // namespace Velmora

@@ -156,23 +156,32 @@ bool TomoAnalysisWidget::copyNameOk(const std::string& newName)
     return true;
 }
 
+bool TomoAnalysisWidget::saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
+                                  const std::function<bool(std::string& reason)>& save, std::string& reason)
+{
+    model.m_options->value_put(WG::Name, name);
+    QuandorFileSystem::singleton().path_create(folder);
+    if (save(reason))
+        return true;
+    // The folder was made for this copy alone: nothing of a copy that is not whole stays.
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return false;
+}
+
 std::string TomoAnalysisWidget::writeCopy(const std::string& newName)
 {
     const std::string oldName = modelBase().m_name;
     if (!copyNameOk(newName))
         return {};
     const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
-    // The copy alone takes the new name: a later save of the original must not persist it.
-    modelBase().m_options->value_put(WG::Name, newName);
-    QuandorFileSystem::singleton().path_create(folder);
     std::string reason;
-    const bool saved = saveModelTo(folder, reason);
+    const bool saved = saveCopy(modelBase(), folder, newName,
+                                [this, &folder](std::string& why) { return saveModelTo(folder, why); }, reason);
+    // The copy alone takes the new name: a later save of the original must not persist it.
     modelBase().m_options->value_put(WG::Name, oldName);
     reopenModel(oldName);
     if (!saved) {
-        // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
         QMessageBox::critical(nullptr, "Cannot create new model",
                               Utf8::toQt("Model " + newName + " could not be saved: " + reason).toHtmlEscaped());
         return {};

@@ -66,6 +66,11 @@ signals:
     // the model is to be read again.
     void readAgain();
 
+public:
+    // The row's line says that it waits for that work on its model ("" hides it), unless the
+    // row's own work shows its progress there.
+    virtual void showWaiting(const QString& work) = 0;
+
 public slots:
     void handleDatabase();
     virtual void handleWaterVelMod() = 0;
@@ -104,6 +109,19 @@ protected:
     std::string writeCopy(const std::string& newName);
     // False, with the message writeCopy gives, when the name is not valid or taken.
     bool copyNameOk(const std::string& newName);
+    // What writeCopy does with the model, on any thread (a worker's draft of the window's model
+    // for a work into a new model): its options take the new name, the folder is made and `save`
+    // writes the model whole into it. False, with the reason, when the save failed: the folder was
+    // made for the copy alone, and nothing of it is left.
+    static bool saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
+                         const std::function<bool(std::string& reason)>& save, std::string& reason);
+    // The same for a model that saves itself to a folder (saveToPath).
+    template <class Model>
+    static bool saveCopy(Model& model, const std::string& folder, const std::string& name, std::string& reason)
+    {
+        return saveCopy(static_cast<Model_Base&>(model), folder, name,
+                        [&model, &folder](std::string& why) { return model.saveToPath(folder, false, why); }, reason);
+    }
     // A job store with "Merge_Name", "QuandorPath" and the model's name.
     std::shared_ptr<DataStore> jobStore() const;
     // The "Set blending function to a constant" dialog; false when cancelled, else the fraction.

@@ -31,6 +31,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/TomoAnalysisWidget.h"
 #include "Shared/TomoPickQCWidget.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -91,6 +92,29 @@ void TomoMapWidget::addTitle(const std::string& kind)
         Utf8::toQt(mergeName + " ----- " + kind + " ------" + m_modelName).toHtmlEscaped());
     m_title->setFont(QFont("Courier"));
     Tools_Qt::fontResize(m_title, 5, false);
+}
+
+void TomoMapWidget::followModelWork()
+{
+    // A work on the model (an import, an edit, a reload) from this window or another greys this one.
+    connect(&ModelWork::singleton(), &ModelWork::changed, this, &TomoMapWidget::handleModelWork);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &TomoMapWidget::handleModelRead);
+    if (const auto model = baseModel())
+        handleModelWork(Utf8::toQt(model->m_path));
+}
+
+void TomoMapWidget::handleModelWork(const QString& folder)
+{
+    const auto model = baseModel();
+    TomoAnalysisWidget* row = analysisRow();
+    if (!model || !row || Utf8::toStd(folder) != model->m_path)
+        return;
+    const QString work = ModelWork::running(model->m_path);
+    // The window's controls, not the window itself: WorkerRun greys and frees the window for
+    // this window's own workers.
+    row->setEnabled(work.isEmpty());
+    m_tabs->setEnabled(work.isEmpty());
+    row->showWaiting(work);
 }
 
 void TomoMapWidget::addUnopenedNotice(const std::string& kind)

@@ -9,6 +9,7 @@
 // the building helpers from its constructor, once its model is open.
 
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ModelWork.h"
 
 #include <QString>
 
@@ -47,6 +48,7 @@ class Painter_CompositeWidget;
 class PolyLineUIH;
 class Program_Merge;
 class ScreenCapper;
+class TomoAnalysisWidget;
 class TomoPickQCWidget;
 class UIH;
 
@@ -130,6 +132,12 @@ public slots:
     virtual void handleUIH_Polygon(UIH* sender) = 0;
     void handleUIH_KeyClick(UIH* sender);
     void handleLineSegmentChanged(double x1, double y1, double x2, double y2);
+    // A work or a reading of this program began or ended on a folder (ModelWork): while one marks
+    // the model's, the window's controls are greyed and its row says what it waits for.
+    void handleModelWork(const QString& folder);
+    // Another window of the model gave it another object (ModelWork): this one shows that object
+    // from now on.
+    virtual void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read) = 0;
 
 protected:
     // The class name starts the window's log lines ("AANS_ModelWidget::convertToGrid ...").
@@ -142,6 +150,8 @@ protected:
     // ---- what each workbench provides -----------------------------------------------------------
     virtual std::shared_ptr<Model_Base> baseModel() const = 0;
     virtual TomoPickQCWidget* pickWindow() const = 0;
+    // The row of menu buttons, once the model is open.
+    virtual TomoAnalysisWidget* analysisRow() const = 0;
     // The enabled state of the volume display types' controls.
     virtual void enableVolumeControls() = 0;
     // What the start of every reload sets on the controls.
@@ -161,6 +171,9 @@ protected:
     void addTitle(const std::string& kind);
     // The line saying that the model could not be opened, and nothing below it.
     void addUnopenedNotice(const std::string& kind);
+    // Once the model is open and the window built: from now on the window follows the works and
+    // readings of its model, and the objects other windows of it announce (ModelWork).
+    void followModelWork();
     // A progress bar that only says what runs (the window is greyed under it), for the window to
     // show while its model is read.
     static QWidget* readingPanel(const QString& text);

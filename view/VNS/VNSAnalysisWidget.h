@@ -5,7 +5,8 @@
 // functions, and the database and statics tools. Most editing dialogs start with the new-model
 // option box: the action writes the window's own model, or a full copy saved under the typed name
 // (the original keeps its name on disk and in memory). Every edit and import runs on a worker
-// through the model work (runEdit, ModelWork): the files it reads are read first, then a draft of
+// through the model work (runEdit, ModelWork): the files and other models it reads are read first,
+// on a worker too (an input another run holds is refused, never waited for), then a draft of
 // the model (or the copy, written and opened on the worker) is filled and saved as one set, only
 // over the save the window's model holds; the VNS window is greyed meanwhile with the row's line
 // saying what it does, every other window stays usable, and the window's model (with every other
@@ -13,6 +14,7 @@
 // job saved since is read again (readAgain) rather than saved over, a work refused or failed
 // leaves the model as it was, and the user is told either way.
 
+#include "Shared/Base/FolderLock.h"
 #include "Shared/ModelWork.h"
 #include "Shared/TomoAnalysisWidget.h"
 
@@ -29,6 +31,7 @@ namespace Velmora {
 
 class InterpSegy3D;
 class Interpolator3D;
+class Model_DT;
 class Segy;
 class SegyDictionary;
 class TomoVNS;
@@ -69,9 +72,7 @@ public:
     bool runEdit(Edit edit);
     // True while a work of this row runs (from its start until its end is said).
     bool working() const { return m_working; }
-    // The line says that the row waits for that work on its model ("" hides it), unless the
-    // row's own work shows its progress there.
-    void showWaiting(const QString& work);
+    void showWaiting(const QString& work) override;
     // The new-model box's choice, read while its dialog is there: whether to write a copy, and
     // its name.
     bool copyChosen(std::string& name) const;
@@ -165,8 +166,33 @@ private:
     // The line hidden, the work over (workEnded).
     void stopWork();
     // On a worker, then on the interface thread: a file's reading before an edit, which goes on
-    // (then) only when it read; a failure is said under title.
-    void readFirst(const QString& title, const QString& reading, std::function<void()> read, std::function<void()> then);
+    // (then) only when it read; a failure is said under title, after `unread`.
+    void readFirst(const QString& title, const QString& reading, std::function<void()> read, std::function<void()> then,
+                   const QString& unread = "The file could not be read");
+    // What an import's reading of another model met: the model (and its folder) another run, or
+    // another thread of this program, held, so that nothing of it was read.
+    struct InputHeld {
+        std::string name;
+        std::string folder;
+        bool reading = false;
+        bool thisProgram = false;
+    };
+    // On the worker: `open` reads one input of an import into an object of the work's own, with no
+    // wait for another run's hold of its folder (a job's opening holds one for the job's whole
+    // run), and gives false when it met such a hold and read nothing; `held` then names it.
+    static bool openInput(const std::string& name, const std::string& folder,
+                          const std::function<bool(const FolderLock::NoWait& scope)>& open, InputHeld& held);
+    // readFirst for an import from other models (read through openInput): one that was held stops
+    // the import before anything is written, said in a box, and the user runs it again later.
+    void readInputs(const QString& title, const QString& reading, const QString& unread,
+                    std::function<void(InputHeld& held)> read, std::function<void()> then);
+    // An edit made with the delay-time model of the merge of that name: the model read so (with
+    // copies of the project's tables it merges from), looked at on the interface thread by
+    // `accepted` (which says why it refuses it), then runEdit with `edit` on the worker. A model
+    // the merge lacks reads nothing and edits nothing.
+    void editWithDelayTime(Edit e, const std::string& name,
+                           std::function<void(TomoVNS& model, const std::shared_ptr<Model_DT>& dt)> edit,
+                           std::function<bool(Model_DT& dt)> accepted = {});
     bool m_working = false;
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);

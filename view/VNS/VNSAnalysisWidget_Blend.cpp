@@ -1,6 +1,6 @@
 // The blending functions of the VNS analysis window: "BlendFunction" of the window's model set to a
-// constant, to a ramp between two layers, or from the refractors of a delay-time model, each
-// through runEdit.
+// constant, to a ramp between two layers, or from the refractors of a delay-time model (read on a
+// worker first), each through runEdit.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -115,15 +115,14 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     std::vector<double> factors;
     for (QLineEdit* edit : weights)
         factors.push_back(Tools_Qt::getDoubleLimits(edit, 0, 0, 1));
-    auto dt = m_merge->delayTime(Utf8::toStd(model->currentText()), false);
-    if (!dt)
-        return;
     Edit e;
     e.title = "Delay time blend function";
     e.work = "the blending function";
-    e.edit = [dt, factors](TomoVNS& model, const ModelWork::Progress&) { Tools_VNS::blend_UseDT(&model, dt, factors); };
     e.then = Edit::Then::ReloadModelList;
-    runEdit(std::move(e));
+    editWithDelayTime(std::move(e), Utf8::toStd(model->currentText()),
+                      [factors](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
+                          Tools_VNS::blend_UseDT(&model, dt, factors);
+                      });
 }
 
 } // namespace Velmora

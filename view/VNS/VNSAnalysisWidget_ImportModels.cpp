@@ -1,6 +1,7 @@
 // Imports of the VNS analysis window from other models of the project: other VNS models of the
-// merge, a delay-time model (velocities or anisotropy), an uphole survey and a gravity volume,
-// each through runEdit.
+// merge, a delay-time model (velocities or anisotropy), a surface-wave inversion, an uphole
+// survey and a gravity volume. Each input is read on a worker first, into objects of the
+// import's own, then the model (or its new copy) is filled through runEdit.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
@@ -10,6 +11,8 @@
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "SWI/SWI_Inversion_Results_Collection.h"
+#include "SWI/SWI_Model.h"
 #include "SWI/SWI_SelectInversionWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/Errors.h"
@@ -23,9 +26,11 @@
 #include "Shared/ModelEditSave.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Project/DPM.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/UpholeSelectionWidget.h"
 #include "Shared/WidgetDialog.h"
+#include "Uphole/UpholeSurvey.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 
@@ -37,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace Velmora {
 
@@ -102,35 +108,27 @@ void VNSAnalysisWidget::menu_Import_VNS()
     e.counted = "Interpolating column %v of %m";
     e.saved = [] { QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models"); };
     // The models the rows name are read first, on a worker, each into an object of the work's
-    // own (windows may draw the merge's), with no wait for another run's hold of their folders (a
-    // job's opening holds one for the job's whole run): one that is held stops the import before
-    // a copy is written or the model changed, and the user runs it again later.
-    auto held = std::make_shared<std::pair<std::string, std::string>>();
-    auto reading = std::make_shared<bool>(false);
-    auto thisProgram = std::make_shared<bool>(false);
+    // own (windows may draw the merge's); one that another run holds stops the import before a
+    // copy is written or the model changed.
     QPointer<VNSAnalysisWidget> self(this);
-    readFirst(
-        e.title, "Reading the models",
-        [sources, held, reading, thisProgram] {
+    readInputs(
+        e.title, "Reading the models", "The models could not be read",
+        [sources](InputHeld& held) {
             for (Source& source : *sources) {
-                const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-                auto model = TomoVNS::instance(source.path, nullptr, nullptr);
-                if (model->m_readLater) {
-                    *held = {source.name, noWait.folder().empty() ? source.path : noWait.folder()};
-                    *reading = noWait.metReader();
-                    *thisProgram = noWait.metThisProgram();
+                std::shared_ptr<TomoVNS> model;
+                if (!openInput(source.name, source.path,
+                               [&](const FolderLock::NoWait&) {
+                                   model = TomoVNS::instance(source.path, nullptr, nullptr);
+                                   return !model->m_readLater;
+                               },
+                               held))
                     return;
-                }
                 // A model that cannot be opened at all fills nothing, as before.
                 if (model->m_hasFolder && model->m_refusal.empty())
                     source.model = std::move(model);
             }
         },
-        [self, e = std::move(e), sources, held, reading, thisProgram, name]() mutable {
-            if (!held->first.empty()) {
-                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->first, held->second, *reading, *thisProgram));
-                return;
-            }
+        [self, e = std::move(e), sources, name]() mutable {
             // Every row's fill goes into one set, saved over the save the model holds; rows in
             // order: a later row overwrites an earlier one where their layers overlap.
             e.edit = [sources, name](TomoVNS& model, const ModelWork::Progress& progress) {
@@ -140,6 +138,45 @@ void VNSAnalysisWidget::menu_Import_VNS()
                                                  source.bottom, progress);
                 model.threeD_save();
             };
+            self->runEdit(std::move(e));
+        });
+}
+
+void VNSAnalysisWidget::editWithDelayTime(Edit e, const std::string& name,
+                                          std::function<void(TomoVNS& model, const std::shared_ptr<Model_DT>& dt)> edit,
+                                          std::function<bool(Model_DT& dt)> accepted)
+{
+    if (!m_merge->delayTime_exists(name))
+        return;
+    const std::string path = m_merge->delayTime_path(name);
+    // The opening merges the project's columns into the model's tables, and changes their
+    // look-ups: copies, as every reading on a worker gets.
+    const auto shots = m_merge->geometry_Shot();
+    const auto stations = m_merge->geometry_Station();
+    auto dt = std::make_shared<std::shared_ptr<Model_DT>>();
+    QPointer<VNSAnalysisWidget> self(this);
+    const QString title = e.title;
+    readInputs(
+        title, "Reading the delay time model " + Utf8::toQt(name), "The delay time model could not be read",
+        [name, path, dt, shots = shots ? shots->clone() : nullptr,
+         stations = stations ? stations->clone() : nullptr](InputHeld& held) {
+            std::shared_ptr<Model_DT> model;
+            if (!openInput(name, path,
+                           [&](const FolderLock::NoWait&) {
+                               model = std::make_shared<Model_DT>(path, shots, stations);
+                               return !model->m_readLater;
+                           },
+                           held))
+                return;
+            if (!model->m_refusal.empty())
+                throw std::runtime_error("model " + name + ": " + model->m_refusal);
+            model->geom_merge_project_tables();
+            *dt = std::move(model);
+        },
+        [self, e = std::move(e), dt, edit = std::move(edit), accepted = std::move(accepted)]() mutable {
+            if (accepted && !accepted(**dt))
+                return;
+            e.edit = [dt = *dt, edit](TomoVNS& model, const ModelWork::Progress&) { edit(model, dt); };
             self->runEdit(std::move(e));
         });
 }
@@ -167,18 +204,15 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     const int v = Tools_Qt::getIntLimits(vertical, 0, 0, 100);
     Errors::printLine("VNSAnalysisWidget::menu_Import_DelayTime " + std::to_string(h) + " " + std::to_string(v) + " " +
                       std::to_string(which->currentIndex()));
-    auto dt = m_merge->delayTime(Utf8::toStd(dtName->currentText()), false);
-    if (!dt)
-        return;
     Edit e;
     e.title = "Import delay time velocity field";
     e.work = "the delay time import";
     e.copy = copyChosen(e.copyName);
-    e.edit = [dt, h, v, mode = which->currentIndex()](TomoVNS& model, const ModelWork::Progress&) {
-        Tools_VNS::computeSlownessUsingDT(&model, dt, h, v, mode);
-    };
     e.then = Edit::Then::ReloadModelList;
-    runEdit(std::move(e));
+    editWithDelayTime(std::move(e), Utf8::toStd(dtName->currentText()),
+                      [h, v, mode = which->currentIndex()](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
+                          Tools_VNS::computeSlownessUsingDT(&model, dt, h, v, mode);
+                      });
 }
 
 void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
@@ -199,33 +233,36 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     WidgetDialog dialog(nullptr, "Import delay time anisotropy terms", content, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    auto dt = m_merge->delayTime(Utf8::toStd(dtName->currentText()), false);
-    if (!dt)
-        return;
     const int n = refractor->currentIndex() + 1;
-    if (!dt->m_branch || n > dt->m_branch->maxValidBranch()) {
-        QMessageBox::critical(nullptr, title, "Refractor not valid");
-        return;
-    }
-    if (!dt->grid_exists(DT_Strings::singleton().name(DT_Key::Anisotropy_Percent, n))) {
-        QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
-        return;
-    }
     Edit e;
     e.title = "Import delay time anisotropy terms";
     e.work = "the anisotropy import";
-    e.edit = [dt, n](TomoVNS& model, const ModelWork::Progress&) {
-        Tools_VNS::anisotropy_import_from_delaytime(&model, dt, n);
-    };
     e.then = Edit::Then::DataModified;
-    runEdit(std::move(e));
+    editWithDelayTime(
+        std::move(e), Utf8::toStd(dtName->currentText()),
+        [n](TomoVNS& model, const std::shared_ptr<Model_DT>& dt) {
+            Tools_VNS::anisotropy_import_from_delaytime(&model, dt, n);
+        },
+        [n, title](Model_DT& dt) {
+            if (!dt.m_branch || n > dt.m_branch->maxValidBranch()) {
+                QMessageBox::critical(nullptr, title, "Refractor not valid");
+                return false;
+            }
+            if (!dt.grid_exists(DT_Strings::singleton().name(DT_Key::Anisotropy_Percent, n))) {
+                QMessageBox::critical(nullptr, title, "Delay time anisotropy terms not computed?");
+                return false;
+            }
+            return true;
+        });
 }
 
 void VNSAnalysisWidget::menu_Import_SWI()
 {
     auto* content = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     content->addWidget(createNewModelWidget("SWI"), 0);
-    auto* chooser = new SWI_SelectInversionWidget(m_merge);
+    // The project and its inversion grow with the survey: the chooser lists their names, and
+    // both are read on a worker once chosen.
+    auto* chooser = new SWI_SelectInversionWidget(m_merge, SWI_SelectInversionWidget::Opening::NamesOnly);
     content->addWidget(chooser, 0);
     QLineEdit* depth = chooser->addLabelLineEdit("Maximum depth to modify", "200", chooser->m_nextRow++, nullptr, nullptr);
     WidgetDialog dialog(nullptr, "Import SWI inversion", content, true);
@@ -233,17 +270,33 @@ void VNSAnalysisWidget::menu_Import_SWI()
         return;
     const double maxDepth = Tools_Qt::getDoubleLimits(depth, 200, 10, 50000);
     Errors::printLine("VNSAnalysisWidget::menu_Import_SWI " + std::to_string(maxDepth));
-    if (!chooser->m_irc || !chooser->m_model)
+    const std::string project = chooser->modelName();
+    const std::string projectPath = chooser->modelPath();
+    const std::string result = chooser->resultName();
+    const std::string resultPath = chooser->resultPath();
+    if (project.empty() || result.empty())
         return;
     Edit e;
     e.title = "Import SWI inversion";
     e.work = "the SWI import";
     e.copy = copyChosen(e.copyName);
-    e.edit = [swi = chooser->m_model, results = chooser->m_irc, maxDepth](TomoVNS& model, const ModelWork::Progress&) {
-        Tools_VNS::blend_SWI(&model, swi, results, maxDepth);
-    };
     e.then = Edit::Then::ReloadModelList;
-    runEdit(std::move(e));
+    auto swi = std::make_shared<std::shared_ptr<SWI_Model>>();
+    auto results = std::make_shared<std::shared_ptr<SWI_Inversion_Results_Collection>>();
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading the SWI inversion " + Utf8::toQt(result),
+        [swi, results, project, projectPath, result, resultPath] {
+            *swi = std::make_shared<SWI_Model>(project, projectPath);
+            *results = std::make_shared<SWI_Inversion_Results_Collection>(result, resultPath);
+        },
+        [self, e = std::move(e), swi, results, maxDepth]() mutable {
+            e.edit = [swi = *swi, results = *results, maxDepth](TomoVNS& model, const ModelWork::Progress&) {
+                Tools_VNS::blend_SWI(&model, swi, results, maxDepth);
+            };
+            self->runEdit(std::move(e));
+        },
+        "The SWI inversion could not be read");
 }
 
 void VNSAnalysisWidget::menu_Import_Uphole()
@@ -260,19 +313,27 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const double r = Tools_Qt::getDoubleLimits(radius, 1000, 50, 10000);
-    auto survey = DPM::uphole_get(Utf8::toStd(upholes->m_root->currentText()),
-                                  Utf8::toStd(upholes->m_surveys->currentText()));
-    if (!survey)
-        return;
+    const std::string root = Utf8::toStd(upholes->m_root->currentText());
+    const std::string name = Utf8::toStd(upholes->m_surveys->currentText());
     Edit e;
     e.title = "Import velocity from uphole survey";
     e.work = "the uphole import";
     e.copy = copyChosen(e.copyName);
-    e.edit = [survey, maxNode = depth->currentIndex(), r](TomoVNS& model, const ModelWork::Progress&) {
-        Tools_VNS::blend_UpholeSurvey(&model, survey, 1.0, maxNode, 1.0, r);
-        model.threeD_save();
-    };
-    runEdit(std::move(e));
+    // The survey grows with its upholes: read on a worker.
+    auto survey = std::make_shared<std::shared_ptr<UpholeSurvey>>();
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        e.title, "Reading the uphole survey " + Utf8::toQt(name), [survey, root, name] { *survey = DPM::uphole_get(root, name); },
+        [self, e = std::move(e), survey, maxNode = depth->currentIndex(), r]() mutable {
+            if (!*survey)
+                return;
+            e.edit = [survey = *survey, maxNode, r](TomoVNS& model, const ModelWork::Progress&) {
+                Tools_VNS::blend_UpholeSurvey(&model, survey, 1.0, maxNode, 1.0, r);
+                model.threeD_save();
+            };
+            self->runEdit(std::move(e));
+        },
+        "The uphole survey could not be read");
 }
 
 void VNSAnalysisWidget::menu_Import_GravityVolume()
@@ -294,21 +355,43 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     const std::string volume = Utf8::toStd(gravity->m_volumes->currentText());
     if (projectName.empty() || modelName.empty() || volume.empty())
         return;
-    auto project = gravity->project();
-    auto gm = project ? project->model_get(modelName) : nullptr;
-    if (!gm || !gm->volume_exists(volume))
-        return;
+    const std::string root = Utf8::toStd(gravity->m_root->currentText());
+    const std::string projectPath = gravity->m_projectPath;
     Edit e;
     e.title = "Import from gravity model volume";
     e.work = "the gravity volume import";
     e.counted = "Interpolating column %v of %m";
-    // The volume's points are gathered on the worker, then its columns interpolated.
-    e.edit = [gm, volume, name = Utf8::toStd(attribute->currentText())](TomoVNS& model,
-                                                                        const ModelWork::Progress& progress) {
-        if (const auto interpolator = gm->volume_interp3D(volume))
-            Tools_VNS::interpolate3D(&model, name, interpolator, progress);
-    };
-    runEdit(std::move(e));
+    // The project and the model are read on a worker, into objects of the import's own (the
+    // gravity window may hold the model); a model whose save another run is finishing is not
+    // waited for, and read nothing.
+    auto gm = std::make_shared<std::shared_ptr<GravityModel>>();
+    QPointer<VNSAnalysisWidget> self(this);
+    readInputs(
+        e.title, "Reading the gravity model " + Utf8::toQt(modelName), "The gravity model could not be read",
+        [gm, root, projectName, projectPath, modelName, volume](InputHeld& held) {
+            if (projectPath.empty() || !QuandorFileSystem::singleton().path_exists(projectPath))
+                return;
+            std::shared_ptr<GravityModel> model;
+            if (!openInput(modelName, projectPath + "/Models/" + modelName,
+                           [&](const FolderLock::NoWait& scope) {
+                               model = GravityProject(root, projectName).model_get(modelName);
+                               return !scope.metWriter();
+                           },
+                           held))
+                return;
+            if (model && model->volume_exists(volume))
+                *gm = std::move(model);
+        },
+        [self, e = std::move(e), gm, volume, name = Utf8::toStd(attribute->currentText())]() mutable {
+            if (!*gm)
+                return;
+            // The volume's points are gathered on the worker, then its columns interpolated.
+            e.edit = [gm = *gm, volume, name](TomoVNS& model, const ModelWork::Progress& progress) {
+                if (const auto interpolator = gm->volume_interp3D(volume))
+                    Tools_VNS::interpolate3D(&model, name, interpolator, progress);
+            };
+            self->runEdit(std::move(e));
+        });
 }
 
 } // namespace Velmora

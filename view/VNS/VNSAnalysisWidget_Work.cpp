@@ -6,9 +6,6 @@
 
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/KeyNames.h"
-#include "Shared/Base/QuandorFileSystem.h"
-#include "Shared/Base/DataStore.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Utf8.h"
@@ -23,7 +20,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <stdexcept>
 
 namespace Velmora {
@@ -83,24 +79,52 @@ void VNSAnalysisWidget::stopWork()
 }
 
 void VNSAnalysisWidget::readFirst(const QString& title, const QString& reading, std::function<void()> read,
-                                  std::function<void()> then)
+                                  std::function<void()> then, const QString& unread)
 {
     m_working = true;
     showProgress(reading, 0, 0);
     QPointer<VNSAnalysisWidget> self(this);
     WorkerRun::start(exportWindow(), std::move(read),
-                     [self, title, then = std::move(then)](std::exception_ptr failure) {
+                     [self, title, unread, then = std::move(then)](std::exception_ptr failure) {
                          if (!self)
                              return;
                          self->stopWork();
                          if (failure) {
                              box(self, QMessageBox::Warning, title,
-                                 "The file could not be read: " + Utf8::toQt(WorkerRun::failureText(failure)) +
+                                 unread + ": " + Utf8::toQt(WorkerRun::failureText(failure)) +
                                      "\nThe model is as it was.");
                              return;
                          }
                          then();
                      });
+}
+
+bool VNSAnalysisWidget::openInput(const std::string& name, const std::string& folder,
+                                  const std::function<bool(const FolderLock::NoWait& scope)>& open, InputHeld& held)
+{
+    const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+    if (open(noWait))
+        return true;
+    held = {name, noWait.folder().empty() ? folder : noWait.folder(), noWait.metReader(), noWait.metThisProgram()};
+    return false;
+}
+
+void VNSAnalysisWidget::readInputs(const QString& title, const QString& reading, const QString& unread,
+                                   std::function<void(InputHeld& held)> read, std::function<void()> then)
+{
+    auto held = std::make_shared<InputHeld>();
+    QPointer<VNSAnalysisWidget> self(this);
+    readFirst(
+        title, reading, [held, read = std::move(read)] { read(*held); },
+        [self, held, then = std::move(then)] {
+            if (!held->name.empty()) {
+                ModelEditSave::tell(self, ModelEditSave::importHeldText(held->name, held->folder, held->reading,
+                                                                        held->thisProgram));
+                return;
+            }
+            then();
+        },
+        unread);
 }
 
 bool VNSAnalysisWidget::runEdit(Edit e)
@@ -130,15 +154,8 @@ bool VNSAnalysisWidget::runEdit(Edit e)
                     stations = stations ? stations->clone() : nullptr,
                     copied](const std::shared_ptr<TomoVNS>& draft) {
             // The copy alone takes the new name: the draft's options are its own.
-            draft->m_options->value_put(WG::Name, copyName);
-            QuandorFileSystem::singleton().path_create(folder);
-            std::string reason;
-            if (!draft->saveToPath(folder, false, reason)) {
-                // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-                std::error_code ec;
-                std::filesystem::remove_all(folder, ec);
+            if (std::string reason; !saveCopy(*draft, folder, copyName, reason))
                 throw CopyRefused("Model " + copyName + " could not be saved: " + reason);
-            }
             auto copy = TomoVNS::instance(folder, shots, stations);
             if (!copy || !copy->m_refusal.empty())
                 throw std::runtime_error("the new model " + copyName + " could not be opened" +

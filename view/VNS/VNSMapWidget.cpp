@@ -284,24 +284,10 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Descripti
     attachHistogram();
 
     // A work or a reading of the model, from this window or another, greys this one.
-    connect(&ModelWork::singleton(), &ModelWork::changed, this, &VNSMapWidget::handleModelWork);
-    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &VNSMapWidget::handleModelRead);
-    handleModelWork(Utf8::toQt(m_model->m_path));
+    followModelWork();
 
     reload();
     emit opened();
-}
-
-void VNSMapWidget::handleModelWork(const QString& folder)
-{
-    if (!m_model || Utf8::toStd(folder) != m_model->m_path)
-        return;
-    const QString work = ModelWork::running(m_model->m_path);
-    // The window's controls, not the window itself: WorkerRun greys and frees the window for
-    // this window's own workers.
-    m_analysisWidget->setEnabled(work.isEmpty());
-    m_tabs->setEnabled(work.isEmpty());
-    m_analysisWidget->showWaiting(work);
 }
 
 void VNSMapWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
@@ -316,14 +302,10 @@ void VNSMapWidget::handleModelRead(const QString& folder, const ModelWork::Annou
 
 void VNSMapWidget::installModel(const std::shared_ptr<TomoVNS>& model)
 {
-    const int32_t levels = m_model ? m_model->m_nodeCountZ : -1;
+    // The pick and profile tabs take the object announced themselves, as separate windows do.
     m_model = model;
     m_analysisWidget->m_model = model;
     m_analysisWidget->m_databaseButton->m_model = model;
-    m_pickQCWidget->setModel(model);
-    m_profileWidget->m_model = model;
-    if (model->m_nodeCountZ != levels)
-        m_profileWidget->m_profile = model->profile_VNS_Create(2);
 }
 
 VNSMapWidget::~VNSMapWidget() = default;
@@ -331,6 +313,8 @@ VNSMapWidget::~VNSMapWidget() = default;
 std::shared_ptr<Model_Base> VNSMapWidget::baseModel() const { return m_model; }
 
 TomoPickQCWidget* VNSMapWidget::pickWindow() const { return m_pickQCWidget; }
+
+TomoAnalysisWidget* VNSMapWidget::analysisRow() const { return m_analysisWidget; }
 
 // ---- layout -----------------------------------------------------------------------------------
 

@@ -79,10 +79,8 @@ public slots:
     void reloadCombos() override;
     void handleUIH_LineDrag(UIH* sender) override;
     void handleUIH_Polygon(UIH* sender) override;
-    // A work or a reading of the model began or ended (ModelWork).
-    void handleModelWork(const QString& folder);
     // Another window's work or reading gave the model another object: this one shows it from now on.
-    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read) override;
 
 private:
     // The window and its sub-windows show this model object from now on.
@@ -125,6 +123,7 @@ private:
 
     std::shared_ptr<Model_Base> baseModel() const override;
     TomoPickQCWidget* pickWindow() const override;
+    TomoAnalysisWidget* analysisRow() const override;
     void enableVolumeControls() override;
     void reloadControls() override;
     // With "Show HTI vectors": the fast directions of the depth level chosen for volumes.

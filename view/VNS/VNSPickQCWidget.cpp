@@ -4,6 +4,7 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 
 #include <QCheckBox>
@@ -14,6 +15,14 @@ VNSPickQCWidget::VNSPickQCWidget(std::shared_ptr<Program_Merge> merge, std::shar
     : TomoPickQCWidget(std::move(merge), model, "12000"), m_model(std::move(model))
 {
     build();
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &VNSPickQCWidget::handleModelRead);
+}
+
+void VNSPickQCWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    const auto model = read.as<TomoVNS>();
+    if (model && m_model && model != m_model && Utf8::toStd(folder) == m_model->m_path)
+        setModel(model);
 }
 
 void VNSPickQCWidget::setModel(std::shared_ptr<TomoVNS> model)

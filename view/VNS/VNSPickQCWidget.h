@@ -2,8 +2,10 @@
 
 // The pick quality-control window of the VNS workbench: the tomography pick window with the
 // times the VNS model predicts, optionally with its HTI anisotropy terms. Nothing is drawn while
-// the gather lacks offsets or the chosen pick version.
+// the gather lacks offsets or the chosen pick version. Another object of the model that a window
+// of this program announces (ModelWork::modelRead) is the one it predicts from afterwards.
 
+#include "Shared/ModelWork.h"
 #include "Shared/TomoPickQCWidget.h"
 
 #include <memory>
@@ -33,6 +35,7 @@ public:
 
 public slots:
     void reload_current_object() override;
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 private:
     int addPredictionOptions(GridLayoutWidget* grid, int row) override;

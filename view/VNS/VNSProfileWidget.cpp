@@ -126,6 +126,7 @@ void VNSProfileWidget::createWidget()
 
     connect(Messenger::singleton(), &Messenger::ipc_mouseMove_profile, this, &VNSProfileWidget::ipc_mouseMove_profile);
     connect(m_merge.get(), &Program_Merge::ipc_line, this, &VNSProfileWidget::ipc_line);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &VNSProfileWidget::handleModelRead);
     reload();
     Errors::printLine("VNSProfileWidget::createWidget() after reload ");
 }
@@ -195,6 +196,18 @@ void VNSProfileWidget::reload()
         plot->unzoom();
         plot->m_painter->addUIH(m_mouseMove);
     }
+}
+
+void VNSProfileWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    const auto model = read.as<TomoVNS>();
+    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    m_model = model;
+    // The section is made for the model's levels.
+    m_profile = m_model->profile_VNS_Create(2);
+    reloadCombo();
+    reload();
 }
 
 void VNSProfileWidget::ipc_line(double x1, double y1, double x2, double y2)

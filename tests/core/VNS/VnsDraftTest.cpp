@@ -1,7 +1,8 @@
 // A worker's draft of a VNS model: it shares the model's arrays and grids until it looks one up,
 // so that what the VNS tools write into it never reaches what the windows draw; saved, it is
 // taken by its model (what it changed, added and removed, its history, options and stamps), and
-// a draft that was not saved leaves the model as it was.
+// a draft that was not saved leaves the model as it was; a draft of a model still holding a change
+// whose save was refused saves nothing either.
 
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
@@ -11,6 +12,7 @@
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include "Capture.h"
+#include "FailingSave.h"
 #include "FileContents.h"
 #include "TestSupport.h"
 #include "VnsLevels.h"
@@ -134,4 +136,48 @@ TEST(VnsDraft, ADraftThatWasNotSavedLeavesTheModelAndItsFolder)
     EXPECT_FLOAT_EQ(at(*model, "Slowness", 2, 2, 1), 0.5f);
     EXPECT_FLOAT_EQ(model->grid_get("G")->get(2, 2), 3.0f);
     EXPECT_EQ(folderFiles(path), before);
+}
+
+TEST(VnsDraft, ADraftOfAModelHoldingARefusedChangeSavesNothingAndTheFolderKeepsWhatItHeld)
+{
+    // The model's own save of a layer edit fails before its switch (a disk that refuses the
+    // array file): the model holds the edit in memory, its folder does not. A draft made from it
+    // then (a window's next work) shares that edit: its save, whatever the draft adds, must not
+    // carry it to the folder, although the folder's save stamp is still the one both hold.
+    TempDir dir;
+    const std::string path = (dir / "vns").string();
+    const auto model = savedModel(path);
+    const auto before = folderFiles(path);
+    {
+        FailingSave failing(0);
+        capture([&] { Tools_VNS::update_SetLayerVel(model.get(), 0, 4000, 3, 4000); });
+        ASSERT_TRUE(failing.m_failed);
+    }
+    ASSERT_FALSE(model->m_unsaved.empty()) << "the refused save leaves the object holding what was not saved";
+    ASSERT_NEAR(at(*model, "Slowness", 2, 2, 1), 0.25f, 1e-6);
+    // Compared whole, not printed: the files are binary.
+    ASSERT_TRUE(folderFiles(path) == before) << "the refused save wrote nothing";
+    ASSERT_FALSE(model->save_changedSince());
+
+    const auto draft = model->draft();
+    draft->draft_own();
+    draft->save_setBegin();
+    draft->history_add("A later edit", true, true, true);
+    draft->grid_get("G")->clear(4.0f);
+    capture([&] {
+        draft->save_base();
+        draft->threeD_save();
+    });
+    std::string reason;
+    bool committed = true;
+    capture([&] { committed = draft->save_setCommit(reason); });
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(reason, draft->save_unsavedRefusal());
+
+    // Nothing of either change reached the folder.
+    EXPECT_TRUE(folderFiles(path) == before) << "the draft's save wrote into the folder";
+    const auto reread = opened(path);
+    EXPECT_FLOAT_EQ(at(*reread, "Slowness", 2, 2, 1), 0.5f);
+    EXPECT_FLOAT_EQ(reread->grid_get("G")->get(2, 2), 3.0f);
+    EXPECT_EQ(std::find(reread->m_history.begin(), reread->m_history.end(), "A later edit"), reread->m_history.end());
 }

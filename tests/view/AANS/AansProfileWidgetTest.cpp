@@ -3,6 +3,7 @@
 
 #include "AansWorkbench.h"
 
+#include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_Column.h"
 #include "AANS/AANS_Profile.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -382,4 +383,49 @@ TEST(AANS_Waveform_Widget, TheShownStepIsTheModellersStableStepAndALargerOneIsRe
         driver.finish();
     }
     EXPECT_EQ(w.m_fwi->m_currentTime, before);
+}
+
+TEST(AANS_ProfileWidget, AProfileAndAWaveformWindowOpenedByThemselvesFollowTheModelTheWorkbenchReadsAgain)
+{
+    // Opened by name beside the workbench, both windows hold the object it holds. Another program
+    // saves the model slowing down with depth, 4000 at the top to 1000 at the bottom, and the user
+    // clicks "Reload all data": the workbench takes a new object, and so do both windows, the
+    // profile drawing the new velocities.
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    std::unique_ptr<AANS_ProfileWidget> profile;
+    std::unique_ptr<AANS_Waveform_Widget> waveform;
+    capture([&] {
+        profile = std::make_unique<AANS_ProfileWidget>(o.w.f.merge, "Area1");
+        waveform = std::make_unique<AANS_Waveform_Widget>(o.w.f.merge, "Area1");
+        profile->resize(1200, 900);
+        profile->ipc_line(200, 1200, 2200, 1200);
+    });
+    const auto old = o.window->model();
+    ASSERT_EQ(profile->m_model, old);
+    ASSERT_EQ(waveform->m_model, old);
+    const QImage before = showAndGrab(profile.get(), "ProfileBeforeTheReload");
+    QWidget* painter = profile->m_plots[0]->m_painter;
+    const QRect section(painter->mapTo(profile.get(), QPoint(0, 0)), painter->size());
+
+    capture([&] {
+        auto other = AANS_Model::instance(o.w.modelPath(), o.w.f.merge->geometry_Shot(), o.w.f.merge->geometry_Station());
+        other->threeD_Get("Slowness")->clear(1000.0f / 4000, 1000.0f / 1000);
+        EXPECT_TRUE(other->threeD_save());
+    });
+    QPushButton* reload = button(o.window->m_analysisWidget, "Reload all data");
+    ASSERT_TRUE(reload);
+    capture([&] {
+        QTest::mouseClick(reload, Qt::LeftButton);
+        EXPECT_TRUE(worksEnded());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !o.window->reading(); }, 60000));
+    });
+    const auto now = o.window->model();
+    ASSERT_NE(now, old);
+    EXPECT_EQ(profile->m_model, now);
+    EXPECT_EQ(waveform->m_model, now);
+    EXPECT_FLOAT_EQ(middleSlowness(*profile->m_model, 0), 0.25f);
+    const QImage after = showAndGrab(profile.get(), "ProfileAfterTheReload");
+    EXPECT_GT(countChanged(before, after, section), section.width() * section.height() / 20)
+        << "the section shows the model as it was";
 }

@@ -55,18 +55,8 @@ using namespace QuandorTest;
 
 namespace {
 
-struct OpenWorkbench {
-    VnsWorkbench w;
-    VnsHost host{w.f.merge};
-    VNSMapWidget* window = nullptr;
-    Captured opened;
-    explicit OpenWorkbench(const std::string& name = "Line1")
-    {
-        if (!w.ok())
-            return;
-        opened = capture([&] { window = host.add_vns(name); });
-        host.tabs.resize(1300, 800);
-    }
+struct OpenWorkbench : OpenVns {
+    explicit OpenWorkbench(const std::string& name = "Line1") : OpenVns(name, QSize(1300, 800)) {}
     // The window's pixel of a world position on the map.
     QPoint pixelOf(double x, double y) const
     {

@@ -3,17 +3,23 @@
 // model greyed and naming the work, a window of another model answering its clicks, a second work
 // refused with words, and the values in every window of the model after; a window closed during
 // the work gets nothing, while the model's folder holds the import whole; windows of the model
-// that held other objects take the saved result; and an edit that meets a reading of this
+// that held other objects (a profile window opened by itself too) take the saved result and draw
+// it; and an edit that meets a reading of this
 // program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
 
+#include "FolderHoldThread.h"
 #include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
 
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
+#include "VNS/VNS_Profile_Base.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -100,6 +107,17 @@ void answerImport(ModalDriver& driver, const std::string& file)
     driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
         inPlace(d);
         setBeside(d, "Select ASCII file", QString::fromStdString(file));
+    });
+}
+
+// "Modify velocity of selected layers" into the window's own model, one velocity at the top and
+// the bottom of the layers the dialog offers.
+void answerLayerVelocity(ModalDriver& driver, const QString& velocity)
+{
+    driver.press("Modify velocity of selected layers", "OK", [velocity](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", velocity);
+        setBeside(d, "Velocity at bottom", velocity);
     });
 }
 
@@ -267,11 +285,7 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     ASSERT_TRUE(b->model());
     ASSERT_NE(b->model(), a->model());
     ModalDriver driver;
-    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", "4000");
-        setBeside(d, "Velocity at bottom", "4000");
-    });
+    answerLayerVelocity(driver, "4000");
     capture([&] {
         b->m_analysisWidget->menu_Modify_SetLayerVelocity();
         EXPECT_TRUE(waitForEdit(b->m_analysisWidget));
@@ -285,6 +299,46 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     EXPECT_FALSE(a->model()->save_changedSince()) << "A's next edit is made over the folder's save";
 }
 
+TEST(VnsModelWork, AProfileWindowOpenedByItselfTakesTheSavedResultAndDrawsIt)
+{
+    // The profile window opens the model by itself, before any workbench; another run saves the
+    // model, so that the workbench opened then reads an object of its own. The workbench's edit
+    // reaches the profile window: it draws the workbench's object, with the edit, from then on.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::unique_ptr<VNSProfileWidget> profile;
+    capture([&] {
+        profile = std::make_unique<VNSProfileWidget>(w.f.merge, "Line1");
+        profile->resize(1000, 900);
+        profile->iam_lineSegment(false, std::make_shared<Line>(0, 0, 3000, 0));
+    });
+    ASSERT_TRUE(profile->m_model && profile->m_profile && profile->m_profile->Valid);
+    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    ASSERT_NE(profile->m_model, a->model()) << "the profile window is to hold an object of its own";
+    const QImage before = showAndGrab(profile.get(), "ProfileBeforeTheEdit");
+    QWidget* painter = profile->m_plots[0]->m_painter;
+    const QRect section(painter->mapTo(profile.get(), QPoint(0, 0)), painter->size());
+
+    ModalDriver driver;
+    answerLayerVelocity(driver, "4000");
+    capture([&] {
+        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+    });
+    driver.finish();
+    EXPECT_EQ(profile->m_model, a->model());
+    EXPECT_NEAR(profile->m_model->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
+    EXPECT_TRUE(profile->m_profile->Valid);
+    // The section is drawn again, from the edited model: its picture changed.
+    const QImage after = showAndGrab(profile.get(), "ProfileAfterTheEdit");
+    EXPECT_GT(countChanged(before, after, section), section.width() * section.height() / 20)
+        << "the section shows the model as it was";
+}
+
 TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWithNoBoxNamingAnotherRun)
 {
     // Another thread of the program holds the model's folder as a reading does, until the edit's
@@ -295,55 +349,28 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     VNSMapWidget* a = nullptr;
     capture([&] { a = host.add_vns("Line1"); });
     ASSERT_TRUE(a->model());
-    struct Hold {
-        std::mutex m;
-        std::condition_variable cv;
-        bool held = false;
-        bool release = false;
-        bool noticed = false;
-    };
-    auto hold = std::make_shared<Hold>();
     const std::string folder = w.modelPath();
-    std::thread reader([hold, folder] {
-        const FolderLock::Shared reading(folder);
-        std::unique_lock<std::mutex> lock(hold->m);
-        hold->held = reading.held();
-        hold->cv.notify_all();
-        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(hold->m);
-        ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(20), [&] { return hold->held; }));
-    }
-    const auto before = FolderLock::setWaitNotice([hold, folder](const std::string& text) {
+    const auto hold = std::make_shared<FolderHoldThread>(folder, FolderHoldThread::As::Reading);
+    ASSERT_TRUE(hold->held());
+    const auto noticed = std::make_shared<std::atomic<bool>>(false);
+    const auto before = FolderLock::setWaitNotice([hold, noticed, folder](const std::string& text) {
         if (text.find("Waiting to write " + folder) == std::string::npos)
             return;
-        std::lock_guard<std::mutex> lock(hold->m);
-        hold->noticed = true;
-        hold->release = true;
-        hold->cv.notify_all();
+        *noticed = true;
+        hold->release();
     });
 
     NoRefusal noRefusal;
     ModalDriver driver;
-    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", "5000");
-        setBeside(d, "Velocity at bottom", "5000");
-    });
+    answerLayerVelocity(driver, "5000");
     const Captured edited = capture([&] {
         a->m_analysisWidget->menu_Modify_SetLayerVelocity();
         EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
     });
     driver.finish();
-    {
-        std::lock_guard<std::mutex> lock(hold->m);
-        hold->release = true;
-        hold->cv.notify_all();
-    }
-    reader.join();
+    hold->join();
     FolderLock::setWaitNotice(before);
-    EXPECT_TRUE(hold->noticed) << "the edit's save never waited for the reading";
+    EXPECT_TRUE(*noticed) << "the edit's save never waited for the reading";
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
     EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);

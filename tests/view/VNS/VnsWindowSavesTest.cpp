@@ -62,20 +62,6 @@ void setLevel(VNSMapWidget* window, int k, double velocity)
     driver.finish();
 }
 
-// The workbench with "Line1" opened as a tab, as the project window opens it.
-struct OpenVns {
-    VnsWorkbench w;
-    VnsHost host{w.f.merge};
-    VNSMapWidget* window = nullptr;
-    OpenVns()
-    {
-        if (!w.ok())
-            return;
-        host.tabs.resize(1400, 900);
-        capture([&] { window = host.add_vns("Line1"); });
-    }
-};
-
 } // namespace
 
 TEST(VnsWindowSaves, AWindowOpenedAfterAnEditSavedInAnotherSharesItsModelAndTheEditsOfBothStay)

@@ -179,4 +179,21 @@ private:
     std::shared_ptr<Velmora::Program_Merge> m_merge;
 };
 
+// The fixture with a workbench of the model (by default "Line1") opened as a tab, as the project
+// window opens it.
+struct OpenVns {
+    VnsWorkbench w;
+    VnsHost host{w.f.merge};
+    Velmora::VNSMapWidget* window = nullptr;
+    Captured opened;
+    explicit OpenVns(const std::string& name = "Line1", QSize size = QSize(1400, 900))
+    {
+        if (!w.ok())
+            return;
+        host.tabs.resize(size);
+        opened = capture([&] { window = host.add_vns(name); });
+    }
+    bool ok() const { return window && window->model(); }
+};
+
 } // namespace QuandorTest
