@@ -2,8 +2,13 @@
 // and where what the work and its ending hold is let go (the interface thread, whatever became of
 // the window), the older waiting form included.
 
+#include "LockWaiters.h"
+#include "PickWriteHolder.h"
+#include "SteppedChild.h"
+#include "TestSupport.h"
 #include "WorkerLatch.h"
 
+#include "Shared/Base/FolderLock.h"
 #include "Shared/WorkerRun.h"
 
 #include <QCoreApplication>
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -148,4 +154,41 @@ TEST(WorkerRun, TheWaitingFormEndsWhenItsWorkEndsAndPassesItsFailureOn)
     EXPECT_TRUE(seen) << "the window is greyed while the work runs";
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(window.isEnabled());
+}
+
+// The older form waits for its work: a folder its caller reads is read by the work beside it, even
+// while another run's writer waits for that reading. Queued behind the writer, the work would wait
+// for it, the writer for the caller and the caller for the work.
+TEST(WorkerRun, TheWaitingFormsWorkReadsAFolderItsCallerHoldsBesideAWriterThatWaitsForIt)
+{
+    QuandorTest::TempDir dir;
+    const std::string folder = (dir / "table").string();
+    std::filesystem::create_directories(folder);
+    FolderLock::makeFile(folder);
+    auto callersReading = std::make_unique<FolderLock::Shared>(folder);
+    ASSERT_TRUE(callersReading->held());
+    QuandorTest::SteppedChild writer(QuandorTest::writerComing(folder));
+    ASSERT_TRUE(QuandorTest::waitForLockWaiter(folder + "/" + FolderLock::FileName)) << "the writer did not wait";
+
+    // Only a watchdog: a work queued behind the writer never ends by itself, so the writer goes
+    // (its pending mark with it) and the test fails rather than hangs.
+    bool watchdog = false;
+    QTimer::singleShot(60000, [&] {
+        watchdog = true;
+        writer.kill();
+    });
+    bool read = false;
+    WorkerRun::run(nullptr, [&] {
+        FolderLock::Shared reading(folder);
+        read = reading.held();
+    });
+    EXPECT_FALSE(watchdog) << "the work waited behind the writer that waits for its caller";
+    EXPECT_TRUE(read);
+    if (watchdog)
+        return;
+    EXPECT_FALSE(writer.hasSaid()) << "the writer got the folder while the caller read it";
+    callersReading.reset();
+    EXPECT_EQ(writer.next(), 'h') << "the writer writes once the caller has let go";
+    writer.tell();
+    EXPECT_EQ(writer.wait(), 0);
 }
