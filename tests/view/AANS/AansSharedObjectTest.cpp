@@ -46,16 +46,6 @@ std::shared_ptr<Array_Float_2D> drawnValues(AANS_ModelWidget* window)
     return nullptr;
 }
 
-// Pixels of the map that are not its background (the colour of its top left corner).
-int drawnPixels(const QImage& image, const QRect& map)
-{
-    const QColor background = image.pixelColor(map.topLeft() + QPoint(1, 1));
-    int drawn = 0;
-    for (int y = map.top(); y <= map.bottom(); ++y)
-        for (int x = map.left(); x <= map.right(); ++x)
-            drawn += image.pixelColor(x, y) != background;
-    return drawn;
-}
 
 } // namespace
 
@@ -153,8 +143,8 @@ TEST(AansSharedObject, ALayerEditFromOneWorkbenchRedrawsEveryOtherWindowOfTheObj
     for (int n = 0; n < b->m_history->count(); ++n)
         EXPECT_EQ(b->m_history->item(n)->text().toStdString(), model->m_history[size_t(n)]);
     const QImage after = showAndGrab(&host.tabs, "OtherWorkbenchAfter");
-    ASSERT_GT(drawnPixels(before, map), 10000) << "the map draws no grid";
-    EXPECT_GT(countChanged(before, after, map), drawnPixels(before, map) / 2)
+    ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
+    EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
         << "the other workbench draws the model as it was";
 
     // The profile window opened by itself draws its sections again.

@@ -56,17 +56,6 @@ std::shared_ptr<Array_Float_2D> drawnValues(VNSMapWidget* window)
 
 QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }
 
-// Pixels of the map that are not its background (the colour of its top left corner): the grid
-// the map draws, with the lines over it.
-int drawnPixels(const QImage& image, const QRect& map)
-{
-    const QColor background = image.pixelColor(map.topLeft() + QPoint(1, 1));
-    int drawn = 0;
-    for (int y = map.top(); y <= map.bottom(); ++y)
-        for (int x = map.left(); x <= map.right(); ++x)
-            drawn += image.pixelColor(x, y) != background;
-    return drawn;
-}
 
 // A profile window opened by itself along the line's model grid, its first section showing the
 // volume.
@@ -185,8 +174,8 @@ TEST(VnsSharedObject, AWorkFromOneWorkbenchRedrawsEveryOtherWindowOfTheObjectAnd
         for (int n = 0; n < b->m_history->count(); ++n)
             EXPECT_EQ(b->m_history->item(n)->text().toStdString(), model->m_history[size_t(n)]);
         const QImage after = showAndGrab(&host.tabs, name + "_OtherWorkbenchAfter");
-        ASSERT_GT(drawnPixels(before, map), 10000) << "the map draws no grid";
-        EXPECT_GT(countChanged(before, after, map), drawnPixels(before, map) / 2)
+        ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
+        EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
             << "the other workbench draws the model as it was";
 
         // The profile window opened by itself draws its section again.
@@ -249,8 +238,8 @@ TEST(VnsSharedObject, ReloadAllDataInOneWorkbenchRedrawsTheOthersWithWhatItRead)
     for (int i : {0, 30, 64})
         EXPECT_NEAR(drawn->get(i, 2), 3500, 0.05) << "column " << i;
     const QImage after = showAndGrab(&host.tabs, "OtherWorkbenchAfter");
-    ASSERT_GT(drawnPixels(before, map), 10000) << "the map draws no grid";
-    EXPECT_GT(countChanged(before, after, map), drawnPixels(before, map) / 2)
+    ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
+    EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
         << "the other workbench draws the model as it was";
     const QImage profileAfter = showAndGrab(profile.get(), "ProfileWindowAfter");
     EXPECT_GT(countChanged(profileBefore, profileAfter, section), section.width() * section.height() / 20)
