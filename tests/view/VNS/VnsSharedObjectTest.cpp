@@ -3,7 +3,8 @@
 // a work run from one workbench (held on a latch until the test has looked at the windows
 // meanwhile) redraws the other workbench's map, history and profile and the profile window's
 // section with the new values, and the workbench that ran it draws its result once; "Reload all
-// data" in one workbench redraws the others with what it read. The values drawn are checked
+// data" in one workbench redraws the others with what it read; a statics form open meanwhile
+// computes into the object the work was saved into. The values drawn are checked
 // against the relations that make them, and the pictures against the pictures before.
 
 #include "VnsWorkbench.h"
@@ -17,8 +18,12 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
+#include "Shared/StaticsButton.h"
+#include "Shared/StaticsComputationWidget.h"
+#include "Shared/Tables/Table.h"
 #include "VNS/VNSProfileWidget.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,4 +250,56 @@ TEST(VnsSharedObject, ReloadAllDataInOneWorkbenchRedrawsTheOthersWithWhatItRead)
     EXPECT_GT(countChanged(profileBefore, profileAfter, section), section.width() * section.height() / 20)
         << "the profile window draws the model as it was";
     capture([&] { profile.reset(); });
+}
+
+TEST(VnsSharedObject, AStaticsFormOpenWhileAnotherWorkbenchSavesComputesIntoTheObjectItSaved)
+{
+    // B opens after another run saved the model, so that it holds an object of its own; its edit
+    // is held on the latch while A's statics form opens, as A's Statics button's "Shortcut" opens
+    // it, on the object A held. The edit ends while the form is open: A takes B's object, and so
+    // does the form, whose statics are then saved over the save the folder holds.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    VnsHost host(w.f.merge);
+    VNSMapWidget* a = nullptr;
+    VNSMapWidget* b = nullptr;
+    capture([&] { a = host.add_vns("Line1"); });
+    ASSERT_TRUE(a->model());
+    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
+    capture([&] { b = host.add_vns("Line1"); });
+    ASSERT_TRUE(b->model());
+    const auto old = a->model();
+    ASSERT_NE(b->model(), old);
+
+    WorkerLatch latch;
+    ModalDriver driver;
+    answerLayerVelocity(driver, "4000");
+    capture([&] { b->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    driver.finish();
+    std::shared_ptr<TomoVNS> computedInto;
+    driver.expect("Compute statics", [&](QWidget* d) {
+        auto* form = d->findChild<StaticsComputationWidget*>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->m_modelVNS == old);
+        latch.open();
+        EXPECT_TRUE(waitForEdit(b->m_analysisWidget));
+        computedInto = form->m_modelVNS;
+        form->m_name->setText("Tomo");
+        ModalDriver::clickButton(d, "OK");
+    });
+    driver.press("Statics computed", "OK");
+    capture([&] { a->m_analysisWidget->m_staticsButton->statics_do_all(); });
+    driver.finish();
+    const auto model = b->model();
+    EXPECT_TRUE(computedInto == model) << "the form computes into the object it was given";
+    EXPECT_EQ(a->model(), model);
+    // The statics in the object every window holds and in the folder, which keeps B's edit.
+    EXPECT_TRUE(model->m_stationTable->column_exists("Statics_Tomo"));
+    EXPECT_TRUE(model->m_shotTable->column_exists("Statics_Tomo"));
+    EXPECT_FALSE(model->save_changedSince());
+    const auto stored = w.read();
+    EXPECT_TRUE(stored->m_stationTable->column_exists("Statics_Tomo"));
+    EXPECT_NEAR(stored->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
+    EXPECT_EQ(stored->m_history.back(), model->m_history.back());
 }
