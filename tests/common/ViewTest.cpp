@@ -256,6 +256,19 @@ int countChanged(const QImage& before, const QImage& after, const QRect& rect)
     return n;
 }
 
+int countDrawn(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    if (area.isEmpty())
+        return 0;
+    const QRgb background = image.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) != background ? 1 : 0;
+    return n;
+}
+
 void expectColor(const QImage& image, const QPoint& point, const QColor& colour)
 {
     if (!image.rect().contains(point)) {

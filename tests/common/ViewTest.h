@@ -65,6 +65,9 @@ std::vector<std::pair<int, int>> darkRows(const QImage& image, const QRect& rect
 int countDark(const QImage& image, const QRect& rect);
 // Pixels of the rectangle that differ between two pictures of one widget: what a redraw changed.
 int countChanged(const QImage& before, const QImage& after, const QRect& rect);
+// Pixels of the rectangle other than the colour of its top left corner: what a plot draws on its
+// background.
+int countDrawn(const QImage& image, const QRect& rect);
 
 // ---- events QTest does not give as the system does --------------------------------------------
 

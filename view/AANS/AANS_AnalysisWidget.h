@@ -65,6 +65,10 @@ public:
     bool importing() const { return m_importing; }
     // True from an accepted edit or blending dialog until its end has been said.
     bool editing() const { return m_editing; }
+    // True while an edit or an import of this row into its own model runs on a worker: its saved
+    // end emits dataModified, whose handler shows the result, so the window of the row need not
+    // redraw for the work's hand-over as well.
+    bool workEndsInDataModified() const { return m_endsInDataModified; }
     // The bar says that the window waits for that work on its model ("" hides it again), unless
     // the row's own import shows its progress there.
     void showWaiting(const QString& work) override;
@@ -85,6 +89,7 @@ private:
 
     bool m_importing = false;
     bool m_editing = false;
+    bool m_endsInDataModified = false;
 
 signals:
     // An import ended: its message is about to show, or it was refused before any work.

@@ -116,6 +116,7 @@ void AANS_AnalysisWidget::editOnWorker(
         if (!self)
             return;
         self->m_editing = false;
+        self->m_endsInDataModified = false;
         self->m_progress->setVisible(false);
         self->m_progress->setMinimumWidth(260);
         using End = ModelWork::Outcome::End;
@@ -157,8 +158,12 @@ void AANS_AnalysisWidget::editOnWorker(
         }
     };
     m_editing = true;
-    if (!ModelWork::start(std::move(request)))
+    // A copy is another folder: no window of this model takes it.
+    m_endsInDataModified = !copy;
+    if (!ModelWork::start(std::move(request))) {
         m_editing = false;
+        m_endsInDataModified = false;
+    }
 }
 
 // ---- the edits ----------------------------------------------------------------------------------

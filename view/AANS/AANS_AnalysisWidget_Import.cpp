@@ -120,6 +120,7 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
     request.done = [self, name, copied, title, made](const ModelWork::Outcome& outcome) {
         if (!self)
             return;
+        self->m_endsInDataModified = false;
         using End = ModelWork::Outcome::End;
         if (outcome.end == End::Changed) {
             self->endImport(title, ModelEditSave::importChangedText(name), true);
@@ -152,8 +153,12 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
         }
         self->endImport(title, into, false);
     };
-    if (!ModelWork::start(std::move(request)))
+    // A copy is another folder: no window of this model takes it.
+    m_endsInDataModified = !copied;
+    if (!ModelWork::start(std::move(request))) {
+        m_endsInDataModified = false;
         stopImport();
+    }
 }
 
 // ---- SEG-Y ------------------------------------------------------------------------------------

@@ -158,6 +158,9 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
     addMapTab(createLeftWidget(memory, coverageArea), false, 20, true);
 
     m_profileWidget = new AANS_ProfileWidget(m_merge, m_model, m_modelName);
+    // The tab hears of other objects through this window, which knows which announcements its
+    // own readings and works have drawn already.
+    disconnect(&ModelWork::singleton(), &ModelWork::modelRead, m_profileWidget, nullptr);
     connect(m_profileWidget, &AANS_ProfileWidget::profileChanged, this, &AANS_ModelWidget::handleProfileModified);
     m_tabs->addTab(m_profileWidget, "Profile");
     m_pickQCWidget = new AANS_PickQCWidget(m_merge, m_model);
@@ -187,9 +190,19 @@ void AANS_ModelWidget::finishOpening(const Opening& opening)
 void AANS_ModelWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
 {
     const auto model = read.as<AANS_Model>();
-    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+    if (!model || !m_model || Utf8::toStd(folder) != m_model->m_path || m_announcing)
         return;
-    installModel(model);
+    // The object this window holds took a work elsewhere: it is drawn again all the same. This
+    // row's own work is left to the dataModified its end emits.
+    if (model == m_model && m_analysisWidget->workEndsInDataModified())
+        return;
+    // The profile tab draws another object as it takes it, the one it holds when asked.
+    if (model != m_model) {
+        installModel(model);
+    } else {
+        m_profileWidget->reloadCombo();
+        m_profileWidget->reload();
+    }
     reloadCombos();
     reloadHistory();
     reload();
@@ -325,8 +338,11 @@ void AANS_ModelWidget::finishReading(std::shared_ptr<AANS_Model> model, const st
     reloadCombos();
     reloadHistory();
     reload();
-    // The other windows of the model leave the object they hold for this one.
+    // The other windows of the model leave the object they hold for this one; this one has
+    // drawn it already.
+    m_announcing = true;
     ModelWork::announceRead(model->m_path, model);
+    m_announcing = false;
     emit reloaded();
 }
 

@@ -11,10 +11,11 @@
 // the window on the interface thread: until opened() the window shows its title and a greyed bar,
 // and may be closed. A model the merge holds, whose folder is as it was read, is taken as it is.
 // "Reload all data" reads the model again the same way, the window greyed meanwhile, and every
-// window of the model takes what it read. While an
-// import or a reload of the model runs, from this window or another, the window's controls are
-// greyed and its row says what it waits for. A model that
-// cannot be opened leaves a window with its title and one line saying so, and every slot idle.
+// window of the model takes what it read. A work saved from another window of the model redraws
+// this one whole (combos, history, profile, map), whether it left the object this window holds or
+// gave another. While an import or a reload of the model runs, from this window or another, the
+// window's controls are greyed and its row says what it waits for. A model that cannot be opened
+// leaves a window with its title and one line saying so, and every slot idle.
 
 #include "Shared/ModelWork.h"
 #include "Shared/TomoMapWidget.h"
@@ -87,7 +88,8 @@ public slots:
     void handleDataModified();
     void handleProfileModified();
     void handleDatabaseModified();
-    // Another window of the model read it again: this one shows that object from now on.
+    // Another window of the model read it again, or a work changed the object this window holds:
+    // this one shows that object from now on, its combos, history, profile and map drawn again.
     void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& model) override;
     // "Reload all data": the model read again on a worker, then shown in every part of the window
     // and in every other window of the model. Also once the model was found saved by another
@@ -110,6 +112,8 @@ private:
 
     bool m_opening = true;
     bool m_reading = false;
+    // While this window announces what it read: it has drawn that itself.
+    bool m_announcing = false;
     // The greyed bar shown while the model is read.
     QWidget* m_openPanel = nullptr;
 

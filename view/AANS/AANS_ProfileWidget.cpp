@@ -75,8 +75,15 @@ AANS_ProfileWidget::AANS_ProfileWidget(std::shared_ptr<Program_Merge> merge, std
 void AANS_ProfileWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
 {
     const auto model = read.as<AANS_Model>();
-    if (model && m_model && Utf8::toStd(folder) == m_model->m_path)
+    if (!model || !m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    if (model != m_model) {
         setModel(model);
+        return;
+    }
+    // The object held took a work: the sections show what it holds now.
+    reloadCombo();
+    reload();
 }
 
 AANS_ProfileWidget::~AANS_ProfileWidget() = default;

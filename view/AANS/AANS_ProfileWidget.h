@@ -6,8 +6,8 @@
 // moves the shared cursor of every window of the process. "Print details" writes a table of
 // travel times against offset along the line's direction, worked out on a profile of its own so
 // that the sections keep showing the current line. Where a window of this program reads the model
-// again or saves a work into it, giving it another object (ModelWork::modelRead), the sections
-// follow that object, as every other window of the model does.
+// again or saves a work into it (ModelWork::modelRead), the sections show the object announced,
+// the one already held included, as every other window of the model does.
 
 #include "Shared/ModelWork.h"
 #include "Shared/TomoProfileWidget.h"
@@ -62,7 +62,8 @@ public slots:
     void reload() override;
     void ipc_line(double x1, double y1, double x2, double y2);
     void iam_lineSegment(bool isSender, std::shared_ptr<Line> line);
-    // Another object of the model announced: setModel.
+    // An object of the model announced: setModel for another one, the sections drawn again for
+    // the one held (a work saved into it). As a tab of the workbench it is told by the workbench.
     void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 protected:

@@ -94,12 +94,16 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
         if (Utf8::toStd(folder) != path)
             return;
         const auto model = announced.as<GravityModel>();
-        if (!model || model == m_model)
+        if (!model)
             return;
         if (m_opening) {
             m_announced = model;
             return;
         }
+        // The object this window holds took another window's work: drawn again all the same. This
+        // window's own work is drawn by its end.
+        if (model == m_model && m_ownWork)
+            return;
         takeModel(model);
         reloadCombos();
         reloadPlot();

@@ -15,7 +15,8 @@
 // model work (ModelWork): the window greyed with a line naming the work and its progress, every
 // other window of the model greyed with what it waits for, the rest of the program answering;
 // the model takes the result, saved as one set, on the interface thread, and every window of
-// the model in the program shares that object from then on. The window may be closed meanwhile.
+// the model in the program shares that object from then on, each other window redrawing its
+// combos and maps with it (the object it held before included). The window may be closed meanwhile.
 // The line then says how the work ended; a work that failed says why in a box.
 
 #include "Shared/BoxLayoutWidget.h"

@@ -159,6 +159,28 @@ StaticsComputationWidget::StaticsComputationWidget(std::shared_ptr<Program_Merge
                     &StaticsComputationWidget::handle_combo);
     m_initialising = false;
     handle_combo(0);
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &StaticsComputationWidget::handleModelRead);
+}
+
+void StaticsComputationWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    if (!m_model || Utf8::toStd(folder) != m_model->m_path)
+        return;
+    // A save into the object the form was given leaves nothing to take; another object is where
+    // the windows of the model hold what its folder holds, so the form's save goes over that one.
+    Model_Base* taken = nullptr;
+    if (const auto aans = read.as<AANS_Model>(); aans && m_modelAANS) {
+        m_modelAANS = aans;
+        taken = aans.get();
+    } else if (const auto vns = read.as<TomoVNS>(); vns && m_modelVNS) {
+        m_modelVNS = vns;
+        taken = vns.get();
+    }
+    if (!taken)
+        return;
+    m_model = taken;
+    m_shotTable = m_model->m_shotTable;
+    m_stationTable = m_model->m_stationTable;
 }
 
 void StaticsComputationWidget::handle_combo(int)

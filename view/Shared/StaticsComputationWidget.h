@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ModelWork.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@ class TomoVNS;
 // VNS or AANS model into "Statics_<name>", ties them, writes the history and saves. The model's
 // changes are one save, made only over the save the model holds (ModelEditSave); the datums go
 // into the merge's tables once it is made. What the model and merge hold is read once, when the
-// form is built.
+// form is built; a VNS or AANS model computes into the object every window of it holds: another
+// object of its folder that a window of this program announces meanwhile (ModelWork::modelRead)
+// is the one the form computes into.
 class StaticsComputationWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -90,6 +93,8 @@ signals:
 
 public slots:
     void handle_combo(int index);
+    // The VNS or AANS model of that folder from now on, with its tables.
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 private:
     // The datum kept, taken from the merge, or set; true when the merge is to take it from the

@@ -135,8 +135,8 @@ public slots:
     // A work or a reading of this program began or ended on a folder (ModelWork): while one marks
     // the model's, the window's controls are greyed and its row says what it waits for.
     void handleModelWork(const QString& folder);
-    // Another window of the model gave it another object (ModelWork): this one shows that object
-    // from now on.
+    // Another window of the model read it again or saved a work into it (ModelWork): this one
+    // shows the object announced from now on, drawn again, the object it held included.
     virtual void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read) = 0;
 
 protected:

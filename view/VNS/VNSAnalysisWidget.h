@@ -72,6 +72,10 @@ public:
     bool runEdit(Edit edit);
     // True while a work of this row runs (from its start until its end is said).
     bool working() const { return m_working; }
+    // True while a work of this row into its own model runs whose saved end emits dataModified:
+    // the handler of that signal reads the model again and redraws it, so the window of the row
+    // need not redraw for the work's hand-over as well.
+    bool workEndsInDataModified() const { return m_working && m_endsInDataModified; }
     void showWaiting(const QString& work) override;
     // The new-model box's choice, read while its dialog is there: whether to write a copy, and
     // its name.
@@ -194,6 +198,7 @@ private:
                            std::function<void(TomoVNS& model, const std::shared_ptr<Model_DT>& dt)> edit,
                            std::function<bool(Model_DT& dt)> accepted = {});
     bool m_working = false;
+    bool m_endsInDataModified = false;
     // The SEG-Y export dialog and run; withGridFile adds the CSV grid row and exports over it.
     void export_Segy(bool withGridFile);
     // The window a long export or a work greys: the VNS map window that holds this row, else the row.

@@ -75,6 +75,7 @@ void VNSAnalysisWidget::stopWork()
 {
     m_progress->setVisible(false);
     m_working = false;
+    m_endsInDataModified = false;
     emit workEnded();
 }
 
@@ -224,6 +225,8 @@ bool VNSAnalysisWidget::runEdit(Edit e)
         box(self, QMessageBox::Warning, e.title, "The edit stopped: " + Utf8::toQt(outcome.why) + kept);
     };
     m_working = true;
+    // A copy is another folder: no window of this model takes it.
+    m_endsInDataModified = !e.copy && e.then == Edit::Then::DataModified;
     if (!ModelWork::start(std::move(r))) {
         stopWork();
         return false;

@@ -214,8 +214,11 @@ void VNSMapWidget::handOver(Read& read, bool opening, std::exception_ptr failure
     if (m_profileWidget && m_model->m_nodeCountZ != levels)
         m_profileWidget->m_profile = m_model->profile_VNS_Create(2);
     fillCombos();
-    // The other windows of the model leave the object they hold for this one.
+    // The other windows of the model leave the object they hold for this one, or draw it again;
+    // this one has listed what it read and draws it as its caller asked.
+    m_announcing = true;
     ModelWork::announceRead(m_model->m_path, m_model);
+    m_announcing = false;
     if (then)
         then();
 }
@@ -267,6 +270,9 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Descripti
     m_tabs->addTab(m_differenceWidget, "Column difference");
     m_tabs->addTab(new GeometryWidget_Crossplot, "Crossplots");
     m_profileWidget = new VNSProfileWidget(m_merge, m_model, m_modelName);
+    // The tab hears of other objects through this window, which knows which announcements its
+    // own readings and works have drawn already.
+    disconnect(&ModelWork::singleton(), &ModelWork::modelRead, m_profileWidget, nullptr);
     m_tabs->addTab(m_profileWidget, "Profile");
     connect(m_tabs, &QTabWidget::currentChanged, this, &VNSMapWidget::handleTabs);
     addWidget(m_tabs, 10);
@@ -293,16 +299,24 @@ void VNSMapWidget::finishOpening(std::shared_ptr<TomoVNS> model, const Descripti
 void VNSMapWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
 {
     const auto model = read.as<TomoVNS>();
-    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+    if (!model || !m_model || Utf8::toStd(folder) != m_model->m_path || m_announcing)
         return;
-    installModel(model);
+    // The object this window holds took a work or a reading elsewhere: it is drawn again all the
+    // same. Only this row's own work that reports dataModified is left to that signal's reading.
+    if (model == m_model && m_analysisWidget->workEndsInDataModified())
+        return;
+    if (model != m_model)
+        installModel(model);
     fillCombos();
+    reloadHistory();
+    m_profileWidget->handleModelRead(folder, read);
     reload();
 }
 
 void VNSMapWidget::installModel(const std::shared_ptr<TomoVNS>& model)
 {
-    // The pick and profile tabs take the object announced themselves, as separate windows do.
+    // The pick tab takes the object announced itself, as a separate window does; the profile tab
+    // is handed it by handleModelRead.
     m_model = model;
     m_analysisWidget->m_model = model;
     m_analysisWidget->m_databaseButton->m_model = model;

@@ -13,7 +13,7 @@
 // from is changed off the interface thread. While a work or a reading of this program has the
 // model (ModelWork), from this window or another, the window's controls are greyed and its row
 // says what it waits for; a work's result, and every reading of the model, is the object every
-// window of the model draws from afterwards. A model that cannot be opened leaves a window with
+// window of the model draws from afterwards, each other window drawn again with it. A model that cannot be opened leaves a window with
 // its title and one line saying so, and every slot idle.
 
 #include "Shared/ModelWork.h"
@@ -79,7 +79,8 @@ public slots:
     void reloadCombos() override;
     void handleUIH_LineDrag(UIH* sender) override;
     void handleUIH_Polygon(UIH* sender) override;
-    // Another window's work or reading gave the model another object: this one shows it from now on.
+    // Another window's work or reading gave the model another object, or changed the one this
+    // window holds: this one shows it from now on, its combos, history, profile and map drawn again.
     void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read) override;
 
 private:
@@ -118,6 +119,8 @@ private:
     // those not ended yet.
     int m_readsStarted = 0;
     int m_readsRunning = 0;
+    // While this window announces what it read: it has drawn that itself.
+    bool m_announcing = false;
     // The greyed bar shown while the model is read.
     QWidget* m_openPanel = nullptr;
 

@@ -201,10 +201,11 @@ void VNSProfileWidget::reload()
 void VNSProfileWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
 {
     const auto model = read.as<TomoVNS>();
-    if (!model || !m_model || model == m_model || Utf8::toStd(folder) != m_model->m_path)
+    if (!model || !m_model || Utf8::toStd(folder) != m_model->m_path)
         return;
+    // The object this window holds may have taken another reading or a work: drawn again as well.
     m_model = model;
-    // The section is made for the model's levels.
+    // The section is made for the model's levels, which a reading may have changed.
     m_profile = m_model->profile_VNS_Create(2);
     reloadCombo();
     reload();

@@ -4,9 +4,9 @@
 // along the current profile line, with the first-arrival ray from the line's start to its end
 // and, on request, the refractor elevations of a delay-time model. Mouse movement over a section
 // moves the shared cursor of every window of the process. Nothing is drawn before the first line.
-// Where a window of this program reads the model again or saves a work into it, giving it another
-// object (ModelWork::modelRead), the window draws that object from then on, as every other window
-// of the model does.
+// Where a window of this program reads the model again or saves a work into it (ModelWork::
+// modelRead), the window draws the object announced from then on, the one it held included, as
+// every other window of the model does; as a tab of the workbench it is told so by the workbench.
 
 #include "Shared/ModelWork.h"
 #include "Shared/TomoProfileWidget.h"
@@ -51,7 +51,7 @@ public slots:
     void reload() override;
     void ipc_line(double x1, double y1, double x2, double y2);
     void iam_lineSegment(bool isSender, std::shared_ptr<Line> line);
-    // Another object of the model announced: drawn from now on.
+    // An object of the model announced (another one, or the one held after a work): drawn.
     void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 protected:

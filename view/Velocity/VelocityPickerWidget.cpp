@@ -202,6 +202,7 @@ VelocityPickerWidget::VelocityPickerWidget(std::shared_ptr<Program_Merge> merge,
     connect(m_timer, &QTimer::timeout, this, &VelocityPickerWidget::saveAllOptions);
     m_timer->start(10000);
     reloadVnsModels();
+    connect(&ModelWork::singleton(), &ModelWork::modelRead, this, &VelocityPickerWidget::handleModelRead);
 }
 
 VelocityPickerWidget::~VelocityPickerWidget()
@@ -720,6 +721,22 @@ void VelocityPickerWidget::handleAnsMod()
     chooseModel(m_ansBox, m_ansCombo, m_aansModel, m_aansName,
                 [this](const std::string& name) { return m_merge->aans_get(name, false); });
     computeAnsOverlay(true);
+}
+
+void VelocityPickerWidget::handleModelRead(const QString& folder, const ModelWork::Announced& read)
+{
+    if (!m_analysis)
+        return;
+    // The object held may be the one announced, after a work saved into it: drawn again all the same.
+    const std::string path = Utf8::toStd(folder);
+    if (const auto vns = read.as<TomoVNS>(); vns && m_vnsModel && m_vnsModel->m_path == path) {
+        m_vnsModel = vns;
+        computeVnsOverlay(true);
+    }
+    if (const auto aans = read.as<AANS_Model>(); aans && m_aansModel && m_aansModel->m_path == path) {
+        m_aansModel = aans;
+        computeAnsOverlay(true);
+    }
 }
 
 void VelocityPickerWidget::handleTomoDatumMod()

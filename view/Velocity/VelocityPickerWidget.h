@@ -5,9 +5,13 @@
 // right. A map click chooses an analysis location and loads the nearest gather, which runs
 // through the analysis's processing stream and the offset binning into every panel. Picks are
 // saved into the analysis as they are made, every 10 s and when the window closes; imports
-// replace the picks only when the file held at least one time-velocity pair.
+// replace the picks only when the file held at least one time-velocity pair. The RMS curves of the
+// VNS and AANS models come from the object every window of the model holds: once a window of this
+// program reads one again or saves a work into it (ModelWork::modelRead), the window takes the
+// object announced and draws its curve again.
 
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ModelWork.h"
 
 #include <QColor>
 
@@ -160,6 +164,9 @@ public slots:
     void import_EchosASCII();
     void import_TgsASCII();
     void import_OpenCPSASCII();
+    // An object of a model announced: the VNS or AANS model of that folder the window holds is
+    // replaced by it (or is it), and its curve computed and drawn again.
+    void handleModelRead(const QString& folder, const Velmora::ModelWork::Announced& read);
 
 private:
     // The chosen VNS model into m_vnsModel, opened without a wait for another run (m_vnsOpen).

@@ -481,3 +481,69 @@ TEST(GravityModelWork, TheGridDeletionWaitsForAnotherRunsReadingOffTheInterfaceT
     EXPECT_EQ(w->m_comboGrid1->findText("Tzz_old"), -1);
     EXPECT_EQ(f.reopen("M")->m_grids.count("Tzz_old"), 0u);
 }
+
+TEST(GravityModelWork, AWorkSavedIntoTheObjectAnotherWindowSharesRedrawsThatWindow)
+{
+    // A's import makes B take A's object. B then shows a computed grid; A's deletion of the
+    // computed grids, saved into the object both windows hold, redraws B: the grid is gone from
+    // its combos and its maps show another one.
+    Models f;
+    f.add("M", 12, 10);
+    {
+        auto m = f.reopen("M");
+        auto grid = m->grid_get("Tzz_old");
+        grid->m_valid->clear(true);
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 10; ++j)
+                grid->m_values->m_data[i][j] = (i * 7 + j * 3) % 11;
+        capture([&] { m->grid_save(); });
+    }
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* a = f.window(host, "M");
+    GravityModelWidget* b = f.window(host, "M");
+    ASSERT_TRUE(a->m_model && b->m_model);
+    const std::string file = writeConstantPoints(f.dir.path(), 12, 10);
+    {
+        ModalDriver driver;
+        answerImport(driver, file);
+        capture([&] {
+            a->import_ASCII();
+            EXPECT_TRUE(worksEnded());
+        });
+        driver.finish();
+    }
+    ASSERT_EQ(b->m_model, a->m_model) << "the windows are to share the model's object";
+    host.setCurrentWidget(b);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    capture([&] {
+        b->m_comboGrid1->setCurrentIndex(b->m_comboGrid1->findText("Tzz_old"));
+        if (!b->m_showGrid1->isChecked())
+            QTest::mouseClick(b->m_showGrid1, Qt::LeftButton);
+    });
+    ASSERT_EQ(b->m_title, "Tzz_old");
+    const QImage before = showAndGrab(&host, "TheOtherWindowShowsTheComputedGrid");
+    const QRect map = inside(&host, b->m_plotRight->m_painter);
+
+    WorkerLatch latch;
+    host.setCurrentWidget(a);
+    capture([&] { QTest::mouseClick(button(a, "Delete ALL computed grids - Danger!!!"), Qt::LeftButton); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    // Meanwhile B waits, greyed, showing what it showed.
+    host.setCurrentWidget(b);
+    EXPECT_FALSE(b->m_tabs->isEnabled());
+    EXPECT_EQ(b->m_title, "Tzz_old");
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    latch.close();
+    EXPECT_EQ(a->m_workLine->text(), "Deleted 1 computed grids");
+    EXPECT_EQ(b->m_model, a->m_model);
+    EXPECT_TRUE(b->m_tabs->isEnabled());
+    EXPECT_EQ(b->m_comboGrid1->findText("Tzz_old"), -1);
+    EXPECT_EQ(b->m_title, b->m_comboGrid1->currentText());
+    EXPECT_NE(b->m_title, "Tzz_old");
+    const QImage after = showAndGrab(&host, "TheOtherWindowShowsAnotherGrid");
+    ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
+    EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2) << "the map is as it was";
+}

@@ -110,17 +110,6 @@ void answerImport(ModalDriver& driver, const std::string& file)
     });
 }
 
-// "Modify velocity of selected layers" into the window's own model, one velocity at the top and
-// the bottom of the layers the dialog offers.
-void answerLayerVelocity(ModalDriver& driver, const QString& velocity)
-{
-    driver.press("Modify velocity of selected layers", "OK", [velocity](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Velocity at top", velocity);
-        setBeside(d, "Velocity at bottom", velocity);
-    });
-}
-
 // Whether every covered node of the model holds slowness `s`.
 bool everywhere(TomoVNS& model, float s, float tolerance)
 {

@@ -135,6 +135,17 @@ inline void inPlace(QWidget* dialog)
             box->setChecked(false);
 }
 
+// "Modify velocity of selected layers" into the window's own model, one velocity at the top and
+// the bottom of the layers the dialog offers.
+inline void answerLayerVelocity(ModalDriver& driver, const QString& velocity)
+{
+    driver.press("Modify velocity of selected layers", "OK", [velocity](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Velocity at top", velocity);
+        setBeside(d, "Velocity at bottom", velocity);
+    });
+}
+
 // Counts the results of windows' workers as they reach the interface thread, by whether their
 // window still existed to take them.
 struct WorkerResults {

@@ -6,20 +6,27 @@
 #include "HeldFolderClick.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
+#include "WorkerLatch.h"
 
+#include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_Model.h"
+#include "AANS/AANS_ModelWidget.h"
 #include "Graphics/PR_LineCollection.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/ModelOpenNotice.h"
+#include "Shared/ModelWork.h"
 #include "Shared/Utf8.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "VNS/TomoVNS.h"
+#include "VNS/VNSAnalysisWidget.h"
+#include "VNS/VNSMapWidget.h"
 #include "Velocity/VelPick_Analysis_VelocitySemblance.h"
 #include "Velocity/VelocityPickerWidget.h"
+#include "GridFields.h"
 
 
 #include <QApplication>
@@ -254,4 +261,108 @@ TEST(TomoOverlays, AVnsModelAnotherRunHoldsIsDrawnOnceItHasLetGo)
     for (uint64_t i = 0; i < 100; ++i)
         EXPECT_NEAR(w.m_vnsVelocities->get(i), 2000, 1e-2) << i;
     EXPECT_GT(redPixels(showAndGrab(&w, "VnsModelDrawnAfterTheWrite")), redWhileHeld + 50) << "the red VNS curve";
+}
+
+// A workbench of a model whose curve the picker draws sets every level to one velocity (its work
+// held on a latch meanwhile): the picker's curve of that model follows the object the workbench
+// saved into, at that velocity, and is drawn there; before, it kept the model's velocity.
+TEST(TomoOverlays, ACurveFollowsAWorkAWorkbenchOfItsModelSaved)
+{
+    struct Case {
+        const char* name;
+        QColor colour;
+        double before;
+        double after;
+    };
+    const Case cases[] = {{"v2000", QColor(255, 0, 0), 2000, 4000}, {"a3000", QColor(0, 0, 255), 3000, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TomoMerge f;
+        ASSERT_TRUE(f.ok()) << f.built.out;
+        const bool vns = c.name[0] == 'v';
+        VelocityPickerWidget w(f.merge(), "va", 2);
+        w.resize(1400, 900);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* semb = dynamic_cast<VelPick_Analysis_VelocitySemblance*>(w.m_panels[1].get());
+        ASSERT_NE(semb, nullptr);
+        // A scan wide enough for both velocities, so that the curve shows before and after.
+        semb->m_options->value_put("MinVel", "1500");
+        semb->m_options->value_put("MaxVel", "5500");
+        capture([&] {
+            w.handleMapLeftClick(0, 0);
+            (vns ? w.m_vnsBox : w.m_ansBox)->click();
+        });
+        const auto velocities = [&] { return vns ? w.m_vnsVelocities : w.m_ansVelocities; };
+        ASSERT_TRUE(velocities());
+        EXPECT_NEAR(velocities()->get(50), c.before, 1e-2);
+
+        QTabWidget host;
+        host.resize(1400, 900);
+        QWidget* bench = nullptr;
+        capture([&] {
+            if (vns) {
+                auto* window = new VNSMapWidget(f.merge(), c.name);
+                host.addTab(window, "VNS");
+                EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000));
+                bench = window->m_analysisWidget;
+            } else {
+                auto* window = new AANS_ModelWidget(f.merge(), c.name);
+                host.addTab(window, "AANS");
+                EXPECT_TRUE(QTest::qWaitFor([window] { return !window->opening(); }, 60000));
+                bench = window->m_analysisWidget;
+            }
+        });
+        ASSERT_TRUE(bench);
+        const QRect column(w.m_plot->colWidget(1)->m_painter->mapTo(&w, QPoint(0, 0)),
+                           w.m_plot->colWidget(1)->m_painter->size());
+        const auto curvePixels = [&](const QImage& image) {
+            int n = 0;
+            for (int y = column.top(); y <= column.bottom(); ++y)
+                for (int x = column.left(); x <= column.right(); ++x)
+                    n += image.pixelColor(x, y) == c.colour;
+            return n;
+        };
+        const QImage before = showAndGrab(&w, std::string(c.name) + "_CurveBefore");
+        ASSERT_GT(curvePixels(before), 50) << "no curve drawn";
+
+        {
+            WorkerLatch latch;
+            ModalDriver driver;
+            driver.press("Modify velocity of selected layers", "OK", [&](QWidget* d) {
+                for (auto* box : d->findChildren<QCheckBox*>())
+                    if (box->text() == "Create new model")
+                        box->setChecked(false);
+                const QString v = QString::number(c.after);
+                field<QLineEdit>(d, "Velocity at top")->setText(v);
+                field<QLineEdit>(d, "Velocity at bottom")->setText(v);
+                auto* bottom = field<ComboStringList>(d, "Bottom layer");
+                bottom->setCurrentIndex(bottom->count() - 1);
+            });
+            capture([&] {
+                if (vns)
+                    static_cast<VNSAnalysisWidget*>(bench)->menu_Modify_SetLayerVelocity();
+                else
+                    static_cast<AANS_AnalysisWidget*>(bench)->menu_Modify_SetLayerVelocity();
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+            driver.finish();
+            // Nothing of the work is drawn while it runs.
+            EXPECT_NEAR(velocities()->get(50), c.before, 1e-2);
+            latch.open();
+            capture([&] {
+                EXPECT_TRUE(QTest::qWaitFor([] { return ModelWork::idle() && WorkerRun::running() == 0; }, 60000));
+            });
+        }
+        // The RMS velocity of a column of one velocity is that velocity, at every sample.
+        ASSERT_TRUE(velocities());
+        int wrong = 0;
+        for (uint64_t i = 0; i < 100; ++i)
+            wrong += std::fabs(velocities()->get(i) - c.after) > 1e-2;
+        EXPECT_EQ(wrong, 0) << "samples of the curve at another velocity than " << c.after
+                            << ", the middle one at " << velocities()->get(50);
+        const QImage after = showAndGrab(&w, std::string(c.name) + "_CurveAfter");
+        EXPECT_GT(curvePixels(after), 50) << "no curve drawn";
+        EXPECT_GT(countChanged(before, after, column), curvePixels(before)) << "the curve is drawn where it was";
+    }
 }
