@@ -11,6 +11,7 @@
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DraftInstall.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
@@ -305,30 +306,7 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<AANS_Model> copy(new AANS_Model(DraftTag{}));
     AANS_Model& d = *copy;
-    d.m_path = m_path;
-    d.m_name = m_name;
-    d.m_modelType = m_modelType;
-    d.m_hasFolder = m_hasFolder;
-    d.m_options = m_options ? m_options->clone() : DataStore::instance();
-    if (m_modelGrid) {
-        // The conversions write the grid's own members; the node arrays stay shared.
-        d.m_modelGrid = m_modelGrid->clone_no_arrays();
-        d.m_modelGrid->m_arraysBool = m_modelGrid->m_arraysBool;
-        d.m_modelGrid->m_arraysFloat = m_modelGrid->m_arraysFloat;
-        d.m_modelGrid->m_coverage = m_modelGrid->m_coverage;
-    } else {
-        d.m_modelGrid = std::make_shared<ModelGrid>();
-    }
-    d.m_locations = m_locations;
-    d.m_locationLines = m_locationLines;
-    d.m_grids = m_grids;
-    d.m_history = m_history;
-    d.m_projectShotTable = m_projectShotTable;
-    d.m_projectStationTable = m_projectStationTable;
-    d.m_shotTable = m_shotTable;
-    d.m_stationTable = m_stationTable;
-    d.m_shotFiles = m_shotFiles;
-    d.m_stationFiles = m_stationFiles;
+    draft_base(d);
     d.m_maximumZ = m_maximumZ;
     d.m_nodeSpacingZ = m_nodeSpacingZ;
     d.m_nodeCountZ = m_nodeCountZ;
@@ -337,26 +315,14 @@ std::shared_ptr<AANS_Model> AANS_Model::draft()
     d.m_threeD = m_threeD;
     d.m_draftArrays = m_threeD;
     d.m_draftGrids = m_grids;
-    d.m_folderStamp = m_folderStamp;
-    d.m_saveStamp = m_saveStamp;
-    // A change of the model refused before the draft was made stays refused through it.
-    d.m_unsaved = m_unsaved;
     return copy;
 }
 
 void AANS_Model::install(const AANS_Model& draft)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (const auto& [name, array] : draft.m_threeD) {
-        const auto found = draft.m_draftArrays.find(name);
-        if (array && (found == draft.m_draftArrays.end() || found->second != array))
-            m_threeD[name] = array;
-    }
-    for (const auto& [name, grid] : draft.m_grids) {
-        const auto found = draft.m_draftGrids.find(name);
-        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
-            m_grids[name] = grid;
-    }
+    draft_installMap(m_threeD, draft.m_threeD, draft.m_draftArrays);
+    draft_installMap(m_grids, draft.m_grids, draft.m_draftGrids);
     m_history = draft.m_history;
     // The draft's save is the one the folder holds now, and this model holds it.
     m_saveStamp = draft.m_saveStamp;

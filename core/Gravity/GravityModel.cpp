@@ -10,6 +10,7 @@
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
+#include "Shared/Base/DraftInstall.h"
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
@@ -300,26 +301,8 @@ std::shared_ptr<GravityModel> GravityModel::draft() const
 
 void GravityModel::install(const GravityModel& draft)
 {
-    for (const auto& [name, grid] : draft.m_grids) {
-        const auto found = draft.m_draftGrids.find(name);
-        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
-            m_grids[name] = grid;
-    }
-    for (const auto& [name, volume] : draft.m_volumes) {
-        const auto found = draft.m_draftVolumes.find(name);
-        if (volume && (found == draft.m_draftVolumes.end() || found->second != volume))
-            m_volumes[name] = volume;
-    }
-    // What the draft removed goes, where the model still holds what the draft was made with.
-    const auto dropRemoved = [](auto& mine, const auto& made, const auto& kept) {
-        for (const auto& [name, item] : made) {
-            const auto held = mine.find(name);
-            if (!kept.count(name) && held != mine.end() && held->second == item)
-                mine.erase(held);
-        }
-    };
-    dropRemoved(m_grids, draft.m_draftGrids, draft.m_grids);
-    dropRemoved(m_volumes, draft.m_draftVolumes, draft.m_volumes);
+    draft_installMap(m_grids, draft.m_grids, draft.m_draftGrids);
+    draft_installMap(m_volumes, draft.m_volumes, draft.m_draftVolumes);
     m_history = draft.m_history;
 }
 

@@ -1340,6 +1340,37 @@ void Model_Base::grid_put(const std::string& name, const std::shared_ptr<Array_F
     m_grids[name] = grid;
 }
 
+void Model_Base::draft_base(Model_Base& d) const
+{
+    d.m_path = m_path;
+    d.m_name = m_name;
+    d.m_modelType = m_modelType;
+    d.m_hasFolder = m_hasFolder;
+    d.m_options = m_options ? m_options->clone() : DataStore::instance();
+    if (m_modelGrid) {
+        // The conversions write the grid's own members; the node arrays stay shared.
+        d.m_modelGrid = m_modelGrid->clone_no_arrays();
+        d.m_modelGrid->m_arraysBool = m_modelGrid->m_arraysBool;
+        d.m_modelGrid->m_arraysFloat = m_modelGrid->m_arraysFloat;
+        d.m_modelGrid->m_coverage = m_modelGrid->m_coverage;
+    } else {
+        d.m_modelGrid = std::make_shared<ModelGrid>();
+    }
+    d.m_locations = m_locations;
+    d.m_locationLines = m_locationLines;
+    d.m_grids = m_grids;
+    d.m_history = m_history;
+    d.m_projectShotTable = m_projectShotTable;
+    d.m_projectStationTable = m_projectStationTable;
+    d.m_shotTable = m_shotTable;
+    d.m_stationTable = m_stationTable;
+    d.m_shotFiles = m_shotFiles;
+    d.m_stationFiles = m_stationFiles;
+    d.m_folderStamp = m_folderStamp;
+    d.m_saveStamp = m_saveStamp;
+    d.m_unsaved = m_unsaved;
+}
+
 void Model_Base::grid_remove(const std::string& name)
 {
     if (grid_exists(name))

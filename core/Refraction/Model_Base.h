@@ -368,6 +368,12 @@ protected:
     private:
         Model_Base& m_model;
     };
+    // What a worker's copy (a draft) of a derived model shares with the model, copied into `d`
+    // under the model's lock: where it saves, its options (a copy), its model grid (its own
+    // members, the node arrays shared), locations, grids, history and tables, and the save the
+    // model holds, a change of it refused before the copy was made included (m_unsaved), so that
+    // it stays refused through the copy.
+    void draft_base(Model_Base& d) const;
     // The path a write of the model's file goes to: the open set's, else the folder's.
     std::string write_path(const std::string& name) const;
     // Told after a write through write_path, for the open set (nothing without one).

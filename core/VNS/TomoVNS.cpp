@@ -4,6 +4,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Gather_Iterator.h"
 #include "Gather/Trace.h"
+#include "Shared/Base/DraftInstall.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
 #include "VNS/Eikonal3DPropogatorVNS.h"
@@ -871,30 +872,7 @@ std::shared_ptr<TomoVNS> TomoVNS::draft()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<TomoVNS> copy(new TomoVNS(DraftTag{}));
     TomoVNS& d = *copy;
-    d.m_path = m_path;
-    d.m_name = m_name;
-    d.m_modelType = m_modelType;
-    d.m_hasFolder = m_hasFolder;
-    d.m_options = m_options ? m_options->clone() : DataStore::instance();
-    if (m_modelGrid) {
-        // The conversions write the grid's own members; the node arrays stay shared.
-        d.m_modelGrid = m_modelGrid->clone_no_arrays();
-        d.m_modelGrid->m_arraysBool = m_modelGrid->m_arraysBool;
-        d.m_modelGrid->m_arraysFloat = m_modelGrid->m_arraysFloat;
-        d.m_modelGrid->m_coverage = m_modelGrid->m_coverage;
-    } else {
-        d.m_modelGrid = std::make_shared<ModelGrid>();
-    }
-    d.m_locations = m_locations;
-    d.m_locationLines = m_locationLines;
-    d.m_grids = m_grids;
-    d.m_history = m_history;
-    d.m_projectShotTable = m_projectShotTable;
-    d.m_projectStationTable = m_projectStationTable;
-    d.m_shotTable = m_shotTable;
-    d.m_stationTable = m_stationTable;
-    d.m_shotFiles = m_shotFiles;
-    d.m_stationFiles = m_stationFiles;
+    draft_base(d);
     d.m_nodeCountZ = m_nodeCountZ;
     d.m_depthList = m_depthList;
     d.m_rangeZ = m_rangeZ;
@@ -902,10 +880,6 @@ std::shared_ptr<TomoVNS> TomoVNS::draft()
     d.m_threeD = m_threeD;
     d.m_draftArrays = m_threeD;
     d.m_draftGrids = m_grids;
-    d.m_folderStamp = m_folderStamp;
-    d.m_saveStamp = m_saveStamp;
-    // A model holding a refused change saves nothing, nor does its draft, which holds it too.
-    d.m_unsaved = m_unsaved;
     return copy;
 }
 
@@ -920,25 +894,8 @@ void TomoVNS::draft_own()
 void TomoVNS::install(const TomoVNS& draft)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    bool nodesMoved = false;
-    for (const auto& [name, array] : draft.m_threeD) {
-        const auto found = draft.m_draftArrays.find(name);
-        if (array && (found == draft.m_draftArrays.end() || found->second != array)) {
-            m_threeD[name] = array;
-            nodesMoved = nodesMoved || name == "NodeZ";
-        }
-    }
-    for (const auto& [name, array] : draft.m_draftArrays)
-        if (!draft.m_threeD.count(name))
-            m_threeD.erase(name);
-    for (const auto& [name, grid] : draft.m_grids) {
-        const auto found = draft.m_draftGrids.find(name);
-        if (grid && (found == draft.m_draftGrids.end() || found->second != grid))
-            m_grids[name] = grid;
-    }
-    for (const auto& [name, grid] : draft.m_draftGrids)
-        if (!draft.m_grids.count(name))
-            m_grids.erase(name);
+    const bool nodesMoved = draft_installMap(m_threeD, draft.m_threeD, draft.m_draftArrays, "NodeZ");
+    draft_installMap(m_grids, draft.m_grids, draft.m_draftGrids);
     if (nodesMoved) {
         // Worked out from the node elevations the draft replaced.
         m_depthList.clear();
