@@ -502,6 +502,49 @@ const std::vector<std::string>& projectRootList()
 // First arrival (ms) at an offset: 3,000 m/s after 20 ms.
 double arrivalMs(double offset) { return 20.0 + std::abs(offset) / 3.0; }
 
+// The shot's and the station's line, point and position headers of a gather's traces: the shot on
+// line 1, the stations on line 2. Its slots are taken in one order, so every fixture's dictionary
+// lists them alike.
+class LineHeaders {
+public:
+    // A point number and its position.
+    struct Point {
+        double number, x, y, z;
+    };
+
+    explicit LineHeaders(GatherDictionary& d)
+        : m_shotLine(d.index("Shot", "LineNumber", DataType::Float64)),
+          m_shotPoint(d.index("Shot", "PointNumber", DataType::Float64)),
+          m_shotX(d.index("Shot", "Easting", DataType::Float64)),
+          m_shotY(d.index("Shot", "Northing", DataType::Float64)),
+          m_shotZ(d.index("Shot", "Elevation", DataType::Float64)),
+          m_stationLine(d.index("Station", "LineNumber", DataType::Float64)),
+          m_stationPoint(d.index("Station", "PointNumber", DataType::Float64)),
+          m_stationX(d.index("Station", "Easting", DataType::Float64)),
+          m_stationY(d.index("Station", "Northing", DataType::Float64)),
+          m_stationZ(d.index("Station", "Elevation", DataType::Float64))
+    {
+    }
+
+    void put(Trace& t, const Point& shot, const Point& station) const
+    {
+        t.putHeader_Double(m_shotLine, 1);
+        t.putHeader_Double(m_shotPoint, shot.number);
+        t.putHeader_Double(m_shotX, shot.x);
+        t.putHeader_Double(m_shotY, shot.y);
+        t.putHeader_Double(m_shotZ, shot.z);
+        t.putHeader_Double(m_stationLine, 2);
+        t.putHeader_Double(m_stationPoint, station.number);
+        t.putHeader_Double(m_stationX, station.x);
+        t.putHeader_Double(m_stationY, station.y);
+        t.putHeader_Double(m_stationZ, station.z);
+    }
+
+private:
+    int32_t m_shotLine, m_shotPoint, m_shotX, m_shotY, m_shotZ;
+    int32_t m_stationLine, m_stationPoint, m_stationX, m_stationY, m_stationZ;
+};
+
 // Merge "Picking" of shot gathers along one line: station i at i x 2.5 m, the shots spread along
 // it, a Ricker wavelet at each trace's first arrival in weak noise, picks unset.
 bool buildPickingMerge(const std::string& root)
@@ -516,12 +559,7 @@ bool buildPickingMerge(const std::string& root)
         for (int s = 0; s < shots; ++s) {
             auto g = Gather::instance(nullptr, nullptr, 0.0f, kPickingInterval, samples);
             auto& d = *g->m_dictionary;
-            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
-            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
-            const int32_t sz = d.index("Shot", "Elevation", DataType::Float64);
-            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
-            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
-            const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
+            const LineHeaders headers(d);
             const int32_t pick = d.index("Trace", "Pick_User", DataType::Float64);
             const double shotX = kStationSpacing * traces * (s + 0.5) / shots;
             for (int i = 0; i < traces; ++i) {
@@ -535,16 +573,7 @@ bool buildPickingMerge(const std::string& root)
                     values[size_t(k)] += float((1 - 2 * a * a) * std::exp(-a * a));
                 }
                 auto t = g->appendTrace();
-                t->putHeader_Double(sl, 1);
-                t->putHeader_Double(sp, 10 + s);
-                t->putHeader_Double(sx, shotX);
-                t->putHeader_Double(sy, 0);
-                t->putHeader_Double(sz, 100);
-                t->putHeader_Double(rl, 2);
-                t->putHeader_Double(rp, 1 + i);
-                t->putHeader_Double(rx, stationX);
-                t->putHeader_Double(ry, 10);
-                t->putHeader_Double(rz, 100);
+                headers.put(*t, {10.0 + s, shotX, 0, 100}, {1.0 + i, stationX, 10, 100});
                 t->putHeader_Double(pick, -9999);
                 t->insertArray(static_cast<unsigned long>(samples), values.data(), true);
                 t->m_sampleInterval = kPickingInterval;
@@ -558,17 +587,22 @@ bool buildPickingMerge(const std::string& root)
     return builder.build("Picking", root);
 }
 
+// The root folder().file(name), the program's data root, with what build made in it; built once
+// by the caller's static ("" when it could not be).
+std::string builtRoot(const std::string& name, const std::function<bool(const std::string&)>& build)
+{
+    const std::string r = folder().file(name);
+    QuietStdout quiet;
+    if (r.empty())
+        return std::string();
+    QuandorAppData::singleton().path_SetQuandorData(r);
+    return build(r) ? r : std::string();
+}
+
 // The root of merge "Picking", built once ("" when it could not be built).
 const std::string& pickingRoot()
 {
-    static const std::string root = [] {
-        const std::string r = folder().file("picking");
-        QuietStdout quiet;
-        if (r.empty())
-            return std::string();
-        QuandorAppData::singleton().path_SetQuandorData(r);
-        return buildPickingMerge(r) ? r : std::string();
-    }();
+    static const std::string root = builtRoot("picking", buildPickingMerge);
     return root;
 }
 
@@ -618,21 +652,16 @@ void createVnsModel(const std::shared_ptr<Program_Merge>& merge, int scale = 1)
 // The root of merge "M" (bench/BenchMerge.h) with its models "DT" and "V", built once.
 const std::string& lineRoot()
 {
-    static const std::string root = [] {
-        const std::string r = folder().file("line");
-        QuietStdout quiet;
-        if (r.empty())
-            return std::string();
-        QuandorAppData::singleton().path_SetQuandorData(r);
+    static const std::string root = builtRoot("line", [](const std::string& r) {
         if (!buildMerge(r, lineShots(), lineTraces(), kLineSamples))
-            return std::string();
+            return false;
         auto merge = Program_Merge_Collection::singleton().merge("M", r);
         if (!merge)
-            return std::string();
+            return false;
         createDelayTimeModel(merge);
         createVnsModel(merge);
-        return r;
-    }();
+        return true;
+    });
     return root;
 }
 
@@ -819,6 +848,102 @@ std::unique_ptr<TabbedWindow> projectWindowOf(const std::string& merge, const st
     return window;
 }
 
+// A window whose model is still being read on a worker.
+bool opening(const VNSMapWidget* window) { return window->opening(); }
+bool opening(const AANS_ModelWidget* window) { return window->opening(); }
+
+// One run of a row on a window opened from the refraction project window of a merge: the project
+// window, shown and settled, then the script that drives the window (made after it, so that the
+// project's opening is not measured), and the first paint of the window it opens. What the run
+// does not find is reported under the row's label and the row skipped.
+class ProjectRun {
+public:
+    ProjectRun(benchmark::State& state, const std::string& merge, const std::string& root, std::string label)
+        : project(projectWindowOf(merge, root)), m_state(state), m_label(std::move(label))
+    {
+    }
+    ProjectRun(const ProjectRun&) = delete;
+    ProjectRun& operator=(const ProjectRun&) = delete;
+
+    // The window of class W that `trigger` opens as the project's current tab, opened by the
+    // script as its action `name`; with `ready`, the opening lasts until ready(window) holds. Null
+    // when none opened.
+    template <class W>
+    W* openTab(const std::string& name, const std::function<void()>& trigger,
+               const std::function<bool(W*)>& ready = {})
+    {
+        W* window = nullptr;
+        std::function<bool()> opened;
+        if (ready)
+            opened = [&] { return ready(window); };
+        paint = script.open<W>(
+            name,
+            [&] {
+                trigger();
+                window = qobject_cast<W*>(project->m_tabsMain->currentWidget());
+            },
+            opened);
+        return window;
+    }
+
+    // A model's window opened through its entry in a project menu, until its model is read on its
+    // worker; null (the row skipped with `missing`) when none opened on the model.
+    template <class W>
+    W* openModel(QMenu* menu, const QString& entry, const char* missing)
+    {
+        W* window = openTab<W>(
+            "open the model",
+            [&] {
+                if (QAction* model = actionWithText(menu->actions(), entry))
+                    model->trigger();
+            },
+            [](W* w) { return !w || !opening(w); });
+        if (!window || !window->model()) {
+            skip(missing);
+            return nullptr;
+        }
+        return window;
+    }
+
+    // The delay-time window of a model opened through the project window's "Open model" menu;
+    // null when none opened.
+    DelayTimeWidget* openDelayTime(const QString& name)
+    {
+        return openTab<DelayTimeWidget>("open the model", [&] {
+            QAction* open = actionWithText(project->m_menuDelayTime->actions(), "Open model");
+            if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), name) : nullptr)
+                model->trigger();
+        });
+    }
+
+    // The entry of the button's menu; null (the row skipped with `missing`) when there is none.
+    QAction* menuEntry(QPushButton* button, const QString& text, const char* missing)
+    {
+        QAction* entry = button && button->menu() ? actionWithText(button->menu()->actions(), text) : nullptr;
+        if (!entry)
+            skip(missing);
+        return entry;
+    }
+
+    // The run's counters and label; false (the row skipped) when the window never painted.
+    bool report() { return script.report(m_state, m_label, paint); }
+    // The run reported, the row skipped for that reason.
+    void skip(const char* why)
+    {
+        report();
+        m_state.SkipWithError(why);
+    }
+
+    std::unique_ptr<TabbedWindow> project;
+    Script script;
+    // The first paint of the window the run opened (see Script::open).
+    double paint = -1;
+
+private:
+    benchmark::State& m_state;
+    std::string m_label;
+};
+
 // ---- the windows -------------------------------------------------------------------------------
 
 void BM_WindowStalls_project(benchmark::State& state)
@@ -877,17 +1002,14 @@ void BM_WindowStalls_picking(benchmark::State& state)
     }
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("Picking", root);
-        Script script;
-        RefractionSeismicWidget* picker = nullptr;
-        const double paint = script.open<RefractionSeismicWidget>("open the picker", [&] {
-            if (QAction* tool = actionWithText(project->m_toolBar->actions(), "Picker"))
+        ProjectRun run(state, "Picking", root, "picking");
+        Script& script = run.script;
+        auto* const picker = run.openTab<RefractionSeismicWidget>("open the picker", [&] {
+            if (QAction* tool = actionWithText(run.project->m_toolBar->actions(), "Picker"))
                 tool->trigger();
-            picker = qobject_cast<RefractionSeismicWidget*>(project->m_tabsMain->currentWidget());
         });
         if (!picker) {
-            script.report(state, "picking", paint);
-            state.SkipWithError("no picking window opened");
+            run.skip("no picking window opened");
             return;
         }
         QWidget* surface = picker->m_gatherPlot->m_painter;
@@ -927,24 +1049,11 @@ void BM_WindowStalls_picking(benchmark::State& state)
         script.step("unzoom", [&] { picker->m_gatherPlot->unzoom(); });
         script.step("next gather after picking", [&] { keyOver(Qt::Key_Up, QString(), 0.5, time); });
         const bool loaded = picker->m_gather && picker->m_gather->traceCount() == pickingTraces();
-        if (!script.report(state, "picking", paint))
+        if (!run.report())
             return;
         if (!loaded)
             state.SkipWithError("the picker shows no gather of every trace");
     }
-}
-
-// The delay-time window of a model opened through the project window's "Open model" menu, with
-// its first paint; window null when none opened.
-double openDelayTimeWindow(Script& script, TabbedWindow& project, const QString& name, DelayTimeWidget*& window)
-{
-    window = nullptr;
-    return script.open<DelayTimeWidget>("open the model", [&] {
-        QAction* open = actionWithText(project.m_menuDelayTime->actions(), "Open model");
-        if (QAction* model = (open && open->menu()) ? actionWithText(open->menu()->actions(), name) : nullptr)
-            model->trigger();
-        window = qobject_cast<DelayTimeWidget*>(project.m_tabsMain->currentWidget());
-    });
 }
 
 void BM_WindowStalls_delay_time(benchmark::State& state)
@@ -958,13 +1067,11 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
     }
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("M", root);
-        Script script;
-        DelayTimeWidget* window = nullptr;
-        const double paint = openDelayTimeWindow(script, *project, "DT", window);
+        ProjectRun run(state, "M", root, "delay time");
+        Script& script = run.script;
+        DelayTimeWidget* const window = run.openDelayTime("DT");
         if (!window || !window->m_tabs) {
-            script.report(state, "delay time", paint);
-            state.SkipWithError("no delay-time window opened on the model");
+            run.skip("no delay-time window opened on the model");
             return;
         }
         DelayTimeMapWidget* map = window->m_mapWidget;
@@ -982,35 +1089,8 @@ void BM_WindowStalls_delay_time(benchmark::State& state)
             if (auto* refresh = childWithText<QPushButton>(window, "Refresh all data"))
                 refresh->click();
         });
-        script.report(state, "delay time", paint);
+        run.report();
     }
-}
-
-// A window whose model is still being read on a worker.
-bool opening(const VNSMapWidget* window) { return window->opening(); }
-bool opening(const AANS_ModelWidget* window) { return window->opening(); }
-
-// A model's window opened through its entry in a project menu, with its first paint; a null
-// window (the run reported and skipped with the message) when none opened on the model.
-template <class W>
-std::pair<W*, double> openModelWindow(benchmark::State& state, Script& script, TabbedWindow& project, QMenu* menu,
-                                      const QString& entry, const std::string& label, const char* missing)
-{
-    W* window = nullptr;
-    const double paint = script.open<W>(
-        "open the model",
-        [&] {
-            if (QAction* model = actionWithText(menu->actions(), entry))
-                model->trigger();
-            window = qobject_cast<W*>(project.m_tabsMain->currentWidget());
-        },
-        [&] { return !window || !opening(window); });
-    if (!window || !window->model()) {
-        script.report(state, label, paint);
-        state.SkipWithError(missing);
-        return {nullptr, paint};
-    }
-    return {window, paint};
 }
 
 // The end of a map window's display script, the same for the VNS and the AANS map: the 2-D array
@@ -1046,12 +1126,10 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
     const QString name = QString::fromStdString(scaledName("V", scale));
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, name, "VNS map",
-                                                          "no VNS map opened on the model");
-        VNSMapWidget* const window = opened.first;
-        const double paint = opened.second;
+        ProjectRun run(state, "M", root, "VNS map");
+        Script& script = run.script;
+        auto* const window =
+            run.openModel<VNSMapWidget>(run.project->m_menuVNS, name, "no VNS map opened on the model");
         if (!window)
             return;
         script.step("layer from the 3-D volume", [&] { window->m_rad3D->click(); });
@@ -1074,7 +1152,7 @@ void BM_WindowStalls_vns_map(benchmark::State& state)
         backToTheArrayTabsAndReload(script, window);
         state.counters["map_reloads"] = window->m_reloads;
         state.counters["nodes"] = double(vnsNodes(scale)) * vnsNodes(scale) * vnsLevels();
-        script.report(state, "VNS map", paint);
+        run.report();
     }
 }
 
@@ -1095,30 +1173,24 @@ void BM_WindowStalls_vns_export(benchmark::State& state)
     QuietStdout quiet;
     for (auto _ : state) {
         std::filesystem::remove(listing);
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, "VE",
-                                                          "VNS export", "no VNS map opened on the model");
-        VNSMapWidget* const window = opened.first;
+        ProjectRun run(state, "M", root, "VNS export");
+        auto* const window =
+            run.openModel<VNSMapWidget>(run.project->m_menuVNS, "VE", "no VNS map opened on the model");
         if (!window)
             return;
         VNSAnalysisWidget* bar = window->m_analysisWidget;
-        QAction* entry = bar && bar->m_exportButton && bar->m_exportButton->menu()
-                             ? actionWithText(bar->m_exportButton->menu()->actions(), "Export any attribute to ASCII file")
-                             : nullptr;
-        if (!entry) {
-            script.report(state, "VNS export", opened.second);
-            state.SkipWithError("no export entry");
+        QAction* entry = run.menuEntry(bar ? bar->m_exportButton : nullptr, "Export any attribute to ASCII file",
+                                       "no export entry");
+        if (!entry)
             return;
-        }
         ImportFiller filler("Export to ASCII", {{"File name", QString::fromStdString(listing)}});
-        script.step("export Velocity to ASCII", [&] { entry->trigger(); }, [bar] { return !bar->exporting(); });
+        run.script.step("export Velocity to ASCII", [&] { entry->trigger(); }, [bar] { return !bar->exporting(); });
         std::error_code error;
         const auto bytes = std::filesystem::file_size(listing, error);
         state.counters["nodes"] = static_cast<double>(nodes);
         state.counters["listing_MB"] = error ? 0.0 : 1e-6 * static_cast<double>(bytes);
         state.counters["dialog_filled"] = filler.filled();
-        if (!script.report(state, "VNS export", opened.second))
+        if (!run.report())
             return;
         // One line of 71 bytes a node.
         if (error || bytes != static_cast<uintmax_t>(nodes) * 71)
@@ -1144,23 +1216,17 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
     const int nodes = aansNodes(scale);
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, name,
-                                                              "AANS import", "no AANS window opened on the model");
-        AANS_ModelWidget* const window = opened.first;
-        const double paint = opened.second;
+        ProjectRun run(state, "M", root, "AANS import");
+        Script& script = run.script;
+        TabbedWindow* const project = run.project.get();
+        auto* const window =
+            run.openModel<AANS_ModelWidget>(project->m_menuAANS, name, "no AANS window opened on the model");
         if (!window)
             return;
-        QAction* import = nullptr;
-        if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, "Import"))
-            if (button->menu())
-                import = actionWithText(button->menu()->actions(), entry);
-        if (!import) {
-            script.report(state, "AANS import", paint);
-            state.SkipWithError("no import entry");
+        QAction* import =
+            run.menuEntry(childWithText<QPushButton>(window->m_analysisWidget, "Import"), entry, "no import entry");
+        if (!import)
             return;
-        }
         // The display types of the map, as a user looks at the model before importing.
         script.step("layer at a fixed depth", [&] { window->m_radDepth->click(); });
         script.step("depth 100", [&] {
@@ -1201,7 +1267,7 @@ void runAansImport(benchmark::State& state, int scale, const QString& entry, con
         state.counters["dialog_filled"] = filler.filled();
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         const float after = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);
-        if (!script.report(state, "AANS import", paint))
+        if (!run.report())
             return;
         if (!(after != before))
             state.SkipWithError("the import did not change the model");

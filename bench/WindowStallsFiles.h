@@ -186,33 +186,27 @@ void BM_WindowStalls_aans_segy_export(benchmark::State& state)
     for (auto _ : state) {
         std::error_code error;
         std::filesystem::remove(file, error);
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, name,
-                                                              "AANS export", "no AANS window opened on the model");
-        AANS_ModelWidget* const window = opened.first;
+        ProjectRun run(state, "M", root, "AANS export");
+        auto* const window =
+            run.openModel<AANS_ModelWidget>(run.project->m_menuAANS, name, "no AANS window opened on the model");
         if (!window)
             return;
-        QAction* entry = nullptr;
-        if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, "Export"))
-            if (button->menu())
-                entry = actionWithText(button->menu()->actions(), "Export attribute to SEG-Y - use model grid");
-        if (!entry) {
-            script.report(state, "AANS export", opened.second);
-            state.SkipWithError("no export entry");
+        QAction* entry = run.menuEntry(childWithText<QPushButton>(window->m_analysisWidget, "Export"),
+                                       "Export attribute to SEG-Y - use model grid", "no export entry");
+        if (!entry)
             return;
-        }
         ImportFiller filler("Export to SEG-Y", {{"Maximum elevation (ft/m)", "1000"},
                                                 {"Minimum elevation (ft/m)", "420"},
                                                 {"Sample spacing (ft/m)", "20"},
                                                 {"SEG-Y file name", QString::fromStdString(file)}});
-        script.step("export Velocity to SEG-Y", [&] { entry->trigger(); }, [] { return WorkerRun::running() == 0; });
+        run.script.step("export Velocity to SEG-Y", [&] { entry->trigger(); },
+                        [] { return WorkerRun::running() == 0; });
         const auto bytes = std::filesystem::file_size(file, error);
         const uint64_t expected = 3600 + uint64_t(nodes) * nodes * (240 + 4 * 30);
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         state.counters["file_MB"] = error ? 0.0 : 1e-6 * static_cast<double>(bytes);
         state.counters["dialog_filled"] = filler.filled();
-        if (!script.report(state, "AANS export", opened.second))
+        if (!run.report())
             return;
         if (error || bytes != expected)
             state.SkipWithError("the SEG-Y file was not written whole");
@@ -243,26 +237,11 @@ bool buildLineMerge(const std::string& root, const std::string& name, int shots,
         const std::vector<float> samples(kLineSamples, 0.0f);
         for (int s = 0; s < shots; ++s) {
             auto g = Gather::instance(nullptr, nullptr, 0.0f, 1.0f, kLineSamples);
-            auto& d = *g->m_dictionary;
-            const int32_t sl = d.index("Shot", "LineNumber", DataType::Float64), sp = d.index("Shot", "PointNumber", DataType::Float64);
-            const int32_t sx = d.index("Shot", "Easting", DataType::Float64), sy = d.index("Shot", "Northing", DataType::Float64);
-            const int32_t sz = d.index("Shot", "Elevation", DataType::Float64);
-            const int32_t rl = d.index("Station", "LineNumber", DataType::Float64), rp = d.index("Station", "PointNumber", DataType::Float64);
-            const int32_t rx = d.index("Station", "Easting", DataType::Float64), ry = d.index("Station", "Northing", DataType::Float64);
-            const int32_t rz = d.index("Station", "Elevation", DataType::Float64);
+            const LineHeaders headers(*g->m_dictionary);
             const double x = spacing * shotStation(s);
             for (int r : stationsOf(s)) {
                 auto t = g->appendTrace();
-                t->putHeader_Double(sl, 1);
-                t->putHeader_Double(sp, 1 + s);
-                t->putHeader_Double(sx, x);
-                t->putHeader_Double(sy, 0);
-                t->putHeader_Double(sz, surface(x));
-                t->putHeader_Double(rl, 2);
-                t->putHeader_Double(rp, 1 + r);
-                t->putHeader_Double(rx, spacing * r);
-                t->putHeader_Double(ry, stationY);
-                t->putHeader_Double(rz, surface(spacing * r));
+                headers.put(*t, {1.0 + s, x, 0, surface(x)}, {1.0 + r, spacing * r, stationY, surface(spacing * r)});
                 t->m_samples->insertArray(samples.size(), samples.data(), true);
             }
             b.add_gather(g);
@@ -287,18 +266,6 @@ bool buildDtLine(const std::string& root)
             return stations;
         },
         dtSurface);
-}
-
-// The root folder().file(name), the program's data root, with what build made in it; built once
-// by the caller's static ("" when it could not be).
-std::string builtRoot(const std::string& name, const std::function<bool(const std::string&)>& build)
-{
-    const std::string r = folder().file(name);
-    QuietStdout quiet;
-    if (r.empty())
-        return std::string();
-    QuandorAppData::singleton().path_SetQuandorData(r);
-    return build(r) ? r : std::string();
 }
 
 // Model "D" of the line: two refractors at branch locations every 25 km, the weathering velocity
@@ -366,22 +333,17 @@ void runDelayTimeEntry(benchmark::State& state, bool modelMenu, const QString& e
     }
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("L", root);
-        Script script;
-        DelayTimeWidget* window = nullptr;
-        const double paint = openDelayTimeWindow(script, *project, "D", window);
+        ProjectRun run(state, "L", root, label);
+        DelayTimeWidget* const window = run.openDelayTime("D");
         DelayTimeAnalysisWidgets* bar = window ? window->m_analysisWidget : nullptr;
         QPushButton* button = bar ? (modelMenu ? bar->m_modelButton : bar->m_analysisButton) : nullptr;
-        QAction* entry = button && button->menu() ? actionWithText(button->menu()->actions(), entryText) : nullptr;
-        if (!entry) {
-            script.report(state, label, paint);
-            state.SkipWithError("no delay-time window or entry");
+        QAction* entry = run.menuEntry(button, entryText, "no delay-time window or entry");
+        if (!entry)
             return;
-        }
-        script.step(entryText.toStdString(), [&] { entry->trigger(); }, [] { return WorkerRun::running() == 0; });
+        run.script.step(entryText.toStdString(), [&] { entry->trigger(); }, [] { return WorkerRun::running() == 0; });
         state.counters["stations"] = dtStations();
         state.counters["nodes"] = double(dtGridNodes()) * 5;
-        script.report(state, label, paint);
+        run.report();
     }
 }
 

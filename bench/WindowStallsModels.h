@@ -270,22 +270,16 @@ void runAansEdit(benchmark::State& state, int scale, const QString& menu, const 
     const int nodes = aansNodes(scale);
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<AANS_ModelWidget>(state, script, *project, project->m_menuAANS, name,
-                                                              "AANS edit", "no AANS window opened on the model");
-        AANS_ModelWidget* const window = opened.first;
+        ProjectRun run(state, "M", root, "AANS edit");
+        Script& script = run.script;
+        auto* const window =
+            run.openModel<AANS_ModelWidget>(run.project->m_menuAANS, name, "no AANS window opened on the model");
         if (!window)
             return;
-        QAction* action = nullptr;
-        if (auto* button = childWithText<QPushButton>(window->m_analysisWidget, menu))
-            if (button->menu())
-                action = actionWithText(button->menu()->actions(), entry);
-        if (!action) {
-            script.report(state, "AANS edit", opened.second);
-            state.SkipWithError("no menu entry");
+        QAction* action =
+            run.menuEntry(childWithText<QPushButton>(window->m_analysisWidget, menu), entry, "no menu entry");
+        if (!action)
             return;
-        }
         const std::string folder = window->model()->m_path;
         const float before = window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);
         ImportFiller filler(title, fields);
@@ -301,7 +295,7 @@ void runAansEdit(benchmark::State& state, int scale, const QString& menu, const 
         state.counters["slowness_before"] = before;
         state.counters["slowness_after"] =
             window->model()->threeD_Get("Slowness")->get(nodes / 2, nodes / 2, aansLevels() / 2);
-        script.report(state, "AANS edit", opened.second);
+        run.report();
     }
 }
 

@@ -54,23 +54,17 @@ void runVnsWork(benchmark::State& state, int scale, const QString& entry, const 
     const QString name = QString::fromStdString(scaledName("VW", scale));
     QuietStdout quiet;
     for (auto _ : state) {
-        auto project = projectWindowOf("M", root);
-        Script script;
-        const auto opened = openModelWindow<VNSMapWidget>(state, script, *project, project->m_menuVNS, name,
-                                                          "VNS work", "no VNS map opened on the model");
-        VNSMapWidget* const window = opened.first;
-        const double paint = opened.second;
+        ProjectRun run(state, "M", root, "VNS work");
+        Script& script = run.script;
+        auto* const window =
+            run.openModel<VNSMapWidget>(run.project->m_menuVNS, name, "no VNS map opened on the model");
         if (!window)
             return;
         VNSAnalysisWidget* bar = window->m_analysisWidget;
-        QAction* action = bar && bar->m_modificationsButton && bar->m_modificationsButton->menu()
-                              ? actionWithText(bar->m_modificationsButton->menu()->actions(), entry)
-                              : nullptr;
-        if (!action) {
-            script.report(state, "VNS work", paint);
-            state.SkipWithError("no such entry in the Modifications menu");
+        QAction* action = run.menuEntry(bar ? bar->m_modificationsButton : nullptr, entry,
+                                        "no such entry in the Modifications menu");
+        if (!action)
             return;
-        }
         script.step("layer from the 3-D volume", [&] { window->m_rad3D->click(); });
         ImportFiller filler(title, fields);
         script.step(stepName, [&] { action->trigger(); },
@@ -82,7 +76,7 @@ void runVnsWork(benchmark::State& state, int scale, const QString& entry, const 
         state.counters["dialog_filled"] = filler.filled();
         state.counters["nodes"] = double(vnsWorkNodes(scale)) * vnsWorkNodes(scale) * vnsLevels();
         const bool made = window->model() && landed(*window->model());
-        if (!script.report(state, "VNS work", paint))
+        if (!run.report())
             return;
         if (!made)
             state.SkipWithError("the work did not reach the model");
