@@ -20,10 +20,12 @@
 #include "Shared/TomoMapWidget.h"
 #include "Shared/TomoProfileWidget.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QRect>
 #include <QWidget>
+#include <QtTest>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,16 @@ void openApart(Workbench& w, Host& host, Window*& a, Window*& b)
     b = openTabs(host, w.modelName)[0];
     ASSERT_TRUE(b->model());
     ASSERT_NE(b->model(), a->model()) << "B is to hold an object of its own";
+}
+
+// A click on the menu button of a greyed row opens no menu, as its user meets it (one opened
+// all the same is closed).
+inline void expectNoMenuOpens(QWidget* menuButton)
+{
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (auto* popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 inline QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }

@@ -73,10 +73,7 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     waiting = showAndGrab(&host.tabs, "SecondWindowWaitsForTheImport");
     EXPECT_FALSE(waiting.isNull());
     // As its user meets it: the row's menu does not open.
-    QTest::mouseClick(button(rowB, "Modifications"), Qt::LeftButton);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    if (auto* popup = QApplication::activePopupWidget())
-        popup->close();
+    expectNoMenuOpens(button(rowB, "Modifications"));
     // Asked for all the same: refused with the reason, nothing written.
     capture([&] { rowB->menu_Modify_SetLayerVelocity(); });
     EXPECT_TRUE(refusal.contains("The model is busy with the import into Area1.")) << refusal.toStdString();

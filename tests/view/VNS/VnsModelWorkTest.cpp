@@ -139,10 +139,7 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     EXPECT_EQ(rowB->m_progress->text(), "Waiting for the ASCII import of Line1");
     // As its user meets it, its menu does not open; asked for all the same, refused with words.
     host.tabs.setCurrentWidget(b);
-    QTest::mouseClick(rowB->m_modificationsButton, Qt::LeftButton);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    if (auto* popup = QApplication::activePopupWidget())
-        popup->close();
+    expectNoMenuOpens(rowB->m_modificationsButton);
     capture([&] { rowB->handleWaterVelMod(); });
     EXPECT_TRUE(refusal.contains("The model is busy with the ASCII import of Line1.")) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains("The edit is not made: try again once it has ended.")) << refusal.toStdString();
