@@ -11,6 +11,7 @@
 #include "SteppedChild.h"
 #include "ThreadOverride.h"
 #include "WorkerLatch.h"
+#include "../TomoWindows.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -29,10 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 using namespace Velmora;
@@ -73,6 +71,16 @@ void topLevelTo5000(ModalDriver& driver)
         writeInPlace(d);
         setField(d, "Velocity at top", "5000");
     });
+}
+
+// The window's layer velocities set as the driver answers the dialog, until the work has ended.
+void setLayerVelocity(AANS_ModelWidget* window, ModalDriver& driver)
+{
+    capture([&] {
+        window->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(worksEnded());
+    });
+    driver.finish();
 }
 
 // The layer k of an array and whether each column is smoothed (covered and held), as text rows.
@@ -127,14 +135,7 @@ TEST(AansEditWork, HorizontalSmoothingRunsOnAWorkerAndGivesTheWeightedMeanOfItsN
     ASSERT_TRUE(w.createModel("Area2"));
     AansHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    AANS_ModelWidget* b = nullptr;
-    AANS_ModelWidget* other = nullptr;
-    capture([&] {
-        a = host.add_aans("Area1");
-        b = host.add_aans("Area1");
-        other = host.add_aans("Area2");
-    });
+    const auto [a, b, other] = openTabs(host, "Area1", "Area1", "Area2");
     ASSERT_TRUE(a->model() && other->model());
     const auto model = a->model();
     // Slowness that changes from node to node, so that the smoothing shows.
@@ -171,7 +172,7 @@ TEST(AansEditWork, HorizontalSmoothingRunsOnAWorkerAndGivesTheWeightedMeanOfItsN
     EXPECT_FALSE(rowB->isEnabled());
     EXPECT_EQ(rowB->m_progress->text(), "Waiting for the horizontal smoothing of Area1");
     const QImage greyed = showAndGrab(&host.tabs, "TheWindowGreyedWhileItSmooths");
-    const QRect line(rowA->m_progress->mapTo(&host.tabs, QPoint(0, 0)), rowA->m_progress->size());
+    const QRect line = inside(&host.tabs, rowA->m_progress);
     EXPECT_GT(countDark(greyed, line), 0) << "the row's line says nothing";
     // The model and what the windows draw are as they were meanwhile.
     EXPECT_EQ(model->threeD_Get("Slowness"), slowness);
@@ -227,12 +228,10 @@ TEST(AansEditWork, HorizontalSmoothingRunsOnAWorkerAndGivesTheWeightedMeanOfItsN
 
 TEST(AansEditWork, AWindowClosedDuringAnEditGetsNothingAndTheFolderHoldsTheEditWhole)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    AANS_ModelWidget* a = nullptr;
-    capture([&] { a = host.add_aans("Area1"); });
-    ASSERT_TRUE(a->model());
+    OpenAans o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out << o.w.made.out;
+    AANS_ModelWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
     const float top = middleSlowness(*a->model(), 0);
     ASSERT_GT(std::fabs(top - 0.2f), 1e-3f);
     WorkerLatch latch;
@@ -253,26 +252,24 @@ TEST(AansEditWork, AWindowClosedDuringAnEditGetsNothingAndTheFolderHoldsTheEditW
     EXPECT_TRUE(out.printed("ModelWork: the layer velocities of Area1 ended after its window was closed: saved"))
         << out.out;
     std::shared_ptr<AANS_Model> reread;
-    capture([&] { reread = w.read(); });
+    capture([&] { reread = o.w.read(); });
     EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-5f);
     expectWorkersEnded();
 }
 
 TEST(AansEditWork, AnEditRefusedAtItsSaveOrWhoseCopyCannotBeSavedSaysWhyAndLeavesTheModelAsItWas)
 {
-    AansWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
-    AansHost host(w.f.merge);
-    AANS_ModelWidget* a = nullptr;
-    capture([&] { a = host.add_aans("Area1"); });
-    ASSERT_TRUE(a->model());
+    OpenAans o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out << o.w.made.out;
+    AANS_ModelWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
     const auto model = a->model();
     const float top = middleSlowness(*model, 0);
-    const auto original = w.snapshot();
+    const auto original = o.w.snapshot();
 
     // Another run holds the model's folder: the edit's save is refused at once, and said.
     SteppedChild holder([&](const SteppedChild::Side& side) -> int {
-        FolderLock lock(w.modelPath());
+        FolderLock lock(o.w.modelPath());
         side.sayAndStay(lock.locked() ? 'l' : 'x');
     });
     ASSERT_EQ(holder.next(), 'l');
@@ -280,48 +277,36 @@ TEST(AansEditWork, AnEditRefusedAtItsSaveOrWhoseCopyCannotBeSavedSaysWhyAndLeave
     ModalDriver driver;
     topLevelTo5000(driver);
     driver.press(ModelEditSave::Title, "OK", [&](QWidget* d) { told = ModalDriver::titleOrText(d); });
-    capture([&] {
-        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
-        EXPECT_TRUE(worksEnded());
-    });
-    driver.finish();
+    setLayerVelocity(a, driver);
     holder.kill();
     EXPECT_TRUE(told.contains("The edit of the model Area1 is not saved: ")) << told.toStdString();
     EXPECT_TRUE(told.contains("The model keeps what it held before the edit.")) << told.toStdString();
     EXPECT_FLOAT_EQ(middleSlowness(*model, 0), top);
     EXPECT_EQ(a->model(), model);
-    EXPECT_EQ(w.snapshot(), original);
+    EXPECT_EQ(o.w.snapshot(), original);
 
     // A copy that cannot be saved: the copy's own words, nothing of it left, the model as it was.
-    const auto folders = folderFiles(w.f.merge->path_sub("AANS"));
+    const auto folders = folderFiles(o.w.f.merge->path_sub("AANS"));
     {
         FailingSave failing(0);
         driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) { setField(d, "Velocity at top", "5000"); });
         driver.press("Model Area1_SetLayer could not be saved", "OK", [](QWidget* box) {
             EXPECT_TRUE(ModalDriver::titleOrText(box).contains("Cannot create new model"));
         });
-        capture([&] {
-            a->m_analysisWidget->menu_Modify_SetLayerVelocity();
-            EXPECT_TRUE(worksEnded());
-        });
-        driver.finish();
+        setLayerVelocity(a, driver);
         EXPECT_TRUE(failing.m_failed);
     }
-    EXPECT_FALSE(std::filesystem::exists(w.modelPath("Area1_SetLayer")));
-    EXPECT_EQ(folderFiles(w.f.merge->path_sub("AANS")), folders);
-    EXPECT_EQ(w.snapshot(), original);
+    EXPECT_FALSE(std::filesystem::exists(o.w.modelPath("Area1_SetLayer")));
+    EXPECT_EQ(folderFiles(o.w.f.merge->path_sub("AANS")), folders);
+    EXPECT_EQ(o.w.snapshot(), original);
     EXPECT_FLOAT_EQ(middleSlowness(*model, 0), top);
 
     // Once the folder is free the same edit is made.
     topLevelTo5000(driver);
-    capture([&] {
-        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
-        EXPECT_TRUE(worksEnded());
-    });
-    driver.finish();
+    setLayerVelocity(a, driver);
     EXPECT_NEAR(middleSlowness(*a->model(), 0), 1000.0f / 5000, 1e-5f);
     std::shared_ptr<AANS_Model> reread;
-    capture([&] { reread = w.read(); });
+    capture([&] { reread = o.w.read(); });
     EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-5f);
     expectWorkersEnded();
 }
@@ -340,26 +325,7 @@ TEST(AansEditWork, TheHorizontalSmoothingCountsItsLayersOnTheRowsBar)
     o.host.tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
     const CapOverride threads(2);
-    struct Hold {
-        std::mutex m;
-        std::condition_variable cv;
-        int64_t done = 0, total = 0;
-        bool open = false;
-    };
-    auto hold = std::make_shared<Hold>();
-    ModelWork::setProgressHook([hold](int64_t done, int64_t total) {
-        if (done <= 0)
-            return;
-        std::unique_lock<std::mutex> lock(hold->m);
-        hold->done = std::max(hold->done, done);
-        hold->total = total;
-        hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->open; });
-    });
-    const auto release = [hold] {
-        std::lock_guard<std::mutex> lock(hold->m);
-        hold->open = true;
-        hold->cv.notify_all();
-    };
+    ProgressHold hold;
     ModalDriver driver;
     choose(driver, row, "Modifications", "Horizontal smoothing - any attribute", smoothEveryLevel);
     driver.finish();
@@ -367,23 +333,17 @@ TEST(AansEditWork, TheHorizontalSmoothingCountsItsLayersOnTheRowsBar)
         [&] { return row->m_progress->maximum() == levels && row->m_progress->value() >= 1; }, 20000);
     const QString text = row->m_progress->text();
     const int value = row->m_progress->value(), maximum = row->m_progress->maximum();
-    int64_t done = 0, total = 0;
-    {
-        std::lock_guard<std::mutex> lock(hold->m);
-        done = hold->done;
-        total = hold->total;
-    }
+    const auto [done, total] = hold.doneOf();
     const QImage held = showAndGrab(&o.host.tabs, "TheSmoothingCountsItsLayers");
-    release();
+    hold.open();
     capture([&] { EXPECT_TRUE(worksEnded()); });
-    ModelWork::setProgressHook({});
     EXPECT_TRUE(shown) << "the bar shows " << value << " of " << maximum;
     EXPECT_EQ(text, "Smoothing Velocity horizontally");
     EXPECT_EQ(total, levels);
     EXPECT_GE(done, 1);
     EXPECT_LE(done, 2);
     EXPECT_LE(value, 2);
-    const QRect bar(row->m_progress->mapTo(&o.host.tabs, QPoint(0, 0)), row->m_progress->size());
+    const QRect bar = inside(&o.host.tabs, row->m_progress);
     EXPECT_GT(countDark(held, bar), 0) << "the row's line says nothing";
     // The filled part of the bar at its left end, none at its right end (past the text).
     const auto strip = [&](int from) { return QRect(from, bar.top() + 3, 3, bar.height() - 6); };

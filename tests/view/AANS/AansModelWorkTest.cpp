@@ -5,6 +5,7 @@
 
 #include "AansWorkbench.h"
 #include "WorkerLatch.h"
+#include "../TomoWindows.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "Shared/Grids/ModelGrid.h"
@@ -32,12 +33,7 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
     AansHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    AANS_ModelWidget* b = nullptr;
-    capture([&] {
-        a = host.add_aans("Area1");
-        b = host.add_aans("Area1");
-    });
+    const auto [a, b] = openTabs(host, "Area1", "Area1");
     ASSERT_TRUE(a->model());
     ASSERT_EQ(b->model(), a->model());
     const auto model = a->model();
@@ -77,10 +73,7 @@ TEST(AansModelWork, AnEditInASecondWindowDuringAnImportIsRefusedWithTheReasonAnd
     waiting = showAndGrab(&host.tabs, "SecondWindowWaitsForTheImport");
     EXPECT_FALSE(waiting.isNull());
     // As its user meets it: the row's menu does not open.
-    QTest::mouseClick(button(rowB, "Modifications"), Qt::LeftButton);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    if (auto* popup = QApplication::activePopupWidget())
-        popup->close();
+    expectNoMenuOpens(button(rowB, "Modifications"));
     // Asked for all the same: refused with the reason, nothing written.
     capture([&] { rowB->menu_Modify_SetLayerVelocity(); });
     EXPECT_TRUE(refusal.contains("The model is busy with the import into Area1.")) << refusal.toStdString();
@@ -118,14 +111,7 @@ TEST(AansModelWork, EveryWindowOfTheModelWaitsWhileOneReadsItAgain)
     ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
     ASSERT_TRUE(w.createModel("Area2"));
     AansHost host(w.f.merge);
-    AANS_ModelWidget* a = nullptr;
-    AANS_ModelWidget* b = nullptr;
-    AANS_ModelWidget* other = nullptr;
-    capture([&] {
-        a = host.add_aans("Area1");
-        b = host.add_aans("Area1");
-        other = host.add_aans("Area2");
-    });
+    const auto [a, b, other] = openTabs(host, "Area1", "Area1", "Area2");
     ASSERT_TRUE(a->model() && b->model() && other->model());
     WorkerLatch latch;
     capture([&] { button(b, "Reload all data")->click(); });

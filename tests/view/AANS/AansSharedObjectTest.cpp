@@ -8,16 +8,11 @@
 
 #include "AansWorkbench.h"
 #include "WorkerLatch.h"
+#include "../TomoWindows.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "AANS/AANS_ProfileWidget.h"
-#include "Graphics/PRWrapper.h"
-#include "Graphics/PR_SimpleGrid.h"
-#include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_ImageWrapper.h"
-#include "Graphics/Painter_Widget.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
-#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Grids/ModelGrid.h"
 
@@ -32,22 +27,6 @@
 
 using namespace Velmora;
 using namespace QuandorTest;
-
-namespace {
-
-QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }
-
-// The values the map draws (null when it draws no grid).
-std::shared_ptr<Array_Float_2D> drawnValues(AANS_ModelWidget* window)
-{
-    for (const auto& wrapper : window->m_plot->m_painter->m_ImageWrapper->m_Base)
-        if (auto grid = std::dynamic_pointer_cast<PR_SimpleGrid>(wrapper->m_Renderable))
-            return grid->m_values;
-    return nullptr;
-}
-
-
-} // namespace
 
 TEST(AansSharedObject, ALayerEditFromOneWorkbenchRedrawsEveryOtherWindowOfTheObject)
 {
@@ -67,12 +46,9 @@ TEST(AansSharedObject, ALayerEditFromOneWorkbenchRedrawsEveryOtherWindowOfTheObj
     });
     AansHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    AANS_ModelWidget* b = nullptr;
+    const auto [a, b] = openTabs(host, "Area1", "Area1");
     std::unique_ptr<AANS_ProfileWidget> profile;
     capture([&] {
-        a = host.add_aans("Area1");
-        b = host.add_aans("Area1");
         profile = std::make_unique<AANS_ProfileWidget>(w.f.merge, "Area1");
         profile->resize(1200, 900);
         profile->ipc_line(200, 1200, 2200, 1200);
@@ -91,10 +67,7 @@ TEST(AansSharedObject, ALayerEditFromOneWorkbenchRedrawsEveryOtherWindowOfTheObj
     host.tabs.setCurrentWidget(b);
     host.tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
-    const QImage before = showAndGrab(&host.tabs, "OtherWorkbenchBefore");
-    const QImage profileBefore = showAndGrab(profile.get(), "ProfileWindowBefore");
-    const QRect map = inside(&host.tabs, b->m_plot->m_painter);
-    const QRect section = inside(profile.get(), profile->m_plots[0]->m_painter);
+    const RedrawnPictures pictures(&host.tabs, b, profile.get(), "");
     const int aReloads = a->m_reloads, bReloads = b->m_reloads;
 
     {
@@ -139,18 +112,11 @@ TEST(AansSharedObject, ALayerEditFromOneWorkbenchRedrawsEveryOtherWindowOfTheObj
             }
     EXPECT_GT(checked, 20);
     EXPECT_EQ(wrong, 0) << "nodes drawn with another velocity than 5000, of " << checked;
-    ASSERT_EQ(b->m_history->count(), int(model->m_history.size()));
-    for (int n = 0; n < b->m_history->count(); ++n)
-        EXPECT_EQ(b->m_history->item(n)->text().toStdString(), model->m_history[size_t(n)]);
-    const QImage after = showAndGrab(&host.tabs, "OtherWorkbenchAfter");
-    ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
-    EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
-        << "the other workbench draws the model as it was";
+    ASSERT_NO_FATAL_FAILURE(expectHistoryListed(b, *model));
+    ASSERT_NO_FATAL_FAILURE(pictures.expectMapRedrawn());
 
     // The profile window opened by itself draws its sections again.
-    const QImage profileAfter = showAndGrab(profile.get(), "ProfileWindowAfter");
-    EXPECT_GT(countChanged(profileBefore, profileAfter, section), section.width() * section.height() / 20)
-        << "the profile window draws the model as it was";
+    pictures.expectSectionRedrawn();
     capture([&] { profile.reset(); });
     expectWorkersEnded();
 }
@@ -161,12 +127,7 @@ TEST(AansSharedObject, ReloadAllDataDrawsWhatItReadOnceInItsWorkbenchAndInTheOth
     ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
     AansHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    AANS_ModelWidget* a = nullptr;
-    AANS_ModelWidget* b = nullptr;
-    capture([&] {
-        a = host.add_aans("Area1");
-        b = host.add_aans("Area1");
-    });
+    const auto [a, b] = openTabs(host, "Area1", "Area1");
     ASSERT_TRUE(a->model());
     ASSERT_EQ(b->model(), a->model());
     const auto old = a->model();

@@ -57,6 +57,26 @@ std::shared_ptr<Branch> branchOf(int refractors)
     return branch;
 }
 
+// The bar's work started with its worker held on a latch: the call returns with the bar greyed and
+// the interface thread answering (a timer of its own fires), while `meanwhile` looks at what is
+// not done yet; then the worker goes on until the driver has answered the box of its end.
+void runHeld(Bar& b, void (DelayTimeAnalysisWidgets::*work)(), ModalDriver& driver,
+             const std::function<void()>& meanwhile)
+{
+    WorkerLatch latch;
+    capture([&] {
+        (b.bar.get()->*work)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        EXPECT_FALSE(b.bar->isEnabled());
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+        meanwhile();
+        latch.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+}
+
 QStringList menuTexts(QPushButton* button)
 {
     QStringList texts;
@@ -347,21 +367,12 @@ TEST(DelayTimeAnalysisWidgets, ExportAllStaticsRunsOnAWorkerAndSaysWhereItWrote)
         return std::count(lines.begin(), lines.end(), "Exported ALL project statics");
     };
     {
-        WorkerLatch latch;
         ModalDriver driver;
         QString said;
         driver.press("Statics exported", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
-        capture([&] {
-            b.bar->menu_Statics_ExportAll();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
-            EXPECT_FALSE(b.bar->isEnabled());
-            bool ticked = false;
-            QTimer::singleShot(0, [&] { ticked = true; });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+        runHeld(b, &DelayTimeAnalysisWidgets::menu_Statics_ExportAll, driver, [&] {
             EXPECT_EQ(folderEntries(exports), std::set<std::string>{});
             EXPECT_EQ(historyLines(), 0);
-            latch.open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         });
         driver.finish();
         const auto made = folderEntries(exports);
@@ -411,22 +422,13 @@ TEST(DelayTimeAnalysisWidgets, VerticalProfilesAreGriddedOnAWorkerFromACopy)
         return found == b.model->m_grids.end() ? nullptr : found->second;
     };
     const auto earlier = velocityGrid();
-    WorkerLatch latch;
     ModalDriver driver;
     QString said;
     driver.press("are computed", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
-    capture([&] {
-        b.bar->menu_Model_ComputeVerticalProfiles();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
-        EXPECT_FALSE(b.bar->isEnabled());
-        bool ticked = false;
-        QTimer::singleShot(0, [&] { ticked = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+    runHeld(b, &DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles, driver, [&] {
         EXPECT_FALSE(fs::exists(profiles + "/Current"));
         EXPECT_EQ(velocityGrid(), earlier);
         EXPECT_EQ(changedPaths(before, b.w.snapshot()), std::vector<std::string>{});
-        latch.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
     });
     driver.finish();
     EXPECT_EQ(said.toStdString(), "Compute vertical profiles\nThe vertical profiles of model M are computed.");

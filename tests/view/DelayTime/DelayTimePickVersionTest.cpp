@@ -78,10 +78,36 @@ void choose(QComboBox* combo, const QString& text)
     combo->setCurrentIndex(at);
 }
 
-std::string storedVersion(const LineWorkbench& w)
+// The description the model's folder holds (an empty one where it holds none).
+std::shared_ptr<DataStore> storedDescription(const std::string& folder)
 {
-    auto d = QuandorFileSystem::singleton().dataStore_read(w.modelPath() + "/Description.file");
-    return d && d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
+    auto d = QuandorFileSystem::singleton().dataStore_read(folder + "/Description.file");
+    return d ? d : DataStore::instance();
+}
+
+// The pick version the model's folder keeps ("(none)" where it keeps none).
+std::string storedVersion(const std::string& folder)
+{
+    const auto d = storedDescription(folder);
+    return d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
+}
+
+std::string storedVersion(const LineWorkbench& w) { return storedVersion(w.modelPath()); }
+
+// The picking window on shot 1009 with a stream whose move-out item works on the delay-time model
+// "DT", set up as its user sets it up (its lines are for the caller to capture).
+std::unique_ptr<RefractionSeismicWidget> pickerOnModelDT(const std::shared_ptr<Program_Merge>& merge)
+{
+    auto picker = std::make_unique<RefractionSeismicWidget>(merge, "Picker", 1, true);
+    picker->resize(1300, 900);
+    picker->m_idEdit->setText("1009");
+    QTest::keyClick(picker->m_idEdit, Qt::Key_Return);
+    picker->m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
+    auto& item = picker->m_streamEditor->m_sequence->m_items.back();
+    item->m_parameters->value_put("ModelName_DelayTime", "DT");
+    item->m_parameters->value_putBool("m_chkRemoveTraces", false);
+    picker->handleStream();
+    return picker;
 }
 
 QString analysisDialogVersion(DelayTimeAnalysisWidgets* bar, void (DelayTimeAnalysisWidgets::*run)(),
@@ -228,22 +254,8 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedOverAnotherSaveReadsTheModelAgain
     createModel(w.f, "DT", twoRefractorBranch());
     addPickVersion(w.f);
     const std::string folder = w.f.merge->delayTime_path("DT");
-    const auto stored = [&] {
-        auto d = QuandorFileSystem::singleton().dataStore_read(folder + "/Description.file");
-        return d && d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
-    };
     std::unique_ptr<RefractionSeismicWidget> picker;
-    const Captured opened = capture([&] {
-        picker = std::make_unique<RefractionSeismicWidget>(w.f.merge, "Picker", 1, true);
-        picker->resize(1300, 900);
-        picker->m_idEdit->setText("1009");
-        QTest::keyClick(picker->m_idEdit, Qt::Key_Return);
-        picker->m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
-        auto& item = picker->m_streamEditor->m_sequence->m_items.back();
-        item->m_parameters->value_put("ModelName_DelayTime", "DT");
-        item->m_parameters->value_putBool("m_chkRemoveTraces", false);
-        picker->handleStream();
-    });
+    const Captured opened = capture([&] { picker = pickerOnModelDT(w.f.merge); });
     DelayTimeGeometryWidget* geometry = picker->m_geometryWidget;
     ASSERT_TRUE(picker->m_gather) << opened.out;
     ASSERT_TRUE(geometry->m_model) << opened.out;
@@ -264,7 +276,7 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedOverAnotherSaveReadsTheModelAgain
         driver.finish();
     }
     EXPECT_TRUE(refusal.contains(ModelEditSave::changedText("DT"))) << refusal.toStdString();
-    EXPECT_EQ(stored(), "(none)");
+    EXPECT_EQ(storedVersion(folder), "(none)");
     // Read again: the picker shows the version the model holds, and holds the other save.
     EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
     ASSERT_FALSE(geometry->m_model->m_history.empty());
@@ -274,7 +286,7 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedOverAnotherSaveReadsTheModelAgain
 
     // The same choice made again is saved over the save read.
     capture([&] { choose(geometry->m_pickCombo, "Pick_Back1"); });
-    EXPECT_EQ(stored(), "Pick_Back1");
+    EXPECT_EQ(storedVersion(folder), "Pick_Back1");
     std::shared_ptr<Model_DT> saved;
     capture([&] { saved = std::make_shared<Model_DT>(folder, w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
     EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
@@ -300,28 +312,12 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
         addPickVersion(w.f);
         QuandorAppData::singleton().suggestions_set(false);
         const std::string folder = w.f.merge->delayTime_path("DT");
-        const auto onDisk = [&] {
-            auto d = QuandorFileSystem::singleton().dataStore_read(folder + "/Description.file");
-            return d ? d : DataStore::instance();
-        };
-        const auto storedVersion = [&] {
-            auto d = onDisk();
-            return d->value_exists("PickVersion") ? d->value_get("PickVersion") : std::string("(none)");
-        };
         WorkbenchHost host(w.f.merge);
         DelayTimeWidget* window = nullptr;
         std::unique_ptr<RefractionSeismicWidget> picker;
         const Captured opened = capture([&] {
             window = host.add_delaytime("DT");
-            picker = std::make_unique<RefractionSeismicWidget>(w.f.merge, "Picker", 1, true);
-            picker->resize(1300, 900);
-            picker->m_idEdit->setText("1009");
-            QTest::keyClick(picker->m_idEdit, Qt::Key_Return);
-            picker->m_streamEditor->add("StreamItem_UI_MoveoutDelayTime", false);
-            auto& item = picker->m_streamEditor->m_sequence->m_items.back();
-            item->m_parameters->value_put("ModelName_DelayTime", "DT");
-            item->m_parameters->value_putBool("m_chkRemoveTraces", false);
-            picker->handleStream();
+            picker = pickerOnModelDT(w.f.merge);
         });
         DelayTimeGeometryWidget* geometry = picker->m_geometryWidget;
         ASSERT_TRUE(window && window->m_dt) << opened.out;
@@ -329,7 +325,7 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
         ASSERT_EQ(geometry->m_model, window->m_dt) << "the windows share the merge's object";
         const std::shared_ptr<Model_DT> model = geometry->m_model;
         ASSERT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
-        ASSERT_EQ(storedVersion(), "(none)");
+        ASSERT_EQ(storedVersion(folder), "(none)");
         picker->m_rightTabs->setCurrentIndex(3);
 
         SteppedChild holder(tableHolding(folder, reading));
@@ -357,7 +353,7 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
         EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
         EXPECT_EQ(geometry->m_update->m_pickName, "Pick_User");
         EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
-        EXPECT_EQ(storedVersion(), "(none)");
+        EXPECT_EQ(storedVersion(folder), "(none)");
         const QImage line = showAndGrab(picker.get(), "PickerChoice" + tag + "Line");
         ASSERT_TRUE(picker->m_readNotice->isVisible());
         EXPECT_GT(countDark(line, QRect(picker->m_readNotice->mapTo(picker.get(), QPoint(0, 0)),
@@ -385,8 +381,8 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
             EXPECT_EQ(c.reports, 0) << c.out;
             EXPECT_TRUE(refusal.contains(ModelEditSave::unsavedText("DT"))) << refusal.toStdString();
             EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
-            EXPECT_EQ(storedVersion(), "(none)");
-            EXPECT_FALSE(onDisk()->value_exists("WaterVelocity"));
+            EXPECT_EQ(storedVersion(folder), "(none)");
+            EXPECT_FALSE(storedDescription(folder)->value_exists("WaterVelocity"));
         }
 
         // Let go. A save of the object before the reading has landed (no event has been handled
@@ -399,8 +395,8 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
         });
         EXPECT_EQ(model->save_lastRefusal(), model->save_unsavedRefusal()) << early.out;
         EXPECT_EQ(early.reports, 0) << early.out;
-        EXPECT_EQ(storedVersion(), "(none)");
-        EXPECT_FALSE(onDisk()->value_exists("WaterVelocity"));
+        EXPECT_EQ(storedVersion(folder), "(none)");
+        EXPECT_FALSE(storedDescription(folder)->value_exists("WaterVelocity"));
         const Captured landed = capture([&] {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return picker->m_readNotice->notice().isEmpty() && window->m_readNotice->notice().isEmpty(); },
@@ -420,8 +416,8 @@ TEST(DelayTimePickVersion, APickerChoiceRefusedWhileAnotherRunHoldsTheModelNever
             triggerEntry(window->m_analysisWidget->m_databaseButton, "Set water velocity");
             driver.finish();
         }
-        EXPECT_EQ(onDisk()->value_get("WaterVelocity", ""), "1234.000000");
-        EXPECT_EQ(storedVersion(), "(none)");
+        EXPECT_EQ(storedDescription(folder)->value_get("WaterVelocity", ""), "1234.000000");
+        EXPECT_EQ(storedVersion(folder), "(none)");
         EXPECT_EQ(DelayTimePickVersion::current(*model), "Pick_User");
         EXPECT_EQ(geometry->m_pickCombo->currentText(), "Pick_User");
     }

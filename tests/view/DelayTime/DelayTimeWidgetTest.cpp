@@ -121,6 +121,22 @@ Opened open(const std::shared_ptr<Program_Merge>& merge, const std::string& name
     return o;
 }
 
+// An object of the model of its own, as a new opening of the folder reads it.
+std::shared_ptr<Model_DT> readAnew(const LineWorkbench& w)
+{
+    std::shared_ptr<Model_DT> m;
+    capture([&] { m = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
+    return m;
+}
+
+// Another window of the model, with an object of its own, saves a history line.
+void anotherWindowSaves(const LineWorkbench& w, const std::string& line)
+{
+    const auto other = readAnew(w);
+    capture([&] { other->history_add(line, true, true, true); });
+    ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+}
+
 // Pixels whose blue clearly dominates.
 int bluePixels(const QImage& image, const QRect& rect)
 {
@@ -412,18 +428,8 @@ TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowRea
     Opened o = open(w.f.merge, "M");
     DelayTimeWidget& window = *o.window;
     ASSERT_TRUE(window.m_dt);
-    // An object of the model of its own, as a new opening of the folder reads it.
-    const auto onDisk = [&] {
-        std::shared_ptr<Model_DT> m;
-        capture([&] { m = std::make_shared<Model_DT>(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station()); });
-        return m;
-    };
     const std::string otherLine = "a line of another window";
-    {
-        const auto other = onDisk();
-        capture([&] { other->history_add(otherLine, true, true, true); });
-        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
-    }
+    ASSERT_NO_FATAL_FAILURE(anotherWindowSaves(w, otherLine));
     // The entry's dialog answered with that velocity, and what is to follow it armed by then.
     const auto setWaterVelocity = [&](ModalDriver& driver, const QString& velocity,
                                       const std::function<void()>& then = {}) {
@@ -443,12 +449,12 @@ TEST_F(DelayTimeWidgetTest, AnEditOverAnotherWindowsSaveIsRefusedAndTheWindowRea
     EXPECT_TRUE(refused.printed(kStep1)) << "the window reads the model again";
     ASSERT_FALSE(window.m_dt->m_history.empty());
     EXPECT_EQ(window.m_dt->m_history.back(), otherLine);
-    EXPECT_NE(onDisk()->m_options->value_get("WaterVelocity", ""), "1234.000000");
+    EXPECT_NE(readAnew(w)->m_options->value_get("WaterVelocity", ""), "1234.000000");
 
     // Made again over the save read: saved, the other window's line kept.
     setWaterVelocity(driver, "1234");
     driver.finish();
-    auto saved = onDisk();
+    auto saved = readAnew(w);
     EXPECT_EQ(saved->m_options->value_get("WaterVelocity", ""), "1234.000000");
     EXPECT_TRUE(std::find(saved->m_history.begin(), saved->m_history.end(), otherLine) != saved->m_history.end());
 }
@@ -468,13 +474,6 @@ TEST_F(DelayTimeWidgetTest, AnAnalysisOverAnotherSaveOrAHeldModelDoesNotStartAnd
     window.resize(1200, 800);
     RecordingStarter starter;
     const std::string otherLine = "a line of another window";
-    const auto otherWindowSaves = [&] {
-        capture([&] {
-            Model_DT other(w.modelPath(), w.f.merge->geometry_Shot(), w.f.merge->geometry_Station());
-            other.history_add(otherLine, true, true, true);
-            ASSERT_TRUE(other.save_lastRefusal().empty()) << other.save_lastRefusal();
-        });
-    };
     // The entry chosen and its dialog confirmed; the box that follows, if any.
     const auto start = [&](const char* entry, const std::string& picture) {
         QString said;
@@ -499,7 +498,7 @@ TEST_F(DelayTimeWidgetTest, AnAnalysisOverAnotherSaveOrAHeldModelDoesNotStartAnd
                                    "Velocity update - uses current delay times"};
     for (const char* entry : entries) {
         SCOPED_TRACE(entry);
-        otherWindowSaves();
+        anotherWindowSaves(w, otherLine);
         const QString said = start(entry, entry == entries[0] ? "AnalysisOverAnotherSave" : "");
         EXPECT_EQ(said, QString(ModelEditSave::AnalysisTitle) + "\n" +
                             ModelEditSave::changedText("M", ModelEditSave::Act::AnalysisStart));

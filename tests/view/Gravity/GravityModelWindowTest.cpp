@@ -2,6 +2,7 @@
 // grid deletion, density imports, the inversion launch and the grid profiles.
 
 #include "GravityViewFixture.h"
+#include "../../core/Gravity/GravityFixture.h"
 
 #include "Mouse.h"
 
@@ -56,14 +57,7 @@ struct SmallModel {
         colourScales();
         capture([&] {
             project = std::make_shared<GravityProject>(dir.str(), "P");
-            auto surface = Table::instance("s", 0);
-            const auto e = size_t(surface->column_index("Easting", DataType::Float64));
-            const auto n = size_t(surface->column_index("Northing", DataType::Float64));
-            const auto v = size_t(surface->column_index("Value", DataType::Float64));
-            const auto r = size_t(surface->row_add());
-            surface->putDouble(r, e, 500);
-            surface->putDouble(r, n, 500);
-            surface->putDouble(r, v, 1000);
+            const auto surface = GravityTest::points({{500, 500, 1000}});
             GravityModel created("M", project->model_path("M"), 0, 0, 100, 12, 10, 4, 0, 3, 10, surface, 1, false);
             for (size_t k = 0; k < grids.size(); ++k) {
                 auto g = created.grid_get(grids[k]);

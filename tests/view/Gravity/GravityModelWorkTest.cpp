@@ -6,6 +6,7 @@
 // timed.
 
 #include "GravityViewFixture.h"
+#include "../../core/Gravity/GravityFixture.h"
 #include "LockWaiters.h"
 #include "SteppedChild.h"
 #include "WorkerLatch.h"
@@ -66,14 +67,7 @@ struct Models {
     void add(const std::string& name, int nx, int ny)
     {
         capture([&] {
-            auto surface = Table::instance("s", 0);
-            const auto e = size_t(surface->column_index("Easting", DataType::Float64));
-            const auto n = size_t(surface->column_index("Northing", DataType::Float64));
-            const auto v = size_t(surface->column_index("Value", DataType::Float64));
-            const auto r = size_t(surface->row_add());
-            surface->putDouble(r, e, 50);
-            surface->putDouble(r, n, 50);
-            surface->putDouble(r, v, 1000);
+            const auto surface = GravityTest::points({{50, 50, 1000}});
             GravityModel m(name, project->model_path(name), 0, 0, 100, nx, ny, 8, 0, 1, 10, surface, 1, false);
             for (const char* grid : {"Tzz", "Txx", "A", "B", "C"}) {
                 auto g = m.grid_get(grid);

@@ -246,15 +246,12 @@ void answerExportDialog(ModalDriver& driver, const std::string& attribute, const
 // message names the file and its lines, which hold the model's known values.
 TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten)
 {
-    VnsWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    VNSMapWidget* window = nullptr;
-    capture([&] { window = host.add_vns("Line1"); });
-    ASSERT_TRUE(window && window->model() && window->m_analysisWidget);
-    host.tabs.resize(1300, 800);
-    host.tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+    OpenVns o("Line1", QSize(1300, 800));
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const window = o.window;
+    ASSERT_TRUE(window && window->model() && window->m_analysisWidget) << o.opened.out;
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
     const auto model = window->model();
     VNSAnalysisWidget* bar = window->m_analysisWidget;
     const int nz = model->m_nodeCountZ;
@@ -268,7 +265,7 @@ TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten
                 nodeZ->put(i, j, k, knownZ(i, k));
         }
 
-    const std::string out = w.f.root + "/out";
+    const std::string out = o.w.f.root + "/out";
     std::filesystem::create_directories(out);
     const std::string file = out + "/slowness listing.txt";
     WorkerLatch latch;
@@ -296,8 +293,8 @@ TEST(VNSExport, TheListingIsWrittenOnAWorkerFromACopyAndItsEndSaysWhatWasWritten
     EXPECT_TRUE(bar->m_exportProgress->isVisible());
     EXPECT_EQ(bar->m_exportProgress->maximum(), 65 * 5 * nz);
     // As the user sees it: the greyed window with its progress line drawn.
-    const QImage picture = showAndGrab(&host.tabs, "listing_under_way");
-    const QRect line(bar->m_exportProgress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
+    const QImage picture = showAndGrab(&o.host.tabs, "listing_under_way");
+    const QRect line(bar->m_exportProgress->mapTo(&o.host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
     expectDrawn(picture, line, picture.pixelColor(line.topLeft() + QPoint(1, 1)));
     EXPECT_FALSE(std::filesystem::exists(file));
     // An edit of the model now is not in the listing, which was asked for before it.

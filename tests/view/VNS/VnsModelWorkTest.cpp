@@ -10,6 +10,7 @@
 #include "FolderHoldThread.h"
 #include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
+#include "../TomoWindows.h"
 
 #include "Graphics/Painter_CompositeWidget.h"
 #include "Graphics/Painter_Widget.h"
@@ -34,62 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-// Holds every worker of a model work at its first count of columns done until opened (a minute
-// at most, so that a build which never lets the test go on fails instead of hanging).
-class HalfWay {
-public:
-    HalfWay()
-        : m_state(std::make_shared<State>())
-    {
-        ModelWork::setProgressHook([state = m_state](int64_t done, int64_t) {
-            if (done <= 0)
-                return;
-            std::unique_lock<std::mutex> lock(state->m);
-            ++state->held;
-            state->cv.notify_all();
-            state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
-        });
-    }
-    ~HalfWay() { open(); }
-    HalfWay(const HalfWay&) = delete;
-    HalfWay& operator=(const HalfWay&) = delete;
-
-    int held() const
-    {
-        std::lock_guard<std::mutex> lock(m_state->m);
-        return m_state->held;
-    }
-    void open()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_state->m);
-            m_state->open = true;
-            m_state->cv.notify_all();
-        }
-        ModelWork::setProgressHook({});
-    }
-
-private:
-    struct State {
-        mutable std::mutex m;
-        std::condition_variable cv;
-        int held = 0;
-        bool open = false;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 // Velocity 4000 at points every 50 m over the model's columns, from 200 m down to −800 m.
 void writeConstantPoints(const std::string& path)
@@ -108,6 +60,20 @@ void answerImport(ModalDriver& driver, const std::string& file)
         inPlace(d);
         setBeside(d, "Select ASCII file", QString::fromStdString(file));
     });
+}
+
+// "Modify velocity of selected layers" of the window at one velocity into its own model, until the
+// edit has ended; what it printed.
+Captured setLayerVelocity(VNSMapWidget* window, const QString& velocity)
+{
+    ModalDriver driver;
+    answerLayerVelocity(driver, velocity);
+    const Captured edited = capture([&] {
+        window->m_analysisWidget->menu_Modify_SetLayerVelocity();
+        EXPECT_TRUE(waitForEdit(window->m_analysisWidget));
+    });
+    driver.finish();
+    return edited;
 }
 
 // Whether every covered node of the model holds slowness `s`.
@@ -131,14 +97,7 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     w.createModel("Other");
     VnsHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    VNSMapWidget* a = nullptr;
-    VNSMapWidget* b = nullptr;
-    VNSMapWidget* other = nullptr;
-    capture([&] {
-        a = host.add_vns("Line1");
-        b = host.add_vns("Line1");
-        other = host.add_vns("Other");
-    });
+    const auto [a, b, other] = openTabs(host, "Line1", "Line1", "Other");
     ASSERT_TRUE(a->model() && b->model() && other->model());
     ASSERT_EQ(b->model(), a->model());
     const auto model = a->model();
@@ -149,7 +108,7 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     host.tabs.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
 
-    HalfWay halfWay;
+    ProgressHold halfWay;
     ModalDriver driver;
     answerImport(driver, file);
     QString refusal, said;
@@ -172,7 +131,7 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 325);
     const QImage greyed = showAndGrab(&host.tabs, "ImportHalfWay");
-    const QRect bar(rowA->m_progress->mapTo(&host.tabs, QPoint(0, 0)), rowA->m_progress->size());
+    const QRect bar = inside(&host.tabs, rowA->m_progress);
     expectDrawn(greyed, bar, greyed.pixel(bar.topLeft() + QPoint(1, 1)));
     // The second window of the model: greyed, naming the work.
     EXPECT_FALSE(rowB->isEnabled());
@@ -180,10 +139,7 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     EXPECT_EQ(rowB->m_progress->text(), "Waiting for the ASCII import of Line1");
     // As its user meets it, its menu does not open; asked for all the same, refused with words.
     host.tabs.setCurrentWidget(b);
-    QTest::mouseClick(rowB->m_modificationsButton, Qt::LeftButton);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    if (auto* popup = QApplication::activePopupWidget())
-        popup->close();
+    expectNoMenuOpens(rowB->m_modificationsButton);
     capture([&] { rowB->handleWaterVelMod(); });
     EXPECT_TRUE(refusal.contains("The model is busy with the ASCII import of Line1.")) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains("The edit is not made: try again once it has ended.")) << refusal.toStdString();
@@ -223,18 +179,13 @@ TEST(VnsModelWork, AWindowClosedDuringTheImportGetsNothingAndTheFolderHoldsTheIm
     ASSERT_TRUE(w.ok()) << w.f.built.out;
     VnsHost host(w.f.merge);
     host.tabs.resize(1400, 900);
-    VNSMapWidget* a = nullptr;
-    VNSMapWidget* b = nullptr;
-    capture([&] {
-        a = host.add_vns("Line1");
-        b = host.add_vns("Line1");
-    });
+    const auto [a, b] = openTabs(host, "Line1", "Line1");
     ASSERT_TRUE(a->model());
     const auto model = a->model();
     const std::string file = w.f.root + "/points.csv";
     writeConstantPoints(file);
 
-    HalfWay halfWay;
+    ProgressHold halfWay;
     ModalDriver driver;
     answerImport(driver, file);
     capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
@@ -267,19 +218,8 @@ TEST(VnsModelWork, EveryWindowOfTheModelTakesTheSavedResultWhateverObjectItHeld)
     VnsHost host(w.f.merge);
     VNSMapWidget* a = nullptr;
     VNSMapWidget* b = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
-    ASSERT_TRUE(a->model());
-    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
-    capture([&] { b = host.add_vns("Line1"); });
-    ASSERT_TRUE(b->model());
-    ASSERT_NE(b->model(), a->model());
-    ModalDriver driver;
-    answerLayerVelocity(driver, "4000");
-    capture([&] {
-        b->m_analysisWidget->menu_Modify_SetLayerVelocity();
-        EXPECT_TRUE(waitForEdit(b->m_analysisWidget));
-    });
-    driver.finish();
+    ASSERT_NO_FATAL_FAILURE(openApart(w, host, a, b));
+    setLayerVelocity(b, "4000");
     EXPECT_EQ(a->model(), b->model());
     EXPECT_EQ(a->m_analysisWidget->m_model, b->model());
     EXPECT_EQ(a->m_pickQCWidget->m_model, b->model());
@@ -304,21 +244,13 @@ TEST(VnsModelWork, AProfileWindowOpenedByItselfTakesTheSavedResultAndDrawsIt)
     ASSERT_TRUE(profile->m_model && profile->m_profile && profile->m_profile->Valid);
     capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
     VnsHost host(w.f.merge);
-    VNSMapWidget* a = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
+    VNSMapWidget* const a = openTabs(host, "Line1")[0];
     ASSERT_TRUE(a->model());
     ASSERT_NE(profile->m_model, a->model()) << "the profile window is to hold an object of its own";
     const QImage before = showAndGrab(profile.get(), "ProfileBeforeTheEdit");
-    QWidget* painter = profile->m_plots[0]->m_painter;
-    const QRect section(painter->mapTo(profile.get(), QPoint(0, 0)), painter->size());
+    const QRect section = inside(profile.get(), profile->m_plots[0]->m_painter);
 
-    ModalDriver driver;
-    answerLayerVelocity(driver, "4000");
-    capture([&] {
-        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
-        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
-    });
-    driver.finish();
+    setLayerVelocity(a, "4000");
     EXPECT_EQ(profile->m_model, a->model());
     EXPECT_NEAR(profile->m_model->threeD_Get("Slowness")->get(10, 2, 0), 0.25f, 1e-6);
     EXPECT_TRUE(profile->m_profile->Valid);
@@ -332,13 +264,11 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
 {
     // Another thread of the program holds the model's folder as a reading does, until the edit's
     // save has been seen waiting for it (the lock layer says so once a wait has lasted a second).
-    VnsWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    VNSMapWidget* a = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
-    ASSERT_TRUE(a->model());
-    const std::string folder = w.modelPath();
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string folder = o.w.modelPath();
     const auto hold = std::make_shared<FolderHoldThread>(folder, FolderHoldThread::As::Reading);
     ASSERT_TRUE(hold->held());
     const auto noticed = std::make_shared<std::atomic<bool>>(false);
@@ -350,20 +280,14 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     });
 
     NoRefusal noRefusal;
-    ModalDriver driver;
-    answerLayerVelocity(driver, "5000");
-    const Captured edited = capture([&] {
-        a->m_analysisWidget->menu_Modify_SetLayerVelocity();
-        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
-    });
-    driver.finish();
+    const Captured edited = setLayerVelocity(a, "5000");
     hold->join();
     FolderLock::setWaitNotice(before);
     EXPECT_TRUE(*noticed) << "the edit's save never waited for the reading";
     EXPECT_TRUE(noRefusal.met.empty()) << noRefusal.met.front().toStdString();
     EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
-    EXPECT_NEAR(w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
+    EXPECT_NEAR(o.w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
 }
 
 TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
@@ -371,18 +295,16 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     // While the import's columns are filled, another object of the model (another window's, as
     // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said, the
     // window's model takes none of it and is read again, and the folder holds the other save.
-    VnsWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    VNSMapWidget* a = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
-    ASSERT_TRUE(a->model());
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
     const auto model = a->model();
     const float top = model->threeD_Get("Slowness")->get(10, 2, 0);
-    const std::string file = w.f.root + "/points.csv";
+    const std::string file = o.w.f.root + "/points.csv";
     writeConstantPoints(file);
 
-    HalfWay halfWay;
+    ProgressHold halfWay;
     QString said;
     ModalDriver driver;
     answerImport(driver, file);
@@ -390,7 +312,7 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
     capture([&] {
-        auto other = w.read();
+        auto other = o.w.read();
         Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
         ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
     });
@@ -406,7 +328,7 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     EXPECT_EQ(a->model(), model);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
-    const auto onDisk = w.read();
+    const auto onDisk = o.w.read();
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
     EXPECT_FALSE(model->save_changedSince());

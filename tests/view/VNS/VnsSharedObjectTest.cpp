@@ -9,13 +9,10 @@
 
 #include "VnsWorkbench.h"
 #include "WorkerLatch.h"
+#include "../TomoWindows.h"
 
-#include "Graphics/PRWrapper.h"
-#include "Graphics/PR_SimpleGrid.h"
 #include "Graphics/Painter_CompositeWidget.h"
-#include "Graphics/Painter_ImageWrapper.h"
 #include "Graphics/Painter_Widget.h"
-#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
 #include "Shared/StaticsButton.h"
@@ -33,6 +30,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -50,18 +48,6 @@ void showLevel0(VNSMapWidget* window, const QString& volume)
     ASSERT_EQ(window->m_combo3D->currentText(), volume);
 }
 
-// The values the map draws (null when it draws no grid).
-std::shared_ptr<Array_Float_2D> drawnValues(VNSMapWidget* window)
-{
-    for (const auto& wrapper : window->m_plot->m_painter->m_ImageWrapper->m_Base)
-        if (auto grid = std::dynamic_pointer_cast<PR_SimpleGrid>(wrapper->m_Renderable))
-            return grid->m_values;
-    return nullptr;
-}
-
-QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }
-
-
 // A profile window opened by itself along the line's model grid, its first section showing the
 // volume.
 std::unique_ptr<VNSProfileWidget> openProfile(VnsWorkbench& w, const QString& volume)
@@ -78,6 +64,42 @@ std::unique_ptr<VNSProfileWidget> openProfile(VnsWorkbench& w, const QString& vo
 }
 
 const std::vector<std::string> kProfileDrawnOnce = {"VNSProfileWidget::reloadCombo()", "VNSProfileWidget::reload()"};
+
+// Two tabs of the project window on "Line1", sharing the model's object, and a profile window
+// opened by itself beside them: the second tab's map and the profile window show the volume, as
+// pictured before the change the test makes.
+struct SharedWindows {
+    VnsHost host;
+    VNSMapWidget* a = nullptr;
+    VNSMapWidget* b = nullptr;
+    std::shared_ptr<TomoVNS> model;
+    std::unique_ptr<VNSProfileWidget> profile;
+    std::optional<RedrawnPictures> pictures;
+
+    explicit SharedWindows(VnsWorkbench& w)
+        : host(w.f.merge)
+    {
+        host.tabs.resize(1400, 900);
+    }
+
+    // The pictures are named from `prefix`.
+    void open(VnsWorkbench& w, const QString& volume, const std::string& prefix)
+    {
+        const auto [first, second] = openTabs(host, "Line1", "Line1");
+        a = first;
+        b = second;
+        ASSERT_TRUE(a->model());
+        ASSERT_EQ(b->model(), a->model()) << "the two tabs are to share the model's object";
+        model = a->model();
+        profile = openProfile(w, volume);
+        ASSERT_EQ(profile->m_model, model);
+        showLevel0(b, volume);
+        host.tabs.setCurrentWidget(b);
+        host.tabs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+        pictures.emplace(&host.tabs, b, profile.get(), prefix);
+    }
+};
 
 } // namespace
 
@@ -118,28 +140,9 @@ TEST(VnsSharedObject, AWorkFromOneWorkbenchRedrawsEveryOtherWindowOfTheObjectAnd
                             density->put(i, j, k, float(c.densityBefore - 0.01 * i));
                 m->threeD_save();
             });
-        VnsHost host(w.f.merge);
-        host.tabs.resize(1400, 900);
-        VNSMapWidget* a = nullptr;
-        VNSMapWidget* b = nullptr;
-        capture([&] {
-            a = host.add_vns("Line1");
-            b = host.add_vns("Line1");
-        });
-        ASSERT_TRUE(a->model());
-        ASSERT_EQ(b->model(), a->model()) << "the two tabs are to share the model's object";
-        const auto model = a->model();
-        auto profile = openProfile(w, c.volume);
-        ASSERT_EQ(profile->m_model, model);
-        showLevel0(b, c.volume);
-        host.tabs.setCurrentWidget(b);
-        host.tabs.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
-        const std::string name = c.name;
-        const QImage before = showAndGrab(&host.tabs, name + "_OtherWorkbenchBefore");
-        const QImage profileBefore = showAndGrab(profile.get(), name + "_ProfileWindowBefore");
-        const QRect map = inside(&host.tabs, b->m_plot->m_painter);
-        const QRect section = inside(profile.get(), profile->m_plots[0]->m_painter);
+        SharedWindows s(w);
+        ASSERT_NO_FATAL_FAILURE(s.open(w, c.volume, std::string(c.name) + "_"));
+        auto& [host, a, b, model, profile, pictures] = s;
         const int aReloads = a->m_reloads, bReloads = b->m_reloads;
         a->m_profileWidget->m_calls.clear();
         profile->m_calls.clear();
@@ -175,19 +178,12 @@ TEST(VnsSharedObject, AWorkFromOneWorkbenchRedrawsEveryOtherWindowOfTheObjectAnd
         ASSERT_TRUE(drawn);
         for (int i : {0, 30, 64})
             EXPECT_NEAR(drawn->get(i, 2), c.after(i), 1e-4 * c.after(i)) << "column " << i;
-        ASSERT_EQ(b->m_history->count(), int(model->m_history.size()));
-        for (int n = 0; n < b->m_history->count(); ++n)
-            EXPECT_EQ(b->m_history->item(n)->text().toStdString(), model->m_history[size_t(n)]);
-        const QImage after = showAndGrab(&host.tabs, name + "_OtherWorkbenchAfter");
-        ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
-        EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
-            << "the other workbench draws the model as it was";
+        ASSERT_NO_FATAL_FAILURE(expectHistoryListed(b, *model));
+        ASSERT_NO_FATAL_FAILURE(pictures->expectMapRedrawn());
 
         // The profile window opened by itself draws its section again.
         EXPECT_FALSE(profile->m_calls.empty());
-        const QImage profileAfter = showAndGrab(profile.get(), name + "_ProfileWindowAfter");
-        EXPECT_GT(countChanged(profileBefore, profileAfter, section), section.width() * section.height() / 20)
-            << "the profile window draws the model as it was";
+        pictures->expectSectionRedrawn();
         capture([&] { profile.reset(); });
     }
 }
@@ -196,27 +192,9 @@ TEST(VnsSharedObject, ReloadAllDataInOneWorkbenchRedrawsTheOthersWithWhatItRead)
 {
     VnsWorkbench w;
     ASSERT_TRUE(w.ok()) << w.f.built.out;
-    VnsHost host(w.f.merge);
-    host.tabs.resize(1400, 900);
-    VNSMapWidget* a = nullptr;
-    VNSMapWidget* b = nullptr;
-    capture([&] {
-        a = host.add_vns("Line1");
-        b = host.add_vns("Line1");
-    });
-    ASSERT_TRUE(a->model());
-    ASSERT_EQ(b->model(), a->model());
-    const auto model = a->model();
-    auto profile = openProfile(w, "Velocity");
-    ASSERT_EQ(profile->m_model, model);
-    showLevel0(b, "Velocity");
-    host.tabs.setCurrentWidget(b);
-    host.tabs.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
-    const QImage before = showAndGrab(&host.tabs, "OtherWorkbenchBefore");
-    const QImage profileBefore = showAndGrab(profile.get(), "ProfileWindowBefore");
-    const QRect map = inside(&host.tabs, b->m_plot->m_painter);
-    const QRect section = inside(profile.get(), profile->m_plots[0]->m_painter);
+    SharedWindows s(w);
+    ASSERT_NO_FATAL_FAILURE(s.open(w, "Velocity", ""));
+    auto& [host, a, b, model, profile, pictures] = s;
 
     // Another run saves the top level at 3500 m/s; the user of A reads the model again.
     capture([&] {
@@ -242,13 +220,8 @@ TEST(VnsSharedObject, ReloadAllDataInOneWorkbenchRedrawsTheOthersWithWhatItRead)
     ASSERT_TRUE(drawn);
     for (int i : {0, 30, 64})
         EXPECT_NEAR(drawn->get(i, 2), 3500, 0.05) << "column " << i;
-    const QImage after = showAndGrab(&host.tabs, "OtherWorkbenchAfter");
-    ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
-    EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2)
-        << "the other workbench draws the model as it was";
-    const QImage profileAfter = showAndGrab(profile.get(), "ProfileWindowAfter");
-    EXPECT_GT(countChanged(profileBefore, profileAfter, section), section.width() * section.height() / 20)
-        << "the profile window draws the model as it was";
+    ASSERT_NO_FATAL_FAILURE(pictures->expectMapRedrawn());
+    pictures->expectSectionRedrawn();
     capture([&] { profile.reset(); });
 }
 
@@ -263,13 +236,8 @@ TEST(VnsSharedObject, AStaticsFormOpenWhileAnotherWorkbenchSavesComputesIntoTheO
     VnsHost host(w.f.merge);
     VNSMapWidget* a = nullptr;
     VNSMapWidget* b = nullptr;
-    capture([&] { a = host.add_vns("Line1"); });
-    ASSERT_TRUE(a->model());
-    capture([&] { w.read()->history_add("Saved by another run", true, true, true); });
-    capture([&] { b = host.add_vns("Line1"); });
-    ASSERT_TRUE(b->model());
+    ASSERT_NO_FATAL_FAILURE(openApart(w, host, a, b));
     const auto old = a->model();
-    ASSERT_NE(b->model(), old);
 
     WorkerLatch latch;
     ModalDriver driver;
