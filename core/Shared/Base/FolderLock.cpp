@@ -744,18 +744,22 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     // nor waits for another thread's settling: that settling may need what it holds, so it lets
     // everything go and comes back (settleFirst).
     const bool holdsOther = (settling && settling->mutexHeld) || holdsElsewhere(all, &m_key, self);
+    // Gives up without waiting, told to the caller's NoWait: this thread holds nothing of the folder.
+    const auto giveUp = [&] {
+        const bool ours = writingHere(h);
+        lock.unlock();
+        ::close(fd);
+        m_wouldWait = true;
+        if (t_noWait)
+            t_noWait->take(folder, false, ours);
+    };
     // Waits while another thread of the process takes the process's first hold; false where this
     // one may not wait (it holds nothing then).
     const auto waitForTheTaker = [&] {
         while (h.taking && !holdsHere(h.excluding)) {
             if (!wait) {
                 // Another thread of this process waits for the folder: so would this one.
-                const bool ours = writingHere(h);
-                lock.unlock();
-                ::close(fd);
-                m_wouldWait = true;
-                if (t_noWait)
-                    t_noWait->take(folder, false, ours);
+                giveUp();
                 return false;
             }
             if (h.settling && holdsOther) {
@@ -807,12 +811,7 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
         const int error = errno;
         lock.lock();
         if (passed != 0 && !wait && error == EWOULDBLOCK) {
-            const bool ours = writingHere(h);
-            lock.unlock();
-            ::close(fd);
-            m_wouldWait = true;
-            if (t_noWait)
-                t_noWait->take(folder, false, ours);
+            giveUp();
             return;
         }
         // (A lock call that fails otherwise: the process's lock stands for this hold, as before.)
