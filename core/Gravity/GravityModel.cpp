@@ -1,4 +1,5 @@
 #include "Gravity/GravityModel.h"
+#include "Gravity/GravityGeometryOptions.h"
 
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
@@ -134,15 +135,7 @@ bool GravityModel::openFolder(bool modelOnly)
         m_reading = true;
         history_read();
         const size_t keys = m_options->value_keys().size();
-        m_originX = m_options->value_getDouble("m_originX", 0);
-        m_originY = m_options->value_getDouble("m_originY", 0);
-        m_size = m_options->value_getDouble("m_size", 100);
-        m_numX = m_options->value_getInt32("m_numX", 10);
-        m_numY = m_options->value_getInt32("m_numY", 10);
-        m_numBuffer = m_options->value_getInt32("m_numBuffer", 80);
-        m_modelBottomZ = m_options->value_getDouble("m_modelBottomZ", 100);
-        m_bottomTopRatio = m_options->value_getDouble("m_bottomTopRatio", 100);
-        m_numZ = m_options->value_getInt32("m_numZ", 10);
+        gravityGeometry_read(*this, *m_options);
         optionsAdded = m_options->value_keys().size() != keys;
         std::cout << "GravityModel::GravityModel m_numX  " << m_numX << std::endl;
         std::cout << "GravityModel::GravityModel m_numY  " << m_numY << std::endl;
@@ -212,15 +205,7 @@ GravityModel::~GravityModel() = default;
 
 void GravityModel::options_put()
 {
-    m_options->value_putDouble("m_originX", m_originX);
-    m_options->value_putDouble("m_originY", m_originY);
-    m_options->value_putDouble("m_size", m_size);
-    m_options->value_putInt32("m_numX", m_numX);
-    m_options->value_putInt32("m_numY", m_numY);
-    m_options->value_putInt32("m_numBuffer", m_numBuffer);
-    m_options->value_putDouble("m_modelBottomZ", m_modelBottomZ);
-    m_options->value_putDouble("m_bottomTopRatio", m_bottomTopRatio);
-    m_options->value_putInt32("m_numZ", m_numZ);
+    gravityGeometry_put(*this, *m_options);
 }
 
 void GravityModel::store_save()

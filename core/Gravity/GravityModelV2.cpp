@@ -1,4 +1,5 @@
 #include "Gravity/GravityModelV2.h"
+#include "Gravity/GravityGeometryOptions.h"
 
 #include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModelV2Computer.h"
@@ -130,15 +131,7 @@ GravityModelV2::GravityModelV2(const std::string& name, const std::string& path)
         m_options = DataStore::instance();
         return;
     }
-    m_originX = m_options->value_getDouble("m_originX", 0);
-    m_originY = m_options->value_getDouble("m_originY", 0);
-    m_size = m_options->value_getDouble("m_size", 100);
-    m_numX = m_options->value_getInt32("m_numX", 10);
-    m_numY = m_options->value_getInt32("m_numY", 10);
-    m_numBuffer = m_options->value_getInt32("m_numBuffer", 80);
-    m_modelBottomZ = m_options->value_getDouble("m_modelBottomZ", 100);
-    m_bottomTopRatio = m_options->value_getDouble("m_bottomTopRatio", 100);
-    m_numZ = m_options->value_getInt32("m_numZ", 10);
+    gravityGeometry_read(*this, *m_options);
     m_indexBlockSize2 = m_options->value_getInt32("m_indexBlockSize2", 10);
     m_indexBlockSize4 = m_options->value_getInt32("m_indexBlockSize4", 10);
     m_numBlockSize1 = m_options->value_getInt32("m_numBlockSize1", 10);
@@ -185,15 +178,7 @@ int GravityModelV2::blockSize(int k) const
 
 void GravityModelV2::options_put()
 {
-    m_options->value_putDouble("m_originX", m_originX);
-    m_options->value_putDouble("m_originY", m_originY);
-    m_options->value_putDouble("m_size", m_size);
-    m_options->value_putInt32("m_numX", m_numX);
-    m_options->value_putInt32("m_numY", m_numY);
-    m_options->value_putInt32("m_numBuffer", m_numBuffer);
-    m_options->value_putDouble("m_modelBottomZ", m_modelBottomZ);
-    m_options->value_putDouble("m_bottomTopRatio", m_bottomTopRatio);
-    m_options->value_putInt32("m_numZ", m_numZ);
+    gravityGeometry_put(*this, *m_options);
     m_options->value_putInt32("m_indexBlockSize2", m_indexBlockSize2);
     m_options->value_putInt32("m_indexBlockSize4", m_indexBlockSize4);
     m_options->value_putInt32("m_numBlockSize1", m_numBlockSize1);

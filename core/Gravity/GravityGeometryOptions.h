@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Shared/Base/DataStore.h"
+
+namespace Velmora {
+
+// The model geometry both generations of gravity models keep in "options.data", under the keys
+// and with the defaults their stored files carry.
+template <class Model>
+void gravityGeometry_read(Model& m, DataStore& options)
+{
+    m.m_originX = options.value_getDouble("m_originX", 0);
+    m.m_originY = options.value_getDouble("m_originY", 0);
+    m.m_size = options.value_getDouble("m_size", 100);
+    m.m_numX = options.value_getInt32("m_numX", 10);
+    m.m_numY = options.value_getInt32("m_numY", 10);
+    m.m_numBuffer = options.value_getInt32("m_numBuffer", 80);
+    m.m_modelBottomZ = options.value_getDouble("m_modelBottomZ", 100);
+    m.m_bottomTopRatio = options.value_getDouble("m_bottomTopRatio", 100);
+    m.m_numZ = options.value_getInt32("m_numZ", 10);
+}
+
+template <class Model>
+void gravityGeometry_put(const Model& m, DataStore& options)
+{
+    options.value_putDouble("m_originX", m.m_originX);
+    options.value_putDouble("m_originY", m.m_originY);
+    options.value_putDouble("m_size", m.m_size);
+    options.value_putInt32("m_numX", m.m_numX);
+    options.value_putInt32("m_numY", m.m_numY);
+    options.value_putInt32("m_numBuffer", m.m_numBuffer);
+    options.value_putDouble("m_modelBottomZ", m.m_modelBottomZ);
+    options.value_putDouble("m_bottomTopRatio", m.m_bottomTopRatio);
+    options.value_putInt32("m_numZ", m.m_numZ);
+}
+
+} // namespace Velmora
