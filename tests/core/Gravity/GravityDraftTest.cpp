@@ -34,6 +34,7 @@
 using namespace Velmora;
 using GravityTest::ModelFixture;
 using GravityTest::ModelSetup;
+using GravityTest::allCells;
 using QuandorTest::capture;
 
 namespace {
@@ -72,12 +73,6 @@ std::vector<float> cells(const Array_Float_3D& v)
             for (int k = 0; k < v.m_length3; ++k)
                 out.push_back(v.m_data[i][j][k]);
     return out;
-}
-
-bool allEqual(const Array_Float_3D& v, float value)
-{
-    const auto c = cells(v);
-    return std::all_of(c.begin(), c.end(), [&](float x) { return x == value; });
 }
 
 std::vector<std::string> leftovers(const std::string& folder)
@@ -180,10 +175,10 @@ TEST(GravityDraft, AnImportReachesTheModelOnlyOnceSavedAndTaken)
     EXPECT_GT(shared, 0);
     EXPECT_EQ(leftovers(f.path).size(), 1u);
     EXPECT_EQ(m.volume_get("Density"), before);
-    EXPECT_TRUE(allEqual(*before, 2.0f));
+    EXPECT_TRUE(allCells(*before, 2.0f));
     EXPECT_EQ(m.m_history.size(), historyBefore);
     EXPECT_FALSE(m.volume_exists("Fresh"));
-    EXPECT_TRUE(allEqual(*f.reopen()->volume_get("Density"), 2.0f));
+    EXPECT_TRUE(allCells(*f.reopen()->volume_get("Density"), 2.0f));
     EXPECT_EQ(f.reopen()->m_history.size(), historyBefore);
 
     std::string reason;
@@ -200,7 +195,7 @@ TEST(GravityDraft, AnImportReachesTheModelOnlyOnceSavedAndTaken)
     EXPECT_EQ(m.volume_get("Density"), before);
     m.install(*draft);
     EXPECT_EQ(cells(*m.volume_get("Density")), imported);
-    EXPECT_TRUE(allEqual(*before, 2.0f)) << "the shared volume was written";
+    EXPECT_TRUE(allCells(*before, 2.0f)) << "the shared volume was written";
     EXPECT_EQ(m.m_history, draft->m_history);
     EXPECT_TRUE(m.volume_exists("Fresh"));
     // Entries the draft left as it found them stay the model's own.
@@ -283,8 +278,8 @@ TEST(GravityDraft, ARefusedWriteLeavesTheFolderAsItWas)
     files.m_replaceFlush = nullptr;
     EXPECT_FALSE(saved);
     EXPECT_NE(reason.find("could not write Volumes/Density"), std::string::npos) << reason;
-    EXPECT_TRUE(allEqual(*m.volume_get("Density"), 2.0f));
-    EXPECT_TRUE(allEqual(*f.reopen()->volume_get("Density"), 2.0f));
+    EXPECT_TRUE(allCells(*m.volume_get("Density"), 2.0f));
+    EXPECT_TRUE(allCells(*f.reopen()->volume_get("Density"), 2.0f));
     EXPECT_EQ(QuandorTest::readBytes(f.path + "/History.txt"), history);
     EXPECT_EQ(QuandorTest::readBytes(f.path + "/grids.data"), grids);
     EXPECT_TRUE(leftovers(f.path).empty());
@@ -337,7 +332,7 @@ TEST(GravityDraft, ASaveKilledAtAnyPointLeavesTheModelAsItWasOrWhole)
             const bool historyNew = std::find(after->m_history.begin(), after->m_history.end(),
                                               "Attribute name: Density") != after->m_history.end();
             // As it was, or the whole set: never the volume without its history or the other way.
-            EXPECT_TRUE(imported || allEqual(*after->volume_get("Density"), 2.0f)) << k;
+            EXPECT_TRUE(imported || allCells(*after->volume_get("Density"), 2.0f)) << k;
             EXPECT_EQ(imported, historyNew) << "killed at point " << k;
             EXPECT_TRUE(leftovers(f.path).empty()) << "killed at point " << k;
             if (status != 128 + SIGKILL) {

@@ -5,6 +5,7 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityProject.h"
+#include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Tables/Table.h"
 
@@ -19,6 +20,17 @@
 namespace GravityTest {
 
 using namespace Velmora;
+
+// Whether every cell of a volume holds `value`.
+inline bool allCells(const Array_Float_3D& v, float value)
+{
+    for (int i = 0; i < v.m_length1; ++i)
+        for (int j = 0; j < v.m_length2; ++j)
+            for (int k = 0; k < v.m_length3; ++k)
+                if (v.m_data[i][j][k] != value)
+                    return false;
+    return true;
+}
 
 // A table of "Easting", "Northing" and "Value" rows.
 inline std::shared_ptr<Table> points(const std::vector<std::array<double, 3>>& rows)

@@ -30,19 +30,10 @@
 
 using namespace Velmora;
 using GravityTest::ModelFixture;
+using GravityTest::allCells;
 using QuandorTest::capture;
 
 namespace {
-
-bool allEqual(const Array_Float_3D& v, float value)
-{
-    for (int i = 0; i < v.m_length1; ++i)
-        for (int j = 0; j < v.m_length2; ++j)
-            for (int k = 0; k < v.m_length3; ++k)
-                if (v.m_data[i][j][k] != value)
-                    return false;
-    return true;
-}
 
 const char* const kSavedLine = "Saved by the other run";
 
@@ -57,8 +48,8 @@ Seen seen(GravityModel& m)
 {
     Seen s;
     const auto density = m.volume_get("Density");
-    s.density = allEqual(*density, 3.0f);
-    EXPECT_TRUE(s.density || allEqual(*density, 2.0f)) << "the density is neither the old nor the new";
+    s.density = allCells(*density, 3.0f);
+    EXPECT_TRUE(s.density || allCells(*density, 2.0f)) << "the density is neither the old nor the new";
     s.grid = m.m_grids.count("Marker") == 1;
     s.history = std::find(m.m_history.begin(), m.m_history.end(), kSavedLine) != m.m_history.end();
     return s;
@@ -261,7 +252,7 @@ TEST(GravityReading, ASaveOutsideASetWaitsForAnotherRunsReading)
     EXPECT_EQ(meanwhile, before);
     EXPECT_TRUE(saved);
     EXPECT_EQ(reading.wait(), 0);
-    EXPECT_TRUE(allEqual(*f.reopen()->volume_get("Density"), 4.0f));
+    EXPECT_TRUE(allCells(*f.reopen()->volume_get("Density"), 4.0f));
 }
 
 // A thread that may not wait (FolderLock::NoWait, as an interface thread) reads nothing of a
@@ -299,7 +290,7 @@ TEST(GravityReading, AReadingThatMayNotWaitReadsNothingDuringAWriteAndSaysWhy)
     EXPECT_TRUE(during->m_volumes.empty());
     EXPECT_TRUE(during->m_history.empty());
     // The volume that could not be read is neither kept nor saved over the other run's.
-    EXPECT_TRUE(allEqual(*volume, 0.0f));
+    EXPECT_TRUE(allCells(*volume, 0.0f));
     EXPECT_EQ(kept->m_volumes.count("Density"), 0u);
     EXPECT_EQ(kept->m_volumes.size(), volumesBefore - 1);
     EXPECT_NE(out.out.find("GravityModel: the volume Density is not read: the model " + f.path +
@@ -314,5 +305,5 @@ TEST(GravityReading, AReadingThatMayNotWaitReadsNothingDuringAWriteAndSaysWhy)
     EXPECT_EQ(reason, during->m_refusal);
     // Read again once the write has ended: the new model whole, and the volume the other run saved.
     EXPECT_TRUE(seen(*f.reopen()).whole());
-    capture([&] { EXPECT_TRUE(allEqual(*kept->volume_get("Density"), 3.0f)); });
+    capture([&] { EXPECT_TRUE(allCells(*kept->volume_get("Density"), 3.0f)); });
 }

@@ -45,6 +45,7 @@
 
 using namespace Velmora;
 using namespace GravityViewTest;
+using GravityTest::allCells;
 
 namespace {
 
@@ -114,16 +115,6 @@ std::string writeConstantPoints(const std::filesystem::path& folder, int nx, int
 void answerImport(ModalDriver& driver, const std::string& file)
 {
     driver.press("Import from ASCII file", "OK", [file](QWidget* d) { setText(d, 0, QString::fromStdString(file)); });
-}
-
-bool allCells(const Array_Float_3D& v, float value)
-{
-    for (int i = 0; i < v.m_length1; ++i)
-        for (int j = 0; j < v.m_length2; ++j)
-            for (int k = 0; k < v.m_length3; ++k)
-                if (v.m_data[i][j][k] != value)
-                    return false;
-    return true;
 }
 
 QRect inside(QWidget* top, QWidget* child) { return QRect(child->mapTo(top, QPoint(0, 0)), child->size()); }
