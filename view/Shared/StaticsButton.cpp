@@ -18,6 +18,7 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 #include "VNS/TomoVNS.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -439,18 +441,32 @@ void StaticsButton::exportAll(bool oneFile)
 {
     if (!m_merge)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string folder = oneFile ? m_merge->statics_ExportAll_OneFile() : m_merge->statics_ExportAll();
-    QApplication::restoreOverrideCursor();
-    if (folder.empty()) {
-        // The export made no folder: there is nothing to announce or open.
-        QMessageBox::critical(nullptr, "Cannot export statics",
-                              Utf8::toQt("No export folder could be made in " +
-                                                     m_merge->path_sub("StaticsExport")));
-        return;
-    }
-    QMessageBox::information(nullptr, "Statics exported", Utf8::toQt(folder));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(folder)));
+    // Every model's tables are read from their folders and the export's files written on a
+    // worker, which holds the merge: the page the button stands on is greyed meanwhile, the rest
+    // of the program answers, and the page may be closed.
+    QWidget* page = this;
+    while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget()))
+        page = page->parentWidget();
+    auto folder = std::make_shared<std::string>();
+    auto failure = std::make_shared<std::string>();
+    const std::string where = m_merge->path_sub("StaticsExport");
+    WorkerRun::start(
+        page,
+        [merge = m_merge, oneFile, folder, failure] {
+            *folder = oneFile ? merge->statics_ExportAll_OneFile() : merge->statics_ExportAll(failure.get());
+        },
+        [folder, failure, where](std::exception_ptr thrown) {
+            if (thrown || folder->empty()) {
+                // The export made no folder: there is nothing to announce or open.
+                const std::string why = thrown ? WorkerRun::failureText(thrown) : *failure;
+                QMessageBox::critical(nullptr, "Cannot export statics",
+                                      Utf8::toQt(why.empty() ? "No export folder could be made in " + where
+                                                             : "The statics were not exported: " + why + "."));
+                return;
+            }
+            QMessageBox::information(nullptr, "Statics exported", Utf8::toQt(*folder));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(*folder)));
+        });
 }
 
 void StaticsButton::menu_Statics_ExportAll()

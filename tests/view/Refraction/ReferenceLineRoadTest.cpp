@@ -853,6 +853,8 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
         ModalDriver driver;
         driver.press(QString::fromStdString(folder), "OK");
         trigger("Export statics - one statics field per file");
+        // The export runs on a worker; its box comes at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 1; }, 60000));
         driver.finish();
     }
     Program_Merge::s_staticsStampHook = nullptr;
@@ -905,6 +907,8 @@ void road(PicksBy way, const std::string& project, RoadFigures& figures)
             ModalDriver driver;
             driver.press(QString::fromStdString(all), "OK");
             trigger("Export statics - all statics fields saved in three files");
+            // The export runs on a worker; its box comes at its end.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 1; }, 60000));
             driver.finish();
         }
         Program_Merge::s_staticsStampHook = nullptr;

@@ -487,6 +487,8 @@ TEST(ReferenceLineServiceRoad, ServicePicksBranchAnalysisStaticsAndExport)
         ModalDriver driver;
         driver.press(QString::fromStdString(folder), "OK");
         trigger("Export statics - one statics field per file");
+        // The export runs on a worker; its box comes at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 1; }, 60000));
         driver.finish();
     }
     Program_Merge::s_staticsStampHook = nullptr;

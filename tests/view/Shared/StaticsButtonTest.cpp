@@ -7,6 +7,7 @@
 #include "SyntheticMergeFixture.h"
 #include "ToolButtons.h"
 #include "ViewTest.h"
+#include "WorkerLatch.h"
 
 #include "DelayTime/Branch.h"
 #include "Shared/Base/DataStore.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,49 @@ TEST(StaticsButton, SeparateComputeNeedsDatumsAndAName)
         EXPECT_NEAR(at(st, r, "Statics_X"), expectedStatic(st, r, 90, 120, 2000), 1e-6);
 }
 
+// The export reads every model's tables and writes its files on a worker: held there, the button's
+// page is greyed, the interface thread answers a timer, nothing of the export is written yet; let go,
+// its box names the folder, which holds the export whole.
+TEST(StaticsButton, AnExportRunsOnAWorkerWhileTheWindowAnswers)
+{
+    SyntheticMergeFixture f;
+    ASSERT_TRUE(f.ok());
+    auto model = prepared(f);
+    Host host(f.merge);
+    host.window.show();
+    host.button->setModelDT(model);
+    capture([&] {
+        model->geom_columnInit("Datum_Final", 120);
+        model->geom_columnInit("Datum_Intermediate", 90);
+        model->geom_columnInit("Statics_X", 7);
+    });
+    Program_Merge::s_staticsStampHook = [] { return std::string("Held_export"); };
+    const std::string folder = f.merge->path_sub("StaticsExport") + "/Held_export";
+    UrlRecorder urls;
+    ModalDriver driver;
+    driver.press(QString::fromStdString(folder), "OK");
+    {
+        WorkerLatch latch;
+        triggerEntry(host.button, "Export statics - all statics fields saved in three files");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 10000));
+        EXPECT_FALSE(host.window.isEnabled());
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+        EXPECT_EQ(driver.answered(), 0);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/Held_export_shot.csv"));
+        latch.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    }
+    driver.finish();
+    EXPECT_TRUE(host.window.isEnabled());
+    for (const char* suffix : {"_shot.csv", "_station.csv", "_legend.txt"})
+        EXPECT_TRUE(std::filesystem::exists(folder + "/Held_export" + suffix)) << suffix;
+    ASSERT_EQ(urls.urls().size(), 1u);
+    EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
+    Program_Merge::s_staticsStampHook = nullptr;
+}
+
 TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
 {
     SyntheticMergeFixture f;
@@ -247,9 +293,13 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
     const std::string folder = f.merge->path_sub("StaticsExport") + "/March_05_2024_14_07_09";
     driver.press(QString::fromStdString(folder), "OK");
     triggerEntry(host.button, "Export statics - all statics fields saved in three files");
+    // The export runs on a worker; its box comes at its end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 1; }, 60000));
     driver.finish();
     driver.press(QString::fromStdString(folder + "_2"), "OK");
     triggerEntry(host.button, "Export statics - all statics fields saved in three files");
+    // The export runs on a worker; its box comes at its end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 2; }, 60000));
     driver.finish();
     ASSERT_EQ(urls.urls().size(), 2u);
     EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
@@ -260,6 +310,8 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
     const std::string third = f.merge->path_sub("StaticsExport") + "/March_05_2024_14_07_09_3";
     driver.press(QString::fromStdString(third), "OK");
     triggerEntry(host.button, "Export statics - one statics field per file");
+    // The export runs on a worker; its box comes at its end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 3; }, 60000));
     driver.finish();
     std::ifstream one(third + "/DelayTime___line___X___station.csv");
     std::string first;
@@ -275,6 +327,8 @@ TEST(StaticsButton, ExportsAnnounceAndOpenTheFolder)
     writeText(base, "not a folder");
     driver.press("Cannot export statics", "OK");
     triggerEntry(host.button, "Export statics - all statics fields saved in three files");
+    // The export runs on a worker; its box comes at its end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() >= 4; }, 60000));
     driver.finish();
     EXPECT_EQ(urls.urls().size(), 3u);
     Program_Merge::s_staticsStampHook = nullptr;
