@@ -4,11 +4,13 @@
 // merge, each driven as a user drives it, its dialog filled and its closing message answered:
 // - image_stack_import: the image project manager's "New stack" of a post-stack file of 100
 //   samples a trace, one trace a bin, at 2 x 10^4, 2 x 10^5 and 2 x 10^6 traces (the argument);
-// - aans_segy_export: the AANS window's "Export attribute to SEG-Y - use model grid" of
+// - aans_segy_export, aans_ascii_export: the AANS window's "Export attribute to SEG-Y - use
+//   model grid" (and "Export attribute to ASCII - use model grid", at 100 times only) of
 //   "Velocity" over the AANS models of the import rows (scale 1, 10, 100: 60 x 60, 190 x 190,
 //   600 x 600 nodes of 30 levels), the file checked to its full length;
 // - the delay-time bar's "Compute vertical profiles", "Recompute weathering velocity", "Linear
-//   refractor depth mapping" and "Synthetic GLI model, flat refractors" on a line of 100 times
+//   refractor depth mapping", "Synthetic GLI model, flat refractors" and the statics button's
+//   "Export statics - all statics fields saved in three files" on a line of 100 times
 //   the window tests' line (12,100 stations every 25, a shot every fourth, the traces of offsets
 //   200 to 1500: 3,025 shots and 3.2 x 10^5 traces) with a model of 100 times their nodes
 //   (6,500 x 5), opened through the project window;
@@ -25,6 +27,7 @@
 #include "Imaging/Project_Image.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Project/DPM.h"
+#include "Shared/StaticsButton.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/WorkerRun.h"
 #include "Stack/ShotStationStackManager.h"
@@ -167,9 +170,11 @@ void BM_WindowStalls_image_stack_import(benchmark::State& state)
 
 // ---- AANS SEG-Y export -------------------------------------------------------------------------
 
-// "Export attribute to SEG-Y - use model grid" of "Velocity" over the model's own levels (1000
-// down to 420 every 20); the file must hold every node's trace of 30 samples.
-void BM_WindowStalls_aans_segy_export(benchmark::State& state)
+// One of the AANS window's exports of "Velocity" over the model's own levels (1000 down to 420
+// every 20), its form filled as a user fills it; `whole(bytes, nodes)` says whether the file it
+// wrote is whole.
+void runAansExport(benchmark::State& state, const QString& entryText, const QString& formTitle, const QString& fileLabel,
+                   const std::string& ending, const std::function<bool(uint64_t, int)>& whole)
 {
     windowHome();
     const RootListKept rootList;
@@ -180,7 +185,7 @@ void BM_WindowStalls_aans_segy_export(benchmark::State& state)
         return;
     }
     const QString name = QString::fromStdString(scaledName("A", scale));
-    const std::string file = folder().file("aans-export-" + std::to_string(scale) + ".sgy");
+    const std::string file = folder().file("aans-export-" + std::to_string(scale) + ending);
     const int nodes = aansNodes(scale);
     QuietStdout quiet;
     for (auto _ : state) {
@@ -191,26 +196,39 @@ void BM_WindowStalls_aans_segy_export(benchmark::State& state)
             run.openModel<AANS_ModelWidget>(run.project->m_menuAANS, name, "no AANS window opened on the model");
         if (!window)
             return;
-        QAction* entry = run.menuEntry(childWithText<QPushButton>(window->m_analysisWidget, "Export"),
-                                       "Export attribute to SEG-Y - use model grid", "no export entry");
+        QAction* entry =
+            run.menuEntry(childWithText<QPushButton>(window->m_analysisWidget, "Export"), entryText, "no export entry");
         if (!entry)
             return;
-        ImportFiller filler("Export to SEG-Y", {{"Maximum elevation (ft/m)", "1000"},
-                                                {"Minimum elevation (ft/m)", "420"},
-                                                {"Sample spacing (ft/m)", "20"},
-                                                {"SEG-Y file name", QString::fromStdString(file)}});
-        run.script.step("export Velocity to SEG-Y", [&] { entry->trigger(); },
+        ImportFiller filler(formTitle, {{"Maximum elevation (ft/m)", "1000"},
+                                        {"Minimum elevation (ft/m)", "420"},
+                                        {"Sample spacing (ft/m)", "20"},
+                                        {fileLabel, QString::fromStdString(file)}});
+        run.script.step("export Velocity to " + formTitle.mid(10).toStdString(), [&] { entry->trigger(); },
                         [] { return WorkerRun::running() == 0; });
         const auto bytes = std::filesystem::file_size(file, error);
-        const uint64_t expected = 3600 + uint64_t(nodes) * nodes * (240 + 4 * 30);
         state.counters["nodes"] = double(nodes) * nodes * aansLevels();
         state.counters["file_MB"] = error ? 0.0 : 1e-6 * static_cast<double>(bytes);
         state.counters["dialog_filled"] = filler.filled();
         if (!run.report())
             return;
-        if (error || bytes != expected)
-            state.SkipWithError("the SEG-Y file was not written whole");
+        if (error || !whole(bytes, nodes))
+            state.SkipWithError("the file was not written whole");
     }
+}
+
+// The SEG-Y file must hold every node's trace of 30 samples.
+void BM_WindowStalls_aans_segy_export(benchmark::State& state)
+{
+    runAansExport(state, "Export attribute to SEG-Y - use model grid", "Export to SEG-Y", "SEG-Y file name", ".sgy",
+                  [](uint64_t bytes, int nodes) { return bytes == 3600 + uint64_t(nodes) * nodes * (240 + 4 * 30); });
+}
+
+// The listing holds a line for each of the 30 samples of every node's trace, at least.
+void BM_WindowStalls_aans_ascii_export(benchmark::State& state)
+{
+    runAansExport(state, "Export attribute to ASCII - use model grid", "Export to CSV", "Output CSV file name", ".csv",
+                  [](uint64_t bytes, int nodes) { return bytes >= uint64_t(nodes) * nodes * 30 * 10; });
 }
 
 // ---- the delay-time line of 100 times the window tests' line ----------------------------------
@@ -319,10 +337,11 @@ const std::string& dtLineRoot()
     return root;
 }
 
-// One entry of the delay-time bar's menu (the "Model" or "Analysis" button) as its user picks it
+// One entry of the delay-time bar's menu (the "Model", "Analysis" or statics button) as its user picks it
 // on the line's model, opened in the project window; its dialogs are answered with their values
 // as they stand, and the work it hands to a worker is waited for.
-void runDelayTimeEntry(benchmark::State& state, bool modelMenu, const QString& entryText, const std::string& label)
+enum class DtMenu { Model, Analysis, Statics };
+void runDelayTimeEntry(benchmark::State& state, DtMenu menu, const QString& entryText, const std::string& label)
 {
     windowHome();
     const RootListKept rootList;
@@ -336,7 +355,10 @@ void runDelayTimeEntry(benchmark::State& state, bool modelMenu, const QString& e
         ProjectRun run(state, "L", root, label);
         DelayTimeWidget* const window = run.openDelayTime("D");
         DelayTimeAnalysisWidgets* bar = window ? window->m_analysisWidget : nullptr;
-        QPushButton* button = bar ? (modelMenu ? bar->m_modelButton : bar->m_analysisButton) : nullptr;
+        QPushButton* button = !bar                      ? nullptr
+                              : menu == DtMenu::Model    ? bar->m_modelButton
+                              : menu == DtMenu::Analysis ? bar->m_analysisButton
+                                                         : static_cast<QPushButton*>(bar->m_staticsButton);
         QAction* entry = run.menuEntry(button, entryText, "no delay-time window or entry");
         if (!entry)
             return;
@@ -349,22 +371,30 @@ void runDelayTimeEntry(benchmark::State& state, bool modelMenu, const QString& e
 
 void BM_WindowStalls_dt_vertical_profiles(benchmark::State& state)
 {
-    runDelayTimeEntry(state, true, "Compute vertical profiles", "delay-time vertical profiles");
+    runDelayTimeEntry(state, DtMenu::Model, "Compute vertical profiles", "delay-time vertical profiles");
 }
 
 void BM_WindowStalls_dt_recompute_weathering(benchmark::State& state)
 {
-    runDelayTimeEntry(state, true, "Recompute weathering velocity", "delay-time weathering velocity");
+    runDelayTimeEntry(state, DtMenu::Model, "Recompute weathering velocity", "delay-time weathering velocity");
 }
 
 void BM_WindowStalls_dt_linear_depth(benchmark::State& state)
 {
-    runDelayTimeEntry(state, true, "Linear refractor depth mapping", "delay-time depth mapping");
+    runDelayTimeEntry(state, DtMenu::Model, "Linear refractor depth mapping", "delay-time depth mapping");
 }
 
 void BM_WindowStalls_dt_synthetic_gli(benchmark::State& state)
 {
-    runDelayTimeEntry(state, false, "Synthetic GLI model, flat refractors", "delay-time synthetic picks");
+    runDelayTimeEntry(state, DtMenu::Analysis, "Synthetic GLI model, flat refractors", "delay-time synthetic picks");
+}
+
+// The statics button's export of every model's statics, read and written on a worker; its box
+// names the folder (there is no program to open it on this machine).
+void BM_WindowStalls_dt_statics_export(benchmark::State& state)
+{
+    runDelayTimeEntry(state, DtMenu::Statics, "Export statics - all statics fields saved in three files",
+                      "delay-time statics export");
 }
 
 // ---- the shot/receiver stack window of 100 times the window tests' stack -----------------------
@@ -513,8 +543,10 @@ void BM_WindowStalls_stack_update_polarities(benchmark::State& state)
 
 BENCHMARK(BM_WindowStalls_image_stack_import)->Name("BM_WindowStalls/image_stack_import")->ArgName("traces")->Arg(20000)->Arg(200000)->Arg(2000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_aans_segy_export)->Name("BM_WindowStalls/aans_segy_export")->ArgName("scale")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_aans_ascii_export)->Name("BM_WindowStalls/aans_ascii_export")->ArgName("scale")->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_vertical_profiles)->Name("BM_WindowStalls/dt_vertical_profiles")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_recompute_weathering)->Name("BM_WindowStalls/dt_recompute_weathering")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_linear_depth)->Name("BM_WindowStalls/dt_linear_depth")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_synthetic_gli)->Name("BM_WindowStalls/dt_synthetic_gli")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_dt_statics_export)->Name("BM_WindowStalls/dt_statics_export")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_stack_update_polarities)->Name("BM_WindowStalls/stack_update_polarities")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
