@@ -4,6 +4,7 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
+#include "GoldenFile.h"
 #include "SaveKillPoints.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -215,6 +216,25 @@ TEST(StaticsExport, PerModelFilesHoldTheTenColumns)
     ASSERT_EQ(station.size(), f.stations.size() + 1) << "one row per model station";
     EXPECT_EQ(station[0].substr(0, station[0].find(',')), "StationID");
     EXPECT_EQ(station.back().substr(0, station.back().find(',')), "999999");
+}
+
+// The bytes of both forms of a small export, names included, as other programs have read them
+// all along: the wide tables with their legend, and the per-model files.
+TEST(StaticsExport, ExportedBytesStayAsTheyWere)
+{
+    MergeFixture f;
+    threeModels(f);
+    FixedStamp fixed("January_02_2026_03_04_05");
+    std::string wide, perField;
+    const auto c = capture([&] {
+        wide = f.merge->statics_ExportAll();
+        perField = f.merge->statics_ExportAll_OneFile();
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    ASSERT_FALSE(wide.empty());
+    ASSERT_FALSE(perField.empty());
+    EXPECT_TRUE(sameAsGolden("statics_export_wide.bin", folderImage(wide)));
+    EXPECT_TRUE(sameAsGolden("statics_export_per_field.bin", folderImage(perField)));
 }
 
 // Exports within one second get folders of their own; nothing already exported is rewritten.
