@@ -224,6 +224,10 @@ public:
     // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set). While it
     // is set, a streamed save also leaves the disk writes of its new file to the flush.
     std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
+    // One file's bytes (File) or one folder's entries (Folder) reach the disk, through that seam as
+    // a replacement's flushes do: for an output of several files that flushes each as it is
+    // written. False, noted for writeFailure_first, with errno saying why, when they did not.
+    bool path_flush(const std::string& path, ReplaceFlush what);
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // The file that a replacement of path puts in place, the one rule of every replacement: where

@@ -475,6 +475,23 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     return removed;
 }
 
+int64_t RunLeftovers::removeDeadIn(const std::string& folderText)
+{
+    // Resolved, as the removal takes the folder of what it removes.
+    const fsys::path folder = resolved(folderText);
+    std::vector<fsys::path> dead;
+    std::error_code ec;
+    for (fsys::directory_iterator it(folder, ec); !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+        const std::string token = QuandorFileSystem::temporary_token(it->path().filename().string());
+        if (removable(it->path().string(), token, folder.string()))
+            dead.push_back(it->path());
+    }
+    int64_t removed = 0;
+    for (const auto& path : dead)
+        removed += removeOurs(path.string()) ? 1 : 0;
+    return removed;
+}
+
 std::function<void(const std::string& path)> RunLeftovers::s_removalHook;
 
 bool RunLeftovers::removeOurs(const std::string& pathText)

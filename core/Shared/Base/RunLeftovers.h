@@ -29,6 +29,11 @@ public:
     // The first call on a root makes its records folder and walks the root whole.
     static Removed removeDead(const std::string& root);
 
+    // At the opening of a folder that outputs are put in whole (built beside their place under a
+    // hidden temporary name first): the hidden temporary names that dead runs left directly in it
+    // go, and what a live run (this process included) or another user made stays. How many went.
+    static int64_t removeDeadIn(const std::string& folder);
+
     // The run token of a scratch folder name "temp_<token>_<n>"; "" for other names.
     static std::string scratchToken(const std::string& name);
 
