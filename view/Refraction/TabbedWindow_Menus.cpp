@@ -21,6 +21,7 @@
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/StaticProjectFunctions.h"
+#include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
@@ -28,14 +29,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -481,17 +480,10 @@ void TabbedWindow::database_OpenSQLiteEditor()
 
 void TabbedWindow::staticsExport(bool oneFile)
 {
-    setCursor(Qt::WaitCursor);
-    const std::string folder = oneFile ? m_merge->statics_ExportAll_OneFile() : m_merge->statics_ExportAll();
-    unsetCursor();
-    if (folder.empty()) {
-        // The export has reported why; an empty path is nothing to announce or open.
-        plainBox(this, QMessageBox::Warning, "Statics not exported",
-                 "No export folder could be made in " + m_merge->path() + "/StaticsExport");
-        return;
-    }
-    plainBox(this, QMessageBox::Information, "Statics exported", "Statics stored in path " + folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(folder)));
+    // Every model's tables are read, waiting for another run's hold of a model where one has it,
+    // and the files written on a worker, as the statics button runs its exports: the window is
+    // greyed meanwhile.
+    StaticsButton::runExport(this, m_merge, oneFile, "Statics stored in path ");
 }
 
 void TabbedWindow::database_ExportAllStatics()

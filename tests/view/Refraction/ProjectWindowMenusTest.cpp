@@ -16,12 +16,15 @@
 #include "Refraction/VerticalProfileWidget.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
 #include "Velocity/VelocityManager.h"
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
+#include "LockWaiters.h"
+#include "SteppedChild.h"
 #include "ToolButtons.h"
 #include "TraceTableRewrite.h"
 
@@ -51,11 +54,33 @@
 #include <filesystem>
 #include <fstream>
 
+#include <poll.h>
+
 using namespace Velmora;
 using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A statics column in both tables of the delay-time model, saved.
+void giveStatics(const ProjectWindowFixture& p, const std::string& name)
+{
+    capture([&] {
+        auto merge = p.merge();
+        Model_DT model(merge->delayTime_path(name), merge->geometry_Shot(), merge->geometry_Station());
+        model.geom_columnInit("Statics_Final", 12.5);
+    });
+}
+
+// What lists under the merge's "StaticsExport" as an export: the names not hidden.
+std::vector<std::string> stampedEntries(const std::string& exports)
+{
+    std::vector<std::string> stamped;
+    for (const auto& entry : folderEntries(exports))
+        if (entry[0] != '.')
+            stamped.push_back(entry);
+    return stamped;
+}
 
 // Menu entries and windows that reloads gave up go now.
 void flushDeletes()
@@ -629,6 +654,24 @@ TEST(ProjectWindowMenus, StaticsExportOpensItsFolderOrSaysWhyNot)
     ASSERT_TRUE(p.ok()) << p.f.built.out;
     TabbedWindow w(p.f.options(), false);
     UrlRecorder urls;
+    const std::string exports = p.merge()->path() + "/StaticsExport";
+    // The models hold no statics yet: nothing is exported, and the box says why.
+    for (const char* entry : {"Export statics - all statics fields saved in three files",
+                              "Export statics - one statics field per file"}) {
+        ModalDriver driver;
+        driver.press("No model of the merge \"LineA\" holds a statics column", "OK", [](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "No statics to export");
+            showAndGrab(box, "no_statics_box");
+        });
+        capture([&] { menuEntry(w.m_menuDatabase, entry)->trigger(); });
+        // The export runs on a worker; its box comes at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000)) << entry;
+        driver.finish();
+        EXPECT_TRUE(folderEntries(exports).empty()) << entry;
+    }
+    EXPECT_TRUE(urls.urls().empty());
+
+    giveStatics(p, "DT1");
     std::string folder;
     {
         ModalDriver driver;
@@ -639,25 +682,103 @@ TEST(ProjectWindowMenus, StaticsExportOpensItsFolderOrSaysWhyNot)
             ModalDriver::clickButton(box, "OK");
         });
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         driver.finish();
     }
     ASSERT_FALSE(folder.empty());
     const std::string stem = folder + "/" + fs::path(folder).filename().string();
     for (const char* suffix : {"_shot.csv", "_station.csv", "_legend.txt"})
         EXPECT_TRUE(fs::exists(stem + suffix)) << stem << suffix;
+    EXPECT_EQ(fileLines(stem + "_legend.txt").at(2), "Export column name: V_100");
     ASSERT_EQ(urls.urls().size(), 1u);
     EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
 
-    // No export folder can be made: a warning, and nothing opened.
-    fs::remove_all(p.merge()->path() + "/StaticsExport");
-    std::ofstream(p.merge()->path() + "/StaticsExport") << "a file";
+    // No export folder can be made: the statics button's words and reason, and nothing opened.
+    fs::remove_all(exports);
+    std::ofstream(exports) << "a file";
     {
         ModalDriver driver;
-        driver.press("No export folder could be made in " + QString::fromStdString(p.merge()->path()) + "/StaticsExport",
-                     "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Statics not exported"); });
+        driver.press(QString::fromStdString("The statics were not exported: cannot make the folder " + exports +
+                                            ": a file of that name is in its place."),
+                     "OK", [](QWidget* box) {
+                         EXPECT_EQ(box->windowTitle(), "Cannot export statics");
+                         showAndGrab(box, "cannot_export_box");
+                     });
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - one statics field per file")->trigger(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         driver.finish();
     }
+    EXPECT_EQ(urls.urls().size(), 1u);
+}
+
+// "Export statics" beside another run that holds a model's folder for its whole run (a job): the
+// click is back at once and the window greyed while the worker waits for the folder; once the
+// run lets go the export is made, said in its box, and the window answers again. The interface
+// thread's longest stall from the click to the box stays within 200 ms. The holder lets go only
+// when told, after the click: an entry that waited for the folder in the click would be back only
+// when the holder gave up on its own, which its status says.
+TEST(ProjectWindowMenus, StaticsExportBesideAnotherRunsHoldOfAModel)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    giveStatics(p, "DT1");
+    TabbedWindow w(p.f.options(), false);
+    w.resize(900, 600);
+    const QImage before = showAndGrab(&w, "project_window");
+    UrlRecorder urls;
+    const std::string model = p.merge()->delayTime_path("DT1");
+    const std::string exports = p.merge()->path_sub("StaticsExport");
+    SteppedChild holder([&](const SteppedChild::Side& side) {
+        FolderLock lock(model);
+        side.say(lock.exclusive() ? 'L' : 'n');
+        // Told to let go, or giving up after 30 s, which only a window that waits for the folder
+        // in its click leaves it to.
+        pollfd word{side.hearFd, POLLIN, 0};
+        return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
+    });
+    ASSERT_EQ(holder.next(), 'L');
+
+    std::string folder;
+    ModalDriver driver;
+    driver.expect("Statics stored in path ", [&](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Statics exported");
+        const QString text = ModalDriver::titleOrText(box);
+        folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
+        box->adjustSize();
+        showAndGrab(box, "statics_exported_box");
+        ModalDriver::clickButton(box, "OK");
+    });
+    StallMeter meter;
+    bool waited = false;
+    const qint64 stall = meter.measure([&] {
+        capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
+        // The worker waits for the folder, in the kernel's list of its lock's waiters.
+        waited = QTest::qWaitFor(
+            [&] {
+                for (const LockLine& l : locksOn(model + "/" + FolderLock::FileName))
+                    if (l.waiting)
+                        return true;
+                return false;
+            },
+            20000);
+        EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the export runs";
+        EXPECT_EQ(driver.answered(), 0);
+        EXPECT_TRUE(stampedEntries(exports).empty()) << "nothing is exported while the model is held";
+        const QImage greyed = showAndGrab(&w, "project_window_greyed");
+        EXPECT_GT(countChanged(before, greyed, w.m_btnDatabase->geometry()), 0) << "the Database button is greyed";
+        holder.tell();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(waited) << "the export never waited for the held model";
+    EXPECT_EQ(holder.wait(), 0) << "the holder gave up on its own: the click waited for the folder";
+    EXPECT_LE(stall, 200);
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_FALSE(folder.empty());
+    const std::string stem = folder + "/" + fs::path(folder).filename().string();
+    const auto legend = fileLines(stem + "_legend.txt");
+    EXPECT_NE(std::find(legend.begin(), legend.end(), "Model name: DT1"), legend.end());
+    EXPECT_EQ(fileLines(stem + "_shot.csv").size(), p.merge()->geometry_Shot()->row_count() + 1);
     EXPECT_EQ(urls.urls().size(), 1u);
 }
 
@@ -1157,10 +1278,16 @@ TEST(ProjectWindowMenus, NoStallOverTwoHundredMillisecondsOnTheFixture)
     StallMeter meter;
     EXPECT_LT(meter.measure([&] { capture([&] { w.reload_menus(); }); }), 200);
     UrlRecorder urls;
+    giveStatics(p, "DT1");
     {
         ModalDriver driver;
         driver.press("Statics stored in path ", "OK");
-        EXPECT_LT(meter.measure([&] { capture([&] { w.database_ExportAllStatics(); }); }), 200);
+        // From the entry to the box at the export's end.
+        EXPECT_LT(meter.measure([&] {
+            capture([&] { w.database_ExportAllStatics(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+        }),
+                  200);
         driver.finish();
     }
     SqliteWidgetDialog::s_showDialogHook = [](const std::string&, SqliteWidgetDialog::ChangeList&,
