@@ -1122,15 +1122,27 @@ std::shared_ptr<Stack_Old> Program_Merge::stack_get(const std::string& name)
 
 void Program_Merge::geom_update_all_models()
 {
-    for (const auto& entry : m_aansModels)
-        if (entry.second)
-            entry.second->geom_merge_project_tables();
-    for (const auto& entry : m_vnsModels)
-        if (entry.second)
-            entry.second->geom_merge_project_tables();
-    for (const auto& entry : m_delayTimeModels)
-        if (entry.second)
-            entry.second->geom_merge_project_tables();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    geom_update_all_models(saves);
+    for (const auto& save : saves)
+        save.save();
+}
+
+void Program_Merge::geom_update_all_models(std::vector<TableFileManager::ColumnCopy>& saves)
+{
+    std::vector<std::shared_ptr<Model_Base>> models;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& entry : m_aansModels)
+            models.push_back(entry.second);
+        for (const auto& entry : m_vnsModels)
+            models.push_back(entry.second);
+        for (const auto& entry : m_delayTimeModels)
+            models.push_back(entry.second);
+    }
+    for (const auto& model : models)
+        if (model)
+            model->geom_merge_project_tables(saves);
 }
 
 void Program_Merge::location_CopyToModel(const std::shared_ptr<Model_Base>& model)
@@ -2476,13 +2488,27 @@ void Program_Merge::geometry_unkill_stations()
 
 void Program_Merge::geometry_unkill(bool shot)
 {
-    auto table = shot ? geometry_Shot() : geometry_Station();
-    if (table) {
-        table->setColumn_Int32("Killed", 0);
-        geometry_tableColumnSave(table, "Killed");
-    }
-    geom_update_all_models();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    geometry_unkill(shot, saves);
+    for (const auto& save : saves)
+        save.save();
     emit signal_database_modified();
+}
+
+void Program_Merge::geometry_unkill(bool shot, std::vector<TableFileManager::ColumnCopy>& saves)
+{
+    if (auto table = shot ? geometry_Shot() : geometry_Station()) {
+        table->setColumn_Int32("Killed", 0);
+        if (auto copy = geometry_columnCopy(shot, "Killed"); copy.files)
+            saves.push_back(std::move(copy));
+    }
+    geom_update_all_models(saves);
+}
+
+TableFileManager::ColumnCopy Program_Merge::geometry_columnCopy(bool shot, const std::string& column)
+{
+    return TableFileManager::ColumnCopy::of(shot ? m_shotTableFile : m_stationTableFile,
+                                            shot ? geometry_Shot() : geometry_Station(), column);
 }
 
 bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id)

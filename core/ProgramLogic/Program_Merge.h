@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include <QObject>
 #include <QMetaType>
@@ -143,6 +144,12 @@ public:
     void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
     void geometry_unkill_shots();
     void geometry_unkill_stations();
+    // The kill flag of every shot (station) cleared in the merge's table and in the models this
+    // program holds, the column files left to saves, for a thread that may wait while another run
+    // holds their folders; signal_database_modified is the caller's to emit once they are written.
+    void geometry_unkill(bool shot, std::vector<TableFileManager::ColumnCopy>& saves);
+    // A column of the merge's shot (station) table copied for a later save into its folder.
+    TableFileManager::ColumnCopy geometry_columnCopy(bool shot, const std::string& column);
     void geometry_flip_shot_polarity(int64_t id);
     void geometry_flip_station_polarity(int64_t id);
     // The column's range over the live (not killed) rows of both tables; not valid without one.
@@ -278,6 +285,9 @@ public:
     void velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount);
     std::shared_ptr<Stack_Old> stack_get(const std::string& name);
     void geom_update_all_models();
+    // The merge's geometry into every model this program holds open, on the thread that owns
+    // those objects (the interface thread), the column files left to saves (Model_Base's form).
+    void geom_update_all_models(std::vector<TableFileManager::ColumnCopy>& saves);
     void location_CopyToModel(const std::shared_ptr<Model_Base>& model);
 
     // ---- side records -------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 #include "VNS/NewVNSModelWidget.h"
 
 #include <QApplication>
@@ -83,6 +84,33 @@ int plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     QMessageBox box(icon, title, Utf8::toQt(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
+}
+
+// The column files of a change of the merge's geometry (its own tables' and those of the models
+// this program holds) written on a worker, the window greyed meanwhile: another run may hold a
+// model's folder for as long as it runs, and the files grow with the models. The merge then tells
+// its windows; a column that could not be written is said.
+void writeGeometryColumns(QWidget* window, const std::shared_ptr<Program_Merge>& merge,
+                  std::vector<TableFileManager::ColumnCopy> saves)
+{
+    auto refused = std::make_shared<std::vector<std::string>>();
+    WorkerRun::start(
+        window,
+        [saves = std::move(saves), refused] {
+            for (const auto& save : saves)
+                if (!save.save())
+                    refused->push_back(save.files->m_folder + "/" + save.column);
+        },
+        [window, merge, refused](std::exception_ptr thrown) {
+            emit merge->signal_database_modified();
+            if (!thrown && refused->empty())
+                return;
+            std::string text = "The geometry edit is made in this program, but not every column of it was saved";
+            text += thrown ? ": " + WorkerRun::failureText(thrown) + "." : ":";
+            for (const std::string& column : *refused)
+                text += "\n" + column;
+            plainBox(window, QMessageBox::Warning, "Geometry not saved", text);
+        });
 }
 
 // A collection name becomes a folder under "ProfileCollections".
@@ -469,13 +497,17 @@ void TabbedWindow::fill_picks_menu()
 
 void TabbedWindow::database_OpenSQLiteEditor()
 {
+    // The editor changes the merge's tables here; their files and the models' go on a worker.
     SqliteWidgetDialog::ChangeList changes;
-    if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station()))
+    if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station(),
+                                        false))
         return;
-    setCursor(Qt::WaitCursor);
-    m_merge->geom_update_all_models();
-    unsetCursor();
-    emit m_merge->signal_database_modified();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    for (const auto& [table, column] : changes)
+        if (auto copy = m_merge->geometry_columnCopy(table == "Shot", column); copy.files)
+            saves.push_back(std::move(copy));
+    m_merge->geom_update_all_models(saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::staticsExport(bool oneFile)
@@ -568,12 +600,16 @@ void TabbedWindow::database_unkill_traces()
 
 void TabbedWindow::database_unkill_shots()
 {
-    m_merge->geometry_unkill_shots();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    m_merge->geometry_unkill(true, saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::database_unkill_stations()
 {
-    m_merge->geometry_unkill_stations();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    m_merge->geometry_unkill(false, saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::picks_copy()

@@ -10,6 +10,7 @@
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/NewDTModelWidget.h"
+#include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendWidget.h"
 #include "Refraction/ProfileManagerWidget.h"
@@ -19,6 +20,7 @@
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 #include "Velocity/VelocityManager.h"
 #include "Velocity/VelocityPickerWidget.h"
 
@@ -791,7 +793,8 @@ TEST(ProjectWindowMenus, UnkillAndTheTableEditor)
     capture([&] { merge->geometry_kill_shot(1001, true); });
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
     capture([&] { menuEntry(w.m_menuDatabase, "Unkill all shots")->trigger(); });
-    EXPECT_EQ(modified.count(), 1);
+    // The columns are written on a worker; the merge tells its windows at the end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
     auto shots = merge->geometry_Shot();
     const int64_t killed = shots->column_index("Killed", DataType::Int32);
     for (uint64_t r = 0; r < shots->row_count(); ++r)
@@ -812,9 +815,112 @@ TEST(ProjectWindowMenus, UnkillAndTheTableEditor)
     EXPECT_EQ(modified.count(), 0);
     answer = true;
     capture([&] { menuEntry(w.m_menuDatabase, "Open SQLite database editor")->trigger(); });
-    EXPECT_EQ(modified.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
     EXPECT_EQ(asked, 2);
     SqliteWidgetDialog::s_showDialogHook = nullptr;
+}
+
+// The "Database" entries that change the merge's geometry beside another run that holds a table
+// folder of a model this program has open (a job holds its model for its whole run): the click
+// is back at once, the model and the merge take the change here and now, and the window is greyed
+// while a worker waits to write the columns; once the run lets go every column is on the disk,
+// the merge's and the model's, and the merge tells its windows. The holder lets go only when told,
+// after the click: an entry that waited in its click would be back only when the holder gave up
+// on its own, which its status says.
+TEST(ProjectWindowMenus, GeometryEditsBesideAnotherRunsHoldOfAModelTable)
+{
+    struct Case {
+        const char* entry;
+        bool shot;          // the shot table (else the station table)
+        const char* column; // what the entry changes
+        double value;       // in every row, or in the first row for the editor
+    };
+    for (const Case& c : {Case{"Open SQLite database editor", true, "Elevation", 777},
+                          Case{"Unkill all shots", true, "Killed", 0},
+                          Case{"Unkill all stations", false, "Killed", 0}}) {
+        SCOPED_TRACE(c.entry);
+        ProjectWindowFixture p;
+        ASSERT_TRUE(p.ok()) << p.f.built.out;
+        auto merge = p.merge();
+        TabbedWindow w(p.f.options(), false);
+        std::shared_ptr<Model_DT> model;
+        capture([&] {
+            // The model open in this program, as a display opens it; one shot and one station killed.
+            model = merge->delayTime("DT1", false);
+            merge->geometry_kill_shot(merge->geometry_Shot()->getInt64(0, size_t(merge->geometry_Shot()->column_indexIfValid("ShotID", -1))), true);
+            merge->geometry_kill_station(merge->geometry_Station()->getInt64(0, size_t(merge->geometry_Station()->column_indexIfValid("StationID", -1))), true);
+        });
+        ASSERT_TRUE(model);
+        auto mergeTable = c.shot ? merge->geometry_Shot() : merge->geometry_Station();
+        const auto column = size_t(mergeTable->column_index(c.column, DataType::Float64));
+        const std::string idName = c.shot ? "ShotID" : "StationID";
+        // The IDs the entry changes: the first row's for the editor, every row's for an unkill.
+        std::vector<int64_t> ids;
+        const bool editor = c.entry == std::string("Open SQLite database editor");
+        for (uint64_t r = 0; r < (editor ? 1 : mergeTable->row_count()); ++r)
+            ids.push_back(mergeTable->getInt64(r, size_t(mergeTable->column_indexIfValid(idName, -1))));
+        // The value of the row of each ID in a table.
+        const auto valuesIn = [&](Table& t) {
+            std::map<int64_t, double> values;
+            const auto id = size_t(t.column_indexIfValid(idName, -1));
+            const auto at = size_t(t.column_indexIfValid(c.column, -1));
+            for (uint64_t r = 0; r < t.row_count(); ++r)
+                if (std::find(ids.begin(), ids.end(), t.getInt64(r, id)) != ids.end())
+                    values[t.getInt64(r, id)] = t.getDouble(r, at);
+            return values;
+        };
+        std::map<int64_t, double> expected;
+        for (const int64_t id : ids)
+            expected[id] = c.value;
+        SqliteWidgetDialog::s_showDialogHook = [&](const std::string&, SqliteWidgetDialog::ChangeList& changes,
+                                                   std::shared_ptr<Table> shots, std::shared_ptr<Table>) {
+            shots->putDouble(0, column, c.value);
+            changes.emplace_back("Shot", c.column);
+            return true;
+        };
+        const std::string folder = model->m_path + (c.shot ? "/ShotTable" : "/StationTable");
+        SteppedChild holder([&](const SteppedChild::Side& side) {
+            FolderLock lock(folder);
+            side.say(lock.exclusive() ? 'L' : 'n');
+            pollfd word{side.hearFd, POLLIN, 0};
+            return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
+        });
+        ASSERT_EQ(holder.next(), 'L');
+
+        QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+        StallMeter meter;
+        bool waited = false;
+        const qint64 stall = meter.measure([&] {
+            capture([&] { menuEntry(w.m_menuDatabase, c.entry)->trigger(); });
+            EXPECT_EQ(valuesIn(c.shot ? *model->m_shotTable : *model->m_stationTable), expected)
+                << "the open model takes the change at once";
+            waited = QTest::qWaitFor(
+                [&] {
+                    for (const LockLine& l : locksOn(folder + "/" + FolderLock::FileName))
+                        if (l.waiting)
+                            return true;
+                    return false;
+                },
+                20000);
+            EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the columns are written";
+            EXPECT_EQ(modified.count(), 0);
+            holder.tell();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
+        });
+        EXPECT_TRUE(waited) << "the write never waited for the held table";
+        EXPECT_EQ(holder.wait(), 0) << "the holder gave up on its own: the click waited for the folder";
+        EXPECT_LE(stall, 200);
+        EXPECT_TRUE(w.isEnabled());
+        // On the disk, read afresh: the merge's column and the model's.
+        for (const std::string& tables : {merge->path(), model->m_path}) {
+            std::shared_ptr<Table> stored;
+            capture([&] { stored = TableFileManager::table_read(tables + (c.shot ? "/ShotTable" : "/StationTable"),
+                                                                  c.shot ? "Shot" : "Station"); });
+            ASSERT_TRUE(stored) << tables;
+            EXPECT_EQ(valuesIn(*stored), expected) << tables;
+        }
+        SqliteWidgetDialog::s_showDialogHook = nullptr;
+    }
 }
 
 TEST(ProjectWindowMenus, PickExportsRecordTheirOptions)
