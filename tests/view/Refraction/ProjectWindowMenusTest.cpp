@@ -74,6 +74,44 @@ void giveStatics(const ProjectWindowFixture& p, const std::string& name)
     });
 }
 
+// The box at a statics export's end: "Statics exported", the folder read from its text, the box
+// grabbed when a picture is named, then OK.
+void answerExported(ModalDriver& driver, std::string& folder, const std::string& picture = std::string())
+{
+    driver.expect("Statics stored in path ", [&folder, picture](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Statics exported");
+        const QString text = ModalDriver::titleOrText(box);
+        folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
+        if (!picture.empty()) {
+            box->adjustSize();
+            showAndGrab(box, picture);
+        }
+        ModalDriver::clickButton(box, "OK");
+    });
+}
+
+// Another run holding a folder as a job holds its model for its whole run: it says 'L' once it
+// holds it and lets go when told, or after 30 s on its own (status 3), which only a window that
+// waits for the folder in its click leaves it to.
+std::function<int(const SteppedChild::Side&)> holdingUntilTold(const std::string& folder)
+{
+    return [folder](const SteppedChild::Side& side) {
+        FolderLock lock(folder);
+        side.say(lock.exclusive() ? 'L' : 'n');
+        pollfd word{side.hearFd, POLLIN, 0};
+        return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
+    };
+}
+
+// Whether a request for the folder's lock waits, in the kernel's list of its waiters.
+bool lockWaitedFor(const std::string& folder)
+{
+    for (const LockLine& l : locksOn(folder + "/" + FolderLock::FileName))
+        if (l.waiting)
+            return true;
+    return false;
+}
+
 // What lists under the merge's "StaticsExport" as an export: the names not hidden.
 std::vector<std::string> stampedEntries(const std::string& exports)
 {
@@ -677,12 +715,7 @@ TEST(ProjectWindowMenus, StaticsExportOpensItsFolderOrSaysWhyNot)
     std::string folder;
     {
         ModalDriver driver;
-        driver.expect("Statics stored in path ", [&](QWidget* box) {
-            EXPECT_EQ(box->windowTitle(), "Statics exported");
-            const QString text = ModalDriver::titleOrText(box);
-            folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
-            ModalDriver::clickButton(box, "OK");
-        });
+        answerExported(driver, folder);
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         driver.finish();
@@ -730,39 +763,18 @@ TEST(ProjectWindowMenus, StaticsExportBesideAnotherRunsHoldOfAModel)
     UrlRecorder urls;
     const std::string model = p.merge()->delayTime_path("DT1");
     const std::string exports = p.merge()->path_sub("StaticsExport");
-    SteppedChild holder([&](const SteppedChild::Side& side) {
-        FolderLock lock(model);
-        side.say(lock.exclusive() ? 'L' : 'n');
-        // Told to let go, or giving up after 30 s, which only a window that waits for the folder
-        // in its click leaves it to.
-        pollfd word{side.hearFd, POLLIN, 0};
-        return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
-    });
+    SteppedChild holder(holdingUntilTold(model));
     ASSERT_EQ(holder.next(), 'L');
 
     std::string folder;
     ModalDriver driver;
-    driver.expect("Statics stored in path ", [&](QWidget* box) {
-        EXPECT_EQ(box->windowTitle(), "Statics exported");
-        const QString text = ModalDriver::titleOrText(box);
-        folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
-        box->adjustSize();
-        showAndGrab(box, "statics_exported_box");
-        ModalDriver::clickButton(box, "OK");
-    });
+    answerExported(driver, folder, "statics_exported_box");
     StallMeter meter;
     bool waited = false;
     const qint64 stall = meter.measure([&] {
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
         // The worker waits for the folder, in the kernel's list of its lock's waiters.
-        waited = QTest::qWaitFor(
-            [&] {
-                for (const LockLine& l : locksOn(model + "/" + FolderLock::FileName))
-                    if (l.waiting)
-                        return true;
-                return false;
-            },
-            20000);
+        waited = QTest::qWaitFor([&] { return lockWaitedFor(model); }, 20000);
         EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the export runs";
         EXPECT_EQ(driver.answered(), 0);
         EXPECT_TRUE(stampedEntries(exports).empty()) << "nothing is exported while the model is held";
@@ -879,12 +891,7 @@ TEST(ProjectWindowMenus, GeometryEditsBesideAnotherRunsHoldOfAModelTable)
             return true;
         };
         const std::string folder = model->m_path + (c.shot ? "/ShotTable" : "/StationTable");
-        SteppedChild holder([&](const SteppedChild::Side& side) {
-            FolderLock lock(folder);
-            side.say(lock.exclusive() ? 'L' : 'n');
-            pollfd word{side.hearFd, POLLIN, 0};
-            return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
-        });
+        SteppedChild holder(holdingUntilTold(folder));
         ASSERT_EQ(holder.next(), 'L');
 
         QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
@@ -894,14 +901,7 @@ TEST(ProjectWindowMenus, GeometryEditsBesideAnotherRunsHoldOfAModelTable)
             capture([&] { menuEntry(w.m_menuDatabase, c.entry)->trigger(); });
             EXPECT_EQ(valuesIn(c.shot ? *model->m_shotTable : *model->m_stationTable), expected)
                 << "the open model takes the change at once";
-            waited = QTest::qWaitFor(
-                [&] {
-                    for (const LockLine& l : locksOn(folder + "/" + FolderLock::FileName))
-                        if (l.waiting)
-                            return true;
-                    return false;
-                },
-                20000);
+            waited = QTest::qWaitFor([&] { return lockWaitedFor(folder); }, 20000);
             EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the columns are written";
             EXPECT_EQ(modified.count(), 0);
             holder.tell();
