@@ -530,3 +530,42 @@ TEST(StaticsExport, ModelsWithoutStaticsGiveNoExportWhenStaticsAreAskedFor)
         EXPECT_EQ(exported.columns, 5);
     }
 }
+
+// Another export takes the stamp's folder while this one writes its files (another program, in
+// the same second): this one is put in place under the next free name, its wide files named after
+// it, and the other's folder stays as it is.
+TEST(StaticsExport, AnExportWhoseNameIsTakenMeanwhileTakesTheNextOne)
+{
+    MergeFixture f;
+    threeModels(f);
+    FixedStamp fixed("January_02_2026_03_04_05");
+    const std::string base = f.path() + "/StaticsExport/January_02_2026_03_04_05";
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        fs::remove_all(f.path() + "/StaticsExport");
+        // At the first file's flush, the other export is put in place.
+        auto& files = QuandorFileSystem::singleton();
+        auto flushes = std::make_shared<int>(0);
+        files.m_replaceFlush = [flushes, base](auto, int32_t fd) {
+            if (++*flushes == 1) {
+                fs::create_directories(base);
+                writeText(base + "/other.txt", "another export");
+            }
+            return ::fsync(fd);
+        };
+        Program_Merge::StaticsExported exported;
+        const auto c = capture([&] { exported = f.merge->statics_export(form.oneFile, true); });
+        files.m_replaceFlush = nullptr;
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(exported.failure, "");
+        ASSERT_EQ(exported.folder, base + "_2");
+        EXPECT_EQ(folderFiles(base), (std::map<std::string, std::string>{{"other.txt", "another export"}}));
+        const auto made = folderFiles(exported.folder);
+        EXPECT_EQ(made.size(), form.oneFile ? 10u : 3u);
+        if (!form.oneFile) {
+            for (const char* ending : {"_legend.txt", "_shot.csv", "_station.csv"})
+                EXPECT_EQ(made.count("January_02_2026_03_04_05_2" + std::string(ending)), 1u) << ending;
+        }
+        EXPECT_TRUE(hiddenEntries(f.path() + "/StaticsExport").empty());
+    }
+}
