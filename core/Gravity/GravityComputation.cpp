@@ -220,6 +220,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
     if (n == 0)
         return;
     const double d = cells.d;
+    const double unit = cells.toMetres;
     const int32_t nx = cells.nx;
     const int32_t ny = cells.ny;
     const int32_t nz = cells.nz;
@@ -250,7 +251,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                 const __m128d vdx2 = _mm_set1_pd(dx2);
                 const __m128d vdx3 = _mm_set1_pd(dx3);
                 const __m128d two = _mm_set1_pd(2.0);
-                const __m128d unit = _mm_set1_pd(cells.toMetres);
+                const __m128d vunit = _mm_set1_pd(unit);
                 const __m128d zero = _mm_setzero_pd();
                 const __m128d dy = _mm_mul_pd(
                     _mm_set_pd(static_cast<double>(y0 + q + 1 - j), static_cast<double>(y0 + q - j)), _mm_set1_pd(d));
@@ -265,7 +266,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                 __m128d txz = _mm_load_pd(acc[3] + q), tyz = _mm_load_pd(acc[4] + q), txy = _mm_load_pd(acc[5] + q);
                 __m128d txx = _mm_load_pd(acc[6] + q), tyy = _mm_load_pd(acc[7] + q), tzz = _mm_load_pd(acc[8] + q);
                 for (int32_t k = 0; k < nz; ++k) {
-                    const __m128d dz = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(mid[k]), ve), unit);
+                    const __m128d dz = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(mid[k]), ve), vunit);
                     const __m128d dz2 = _mm_mul_pd(dz, dz);
                     const __m128d r2 = _mm_add_pd(xy2, dz2);
                     // A cell centre on the observation point has no defined field there.
@@ -293,7 +294,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                     const double dy = (y0 + p - j) * d;
                     const double xy2 = dx2 + dy * dy;
                     for (int32_t k = 0; k < nz; ++k) {
-                        const double dz = (mid[k] - ev[p]) * cells.toMetres;
+                        const double dz = (mid[k] - ev[p]) * unit;
                         const double r2 = xy2 + dz * dz;
                         if (r2 == 0)
                             continue;
