@@ -8,6 +8,7 @@
 
 #include "FileDialogAnswers.h"
 #include "GridFields.h"
+#include "PointMassSums.h"
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
@@ -33,10 +34,8 @@
 #include <QTabWidget>
 
 #include <array>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 
 using namespace Velmora;
 using namespace GravityViewTest;
@@ -44,68 +43,6 @@ using namespace GravityViewTest;
 namespace {
 
 constexpr double kFeet = 0.30480370641307;
-
-// The cells of a model as (density, centre, height) per node and layer, lengths in model units.
-struct Cells {
-    int nx = 0, ny = 0, nz = 0;
-    double size = 0;
-    std::function<std::array<double, 3>(int i, int j, int k)> at;
-};
-
-// NumPy's point-mass sums at node (x, y) over the cells within the square radius, every cell a
-// mass of density × height × node area at its centre, observed at elevation e, lengths times unit
-// metres: Tz, Tx, Ty (mGal) and Txx, Tyy, Tzz, Txy, Txz, Tyz (Eötvös). False when NumPy is missing.
-bool numpySums(const std::string& folder, const Cells& c, int x, int y, int radius, double e, double unit,
-               std::array<double, 9>& sums)
-{
-    const std::string file = folder + "/cells.txt";
-    {
-        std::ofstream out(file);
-        out.precision(17);
-        out << c.nx << " " << c.ny << " " << c.nz << "\n" << x << " " << y << " " << radius << " " << c.size << " "
-            << unit << " " << e << "\n";
-        for (int i = 0; i < c.nx; ++i)
-            for (int j = 0; j < c.ny; ++j)
-                for (int k = 0; k < c.nz; ++k) {
-                    const auto v = c.at(i, j, k);
-                    out << v[0] << " " << v[1] << " " << v[2] << "\n";
-                }
-    }
-    const std::string script = R"(
-import sys
-import numpy as np
-G = 6.674e-11
-rows = open(sys.argv[1]).read().split("\n")
-nx, ny, nz = [int(v) for v in rows[0].split()]
-x, y, radius = [int(v) for v in rows[1].split()[:3]]
-size, unit, e = [float(v) for v in rows[1].split()[3:]]
-cells = np.loadtxt(rows[2:2 + nx * ny * nz]).reshape(nx, ny, nz, 3)
-i0, i1 = max(x - radius, 0), min(x + radius, nx - 1) + 1
-j0, j1 = max(y - radius, 0), min(y + radius, ny - 1) + 1
-d = size * unit
-rho, centre, height = cells[i0:i1, j0:j1, :, 0], cells[i0:i1, j0:j1, :, 1], cells[i0:i1, j0:j1, :, 2]
-X = ((x - np.arange(i0, i1)) * d)[:, None, None]
-Y = ((y - np.arange(j0, j1)) * d)[None, :, None]
-Z = (centre - e) * unit
-m = rho * 1000.0 * height * unit * d * d
-r = np.sqrt(X * X + Y * Y + Z * Z)
-q1 = G * m / r ** 3
-q5 = G * m / r ** 5
-out = [np.sum(Z * q1) * 1e5, np.sum(X * q1) * 1e5, np.sum(Y * q1) * 1e5,
-       np.sum((2 * X * X - Y * Y - Z * Z) * q5) * 1e9, np.sum((2 * Y * Y - X * X - Z * Z) * q5) * 1e9,
-       np.sum((2 * Z * Z - X * X - Y * Y) * q5) * 1e9, np.sum(3 * X * Y * q5) * 1e9,
-       np.sum(3 * X * Z * q5) * 1e9, np.sum(3 * Y * Z * q5) * 1e9]
-print(" ".join(repr(float(v)) for v in out))
-)";
-    int status = -1;
-    std::istringstream out(runProgram({"/usr/bin/python3", "-c", script, file}, &status));
-    if (status != 0)
-        return false;
-    for (double& v : sums)
-        if (!(out >> v))
-            return false;
-    return true;
-}
 
 const char* const kComponents[9] = {"Tz", "Tx", "Ty", "Txx", "Tyy", "Tzz", "Txy", "Txz", "Tyz"};
 
@@ -199,29 +136,35 @@ void forward(GravityModelWidget* w, const QString& suffix)
     capture([] { EXPECT_TRUE(worksEnded()); });
 }
 
-Cells cellsOf(GravityModel& m)
+PointMassCells cellsOf(GravityModel& m)
 {
     auto rho = m.volume_get("Density"), centre = m.volume_get("PrismCenterZ"), height = m.volume_get("PrismHeight");
-    return {m.m_numX, m.m_numY, m.m_numZ, m.m_size, [rho, centre, height](int i, int j, int k) {
+    auto e = m.grid_get("AcquisitionElevation")->m_values;
+    return {m.m_numX, m.m_numY, m.m_numZ, m.m_size,
+            [rho, centre, height](int i, int j, int k) {
                 return std::array<double, 3>{rho->get(i, j, k), centre->get(i, j, k), height->get(i, j, k)};
-            }};
+            },
+            [e](int i, int j) { return e->get(i, j); }};
 }
 
 // A layered model's cells seen per node: node (i, j) of layer k lies in the block cell
 // (i / s, j / s) of the layer's block size s, and weighs as one node's share of it; the sums take
 // the cells in single precision, as the model's per-node volumes hold them.
-Cells cellsOf(GravityModelV2& m)
+PointMassCells cellsOf(GravityModelV2& m)
 {
     auto rho = m.volume_get("Density"), centre = m.volume_get("PrismCenterZ"), height = m.volume_get("PrismHeight");
+    auto e = m.grid_get("AcquisitionElevation")->m_values;
     GravityModelV2* model = &m;
-    return {m.m_numX, m.m_numY, m.m_numZ, m.m_size, [=](int i, int j, int k) {
+    return {m.m_numX, m.m_numY, m.m_numZ, m.m_size,
+            [=](int i, int j, int k) {
                 const int s = model->blockSize(k);
                 const auto layer = static_cast<size_t>(k);
                 const auto single = [&](const std::shared_ptr<GravityModelV2_Volume>& v) {
                     return static_cast<double>(static_cast<float>(v->m_layers[layer]->get(i / s, j / s)));
                 };
                 return std::array<double, 3>{single(rho), single(centre), single(height)};
-            }};
+            },
+            [e](int i, int j) { return e->get(i, j); }};
 }
 
 // The flight elevation over the window of node (x, y): one value (to the gridding's rounding),
@@ -237,14 +180,16 @@ double flatElevation(Array_Double_2D& e, int x, int y, int radius)
 
 // Every component at the centre node against NumPy's sums in `unit` metres; the centre's Tz and
 // its sum are printed for the record.
-void expectPointMassSums(const std::string& folder, const Cells& cells, const std::function<double(int, int, int)>& got,
-                         int x, int y, int radius, double e, double unit, const std::string& label)
+void expectPointMassSums(const std::string& folder, const PointMassCells& cells,
+                         const std::function<double(int, int, int)>& got, int x, int y, int radius, double unit,
+                         const std::string& label)
 {
-    std::array<double, 9> sums{};
-    if (!numpySums(folder, cells, x, y, radius, e, unit, sums)) {
+    std::vector<std::array<double, 9>> peer;
+    if (!numpyPointMassSums(folder, cells, {{x, y}}, radius, unit, peer)) {
         ADD_FAILURE() << "NumPy is not available to /usr/bin/python3";
         return;
     }
+    const std::array<double, 9>& sums = peer.front();
     std::cout << label << ": centre node (" << x << ", " << y << ") Tz " << got(0, x, y) << " mGal, point-mass sum "
               << sums[0] << " mGal" << std::endl;
     for (int c = 0; c < 9; ++c)
@@ -308,7 +253,7 @@ TEST(GravityProjectUnits, ModelsOfAProjectComputeInTheUnitsItWasMadeIn)
         expectPointMassSums(
             s.dir.str(), cellsOf(*m),
             [&](int c, int i, int j) { return m->grid_get(std::string(kComponents[c]) + "_fwd")->m_values->get(i, j); },
-            x, y, radius, e, k.unit, k.units.toStdString() + " project, first generation");
+            x, y, radius, k.unit, k.units.toStdString() + " project, first generation");
 
         // The layered generation, made by the "Models - new version" group's New model; no window
         // computes it, so the test does.
@@ -328,13 +273,13 @@ TEST(GravityProjectUnits, ModelsOfAProjectComputeInTheUnitsItWasMadeIn)
         });
         const int x2 = v2->m_numX / 2, y2 = v2->m_numY / 2, radius2 = std::min(4, v2->m_numBuffer);
         ASSERT_TRUE(v2->grid_get("txx")->m_valid->get(x2, y2));
-        const double e2 = flatElevation(*v2->grid_get("AcquisitionElevation")->m_values, x2, y2, radius2);
+        flatElevation(*v2->grid_get("AcquisitionElevation")->m_values, x2, y2, radius2);
         expectPointMassSums(
             s.dir.str(), cellsOf(*v2),
             [&](int c, int i, int j) {
                 return v2->grid_get(std::string(kComponents[c]) + "_fwd")->m_values->get(i, j);
             },
-            x2, y2, radius2, e2, k.unit, k.units.toStdString() + " project, layered generation");
+            x2, y2, radius2, k.unit, k.units.toStdString() + " project, layered generation");
     }
 }
 
@@ -382,11 +327,11 @@ TEST(GravityProjectUnits, AProjectThatRecordsNoUnitsStaysInFeetAndKeepsItsResult
     capture([&] { m = manager->m_project->model_get("h200"); });
     ASSERT_TRUE(m);
     const int x = m->m_numX / 2, y = m->m_numY / 2, radius = std::min(4, m->m_numBuffer);
-    const double e = flatElevation(*m->grid_get("AcquisitionElevation")->m_values, x, y, radius);
+    flatElevation(*m->grid_get("AcquisitionElevation")->m_values, x, y, radius);
     expectPointMassSums(
         s.dir.str(), cellsOf(*m),
         [&](int c, int i, int j) { return m->grid_get(std::string(kComponents[c]) + "_fwd")->m_values->get(i, j); }, x,
-        y, radius, e, kFeet, "project without units");
+        y, radius, kFeet, "project without units");
 
     // Opened again in a window of its own, the model holds the results stored, bit for bit, its
     // options are read without a word added, and computing again gives the same grids.
