@@ -21,6 +21,8 @@
 #include "Gravity/GravityProjectWindow.h"
 #include "Gravity/GravityWidget_SelectProject.h"
 #include "Gravity/NewGravityModelWidget.h"
+#include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/Painter_Widget.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
@@ -102,7 +104,7 @@ void chooseModelOptions(NewGravityModelWidget* form)
 // The project's survey imported and a first-generation model made through the "Models" group's
 // New model, whose dialog's surface scalar goes to `scalar`; the model window opened on it.
 GravityModelWidget* importAndModel(ModalDriver& driver, GravityProjectWidget* manager, const Survey& s,
-                                   QString& scalar)
+                                   QString& scalar, const std::string& picture)
 {
     driver.expect("Top level path", answerWith(QString::fromStdString(s.survey.string()), "Choose"));
     click(buttonIn(manager, "Raw ASCII data", "Import"));
@@ -114,7 +116,7 @@ GravityModelWidget* importAndModel(ModalDriver& driver, GravityProjectWidget* ma
         ASSERT_NE(form, nullptr);
         scalar = form->m_editScalar->text();
         chooseModelOptions(form);
-        showAndGrab(d, "new-model-dialog");
+        showAndGrab(d, picture);
     });
     click(buttonIn(manager, "Models", "New model"));
     driver.finish();
@@ -231,14 +233,22 @@ TEST(GravityProjectUnits, ModelsOfAProjectComputeInTheUnitsItWasMadeIn)
         EXPECT_EQ(unitsOf(store(folder + "/Description.file")), k.units.toStdString());
 
         QString scalar;
-        GravityModelWidget* w = importAndModel(driver, manager, s, scalar);
+        const std::string units = k.units.toLower().toStdString();
+        GravityModelWidget* w = importAndModel(driver, manager, s, scalar, units + "-new-model-dialog");
         EXPECT_EQ(scalar, k.scalar);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->m_model);
         EXPECT_EQ(unitsOf(store(folder + "/Models/h200/options.data")), k.units.toStdString());
         forward(w, "fwd");
-        if (k.units == "Meters")
-            showAndGrab(&window, "metres-model-window");
+        // The computed Tz on the model window's map, as its user looks at it.
+        window.resize(1600, 1000);
+        manager->m_tabs->setCurrentWidget(w);
+        w->m_comboGrid1->setCurrentIndex(w->m_comboGrid1->findText("Tz_fwd"));
+        QApplication::processEvents();
+        w->reloadPlot();
+        const QImage picture = showAndGrab(&window, units + "-model-window-tz");
+        QWidget* map = w->m_plotRight->m_painter;
+        EXPECT_GT(colouredPixels(picture, QRect(map->mapTo(&window, QPoint(0, 0)), map->size())), 300);
 
         // The first generation: the model as its folder holds it after the computation.
         std::shared_ptr<GravityModel> m;
@@ -316,7 +326,7 @@ TEST(GravityProjectUnits, AProjectThatRecordsNoUnitsStaysInFeetAndKeepsItsResult
     ASSERT_NE(manager, nullptr);
 
     QString scalar;
-    GravityModelWidget* w = importAndModel(driver, manager, s, scalar);
+    GravityModelWidget* w = importAndModel(driver, manager, s, scalar, "no-units-new-model-dialog");
     EXPECT_EQ(scalar, "3.2808");
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->m_model);
