@@ -26,8 +26,8 @@ class Table;
 // model base, thickening with depth. It keeps named 2-D grids, named volumes indexed
 // [ix][iy][iz] (layer 0 at the top), its options and a history, all in one folder:
 // "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
-// opening) and "/History.txt". Lengths are in the units its options record (those of its project
-// when it was made; feet when none), elevations up. Changes stay in memory until the
+// opening) and "/History.txt". Lengths are in the units its options record (its project's when
+// it was made; feet when none), elevations up. Changes stay in memory until the
 // matching save. One thread at a time; the forward computation's workers get the arrays they
 // read before they start. Long work runs on a draft (a copy that shares the grids and volumes
 // and never writes them), whose saves go into one set, and the model takes the draft's results

@@ -16,9 +16,8 @@ class Table;
 // A gravity project: the folder "GravityProjects/<name>" under a project path with its
 // "Description.file" (name, creation time, the length units it was made in and the Easting and
 // Northing ranges of everything imported), the survey tables imported from XYZ text ("Imported"),
-// the binned data sets
-// ("BinnedData") and the model folders ("Models", "Models_V2"). Opening creates a missing
-// project. Names that become path components (tables, sets, models) are checked and a bad one
+// the binned data sets ("BinnedData") and the model folders ("Models", "Models_V2"). Opening
+// creates a missing project. Names that become path components (tables, sets, models) are checked and a bad one
 // is refused with a report. One thread at a time; the file layer serialises the disk work.
 class GravityProject {
 public:
