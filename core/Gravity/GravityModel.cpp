@@ -163,10 +163,11 @@ bool GravityModel::openFolder(bool modelOnly)
 
 GravityModel::GravityModel(const std::string& name, const std::string& path, double originX, double originY,
                            double size, int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio,
-                           int numZ, std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface)
+                           int numZ, std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
+                           const std::string& units)
     : m_path(path), m_name(name), m_originX(originX), m_originY(originY), m_size(size), m_numX(numX), m_numY(numY),
       m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ), m_bottomTopRatio(bottomTopRatio), m_numZ(numZ),
-      m_options(DataStore::instance())
+      m_units(units), m_options(DataStore::instance())
 {
     options_put();
     auto surfaceGrid = grid_add(WG::Surface, surface, surfaceScale);
@@ -275,6 +276,7 @@ std::shared_ptr<GravityModel> GravityModel::draft() const
     d.m_modelBottomZ = m_modelBottomZ;
     d.m_bottomTopRatio = m_bottomTopRatio;
     d.m_numZ = m_numZ;
+    d.m_units = m_units;
     d.m_options = m_options ? m_options->clone() : DataStore::instance();
     d.m_grids = m_grids;
     d.m_volumes = m_volumes;

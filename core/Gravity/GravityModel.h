@@ -26,7 +26,8 @@ class Table;
 // model base, thickening with depth. It keeps named 2-D grids, named volumes indexed
 // [ix][iy][iz] (layer 0 at the top), its options and a history, all in one folder:
 // "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
-// opening) and "/History.txt". Lengths are feet, elevations up. Changes stay in memory until the
+// opening) and "/History.txt". Lengths are in the units its options record (its project's when
+// it was made; feet when none), elevations up. Changes stay in memory until the
 // matching save. One thread at a time; the forward computation's workers get the arrays they
 // read before they start. Long work runs on a draft (a copy that shares the grids and volumes
 // and never writes them), whose saves go into one set, and the model takes the draft's results
@@ -55,10 +56,12 @@ public:
     GravityModel(const GravityModel&) = delete;
     GravityModel& operator=(const GravityModel&) = delete;
     // Creates a model in the folder: options, the "Surface" grid from the table, a density of 2.0
-    // and the prism geometry.
+    // and the prism geometry. Its lengths are in `units` (its project's "Feet" or "Meters"), which
+    // its options record; none records nothing, which is feet.
     GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
                  int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio, int numZ,
-                 std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface);
+                 std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
+                 const std::string& units = std::string());
 
     void store_save();
     std::string path_sub(const std::string& sub);
@@ -164,6 +167,8 @@ public:
     double m_modelBottomZ = 100;
     double m_bottomTopRatio = 100;
     int32_t m_numZ = 10;
+    // The options' "Units": "Meters", or feet (any other word, or none: gravity_metresPerUnit).
+    std::string m_units;
     std::shared_ptr<DataStore> m_options;
     std::map<std::string, std::shared_ptr<GravityModel_Grid>> m_grids;
     std::map<std::string, std::shared_ptr<Array_Float_3D>> m_volumes;

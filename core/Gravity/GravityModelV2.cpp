@@ -67,10 +67,11 @@ bool covers(const Array_Double_2D* layer, int nx, int ny)
 GravityModelV2::GravityModelV2(const std::string& name, const std::string& path, double originX, double originY,
                                double size, int numX, int numY, int numBuffer, double modelBottomZ,
                                double bottomTopRatio, int numZ, int indexBlockSize2, int indexBlockSize4,
-                               std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface)
+                               std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
+                               const std::string& units)
     : m_path(path), m_name(name), m_originX(originX), m_originY(originY), m_size(size), m_numX(raisedToFour(numX)),
       m_numY(raisedToFour(numY)), m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ),
-      m_bottomTopRatio(bottomTopRatio), m_numZ(numZ), m_options(DataStore::instance())
+      m_bottomTopRatio(bottomTopRatio), m_numZ(numZ), m_units(units), m_options(DataStore::instance())
 {
     // Fewer than three layers leave no room for the three block sizes, and a block whose surface
     // lies within 10 of the bottom would get negative layer heights: neither is a model.
@@ -482,8 +483,8 @@ GravityModelV2::forward_shares(int radius, const std::string& densityName, int p
                        kSource);
         return {};
     }
-    first->m_cells =
-        GravityComputation::pointMassCells(*first->m_density, *first->m_centerZ, *first->m_height, first->m_size);
+    first->m_cells = GravityComputation::pointMassCells(*first->m_density, *first->m_centerZ, *first->m_height,
+                                                        first->m_size, first->m_toMetres);
     auto mask = grid_get(WG::Txx)->m_valid;
     bool firstTaken = false;
     return GravityComputation::share_parts<GravityModelV2Computer>(mask.get(), m_numX, m_numY, parts, [&] {

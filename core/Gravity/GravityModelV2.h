@@ -32,11 +32,12 @@ class GravityModelV2 {
 public:
     // Creates the model in the folder and writes it. Fewer than 3 layers, no nodes, a spacing
     // that is not positive, or a 4 × 4 block whose lowest surface point lies less than 10 above
-    // the bottom are refused with one report: nothing is written, no grid or volume is held.
+    // the bottom are refused with one report: nothing is written, no grid or volume is held. Its
+    // lengths are in `units` (its project's), which its options record; none is feet.
     GravityModelV2(const std::string& name, const std::string& path, double originX, double originY, double size,
                    int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio, int numZ,
                    int indexBlockSize2, int indexBlockSize4, std::shared_ptr<Table> surface, double surfaceScale,
-                   bool flatSurface);
+                   bool flatSurface, const std::string& units = std::string());
     // Opens the model stored in the folder. Without a readable "options.data" it reports once and
     // holds no grid, volume or label, and writes nothing.
     GravityModelV2(const std::string& name, const std::string& path);
@@ -110,6 +111,8 @@ public:
     double m_modelBottomZ = 100;
     double m_bottomTopRatio = 100;
     int32_t m_numZ = 10;
+    // The options' "Units": "Meters", or feet (any other word, or none: gravity_metresPerUnit).
+    std::string m_units;
     std::shared_ptr<DataStore> m_options;
     std::map<std::string, std::shared_ptr<GravityModelV2_Grid>> m_grids;
     std::shared_ptr<Array_I32_1D> m_blockSize;

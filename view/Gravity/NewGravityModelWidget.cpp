@@ -3,6 +3,7 @@
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
 #include "Gravity/GravityProject.h"
+#include "Gravity/gravity_units.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -97,7 +98,9 @@ NewGravityModelWidget::NewGravityModelWidget(std::shared_ptr<GravityProject> pro
     GridLayoutGroupBox* surface = addGridLayoutGroupBox("Select ASCII file used to define surface elevation", 0, 3, 3);
     m_comboSurface = surface->addLabelComboStringList("ASCII file", 0, files, this, SLOT(handleSurface()));
     m_comboSurface->tryToSelect("3depterrain");
-    m_editScalar = surface->addLabelLineEdit("Surface scalar", "3.2808", 1, nullptr, nullptr);
+    // The terrain files are in metres: a project in feet scales them into feet.
+    const bool metres = m_project && gravity_unitsName(m_project->m_units) == WG::Meters;
+    m_editScalar = surface->addLabelLineEdit("Surface scalar", metres ? "1" : "3.2808", 1, nullptr, nullptr);
     surface->addPushButton("Apply surface scalar", 2, 1, this, SLOT(handleSurface()));
     m_labelSurface = surface->addLabelColorLabel("Surface range", "", 3);
     addSpacing(20);
@@ -246,7 +249,7 @@ bool NewGravityModelWidget::createNewModel()
     QuandorFileSystem::singleton().path_removeAll(folder);
     QuandorFileSystem::singleton().path_create(folder);
     GravityModel model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
-                       g.layers, m_tableSurface, g.scalar, m_synthetic->isChecked());
+                       g.layers, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
     model.grid_add(WG::AcquisitionElevation, m_tableElevation, 1);
     addComponentGrids([&model](const std::string& grid, std::shared_ptr<Table> table) { model.grid_add(grid, table, 1); });
     model.grid_save();
@@ -268,7 +271,7 @@ bool NewGravityModelWidget::createNewModelV2()
     QuandorFileSystem::singleton().path_removeAll(folder);
     QuandorFileSystem::singleton().path_create(folder);
     GravityModelV2 model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
-                         g.layers, 0, 0, m_tableSurface, g.scalar, m_synthetic->isChecked());
+                         g.layers, 0, 0, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
     model.grid_add(WG::AcquisitionElevation, m_tableElevation, 1);
     std::cout << "NewGravityModelWidget::createNewModel() add grids " << std::endl;
     addComponentGrids([&model](const std::string& grid, std::shared_ptr<Table> table) { model.grid_add(grid, table, 1); });

@@ -3,6 +3,7 @@
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityProject.h"
+#include "Gravity/gravity_units.h"
 #include "Job/DelayTime/DelayTimeJob_Common.h"
 #include "Job/Gravity/GravityInversion_Derivative.h"
 #include "Job/TomoVNS/TomoJob_Base.h"
@@ -176,6 +177,7 @@ void GravityInversion_GaussSeidel::run()
             w.m_density = density;
             w.m_radius = radius;
             w.m_nodeSpacing = m_model->m_size;
+            w.m_toMetres = gravity_metresPerUnit(m_model->m_units);
             w.m_acquisitionElevation = elevation;
             w.m_edgeDistance = distance;
             w.m_maxLayer = maxLayer;

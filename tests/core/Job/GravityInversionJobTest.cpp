@@ -80,13 +80,14 @@ std::unique_ptr<ModelFixture> gravityModel(int n, int nz, const std::vector<std:
     return f;
 }
 
-std::shared_ptr<DataStore> inversionOptions(ModelFixture& f, const std::string& out, int iterations)
+std::shared_ptr<DataStore> inversionOptions(ModelFixture& f, const std::string& out, int iterations,
+                                            const std::string& model = "M")
 {
     auto o = DataStore::instance();
     o->value_put("ClassName", "GravityInversion_GaussSeidel");
     o->value_put("GravityProject", "P");
     o->value_put("QuandorPath", f.dir.str());
-    o->value_put("GravityModel", "M");
+    o->value_put("GravityModel", model);
     o->value_put("comboInversionDensityIn", "Density");
     o->value_put("comboInversionDensityOut", out);
     o->value_put("leInversionIter", std::to_string(iterations));
@@ -365,6 +366,55 @@ TEST(GravityInversionJob, IterationsSaveEveryStepAndRefusalsChangeNothing)
     runJob(inversionOptions(*small, "Dens2", 1), &r);
     EXPECT_EQ(r, "Failed");
     EXPECT_FALSE(small->reopen()->volume_exists("Dens2"));
+}
+
+// A model made in metres inverts as its twin in feet, whose every length is the same distance
+// in feet: the tensor misfits, the prism derivatives and the density update are the same, each
+// model's lengths taken in its own unit.
+TEST(GravityInversionJob, AModelInMetresInvertsAsItsTwinInFeet)
+{
+    constexpr double kFeet = 0.30480370641307;
+    auto f = gravityModel(16, 4, {{0, 0}, {15, 15}});
+    auto& m = *f->model;
+    capture([&] {
+        GravityModel w("W", f->project->model_path("W"), 0, 0, m.m_size * kFeet, m.m_numX, m.m_numY, m.m_numBuffer,
+                       m.m_modelBottomZ * kFeet, m.m_bottomTopRatio, m.m_numZ,
+                       GravityTest::points({{150 * kFeet, 150 * kFeet, 1000 * kFeet}}), 1.0, false, "Meters");
+        for (const char* name : kT) {
+            w.grid_get(name)->m_values->copy_from(m.grid_get(name)->m_values);
+            w.grid_get(name)->m_valid->copyFromOther(m.grid_get(name)->m_valid);
+        }
+        auto e = w.grid_get("AcquisitionElevation");
+        e->m_values->clear(1100 * kFeet);
+        e->m_valid->clear(true);
+        w.grid_save();
+        w.volume_get("Density");
+        w.volume_save("Density");
+    });
+    for (const char* model : {"M", "W"}) {
+        std::string result;
+        const Captured c = runJob(inversionOptions(*f, "Dens2", 1, model), &result);
+        EXPECT_NE(result, "Failed") << model << c.out;
+    }
+    std::shared_ptr<GravityModel> feet = f->reopen(), metres;
+    capture([&] { metres = f->project->model_get("W"); });
+    ASSERT_TRUE(feet && metres);
+    EXPECT_EQ(metres->m_units, "Meters");
+    EXPECT_NEAR(metres->volume_get("PrismCenterZ")->get(3, 3, 1), feet->volume_get("PrismCenterZ")->get(3, 3, 1) * kFeet,
+                1e-3);
+    int changed = 0;
+    for (const char* volume : {"Dens2", "Derivative"}) {
+        const auto a = feet->volume_get(volume), b = metres->volume_get(volume);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < 4; ++k) {
+                    const double want = a->get(i, j, k);
+                    ASSERT_NEAR(b->get(i, j, k), want, 1e-4 * std::max(1.0, std::fabs(want)))
+                        << volume << " " << i << " " << j << " " << k;
+                    changed += std::string(volume) == "Dens2" && want != feet->volume_get("Density")->get(i, j, k);
+                }
+    }
+    EXPECT_GT(changed, 100);
 }
 
 TEST(GravityInversionJob, EdgeDistancesAgreeWithScipy)
