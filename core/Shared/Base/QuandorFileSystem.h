@@ -224,6 +224,9 @@ public:
     // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set). While it
     // is set, a streamed save also leaves the disk writes of its new file to the flush.
     std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
+    // Test seam: when set, called with the target right after each file of a replacement is
+    // renamed into place, before the next one is.
+    std::function<void(const std::string& target)> m_replaceRenamed;
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // The file that a replacement of path puts in place, the one rule of every replacement: where
