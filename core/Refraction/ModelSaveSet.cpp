@@ -229,7 +229,17 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
             m_failure = "could not write the catalogue of " + folder + reasonOf(m_model);
     if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
         m_failure = "could not flush the new files to the disk";
+    const auto refuseAsChanged = [&] {
+        m_changed = true;
+        reason = "the model was changed by another window or job since it was read";
+        drop();
+        return false;
+    };
     if (!m_failure.empty()) {
+        // A folder emptied and made again meanwhile took the staging folder with it: the writes
+        // failed because the model they were for is no longer there, which is what is said.
+        if (read && stamp_read(m_model) != *read)
+            return refuseAsChanged();
         reason = m_failure;
         drop();
         return false;
@@ -251,12 +261,8 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
     // Whole now: the stamp says which save the folder holds. A model read from another save
     // would put back, beside what it changed, everything that save changed as that model last saw it.
     const std::string held = stamp_read(m_model);
-    if (read && held != *read) {
-        m_changed = true;
-        reason = "the model was changed by another window or job since it was read";
-        drop();
-        return false;
-    }
+    if (read && held != *read)
+        return refuseAsChanged();
     m_stamp = stamp_next(held);
     if (!writeFlushed(m_staging + "/" + StampName, m_stamp + "\n")) {
         reason = "could not write " + m_staging + "/" + StampName + ": " + std::strerror(errno);

@@ -2,6 +2,7 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
+#include "Gravity/GravityModelWidget.h"
 #include "Gravity/GravityProject.h"
 #include "Gravity/gravity_units.h"
 #include "Shared/Base/Bounds.h"
@@ -10,10 +11,12 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/ModelFolderRemoval.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -228,6 +231,19 @@ std::string NewGravityModelWidget::checkedName(const std::vector<std::string>& e
     return name;
 }
 
+bool NewGravityModelWidget::emptied(const std::string& name, const std::string& folder, bool windowed)
+{
+    const auto shown = [&folder] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* window = qobject_cast<GravityModelWidget*>(widget))
+                if (window->m_model && window->m_model->m_path == folder)
+                    return true;
+        return false;
+    };
+    return ModelFolderRemoval::remove(nullptr, name, folder, ModelFolderRemoval::Act::Replace,
+                                      windowed ? std::function<bool()>(shown) : std::function<bool()>());
+}
+
 void NewGravityModelWidget::addComponentGrids(
     const std::function<void(const std::string&, std::shared_ptr<Table>)>& add)
 {
@@ -246,7 +262,8 @@ bool NewGravityModelWidget::createNewModel()
     if (folder.empty())
         return false;
     // A replaced model starts from an empty folder, so nothing of the old one stays behind.
-    QuandorFileSystem::singleton().path_removeAll(folder);
+    if (!emptied(name, folder, true))
+        return false;
     QuandorFileSystem::singleton().path_create(folder);
     GravityModel model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
                        g.layers, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
@@ -268,7 +285,8 @@ bool NewGravityModelWidget::createNewModelV2()
     const std::string folder = m_project->modelv2_path(name);
     if (folder.empty())
         return false;
-    QuandorFileSystem::singleton().path_removeAll(folder);
+    if (!emptied(name, folder, false))
+        return false;
     QuandorFileSystem::singleton().path_create(folder);
     GravityModelV2 model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
                          g.layers, 0, 0, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
