@@ -271,7 +271,8 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
     // The traces as they are read, then what the rest of the import's time goes to: writing the
     // volume's files takes longer than reading the file.
     const QString reading = "Importing " + volume + ": trace %v of %m read";
-    const QString writing = "Importing " + volume + ": all %m traces read, writing the volume's files";
+    // Short enough to stay on one line of the window's left panel, as the reading line does.
+    const QString writing = "Importing " + volume + ": writing the volume's files";
     const auto show = [bar = m_progress, reading, writing](const Project_Image::SegyImportRun& r) {
         const int64_t total = r.traceCount.load();
         bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));

@@ -1028,6 +1028,7 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
         return true;
     };
     QString waiting, writingLine, said;
+    int writingValue = -1;
     {
         WorkerLatch latch;
         ModalDriver driver;
@@ -1048,6 +1049,7 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
             }
             EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing"); }, 10000));
             writingLine = w.m_progress->text();
+            writingValue = w.m_progress->value();
             showAndGrab(&w, "import_writing_the_volume");
             {
                 std::lock_guard<std::mutex> lock(hold->m);
@@ -1060,7 +1062,8 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
     }
     files.m_streamedWriteCheck = nullptr;
     EXPECT_EQ(waiting, "Waiting for the import of stack s1 into this project to end");
-    EXPECT_EQ(writingLine, "Importing stack s1: all 12 traces read, writing the volume's files");
+    EXPECT_EQ(writingLine, "Importing stack s1: writing the volume's files");
+    EXPECT_EQ(writingValue, 12);
     EXPECT_EQ(said, "Import stack\nStack s1 imported from " + QString::fromStdString(longer) + ": 12 of 12 traces kept.");
     EXPECT_TRUE(viewer->isEnabled());
 
