@@ -199,19 +199,10 @@ bool GravitySaveSet::complete(const std::string& model, const std::string& commi
 
 void GravitySaveSet::removeDeadStaging(const std::string& model)
 {
-    const std::string prefix = StagingPrefix;
-    std::error_code error;
-    for (fs::directory_iterator it(model, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // Only a set of this user's whose run is gone: a live one (this process's too) is still
-        // being written.
-        if (!RunLeftovers::removable(it->path().string(), QuandorFileSystem::temporary_token(name), model))
-            continue;
-        std::error_code ignored;
-        fs::remove_all(it->path(), ignored);
-    }
+    // Only a set of this user's whose run is gone: a live one (this process's too) is still
+    // being written. A run of another machine or container is gone only where its own user's
+    // record under the data root shows it; another user's set is left to that user's openings.
+    RunLeftovers::removeDeadIn(model, StagingPrefix);
 }
 
 bool GravitySaveSet::leftIn(const std::string& modelFolder)

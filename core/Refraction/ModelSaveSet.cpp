@@ -411,21 +411,10 @@ std::string ModelSaveSet::keepRoom()
 
 void ModelSaveSet::removeDeadStaging(const std::string& model)
 {
-    const std::string prefix = StagingPrefix;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(model, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // Only a set of this user's whose run is gone: a live one (this process's too) is still
-        // being written. A run of another machine or container is gone only where its own user's
-        // record under the data root shows it; another user's set is left to that user's openings.
-        const std::string token = QuandorFileSystem::temporary_token(name);
-        if (!RunLeftovers::removable(it->path().string(), token, model))
-            continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(it->path(), ignored);
-    }
+    // Only a set of this user's whose run is gone: a live one (this process's too) is still
+    // being written. A run of another machine or container is gone only where its own user's
+    // record under the data root shows it; another user's set is left to that user's openings.
+    RunLeftovers::removeDeadIn(model, StagingPrefix);
 }
 
 std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal,
