@@ -18,6 +18,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/OutputClaim.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Numerics/Interpolator_1D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -30,6 +31,7 @@
 #include "Shared/Tables/TableFileManager.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Seismic/SegyCornerFile.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
 
@@ -1516,31 +1518,25 @@ bool writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
     map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
     map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
 
-    FILE* corners = std::fopen(cornerFile.c_str(), "wb");
-    if (!corners)
-        return false;
-    char text[160];
-    std::vector<std::string> lines;
-    std::snprintf(text, sizeof text, "Datum %f (ft/m)", top);
-    lines.push_back(text);
-    std::snprintf(text, sizeof text, "Output sample spacing %f (ft/m)", step);
-    lines.push_back(text);
-    std::snprintf(text, sizeof text, "Output sample count %d", count);
-    lines.push_back(text);
-    lines.push_back("");
-    bool written = true;
-    for (const auto& [r, c] : layout.corners) {
-        double x = 0;
-        double y = 0;
-        layout.position(r, c, x, y);
-        written = std::fprintf(corners, "%d,%d,%f,%f\n", layout.inlineOf(r), layout.crosslineOf(c), x, y) > 0 && written;
-        std::snprintf(text, sizeof text, "%10d%10d%15f%15f", layout.inlineOf(r), layout.crosslineOf(c), x, y);
-        lines.push_back(text);
+    // The corner file names what it was written with, so that one left beside another volume
+    // (a kill between the two renames) is told apart.
+    SegyCornerFile corners;
+    for (int n = 0; n < 4; ++n) {
+        const auto [r, c] = layout.corners[n];
+        auto& corner = corners.corners[n];
+        corner.inlineNumber = layout.inlineOf(r);
+        corner.crossline = layout.crosslineOf(c);
+        layout.position(r, c, corner.x, corner.y);
     }
-    if (!closeWritten(corners, written))
+    corners.traces = int64_t(layout.rows) * layout.columns;
+    corners.samples = count;
+    corners.spacing = step;
+    corners.top = top;
+    if (!corners.write(cornerFile))
         return false;
-
-    auto exporter = SegyExporter::instance(map, file, count, static_cast<float>(step), lines);
+    char datum[160];
+    std::snprintf(datum, sizeof datum, "Datum %f (ft/m)", top);
+    auto exporter = SegyExporter::instance(map, file, count, static_cast<float>(step), corners.textHeaderLines(datum));
     int64_t traces = 0;
     for (int32_t r = 0; r < layout.rows && exporter->failure() == 0; ++r) {
         if (layout.progress(r))
@@ -1711,6 +1707,14 @@ ExportLayout modelGridLayout(const ModelGrid& g)
     return l;
 }
 
+// The files of one export, the SEG-Y file before its corner file.
+std::vector<std::string> exportFiles(bool segy, const std::string& file)
+{
+    if (segy)
+        return {file, SegyCornerFile::pathFor(file)};
+    return {file};
+}
+
 ExportLayout binGridLayout(const Grid3D& g)
 {
     ExportLayout l;
@@ -1734,9 +1738,25 @@ ExportLayout binGridLayout(const Grid3D& g)
 
 } // namespace
 
+bool AANS_Model::claimExport(bool segy, const std::string& file, ExportRun& run)
+{
+    std::string held;
+    run.claim = OutputClaim::take(exportFiles(segy, file), held);
+    if (!run.claim) {
+        run.failure = "another export of this program is writing " + held;
+        run.writeFailed = false;
+    }
+    return run.claim != nullptr;
+}
+
 bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,
                               const std::string& file, double top, double bottom, double step, ExportRun& run)
 {
+    // The files' claim goes with this export's end, whichever way it ends.
+    const struct LetGo {
+        ExportRun& run;
+        ~LetGo() { run.claim.reset(); }
+    } letGo{run};
     const auto refuse = [&run](const std::string& why, bool writeFailed) {
         run.failure = why;
         run.writeFailed = writeFailed;
@@ -1748,6 +1768,8 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
         return refuse("the model has no attribute " + name, false);
     if (file.empty())
         return refuse("no file name was given", false);
+    if (!run.claim && !claimExport(segy, file, run))
+        return false;
     const int32_t count = exportSampleCount(top, bottom, step, !bins);
     if (segy && !SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
         return refuse("the sample spacing does not fit the SEG-Y sample interval", false);
@@ -1770,12 +1792,10 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
     run.rows = layout.rows;
 
     // Written beside the files they replace, each then renamed over its own: a reader, and a kill
-    // meanwhile, find each file as it stood or whole.
-    std::vector<std::string> targets{file};
-    if (segy)
-        targets.push_back(file + "_gridcsv");
+    // meanwhile, find each file as it stood or whole. A kill between the two renames leaves the
+    // new volume beside the old corner file, which names the volume it belongs to.
     const bool replaced =
-        QuandorFileSystem::singleton().files_replaceWritten(targets, [&](const std::vector<std::string>& hidden) {
+        QuandorFileSystem::singleton().files_replaceWritten(exportFiles(segy, file), [&](const std::vector<std::string>& hidden) {
             const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
                                       : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
             volume.reset();

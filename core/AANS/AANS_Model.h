@@ -22,6 +22,7 @@ class Buffer;
 class Gather;
 class Grid3D;
 class ModelGrid;
+class OutputClaim;
 class Partial3D_Float;
 class Table;
 
@@ -201,13 +202,22 @@ public:
         int64_t written = 0;
         std::string failure;
         bool writeFailed = false;
+        // The export's files, claimed when it was asked for (claimExport) or by exportVolume;
+        // exportVolume lets them go at its end.
+        std::shared_ptr<OutputClaim> claim;
     };
+    // Claims the files an export writes (the SEG-Y file and its corner file, or the CSV file) for
+    // this run; false, run.failure saying so, while another export of this program writes one:
+    // two at once would leave one model's volume beside the other's corner file.
+    static bool claimExport(bool segy, const std::string& file, ExportRun& run);
     // One export, SEG-Y (with its corner file) or CSV, over the model grid (bins null) or a bin
     // grid. The files are written whole under hidden names beside those they replace, then each is
     // renamed over its own: a reader, and a kill meanwhile, find each file as it stood or whole,
-    // never short. False, the files as they were and run.failure saying why, for a model without
-    // the grid or the attribute, no file name, a spacing the SEG-Y interval word cannot hold
-    // (reported, as the exporter reports it) or a write that fails; nothing else is reported.
+    // never short, and the corner file names the volume it was written with. False, the files as
+    // they were and run.failure saying why, for a model without the grid or the attribute, no file
+    // name, files another export of this program is writing, a spacing the SEG-Y interval word
+    // cannot hold (reported, as the exporter reports it) or a write that fails; nothing else is
+    // reported.
     bool exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name, const std::string& file,
                       double top, double bottom, double step, ExportRun& run);
 

@@ -1,6 +1,5 @@
 #include "Gravity/GMI_Thread.h"
 
-#include "Gravity/GravityComputation.h"
 #include "Gravity/GravityModel_Grid.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -103,7 +102,9 @@ double GMI_Thread::correlation(double** p, double** q, int w, int row, int colum
 
 void GMI_Thread::run_xc_cg()
 {
-    const double d = GravityComputation::FeetToMetres * m_size;
+    // Read once: the stores into the arrays below could otherwise be taken to change it.
+    const double unit = m_toMetres;
+    const double d = unit * m_size;
     const double area = d * d;
     if (!m_trial[0])
         for (auto& trial : m_trial)
@@ -120,7 +121,7 @@ void GMI_Thread::run_xc_cg()
             const double h = m_prismHeight->m_data[row][column][k];
             double f[3] = {0, 0, 0};
             for (int t = -1; t <= 1; ++t) {
-                const double dm = t * static_cast<double>(m_step) * 1000 * h * GravityComputation::FeetToMetres * area;
+                const double dm = t * static_cast<double>(m_step) * 1000 * h * unit * area;
                 saved.clear();
                 for (int i = win.i0; i <= win.i1; ++i)
                     for (int j = win.j0; j <= win.j1; ++j) {
@@ -128,7 +129,7 @@ void GMI_Thread::run_xc_cg()
                             continue;
                         const double x = (row - i) * d;
                         const double y = (column - j) * d;
-                        const double z = (m_acquisition->m_values->m_data[i][j] - zc) * GravityComputation::FeetToMetres;
+                        const double z = (m_acquisition->m_values->m_data[i][j] - zc) * unit;
                         const double r2 = x * x + y * y + z * z;
                         // A window node on the cell centre has no defined response: it gets none.
                         const double g5 = r2 == 0 ? 0.0 : kGEotvos * dm / (r2 * std::sqrt(r2) * r2);

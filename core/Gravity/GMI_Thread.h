@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gravity/gravity_units.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@ public:
     std::shared_ptr<Array_Double_2D> m_computed[6];
     std::shared_ptr<GravityModel_Grid> m_measured[6];
     double m_size = 0;
+    // Metres per length unit of the model (gravity_metresPerUnit of its units).
+    double m_toMetres = gravity_feetToMetres;
     std::shared_ptr<Array_Float_3D> m_density;
     std::shared_ptr<Array_Float_3D> m_prismCenterZ;
     std::shared_ptr<Array_Float_3D> m_prismHeight;

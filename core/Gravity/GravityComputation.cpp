@@ -18,7 +18,7 @@
 namespace Velmora {
 
 GravityComputation::GravityComputation(GravityModel* model, int radius, const std::string& densityName)
-    : m_radius(radius), m_size(model->m_size)
+    : m_radius(radius), m_size(model->m_size), m_toMetres(gravity_metresPerUnit(model->m_units))
 {
     m_density = model->volume_get(densityName);
     m_prismCenterZ = model->volume_get(WG::PrismCenterZ);
@@ -37,7 +37,7 @@ GravityComputation::GravityComputation(const GravityComputation& first, SameComp
       m_txArray(first.m_txArray), m_tyArray(first.m_tyArray), m_tzArray(first.m_tzArray),
       m_txzArray(first.m_txzArray), m_tyzArray(first.m_tyzArray), m_txyArray(first.m_txyArray),
       m_txxArray(first.m_txxArray), m_tyyArray(first.m_tyyArray), m_tzzArray(first.m_tzzArray),
-      m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density),
+      m_radius(first.m_radius), m_size(first.m_size), m_toMetres(first.m_toMetres), m_density(first.m_density),
       m_prismCenterZ(first.m_prismCenterZ), m_prismHeight(first.m_prismHeight), m_surface(first.m_surface),
       m_acquisition(first.m_acquisition), m_cells(first.m_cells)
 {
@@ -82,7 +82,7 @@ std::vector<std::shared_ptr<GravityComputation>> GravityComputation::shares(Grav
         if (!first) {
             first = instance(model, radius, densityName);
             first->m_cells = pointMassCells(*first->m_density, *first->m_prismCenterZ, *first->m_prismHeight,
-                                            first->m_size);
+                                            first->m_size, first->m_toMetres);
             return first;
         }
         return std::make_shared<GravityComputation>(*first, SameComputation{});
@@ -119,16 +119,16 @@ void GravityComputation::run()
 void GravityComputation::forward_compute_at_location()
 {
     // The acquisition surface at the computed node: the point where the field is observed.
-    pointMassSum(*m_density, *m_prismCenterZ, *m_prismHeight, m_size, m_row, m_col, m_radius,
+    pointMassSum(*m_density, *m_prismCenterZ, *m_prismHeight, m_size, m_toMetres, m_row, m_col, m_radius,
                  m_acquisition->m_values->get(m_row, m_col),
                  {m_tz, m_tx, m_ty, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
 }
 
 void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre,
-                                      const Array_Float_3D& height, double size, int x, int y, int radius, double e,
-                                      const Components& out)
+                                      const Array_Float_3D& height, double size, double toMetres, int x, int y,
+                                      int radius, double e, const Components& out)
 {
-    const double d = FeetToMetres * size;
+    const double d = toMetres * size;
     const double area = d * d;
     const int32_t nx = density.m_length1;
     const int32_t ny = density.m_length2;
@@ -143,12 +143,12 @@ void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array
             const float* tall = height.m_data[i][j];
             const double xy2 = dx * dx + dy * dy;
             for (int32_t k = 0; k < nz; ++k) {
-                const double dz = (mid[k] - e) * FeetToMetres;
+                const double dz = (mid[k] - e) * toMetres;
                 const double r2 = xy2 + dz * dz;
                 // A cell centre on the observation point has no defined field there.
                 if (r2 == 0)
                     continue;
-                const double mass = rho[k] * 1000.0 * (tall[k] * FeetToMetres * area);
+                const double mass = rho[k] * 1000.0 * (tall[k] * toMetres * area);
                 const double dist = std::sqrt(r2);
                 const double g1 = G * mass / (dist * r2);
                 const double g5 = G * mass / (r2 * dist * r2);
@@ -177,7 +177,7 @@ void GravityComputation::pointMassSum(const Array_Float_3D& density, const Array
 
 std::shared_ptr<const GravityComputation::PointMassCells>
 GravityComputation::pointMassCells(const Array_Float_3D& density, const Array_Float_3D& centre,
-                                   const Array_Float_3D& height, double size)
+                                   const Array_Float_3D& height, double size, double toMetres)
 {
     const int32_t nx = density.m_length1;
     const int32_t ny = density.m_length2;
@@ -191,7 +191,8 @@ GravityComputation::pointMassCells(const Array_Float_3D& density, const Array_Fl
     laid->nx = nx;
     laid->ny = ny;
     laid->nz = nz;
-    laid->d = FeetToMetres * size;
+    laid->d = toMetres * size;
+    laid->toMetres = toMetres;
     const double area = laid->d * laid->d;
     laid->cells.resize(static_cast<size_t>(nx) * static_cast<size_t>(ny) * 2 * static_cast<size_t>(nz));
     // Rows of nodes shared among threads, each writing only its own rows' blocks.
@@ -203,7 +204,7 @@ GravityComputation::pointMassCells(const Array_Float_3D& density, const Array_Fl
             const float* tall = height.m_data[i][j];
             for (int32_t k = 0; k < nz; ++k) {
                 // The same operations as pointMassSum's, so that its products come out bit for bit.
-                const double mass = rho[k] * 1000.0 * (tall[k] * FeetToMetres * area);
+                const double mass = rho[k] * 1000.0 * (tall[k] * toMetres * area);
                 to[k] = G * mass;
                 to[nz + k] = mid[k];
             }
@@ -219,6 +220,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
     if (n == 0)
         return;
     const double d = cells.d;
+    const double unit = cells.toMetres;
     const int32_t nx = cells.nx;
     const int32_t ny = cells.ny;
     const int32_t nz = cells.nz;
@@ -249,7 +251,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                 const __m128d vdx2 = _mm_set1_pd(dx2);
                 const __m128d vdx3 = _mm_set1_pd(dx3);
                 const __m128d two = _mm_set1_pd(2.0);
-                const __m128d feet = _mm_set1_pd(FeetToMetres);
+                const __m128d vunit = _mm_set1_pd(unit);
                 const __m128d zero = _mm_setzero_pd();
                 const __m128d dy = _mm_mul_pd(
                     _mm_set_pd(static_cast<double>(y0 + q + 1 - j), static_cast<double>(y0 + q - j)), _mm_set1_pd(d));
@@ -264,7 +266,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                 __m128d txz = _mm_load_pd(acc[3] + q), tyz = _mm_load_pd(acc[4] + q), txy = _mm_load_pd(acc[5] + q);
                 __m128d txx = _mm_load_pd(acc[6] + q), tyy = _mm_load_pd(acc[7] + q), tzz = _mm_load_pd(acc[8] + q);
                 for (int32_t k = 0; k < nz; ++k) {
-                    const __m128d dz = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(mid[k]), ve), feet);
+                    const __m128d dz = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(mid[k]), ve), vunit);
                     const __m128d dz2 = _mm_mul_pd(dz, dz);
                     const __m128d r2 = _mm_add_pd(xy2, dz2);
                     // A cell centre on the observation point has no defined field there.
@@ -292,7 +294,7 @@ void GravityComputation::pointMassRun(const PointMassCells& cells, int x, int y0
                     const double dy = (y0 + p - j) * d;
                     const double xy2 = dx2 + dy * dy;
                     for (int32_t k = 0; k < nz; ++k) {
-                        const double dz = (mid[k] - ev[p]) * FeetToMetres;
+                        const double dz = (mid[k] - ev[p]) * unit;
                         const double r2 = xy2 + dz * dz;
                         if (r2 == 0)
                             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Gravity/gravity_units.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Base/BoundedRunner.h"
@@ -92,14 +93,15 @@ public:
 
     // The point-mass sum at node (x, y) over the cells of the per-node volumes within the square
     // radius: every cell of node (i, j) and layer k is a mass of density × height × node area at
-    // its centre, observed at the elevation e; a cell at distance zero is skipped. The results
-    // go to Tz, Tx, Ty (mGal), Txz, Tyz, Txy, Txx, Tyy, Tzz (Eötvös) of out. The volumes must
-    // share their sizes.
+    // its centre, observed at the elevation e; a cell at distance zero is skipped. Lengths (size,
+    // centres, heights, e) are in the model's unit, toMetres metres each. The results go to Tz,
+    // Tx, Ty (mGal), Txz, Tyz, Txy, Txx, Tyy, Tzz (Eötvös) of out. The volumes must share their
+    // sizes.
     struct Components {
         double &tz, &tx, &ty, &txz, &tyz, &txy, &txx, &tyy, &tzz;
     };
     static void pointMassSum(const Array_Float_3D& density, const Array_Float_3D& centre, const Array_Float_3D& height,
-                             double size, int x, int y, int radius, double e, const Components& out);
+                             double size, double toMetres, int x, int y, int radius, double e, const Components& out);
 
     // The per-node volumes laid out for the sums over many nodes: for node (i, j) its layers'
     // G × mass (as pointMassSum forms it) and centre elevation, side by side in one block, so
@@ -108,12 +110,14 @@ public:
     struct PointMassCells {
         int32_t nx = 0, ny = 0, nz = 0;
         double d = 0; // node spacing in metres
+        double toMetres = 0; // metres per model length unit
         std::vector<double> cells; // node (i, j): nz values G × mass, then nz centre elevations
     };
     // Null when the volumes do not share their sizes.
     static std::shared_ptr<const PointMassCells> pointMassCells(const Array_Float_3D& density,
                                                                 const Array_Float_3D& centre,
-                                                                const Array_Float_3D& height, double size);
+                                                                const Array_Float_3D& height, double size,
+                                                                double toMetres);
     // The sums of pointMassSum at the n ≤ RunNodes nodes (x, y0 + p), each observed at e[p], into
     // out[p] in the order Tx, Ty, Tz, Txz, Tyz, Txy, Txx, Tyy, Tzz: bit for bit the same values,
     // each node adding its own terms in the same order, while every cell is read once for the run
@@ -164,6 +168,8 @@ public:
     int32_t m_col = 0;
     int32_t m_radius = 0;
     double m_size = 0;
+    // Metres per length unit of the model (gravity_metresPerUnit of its units).
+    double m_toMetres = gravity_feetToMetres;
     std::shared_ptr<Array_Float_3D> m_density;
     std::shared_ptr<Array_Float_3D> m_prismCenterZ;
     std::shared_ptr<Array_Float_3D> m_prismHeight;
@@ -174,7 +180,7 @@ public:
     std::shared_ptr<const PointMassCells> m_cells;
 
     // Feet to metres: 1 / 3.2808, kept because stored models rely on it.
-    static constexpr double FeetToMetres = 0.30480370641307;
+    static constexpr double FeetToMetres = gravity_feetToMetres;
     static constexpr double G = 6.674e-11;
 };
 

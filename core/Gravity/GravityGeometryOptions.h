@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/KeyNames.h"
 
 namespace Velmora {
 
 // The model geometry both generations of gravity models keep in "options.data", under the keys
-// and with the defaults their stored files carry.
+// and with the defaults their stored files carry. "Units" is read as it stands and left out
+// where a model records none (feet, as every model made before the units were kept).
 template <class Model>
 void gravityGeometry_read(Model& m, DataStore& options)
 {
@@ -18,6 +20,7 @@ void gravityGeometry_read(Model& m, DataStore& options)
     m.m_modelBottomZ = options.value_getDouble("m_modelBottomZ", 100);
     m.m_bottomTopRatio = options.value_getDouble("m_bottomTopRatio", 100);
     m.m_numZ = options.value_getInt32("m_numZ", 10);
+    m.m_units = options.value_exists(WG::Units) ? options.value_get(WG::Units, "") : std::string();
 }
 
 template <class Model>
@@ -32,6 +35,8 @@ void gravityGeometry_put(const Model& m, DataStore& options)
     options.value_putDouble("m_modelBottomZ", m.m_modelBottomZ);
     options.value_putDouble("m_bottomTopRatio", m.m_bottomTopRatio);
     options.value_putInt32("m_numZ", m.m_numZ);
+    if (!m.m_units.empty())
+        options.value_put(WG::Units, m.m_units);
 }
 
 } // namespace Velmora

@@ -13,7 +13,8 @@
 namespace Velmora {
 
 GravityModelV2Computer::GravityModelV2Computer(GravityModelV2* model, int radius, const std::string& densityName)
-    : m_radius(radius), m_size(model->m_size), m_numX(model->m_numX), m_numY(model->m_numY), m_numZ(model->m_numZ)
+    : m_radius(radius), m_size(model->m_size), m_toMetres(gravity_metresPerUnit(model->m_units)),
+      m_numX(model->m_numX), m_numY(model->m_numY), m_numZ(model->m_numZ)
 {
     m_elevation = model->grid_get(WG::AcquisitionElevation);
     m_density = model->forward_nodeView(densityName);
@@ -25,9 +26,9 @@ GravityModelV2Computer::GravityModelV2Computer(GravityModelV2* model, int radius
 GravityModelV2Computer::GravityModelV2Computer(const GravityModelV2Computer& first, SameComputation)
     : m_outTx(first.m_outTx), m_outTy(first.m_outTy), m_outTz(first.m_outTz), m_outTxz(first.m_outTxz),
       m_outTyz(first.m_outTyz), m_outTxy(first.m_outTxy), m_outTxx(first.m_outTxx), m_outTyy(first.m_outTyy),
-      m_outTzz(first.m_outTzz), m_radius(first.m_radius), m_size(first.m_size), m_density(first.m_density),
-      m_centerZ(first.m_centerZ), m_height(first.m_height), m_elevation(first.m_elevation), m_cells(first.m_cells),
-      m_numX(first.m_numX), m_numY(first.m_numY), m_numZ(first.m_numZ)
+      m_outTzz(first.m_outTzz), m_radius(first.m_radius), m_size(first.m_size), m_toMetres(first.m_toMetres),
+      m_density(first.m_density), m_centerZ(first.m_centerZ), m_height(first.m_height), m_elevation(first.m_elevation),
+      m_cells(first.m_cells), m_numX(first.m_numX), m_numY(first.m_numY), m_numZ(first.m_numZ)
 {
 }
 
@@ -55,7 +56,7 @@ void GravityModelV2Computer::prep(int x, int y, int radius)
 
 void GravityModelV2Computer::compute()
 {
-    GravityComputation::pointMassSum(*m_density, *m_centerZ, *m_height, m_size, m_x, m_y, m_radius,
+    GravityComputation::pointMassSum(*m_density, *m_centerZ, *m_height, m_size, m_toMetres, m_x, m_y, m_radius,
                                      m_elevation->m_values->get(m_x, m_y),
                                      {m_gz, m_gx, m_gy, m_txz, m_tyz, m_txy, m_txx, m_tyy, m_tzz});
 }

@@ -61,6 +61,8 @@ public:
     int32_t m_y = 0;
     int32_t m_radius = 0;
     double m_size = 0;
+    // Metres per length unit of the model (gravity_metresPerUnit of its units).
+    double m_toMetres = gravity_feetToMetres;
     std::shared_ptr<Array_Float_3D> m_density;
     std::shared_ptr<Array_Float_3D> m_centerZ;
     std::shared_ptr<Array_Float_3D> m_height;

@@ -3,6 +3,7 @@
 #include "Gravity/GMI_Thread.h"
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModel_Grid.h"
+#include "Gravity/gravity_units.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Double_3D.h"
@@ -81,6 +82,7 @@ GravityModel_Inversion::GravityModel_Inversion(std::shared_ptr<GravityProject> p
         share->m_surface = m.grid_get(WG::Surface);
         share->m_acquisition = m.grid_get(WG::AcquisitionElevation);
         share->m_size = m.m_size;
+        share->m_toMetres = gravity_metresPerUnit(m.m_units);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/date_time.h"
 #include "Gravity/gravity_files.h"
+#include "Gravity/gravity_units.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
@@ -72,6 +73,11 @@ bool axisGeometry(double minimum, double maximum, double s, double& origin, int3
 } // namespace
 
 GravityProject::GravityProject(const std::string& projectPath, const std::string& name)
+    : GravityProject(projectPath, name, std::string())
+{
+}
+
+GravityProject::GravityProject(const std::string& projectPath, const std::string& name, const std::string& units)
     : m_name(name), m_projectPath(projectPath), m_description(DataStore::instance()),
       m_rangeX(Bounds::instance()), m_rangeY(Bounds::instance())
 {
@@ -86,9 +92,20 @@ GravityProject::GravityProject(const std::string& projectPath, const std::string
         if (!m_description)
             m_description = DataStore::instance();
     } else {
+        m_created = true;
         m_description->value_put(WG::Name, name);
         m_description->value_put(WG::Time, date_time());
+        // Recorded with the first write of the description, so that no project exists without
+        // the units it was made in.
+        if (units == WG::Feet || units == WG::Meters)
+            m_description->value_put(WG::Units, units);
+        else if (!units.empty())
+            Errors::handle("Unknown project units \"" + units + "\": the project records none and is in feet",
+                           __LINE__, kSource);
     }
+    // Read as it stands: a project that records none is left so (feet).
+    if (m_description->value_exists(WG::Units))
+        m_units = m_description->value_get(WG::Units, "");
     // A range whose record is rejected stays stored as it came (see m_rangeKept).
     bool okX = true, okY = true;
     m_rangeX = m_description->buffer_Bounds_get("RangeX", okX);
@@ -308,6 +325,16 @@ std::vector<std::string> GravityProject::binndedData_List() const
 std::string GravityProject::binnedData_Path(const std::string& name)
 {
     return itemPath("BinnedData", name, false);
+}
+
+// ---- length units -------------------------------------------------------------------------------
+
+std::string GravityProject::unitsKept(const std::string& units) const
+{
+    const std::string kept = gravity_unitsName(m_units);
+    if (m_created || m_folder.empty() || units.empty() || units == kept)
+        return {};
+    return "The project " + m_name + " exists already, made in " + kept + ": it keeps its units";
 }
 
 // ---- model folders ------------------------------------------------------------------------------

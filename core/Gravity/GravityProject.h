@@ -14,14 +14,17 @@ class GravityProject_BinnedData;
 class Table;
 
 // A gravity project: the folder "GravityProjects/<name>" under a project path with its
-// "Description.file" (name, creation time and the Easting and Northing ranges of everything
-// imported), the survey tables imported from XYZ text ("Imported"), the binned data sets
-// ("BinnedData") and the model folders ("Models", "Models_V2"). Opening creates a missing
-// project. Names that become path components (tables, sets, models) are checked and a bad one
+// "Description.file" (name, creation time, the length units it was made in and the Easting and
+// Northing ranges of everything imported), the survey tables imported from XYZ text ("Imported"),
+// the binned data sets ("BinnedData") and the model folders ("Models", "Models_V2"). Opening
+// creates a missing project. Names that become path components (tables, sets, models) are checked and a bad one
 // is refused with a report. One thread at a time; the file layer serialises the disk work.
 class GravityProject {
 public:
     GravityProject(const std::string& projectPath, const std::string& name);
+    // The same; a project made by this opening records `units` ("Feet" or "Meters"; another word
+    // is reported and records none) as its "Units". An existing project keeps what it records.
+    GravityProject(const std::string& projectPath, const std::string& name, const std::string& units);
 
     // The project folder, "/" and sub, made when missing.
     std::string path_sub(const std::string& sub);
@@ -42,6 +45,11 @@ public:
     std::vector<std::string> binndedData_List() const;
     std::string binnedData_Path(const std::string& name);
 
+    // ---- length units -------------------------------------------------------------------------
+    // What the user is told when asking for `units` ("Feet" or "Meters") for this project: empty
+    // when it was made now or computes in those units; otherwise that it keeps its own.
+    std::string unitsKept(const std::string& units) const;
+
     // ---- model folders ------------------------------------------------------------------------
     std::vector<std::string> model_list();
     std::vector<std::string> modelv2_list();
@@ -61,6 +69,12 @@ public:
     std::string m_projectPath;
     std::shared_ptr<DataStore> m_description;
     std::string m_descriptionPath;
+    // The description's "Units" as it stands: "Meters", or feet (any other word, or none, which
+    // every project made before the units were recorded has: gravity_metresPerUnit). Its models
+    // are made in them.
+    std::string m_units;
+    // This opening made the project (it had no description).
+    bool m_created = false;
     std::shared_ptr<Bounds> m_rangeX;
     std::shared_ptr<Bounds> m_rangeY;
     // A stored range was rejected: the saves write its record back as it came, not the empty

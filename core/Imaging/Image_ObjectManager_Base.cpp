@@ -18,6 +18,7 @@
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace Velmora {
 
@@ -39,6 +40,12 @@ Image_ObjectManager_Base::Image_ObjectManager_Base(const std::string& folder, co
     , m_gridPath(folder + "/grid.bin")
     , m_storePath(folder + "/store.bin")
 {
+    // Taken before the files are read: a replacement meanwhile shows as one.
+    struct stat st {};
+    if (::stat(m_folder.c_str(), &st) == 0) {
+        m_folderDevice = st.st_dev;
+        m_folderInode = st.st_ino;
+    }
     auto buffer = fs().buffer_read_file(m_gridPath);
     buffer->m_position = 0;
     m_grid->deserialize(buffer);
@@ -61,6 +68,14 @@ Image_ObjectManager_Base::Image_ObjectManager_Base(const std::string& folder, co
 }
 
 Image_ObjectManager_Base::~Image_ObjectManager_Base() = default;
+
+bool Image_ObjectManager_Base::replaced() const
+{
+    struct stat st {};
+    if (::stat(m_folder.c_str(), &st) != 0)
+        return true;
+    return st.st_dev != m_folderDevice || st.st_ino != m_folderInode;
+}
 
 // ---- folders and listings ---------------------------------------------------------------------
 

@@ -33,6 +33,10 @@ public:
     Image_ObjectManager_Base(const Image_ObjectManager_Base&) = delete;
     Image_ObjectManager_Base& operator=(const Image_ObjectManager_Base&) = delete;
 
+    // Whether the volume folder is another one than this manager read (an import put a new volume
+    // in its place, or it is gone): what the manager holds of it no longer describes its files.
+    bool replaced() const;
+
     // ---- folders and listings -----------------------------------------------------------------
     std::string path_sub(const std::string& sub);
     std::string path_arrays();
@@ -88,6 +92,11 @@ public:
 
     // A storage method under which no array exists: the one of a folder without a usable store.
     static constexpr int32_t NoStorage = -1;
+
+private:
+    // The folder read, as its device and inode: a volume put in its place is another folder.
+    uint64_t m_folderDevice = 0;
+    uint64_t m_folderInode = 0;
 
 protected:
     // The array's path inside "Arrays"; empty, after a report, for a name that cannot be a file name.

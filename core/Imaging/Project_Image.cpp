@@ -17,6 +17,7 @@
 #include "Shared/Project/DPM.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -127,15 +128,51 @@ Project_Image::Project_Image(const std::string& root, const std::string& name)
             return;
         }
         m_grid->importCSV(m_folder + "/grid.csv", true);
+        removeDeadLeftovers();
         return;
     }
     m_grid->importCSV(m_folder + "/grid.csv", true);
     m_info = DataStore::instance();
     m_info->value_put("DateCreated", date_time_update());
     fs().dataStore_save(m_infoPath, m_info);
+    removeDeadLeftovers();
 }
 
 Project_Image::~Project_Image() = default;
+
+void Project_Image::removeDeadLeftovers()
+{
+    // A killed import leaves its volume, as large as the file, under a hidden name beside the
+    // volumes; no listing shows it, so nothing but this would ever take it away.
+    for (const char* kind : {kStacks, kVelocities, kGathers}) {
+        const std::string container = m_folder + "/" + kind;
+        if (fs().path_exists(container))
+            RunLeftovers::removeDeadIn(container);
+    }
+}
+
+std::string Project_Image::importing()
+{
+    std::lock_guard<std::mutex> lock(m_imports->mutex);
+    const auto& running = m_imports->running;
+    std::string text;
+    for (auto it = running.begin(); it != running.end(); ++it)
+        if (std::find(running.begin(), it, *it) == it)
+            text += (text.empty() ? "" : " and ") + *it;
+    return text;
+}
+
+std::shared_ptr<void> Project_Image::importMark(const std::string& what)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_imports->mutex);
+        m_imports->running.push_back(what);
+    }
+    return std::shared_ptr<void>(nullptr, [imports = m_imports, what](void*) {
+        std::lock_guard<std::mutex> lock(imports->mutex);
+        imports->running.erase(std::find(imports->running.begin(), imports->running.end(), what));
+    });
+}
 
 std::shared_ptr<Project_Image> Project_Image::instance(const std::string& root, const std::string& name)
 {
@@ -230,8 +267,11 @@ std::shared_ptr<Image_Stack_Manager> Project_Image::stack(const std::string& nam
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto cached = m_stacks.find(name);
-    if (cached != m_stacks.end())
-        return cached->second;
+    if (cached != m_stacks.end()) {
+        if (!cached->second->replaced())
+            return cached->second;
+        m_stacks.erase(cached);
+    }
     const std::string path = existingVolume(kStacks, "stack", name);
     if (path.empty())
         return nullptr;
@@ -244,8 +284,11 @@ std::shared_ptr<Image_Velocity_Manager> Project_Image::velocity(const std::strin
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto cached = m_velocities.find(name);
-    if (cached != m_velocities.end())
-        return cached->second;
+    if (cached != m_velocities.end()) {
+        if (!cached->second->replaced())
+            return cached->second;
+        m_velocities.erase(cached);
+    }
     const std::string path = existingVolume(kVelocities, "velocity", name);
     if (path.empty())
         return nullptr;
@@ -358,11 +401,12 @@ bool Project_Image::installVolume(const char* kind, const std::string& name, con
         ::close(parent);
     }
     // A manager cached for the name holds the volume that was there: the next opening reads the
-    // new one.
+    // new one, and the windows that show it are told.
     if (std::string(kind) == kStacks)
         m_stacks.erase(name);
     else if (std::string(kind) == kVelocities)
         m_velocities.erase(name);
+    emit volume_changed(QString::fromUtf8(kind), QString::fromStdString(name));
     if (!old.empty())
         fs().path_removeAll(old);
     return true;
@@ -393,11 +437,26 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
         projectUnits = m_info->value_get("Units", "Feet");
         container = path_sub(kind);
     }
+    const std::string what = (velocity ? "velocity " : "stack ") + volumeName;
+    const auto mark = importMark(what);
+    // Before this one builds beside them: what killed runs left there takes the disk it needs.
+    RunLeftovers::removeDeadIn(container);
+
     auto segy = Segy::instance();
     segy->setFileName(segyFile);
     if (!segy->fileOkay() || segy->m_fileName.empty())
         return fail("the SEG-Y file " + segyFile + " cannot be read");
     run.traceCount = segy->traceCount();
+    run.cut = segy->cutTraceReport();
+    if (!run.cut.empty()) {
+        imaging_print(label, " ", run.cut);
+        // The whole traces of a cut file replace a volume only where its user knew where the
+        // file ends when asking for the replacement: else the volume that stands there stays.
+        const bool replacing = fs().file_exists(container + "/" + volumeName + "/store.bin");
+        if (replacing && run.cutTraceAgreed != segy->traceCount() + 1)
+            return fail(run.cut + "; the " + what + " is not replaced by a file cut short unless its replacement is "
+                        "asked for knowing where the file ends");
+    }
     auto dictionary = SegyDictionary::instance();
     dictionary->readCSV(mapFile);
 
@@ -522,6 +581,7 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     if (!velocity)
         printSummary();
 
+    run.writing = true;
     const double divisor = projectUnits == "Meters" ? 1000000.0 : 27878400.0;
     const double area = grid->m_binSizeInline * grid->m_binSizeCrossline * static_cast<double>(numRead) / divisor;
     imaging_print(label, " totalArea ", area);

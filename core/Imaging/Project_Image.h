@@ -27,7 +27,9 @@ class Image_Velocity_Manager;
 // volumes while a worker imports. Names that become folder names are checked and refused with a
 // report. A
 // damaged "/info.bin" refuses the project (m_refusal says so): it then has no folder, lists
-// nothing and writes nothing. The two signals carry map clicks between the windows of one process.
+// nothing and writes nothing. What killed imports and jobs left beside the volumes is removed at
+// every opening and import (never a live run's). The two map signals carry map clicks between
+// the windows of one process; volume_changed tells them a volume they may show was put in place.
 class Project_Image : public QObject {
     Q_OBJECT
 
@@ -51,7 +53,8 @@ public:
 
     // ---- managers -------------------------------------------------------------------------------
     // The cached manager of the volume; null, with a printed line, when the volume has no
-    // "/store.bin" (nothing is created or cached then).
+    // "/store.bin" (nothing is created or cached then). A manager whose volume was replaced since
+    // it was opened (by this program or another) is dropped and the new volume opened.
     std::shared_ptr<Image_Stack_Manager> stack(const std::string& name);
     std::shared_ptr<Image_Velocity_Manager> velocity(const std::string& name);
     std::shared_ptr<Image_Gather_Manager> gather(const std::string& name);
@@ -64,16 +67,26 @@ public:
     // What an import tells the thread that waits for it: counts read while it runs (any thread),
     // and at its end the bins it filled or why it put nothing in place.
     struct SegyImportRun {
+        // Set by the caller: the trace inside which the file ends as its user was told before
+        // asking to replace the volume of that name (0: the file was whole). A file cut anywhere
+        // else replaces no volume: the one that stands there is kept.
+        int64_t cutTraceAgreed = 0;
         std::atomic<int64_t> tracesRead{0};
-        // The file's trace count, once it is open.
+        // The file's trace count (whole traces), once it is open.
         std::atomic<int64_t> traceCount{0};
+        // Every trace is read; the volume's files are being written.
+        std::atomic<bool> writing{false};
         int64_t binsFilled = 0;
+        // Where a cut file ends and what of it was read (Segy::cutTraceReport), "" for a whole one.
+        std::string cut;
         std::string failure;
     };
     // The imports build the volume's folder under a hidden name beside it and put it in place
     // whole (replacing a volume of that name in one step): a reader, and a kill meanwhile, find
-    // the volume that stood there or the new one. False, with run->failure saying why and the
-    // project as it was, when the name, the project, the file or a write fails.
+    // the volume that stood there or the new one. A file that ends inside a trace gives its whole
+    // traces and says so in run->cut; it replaces a volume only as run->cutTraceAgreed allows.
+    // False, with run->failure saying why and the project as it was, when the name, the project,
+    // the file or a write fails.
     bool stack_import_segy(const std::string& segyFile, const std::string& mapFile, const std::string& units,
                            const std::string& stackName, double sample0, double sampleInterval,
                            SegyImportRun* run = nullptr);
@@ -82,6 +95,13 @@ public:
                               int decimation, SegyImportRun* run = nullptr);
     // "Meters" when the argument is exactly that, else "Feet"; saved to "/info.bin".
     void units_put(const std::string& units);
+    // The imports this object runs now ("stack s1"), "" when none: what a window greyed meanwhile
+    // waits for. Never waits for an import.
+    std::string importing();
+    // Marks an import as running until the mark is let go. The imports mark themselves; a window
+    // that greys itself for one marks it first, so that what is greyed with it says at once what
+    // it waits for. The mark may outlive the project.
+    std::shared_ptr<void> importMark(const std::string& what);
 
     // ---- state ----------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
@@ -100,6 +120,10 @@ public:
 signals:
     void mouse_move_map(double x, double y);
     void mouse_click_map(double x, double y);
+    // A volume of the kind ("Stacks", "Velocities") was put in place under the name, new or in
+    // place of the one there: a window that shows it reads it again. Sent from the importing
+    // thread, so that a window hears it queued on its own.
+    void volume_changed(const QString& kind, const QString& name);
 
 private:
     std::vector<std::string> volumeList(const char* kind);
@@ -114,6 +138,15 @@ private:
     // The folder built under a hidden name put in place of the volume's (a volume there is
     // replaced in one step, then removed); false with why.
     bool installVolume(const char* kind, const std::string& name, const std::string& built, std::string& why);
+    // Removes what dead runs left in the volume containers (those that exist).
+    void removeDeadLeftovers();
+
+    // The imports marked as running; shared with the marks, which may outlive the project.
+    struct Imports {
+        std::mutex mutex;
+        std::vector<std::string> running;
+    };
+    std::shared_ptr<Imports> m_imports = std::make_shared<Imports>();
 };
 
 } // namespace Velmora

@@ -251,8 +251,7 @@ void SegyImportHDF5::execute()
         }
         // The whole traces are imported; the user learns that the end of the file is missing.
         if (segy->cutTraceBytes() > 0)
-            status_AddComment("SEG-Y file " + path + " is cut short: " + segy->cutTraceText() + "; "
-                              + std::to_string(segy->cutTraceBytes()) + " bytes left out");
+            status_AddComment("SEG-Y file " + segy->cutTraceReport());
         // Nothing to import, and its sort scan would blame the file's order.
         if (segy->traceCount() < 1) {
             status_AddComment("SEG-Y file holds no whole trace: " + path);

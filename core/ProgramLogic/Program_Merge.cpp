@@ -1070,23 +1070,36 @@ bool Program_Merge::delayTime_isOpen(const std::string& name)
     return m_delayTimeModels.find(name) != m_delayTimeModels.end();
 }
 
-void Program_Merge::delayTime_delete(const std::string& name)
+bool Program_Merge::delayTime_delete(const std::string& name, FolderRemoval::Refusal* refusal)
 {
+    FolderRemoval::Refusal refused;
+    const auto refuse = [&](const std::string& why) {
+        if (!why.empty())
+            refused.why = why;
+        if (refusal)
+            *refusal = refused;
+        return false;
+    };
+    const std::string notAModel = "the name is not that of a model folder inside DelayTime";
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!model_name_ok(name, __LINE__))
-        return;
-    m_delayTimeModels.erase(name);
+        return refuse(notAModel);
     const std::string folder = path_dt();
     if (folder.empty())
-        return;
+        return refuse("the merge has no folder");
     // Only a model folder strictly inside "DelayTime" is ever removed.
     const std::filesystem::path kindFolder = std::filesystem::path(folder).lexically_normal();
     const std::filesystem::path model = (kindFolder / name).lexically_normal();
     if (model.parent_path() != kindFolder || model.filename() != name) {
         Errors::handle("refusing to delete \"" + model.string() + "\"", __LINE__, kSource);
-        return;
+        return refuse(notAModel);
     }
-    qfs().path_removeAll(model.string());
+    // A job that has the model open, or a reading of it, keeps it: nothing is waited for (the
+    // removal takes no turn behind them), and the folder stays whole.
+    if (!FolderRemoval::remove(model.string(), refused))
+        return refuse({});
+    m_delayTimeModels.erase(name);
+    return true;
 }
 
 std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Base/ElapsedTimer.h"
+#include "Shared/Base/FolderRemoval.h"
 #include "Shared/Tables/TableFileManager.h"
 
 #include <QObject>
@@ -280,7 +281,10 @@ public:
     // again. Looks at the files only.
     std::shared_ptr<TomoVNS> vns_current(const std::string& name);
     bool delayTime_isOpen(const std::string& name);
-    void delayTime_delete(const std::string& name);
+    // The model dropped from the cache and its folder removed (FolderRemoval): false, with why
+    // when asked, while another run or thread holds the folder or it could not be removed; the
+    // model then stays, and so does its folder.
+    bool delayTime_delete(const std::string& name, FolderRemoval::Refusal* refusal = nullptr);
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
     void velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount);
     std::shared_ptr<Stack_Old> stack_get(const std::string& name);

@@ -133,6 +133,43 @@ std::string ModelSaveSet::stamp_renew(const std::string& modelFolder)
     return written ? stamp : std::string();
 }
 
+std::string ModelSaveSet::stamp_stage(const std::string& modelFolder, const std::string& staging,
+                                      const std::string* read, std::string* next, bool& changed)
+{
+    // Whole now: the stamp says which save the folder holds. A model read from another save
+    // would put back, beside what it changed, everything that save changed as that model last saw it.
+    const std::string held = stamp_read(modelFolder);
+    if (read && held != *read) {
+        changed = true;
+        return changedReason("");
+    }
+    if (!next)
+        return {};
+    *next = stamp_next(held);
+    if (!writeFlushed(staging + "/" + StampName, *next + "\n")) {
+        next->clear();
+        return "could not write " + staging + "/" + StampName + ": " + std::strerror(errno);
+    }
+    flushFolder(staging);
+    return {};
+}
+
+std::string ModelSaveSet::changedReason(const std::string& name)
+{
+    return "the model " + (name.empty() ? std::string() : name + " ") +
+           "was changed by another window or job since it was read";
+}
+
+std::string ModelSaveSet::changedWhileJobRan(const std::string& named)
+{
+    return named + " was changed while the job ran: its result is not saved; run it again";
+}
+
+std::string ModelSaveSet::unsavedReason(const std::string& name)
+{
+    return "the model " + name + " holds a change that was not saved: it saves nothing until it is read again";
+}
+
 ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder)
 {
     if (const char* k = std::getenv(KillVariable))
@@ -229,7 +266,17 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
             m_failure = "could not write the catalogue of " + folder + reasonOf(m_model);
     if (m_failure.empty() && !m_staging.empty() && !qfs().folder_flushAll(m_staging))
         m_failure = "could not flush the new files to the disk";
+    const auto refuseAsChanged = [&] {
+        m_changed = true;
+        reason = changedReason("");
+        drop();
+        return false;
+    };
     if (!m_failure.empty()) {
+        // A folder emptied and made again meanwhile took the staging folder with it: the writes
+        // failed because the model they were for is no longer there, which is what is said.
+        if (read && stamp_read(m_model) != *read)
+            return refuseAsChanged();
         reason = m_failure;
         drop();
         return false;
@@ -248,23 +295,11 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
         drop();
         return false;
     }
-    // Whole now: the stamp says which save the folder holds. A model read from another save
-    // would put back, beside what it changed, everything that save changed as that model last saw it.
-    const std::string held = stamp_read(m_model);
-    if (read && held != *read) {
-        m_changed = true;
-        reason = "the model was changed by another window or job since it was read";
+    if (std::string why = stamp_stage(m_model, m_staging, read, &m_stamp, m_changed); !why.empty()) {
+        reason = why;
         drop();
         return false;
     }
-    m_stamp = stamp_next(held);
-    if (!writeFlushed(m_staging + "/" + StampName, m_stamp + "\n")) {
-        reason = "could not write " + m_staging + "/" + StampName + ": " + std::strerror(errno);
-        m_stamp.clear();
-        drop();
-        return false;
-    }
-    flushFolder(m_staging);
     if (files)
         m_filesBefore = files(m_model);
     // After the switch the catalogues are written again: the room that takes is kept now, on a
@@ -405,21 +440,10 @@ std::string ModelSaveSet::keepRoom()
 
 void ModelSaveSet::removeDeadStaging(const std::string& model)
 {
-    const std::string prefix = StagingPrefix;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(model, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // Only a set of this user's whose run is gone: a live one (this process's too) is still
-        // being written. A run of another machine or container is gone only where its own user's
-        // record under the data root shows it; another user's set is left to that user's openings.
-        const std::string token = QuandorFileSystem::temporary_token(name);
-        if (!RunLeftovers::removable(it->path().string(), token, model))
-            continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(it->path(), ignored);
-    }
+    // Only a set of this user's whose run is gone: a live one (this process's too) is still
+    // being written. A run of another machine or container is gone only where its own user's
+    // record under the data root shows it; another user's set is left to that user's openings.
+    RunLeftovers::removeDeadIn(model, StagingPrefix);
 }
 
 std::unique_ptr<FolderLock> ModelSaveSet::settle(const std::string& modelFolder, std::string& refusal,

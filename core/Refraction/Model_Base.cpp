@@ -387,7 +387,7 @@ std::string Model_Base::save_jobFailure(const std::string& named, const std::str
 {
     // Another window or job saved the model since the run read it: that save stays.
     if (m_saveChanged)
-        return named + " was changed while the job ran: its result is not saved; run it again";
+        return ModelSaveSet::changedWhileJobRan(named);
     return otherwise;
 }
 
@@ -450,7 +450,7 @@ bool Model_Base::save_changedSince() const
 
 std::string Model_Base::save_unsavedRefusal() const
 {
-    return "the model " + m_name + " holds a change that was not saved: it saves nothing until it is read again";
+    return ModelSaveSet::unsavedReason(m_name);
 }
 
 bool Model_Base::folder_deleted() const
@@ -484,7 +484,7 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
                                        m_folderStamp.empty() ? nullptr : m_filesListing, deletes);
     m_saveChanged = set->changed();
     if (m_saveChanged)
-        reason = "the model " + m_name + " was changed by another window or job since it was read";
+        reason = ModelSaveSet::changedReason(m_name);
     m_saveRefusal = committed ? std::string() : reason;
     // Refused before its switch into the folder the object holds a save of: the object holds
     // what was not saved, until it reads the folder again.

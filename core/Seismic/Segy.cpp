@@ -559,6 +559,16 @@ std::string Segy::cutTraceText() const
            + " of " + std::to_string(m_bytesPerTrace) + " bytes";
 }
 
+std::string Segy::cutTraceReport() const
+{
+    if (m_cutTraceBytes <= 0)
+        return {};
+    const std::string read = m_traceCount == 1 ? "the one whole trace before it is read"
+                                               : "the " + std::to_string(m_traceCount) + " whole traces before it are read";
+    return m_fileName + " is cut short: " + cutTraceText() + "; " + read + ", the " + std::to_string(m_cutTraceBytes)
+           + " bytes of trace " + std::to_string(m_traceCount + 1) + " are not";
+}
+
 int Segy::byteOrderFromWord() const
 {
     const unsigned char* word = m_binaryHeader->m_array + ByteOrderOffset;

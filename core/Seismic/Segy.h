@@ -58,6 +58,10 @@ public:
     // trace; the text says which trace and how much of it is there, empty when nothing is cut.
     int64_t cutTraceBytes() const { return m_cutTraceBytes; }
     std::string cutTraceText() const;
+    // What every reader that imports the file tells its user of a cut copy: the file, the trace it
+    // ends inside, the whole traces before it that are read and the part of that trace that is
+    // not; empty when nothing is cut.
+    std::string cutTraceReport() const;
     void addHeader(const std::string& description, int byte, int length);
     void clearall();
     // Forgets the file and keeps the message as the error text; reported when asked.

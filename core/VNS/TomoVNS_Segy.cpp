@@ -7,10 +7,12 @@
 #include "Gather/Gather.h"
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
+#include "Seismic/SegyCornerFile.h"
 #include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/OutputClaim.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Grids/ModelGrid.h"
 
@@ -54,13 +56,6 @@ bool sampling(double top, double bottom, double spacing, const std::string& file
     return true;
 }
 
-struct Corner {
-    int32_t inlineNumber;
-    int32_t crossline;
-    double x;
-    double y;
-};
-
 std::string format(const char* pattern, double value)
 {
     char text[128];
@@ -68,27 +63,26 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
-// Writes the side file, then creates the SEG-Y file with its text lines; null (nothing written
-// but what the side file got) when the side file cannot be created.
-std::shared_ptr<SegyExporter> openExport(const std::string& fileName, const std::string& firstLine, float delta,
-                                         int32_t count, const std::vector<Corner>& corners)
+// Refuses an export of a file that another export of this program is writing: the two would
+// leave a volume beside the other's corner file.
+std::shared_ptr<OutputClaim> claimExport(const std::string& fileName)
 {
-    const std::string sidePath = fileName + "_gridcsv";
-    FILE* side = std::fopen(sidePath.c_str(), "w");
-    if (!side) {
+    std::string held;
+    auto claim = OutputClaim::take({fileName, SegyCornerFile::pathFor(fileName)}, held);
+    if (!claim)
+        std::cout << "TomoVNS::exportSegy another export of this program is writing " << held << std::endl;
+    return claim;
+}
+
+// Writes the side file, then creates the SEG-Y file with its text lines; null (nothing written
+// but what the side file got) when the side file cannot be written.
+std::shared_ptr<SegyExporter> openExport(const std::string& fileName, const std::string& firstLine,
+                                         const SegyCornerFile& corners)
+{
+    const std::string sidePath = SegyCornerFile::pathFor(fileName);
+    if (!corners.write(sidePath)) {
         std::cout << "TomoVNS::exportSegy cannot create " << sidePath << std::endl;
         return nullptr;
-    }
-    for (const auto& c : corners)
-        std::fprintf(side, "%d,%d,%f,%f\n", c.inlineNumber, c.crossline, c.x, c.y);
-    std::fclose(side);
-
-    std::vector<std::string> lines{firstLine, format("Output sample spacing %f (ft/m)", delta),
-                                   "Output sample count " + std::to_string(count), std::string()};
-    for (const auto& c : corners) {
-        char text[128];
-        std::snprintf(text, sizeof(text), "%10d%10d%15f%15f", c.inlineNumber, c.crossline, c.x, c.y);
-        lines.emplace_back(text);
     }
     auto map = SegyDictionary::instance();
     map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
@@ -97,7 +91,8 @@ std::shared_ptr<SegyExporter> openExport(const std::string& fileName, const std:
     map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
     map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
     map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
-    return SegyExporter::instance(map, fileName, count, delta, lines);
+    return SegyExporter::instance(map, fileName, corners.samples, static_cast<float>(corners.spacing),
+                                  corners.textHeaderLines(firstLine));
 }
 
 // One inline gather at a time; its traces are reused from gather to gather.
@@ -173,6 +168,9 @@ void TomoVNS::exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::s
     int32_t count = 10;
     if (!sampling(top, bottom, spacing, fileName, delta, count))
         return;
+    const auto claim = claimExport(fileName);
+    if (!claim)
+        return;
     const auto volume = threeD_FullArray(name, top, delta, count);
     std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
     const int32_t nx = grid->m_nodeCountX;
@@ -184,13 +182,12 @@ void TomoVNS::exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::s
     }
     const int32_t il0 = grid->m_inlineAtOrigin;
     const int32_t xl0 = grid->m_crosslineAtOrigin;
-    const std::vector<Corner> corners = {
-        {il0, xl0, grid->nodeX(0, 0), grid->nodeY(0, 0)},
-        {il0 + nx - 1, xl0, grid->nodeX(nx - 1, 0), grid->nodeY(nx - 1, 0)},
-        {il0, xl0 + ny - 1, grid->nodeX(0, ny - 1), grid->nodeY(0, ny - 1)},
-        {il0 + nx - 1, xl0 + ny - 1, grid->nodeX(nx - 1, ny - 1), grid->nodeY(nx - 1, ny - 1)},
-    };
-    const auto exporter = openExport(fileName, format("Surface elevation %f (ft/m)", top), delta, count, corners);
+    const SegyCornerFile corners{{{il0, xl0, grid->nodeX(0, 0), grid->nodeY(0, 0)},
+                                  {il0 + nx - 1, xl0, grid->nodeX(nx - 1, 0), grid->nodeY(nx - 1, 0)},
+                                  {il0, xl0 + ny - 1, grid->nodeX(0, ny - 1), grid->nodeY(0, ny - 1)},
+                                  {il0 + nx - 1, xl0 + ny - 1, grid->nodeX(nx - 1, ny - 1), grid->nodeY(nx - 1, ny - 1)}},
+                                 int64_t(nx) * ny, count, delta, top};
+    const auto exporter = openExport(fileName, format("Surface elevation %f (ft/m)", top), corners);
     if (!exporter)
         return;
     InlineWriter writer(static_cast<float>(top), delta, count);
@@ -210,6 +207,9 @@ void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string&
     int32_t count = 10;
     if (!sampling(top, bottom, spacing, fileName, delta, count))
         return;
+    const auto claim = claimExport(fileName);
+    if (!claim)
+        return;
     std::cout << "TomoVNS::exportSegy_Grid3D numZ " << count << std::endl;
     const auto volume = threeD_FullArray_Grid3D(name, grid, top, delta, count);
     std::cout << "TomoVNS::exportSegy_Grid3D threeD_FullArray_Grid3D done " << count << std::endl;
@@ -220,10 +220,12 @@ void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string&
     if (!volume || static_cast<int64_t>(ilMax) - ilMin + 1 != volume->m_length1 ||
         static_cast<int64_t>(xlMax) - xlMin + 1 != volume->m_length2)
         return;
-    const auto corner = [&](int32_t il, int32_t xl) { return Corner{il, xl, grid->worldX(il, xl), grid->worldY(il, xl)}; };
-    const std::vector<Corner> corners = {corner(ilMin, xlMin), corner(ilMin, xlMax), corner(ilMax, xlMin),
-                                         corner(ilMax, xlMax)};
-    const auto exporter = openExport(fileName, format("Datum %f (ft/m)", top), delta, count, corners);
+    const auto corner = [&](int32_t il, int32_t xl) {
+        return SegyCornerFile::Corner{il, xl, grid->worldX(il, xl), grid->worldY(il, xl)};
+    };
+    const SegyCornerFile corners{{corner(ilMin, xlMin), corner(ilMin, xlMax), corner(ilMax, xlMin), corner(ilMax, xlMax)},
+                                 (int64_t(ilMax) - ilMin + 1) * (int64_t(xlMax) - xlMin + 1), count, delta, top};
+    const auto exporter = openExport(fileName, format("Datum %f (ft/m)", top), corners);
     if (!exporter)
         return;
     InlineWriter writer(static_cast<float>(top), delta, count);

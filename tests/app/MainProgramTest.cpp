@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "Capture.h"
 #include "FileContents.h"
+#include "ProgramChild.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -84,6 +85,16 @@ struct GuardHolder {
     QProcess process;
     bool claimed = false;
 };
+
+// Whether a process of that environment's guard scope holds the key's claim (the stand-in looks,
+// without claiming it).
+bool heldInScope(const QProcessEnvironment& env, const QString& key)
+{
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(standinPath(), {"--probe", key});
+    return probe.waitForFinished(Child::Bound) && probe.readAllStandardOutput() == "isAnotherRunning 1\n";
+}
 
 } // namespace
 
@@ -269,7 +280,11 @@ TEST(MainProgram, ParameterisedWindowsGetTheExecutionData)
     EXPECT_EQ(factories.opened[0].title, "");
 }
 
-TEST(MainProgram, GuardedWindowsReturnTheirLoopAndOpenTheNextArgument)
+namespace {
+
+// The guarded windows as they open, return their loop and let the next argument open, each
+// claim given up once its window went: by itself, and beside the user's running program.
+void expectGuardedWindowsReturnTheirLoopAndOpenTheNextArgument()
 {
     {
         RecordingFactories factories;
@@ -298,7 +313,8 @@ TEST(MainProgram, GuardedWindowsReturnTheirLoopAndOpenTheNextArgument)
     again.release();
 }
 
-TEST(MainProgram, ASecondGuardedWindowIsRefusedWithStatusZero)
+// A guarded window whose claim another process of the test holds is refused with status 0.
+void expectASecondGuardedWindowIsRefusedWithStatusZero()
 {
     struct Case {
         QString code;
@@ -323,6 +339,49 @@ TEST(MainProgram, ASecondGuardedWindowIsRefusedWithStatusZero)
         EXPECT_EQ(title, "Cannot open display");
         EXPECT_NE(r.out.find(" already running\n"), std::string::npos) << r.out;
         EXPECT_TRUE(factories.opened.empty());
+    }
+}
+
+} // namespace
+
+TEST(MainProgram, GuardedWindowsReturnTheirLoopAndOpenTheNextArgument)
+{
+    expectGuardedWindowsReturnTheirLoopAndOpenTheNextArgument();
+}
+
+TEST(MainProgram, ASecondGuardedWindowIsRefusedWithStatusZero)
+{
+    expectASecondGuardedWindowIsRefusedWithStatusZero();
+}
+
+// A developer runs the suite beside the program: with a gravity project window of the user's own
+// open (the built program, offscreen, started without the tests' guard scope, as the user starts
+// it), the guarded windows of the tests open, return and are refused as they are by themselves,
+// and the user's window keeps its claim until it ends.
+TEST(MainProgram, TheGuardedWindowsBesideTheUsersRunningGravityWindow)
+{
+    TempDir home;
+    TempDir root;
+    QProcessEnvironment user = childEnvironment(home.str(), root.str(), freeLoopbackPort());
+    user.remove(RunGuard::ScopeVariable);
+    user.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString key = "GravityProjectWindow";
+    Child program;
+    // A gravity window the user has open already stands beside the tests as well as one of ours.
+    const bool usersOwn = heldInScope(user, key);
+    if (!usersOwn) {
+        program.process.setProcessEnvironment(user);
+        program.process.start(QUANDOR_LAUNCH, {QUANDOR_PROGRAM, "LCGravityProjectWidget"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldInScope(user, key); }, Child::Bound)) << program.err;
+    }
+
+    expectGuardedWindowsReturnTheirLoopAndOpenTheNextArgument();
+    expectASecondGuardedWindowIsRefusedWithStatusZero();
+    EXPECT_TRUE(heldInScope(user, key));
+    if (!usersOwn) {
+        program.endNormallyBy(SIGINT);
+        EXPECT_NE(program.out.find("main a.exec = 0"), std::string::npos) << program.out;
+        EXPECT_FALSE(heldInScope(user, key));
     }
 }
 

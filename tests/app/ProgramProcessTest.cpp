@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "Capture.h"
 #include "FileContents.h"
+#include "ProgramChild.h"
 #include "SyntheticMergeFixture.h"
 #include "TestSupport.h"
 #include "ViewTest.h"
@@ -28,38 +29,6 @@ using namespace QuandorTest;
 namespace {
 
 constexpr int Bound = 60000;
-
-struct Child {
-    QProcess process;
-    std::string out;
-    std::string err;
-    bool printed(const std::string& text) { return childPrinted(process, out, err, text); }
-    bool waitFor(const std::string& text)
-    {
-        return QTest::qWaitFor([&] { return printed(text); }, Bound);
-    }
-    // Sends the signal (to pid, or to the child itself) and waits until the child has ended
-    // with a normal exit of status 0.
-    void endNormallyBy(int signal, qint64 pid = 0)
-    {
-        ::kill(static_cast<pid_t>(pid ? pid : process.processId()), signal);
-        ASSERT_TRUE(process.waitForFinished(Bound));
-        printed("");
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << err;
-    }
-    // The program's own id when another process (xvfb-run) stands between it and the test.
-    qint64 programPid = 0;
-    ~Child()
-    {
-        if (programPid && process.state() != QProcess::NotRunning)
-            ::kill(static_cast<pid_t>(programPid), SIGKILL);
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(Bound);
-        }
-    }
-};
 
 // Sends "Event_MergeCreated" for "line" to the child's port every 200 ms until it answers.
 bool mergeCreatedAnswered(Child& child, uint16_t port, const std::string& root)

@@ -8,6 +8,8 @@
 
 #include "Shared/Base/FolderLock.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -59,6 +61,19 @@ inline std::function<int(const SteppedChild::Side&)> pickWriteHolding(const std:
 inline std::function<int(const SteppedChild::Side&)> pickReadHolding(const std::string& table)
 {
     return tableHolding(table, true);
+}
+
+// Another run holding the folder from now on (a reading, or a writer), as a job that has a model
+// open holds it; what lets it go again, which checks that the holder never met anyone waiting
+// behind it (who should have refused instead).
+inline std::function<void()> heldByAnotherRun(const std::string& folder, bool reading)
+{
+    auto child = std::make_shared<SteppedChild>(tableHolding(folder, reading));
+    EXPECT_EQ(child->next(), 'L') << folder;
+    return [child] {
+        child->tell();
+        EXPECT_EQ(child->wait(), 0) << "someone waited for the holder";
+    };
 }
 
 // The body of a child that comes to write a folder while the test's reading or job holds it: says

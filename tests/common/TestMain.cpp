@@ -51,6 +51,10 @@ std::filesystem::path preparePrivateFolder()
     std::filesystem::create_directories(data);
     setenv("HOME", home.c_str(), 1);
     setenv("QUANDOR_HOME", data.c_str(), 1);
+    // The single-instance guards of this process and its children (RunGuard::ScopeVariable) are
+    // its own: the suite passes beside the user's running program, and its processes beside
+    // each other.
+    setenv("QUANDOR_GUARD_SCOPE", g_root.filename().c_str(), 1);
     setProcessRoot(g_root);
     return g_root;
 }

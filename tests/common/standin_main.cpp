@@ -7,6 +7,8 @@
 //                        then stays until SIGTERM.
 //   --guard KEY          holds a RunGuard on KEY until standard input closes, reporting on
 //                        standard output.
+//   --probe KEY          prints whether another process holds the RunGuard claim on KEY,
+//                        without claiming it.
 //   --read-list FILE     prints what Tools_Path::readStringList reads from FILE.
 //   --grab-window ID FILE
 //                        saves the window ID of the display as a PNG picture (QScreen::grabWindow),
@@ -97,6 +99,13 @@ int guard(const std::string& key)
     return 0;
 }
 
+int probe(const std::string& key)
+{
+    RunGuard runGuard(QString::fromStdString(key));
+    std::cout << "isAnotherRunning " << (runGuard.isAnotherRunning() ? 1 : 0) << std::endl;
+    return 0;
+}
+
 int readList(const std::string& file)
 {
     const QStringList entries = Tools_Path::readStringList(QString::fromStdString(file));
@@ -147,6 +156,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (at + 1 < args.size() && args[at] == "--guard")
         return guard(args[at + 1]);
+    if (at + 1 < args.size() && args[at] == "--probe")
+        return probe(args[at + 1]);
     if (at + 1 < args.size() && args[at] == "--read-list")
         return readList(args[at + 1]);
     return record(std::vector<std::string>(args.begin() + static_cast<long>(at), args.end()));

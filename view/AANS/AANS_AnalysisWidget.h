@@ -131,11 +131,12 @@ protected:
     // Fills a draft of the model on a worker (the fill saves it, and may count columns for the
     // bar) with the history line, all saved as one set; the model then takes the draft on the
     // interface thread. Then announces the change, and the new model when copied, and says what
-    // was made, or that the model is as it was.
+    // was made (with `after`, what the user must know of the input, as a warning), or that the
+    // model is as it was.
     void interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
                                const std::string& history,
                                std::function<bool(AANS_Model*, const std::function<void(int64_t, int64_t)>&)> fill,
-                               QString title, QString made);
+                               QString title, QString made, QString after = QString());
     // ---- the edits' long part ----
     // What an edit is: `work` names it for every window of the model ("the horizontal smoothing",
     // "of <model>" added), `doing` is the row's line meanwhile, `title` the dialog's; `array` the

@@ -8,6 +8,7 @@
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
+#include "Seismic/SegyCornerFile.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/PlainMessage.h"
 #include "Shared/Utf8.h"
@@ -53,6 +54,19 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
                                          const std::string& file, double top, double bottom, double step,
                                          const QString& title)
 {
+    // The files are claimed when the export is asked for, so that a second export of them, from
+    // this window or another, is refused at once rather than mixed with this one; the claim goes
+    // with the export's end.
+    auto run = std::make_shared<AANS_Model::ExportRun>();
+    const QString shown = Utf8::toQt(file);
+    const auto nothingWritten = [title, shown](QWidget* over, const std::string& why) {
+        plainMessage(over, QMessageBox::Warning, title,
+                     "Nothing was written to " + shown + ": " + Utf8::toQt(why) + ". The files are as they were.");
+    };
+    if (!file.empty() && !AANS_Model::claimExport(segy, file, *run)) {
+        nothingWritten(this, run->failure);
+        return;
+    }
     // A draft of the model with its own copy of what the export reads (the attribute, or the
     // slowness "Velocity" is made from, and the surface), copied here on the thread the model is
     // edited on: the worker resamples and writes from it while this window and every other one
@@ -64,7 +78,6 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
     if (const auto surface = m_model->m_grids.find("Elevation"); surface != m_model->m_grids.end() && surface->second)
         draft->grid_put("Elevation", surface->second->clone());
 
-    auto run = std::make_shared<AANS_Model::ExportRun>();
     auto written = std::make_shared<bool>(false);
     const QString attributeText = Utf8::toQt(attribute);
     const auto show = [this, run, attributeText] {
@@ -85,23 +98,22 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
         [draft, bins, attribute, file, top, bottom, step, run, written, segy] {
             *written = draft->exportVolume(segy, bins, attribute, file, top, bottom, step, *run);
         },
-        [self, poll, run, written, file, title, segy](std::exception_ptr failure) {
+        [self, poll, run, written, file, shown, title, segy, nothingWritten](std::exception_ptr failure) {
+            // A worker that ended before the export let its claim go gives it up here.
+            run->claim.reset();
             if (!self)
                 return;
             poll->stop();
             poll->deleteLater();
             self->m_progress->setVisible(false);
-            const QString shown = Utf8::toQt(file);
             if (failure || !*written) {
-                const QString why = Utf8::toQt(failure ? WorkerRun::failureText(failure) : run->failure);
-                plainMessage(self, QMessageBox::Warning, title,
-                        "Nothing was written to " + shown + ": " + why + ". The files are as they were.");
+                nothingWritten(self, failure ? WorkerRun::failureText(failure) : run->failure);
                 return;
             }
             const QString count = QString::number(run->written);
             plainMessage(self, QMessageBox::Information, title,
                     segy ? "Wrote " + count + (run->written == 1 ? " trace to " : " traces to ") + shown +
-                               " and the corner file " + shown + "_gridcsv."
+                               " and the corner file " + Utf8::toQt(SegyCornerFile::pathFor(file)) + "."
                          : "Wrote " + count + (run->written == 1 ? " line to " : " lines to ") + shown + ".");
         });
 }

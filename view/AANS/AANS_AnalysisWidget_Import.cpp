@@ -103,7 +103,7 @@ void AANS_AnalysisWidget::endImport(const QString& title, const QString& text, b
 void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> model, const std::string& name, bool copied,
                                                 const std::string& history,
                                                 std::function<bool(AANS_Model*, const Tools_AANS::Progress&)> fill,
-                                                QString title, QString made)
+                                                QString title, QString made, QString after)
 {
     // The workers count columns; the interface thread shows the count as it goes.
     QPointer<AANS_AnalysisWidget> self(this);
@@ -117,7 +117,7 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
         if (self)
             self->showProgress(total > 0 ? "Interpolating %v of %m columns" : "Interpolating columns", done, total);
     };
-    request.done = [self, name, copied, title, made](const ModelWork::Outcome& outcome) {
+    request.done = [self, name, copied, title, made, after](const ModelWork::Outcome& outcome) {
         if (!self)
             return;
         self->m_endsInDataModified = false;
@@ -143,7 +143,7 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
         emit self->dataModified();
         if (copied)
             emit self->reloadModelList();
-        const QString into = made + " into model " + Utf8::toQt(name) + (copied ? " (new model)." : ".");
+        const QString into = made + " into model " + Utf8::toQt(name) + (copied ? " (new model)." : ".") + after;
         if (!outcome.unfinished.empty()) {
             self->endImport(title,
                             into + "\nThe import is saved, but not all of its files are in place yet: " +
@@ -151,7 +151,7 @@ void AANS_AnalysisWidget::interpolateThenReport(std::shared_ptr<AANS_Model> mode
                             true);
             return;
         }
-        self->endImport(title, into, false);
+        self->endImport(title, into, !after.isEmpty());
     };
     // A copy is another folder: no window of this model takes it.
     m_endsInDataModified = !copied;
@@ -210,6 +210,9 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     if (copy && !copyNameOk(copyName))
         return;
     const QString file = Utf8::toQt(std::filesystem::path(files.segyPath).filename().string());
+    // A cut file gives its whole traces; its end says what was not read.
+    const std::string cutReport = segy->cutTraceReport();
+    const QString cut = cutReport.empty() ? QString() : "\n" + Utf8::toQt(cutReport) + ".";
 
     // Reading the traces and interpolating them both grow with the file and the model, so they
     // run on workers with the AANS window greyed; the window may be closed meanwhile.
@@ -220,13 +223,13 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
     WorkerRun::start(
         importWindow(),
         [segy, map, interpolator, top, step, added] { *added = segyScan(*segy, map, *interpolator, top, step); },
-        [self, copy, copyName, attribute, interpolator, method, d, added, title, file](std::exception_ptr failure) {
+        [self, copy, copyName, attribute, interpolator, method, d, added, title, file, cut](std::exception_ptr failure) {
             if (!self)
                 return;
             if (failure || *added <= 0) {
                 self->endImport(title,
                                 failure ? "The SEGY file could not be read: " + whatOf(failure)
-                                        : "No trace of " + file + " could be read: no model was made.",
+                                        : "No trace of " + file + " could be read: no model was made." + cut,
                                 true);
                 return;
             }
@@ -238,7 +241,7 @@ void AANS_AnalysisWidget::importSegy(const std::string& attribute, bool offerNew
                 [attribute, interpolator, method, d](AANS_Model* m, const Tools_AANS::Progress&) {
                     return Tools_AANS::interpSegy3D(m, attribute, interpolator, method != 2, method != 1, d);
                 },
-                title, "Read " + QString::number(*added) + " traces of " + file);
+                title, "Read " + QString::number(*added) + " traces of " + file, cut);
         });
 }
 

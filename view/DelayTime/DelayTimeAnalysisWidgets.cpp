@@ -15,6 +15,7 @@
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/ModelWork.h"
 #include "Shared/PlainMessage.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/SuggestionDialog.h"
@@ -34,6 +35,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace Velmora {
 
@@ -255,11 +257,15 @@ void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
     // recorded in the model's history once it is in place.
     auto folder = std::make_shared<std::string>();
     auto failure = std::make_shared<std::string>();
+    // The model is busy meanwhile: it is read for the export and takes its history line after.
+    auto held = std::make_shared<std::shared_ptr<void>>(
+        ModelWork::hold(m_model->m_path, "the export of every model's statics"));
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
         enclosingOr<DelayTimeWidget>(this),
         [merge = m_merge, folder, failure] { *folder = merge->statics_ExportAll(failure.get()); },
-        [self, folder, failure](std::exception_ptr thrown) {
+        [self, folder, failure, held](std::exception_ptr thrown) {
+            held->reset();
             if (!self)
                 return;
             if (thrown || folder->empty()) {
@@ -279,21 +285,35 @@ void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
     if (!m_model)
         return;
     // The branch grids the profiles are drawn from are gridded from every shot and station onto
-    // every node: on a worker, from a copy of the model taken here, the window greyed meanwhile.
-    // The model then takes the grids, saved with the branch as one save, and the profiles are
-    // drawn from them; a window closed meanwhile drops the grids and changes nothing.
+    // every node: on a worker, from a copy of the model taken here, the window greyed meanwhile
+    // and the model busy. The model then takes the grids, saved with the branch as one save, and
+    // the profiles are drawn from them; a window closed meanwhile drops the grids and changes
+    // nothing.
     auto copy = m_model->clone();
+    // The grids belong to the save the copy was taken from: a model read again meanwhile (a job
+    // of it ended) holds other columns, which those grids would contradict.
+    const std::optional<std::string> copied = m_model->m_saveStamp;
     auto grids = std::make_shared<std::map<std::string, std::shared_ptr<Array_Float_2D>>>();
+    auto held = std::make_shared<std::shared_ptr<void>>(ModelWork::hold(
+        m_model->m_path, Utf8::toQt("the computation of the vertical profiles of " + m_model->m_name)));
     QPointer<DelayTimeAnalysisWidgets> self(this);
     WorkerRun::start(
         enclosingOr<DelayTimeWidget>(this), [copy, grids] { *grids = copy->grid_BranchGrids(); },
-        [self, grids](std::exception_ptr failure) {
+        [self, grids, held, copied](std::exception_ptr failure) {
+            held->reset();
             if (!self)
                 return;
             const std::string name = self->m_model->m_name;
             if (failure) {
                 ModelEditSave::tell(self, Utf8::toQt("The vertical profiles of model " + name + " were not computed: " +
                                                      WorkerRun::failureText(failure) + "."));
+                return;
+            }
+            if (self->m_model->m_saveStamp != copied) {
+                ModelEditSave::tell(self, Utf8::toQt("The vertical profiles of model " + name +
+                                                     " are not saved: the model was changed by another window or "
+                                                     "job while they were computed, from what it held before.\n"
+                                                     "The window shows the model as it is now: compute them again."));
                 return;
             }
             if (!self->saveEdit([&] { self->m_model->grid_PutBranchGrids(*grids); }))

@@ -33,7 +33,8 @@ GravityProjectWindow::GravityProjectWindow(QWidget*) : QMainWindow(nullptr)
     setCentralWidget(central);
 }
 
-bool GravityProjectWindow::addProject(const std::string& root, const std::string& name, const QString& boxTitle)
+bool GravityProjectWindow::addProject(const std::string& root, const std::string& name, const QString& boxTitle,
+                                      const std::string& units)
 {
     if (name.empty()) {
         QMessageBox::warning(nullptr, boxTitle, "Must enter name");
@@ -45,8 +46,11 @@ bool GravityProjectWindow::addProject(const std::string& root, const std::string
     }
     if (root.empty())
         return false;
-    auto project = std::make_shared<GravityProject>(root, name);
+    auto project = std::make_shared<GravityProject>(root, name, units);
     m_tabs->addTab(new GravityProjectWidget(project), Utf8::toQt(name));
+    const std::string kept = project->unitsKept(units);
+    if (!kept.empty())
+        QMessageBox::information(nullptr, boxTitle, Utf8::toQt(kept));
     return true;
 }
 
@@ -76,10 +80,7 @@ void GravityProjectWindow::new_project()
     if (!dialog)
         return;
     const std::string root = roots->currentItem() ? Utf8::toStd(roots->currentItem()->text()) : std::string();
-    // The units are read but the project keeps no units of its own.
-    const std::string unitChoice = Utf8::toStd(units->currentText());
-    (void)unitChoice;
-    addProject(root, Utf8::toStd(name->text()), "Create new gravity project");
+    addProject(root, Utf8::toStd(name->text()), "Create new gravity project", Utf8::toStd(units->currentText()));
 }
 
 void GravityProjectWindow::open_project()

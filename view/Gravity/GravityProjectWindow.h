@@ -19,8 +19,11 @@ public:
     explicit GravityProjectWindow(QWidget* parent = nullptr);
 
     // Opens (creating when missing) the project under the data root and adds its tab; false,
-    // after a warning box titled by the caller, for a name that cannot be a project folder.
-    bool addProject(const std::string& root, const std::string& name, const QString& boxTitle);
+    // after a warning box titled by the caller, for a name that cannot be a project folder. A
+    // project made here records `units`; an existing one keeps its own, and a box says so when
+    // they are not those asked for.
+    bool addProject(const std::string& root, const std::string& name, const QString& boxTitle,
+                    const std::string& units = std::string());
 
     QTabWidget* m_tabs = nullptr;
 

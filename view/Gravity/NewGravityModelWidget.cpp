@@ -2,17 +2,21 @@
 
 #include "Gravity/GravityModel.h"
 #include "Gravity/GravityModelV2.h"
+#include "Gravity/GravityModelWidget.h"
 #include "Gravity/GravityProject.h"
+#include "Gravity/gravity_units.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/GridLayoutGroupBox.h"
+#include "Shared/ModelFolderRemoval.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -97,7 +101,9 @@ NewGravityModelWidget::NewGravityModelWidget(std::shared_ptr<GravityProject> pro
     GridLayoutGroupBox* surface = addGridLayoutGroupBox("Select ASCII file used to define surface elevation", 0, 3, 3);
     m_comboSurface = surface->addLabelComboStringList("ASCII file", 0, files, this, SLOT(handleSurface()));
     m_comboSurface->tryToSelect("3depterrain");
-    m_editScalar = surface->addLabelLineEdit("Surface scalar", "3.2808", 1, nullptr, nullptr);
+    // The terrain files are in metres: a project in feet scales them into feet.
+    const bool metres = m_project && gravity_unitsName(m_project->m_units) == WG::Meters;
+    m_editScalar = surface->addLabelLineEdit("Surface scalar", metres ? "1" : "3.2808", 1, nullptr, nullptr);
     surface->addPushButton("Apply surface scalar", 2, 1, this, SLOT(handleSurface()));
     m_labelSurface = surface->addLabelColorLabel("Surface range", "", 3);
     addSpacing(20);
@@ -225,6 +231,19 @@ std::string NewGravityModelWidget::checkedName(const std::vector<std::string>& e
     return name;
 }
 
+bool NewGravityModelWidget::emptied(const std::string& name, const std::string& folder, bool windowed)
+{
+    const auto shown = [&folder] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* window = qobject_cast<GravityModelWidget*>(widget))
+                if (window->m_model && window->m_model->m_path == folder)
+                    return true;
+        return false;
+    };
+    return ModelFolderRemoval::remove(nullptr, name, folder, ModelFolderRemoval::Act::Replace,
+                                      windowed ? std::function<bool()>(shown) : std::function<bool()>());
+}
+
 void NewGravityModelWidget::addComponentGrids(
     const std::function<void(const std::string&, std::shared_ptr<Table>)>& add)
 {
@@ -243,10 +262,11 @@ bool NewGravityModelWidget::createNewModel()
     if (folder.empty())
         return false;
     // A replaced model starts from an empty folder, so nothing of the old one stays behind.
-    QuandorFileSystem::singleton().path_removeAll(folder);
+    if (!emptied(name, folder, true))
+        return false;
     QuandorFileSystem::singleton().path_create(folder);
     GravityModel model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
-                       g.layers, m_tableSurface, g.scalar, m_synthetic->isChecked());
+                       g.layers, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
     model.grid_add(WG::AcquisitionElevation, m_tableElevation, 1);
     addComponentGrids([&model](const std::string& grid, std::shared_ptr<Table> table) { model.grid_add(grid, table, 1); });
     model.grid_save();
@@ -265,10 +285,11 @@ bool NewGravityModelWidget::createNewModelV2()
     const std::string folder = m_project->modelv2_path(name);
     if (folder.empty())
         return false;
-    QuandorFileSystem::singleton().path_removeAll(folder);
+    if (!emptied(name, folder, false))
+        return false;
     QuandorFileSystem::singleton().path_create(folder);
     GravityModelV2 model(name, folder, g.originX, g.originY, g.size, g.numX, g.numY, g.numBuffer, g.bottom, g.ratio,
-                         g.layers, 0, 0, m_tableSurface, g.scalar, m_synthetic->isChecked());
+                         g.layers, 0, 0, m_tableSurface, g.scalar, m_synthetic->isChecked(), m_project->m_units);
     model.grid_add(WG::AcquisitionElevation, m_tableElevation, 1);
     std::cout << "NewGravityModelWidget::createNewModel() add grids " << std::endl;
     addComponentGrids([&model](const std::string& grid, std::shared_ptr<Table> table) { model.grid_add(grid, table, 1); });

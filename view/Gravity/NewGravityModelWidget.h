@@ -90,6 +90,10 @@ private:
                                       ColorLabel* label, std::shared_ptr<Table>& table);
     // The model name when the inputs allow a model under it in the folder list; empty after a box.
     std::string checkedName(const std::vector<std::string>& existing);
+    // The model's folder emptied to be made again; false, after a box saying why, while a work or
+    // a reading of it runs here, another run holds it, or (windowed) a window of this program
+    // shows it.
+    bool emptied(const std::string& name, const std::string& folder, bool windowed);
     void addComponentGrids(const std::function<void(const std::string&, std::shared_ptr<Table>)>& add);
 };
 

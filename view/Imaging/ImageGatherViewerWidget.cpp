@@ -413,7 +413,8 @@ void ImageGatherViewerWidget::load_seismic_display()
 
     m_prelimPicks.reset();
     if (m_chkPrelimPicks->isChecked()) {
-        if (!m_stack)
+        // A stack put in place of the one read has picks of its own (or none).
+        if (!m_stack || m_stack->replaced())
             stack_load();
         if (m_stack && m_gatherSet->m_grid) {
             const int32_t ii = m_gatherSet->m_currentInline - m_gatherSet->m_grid->m_inlineMin;

@@ -282,7 +282,7 @@ void ImageGatherViewerWidget::launch_single_cpu_test()
         return;
     const std::string outputName = Utf8::toStd(output->text());
     if (!ImageVolumeNames::valid(this, "Test batch tomo update", outputName) ||
-        !ImageVolumeNames::replaceAllowed(this, "Test batch tomo update", "velocity", outputName, velocities))
+        !ImageVolumeNames::replaceAllowed(this, "velocity", outputName, velocities))
         return;
 
     auto store = gatherJobStore("ImageTestTomoUpdate", gatherName);
@@ -313,7 +313,7 @@ void ImageGatherViewerWidget::create_new_stack()
         return;
     const std::string stackName = Utf8::toStd(name->text());
     if (!ImageVolumeNames::valid(this, "Create new stack", stackName) ||
-        !ImageVolumeNames::replaceAllowed(this, "Create new stack", "stack", stackName, m_project->stack_list()))
+        !ImageVolumeNames::replaceAllowed(this, "stack", stackName, m_project->stack_list()))
         return;
     auto store = gatherJobStore("CreateNewImageStack", gatherName);
     store->value_put("Stack_Name", stackName);

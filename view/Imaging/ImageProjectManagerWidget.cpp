@@ -276,7 +276,7 @@ void ImageProjectManagerWidget::velocity_clone()
     if (target.empty())
         return;
     if (!ImageVolumeNames::valid(this, "Clone velocity", target) ||
-        !ImageVolumeNames::replaceAllowed(this, "Clone velocity", "velocity", target, m_project->velocity_list()))
+        !ImageVolumeNames::replaceAllowed(this, "velocity", target, m_project->velocity_list()))
         return;
     m_project->velocity_clone(source, target);
     velocity_reload();

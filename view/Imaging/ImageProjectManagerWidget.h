@@ -5,9 +5,11 @@
 // as a map coloured by a stack's grid attribute, the three image viewers opened in windows of
 // their own (children of this one, sharing its project object), velocity clones and the SEG-Y
 // imports. Stack and velocity imports read and write on a worker, the window greyed with a line
-// counting the traces read, and end with a message of what was kept or why nothing was; the
-// gather import is a job. A typed name that is not a single folder name is refused, and an
-// existing volume is replaced only after the user agreed.
+// counting the traces as they are read and then saying that the volume's files are written, and
+// end with a message of what was kept (and, for a file that ends inside a trace, where it ends)
+// or why nothing was; the gather import is a job. A typed name that is not a single folder name
+// is refused, and an existing volume is replaced only after the user agreed, told first of a file
+// cut short.
 
 #include <QSplitter>
 
@@ -50,7 +52,7 @@ public:
     std::shared_ptr<Grid3D> m_stackGrid;
     std::shared_ptr<PR_Grid3D> m_cursor;
     std::shared_ptr<Project_Image> m_project;
-    // Hidden but while a stack or velocity import works: the traces it has read.
+    // Hidden but while a stack or velocity import works: the traces it has read, then its writing.
     QProgressBar* m_progress = nullptr;
 
     // True from an accepted stack or velocity import until its message shows.
@@ -90,8 +92,10 @@ private:
         double first = 0;
         double interval = 4;
         int decimation = 1;
-        // The file's, as its check read it.
+        // The file's whole traces, as its check read it, and the trace that a cut file ends
+        // inside where the user agreed to replace a volume with it (0: none).
         int64_t traces = 0;
+        int64_t cutTraceAgreed = 0;
         void fill(std::string segyPath, std::string mapPath, std::string unitsText, std::string volumeName,
                   double firstSample, double sampleInterval)
         {

@@ -118,16 +118,40 @@ bool defines(const std::string& mapPath, const std::vector<const char*>& columns
     return true;
 }
 
-// Whether the SEG-Y file opens with its headers read; the reader is only for the check, and
-// for the trace count an import's progress line counts to.
-bool segyValid(const std::string& path, int64_t* traces = nullptr)
+// What the check of the SEG-Y file found: its whole traces (an import's progress line counts to
+// them) and, for a file cut inside a trace, where it ends and what of it is read.
+struct SegyCheck {
+    int64_t traces = 0;
+    std::string cut;
+};
+
+// Whether the SEG-Y file opens with its headers read; the reader is only for the check.
+bool segyValid(const std::string& path, SegyCheck* check = nullptr)
 {
     auto segy = Segy::instance();
     segy->setFileName(path);
     const bool valid = segy->fileOkay() && !segy->m_fileName.empty();
-    if (valid && traces)
-        *traces = segy->traceCount();
+    if (valid && check) {
+        check->traces = segy->traceCount();
+        check->cut = segy->cutTraceReport();
+    }
     return valid;
+}
+
+// Asked before a volume of the name is replaced; a file cut short is said under the question, so
+// that the user knows what would stand in its place. Where the user agrees to that, the import
+// is told where the file ends (it keeps the volume should the file have changed since).
+bool replaceAllowed(QWidget* parent, const QString& kind, const std::string& name,
+                    const std::vector<std::string>& existing, const SegyCheck& check, int64_t* cutTraceAgreed)
+{
+    const QString cut = check.cut.empty()
+                            ? QString()
+                            : Utf8::toQt(check.cut) + ". Only those whole traces would stand in its place.";
+    if (!ImageVolumeNames::replaceAllowed(parent, kind, name, existing, cut))
+        return false;
+    if (cutTraceAgreed && !check.cut.empty())
+        *cutTraceAgreed = check.traces + 1;
+    return true;
 }
 
 // The dialog owns the form's widgets: the caller keeps it while it reads them.
@@ -153,13 +177,14 @@ void ImageProjectManagerWidget::gather_new_segy()
         QMessageBox::critical(this, title, "SEGY dictionary must have inline/crossline");
         return;
     }
-    if (!segyValid(form.segyPath())) {
+    SegyCheck check;
+    if (!segyValid(form.segyPath(), &check)) {
         QMessageBox::critical(this, title, "Must select a valid SEGY file");
         return;
     }
     const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, title, name) ||
-        !ImageVolumeNames::replaceAllowed(this, title, "gather set", name, m_project->gather_list()))
+        !replaceAllowed(this, "gather set", name, m_project->gather_list(), check, nullptr))
         return;
     auto store = DataStore::instance();
     store->value_put("ClassName", "Image_Gather_Import_Segy");
@@ -185,13 +210,15 @@ void ImageProjectManagerWidget::stack_new_segy()
         return;
     }
     ImportRequest request;
-    if (!segyValid(form.segyPath(), &request.traces)) {
+    SegyCheck check;
+    if (!segyValid(form.segyPath(), &check)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
+    request.traces = check.traces;
     const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, "Cannot import stack", name) ||
-        !ImageVolumeNames::replaceAllowed(this, "Cannot import stack", "stack", name, m_project->stack_list()))
+        !replaceAllowed(this, "stack", name, m_project->stack_list(), check, &request.cutTraceAgreed))
         return;
     request.segy = form.segyPath();
     request.map = form.dictionaryPath();
@@ -213,14 +240,15 @@ void ImageProjectManagerWidget::velocity_new_segy()
         return;
     }
     ImportRequest request;
-    if (!segyValid(form.segyPath(), &request.traces)) {
+    SegyCheck check;
+    if (!segyValid(form.segyPath(), &check)) {
         QMessageBox::critical(this, "Cannot import SEGY", "Must select a valid SEGY file");
         return;
     }
+    request.traces = check.traces;
     const std::string name = Utf8::toStd(form.name->text());
     if (!ImageVolumeNames::valid(this, "Cannot import velocity", name) ||
-        !ImageVolumeNames::replaceAllowed(this, "Cannot import velocity", "velocity", name,
-                                          m_project->velocity_list()))
+        !replaceAllowed(this, "velocity", name, m_project->velocity_list(), check, &request.cutTraceAgreed))
         return;
     request.fill(form.segyPath(), form.dictionaryPath(), Utf8::toStd(form.units->currentText()), name,
                  Tools_Qt::getDoubleLimits(form.first, 0, -100000, 100000),
@@ -238,18 +266,28 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
     const QString volume = (request.velocity ? "velocity " : "stack ") + Utf8::toQt(request.name);
     auto run = std::make_shared<Project_Image::SegyImportRun>();
     run->traceCount = request.traces;
+    run->cutTraceAgreed = request.cutTraceAgreed;
     auto made = std::make_shared<bool>(false);
-    const auto show = [bar = m_progress](int64_t done, int64_t total) {
+    // The traces as they are read, then what the rest of the import's time goes to: writing the
+    // volume's files takes longer than reading the file.
+    const QString reading = "Importing " + volume + ": trace %v of %m read";
+    // Short enough to stay on one line of the window's left panel, as the reading line does.
+    const QString writing = "Importing " + volume + ": writing the volume's files";
+    const auto show = [bar = m_progress, reading, writing](const Project_Image::SegyImportRun& r) {
+        const int64_t total = r.traceCount.load();
         bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(r.tracesRead.load(), 0, INT32_MAX)));
+        bar->setFormat(r.writing.load() ? writing : reading);
     };
-    m_progress->setFormat("Importing " + volume + ": trace %v of %m");
-    show(0, request.traces);
+    show(*run);
     m_progress->setVisible(true);
     m_importing = true;
+    // Marked before the window (and its viewers with it) is greyed, so that they say what they
+    // wait for; let go with the import's end, before the project it marks.
+    auto mark = m_project->importMark(Utf8::toStd(volume));
     // The timer is the window's child, so it goes with a window closed meanwhile.
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [run, show] { show(run->tracesRead.load(), run->traceCount.load()); });
+    connect(poll, &QTimer::timeout, this, [run, show] { show(*run); });
     poll->start(50);
     QPointer<ImageProjectManagerWidget> self(this);
     WorkerRun::start(
@@ -261,7 +299,9 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
                         : project->stack_import_segy(request.segy, request.map, request.units, request.name,
                                                      request.first, request.interval, run.get());
         },
-        [self, poll, run, made, request, title, volume](std::exception_ptr failure) {
+        [self, poll, run, made, request, title, volume, project = m_project,
+         mark = std::move(mark)](std::exception_ptr failure) mutable {
+            mark.reset();
             if (!self)
                 return;
             poll->stop();
@@ -279,10 +319,12 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
             else
                 self->stack_reload();
             const int64_t read = run->tracesRead.load();
-            plainMessage(self, QMessageBox::Information, title,
-                    volume.left(1).toUpper() + volume.mid(1) + " imported from " + Utf8::toQt(request.segy) + ": " +
-                        QString::number(run->binsFilled) + " of " + QString::number(read) +
-                        (read == 1 ? " trace kept." : " traces kept."));
+            QString said = volume.left(1).toUpper() + volume.mid(1) + " imported from " + Utf8::toQt(request.segy) +
+                           ": " + QString::number(run->binsFilled) + " of " + QString::number(read) +
+                           (read == 1 ? " trace kept." : " traces kept.");
+            if (!run->cut.empty())
+                said += "\n\n" + Utf8::toQt(run->cut) + ".";
+            plainMessage(self, run->cut.empty() ? QMessageBox::Information : QMessageBox::Warning, title, said);
         });
 }
 

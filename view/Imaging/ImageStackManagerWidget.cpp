@@ -75,8 +75,45 @@ ImageStackManagerWidget::ImageStackManagerWidget(std::shared_ptr<Project_Image> 
     handle_map_horizon_combo_reload();
     handle_map_reload();
     connect(Messenger::singleton(), &Messenger::ipc_mouseMove_XY, this, &ImageStackManagerWidget::ipc_mouseMove_XY);
+    if (m_project)
+        connect(m_project.get(), &Project_Image::volume_changed, this, &ImageStackManagerWidget::handle_volume_changed);
     handleExtraCombo(0);
     handle_reload_backgrounds();
+}
+
+void ImageStackManagerWidget::handle_volume_changed(const QString& kind, const QString& name)
+{
+    const std::string changed = Utf8::toStd(name);
+    if (kind == "Stacks" && changed == m_stackName) {
+        follow_stack();
+    } else if (kind == "Velocities" && m_velocity && m_velocity->m_name == changed) {
+        // The background's volume: opened again at the next section read.
+        m_velocity.reset();
+        load_all_seismic();
+    }
+}
+
+void ImageStackManagerWidget::follow_stack()
+{
+    if (!m_project)
+        return;
+    // What the window held describes the volume that stood there: its grid, sample count and
+    // arrays. The new one's are read, and every part of the window drawn from them.
+    m_stack = m_project->stack(m_stackName);
+    m_inlinePicks->m_stack = m_stack;
+    m_crosslinePicks->m_stack = m_stack;
+    const auto grid = m_stack ? m_stack->m_grid : m_project->m_grid;
+    m_cursorMarker->m_grid = grid;
+    m_selectionMarker->m_grid = grid;
+    m_inlineGather.reset();
+    m_crosslineGather.reset();
+    handle_map_attribute_combo_reload();
+    handle_reload_backgrounds();
+    load_all_seismic();
+    const QString name = Utf8::toQt(m_stackName);
+    notice(m_stack ? "Stack " + name + " was replaced: shown from its new volume, " +
+                         QString::number(m_stack->m_lengthZ) + " samples a trace"
+                   : "Stack " + name + " is no longer in the project");
 }
 
 ImageStackManagerWidget::~ImageStackManagerWidget() = default;
@@ -259,6 +296,12 @@ void ImageStackManagerWidget::load_all_seismic()
 {
     if (m_busy)
         return;
+    // Replaced by another program since it was read: read through the old description, the new
+    // files would give sections of nothing.
+    if (m_stack && m_stack->replaced()) {
+        follow_stack();
+        return;
+    }
     const int background = m_comboBackground->currentIndex();
     Errors::printLine("ImageStackManagerWidget::load_all_seismic background " + std::to_string(background) +
                       " velocity fields " + std::to_string(m_comboVelocityName->count()) + " attribute " +
@@ -317,7 +360,7 @@ void ImageStackManagerWidget::prep_vel_manager()
     Errors::printLine("ImageStackManagerWidget::prep_vel_manager " + name + " " + folder);
     if (folder.empty())
         return;
-    if (!m_velocity || m_velocity->m_name != name)
+    if (!m_velocity || m_velocity->m_name != name || m_velocity->replaced())
         m_velocity = std::make_shared<Image_Velocity_Manager>(folder, name);
     for (const auto& slice : {m_inlineSlice, m_crosslineSlice}) {
         slice->m_volume = m_velocity;

@@ -6,7 +6,10 @@
 // A move over a section sends the map point under the cursor through the process-wide hub; the
 // hub's points come back as the map's grey marker. It ignores the project's map signals (other
 // viewers' clicks do not move it). Its "Analysis" tab starts the correlation and dip analysis and
-// the horizon picker jobs. Everything runs on the interface thread.
+// the horizon picker jobs. Everything runs on the interface thread. A stack (or velocity) that an
+// import of this program puts in place of the one shown, or that another program replaced before
+// the sections are read again, is read anew: map, attribute lists and sections come from the new
+// volume, and the window's status line says so.
 
 #include "Imaging/Image_BaseWidget.h"
 
@@ -123,8 +126,11 @@ public slots:
     void handle_map_horizon_combo();
     void handle_map_attribute_combo_reload();
     void handle_map_horizon_combo_reload();
+    void handle_volume_changed(const QString& kind, const QString& name);
 
 private:
+    // The stack's volume opened again and everything shown of it drawn anew from it.
+    void follow_stack();
     QWidget* createLeft();
     QWidget* createSections();
     ISMW_SeismicObjects* section(int kind);

@@ -42,6 +42,29 @@ ImageVelocityViewerWidget::ImageVelocityViewerWidget(std::shared_ptr<Project_Ima
     addWidget(new BoxLayoutWidget(new QVBoxLayout(), 3, 3));
     handle_reload_velocity();
     connect(Messenger::singleton(), &Messenger::ipc_mouseMove_XY, this, &ImageVelocityViewerWidget::ipc_mouseMove_XY);
+    if (m_project)
+        connect(m_project.get(), &Project_Image::volume_changed, this,
+                &ImageVelocityViewerWidget::handle_volume_changed);
+}
+
+void ImageVelocityViewerWidget::handle_volume_changed(const QString& kind, const QString& name)
+{
+    if (kind == "Velocities" && m_velocity && m_velocity->m_name == Utf8::toStd(name))
+        follow_velocity();
+}
+
+void ImageVelocityViewerWidget::follow_velocity()
+{
+    const QString name = Utf8::toQt(m_velocity->m_name);
+    // Its grid, sample count and arrays were the volume's that stood there.
+    m_velocity.reset();
+    handle_velocity_field();
+    reload_map();
+    reload_inline();
+    reload_crossline();
+    notice(m_velocity ? "Velocity " + name + " was replaced: shown from its new volume, " +
+                            QString::number(m_velocity->m_lengthZ) + " samples a trace"
+                      : "Velocity " + name + " is no longer in the project");
 }
 
 ImageVelocityViewerWidget::~ImageVelocityViewerWidget() = default;
@@ -143,6 +166,10 @@ void ImageVelocityViewerWidget::reload_map()
 {
     if (!m_velocity || !m_project)
         return;
+    if (m_velocity->replaced()) {
+        follow_velocity();
+        return;
+    }
     m_map->m_painter->clearRenderables_Base();
     m_map->setScaleMethod(0);
     const auto volume = m_project->velocity(Utf8::toStd(m_comboVelocity->currentText()));
@@ -215,6 +242,10 @@ void ImageVelocityViewerWidget::reloadSection(bool inlineSection)
 {
     if (!m_velocity)
         return;
+    if (m_velocity->replaced()) {
+        follow_velocity();
+        return;
+    }
     const auto& slice = inlineSection ? m_inlineSlice : m_crosslineSlice;
     Painter_CompositeWidget* plot = inlineSection ? m_inlinePlot : m_crosslinePlot;
     slice->m_arrayName = Utf8::toStd(m_comboAttribute->currentText());

@@ -5,6 +5,8 @@
 // data are coloured); a click on the map, here or on another viewer's map of the same project,
 // selects an inline and a crossline for the two section panels. Moves over a section send the map
 // point under the cursor through the process-wide hub. Everything runs on the interface thread.
+// A velocity volume put in place of the one shown (by an import of this program, or by another
+// program before the next reading) is read anew, and the window's status line says so.
 
 #include "Imaging/Image_BaseWidget.h"
 
@@ -63,8 +65,11 @@ public slots:
     void handle_velocity_field();
     void handle_inline_mouse_move(UIH* sender);
     void handle_crossline_mouse_move(UIH* sender);
+    void handle_volume_changed(const QString& kind, const QString& name);
 
 private:
+    // The chosen volume opened again, its depth slice and sections drawn anew from it.
+    void follow_velocity();
     QWidget* createLeft();
     QWidget* createMiddle();
     void reloadSection(bool inlineSection);

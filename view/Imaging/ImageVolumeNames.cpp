@@ -18,15 +18,16 @@ bool valid(QWidget* parent, const QString& title, const std::string& name)
     return false;
 }
 
-bool replaceAllowed(QWidget* parent, const QString& title, const QString& kind, const std::string& name,
-                    const std::vector<std::string>& existing)
+bool replaceAllowed(QWidget* parent, const QString& kind, const std::string& name,
+                    const std::vector<std::string>& existing, const QString& beforeReplacing)
 {
     if (std::find(existing.begin(), existing.end(), name) == existing.end())
         return true;
     // The name comes from the user and from disk: shown as plain text.
-    QMessageBox box(QMessageBox::Question, title,
-                    "Replace " + kind + " " + Utf8::toQt(name) + "?", QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QString question = "Replace " + kind + " " + Utf8::toQt(name) + "?";
+    if (!beforeReplacing.isEmpty())
+        question += "\n\n" + beforeReplacing;
+    QMessageBox box(QMessageBox::Question, "Replace " + kind, question, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -18,8 +18,9 @@ namespace Velmora::ImageVolumeNames {
 bool valid(QWidget* parent, const QString& title, const std::string& name);
 
 // True when no volume of the list has the name, or when the user answered Yes to
-// "Replace <kind> <name>?".
-bool replaceAllowed(QWidget* parent, const QString& title, const QString& kind, const std::string& name,
-                    const std::vector<std::string>& existing);
+// "Replace <kind> <name>?", asked in a box titled "Replace <kind>" with what the user must know
+// first (a file cut short) under the question.
+bool replaceAllowed(QWidget* parent, const QString& kind, const std::string& name,
+                    const std::vector<std::string>& existing, const QString& beforeReplacing = QString());
 
 } // namespace Velmora::ImageVolumeNames

@@ -7,6 +7,10 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Utf8.h"
 
+#include <QEvent>
+#include <QMainWindow>
+#include <QStatusBar>
+
 namespace Velmora {
 
 Image_BaseWidget::Image_BaseWidget(std::shared_ptr<Project_Image> project)
@@ -33,6 +37,32 @@ void Image_BaseWidget::handle_mouse_move_world(double x, double y)
 void Image_BaseWidget::handle_mouse_click_world(double x, double y)
 {
     mouse_click_world(x, y);
+}
+
+void Image_BaseWidget::notice(const QString& text)
+{
+    m_notice = text;
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(text);
+}
+
+void Image_BaseWidget::changeEvent(QEvent* event)
+{
+    QSplitter::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    if (!isEnabled()) {
+        // Greyed with the project window, whose import (on a worker) is the only work that greys it.
+        const std::string what = m_project ? m_project->importing() : std::string();
+        m_waiting = what.empty() ? QString("Waiting for the image project window's work to end")
+                                 : "Waiting for the import of " + Utf8::toQt(what) + " into this project to end";
+        notice(m_waiting);
+        return;
+    }
+    // A notice said meanwhile (the volume replaced) stays.
+    if (!m_waiting.isEmpty() && m_notice == m_waiting)
+        notice(QString());
+    m_waiting.clear();
 }
 
 bool Image_BaseWidget::listVelocities(ComboStringList* combo)

@@ -3,7 +3,9 @@
 // The base of the image viewers: a horizontal splitter that holds the shared image project and
 // turns the project's map signals into two hooks, so that a map position given in one viewer
 // reaches every viewer of the same project object, the sending one included. A subclass that
-// does not override a hook ignores that signal.
+// does not override a hook ignores that signal. A viewer greyed while its project imports says
+// in its window's status line what it waits for, and its notices (a volume it shows replaced)
+// go to the same line.
 
 #include <QSplitter>
 
@@ -28,12 +30,17 @@ public:
     virtual void mouse_click_world(double x, double y);
 
     std::shared_ptr<Project_Image> m_project;
+    // The line the viewer said last ("" when none), as its window's status line shows it.
+    QString m_notice;
 
 public slots:
     void handle_mouse_move_world(double x, double y);
     void handle_mouse_click_world(double x, double y);
 
 protected:
+    // Says the line in the status line of the viewer's window (kept in m_notice without one).
+    void notice(const QString& text);
+    void changeEvent(QEvent* event) override;
     // The project's velocity fields listed in the combo; false (and the combo as it was) without
     // a project.
     bool listVelocities(ComboStringList* combo);
@@ -42,6 +49,10 @@ protected:
     // The execution data of a job on the project (which must be set): its class, the project's
     // root and name.
     std::shared_ptr<DataStore> jobStore(const std::string& className) const;
+
+private:
+    // The waiting line shown while the viewer is greyed, "" when none is shown.
+    QString m_waiting;
 };
 
 } // namespace Velmora

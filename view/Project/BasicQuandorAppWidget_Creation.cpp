@@ -24,6 +24,7 @@
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/MultiFileSelectionWidget.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Postgresql_BrenlowImportWidget.h"
 #include "Segy/SegyFirstSampleLabel.h"
 #include "Segy/SegyMapEditorButton.h"
@@ -393,12 +394,21 @@ void BasicQuandorAppWidget::new_image_from_segy(bool velocity)
     const double sample0 = form.firstSample();
     const double sampleInterval = form.sampleInterval();
     setCursor(Qt::WaitCursor);
-    if (velocity)
-        project->velocity_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval, 1);
-    else
-        project->stack_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval);
+    Project_Image::SegyImportRun run;
+    const bool made =
+        velocity ? project->velocity_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval, 1,
+                                                 &run)
+                 : project->stack_import_segy(segyPath, mapPath, stackType, volumeName, sample0, sampleInterval, &run);
     setCursor(Qt::ArrowCursor);
     image_reload_projects();
+    // Whatever the file held that the new project lacks is said, as every SEG-Y import says it.
+    const QString volume = (velocity ? "velocity " : "stack ") + Utf8::toQt(volumeName);
+    if (!made)
+        plainMessage(nullptr, QMessageBox::Warning, "Create new image project",
+                     "The " + volume + " was not imported: " + Utf8::toQt(run.failure) + ".");
+    else if (!run.cut.empty())
+        plainMessage(nullptr, QMessageBox::Warning, "Create new image project",
+                     "The " + volume + " holds what the file held before its end: " + Utf8::toQt(run.cut) + ".");
 }
 
 void BasicQuandorAppWidget::image_open_project()

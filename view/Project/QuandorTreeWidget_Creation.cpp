@@ -279,7 +279,7 @@ void QuandorTreeWidget::gravity_new()
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = box->addGridLayoutWidget(0, 3, 3);
     QLineEdit* name = grid->addLabelLineEdit("Project name", "", 0, nullptr, nullptr);
-    addUnitsRow(grid, "Project units", 1);
+    QComboBox* units = addUnitsRow(grid, "Project units", 1);
     QListWidget* roots = addRootsList(box, 10);
 
     auto dialog = WidgetDialog::runModal("Create new gravity project", box);
@@ -296,7 +296,10 @@ void QuandorTreeWidget::gravity_new()
     }
     if (!folderNameAccepted(this, text(name), title))
         return;
-    GravityProject(Utf8::toStd(roots->currentItem()->text()), text(name));
+    const std::string kept =
+        GravityProject(Utf8::toStd(roots->currentItem()->text()), text(name), text(units)).unitsKept(text(units));
+    if (!kept.empty())
+        QMessageBox::information(this, "Create new gravity project", Utf8::toQt(kept));
     if (m_contextItem && m_contextItem->m_type == 6)
         reloadRootGravity(m_contextItem);
 }

@@ -20,6 +20,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/GridLayoutWidget.h"
+#include "Shared/ModelFolderRemoval.h"
 #include "Shared/StaticProjectFunctions.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
@@ -326,6 +327,12 @@ void TabbedWindow::dt_handle_kill()
     if (plainBox(this, QMessageBox::Question, "Action cannot be undone", "OK to delete model " + name,
                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    // A work of the model would end in a folder that is gone, and a job that has it open would
+    // lose it under its feet: refused before any of its windows goes.
+    const std::string folder = m_merge->delayTime_path(name);
+    const auto act = ModelFolderRemoval::Act::Delete;
+    if (ModelFolderRemoval::refused(this, name, folder, act))
+        return;
     // A stand-alone window of the model would go on editing a removed folder: it goes first.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<QMainWindow*>(w);
@@ -353,7 +360,9 @@ void TabbedWindow::dt_handle_kill()
     removeFrom(m_tabsMain, 1);
     if (m_tabsRight)
         removeFrom(m_tabsRight, 0);
-    m_merge->delayTime_delete(name);
+    // A hold taken since the look above keeps the model all the same, and says so.
+    if (FolderRemoval::Refusal refusal; !m_merge->delayTime_delete(name, &refusal))
+        ModelFolderRemoval::tellRefused(this, name, folder, refusal, act);
     reload_menus();
 }
 

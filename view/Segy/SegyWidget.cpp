@@ -210,23 +210,19 @@ void SegyWidget::open()
 QString SegyWidget::fileState(const std::string& chosen)
 {
     std::string name = chosen, error, cut;
-    int64_t traces = 0;
     bool opened = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_segy->m_mutex);
         if (name.empty())
             name = m_segy->m_fileName;
         error = m_segy->m_errorText;
-        cut = m_segy->cutTraceText();
-        traces = m_segy->m_traceCount;
+        cut = m_segy->cutTraceReport();
         opened = m_segy->m_opened;
     }
     const QString path = Utf8::toQt(name);
     if (opened) {
         if (!cut.empty())
-            return QString("%1 is cut short: %2; the %3 whole traces before it are read")
-                .arg(path, Utf8::toQt(cut))
-                .arg(traces);
+            return Utf8::toQt(cut);
         return {};
     }
     // The reader leaves no text for a file it cannot open or that is shorter than the file headers.

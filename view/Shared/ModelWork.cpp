@@ -190,7 +190,6 @@ void ModelWork::setProgressHook(Progress hook)
 
 ModelWork::Outcome ModelWork::commit(Model_Base& into, bool filled, bool refuseHeld)
 {
-    Outcome outcome;
     std::string reason;
     bool switched = false;
     bool committed = false;
@@ -211,7 +210,14 @@ ModelWork::Outcome ModelWork::commit(Model_Base& into, bool filled, bool refuseH
     } else {
         committed = into.save_setCommit(reason, &switched);
     }
-    if (into.save_refusedChanged()) {
+    return outcomeOf(committed, switched, filled, into.save_refusedChanged(), reason);
+}
+
+ModelWork::Outcome ModelWork::outcomeOf(bool committed, bool switched, bool filled, bool changed,
+                                        const std::string& reason)
+{
+    Outcome outcome;
+    if (changed) {
         outcome.end = Outcome::End::Changed;
         outcome.why = reason;
         return outcome;

@@ -150,6 +150,9 @@ public:
     // Commits the set opened on `into`: over the save it holds, and with refuseHeld under no
     // wait for another run's hold, the program's own readings of the folder waited for first.
     static Outcome commit(Model_Base& into, bool filled, bool refuseHeld);
+    // How a commit ended, for every kind: changed (the folder held another save), refused before
+    // its switch (or the fill's saves failed), or saved, past its switch whatever else it gave.
+    static Outcome outcomeOf(bool committed, bool switched, bool filled, bool changed, const std::string& reason);
     // Until no reading of this program marks the folder (said once past a second).
     static void waitForReadings(const std::string& folder);
 

@@ -1,6 +1,10 @@
 #include "Shared/RunGuard.h"
 
+#include "Shared/Utf8.h"
+
 #include <QCryptographicHash>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -17,9 +21,15 @@ QString generateKeyHash(const QString& key, const QString& suffix)
 
 namespace {
 
+// Without a scope the names stay those of every earlier program, so that one still running and
+// this one keep one claim.
 QString userKey(const QString& key)
 {
-    return key + "@" + QString::number(static_cast<qulonglong>(getuid()));
+    QString user = key + "@" + QString::number(static_cast<qulonglong>(getuid()));
+    const char* scope = std::getenv(RunGuard::ScopeVariable);
+    if (scope && *scope)
+        user += "#" + Utf8::toQt(scope);
+    return user;
 }
 
 } // namespace

@@ -13,9 +13,13 @@ QString generateKeyHash(const QString& key, const QString& suffix);
 // whose existence is the signal, looked at only while holding a system semaphore. The operating
 // system shares these objects between users, so the names derive from the key joined with the
 // user id: another user's window never blocks this user's. A segment left by a process that died
-// is cleared by the next guard built with the same key.
+// is cleared by the next guard built with the same key. A process whose environment names a guard
+// scope (ScopeVariable, which a test harness sets for its processes and their children) narrows
+// every guard to that scope: its windows and the user's own program never meet.
 class RunGuard {
 public:
+    static constexpr const char* ScopeVariable = "QUANDOR_GUARD_SCOPE";
+
     explicit RunGuard(const QString& key);
     ~RunGuard();
     RunGuard(const RunGuard&) = delete;

@@ -160,7 +160,14 @@ bool TomoAnalysisWidget::saveCopy(Model_Base& model, const std::string& folder, 
                                   const std::function<bool(std::string& reason)>& save, std::string& reason)
 {
     model.m_options->value_put(WG::Name, name);
-    QuandorFileSystem::singleton().path_create(folder);
+    // Made here, or not written at all: a folder that another window or job made since the name
+    // was checked is that one's model, which the copy neither writes into nor removes.
+    std::error_code made;
+    if (!std::filesystem::create_directory(folder, made)) {
+        reason = made ? "its folder " + folder + " could not be made: " + made.message()
+                      : "a model of that name was made by another window or job meanwhile";
+        return false;
+    }
     if (save(reason))
         return true;
     // The folder was made for this copy alone: nothing of a copy that is not whole stays.

@@ -111,8 +111,9 @@ protected:
     bool copyNameOk(const std::string& newName);
     // What writeCopy does with the model, on any thread (a worker's draft of the window's model
     // for a work into a new model): its options take the new name, the folder is made and `save`
-    // writes the model whole into it. False, with the reason, when the save failed: the folder was
-    // made for the copy alone, and nothing of it is left.
+    // writes the model whole into it. False, with the reason, when the folder was there already
+    // (made since the name was checked: left as it is) or the save failed: the folder was made for
+    // the copy alone, and nothing of it is left.
     static bool saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
                          const std::function<bool(std::string& reason)>& save, std::string& reason);
     // The same for a model that saves itself to a folder (saveToPath).

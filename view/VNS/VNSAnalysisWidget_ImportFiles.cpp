@@ -149,7 +149,18 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         model.history_add(" ", false, false, true);
         Tools_VNS::interpSegy3D(&model, name, interpolator, i1, p1 / 100, i2, p2 / 100);
     };
-    e.saved = [] { QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models"); };
+    // A cut file gives its whole traces; its end says what was not read.
+    const QString cut = Utf8::toQt(segy->cutTraceReport());
+    e.saved = [cut] {
+        if (cut.isEmpty()) {
+            QMessageBox::information(nullptr, "SEGY import finished", "Be sure to reload the list of VNS models");
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, "SEGY import finished",
+                        cut + ".\nBe sure to reload the list of VNS models", QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
     // The traces are read on a worker first: a copy is written only once they are in.
     auto added = std::make_shared<int64_t>(0);
     QPointer<VNSAnalysisWidget> self(this);

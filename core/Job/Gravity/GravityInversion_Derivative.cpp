@@ -19,7 +19,6 @@ namespace Velmora {
 
 namespace {
 
-constexpr double FeetToMetres = 0.30480370641307;
 constexpr double G = 0.06674;
 
 } // namespace
@@ -42,9 +41,10 @@ double GravityInversion_Derivative::compute_derivative(int r, int c, int k)
 {
     const int nx = m_density->m_length1;
     const int ny = m_density->m_length2;
-    const double h = FeetToMetres * m_nodeSpacing;
-    const double volume = FeetToMetres * m_prismHeight->get(r, c, k) * h * h;
-    const double z0 = FeetToMetres * m_prismCenterZ->get(r, c, k);
+    const double unit = m_toMetres;
+    const double h = unit * m_nodeSpacing;
+    const double volume = unit * m_prismHeight->get(r, c, k) * h * h;
+    const double z0 = unit * m_prismCenterZ->get(r, c, k);
     double sum = 0;
     for (int i = std::max(r - m_radius, 0); i <= std::min(r + m_radius, nx - 1); ++i)
         for (int j = std::max(c - m_radius, 0); j <= std::min(c + m_radius, ny - 1); ++j) {
@@ -52,7 +52,7 @@ double GravityInversion_Derivative::compute_derivative(int r, int c, int k)
                 continue;
             const double dx = (i - r) * h;
             const double dy = (j - c) * h;
-            const double dz = FeetToMetres * m_acquisitionElevation->m_values->get(i, j) - z0;
+            const double dz = unit * m_acquisitionElevation->m_values->get(i, j) - z0;
             const double r2 = dx * dx + dy * dy + dz * dz;
             // A measurement point at the prism's centre has no defined term.
             if (!(r2 > 0))

@@ -6,6 +6,8 @@
 // Each worker writes only its own arrays and, in change, only its own layers of the shared
 // volumes (whose put marks the range through an atomic flag), and prints whole lines.
 
+#include "Gravity/gravity_units.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,6 +43,8 @@ public:
     double m_changeScalar = 0;
     int32_t m_radius = 20;
     double m_nodeSpacing = 100;
+    // Metres per length unit of the model (gravity_metresPerUnit of its units).
+    double m_toMetres = gravity_feetToMetres;
     // Txx, Txy, Txz, Tyy, Tyz, Tzz.
     std::array<std::shared_ptr<GravityModel_Grid>, 6> m_measured;
     std::array<std::shared_ptr<GravityModel_Grid>, 6> m_computed;

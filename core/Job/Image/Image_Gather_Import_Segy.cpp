@@ -63,6 +63,11 @@ void Image_Gather_Import_Segy::run()
     auto project = Project_Image::instance(root, imageName);
 
     status_SetJob("Image gather import");
+    // The gathers point into the whole traces; the user learns that the end of the file is missing.
+    if (segy->cutTraceBytes() > 0) {
+        imaging_print(kLabel, " ", segy->cutTraceReport());
+        status_AddComment(segy->cutTraceReport());
+    }
     status_Current("Scan segy");
 
     const std::string folder = project->gather_path(name);

@@ -1837,6 +1837,8 @@ std::vector<bool> QuandorFileSystem::files_replace(
             continue;
         }
         replaced[i] = true;
+        if (m_replaceRenamed)
+            m_replaceRenamed(r.target);
     }
 
     // The new names themselves live in their folders: each flushed once, after every rename into

@@ -224,6 +224,9 @@ public:
     // with the open descriptor; its result is taken as fsync's (0, or -1 with errno set). While it
     // is set, a streamed save also leaves the disk writes of its new file to the flush.
     std::function<int(ReplaceFlush, int32_t fd)> m_replaceFlush;
+    // Test seam: when set, called with the target right after each file of a replacement is
+    // renamed into place, before the next one is.
+    std::function<void(const std::string& target)> m_replaceRenamed;
     // One file's bytes (File) or one folder's entries (Folder) reach the disk, through that seam as
     // a replacement's flushes do: for an output of several files that flushes each as it is
     // written. False, noted for writeFailure_first, with errno saying why, when they did not.

@@ -475,20 +475,28 @@ RunLeftovers::Removed RunLeftovers::removeDead(const std::string& rootText)
     return removed;
 }
 
-int64_t RunLeftovers::removeDeadIn(const std::string& folderText)
+int64_t RunLeftovers::removeDeadIn(const std::string& folderText, const std::string& prefix)
 {
-    // Resolved, as the removal takes the folder of what it removes.
-    const fsys::path folder = resolved(folderText);
-    std::vector<fsys::path> dead;
     std::error_code ec;
-    for (fsys::directory_iterator it(folder, ec); !ec && it != fsys::directory_iterator(); it.increment(ec)) {
-        const std::string token = QuandorFileSystem::temporary_token(it->path().filename().string());
-        if (removable(it->path().string(), token, folder.string()))
+    // Resolved, as removeOurs takes the folder of what it removes.
+    const fsys::path folder = fsys::canonical(folderText, ec);
+    if (ec || folder == folder.root_path() || !fsys::is_directory(folder, ec))
+        return 0;
+    std::vector<fsys::path> dead;
+    fsys::directory_iterator it(folder, ec);
+    for (; !ec && it != fsys::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (removable(it->path().string(), QuandorFileSystem::temporary_token(name), folder.string()))
             dead.push_back(it->path());
     }
     int64_t removed = 0;
     for (const auto& path : dead)
         removed += removeOurs(path.string()) ? 1 : 0;
+    if (removed > 0)
+        Errors::printLine("RunLeftovers: removed " + std::to_string(removed)
+                          + " temporary files or folders of runs that ended early in " + folder.string());
     return removed;
 }
 

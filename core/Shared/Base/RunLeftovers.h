@@ -28,11 +28,12 @@ public:
     // Removes what dead runs left under root (an existing folder); a missing root removes nothing.
     // The first call on a root makes its records folder and walks the root whole.
     static Removed removeDead(const std::string& root);
-
-    // At the opening of a folder that outputs are put in whole (built beside their place under a
-    // hidden temporary name first): the hidden temporary names that dead runs left directly in it
-    // go, and what a live run (this process included) or another user made stays. How many went.
-    static int64_t removeDeadIn(const std::string& folder);
+    // The hidden temporary files and folders that dead runs left directly in one folder (those
+    // whose names begin with prefix, when one is given), judged and removed as removeDead judges
+    // and removes them: for the opening of a folder that holds outputs built beside their place
+    // (a project's volumes, a model's save sets), so that a killed run's leftovers go without
+    // waiting for a job's launch. A live run's names, this process's included, stay. How many went.
+    static int64_t removeDeadIn(const std::string& folder, const std::string& prefix = std::string());
 
     // The run token of a scratch folder name "temp_<token>_<n>"; "" for other names.
     static std::string scratchToken(const std::string& name);

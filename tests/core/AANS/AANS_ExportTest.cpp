@@ -1,6 +1,7 @@
 #include "AansFixture.h"
 #include "FileContents.h"
 #include "SaveKillPoints.h"
+#include "SegyCornerPair.h"
 
 #include "Seismic/Segy.h"
 #include "Shared/Base/RunLeftovers.h"
@@ -12,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -120,7 +125,9 @@ TEST(AansExport, SegyOnTheModelGridReadBySegyio)
     });
     EXPECT_EQ(fileLines(path + "_gridcsv"),
               (std::vector<std::string>{"1000,1000,-0.700000,10.200000", "1002,1000,99.300000,10.200000",
-                                        "1000,1003,-0.700000,160.200000", "1002,1003,99.300000,160.200000"}));
+                                        "1000,1003,-0.700000,160.200000", "1002,1003,99.300000,160.200000",
+                                        "# 12 traces, inlines 1000 to 1002, crosslines 1000 to 1003, 271 samples "
+                                        "every 10.000000 (ft/m) from 5700.000000 (ft/m)"}));
     const std::string script = R"(
 import sys, segyio
 with segyio.open(sys.argv[1], ignore_geometry=True) as f:
@@ -189,7 +196,9 @@ TEST(AansExport, SegyOnBinsAndRefusals)
     EXPECT_TRUE(r.printed("AANS_Model::exportSegy_ModelGrid, generating full volume...."));
     EXPECT_EQ(fileLines(path + "_gridcsv"),
               (std::vector<std::string>{"10,20,0.000000,12.000000", "10,23,0.000000,87.000000",
-                                        "12,20,50.000000,12.000000", "12,23,50.000000,87.000000"}));
+                                        "12,20,50.000000,12.000000", "12,23,50.000000,87.000000",
+                                        "# 12 traces, inlines 10 to 12, crosslines 20 to 23, 10 samples every "
+                                        "40.000000 (ft/m) from 500.000000 (ft/m)"}));
     // The interval word is 40000 µs, read back by the project's own reader.
     const auto bytes = readBytes(path);
     ASSERT_GT(bytes.size(), 3600u);
@@ -300,4 +309,143 @@ TEST(AansExport, AnExportKilledOrFailedLeavesEachFileAsItStoodOrWhole)
             EXPECT_EQ(readFile(f), "the earlier file\n") << f;
         EXPECT_EQ(hidden(), 0);
     }
+}
+
+// The corner file names the volume it was written with, and still reads as a grid file: an export
+// killed between putting its volume and its corner file in place leaves the new volume beside the
+// earlier corner file, and the pair says so; killed after both, the pair is the new one.
+TEST(AansExport, AVolumeAndACornerFileOfAnotherExportAreToldApart)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    auto bins = binGrid(dir);
+    const std::string sgy = (dir / "v.sgy").string();
+    // The earlier pair: the model grid, 10 samples every 20.
+    const auto exportEarlier = [&] {
+        AANS_Model::ExportRun run;
+        capture([&] { EXPECT_TRUE(m->exportVolume(true, nullptr, "Slowness", sgy, 500, 320, 20, run)); });
+    };
+    exportEarlier();
+    EXPECT_EQ(cornerPairDifference(sgy), "");
+    Grid3D read;
+    capture([&] { EXPECT_TRUE(read.importCSV(sgy + "_gridcsv", true)); });
+    EXPECT_EQ(std::vector<int32_t>({read.m_inlineMin, read.m_inlineMax, read.m_crosslineMin, read.m_crosslineMax}),
+              std::vector<int32_t>({1000, 1002, 1000, 1003}));
+
+    // Killed after the k-th rename of an export over the bins with 18 samples every 10.
+    struct Case {
+        long k;
+        std::vector<std::string> differences; // empty: the pair belongs together
+    };
+    const Case cases[] = {
+        {1, {"first inline 1000, the volume 10", "first crossline 1000, the volume 20", "samples 10, the volume 18",
+             "spacing 20.0, the volume 10.0", "corner 1000,1000 is no trace"}},
+        {2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("killed after rename " + std::to_string(c.k));
+        exportEarlier();
+        EXPECT_TRUE(saveKilledAt(SaveKillAt::FileRename, c.k, [&] {
+            AANS_Model::ExportRun killed;
+            if (!m->exportVolume(true, bins, "Slowness", sgy, 500, 320, 10, killed))
+                std::_Exit(1);
+        }));
+        const std::string difference = cornerPairDifference(sgy);
+        EXPECT_EQ(difference.empty(), c.differences.empty()) << difference;
+        for (const auto& d : c.differences)
+            EXPECT_NE(difference.find(d), std::string::npos) << difference;
+    }
+    // Past the last rename the export ends by itself.
+    EXPECT_FALSE(saveKilledAt(SaveKillAt::FileRename, 3, [&] {
+        AANS_Model::ExportRun whole;
+        if (!m->exportVolume(true, bins, "Slowness", sgy, 500, 320, 10, whole))
+            std::_Exit(1);
+    }));
+    EXPECT_EQ(cornerPairDifference(sgy), "");
+}
+
+// While an export writes its files, a second export of this program that would write one of them
+// is refused at once, saying which, and writes nothing; once the first has ended it may go.
+TEST(AansExport, ASecondExportOfAFileAnotherExportIsWritingIsRefused)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    auto other = exportModel(dir);
+    auto bins = binGrid(dir);
+    const std::string sgy = (dir / "v.sgy").string();
+    // The first export is held at the first flush of its files, once they are written.
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        bool released = false;
+        bool secondEnded = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    auto& files = QuandorFileSystem::singleton();
+    files.m_replaceFlush = [hold](auto, int32_t fd) {
+        std::unique_lock<std::mutex> lock(hold->m);
+        if (!hold->held) {
+            hold->held = true;
+            hold->cv.notify_all();
+            hold->cv.wait_for(lock, std::chrono::seconds(120), [&] { return hold->released; });
+        }
+        return ::fsync(fd);
+    };
+    // Each refused, naming its file: the SEG-Y file, and a CSV file over the corner file.
+    struct Second {
+        bool segy;
+        std::shared_ptr<Grid3D> bins;
+        std::string file;
+    };
+    const Second seconds[] = {{true, bins, sgy}, {false, nullptr, sgy + "_gridcsv"}};
+    AANS_Model::ExportRun secondRuns[2];
+    bool secondMade[2] = {true, true};
+    AANS_Model::ExportRun firstRun;
+    bool firstMade = false;
+    bool secondsEnded = false;
+    capture([&] {
+        std::thread first([&] { firstMade = m->exportVolume(true, nullptr, "Slowness", sgy, 500, 320, 20, firstRun); });
+        {
+            std::unique_lock<std::mutex> lock(hold->m);
+            EXPECT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->held; }));
+        }
+        // A second export that is not refused would wait behind the held one: it runs on a
+        // thread of its own, and is given a minute to end.
+        std::thread second([&] {
+            for (int n = 0; n < 2; ++n)
+                secondMade[n] = other->exportVolume(seconds[n].segy, seconds[n].bins, "Slowness", seconds[n].file, 500,
+                                                    320, 10, secondRuns[n]);
+            std::lock_guard<std::mutex> lock(hold->m);
+            hold->secondEnded = true;
+            hold->cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(hold->m);
+            secondsEnded = hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->secondEnded; });
+            hold->released = true;
+            hold->cv.notify_all();
+        }
+        first.join();
+        second.join();
+    });
+    files.m_replaceFlush = nullptr;
+    EXPECT_TRUE(secondsEnded) << "the second exports waited for the first";
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(seconds[n].file);
+        EXPECT_FALSE(secondMade[n]);
+        EXPECT_FALSE(secondRuns[n].writeFailed);
+        EXPECT_EQ(secondRuns[n].failure, "another export of this program is writing " + seconds[n].file);
+    }
+    EXPECT_TRUE(firstMade);
+    EXPECT_EQ(cornerPairDifference(sgy), "");
+    EXPECT_NE(readFile(sgy + "_gridcsv").find("# 12 traces, inlines 1000 to 1002, crosslines 1000 to 1003, 10 samples"),
+              std::string::npos);
+
+    // The first has ended: the export over the bins goes.
+    AANS_Model::ExportRun after;
+    capture([&] { EXPECT_TRUE(other->exportVolume(true, bins, "Slowness", sgy, 500, 320, 10, after)); });
+    EXPECT_EQ(cornerPairDifference(sgy), "");
+    EXPECT_NE(readFile(sgy + "_gridcsv").find("# 12 traces, inlines 10 to 12, crosslines 20 to 23, 18 samples"),
+              std::string::npos);
 }

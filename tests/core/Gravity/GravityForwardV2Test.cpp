@@ -12,6 +12,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "GravityModelV2Fixture.h"
+#include "PointMassSums.h"
 #include "TestSupport.h"
 #include "ThreadOverride.h"
 
@@ -267,68 +268,23 @@ TEST(GravityForwardV2, MatchesTheFirstGenerationAndNumPy)
 
     if (!std::filesystem::exists("/usr/bin/python3"))
         GTEST_SKIP() << "no /usr/bin/python3";
-    // The cells as text, one node and layer a line, and the nodes to evaluate.
-    const std::string cellsFile = f.dir.str() + "/cells.txt";
-    {
-        std::ofstream out(cellsFile);
-        out.precision(17);
-        out << n << " " << nz << " " << radius << " 100\n";
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                out << elevation->get(i, j);
-                for (int k = 0; k < nz; ++k)
-                    for (const char* name : names)
-                        out << " " << first->volume_get(name)->m_data[i][j][k];
-                out << "\n";
-            }
-        for (const auto& [i, j] : nodes)
-            out << "node " << i << " " << j << "\n";
-    }
-    const std::string script = R"(
-import sys
-import numpy as np
-FEET = 0.30480370641307
-G = 6.674e-11
-lines = open(sys.argv[1]).read().split("\n")
-n, nz, radius, size = [float(v) for v in lines[0].split()]
-n, nz, radius = int(n), int(nz), int(radius)
-rows = np.array([[float(v) for v in lines[1 + k].split()] for k in range(n * n)]).reshape(n, n, 1 + 3 * nz)
-elev = rows[:, :, 0]
-cells = rows[:, :, 1:].reshape(n, n, nz, 3)
-rho, centre, height = cells[..., 0], cells[..., 1], cells[..., 2]
-d = size * FEET
-for line in lines[1 + n * n:]:
-    if not line.startswith("node"):
-        continue
-    x, y = [int(v) for v in line.split()[1:]]
-    i0, i1 = max(x - radius, 0), min(x + radius, n - 1)
-    j0, j1 = max(y - radius, 0), min(y + radius, n - 1)
-    ii, jj = np.meshgrid(np.arange(i0, i1 + 1), np.arange(j0, j1 + 1), indexing="ij")
-    X = ((x - ii) * d)[..., None]
-    Y = ((y - jj) * d)[..., None]
-    Z = (centre[i0:i1 + 1, j0:j1 + 1, :] - elev[x, y]) * FEET
-    r2 = X * X + Y * Y + Z * Z
-    ok = r2 > 0
-    r = np.sqrt(np.where(ok, r2, 1.0))
-    Gm = np.where(ok, G * rho[i0:i1 + 1, j0:j1 + 1, :] * 1000.0 * (height[i0:i1 + 1, j0:j1 + 1, :] * FEET * d * d), 0.0)
-    q1 = Gm / r ** 3
-    q5 = Gm / r ** 5
-    out = [np.sum(Z * q1) * 1e5, np.sum(X * q1) * 1e5, np.sum(Y * q1) * 1e5,
-           np.sum((2 * X * X - Y * Y - Z * Z) * q5) * 1e9, np.sum((2 * Y * Y - X * X - Z * Z) * q5) * 1e9,
-           np.sum((2 * Z * Z - X * X - Y * Y) * q5) * 1e9, np.sum(3 * X * Y * q5) * 1e9,
-           np.sum(3 * X * Z * q5) * 1e9, np.sum(3 * Y * Z * q5) * 1e9]
-    print(" ".join(repr(float(v)) for v in out))
-)";
-    int status = -1;
-    std::istringstream out(QuandorTest::runProgram({"/usr/bin/python3", "-c", script, cellsFile}, &status));
-    if (status != 0)
+    QuandorTest::PointMassCells cells{n, n, nz, 100,
+                                      [&](int i, int j, int k) {
+                                          std::array<double, 3> v{};
+                                          for (size_t q = 0; q < 3; ++q)
+                                              v[q] = first->volume_get(names[q])->m_data[i][j][k];
+                                          return v;
+                                      },
+                                      [&](int i, int j) { return elevation->get(i, j); }};
+    std::vector<std::array<double, 9>> sums;
+    if (!QuandorTest::numpyPointMassSums(f.dir.str(), cells, nodes, radius, kFeet, sums))
         GTEST_SKIP() << "NumPy is not available to /usr/bin/python3";
-    for (const auto& [i, j] : nodes)
-        for (const char* c : kComponents) {
-            double peer = 0;
-            ASSERT_TRUE(out >> peer);
-            const double layered = at(m, std::string(c) + "_fwd", i, j);
-            EXPECT_NEAR(layered, peer, 1e-9 * std::max(std::fabs(peer), 1e-3)) << c << " " << i << " " << j;
+    for (size_t p = 0; p < nodes.size(); ++p)
+        for (size_t c = 0; c < 9; ++c) {
+            const auto [i, j] = nodes[p];
+            const double peer = sums[p][c];
+            const double layered = at(m, std::string(kComponents[c]) + "_fwd", i, j);
+            EXPECT_NEAR(layered, peer, 1e-9 * std::max(std::fabs(peer), 1e-3)) << kComponents[c] << " " << i << " " << j;
         }
 }
 

@@ -77,6 +77,43 @@ TEST(GravityProject, NewProjectWritesItsDescriptionAtOnce)
     EXPECT_FALSE(fsys::exists(dir.path() / "x"));
 }
 
+// A project records the units it is made in with its first description; an opening never
+// changes them, and one that asks for others is told that the project keeps its own.
+TEST(GravityProject, UnitsAreRecordedWhenTheProjectIsMade)
+{
+    struct Case {
+        std::string asked;     // units asked for when the project is made
+        std::string recorded;  // "Units" of the description, "none" without
+        std::string kept;      // the units it computes in
+        int reports;
+    };
+    for (const Case& k : {Case{"Meters", "Meters", "Meters", 0}, Case{"Feet", "Feet", "Feet", 0},
+                          Case{"", "none", "Feet", 0}, Case{"meters", "none", "Feet", 1}}) {
+        SCOPED_TRACE(k.asked);
+        TempDir dir;
+        std::shared_ptr<GravityProject> made;
+        const auto c = capture([&] { made = std::make_shared<GravityProject>(dir.str(), "Survey", k.asked); });
+        EXPECT_EQ(c.reports, k.reports);
+        EXPECT_TRUE(made->m_created);
+        EXPECT_EQ(made->unitsKept("Meters"), "");
+        const std::string description = projectFolder(dir, "Survey") + "/Description.file";
+        EXPECT_EQ(readStore(description)->value_get("Units", "none"), k.recorded);
+
+        // Opened again, with or without units asked for, the project is as it was made.
+        const std::string bytes = QuandorTest::readFile(description);
+        for (const std::string& again : {std::string(), std::string("Feet"), std::string("Meters")}) {
+            std::shared_ptr<GravityProject> opened;
+            capture([&] { opened = std::make_shared<GravityProject>(dir.str(), "Survey", again); });
+            EXPECT_FALSE(opened->m_created);
+            EXPECT_EQ(QuandorTest::readFile(description), bytes) << again;
+            EXPECT_EQ(opened->unitsKept(again),
+                      again.empty() || again == k.kept
+                          ? ""
+                          : "The project Survey exists already, made in " + k.kept + ": it keeps its units");
+        }
+    }
+}
+
 TEST(GravityProject, XyzImportTakesLinesWithThreeNumbers)
 {
     TempDir dir;

@@ -1,6 +1,7 @@
 // The point-mass sums taken in runs of nodes against a plain loop over every node's own window:
 // the same nine values bit for bit, whatever the run's length, its place against the edges and
-// the radius, with cells on the observation point and gaps between runs.
+// the radius, with cells on the observation point and gaps between runs, for models in feet and
+// in metres.
 
 #include "Gravity/GravityComputation.h"
 #include "Shared/Arrays/Array_Double_2D.h"
@@ -49,22 +50,22 @@ struct Cells {
     }
 };
 
-// The sum at one node in its plain order: cells by x, y, then layer.
-std::array<double, 9> plainSum(Cells& c, int x, int y, int radius)
+// The sum at one node in its plain order: cells by x, y, then layer; lengths are `unit` metres.
+std::array<double, 9> plainSum(Cells& c, int x, int y, int radius, double unit)
 {
     const double e = c.elevation->m_data[x][y];
-    const double d = kFeet * Cells::Size;
+    const double d = unit * Cells::Size;
     const double area = d * d;
     double t[9] = {};
     for (int i = std::max(x - radius, 0); i <= std::min(x + radius, Cells::NX - 1); ++i)
         for (int j = std::max(y - radius, 0); j <= std::min(y + radius, Cells::NY - 1); ++j)
             for (int k = 0; k < Cells::NZ; ++k) {
                 const double dx = (x - i) * d, dy = (y - j) * d;
-                const double dz = (c.centre.m_data[i][j][k] - e) * kFeet;
+                const double dz = (c.centre.m_data[i][j][k] - e) * unit;
                 const double r2 = dx * dx + dy * dy + dz * dz;
                 if (r2 == 0)
                     continue;
-                const double mass = c.density.m_data[i][j][k] * 1000.0 * (c.height.m_data[i][j][k] * kFeet * area);
+                const double mass = c.density.m_data[i][j][k] * 1000.0 * (c.height.m_data[i][j][k] * unit * area);
                 const double r = std::sqrt(r2);
                 const double g1 = kG * mass / (r * r2);
                 const double g5 = kG * mass / (r2 * r * r2);
@@ -95,8 +96,6 @@ std::array<double, 9> plainSum(Cells& c, int x, int y, int radius)
 TEST(PointMassRun, EveryRunGivesThePlainSumsBitForBit)
 {
     Cells c;
-    auto laid = GravityComputation::pointMassCells(c.density, c.centre, c.height, Cells::Size);
-    ASSERT_TRUE(laid);
     const int full = GravityComputation::RunNodes;
     struct Case {
         int x, y0, n, radius;
@@ -113,17 +112,22 @@ TEST(PointMassRun, EveryRunGivesThePlainSumsBitForBit)
         {9, 20, full - 1, 2},  // windows narrower than the run: the run's ends see different columns
         {4, 8, 3, -1},         // a negative radius sums nothing
     };
-    for (const auto& k : cases) {
-        std::vector<double> e;
-        for (int p = 0; p < k.n; ++p)
-            e.push_back(c.elevation->m_data[k.x][k.y0 + p]);
-        std::vector<std::array<double, 9>> got(static_cast<size_t>(k.n));
-        GravityComputation::pointMassRun(*laid, k.x, k.y0, k.n, k.radius, e.data(), got.data());
-        for (int p = 0; p < k.n; ++p) {
-            const auto want = plainSum(c, k.x, k.y0 + p, k.radius);
-            EXPECT_TRUE(sameBits(got[static_cast<size_t>(p)], want))
-                << "node (" << k.x << ", " << k.y0 + p << ") of the run at y " << k.y0 << ", length " << k.n
-                << ", radius " << k.radius;
+    // A model in feet, and one in metres, whose lengths are taken as they stand.
+    for (const double unit : {kFeet, 1.0}) {
+        auto laid = GravityComputation::pointMassCells(c.density, c.centre, c.height, Cells::Size, unit);
+        ASSERT_TRUE(laid);
+        for (const auto& k : cases) {
+            std::vector<double> e;
+            for (int p = 0; p < k.n; ++p)
+                e.push_back(c.elevation->m_data[k.x][k.y0 + p]);
+            std::vector<std::array<double, 9>> got(static_cast<size_t>(k.n));
+            GravityComputation::pointMassRun(*laid, k.x, k.y0, k.n, k.radius, e.data(), got.data());
+            for (int p = 0; p < k.n; ++p) {
+                const auto want = plainSum(c, k.x, k.y0 + p, k.radius, unit);
+                EXPECT_TRUE(sameBits(got[static_cast<size_t>(p)], want))
+                    << "node (" << k.x << ", " << k.y0 + p << ") of the run at y " << k.y0 << ", length " << k.n
+                    << ", radius " << k.radius << ", " << unit << " m per unit";
+            }
         }
     }
     // The fixture does put an observation point on a cell centre (node (0, 0), its first layer).
@@ -131,13 +135,13 @@ TEST(PointMassRun, EveryRunGivesThePlainSumsBitForBit)
 
     // Volumes that do not share their sizes are not laid out.
     Array_Float_3D shorter(Cells::NX, Cells::NY, Cells::NZ - 1);
-    EXPECT_FALSE(GravityComputation::pointMassCells(c.density, shorter, c.height, Cells::Size));
+    EXPECT_FALSE(GravityComputation::pointMassCells(c.density, shorter, c.height, Cells::Size, kFeet));
 }
 
 TEST(PointMassRun, ASharesNodesWithGapsAndTurnsGoToTheirCells)
 {
     Cells c;
-    auto laid = GravityComputation::pointMassCells(c.density, c.centre, c.height, Cells::Size);
+    auto laid = GravityComputation::pointMassCells(c.density, c.centre, c.height, Cells::Size, kFeet);
     ASSERT_TRUE(laid);
     // x outer and y inner as a share holds them, with gaps (a mask), a run longer than RunNodes
     // and runs that end at a row's end while the next row starts at column 0.
@@ -162,9 +166,9 @@ TEST(PointMassRun, ASharesNodesWithGapsAndTurnsGoToTheirCells)
         std::array<double, 9> got{};
         for (size_t a = 0; a < 9; ++a)
             got[a] = held[a]->m_data[x][y];
-        EXPECT_TRUE(sameBits(got, plainSum(c, x, y, radius))) << "node (" << x << ", " << y << ")";
+        EXPECT_TRUE(sameBits(got, plainSum(c, x, y, radius, kFeet))) << "node (" << x << ", " << y << ")";
     }
-    EXPECT_TRUE(sameBits(last, plainSum(c, nodes.back().first, nodes.back().second, radius)));
+    EXPECT_TRUE(sameBits(last, plainSum(c, nodes.back().first, nodes.back().second, radius, kFeet)));
     // Cells of nodes not listed are left alone.
     for (int i = 0; i < Cells::NX; ++i)
         for (int j = 0; j < Cells::NY; ++j)

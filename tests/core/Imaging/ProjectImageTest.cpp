@@ -12,11 +12,13 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/Base/RunLeftovers.h"
 #include "Gather/Gather.h"
+#include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 
 #include "Capture.h"
 #include "FileContents.h"
 #include "ImagingFixtures.h"
+#include "RunTokens.h"
 #include "SaveKillPoints.h"
 #include "TestSupport.h"
 
@@ -590,7 +592,137 @@ TEST(ProjectImage, AReplacementKilledAtAnyFlushLeavesTheVolumeThatStoodThere)
     ASSERT_TRUE(section);
     EXPECT_EQ(section->getTrace(0, false)->m_samples->m_data[3], static_cast<float>((1000 * 37 + 3 * 5 - 20) * 0.125));
 
-    EXPECT_GT(QuandorTest::folderEntries(r.stacks()).size(), 1u);
-    RunLeftovers::removeDead(r.root.str());
+    // What the killed runs left went with the openings and imports that came after them.
     EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});
+}
+
+// A copy of the replacement's file cut inside trace 61 (100 of its 320 bytes there): its 60 whole
+// traces are what an import can give, and it says where the file ends and what was not read. It
+// replaces the volume that stands under the name only where the caller asked for that knowing
+// where the file ends; a new name takes it at once.
+TEST(ProjectImage, AFileCutInsideATraceSaysWhereAndReplacesOnlyWhenThatWasAgreed)
+{
+    Replacement r;
+    const std::string cut = r.root.str() + "/cut.sgy";
+    {
+        std::ifstream in(r.second, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 3600u + 120u * (240 + 4 * 20));
+        bytes.resize(3600 + 60 * (240 + 4 * 20) + 100);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    const std::string words = cut + " is cut short: file ends inside trace 61: 100 of 320 bytes; the 60 whole traces "
+                                    "before it are read, the 100 bytes of trace 61 are not";
+    const auto import = [&](const std::string& name, int64_t agreed, Project_Image::SegyImportRun& run) {
+        run.cutTraceAgreed = agreed;
+        bool made = false;
+        capture([&] { made = r.project->stack_import_segy(cut, r.map, "Time", name, 8, 4, &run); });
+        return made;
+    };
+    // Not agreed, or agreed for another end: the volume stays byte for byte, nothing beside it.
+    for (const int64_t agreed : {int64_t(0), int64_t(60), int64_t(62)}) {
+        SCOPED_TRACE(agreed);
+        Project_Image::SegyImportRun run;
+        EXPECT_FALSE(import("S", agreed, run));
+        EXPECT_EQ(run.cut, words);
+        EXPECT_EQ(run.failure.rfind(words + "; the stack S is not replaced", 0), 0u) << run.failure;
+        EXPECT_EQ(run.tracesRead.load(), 0);
+        EXPECT_EQ(QuandorTest::changedPaths(r.before, QuandorTest::folderFiles(r.stacks() + "/S")),
+                  std::vector<std::string>{});
+        EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});
+    }
+    // Agreed: the 60 whole traces (the first five inlines) with the cut file's samples.
+    Project_Image::SegyImportRun run;
+    ASSERT_TRUE(import("S", 61, run)) << run.failure;
+    EXPECT_EQ(run.cut, words);
+    EXPECT_EQ(run.traceCount.load(), 60);
+    EXPECT_EQ(run.tracesRead.load(), 60);
+    EXPECT_EQ(run.binsFilled, 60);
+    auto stack = Project_Image::instance(r.root.str(), "P")->stack("S");
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->m_lengthZ, 20);
+    for (const int line : {r.g.i0, r.g.i0 + 4, r.g.i0 + 5}) {
+        auto section = stack->gather_inline(line, "Stack");
+        ASSERT_EQ(section->traceCount(), r.g.nc) << line;
+        const int32_t valid = section->m_dictionary->index("Trace", "Valid", DataType::Int32);
+        for (int c = 0; c < r.g.nc; ++c) {
+            auto trace = section->getTrace(c, false);
+            const bool kept = line < r.g.i0 + 5;
+            EXPECT_EQ(trace->getHeader_Int32(valid), kept ? 1 : 0) << line << " " << c;
+            if (!kept)
+                continue;
+            TraceSpec spec;
+            spec.seed = 1000 + (line - r.g.i0) * r.g.nc + c;
+            for (int k : {0, 7, 19})
+                EXPECT_EQ(trace->m_samples->m_data[k], sampleOf(spec, k)) << line << " " << c << " " << k;
+        }
+    }
+    // Under a new name nothing is replaced: imported without asking, with the same words.
+    Project_Image::SegyImportRun fresh;
+    EXPECT_TRUE(import("T", 0, fresh)) << fresh.failure;
+    EXPECT_EQ(fresh.cut, words);
+    EXPECT_EQ(fresh.binsFilled, 60);
+}
+
+// What killed imports left beside the volumes (a hidden volume as large as its file) goes at the
+// next opening of the project and at the next import, without a job's launch: a run killed with
+// kill -9 while it built, and dead runs' leftovers in the velocity and gather folders. What live
+// runs are building stays: another program's import that still runs, and this program's own.
+TEST(ProjectImage, OpeningsAndImportsRemoveWhatKilledRunsLeftAndKeepLiveOnes)
+{
+    Replacement r;
+    const auto entries = [&](const char* kind) { return QuandorTest::folderEntries(r.project->m_folder + "/" + kind); };
+    const auto hidden = [](const std::set<std::string>& names) {
+        std::set<std::string> found;
+        for (const auto& n : names)
+            if (n.front() == '.')
+                found.insert(n);
+        return found;
+    };
+    ASSERT_TRUE(QuandorTest::saveKilledAt(QuandorTest::SaveKillAt::FileFlush, 3, [&] {
+        Project_Image::SegyImportRun run;
+        r.replace(run);
+    }));
+    const std::set<std::string> killed = hidden(entries("Stacks"));
+    ASSERT_EQ(killed.size(), 1u);
+    // Dead runs' leftovers in the other volume folders, as large as a killed run leaves them.
+    const std::string dead = QuandorTest::deadRunToken();
+    for (const char* kind : {"Velocities", "Gathers"}) {
+        const std::string left = r.project->m_folder + "/" + kind + "/.v.tmp" + dead + "_1";
+        std::filesystem::create_directories(left + "/Arrays");
+        std::ofstream(left + "/Arrays/part") << std::string(4096, 'x');
+    }
+    // A live import of another program, and one of this program.
+    QuandorTest::SteppedChild other([&](const QuandorTest::SteppedChild::Side& side) -> int {
+        std::filesystem::create_directory(QuandorFileSystem::file_temporaryName(r.stacks() + "/S"));
+        side.sayAndStay('b');
+    });
+    ASSERT_EQ(other.next(), 'b');
+    std::set<std::string> othersBuild = hidden(entries("Stacks"));
+    for (const auto& n : killed)
+        othersBuild.erase(n);
+    ASSERT_EQ(othersBuild.size(), 1u);
+    const std::string own = QuandorFileSystem::file_temporaryName(r.stacks() + "/S");
+    std::filesystem::create_directory(own);
+    const std::string ownName = std::filesystem::path(own).filename().string() + "/";
+
+    auto opened = Project_Image::instance(r.root.str(), "P");
+    std::set<std::string> live = {*othersBuild.begin(), ownName};
+    EXPECT_EQ(hidden(entries("Stacks")), live);
+    EXPECT_EQ(entries("Velocities"), std::set<std::string>{});
+    EXPECT_EQ(entries("Gathers"), std::set<std::string>{});
+    EXPECT_EQ(QuandorTest::changedPaths(r.before, QuandorTest::folderFiles(r.stacks() + "/S")), std::vector<std::string>{});
+
+    // Once the other program has ended, its leftover goes with the next opening.
+    other.kill();
+    opened = Project_Image::instance(r.root.str(), "P");
+    EXPECT_EQ(hidden(entries("Stacks")), std::set<std::string>{ownName});
+
+    // An import of a project opened long before removes what runs killed since left.
+    const std::string later = r.stacks() + "/.S.tmp" + dead + "_2";
+    std::filesystem::create_directory(later);
+    Project_Image::SegyImportRun run;
+    capture([&] { EXPECT_TRUE(opened->stack_import_segy(r.second, r.map, "Time", "S", 8, 4, &run)) << run.failure; });
+    EXPECT_EQ(hidden(entries("Stacks")), std::set<std::string>{ownName});
+    std::filesystem::remove(own);
 }

@@ -13,9 +13,11 @@
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 
 #include "../Gravity/GravityFixture.h"
 #include "Capture.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 #include "ThreadOverride.h"
 
@@ -80,13 +82,14 @@ std::unique_ptr<ModelFixture> gravityModel(int n, int nz, const std::vector<std:
     return f;
 }
 
-std::shared_ptr<DataStore> inversionOptions(ModelFixture& f, const std::string& out, int iterations)
+std::shared_ptr<DataStore> inversionOptions(ModelFixture& f, const std::string& out, int iterations,
+                                            const std::string& model = "M")
 {
     auto o = DataStore::instance();
     o->value_put("ClassName", "GravityInversion_GaussSeidel");
     o->value_put("GravityProject", "P");
     o->value_put("QuandorPath", f.dir.str());
-    o->value_put("GravityModel", "M");
+    o->value_put("GravityModel", model);
     o->value_put("comboInversionDensityIn", "Density");
     o->value_put("comboInversionDensityOut", out);
     o->value_put("leInversionIter", std::to_string(iterations));
@@ -365,6 +368,101 @@ TEST(GravityInversionJob, IterationsSaveEveryStepAndRefusalsChangeNothing)
     runJob(inversionOptions(*small, "Dens2", 1), &r);
     EXPECT_EQ(r, "Failed");
     EXPECT_FALSE(small->reopen()->volume_exists("Dens2"));
+}
+
+// A model made in metres inverts as its twin in feet, whose every length is the same distance
+// in feet: the tensor misfits, the prism derivatives and the density update are the same, each
+// model's lengths taken in its own unit.
+TEST(GravityInversionJob, AModelInMetresInvertsAsItsTwinInFeet)
+{
+    constexpr double kFeet = 0.30480370641307;
+    auto f = gravityModel(16, 4, {{0, 0}, {15, 15}});
+    auto& m = *f->model;
+    capture([&] {
+        GravityModel w("W", f->project->model_path("W"), 0, 0, m.m_size * kFeet, m.m_numX, m.m_numY, m.m_numBuffer,
+                       m.m_modelBottomZ * kFeet, m.m_bottomTopRatio, m.m_numZ,
+                       GravityTest::points({{150 * kFeet, 150 * kFeet, 1000 * kFeet}}), 1.0, false, "Meters");
+        for (const char* name : kT) {
+            w.grid_get(name)->m_values->copy_from(m.grid_get(name)->m_values);
+            w.grid_get(name)->m_valid->copyFromOther(m.grid_get(name)->m_valid);
+        }
+        auto e = w.grid_get("AcquisitionElevation");
+        e->m_values->clear(1100 * kFeet);
+        e->m_valid->clear(true);
+        w.grid_save();
+        w.volume_get("Density");
+        w.volume_save("Density");
+    });
+    for (const char* model : {"M", "W"}) {
+        std::string result;
+        const Captured c = runJob(inversionOptions(*f, "Dens2", 1, model), &result);
+        EXPECT_NE(result, "Failed") << model << c.out;
+    }
+    std::shared_ptr<GravityModel> feet = f->reopen(), metres;
+    capture([&] { metres = f->project->model_get("W"); });
+    ASSERT_TRUE(feet && metres);
+    EXPECT_EQ(metres->m_units, "Meters");
+    EXPECT_NEAR(metres->volume_get("PrismCenterZ")->get(3, 3, 1), feet->volume_get("PrismCenterZ")->get(3, 3, 1) * kFeet,
+                1e-3);
+    int changed = 0;
+    for (const char* volume : {"Dens2", "Derivative"}) {
+        const auto a = feet->volume_get(volume), b = metres->volume_get(volume);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 16; ++j)
+                for (int k = 0; k < 4; ++k) {
+                    const double want = a->get(i, j, k);
+                    ASSERT_NEAR(b->get(i, j, k), want, 1e-4 * std::max(1.0, std::fabs(want)))
+                        << volume << " " << i << " " << j << " " << k;
+                    changed += std::string(volume) == "Dens2" && want != feet->volume_get("Density")->get(i, j, k);
+                }
+    }
+    EXPECT_GT(changed, 100);
+}
+
+// Another run saves the model while the job runs (a window's import, made just as the job comes
+// to commit its first save): the job saves only over the save it read, so it ends failed, saying
+// so, and the other run's save stays as it made it.
+TEST(GravityInversionJob, AnotherRunsSaveMeanwhileEndsTheJobWithoutItsResult)
+{
+    auto f = gravityModel(16, 4, {{0, 0}, {15, 15}});
+    const std::string line = "Imported by the other run";
+    SteppedChild other([&](const SteppedChild::Side& side) {
+        if (side.hear() == 0)
+            return 2;
+        GravityModel m("M", f->path);
+        m.history_add(line, false, false);
+        m.history_save();
+        side.sayLine(m.save_lastRefusal().empty() ? "saved" : "refused: " + m.save_lastRefusal());
+        return 0;
+    });
+    // The lock call's seam is a plain function: what it needs is kept here for the test's run.
+    static SteppedChild* saving;
+    static std::string folder, said;
+    saving = &other;
+    folder = f->path;
+    said.clear();
+    FolderLock::s_lockCall = [](const std::string& locked, bool exclusive) {
+        if (exclusive && said.empty() && locked == folder) {
+            saving->tell();
+            said = saving->nextLine();
+        }
+        return -2;
+    };
+    std::string result;
+    const Captured c = runJob(inversionOptions(*f, "Dens2", 2), &result);
+    FolderLock::s_lockCall = nullptr;
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(said, "saved");
+    EXPECT_EQ(result, "Failed");
+    EXPECT_NE(c.out.find("The gravity model M was changed while the job ran: its result is not saved; run it again"),
+              std::string::npos)
+        << c.out;
+    const auto stored = f->reopen();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_history.back(), line);
+    EXPECT_FALSE(stored->volume_exists("Dens2"));
+    EXPECT_FALSE(stored->volume_exists("Derivative"));
+    EXPECT_EQ(stored->m_grids.count("DistanceFromEdge"), 0u);
 }
 
 TEST(GravityInversionJob, EdgeDistancesAgreeWithScipy)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -137,6 +138,40 @@ TEST(ImageGatherImport, RunsAcrossBlocksAndRepeatedBins)
             rows.push_back({table->getInt64(r, 0), table->getInt64(r, 1), table->getInt64(r, 2), table->getInt64(r, 3)});
         EXPECT_EQ(rows, c.rows) << c.what;
     }
+}
+
+// A gather file that ends inside a trace: the set points into its whole traces only, and the job
+// says where the file ends and what was not read, as every SEG-Y import says it.
+TEST(ImageGatherImport, AFileCutInsideATraceIsSaidAndItsWholeTracesListed)
+{
+    ImageJobsFixture f;
+    std::vector<TraceSpec> traces;
+    for (int c = 0; c < 6; ++c)
+        for (int t = 0; t < 2; ++t) {
+            TraceSpec s;
+            s.inlineNumber = 100;
+            s.crossline = 200 + c;
+            traces.push_back(s);
+        }
+    const std::string segy = f.root.str() + "/cig.sgy";
+    writeSegy(segy, 8, traces);
+    // 12 traces of 240 + 32 bytes; the copy ends 100 bytes into trace 8.
+    std::filesystem::resize_file(segy, 3600 + 7 * 272 + 100);
+    const RunnerResult run = runRunner(f.importOptions("G", segy, f.mapPath), f.reader);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000);
+    const std::string words = segy + " is cut short: file ends inside trace 8: 100 of 272 bytes; the 7 whole traces "
+                                     "before it are read, the 100 bytes of trace 8 are not";
+    const auto finished = finishedUpdate(run);
+    ASSERT_TRUE(finished);
+    const auto comments = finished->list_get("Comments");
+    EXPECT_EQ(std::count(comments.begin(), comments.end(), words), 1) << run.out.substr(0, 4000);
+    auto table = QuandorFileSystem::singleton().table_read(f.project->gather_path("G") + "/table.bin");
+    ASSERT_TRUE(table);
+    // Crosslines 200-202 of two traces, then 203 with the one whole trace before the cut.
+    std::vector<std::vector<int64_t>> rows;
+    for (uint64_t r = 0; r < table->row_count(); ++r)
+        rows.push_back({table->getInt64(r, 1), table->getInt64(r, 2), table->getInt64(r, 3)});
+    EXPECT_EQ(rows, (std::vector<std::vector<int64_t>>{{200, 2, 0}, {201, 2, 2}, {202, 2, 4}, {203, 1, 6}}));
 }
 
 TEST(ImageGatherImport, RefusalsWriteNothing)

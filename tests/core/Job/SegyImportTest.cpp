@@ -463,6 +463,9 @@ TEST(SegyImport, ACutFileIsRefusedForItsCut)
     ASSERT_FALSE(refused.comments.empty());
     EXPECT_EQ(refused.comments.back(), "cut short: file ends inside trace 4: 100 of 440 bytes in " + cut.string()
                                            + "; the 3 whole traces before it are not shot-sorted: nothing imported");
+    // First the words every SEG-Y import says a cut file with.
+    EXPECT_EQ(refused.comments.front(), "SEG-Y file " + cut.string() + " is cut short: file ends inside trace 4: 100 of "
+                                        "440 bytes; the 3 whole traces before it are read, the 100 bytes of trace 4 are not");
     EXPECT_FALSE(fs::exists(dir / "Merges" / "c"));
 
     const fs::path whole = dir / "whole.sgy";
@@ -690,7 +693,8 @@ TEST(SegyImport, RunnerImportsTheWholeTracesOfACutFile)
     EXPECT_EQ(gatherSizes("cut", root), (std::vector<int>{48, 48, 48, 48, 47}));
 
     const std::string comment = "SEG-Y file " + file.string()
-                                + " is cut short: file ends inside trace 240: 1440 of 1840 bytes; 1440 bytes left out";
+                                + " is cut short: file ends inside trace 240: 1440 of 1840 bytes; the 239 whole traces"
+                                  " before it are read, the 1440 bytes of trace 240 are not";
     ASSERT_FALSE(run.events.empty());
     EXPECT_EQ(run.events.back()->tree_get("JobData")->list_get("Comments"), (std::vector<std::string>{comment}));
     const auto summaries = newSummaries(root, earlier);

@@ -34,6 +34,7 @@
 #include "Capture.h"
 #include "FileContents.h"
 #include "FlushSpy.h"
+#include "PickWriteHolder.h"
 #include "TestSupport.h"
 #include "TwoShotDataset.h"
 
@@ -1023,6 +1024,39 @@ TEST(Program_MergeRegistry, DelayTimeModelsAreCachedReloadedAndDeleted)
     // Neither cached nor on disk: nothing visible happens.
     const auto again = capture([&] { m->delayTime_delete("X"); });
     EXPECT_EQ(again.reports, 0);
+}
+
+// A model that another run holds (a job that has it open) is not deleted: the call says why at
+// once, the cached model stays and so does every file; let go, the model is deleted.
+TEST(Program_MergeRegistry, DeleteKeepsAModelAnotherRunHolds)
+{
+    Project p;
+    auto m = registryMerge(p);
+    const std::string path = m->delayTime_path("X");
+    fs::create_directories(path);
+    capture([&] { std::make_shared<Model_DT>(path, "X", m->geometry_Shot(), m->geometry_Station(), smallGrid()); });
+    std::shared_ptr<Model_DT> cached;
+    capture([&] { cached = m->delayTime("X", false); });
+    ASSERT_TRUE(cached);
+    const auto files = folderTree(path);
+    for (const bool reading : {true, false}) {
+        const auto letGo = heldByAnotherRun(path, reading);
+        FolderRemoval::Refusal refusal;
+        EXPECT_FALSE(m->delayTime_delete("X", &refusal));
+        EXPECT_TRUE(refusal.held);
+        EXPECT_EQ(refusal.reading, reading);
+        EXPECT_FALSE(refusal.thisProgram);
+        EXPECT_EQ(refusal.why, "could not lock the folder " + path + ": it is being " +
+                                   (reading ? "read" : "written") + " by another run");
+        EXPECT_TRUE(m->delayTime_isOpen("X"));
+        EXPECT_EQ(folderTree(path), files);
+        letGo();
+    }
+    FolderRemoval::Refusal refusal;
+    EXPECT_TRUE(m->delayTime_delete("X", &refusal)) << refusal.why;
+    EXPECT_FALSE(m->delayTime_isOpen("X"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(folderEntries(p.merge("M") + "/DelayTime"), std::set<std::string>{});
 }
 
 TEST(Program_MergeRegistry, DeleteRefusesNamesThatAreNotOneFolderInsideDelayTime)

@@ -456,3 +456,35 @@ TEST(ModelFolder, NewModelWhoseStampCannotBeWrittenIsNotWritten)
     EXPECT_TRUE(filesIn(fs::path(path) / "ShotTable").empty());
     EXPECT_TRUE(filesIn(fs::path(path) / "StationTable").empty());
 }
+
+// A save of a model whose folder was emptied and a model of the same name made in it again
+// commits nothing there, whether that happened before the set opened or while it was open (the
+// set's staging folder then went with the old folder): it is refused as another's save, in those
+// words, and the new model keeps its files.
+TEST(ModelFolder, ASaveOfAModelMadeAgainMeanwhileIsRefusedAsAnothersSave)
+{
+    for (const bool setOpenFirst : {false, true}) {
+        SCOPED_TRACE(setOpenFirst ? "made again while the set was open" : "made again before the set opened");
+        TempDir dir;
+        auto old = newModel(dir, 0.2);
+        ASSERT_TRUE(old->m_hasFolder);
+        if (setOpenFirst)
+            old->save_setBegin();
+        fs::remove_all(dir / "model");
+        auto made = newModel(dir, 0.5);
+        ASSERT_TRUE(made->m_hasFolder);
+        const auto files = folderFiles((dir / "model").string());
+        if (!setOpenFirst)
+            old->save_setBegin();
+        std::string reason;
+        bool switched = false;
+        capture([&] {
+            old->history_add("the old model's line", false, false, true);
+            EXPECT_FALSE(old->save_setCommit(reason, &switched));
+        });
+        EXPECT_FALSE(switched);
+        EXPECT_TRUE(old->save_refusedChanged());
+        EXPECT_EQ(reason, "the model Test was changed by another window or job since it was read");
+        EXPECT_EQ(folderFiles((dir / "model").string()), files);
+    }
+}

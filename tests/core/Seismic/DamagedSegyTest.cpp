@@ -119,6 +119,7 @@ TEST(DamagedSegy, FileCutInsideATrace)
     EXPECT_EQ(wholeOut.reports, 0);
     EXPECT_EQ(whole.cutTraceBytes(), 0);
     EXPECT_EQ(whole.cutTraceText(), "");
+    EXPECT_EQ(whole.cutTraceReport(), "");
 
     Segy cut;
     const auto out = capture([&] { cut.setFileName((dir / "cut.sgy").string()); });
@@ -126,6 +127,10 @@ TEST(DamagedSegy, FileCutInsideATrace)
     EXPECT_EQ(cut.traceCount(), 4);
     EXPECT_EQ(cut.cutTraceBytes(), 1440);
     EXPECT_EQ(cut.cutTraceText(), "file ends inside trace 5: 1440 of 1840 bytes");
+    // The words every import says it with: what was read and what was not.
+    EXPECT_EQ(cut.cutTraceReport(), (dir / "cut.sgy").string()
+                                        + " is cut short: file ends inside trace 5: 1440 of 1840 bytes; the 4 whole"
+                                          " traces before it are read, the 1440 bytes of trace 5 are not");
     EXPECT_EQ(out.reports, 1) << out.out;
     EXPECT_EQ(out.count("file ends inside trace 5: 1440 of 1840 bytes"), 1) << out.out;
 

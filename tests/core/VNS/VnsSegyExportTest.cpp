@@ -2,10 +2,12 @@
 
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Bounds.h"
+#include "Shared/Base/OutputClaim.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Grids/ModelGrid.h"
 
 #include "FileContents.h"
+#include "SegyCornerPair.h"
 #include "VnsLevels.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,10 @@ TEST(VnsSegyExport, ModelGridTracesHeadersAndCorners)
                                    "      1005      1004      50.000000      40.000000"})
         EXPECT_NE(f.text.find(text), std::string::npos) << text;
     EXPECT_EQ(readFile(path + "_gridcsv"), "1000,1000,0.000000,0.000000\n1005,1000,50.000000,0.000000\n"
-                                           "1000,1004,0.000000,40.000000\n1005,1004,50.000000,40.000000\n");
+                                           "1000,1004,0.000000,40.000000\n1005,1004,50.000000,40.000000\n"
+                                           "# 30 traces, inlines 1000 to 1005, crosslines 1000 to 1004, 10 samples "
+                                           "every 20.000000 (ft/m) from 100.000000 (ft/m)\n");
+    EXPECT_EQ(cornerPairDifference(path), "");
 }
 
 TEST(VnsSegyExport, SamplingAsOneTable)
@@ -196,9 +201,39 @@ TEST(VnsSegyExport, BinGridTracesAndCorners)
     EXPECT_NE(f.text.find("Datum 100.000000 (ft/m)"), std::string::npos);
     char expected[512];
     const int il0 = grid->m_inlineMin, il1 = grid->m_inlineMax, xl0 = grid->m_crosslineMin, xl1 = grid->m_crosslineMax;
-    std::snprintf(expected, sizeof(expected), "%d,%d,%f,%f\n%d,%d,%f,%f\n%d,%d,%f,%f\n%d,%d,%f,%f\n", il0, xl0,
-                  grid->worldX(il0, xl0), grid->worldY(il0, xl0), il0, xl1, grid->worldX(il0, xl1),
+    std::snprintf(expected, sizeof(expected),
+                  "%d,%d,%f,%f\n%d,%d,%f,%f\n%d,%d,%f,%f\n%d,%d,%f,%f\n# %d traces, inlines %d to %d, crosslines %d "
+                  "to %d, 10 samples every 10.000000 (ft/m) from 100.000000 (ft/m)\n",
+                  il0, xl0, grid->worldX(il0, xl0), grid->worldY(il0, xl0), il0, xl1, grid->worldX(il0, xl1),
                   grid->worldY(il0, xl1), il1, xl0, grid->worldX(il1, xl0), grid->worldY(il1, xl0), il1, xl1,
-                  grid->worldX(il1, xl1), grid->worldY(il1, xl1));
+                  grid->worldX(il1, xl1), grid->worldY(il1, xl1), ni * nj, il0, il1, xl0, xl1);
     EXPECT_EQ(readFile(path + "_gridcsv"), expected);
+    EXPECT_EQ(cornerPairDifference(path), "");
+}
+
+// A file that another export of this program is writing (an AANS window's, on its worker) is
+// refused before anything is written, the SEG-Y file or its corner file; free again, it is written.
+TEST(VnsSegyExport, AFileAnotherExportIsWritingIsLeftToIt)
+{
+    TempDir dir;
+    auto m = layered();
+    const std::string path = (dir / "model.sgy").string();
+    for (const std::string& held : {path, path + "_gridcsv"}) {
+        SCOPED_TRACE(held);
+        std::string taken;
+        auto claim = OutputClaim::take({held}, taken);
+        ASSERT_TRUE(claim);
+        const auto c = capture([&] {
+            m->exportSegy_ModelGrid(m->m_modelGrid, "Slowness", path, 100, 0, 20);
+            m->exportSegy_Grid3D(smallBinGrid(), "Slowness", path, 100, 0, 10);
+        });
+        const std::string refusal = "TomoVNS::exportSegy another export of this program is writing " + held;
+        EXPECT_TRUE(c.printed(refusal)) << c.out;
+        EXPECT_EQ(c.linesStartingWith(refusal), 2) << c.out;
+        EXPECT_EQ(c.reports, 0);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_FALSE(fs::exists(path + "_gridcsv"));
+    }
+    capture([&] { m->exportSegy_ModelGrid(m->m_modelGrid, "Slowness", path, 100, 0, 20); });
+    EXPECT_EQ(cornerPairDifference(path), "");
 }

@@ -5,6 +5,7 @@
 
 #include "AansWorkbench.h"
 #include "FileContents.h"
+#include "SegyCornerPair.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 #include "WorkerLatch.h"
@@ -15,6 +16,7 @@
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/WorkerRun.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -151,7 +153,7 @@ TEST(AANS_ExportWorker, ASurveySizedSegyExportRunsOnAWorkerFromACopy)
                                       " and the corner file " + file + "_gridcsv.");
     EXPECT_TRUE(window->isEnabled());
     EXPECT_FALSE(bar->m_progress->isVisible());
-    EXPECT_EQ(fileLines(file + "_gridcsv").size(), 4u);
+    EXPECT_EQ(cornerPairDifference(file), "");
     // Only the two files stand in the folder: the hidden names went with the renames.
     for (const auto& name : folderEntries(w.f.root))
         EXPECT_NE(name.rfind(".survey velocity", 0), 0u) << name;
@@ -246,5 +248,73 @@ TEST(AANS_ExportWorker, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheEarlierFile
             }
         }
     }
+    expectWorkersEnded();
+}
+
+// Two windows, two models, one file: while the first window's export is held on its worker, the
+// second window's export of the same file is refused at once in the second window, naming the
+// file, and starts no worker; the first lands whole, its corner file naming its volume. Once the
+// first has ended, the second window's export of the file goes.
+TEST(AANS_ExportWorker, ASecondExportOfAFileBeingWrittenIsRefusedInItsWindow)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out;
+    bool made = false;
+    capture([&] { made = o.w.createModel("Area2"); });
+    ASSERT_TRUE(made);
+    AANS_ModelWidget* second = nullptr;
+    capture([&] { second = o.host.add_aans("Area2"); });
+    ASSERT_TRUE(second && second->model());
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    const QString entry = "Export attribute to SEG-Y - use model grid";
+    const std::string file = o.w.f.root + "/one target.sgy";
+
+    WorkerLatch latch;
+    ModalDriver driver;
+    answerLevels(driver, "Export to SEG-Y", "SEG-Y file name", file);
+    answerLevels(driver, "Export to SEG-Y", "SEG-Y file name", file);
+    QString refused;
+    QImage box;
+    QRect text;
+    bool firstGreyed = false, secondEnabled = false;
+    driver.press("Nothing was written", "OK", [&](QWidget* b) {
+        refused = ModalDriver::titleOrText(b);
+        firstGreyed = !o.window->isEnabled();
+        secondEnabled = second->isEnabled();
+        box = showAndGrab(b, "second_export_refused");
+        if (auto* label = b->findChild<QLabel*>("qt_msgbox_label"))
+            text = QRect(label->mapTo(b, QPoint(0, 0)), label->size());
+    });
+    driver.press("Wrote ", "OK");
+    capture([&] {
+        exportEntry(o.window->m_analysisWidget, entry)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+        exportEntry(second->m_analysisWidget, entry)->trigger();
+        EXPECT_EQ(driver.answered(), 3);
+        EXPECT_EQ(latch.entered(), 1);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        latch.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 4 && WorkerRun::running() == 0; }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(refused.toStdString(), "Export to SEG-Y\nNothing was written to " + file +
+                                         ": another export of this program is writing " + file +
+                                         ". The files are as they were.");
+    EXPECT_TRUE(firstGreyed);
+    EXPECT_TRUE(secondEnabled);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(darkRows(box, text).empty());
+    EXPECT_EQ(cornerPairDifference(file), "");
+
+    ModalDriver again;
+    answerLevels(again, "Export to SEG-Y", "SEG-Y file name", file);
+    again.press("Wrote ", "OK");
+    capture([&] {
+        exportEntry(second->m_analysisWidget, entry)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again.answered() == 2 && WorkerRun::running() == 0; }, 60000));
+    });
+    again.finish();
+    EXPECT_EQ(cornerPairDifference(file), "");
     expectWorkersEnded();
 }

@@ -121,6 +121,16 @@ void writeVelocitySegy(const std::string& path, const std::string& map)
     ASSERT_TRUE(dictionary.saveCSV(map));
 }
 
+// The SEG-Y import dialog filled as the tests import: the file and its map, the surface at 400
+// and samples every 10.
+void fillSegyImport(QWidget* d, const std::string& segy, const std::string& map)
+{
+    setField(d, "Select SEGY file", QString::fromStdString(segy));
+    setField(d, "Select header map", QString::fromStdString(map));
+    setField(d, "Surface elevation (ft/m)", "400");
+    setField(d, "Sample spacing (ft/m)", "10");
+}
+
 // The slowness of a filled section's middle column.
 std::vector<float> middleSlowness(AANS_Profile& section)
 {
@@ -204,10 +214,7 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
     driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
         EXPECT_EQ(field<QLineEdit>(d, "Horizontal interpolation scalar (ft/m)")->text(), "240");
         EXPECT_EQ(field<QLineEdit>(d, "Vertical interpolation scalar (ft/m)")->text(), "8");
-        setField(d, "Select SEGY file", QString::fromStdString(segy));
-        setField(d, "Select header map", QString::fromStdString(map));
-        setField(d, "Surface elevation (ft/m)", "400");
-        setField(d, "Sample spacing (ft/m)", "10");
+        fillSegyImport(d, segy, map);
         showAndGrab(d, "SegyImport");
     });
     runImport(b.bar.get(), driver, [&] { b.bar->menu_Import_Vel_Segy(); },
@@ -227,6 +234,33 @@ TEST(AANS_Imports, SegyScalarsFollowTheModelSpacingsAndTheVolumeFillsTheCopy)
     EXPECT_EQ(history.back(), "Importing information from SEGY");
 }
 
+// A SEG-Y file that ends inside a trace: its whole traces are imported, and the closing words say
+// where the file ends and what was not read, as every SEG-Y import says it.
+TEST(AANS_Imports, ASegyFileCutInsideATraceIsSaidWhenImported)
+{
+    Bar b;
+    ASSERT_TRUE(b.bar) << b.w.f.built.out << b.w.made.out;
+    const std::string segy = b.dir + "/v.sgy", map = b.dir + "/map.csv";
+    writeVelocitySegy(segy, map);
+    // 289 traces of 240 + 4 · 200 bytes; the copy ends 500 bytes into trace 201.
+    std::filesystem::resize_file(segy, 3600 + 200 * 1040 + 500);
+    QString said;
+    ModalDriver driver;
+    driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+        fillSegyImport(d, segy, map);
+    });
+    driver.expect("into model", [&](QWidget* box) {
+        said = ModalDriver::titleOrText(box);
+        ModalDriver::clickButton(box, "OK");
+    });
+    capture([&] { b.bar->menu_Import_Vel_Segy(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.bar->importing(); }, 60000));
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Import from SEGY file\nRead 200 traces of v.sgy into model Area1_SegyImport (new "
+                                  "model).\n" + segy + " is cut short: file ends inside trace 201: 500 of 1040 bytes; "
+                                  "the 200 whole traces before it are read, the 500 bytes of trace 201 are not.");
+}
+
 // The SEG-Y import reads on a worker (held here on a latch): meanwhile the window is greyed with
 // its bar; a window deleted before the read ends gets nothing: no message, no copy, its model's
 // files unchanged.
@@ -240,10 +274,7 @@ TEST(AANS_Imports, ASegyImportWhoseWindowIsDeletedMeanwhileEndsWithoutMessageOrM
     WorkerLatch latch;
     ModalDriver driver;
     driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
-        setField(d, "Select SEGY file", QString::fromStdString(segy));
-        setField(d, "Select header map", QString::fromStdString(map));
-        setField(d, "Surface elevation (ft/m)", "400");
-        setField(d, "Sample spacing (ft/m)", "10");
+        fillSegyImport(d, segy, map);
     });
     capture([&] { b.bar->menu_Import_Vel_Segy(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() > 0; }, 20000));
@@ -300,10 +331,7 @@ TEST(AANS_Imports, AnImportThatFailsHalfWayLeavesTheModelAsItWas)
         if (segy)
             driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
                 writeInPlace(d);
-                setField(d, "Select SEGY file", QString::fromStdString(volume));
-                setField(d, "Select header map", QString::fromStdString(map));
-                setField(d, "Surface elevation (ft/m)", "400");
-                setField(d, "Sample spacing (ft/m)", "10");
+                fillSegyImport(d, volume, map);
             });
         else
             answerTextImport(driver, points);

@@ -36,6 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <vector>
 
@@ -93,6 +96,33 @@ int otherWindowSets(const SteppedChild::Side& side, AansWorkbench& w, int level,
     Tools_AANS::update_SetLayerVel(m.get(), level, velocity, level, velocity);
     side.sayLine(m->save_lastRefusal().empty() ? "saved" : "refused: " + m->save_lastRefusal());
     return 0;
+}
+
+// The text import of the file into the window's own model, its interpolation held while
+// `meanwhile` runs; then until the window has read the model again after the import's end: what
+// the end's box said.
+QString importHeldWhile(AANS_ModelWidget* a, const std::string& file, const std::function<void()>& meanwhile)
+{
+    QString said;
+    int reloads = 0;
+    const auto counted = QObject::connect(a, &AANS_ModelWidget::reloaded, [&] { ++reloads; });
+    {
+        WorkerLatch latch(2);
+        ModalDriver driver;
+        answerTextImport(driver, file);
+        driver.press("Import from ASCII file", "OK", [&](QWidget* d) { said = ModalDriver::titleOrText(d); });
+        capture([&] {
+            a->m_analysisWidget->menu_Import_Vel_ASCII();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
+        });
+        meanwhile();
+        latch.open();
+        // The refusal said, the window reads the model again.
+        capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000)); });
+        driver.finish();
+    }
+    QObject::disconnect(counted);
+    return said;
 }
 
 } // namespace
@@ -242,27 +272,12 @@ TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgai
     // Made before any worker runs: the child is this process as it stands now.
     SteppedChild other([&](const SteppedChild::Side& side) { return otherWindowSets(side, o.w, 0, 1234); });
 
-    QString refusal;
-    int reloads = 0;
-    QObject::connect(a, &AANS_ModelWidget::reloaded, [&] { ++reloads; });
-    {
-        // The import's interpolation is held while the other project window sets level 0 to 1234.
-        WorkerLatch latch(2);
-        ModalDriver driver;
-        answerTextImport(driver, file);
-        driver.press("Import from ASCII file", "OK", [&](QWidget* d) { refusal = ModalDriver::titleOrText(d); });
-        capture([&] {
-            a->m_analysisWidget->menu_Import_Vel_ASCII();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 20000));
-        });
+    // The import's interpolation is held while the other project window sets level 0 to 1234.
+    const QString refusal = importHeldWhile(a, file, [&] {
         other.tell();
         EXPECT_EQ(other.nextLine(), "saved");
         EXPECT_EQ(other.wait(), 0);
-        latch.open();
-        // The refusal said, the window reads the model again.
-        capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 60000)); });
-        driver.finish();
-    }
+    });
     EXPECT_TRUE(refusal.contains("The model Area1 was changed while the import ran: the import is not saved; run it "
                                  "again"))
         << refusal.toStdString();
@@ -285,6 +300,37 @@ TEST(AansWindowSaves, AnImportDuringWhichAnotherProcessSavedIsNotSavedAndRunAgai
     });
     driver.finish();
     EXPECT_NEAR(onDisk(o.w, 20), 0.25f, 1e-3f);
+    expectWorkersEnded();
+}
+
+// While the import is interpolated, the model's folder is emptied and a model of the same name
+// made in it again (as a deletion and a new model of another window or job leave it): the import
+// is not saved into the new model, which keeps what it was made with, and the window reads the
+// model again.
+TEST(AansWindowSaves, AnImportWhoseModelWasMadeAgainMeanwhileLandsNowhere)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out << o.w.made.out << o.opened.out;
+    AANS_ModelWidget* a = o.window;
+    const std::string file = o.w.f.root + "/points.csv";
+    writeLatticePoints(file, 100, 100);
+    std::map<std::string, std::string> made;
+    const QString refusal = importHeldWhile(a, file, [&] {
+        capture([&] {
+            std::filesystem::remove_all(o.w.modelPath());
+            EXPECT_TRUE(o.w.createModel("Area1"));
+        });
+        made = o.w.snapshot();
+    });
+    EXPECT_TRUE(refusal.contains("The model Area1 was changed while the import ran: the import is not saved; run it "
+                                 "again"))
+        << refusal.toStdString();
+    EXPECT_EQ(changedPaths(made, o.w.snapshot()), std::vector<std::string>{});
+    // The new model's slowness is its maker's (velocity 2000 at depth, as the dialog's defaults
+    // give), not the import's 0.25, in the folder and in the window.
+    EXPECT_GT(std::fabs(onDisk(o.w, 20) - 0.25f), 1e-2f);
+    EXPECT_FLOAT_EQ(middleSlowness(*a->model(), 20), onDisk(o.w, 20));
+    EXPECT_FALSE(a->model()->save_changedSince());
     expectWorkersEnded();
 }
 

@@ -31,8 +31,8 @@ namespace GravityViewTest {
 using namespace QuandorTest;
 
 // Points every 100 from (1000, 2000): 21 across, 11 up. The value is a smooth bump so maps
-// show several colours; the terrain lies near 1500 and the flight elevation near 1800.
-inline void writeSurvey(const std::filesystem::path& folder)
+// show several colours; the terrain lies near 1500 and the flight elevation at `flight`.
+inline void writeSurvey(const std::filesystem::path& folder, double flight = 1800)
 {
     std::filesystem::create_directories(folder);
     const std::vector<std::string> names = {"txx", "txy", "txz", "tyy", "tyz", "tzz", "3depterrain", "elevation"};
@@ -45,7 +45,7 @@ inline void writeSurvey(const std::filesystem::path& folder)
                 if (names[k] == "3depterrain")
                     v = 1500 + 2 * i + j;
                 if (names[k] == "elevation")
-                    v = 1800;
+                    v = flight;
                 text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(v) + "\n";
             }
         writeText((folder / (names[k] + ".xyz")).string(), text);

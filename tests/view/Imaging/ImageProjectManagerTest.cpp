@@ -8,12 +8,19 @@
 #include "Gather/Trace.h"
 #include "Graphics/PR_Grid3D.h"
 #include "Graphics/Painter_CompositeWidget.h"
+#include "Graphics/MouseMoveUIH.h"
 #include "Graphics/Painter_Widget.h"
 #include "Graphics/Viewport2D.h"
+#include "Imaging/ISMW_SeismicObjects.h"
 #include "Imaging/ImageProjectManagerWidget.h"
+#include "Imaging/ImageStackManagerWidget.h"
+#include "Imaging/ImageVelocityViewerWidget.h"
+#include "Imaging/Image_Velocity_Manager.h"
+#include "Imaging/PR_Image_ObjectManager_Base_VerticalSlice.h"
 #include "Imaging/Image_Stack_Manager.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Base/Messenger.h"
+#include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
@@ -24,10 +31,15 @@
 #include "WorkerLatch.h"
 
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace Velmora;
 using namespace ImagingViewTest;
@@ -730,7 +742,7 @@ TEST(ImageProjectManager, ASurveySizedStackImportRunsOnAWorkerWhileTheWindowAnsw
         EXPECT_TRUE(w.importing());
         EXPECT_TRUE(w.m_progress->isVisible());
         EXPECT_EQ(w.m_progress->maximum(), traces);
-        EXPECT_EQ(w.m_progress->text().toStdString(), "Importing stack big: trace 0 of 200000");
+        EXPECT_EQ(w.m_progress->text().toStdString(), "Importing stack big: trace 0 of 200000 read");
         QTest::mouseClick(&elsewhere, Qt::LeftButton);
         bool ticked = false;
         QTimer::singleShot(0, [&] { ticked = true; });
@@ -872,4 +884,273 @@ TEST(ImageProjectManager, AWindowClosedWhileItsImportWorksGetsNothingAndTheVolum
     std::unique_ptr<ImageProjectManagerWidget> owner(other);
     ASSERT_EQ(other->m_stackTable->row_count(), 1u);
     EXPECT_EQ(cell(other->m_stackTable, 0, "Name"), "s9");
+}
+
+namespace {
+
+// A post-stack file over the fixture's grid, every bin live (seeds from `seed`), of ns samples,
+// written with segyio; cut to `keep` bytes when that is not 0.
+std::string writeStackFile(const Fixture& f, const std::string& name, int ns, int seed, size_t keep = 0)
+{
+    const std::string path = (f.dir / name).string();
+    auto traces = ImagingTest::fullGrid(f.grid);
+    for (auto& t : traces)
+        t.seed += seed;
+    ImagingTest::writeSegy(path, ns, traces);
+    if (keep > 0)
+        std::filesystem::resize_file(path, keep);
+    return path;
+}
+
+// The samples a trace of writeStackFile holds, as the fixture makes them.
+float stackSample(int seed, int k)
+{
+    ImagingTest::TraceSpec spec;
+    spec.seed = seed;
+    return ImagingTest::sampleOf(spec, k);
+}
+
+} // namespace
+
+// A file that ends inside a trace, imported over stack s1: the question, titled as the question
+// it is, says where the file ends and what of it would stand in s1's place before anything is
+// replaced (No keeps s1 byte for byte); after Yes, and at once for a new name, the import's
+// closing words say it again.
+TEST(ImageProjectManager, AFileCutInsideATraceIsSaidBeforeItReplacesAStackAndWhenImported)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    // 12 traces of 240 + 4 · 30 bytes; the copy ends 200 bytes into trace 9.
+    const std::string cut = writeStackFile(f, "cut.sgy", 30, 100, 3600 + 8 * 360 + 200);
+    const QString words = QString::fromStdString(cut) +
+                          " is cut short: file ends inside trace 9: 200 of 360 bytes; the 8 whole traces before it "
+                          "are read, the 200 bytes of trace 9 are not";
+    const std::string s1 = f.project->stack_path("s1");
+    const auto before = folderFiles(s1);
+
+    const auto importCut = [&](const QString& name, const QString& answer, QString* asked, QString* said) {
+        ModalDriver driver;
+        driver.press("Import stack", "OK", rows(f.stackMap, cut, name));
+        if (asked)
+            driver.press("Replace stack " + name + "?", answer, [&](QWidget* box) {
+                *asked = ModalDriver::titleOrText(box);
+                showAndGrab(box, "replace_with_cut_file");
+            });
+        if (said)
+            driver.press(" imported from ", "OK", [&](QWidget* box) { *said = ModalDriver::titleOrText(box); });
+        const int boxes = 1 + (asked ? 1 : 0) + (said ? 1 : 0);
+        capture([&] {
+            w.stack_new_segy();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == boxes && !w.importing(); }, 60000));
+        });
+        driver.finish();
+    };
+    const QString question = "Replace stack\nReplace stack s1?\n\n" + words +
+                             ". Only those whole traces would stand in its place.";
+    QString asked;
+    importCut("s1", "No", &asked, nullptr);
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(changedPaths(before, folderFiles(s1)), std::vector<std::string>{});
+
+    QString said;
+    importCut("s1", "Yes", &asked, &said);
+    EXPECT_EQ(asked, question);
+    EXPECT_EQ(said, "Import stack\nStack s1 imported from " + QString::fromStdString(cut) + ": 8 of 8 traces kept.\n\n" +
+                        words + ".");
+    EXPECT_EQ(storeOf(s1)->value_get("ArrayLengthZ", ""), "30");
+
+    importCut("s2", "", nullptr, &said);
+    EXPECT_EQ(said, "Import stack\nStack s2 imported from " + QString::fromStdString(cut) + ": 8 of 8 traces kept.\n\n" +
+                        words + ".");
+    ASSERT_EQ(w.m_stackTable->row_count(), 2u);
+}
+
+// A stack viewer open while "New stack" replaces its stack with one of another sample count: while
+// the import works the viewer, greyed with the project window, says what it waits for, and the
+// project window's line says the import is writing once every trace is read; then the viewer
+// shows the new volume: its map, the sections of the new samples drawn once a line is picked,
+// its mouse read-out on the section's crosslines, its status line saying so. A replacement by
+// another program (another project object, whose import this window does not hear) after the
+// sections were read is followed at the next reading.
+TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    w.resize(1100, 700);
+    w.show();
+    clickRow(w.m_stackTableWidget, 0);
+    capture([&] { button(&w, "Open selected")->click(); });
+    const auto windows = viewerWindows(w);
+    ASSERT_EQ(windows.size(), 1u);
+    QMainWindow* window = windows.front();
+    auto* viewer = qobject_cast<ImageStackManagerWidget*>(window->centralWidget());
+    ASSERT_TRUE(viewer);
+    // The map colours the bins that hold a trace: not bin (1, 2) of s1 (trace code 2) nor the dead
+    // bin (3, 4); bin (2, 3) it does.
+    const auto binColoured = [&](const QImage& image, int il, int xl) {
+        const Grid3D& g = *f.project->m_grid;
+        const Viewport2D& v = *viewer->m_map->m_viewport;
+        const QPoint at = viewer->m_map->m_painter->mapTo(
+            window, QPoint(int(g.worldX(il, xl) * v.m_ScaleX + v.m_OffsetX), int(g.worldY(il, xl) * v.m_ScaleY + v.m_OffsetY)));
+        return colouredPixels(image, QRect(at, QSize(1, 1))) == 1;
+    };
+    const QImage first = showAndGrab(window, "viewer_before_the_replacement");
+    EXPECT_TRUE(binColoured(first, 2, 3));
+    EXPECT_FALSE(binColoured(first, 1, 2));
+    EXPECT_FALSE(binColoured(first, 3, 4));
+
+    const std::string longer = writeStackFile(f, "longer.sgy", 80, 300);
+    // The worker is held at its start, then once in the writing of the volume's files.
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool reached = false;
+        bool go = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const auto interface = std::this_thread::get_id();
+    auto& files = QuandorFileSystem::singleton();
+    files.m_streamedWriteCheck = [hold, interface](uint64_t) {
+        if (std::this_thread::get_id() == interface)
+            return true;
+        std::unique_lock<std::mutex> lock(hold->m);
+        if (!hold->reached) {
+            hold->reached = true;
+            hold->cv.notify_all();
+            hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->go; });
+        }
+        return true;
+    };
+    QString waiting, writingLine, said;
+    int writingValue = -1;
+    {
+        WorkerLatch latch;
+        ModalDriver driver;
+        driver.press("Import stack", "OK", rows(f.stackMap, longer, "s1"));
+        driver.press("Replace stack s1?", "Yes");
+        driver.press(" imported from ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            w.stack_new_segy();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+            EXPECT_FALSE(viewer->isEnabled());
+            waiting = window->statusBar()->currentMessage();
+            EXPECT_EQ(viewer->m_notice, waiting);
+            showAndGrab(window, "viewer_waiting_for_the_import");
+            latch.open();
+            {
+                std::unique_lock<std::mutex> lock(hold->m);
+                ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->reached; }));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing"); }, 10000));
+            writingLine = w.m_progress->text();
+            writingValue = w.m_progress->value();
+            showAndGrab(&w, "import_writing_the_volume");
+            {
+                std::lock_guard<std::mutex> lock(hold->m);
+                hold->go = true;
+                hold->cv.notify_all();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3; }, 60000));
+        });
+        driver.finish();
+    }
+    files.m_streamedWriteCheck = nullptr;
+    EXPECT_EQ(waiting, "Waiting for the import of stack s1 into this project to end");
+    EXPECT_EQ(writingLine, "Importing stack s1: writing the volume's files");
+    EXPECT_EQ(writingValue, 12);
+    EXPECT_EQ(said, "Import stack\nStack s1 imported from " + QString::fromStdString(longer) + ": 12 of 12 traces kept.");
+    EXPECT_TRUE(viewer->isEnabled());
+
+    // The sections are the new volume's: 80 samples a trace, as the file holds them.
+    ASSERT_TRUE(viewer->m_stack);
+    EXPECT_EQ(viewer->m_stack->m_lengthZ, 80);
+    EXPECT_EQ(viewer->m_notice, "Stack s1 was replaced: shown from its new volume, 80 samples a trace");
+    EXPECT_EQ(window->statusBar()->currentMessage(), viewer->m_notice);
+    const auto checkSections = [&](int samples, int seed) {
+        ASSERT_TRUE(viewer->m_inlineGather && viewer->m_crosslineGather);
+        ASSERT_EQ(viewer->m_inlineGather->traceCount(), 4);
+        ASSERT_EQ(viewer->m_crosslineGather->traceCount(), 3);
+        for (int c = 0; c < 4; ++c) {
+            auto trace = viewer->m_inlineGather->getTrace(c, false);
+            ASSERT_EQ(trace->m_samples->m_length, uint64_t(samples));
+            // Inline 2 is the grid's second row: bins 4..7 in the file's order.
+            for (int k : {0, samples / 2, samples - 1})
+                EXPECT_EQ(trace->m_samples->m_data[k], stackSample(seed + 4 + c, k)) << c << " " << k;
+        }
+    };
+    // The user picks a line only now: read through what the viewer held of s1 (50 samples a
+    // trace), the new files would give sections of nothing.
+    viewer->m_leInline->setText("2");
+    viewer->m_leCrossline->setText("3");
+    capture([&] { QTest::keyClick(viewer->m_leCrossline, Qt::Key_Return); });
+    checkSections(80, 300);
+    const QImage after = showAndGrab(window, "viewer_after_the_replacement");
+    EXPECT_GT(pixelsOf(after, inside(window, viewer->m_inlineSection->m_plot->m_painter), QColor(0, 0, 0)), 200);
+    EXPECT_GT(pixelsOf(after, inside(window, viewer->m_crosslineSection->m_plot->m_painter), QColor(0, 0, 0)), 200);
+    EXPECT_EQ(viewer->m_cursorMarker->m_grid, viewer->m_stack->m_grid);
+    // The new stack fills all 12 bins: the map colours them all.
+    for (const auto& [il, xl] : {std::make_pair(2, 3), std::make_pair(1, 2), std::make_pair(3, 4)})
+        EXPECT_TRUE(binColoured(after, il, xl)) << il << " " << xl;
+
+    // The mouse at the middle of the inline section reads one of the middle crosslines (of 1 to 4).
+    const auto readOut = [&] {
+        Painter_CompositeWidget* plot = viewer->m_inlineSection->m_plot;
+        const Viewport2D& v = *plot->m_viewport;
+        ASSERT_NE(v.m_ScaleX, 0.0);
+        viewer->m_inlineMover->m_Outside = false;
+        viewer->m_inlineMover->m_WorldX = (plot->m_painter->width() / 2.0 - v.m_OffsetX) / v.m_ScaleX;
+        capture([&] { viewer->handle_inline_mouse_move(nullptr); });
+        const QString crossline = viewer->m_labelMouseCrossline->text();
+        const int read = crossline.mid(QString("<font color=red>").size()).section('<', 0, 0).toInt();
+        EXPECT_GE(read, 2) << crossline.toStdString();
+        EXPECT_LE(read, 3) << crossline.toStdString();
+        EXPECT_EQ(viewer->m_labelMouseInline->text(), "<font color=red>2</font>");
+    };
+    readOut();
+
+    // Another program puts the 50-sample stack back: the next reading shows it.
+    auto other = f.open();
+    capture([&] { ASSERT_TRUE(other->stack_import_segy(f.stackSegy, f.stackMap, "Depth", "s1", 0, 4)); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer->m_stack->m_lengthZ, 80);
+    capture([&] { QTest::keyClick(viewer->m_leCrossline, Qt::Key_Return); });
+    ASSERT_TRUE(viewer->m_stack);
+    EXPECT_EQ(viewer->m_stack->m_lengthZ, 50);
+    EXPECT_EQ(viewer->m_notice, "Stack s1 was replaced: shown from its new volume, 50 samples a trace");
+    EXPECT_EQ(viewer->m_inlineGather->traceCount(), 4);
+    readOut();
+    checkSections(50, 0);
+}
+
+// The velocity viewer follows its volume the same way: an import that puts v1 in place again with
+// every second sample leaves the viewer reading the new volume (its sections and depth slice too),
+// and its status line says so.
+TEST(ImageProjectManager, AVelocityViewerFollowsAReplacementOfAnotherSampleCount)
+{
+    Fixture f(true, false);
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
+    ImageProjectManagerWidget& w = *wp;
+    capture([&] { w.velocity_open(); });
+    const auto windows = viewerWindows(w);
+    ASSERT_EQ(windows.size(), 1u);
+    auto* viewer = qobject_cast<ImageVelocityViewerWidget*>(windows.front()->centralWidget());
+    ASSERT_TRUE(viewer && viewer->m_velocity);
+    EXPECT_EQ(viewer->m_velocity->m_lengthZ, 50);
+
+    runImport(w, dialogs()[2], rows(f.stackMap, f.velocitySegy, "v1", {{"Output decimation", "2"}}),
+              {{"Replace velocity v1?", "Yes"}, kImported});
+    ASSERT_TRUE(viewer->m_velocity);
+    EXPECT_EQ(viewer->m_velocity->m_lengthZ, 25);
+    EXPECT_EQ(viewer->m_inlineSlice->m_volume, viewer->m_velocity);
+    EXPECT_EQ(viewer->m_notice, "Velocity v1 was replaced: shown from its new volume, 25 samples a trace");
+    EXPECT_EQ(windows.front()->statusBar()->currentMessage(), viewer->m_notice);
+    showAndGrab(windows.front(), "velocity_viewer_after_the_replacement");
 }

@@ -996,16 +996,31 @@ TEST_F(DataTree, GravityAndUpholeProjectsAreMadeInTheWindow)
     refused.finish();
     EXPECT_FALSE(fs::exists(fs::path(B) / "GravityProjects/g2"));
 
+    // The units chosen are the project's: recorded when it is made, kept when it is asked for again.
     ModalDriver gravity;
     gravity.triggerMenu("Create new gravity project")
         .press("Create new gravity project", "OK", [&](QWidget* d) {
             field<QLineEdit>(d, "Project name")->setText("g2");
+            field<QComboBox>(d, "Project units")->setCurrentText("Meters");
             d->findChildren<QListWidget*>().back()->setCurrentRow(1);
         });
     rightClick(top(3)->index());
     answerAll(gravity, 2);
-    EXPECT_TRUE(fs::exists(fs::path(B) / "GravityProjects/g2/Description.file"));
+    const std::string description = (fs::path(B) / "GravityProjects/g2/Description.file").string();
+    ASSERT_TRUE(fs::exists(description));
     EXPECT_EQ(top(3)->rowCount(), 2);
+    EXPECT_EQ(QuandorFileSystem::singleton().dataStore_read(description)->value_get(WG::Units, "none"), "Meters");
+    ModalDriver again;
+    again
+        .press("Create new gravity project", "OK",
+               [&](QWidget* d) {
+                   field<QLineEdit>(d, "Project name")->setText("g2");
+                   d->findChildren<QListWidget*>().back()->setCurrentRow(1);
+               })
+        .press("The project g2 exists already, made in Meters: it keeps its units", "OK");
+    window->gravity_new();
+    again.finish();
+    EXPECT_EQ(QuandorFileSystem::singleton().dataStore_read(description)->value_get(WG::Units, "none"), "Meters");
 
     ModalDriver uphole;
     uphole

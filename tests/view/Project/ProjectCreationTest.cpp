@@ -16,6 +16,7 @@
 #include "../../core/Imaging/ImagingFixtures.h"
 
 #include "Database/SqliteWidgetDialog.h"
+#include "Imaging/Project_Image.h"
 #include "Job/QtUDP_Sender.h"
 #include "ProgramLogic/MergeBuilder_SeismicDataset.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
@@ -614,14 +615,57 @@ TEST_F(ProjectCreation, ImageProjectFromCornerCsv)
     EXPECT_EQ(QuandorFileSystem::singleton().dataStore_read(r2 + "/Images/Pf/info.bin")->value_get(WG::Units), "Feet");
 }
 
+namespace {
+
+// A post-stack file of 4 x 5 bins of 8 samples written with segyio beside its header map.
+std::string postStackFile(const std::string& folder, ImagingTest::GridSpec& g)
+{
+    g.ni = 4;
+    g.nc = 5;
+    const std::string segy = folder + "/stack.sgy";
+    ImagingTest::writeSegy(segy, 8, ImagingTest::fullGrid(g));
+    return segy;
+}
+
+} // namespace
+
+// A post-stack file that ends inside a trace makes its project from the whole traces before the
+// cut, and the window says where the file ends and what was not read, as every SEG-Y import says it.
+TEST_F(ProjectCreation, ImageProjectFromACutSegySaysWhereTheFileEnds)
+{
+    const std::string map = ImagingTest::writeMap(r1 + "/post.segy_csv");
+    ImagingTest::GridSpec g;
+    const std::string segy = postStackFile(r1, g);
+    // 20 traces of 240 + 32 bytes; the copy ends 50 bytes into trace 16.
+    fs::resize_file(segy, 3600 + 15 * 272 + 50);
+    QString said;
+    ModalDriver driver;
+    driver
+        .press("Create new image project", "OK",
+               [&](QWidget* dialog) {
+                   field<QLineEdit>(dialog, "Image project name")->setText("Cut");
+                   field<QLineEdit>(dialog, "SEGY dictionary file")->setText(QString::fromStdString(map));
+                   field<QLineEdit>(dialog, "SEGY file")->setText(QString::fromStdString(segy));
+                   dialog->findChildren<QListWidget*>().back()->setCurrentRow(0);
+               })
+        .press("holds what the file held before its end", "OK", [&](QWidget* box) {
+            said = ModalDriver::titleOrText(box);
+            showAndGrab(box, "image_project_from_cut_file");
+        });
+    window->image_new_stack();
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Create new image project\nThe stack DefaultStack holds what the file held before "
+                                  "its end: " + segy + " is cut short: file ends inside trace 16: 50 of 272 bytes; the "
+                                  "15 whole traces before it are read, the 50 bytes of trace 16 are not.");
+    auto project = Project_Image::instance(r1, "Cut");
+    EXPECT_EQ(project->stack_list(), (std::vector<std::string>{"DefaultStack"}));
+}
+
 TEST_F(ProjectCreation, ImageProjectFromPostStackSegy)
 {
     const std::string map = ImagingTest::writeMap(r1 + "/post.segy_csv");
     ImagingTest::GridSpec g;
-    g.ni = 4;
-    g.nc = 5;
-    const std::string segy = r1 + "/stack.sgy";
-    ImagingTest::writeSegy(segy, 8, ImagingTest::fullGrid(g));
+    const std::string segy = postStackFile(r1, g);
 
     // A pre-stack map is refused before the file is opened.
     const std::string prestack = prestackMap();

@@ -25,8 +25,12 @@
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
+#include "FolderHoldThread.h"
 #include "LockWaiters.h"
+#include "PickWriteHolder.h"
 #include "SteppedChild.h"
+#include "SyntheticMergeFixture.h"
+#include "WorkerLatch.h"
 #include "ToolButtons.h"
 #include "TraceTableRewrite.h"
 
@@ -139,6 +143,26 @@ int tabsNamed(const TabbedWindow& w, const QString& text)
     for (int i = 0; i < w.m_tabsMain->count(); ++i)
         n += w.m_tabsMain->tabText(i) == text ? 1 : 0;
     return n;
+}
+
+// The delay-time model opened from "Open model" into a tab, as its user opens it: its window.
+DelayTimeWidget* openInTab(TabbedWindow& w, const QString& model)
+{
+    ModalDriver driver;
+    answerPlacement(driver, InTab);
+    capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Open model"), model)->trigger(); });
+    driver.finish();
+    return qobject_cast<DelayTimeWidget*>(w.m_tabsMain->currentWidget());
+}
+
+// "Delete model" of that model answered Yes, with no box after it; the windows it let go are gone.
+void deleteAnsweredYes(TabbedWindow& w, const QString& model)
+{
+    ModalDriver driver;
+    driver.press("OK to delete model " + model, "Yes");
+    capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Delete model"), model)->trigger(); });
+    driver.finish();
+    flushDeletes();
 }
 
 QLineEdit* editAfterLabel(QWidget* dialog, const QString& label)
@@ -296,6 +320,99 @@ TEST(ProjectWindowMenus, OpeningAndDeletingDelayTimeModels)
     dropTopWindows();
 }
 
+// "Delete model" removes no model that a work of this program runs on, nor one that another run
+// or another thread holds (a job that has it open, a reading): answered Yes all the same, the box
+// says why, the model's tab stays and its folder is whole; once free, the model goes.
+TEST(ProjectWindowMenus, DeleteModelIsRefusedWhileTheModelIsBusyOrHeld)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    // DT2 with a valid branch and its layer columns, so that its vertical profiles can be computed.
+    capture([&] {
+        auto model = p.merge()->delayTime("DT2", false);
+        model->branch_set(SyntheticMergeFixture::refractorBranch(0, 0, 0, 2000));
+        for (const char* column : {"Elevation_1", "Velocity_1"})
+            model->geom_columnInit(column, 100);
+        model->save_all();
+    });
+    TabbedWindow w(p.f.options(), false);
+    DelayTimeWidget* display = openInTab(w, "DT2");
+    ASSERT_TRUE(display && display->m_analysisWidget);
+    const std::string folder = p.merge()->delayTime_path("DT2");
+
+    struct Case {
+        const char* name;
+        const char* picture;
+        const char* title;
+        std::string text;
+        // Makes the model busy or held; gives what lets it go again.
+        std::function<std::function<void()>()> hold;
+    };
+    const std::string then = ": it is not deleted; try again once that has ended.";
+    const Case cases[] = {
+        {"its vertical profiles are computed", "DeleteWhileAWorkRuns", "The model is busy",
+         "The model is busy with the computation of the vertical profiles of DT2.\nModel DT2 is not deleted: try "
+         "again once it has ended.",
+         [&]() -> std::function<void()> {
+             auto latch = std::make_shared<WorkerLatch>();
+             triggerEntry(display->m_analysisWidget->m_modelButton, "Compute vertical profiles");
+             EXPECT_TRUE(QTest::qWaitFor([&] { return latch->entered() == 1; }, 20000));
+             return [latch, display] {
+                 ModalDriver driver;
+                 driver.press("vertical profiles of model DT2", "OK");
+                 latch->open();
+                 capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000)); });
+                 driver.finish();
+                 EXPECT_TRUE(display->m_analysisWidget->isEnabled());
+             };
+         }},
+        {"another run reads it", "DeleteWhileAnotherRunReads", "The model is not deleted",
+         "The model DT2 is being read by another run" + then,
+         [&] { return heldByAnotherRun(folder, true); }},
+        {"another run writes it", "DeleteWhileAnotherRunWrites", "The model is not deleted",
+         "The model DT2 is being written by another run" + then,
+         [&] { return heldByAnotherRun(folder, false); }},
+        {"a thread of this program reads it", "DeleteWhileThisProgramReads", "The model is not deleted",
+         "The model DT2 is being read by this program" + then,
+         [&]() -> std::function<void()> {
+             auto thread = std::make_shared<FolderHoldThread>(folder, FolderHoldThread::As::Reading);
+             EXPECT_TRUE(thread->held());
+             return [thread] { thread->join(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto letGo = c.hold();
+        const auto before = folderTree(folder);
+        QString said;
+        {
+            ModalDriver driver;
+            driver.press("OK to delete model DT2", "Yes");
+            driver.press(c.title, "OK", [&](QWidget* box) {
+                said = ModalDriver::titleOrText(box);
+                const QImage image = showAndGrab(box, c.picture);
+                expectDrawn(image, image.rect(), image.pixelColor(1, 1));
+            });
+            capture([&] { menuEntry(subMenu(w.m_menuDelayTime, "Delete model"), "DT2")->trigger(); });
+            driver.finish();
+        }
+        flushDeletes();
+        EXPECT_EQ(said.toStdString(), std::string(c.title) + "\n" + c.text);
+        EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 1);
+        EXPECT_EQ(w.m_tabsMain->currentWidget(), display);
+        EXPECT_EQ(menuTexts(subMenu(w.m_menuDelayTime, "Delete model")), (std::vector<std::string>{"DT1", "DT2"}));
+        EXPECT_EQ(changedPaths(before, folderTree(folder)), std::vector<std::string>{});
+        letGo();
+    }
+
+    // Free again: deleted, its tab with it.
+    deleteAnsweredYes(w, "DT2");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(tabsNamed(w, "DelayTime - DT2"), 0);
+    EXPECT_EQ(folderEntries(p.merge()->path_sub("DelayTime")), std::set<std::string>{"DT1/"});
+    dropTopWindows();
+}
+
 // Two project windows of one merge: the first shows "DT2" in a tab, the second deletes the model.
 // The first window's next delay-time analysis does not start: its box says that the model was
 // deleted, never that another window changed it, and the tab then shows one line saying so and
@@ -307,22 +424,10 @@ TEST(ProjectWindowMenus, AnAnalysisOfAModelAnotherWindowDeletedSaysSoAndShowsNot
     ASSERT_TRUE(p.ok()) << p.f.built.out;
     TabbedWindow shows(p.f.options(), false);
     TabbedWindow deletes(p.f.options(), false);
-    {
-        ModalDriver driver;
-        answerPlacement(driver, InTab);
-        capture([&] { menuEntry(subMenu(shows.m_menuDelayTime, "Open model"), "DT2")->trigger(); });
-        driver.finish();
-    }
-    auto* display = qobject_cast<DelayTimeWidget*>(shows.m_tabsMain->currentWidget());
+    DelayTimeWidget* display = openInTab(shows, "DT2");
     ASSERT_TRUE(display && display->m_dt);
     const std::string folder = p.merge()->delayTime_path("DT2");
-    {
-        ModalDriver driver;
-        driver.press("OK to delete model DT2", "Yes");
-        capture([&] { menuEntry(subMenu(deletes.m_menuDelayTime, "Delete model"), "DT2")->trigger(); });
-        driver.finish();
-    }
-    flushDeletes();
+    deleteAnsweredYes(deletes, "DT2");
     ASSERT_FALSE(fs::exists(folder));
     ASSERT_EQ(tabsNamed(shows, "DelayTime - DT2"), 1);
 

@@ -464,7 +464,8 @@ TEST_F(SegyWindow, SaysWhenAFileIsNotSegyOrCutShort)
     const std::vector<Case> cases = {
         {text, "is not a SEG-Y file that can be read: Failed to correctly parse header bytes", "0"},
         {tiny, "is not a SEG-Y file that can be read: only 5 bytes, not more than the 3600 bytes of the SEG-Y file headers", "0"},
-        {cut, "is cut short: file ends inside trace 36: 340 of 440 bytes; the 35 whole traces before it are read", "35"},
+        {cut, "is cut short: file ends inside trace 36: 340 of 440 bytes; the 35 whole traces before it are read, the "
+              "340 bytes of trace 36 are not", "35"},
         {fixture, "", "36"},
     };
     SegyWidget window(false, false);

@@ -5,9 +5,11 @@
 #include "Shared/RunGuard.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace Velmora;
@@ -23,8 +25,10 @@ QString uniqueKey(const char* name)
 }
 
 // Starts the stand-in holding a guard on the key and waits until it reported both answers.
-bool startHolder(QProcess& holder, const QString& key, const QStringList& before, QString& report)
+bool startHolder(QProcess& holder, const QString& key, const QStringList& before, QString& report,
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
+    holder.setProcessEnvironment(env);
     holder.setProcessChannelMode(QProcess::SeparateChannels);
     holder.start(standinPath(), before + QStringList{"--guard", key});
     if (!holder.waitForStarted(20000))
@@ -110,4 +114,46 @@ TEST(RunGuard, AnotherUsersHolderDoesNotBlockThisUser)
     }
     holder.closeWriteChannel();
     EXPECT_TRUE(holder.waitForFinished(20000));
+}
+
+// The test harness gives every test process a guard scope of its own, which its children inherit:
+// a holder in this scope blocks the key here, one in the user's own scope (a program the user
+// runs, without the variable) or in another test process's scope does not, and each holds the
+// key in its own scope.
+TEST(RunGuard, AGuardScopeKeepsItsClaimsApartFromTheUsersAndOtherScopes)
+{
+    const char* mine = std::getenv(RunGuard::ScopeVariable);
+    ASSERT_TRUE(mine && *mine) << "the test main names no guard scope";
+    const QString key = uniqueKey("scoped");
+    struct Case {
+        const char* name;
+        const char* scope; // null: the user's own
+        bool blocksHere;
+    };
+    const Case cases[] = {{"this test's scope", mine, true}, {"the user's own", nullptr, false},
+                          {"another scope", "another-test-process", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(RunGuard::ScopeVariable);
+        if (c.scope)
+            env.insert(RunGuard::ScopeVariable, c.scope);
+        QProcess holder;
+        QString report;
+        ASSERT_TRUE(startHolder(holder, key, {}, report, env)) << report.toStdString();
+        EXPECT_TRUE(report.contains("tryToRun 1")) << report.toStdString();
+        {
+            RunGuard here(key);
+            EXPECT_EQ(here.isAnotherRunning(), c.blocksHere);
+            EXPECT_EQ(here.tryToRun(), !c.blocksHere);
+        }
+        // Seen from the holder's own scope, the key is held.
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(standinPath(), {"--probe", key});
+        ASSERT_TRUE(probe.waitForFinished(20000));
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).toStdString(), "isAnotherRunning 1\n");
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(20000));
+    }
 }

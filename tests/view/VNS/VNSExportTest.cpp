@@ -5,6 +5,7 @@
 
 #include "FileDialogAnswers.h"
 #include "OtherDisk.h"
+#include "SegyCornerPair.h"
 #include "SmallDisk.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "TestSupport.h"
@@ -113,7 +114,8 @@ TEST(VNSExport, SegyOverTheModelGridReadsBackWithSegyio)
     EXPECT_EQ(word32(bytes, trace + 184), 100);
     EXPECT_EQ(word32(bytes, trace + 192) - word32(bytes, 3600 + 192), 4);
     EXPECT_EQ(segyioTextLine(file, 3), "Surface elevation 5000.000000 (ft/m)");
-    EXPECT_EQ(lines(file + "_gridcsv").size(), 4u);
+    EXPECT_EQ(lines(file + "_gridcsv").size(), 5u);
+    EXPECT_EQ(cornerPairDifference(file), "");
 
     const std::string small = e.out + "/small.sgy";
     driver.press("Export to SEG-Y", "OK", [&](QWidget* d) {

@@ -120,6 +120,20 @@ TEST(VNSImportFiles, SegyRefusalsTouchNothing)
     EXPECT_FALSE(std::filesystem::exists(im.w.modelPath("Line1_SegyImport")));
 }
 
+namespace {
+
+// The SEG-Y import dialog filled as the tests import into the window's own model: the file and
+// its map, the surface at 500.
+void fillSegyImport(QWidget* d, const std::string& segy, const std::string& map)
+{
+    inPlace(d);
+    setBeside(d, "Select SEGY file", QString::fromStdString(segy));
+    setBeside(d, "Select header map", QString::fromStdString(map));
+    setBeside(d, "Surface elevation (ft/m)", "500");
+}
+
+} // namespace
+
 TEST(VNSImportFiles, SegyVolumeFillsTheLayersAndTheHistory)
 {
     Imports im;
@@ -129,10 +143,7 @@ TEST(VNSImportFiles, SegyVolumeFillsTheLayersAndTheHistory)
     const std::string map = writeMap(im.dir + "/map.csv", true);
     ModalDriver driver;
     driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Select SEGY file", QString::fromStdString(segy));
-        setBeside(d, "Select header map", QString::fromStdString(map));
-        setBeside(d, "Surface elevation (ft/m)", "500");
+        fillSegyImport(d, segy, map);
         showAndGrab(d, "SegyImport");
     });
     driver.press("Be sure to reload the list of VNS models", "OK");
@@ -157,6 +168,34 @@ TEST(VNSImportFiles, SegyVolumeFillsTheLayersAndTheHistory)
     EXPECT_EQ(at[3], "SEGY surface elevation: 500.000000");
     EXPECT_EQ(at[7], "Top modification layer: 1");
     EXPECT_EQ(at[11], " ");
+}
+
+// A SEG-Y file that ends inside a trace: its whole traces are imported, and the closing words say
+// where the file ends and what was not read, as every SEG-Y import says it.
+TEST(VNSImportFiles, ASegyFileCutInsideATraceIsSaidWhenImported)
+{
+    Imports im;
+    ASSERT_TRUE(im.bar) << im.w.f.built.out;
+    const std::string segy = im.dir + "/v.sgy";
+    writeSegy(segy, 51);
+    // 51 traces of 240 + 4 · 50 bytes; the copy ends 300 bytes into trace 49.
+    std::filesystem::resize_file(segy, 3600 + 48 * 440 + 300);
+    const std::string map = writeMap(im.dir + "/map.csv", true);
+    QString said;
+    ModalDriver driver;
+    driver.press("Import from SEGY file", "OK", [&](QWidget* d) {
+        fillSegyImport(d, segy, map);
+    });
+    driver.press("Be sure to reload the list of VNS models", "OK",
+                 [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        im.bar->menu_Import_SEGY();
+        EXPECT_TRUE(waitForEdit(im.bar.get()));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "SEGY import finished\n" + segy + " is cut short: file ends inside trace 49: 300 of "
+                                  "440 bytes; the 48 whole traces before it are read, the 300 bytes of trace 49 are "
+                                  "not.\nBe sure to reload the list of VNS models");
 }
 
 TEST(VNSImportFiles, AsciiPointsWithFourAndFiveFields)

@@ -8,6 +8,7 @@
 // program waits for it and is made, refused in no one's name. (Run under ThreadSanitizer too.)
 
 #include "FolderHoldThread.h"
+#include "WorkerLatch.h"
 #include "NoEditRefusal.h"
 #include "VnsWorkbench.h"
 #include "../TomoWindows.h"
@@ -87,6 +88,32 @@ bool everywhere(TomoVNS& model, float s, float tolerance)
                     return false;
     return true;
 }
+
+// The text import of the file into the window's own model, held half-way on its progress until
+// end(); the box of a refused save (under the edit's title) is kept in `said`.
+struct HeldImport {
+    ProgressHold halfWay;
+    QString said;
+    ModalDriver driver;
+    VNSMapWidget* window;
+    HeldImport(VNSMapWidget* a, const std::string& file) : window(a)
+    {
+        answerImport(driver, file);
+        driver.press(ModelEditSave::Title, "OK", [this](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    }
+    // Lets the import go on, until it and the window's reading again have ended.
+    void end()
+    {
+        capture([&] {
+            halfWay.open();
+            EXPECT_TRUE(waitForEdit(window->m_analysisWidget));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->reading() && ModelWork::idle(); }, 60000));
+        });
+        driver.finish();
+    }
+};
 
 } // namespace
 
@@ -304,24 +331,15 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     const std::string file = o.w.f.root + "/points.csv";
     writeConstantPoints(file);
 
-    ProgressHold halfWay;
-    QString said;
-    ModalDriver driver;
-    answerImport(driver, file);
-    driver.press(ModelEditSave::Title, "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
-    capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    HeldImport import(a, file);
+    ASSERT_GT(import.halfWay.held(), 0);
     capture([&] {
         auto other = o.w.read();
         Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
         ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
     });
-    capture([&] {
-        halfWay.open();
-        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
-    });
-    driver.finish();
+    import.end();
+    const QString& said = import.said;
     EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
                               "the edit is not made; it is read again"))
         << said.toStdString();
@@ -332,4 +350,79 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
     EXPECT_FALSE(model->save_changedSince());
+}
+
+TEST(VnsModelWork, AnImportWhoseModelWasMadeAgainMeanwhileLandsNowhere)
+{
+    // While the import's columns are filled, the model's folder is emptied and a model of the same
+    // name made in it again (as a deletion and a new model of another window or job leave it):
+    // the import's save is refused as another's, the new model keeps what it was made with and no
+    // line of the import, and the window reads the model again.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    HeldImport import(a, file);
+    ASSERT_GT(import.halfWay.held(), 0);
+    std::filesystem::remove_all(o.w.modelPath());
+    o.w.createModel("Line1");
+    // The location lists are the merge's locations over the model, which a reading writes.
+    const auto made = [&] {
+        auto files = o.w.snapshot();
+        files.erase("locations.csv");
+        files.erase("locations.data");
+        return files;
+    };
+    const auto before = made();
+    import.end();
+    const QString& said = import.said;
+    EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
+                              "the edit is not made; it is read again"))
+        << said.toStdString();
+    EXPECT_EQ(changedPaths(before, made()), std::vector<std::string>{});
+    const auto onDisk = o.w.read();
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), float(1000.0 / topVelocity(10)));
+    EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), float(1000.0 / deepVelocity(2)));
+    EXPECT_FLOAT_EQ(a->model()->threeD_Get("Slowness")->get(10, 2, 2), float(1000.0 / deepVelocity(2)));
+    EXPECT_FALSE(a->model()->save_changedSince());
+}
+
+TEST(VnsModelWork, AnEditIntoANewModelNeverWritesAFolderMadeUnderItsNameMeanwhile)
+{
+    // The name is free at the click; before the worker makes the copy's folder, another window or
+    // job makes a model of that name. The copy is not written into that folder nor removes it,
+    // and the box says why.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string other = o.w.modelPath("Copy1");
+    QString said;
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [](QWidget* d) {
+        setBeside(d, "New model name", "Copy1");
+        setBeside(d, "Velocity at top", "3000");
+        setBeside(d, "Velocity at bottom", "3000");
+    });
+    driver.press("Cannot create new model", "OK", [&](QWidget* box) {
+        said = ModalDriver::titleOrText(box);
+        showAndGrab(box, "CopyIntoAFolderMadeMeanwhile");
+    });
+    {
+        WorkerLatch latch;
+        capture([&] { a->m_analysisWidget->menu_Modify_SetLayerVelocity(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+        std::filesystem::create_directories(other);
+        writeText(other + "/Description.file", "another model");
+        latch.open();
+        capture([&] { EXPECT_TRUE(waitForEdit(a->m_analysisWidget)); });
+    }
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Cannot create new model\nModel Copy1 could not be saved: a model of that name was "
+                                  "made by another window or job meanwhile");
+    EXPECT_EQ(folderEntries(other), std::set<std::string>{"Description.file"});
+    EXPECT_EQ(readFile(other + "/Description.file"), "another model");
 }
