@@ -312,7 +312,7 @@ void createDtLineModel(const std::shared_ptr<Program_Merge>& merge)
     model->branch_set(branch);
     for (const auto& [column, value] : std::vector<std::pair<std::string, double>>{
              {"Velocity_0", 800}, {"Velocity_1", 2400}, {"Elevation_1", 80}, {"Velocity_2", 3000},
-             {"DelayTime_2", 20}, {"Elevation_2", 40}})
+             {"DelayTime_2", 20}, {"Elevation_2", 40}, {"Statics_Final", 12}})
         model->geom_columnInit(column, value);
     for (const auto& table : {model->m_shotTable, model->m_stationTable}) {
         const auto x = static_cast<size_t>(table->column_index("Easting", DataType::Float64));
@@ -390,7 +390,8 @@ void BM_WindowStalls_dt_synthetic_gli(benchmark::State& state)
 }
 
 // The statics button's export of every model's statics, read and written on a worker; its box
-// names the folder (there is no program to open it on this machine).
+// names the folder (there is no program to open it on this machine). The model holds a statics
+// column: an export of models without one writes nothing.
 void BM_WindowStalls_dt_statics_export(benchmark::State& state)
 {
     runDelayTimeEntry(state, DtMenu::Statics, "Export statics - all statics fields saved in three files",

@@ -966,17 +966,32 @@ void Model_Base::geom_clear_temp_arrays()
 
 void Model_Base::geom_merge_project_tables()
 {
+    std::vector<TableFileManager::ColumnCopy> saves;
+    geom_merge_project_tables(saves);
+    for (const auto& save : saves)
+        save.save();
+}
+
+void Model_Base::geom_merge_project_tables(std::vector<TableFileManager::ColumnCopy>& saves)
+{
     // The merge's geometry brought into the model's tables is what every window's and job's
     // object of the model takes from the merge alike: written straight, it leaves the save stamp
     // as it is, so that no other object of the model is refused its next edit for it.
+    const auto merged = [&](const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
+                            const char* column) {
+        if (m_saveSet)
+            files_columnSave(files, table, column, Outside::Straight);
+        else if (files)
+            saves.push_back(TableFileManager::ColumnCopy::of(files, table, column));
+    };
     for (const char* column : {"Easting", "Northing", "Elevation", "Depth", "Uphole", "Polarity", "Killed"}) {
         if (m_shotTable && m_projectShotTable && m_shotTable->merge_column(m_projectShotTable, column) > 0) {
-            files_columnSave(m_shotFiles, m_shotTable, column, Outside::Straight);
+            merged(m_shotFiles, m_shotTable, column);
             std::cout << "Model_Base::geom_merge_project_tables( ) shot, " << "  " << column << std::endl;
         }
         if (m_stationTable && m_projectStationTable &&
             m_stationTable->merge_column(m_projectStationTable, column) > 0) {
-            files_columnSave(m_stationFiles, m_stationTable, column, Outside::Straight);
+            merged(m_stationFiles, m_stationTable, column);
             std::cout << "Model_Base::geom_merge_project_tables( ) station, " << "  " << column << std::endl;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Tables/TableFileManager.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -187,6 +189,10 @@ public:
     void geom_clear_temp_arrays();
     // The merge's geometry columns into the model's tables, saved straight (the stamp left).
     void geom_merge_project_tables();
+    // The same with the column files left to the caller: each column it changed is copied into
+    // saves, for a thread that may wait while another run holds the tables' folders. Inside an
+    // open save set the columns go into the set as before.
+    void geom_merge_project_tables(std::vector<TableFileManager::ColumnCopy>& saves);
     void geom_updateGather(const std::shared_ptr<Gather>& gather, bool timing);
     std::shared_ptr<Interpolator2D> geom_interp2D(const std::string& column);
     double raypathCoverage_area_sqmiles();

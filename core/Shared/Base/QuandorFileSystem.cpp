@@ -1639,6 +1639,16 @@ bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what, 
     return result == 0;
 }
 
+bool QuandorFileSystem::path_flush(const std::string& path, ReplaceFlush what)
+{
+    if (flushToDisk(path, what, what == ReplaceFlush::File))
+        return true;
+    const int error = errno;
+    noteWriteFailure(path, error);
+    errno = error;
+    return false;
+}
+
 bool QuandorFileSystem::folder_flushAll(const std::string& folder)
 {
     std::error_code error;

@@ -227,6 +227,10 @@ public:
     // Test seam: when set, called with the target right after each file of a replacement is
     // renamed into place, before the next one is.
     std::function<void(const std::string& target)> m_replaceRenamed;
+    // One file's bytes (File) or one folder's entries (Folder) reach the disk, through that seam as
+    // a replacement's flushes do: for an output of several files that flushes each as it is
+    // written. False, noted for writeFailure_first, with errno saying why, when they did not.
+    bool path_flush(const std::string& path, ReplaceFlush what);
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // The file that a replacement of path puts in place, the one rule of every replacement: where
