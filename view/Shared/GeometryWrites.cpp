@@ -1,5 +1,6 @@
 #include "Shared/GeometryWrites.h"
 
+#include "Shared/ColorLabel.h"
 #include "Shared/Utf8.h"
 #include "Shared/WorkerRun.h"
 
@@ -50,6 +51,28 @@ void GeometryWrites::follow(QWidget* window, const std::shared_ptr<Program_Merge
         return;
     }
     writeOn(window, window, merge, std::move(turn), [ended = std::move(ended)](bool) {
+        if (ended)
+            ended();
+    });
+}
+
+void GeometryWrites::followOnLine(ColorLabel* line, const std::shared_ptr<Program_Merge>& merge,
+                                  Program_Merge::GeometryWrite turn, const QString& what, std::function<void()> ended)
+{
+    if (!turn) {
+        if (ended)
+            ended();
+        return;
+    }
+    line->setTextBlue(what + ": saving");
+    writeOn(line, line->window(), merge, std::move(turn), [line, what, ended = std::move(ended)](bool whole) {
+        // A later edit's line stands until its own end.
+        if (line->text().contains(what + ": saving")) {
+            if (whole)
+                line->setTextBlue(what + ": saved");
+            else
+                line->setTextRed(what + ": not every column of it was saved");
+        }
         if (ended)
             ended();
     });
