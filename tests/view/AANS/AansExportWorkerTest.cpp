@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -316,5 +317,49 @@ TEST(AANS_ExportWorker, ASecondExportOfAFileBeingWrittenIsRefusedInItsWindow)
     });
     again.finish();
     EXPECT_EQ(cornerPairDifference(file), "");
+    expectWorkersEnded();
+}
+
+// An export whose volume is put in place but whose corner file cannot be (a folder stands at the
+// corner file's name) says so in its window, as a warning: the traces written to the volume, which
+// segyio reads, and the corner file that was not, with why. It is not told "the files are as they
+// were", which the volume no longer is.
+TEST(AANS_ExportWorker, AVolumeWrittenWithoutItsCornerFileIsSaidInItsWindow)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out;
+    const std::string file = o.w.f.root + "/v.sgy";
+    const std::string corner = file + "_gridcsv";
+    writeText(file, "the earlier volume\n");
+    std::filesystem::create_directories(corner + "/inside");
+    QString said;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalDriver driver;
+    answerLevels(driver, "Export to SEG-Y", "SEG-Y file name", file);
+    driver.press("Export to SEG-Y", "OK", [&](QWidget* box) {
+        said = ModalDriver::titleOrText(box);
+        if (auto* b = qobject_cast<QMessageBox*>(box))
+            icon = b->icon();
+    });
+    capture([&] {
+        exportEntry(o.window->m_analysisWidget, "Export attribute to SEG-Y - use model grid")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2 && WorkerRun::running() == 0; }, 60000));
+    });
+    driver.finish();
+    int status = -1;
+    const std::string count = runProgram({"/usr/bin/python3", "-c",
+                                          "import sys, segyio\n"
+                                          "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                                          "    print(f.tracecount, end='')\n",
+                                          file},
+                                         &status);
+    ASSERT_EQ(status, 0) << count;
+    EXPECT_EQ(said.toStdString(), "Export to SEG-Y\nWrote " + count + " traces to " + file +
+                                      ", but not its corner file: cannot write " + corner +
+                                      ": Is a directory. " + corner + " is as it was and does not describe " + file + ".");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(std::filesystem::is_directory(corner + "/inside"));
+    for (const auto& name : folderEntries(o.w.f.root))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     expectWorkersEnded();
 }
