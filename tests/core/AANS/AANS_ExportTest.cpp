@@ -503,14 +503,7 @@ TEST(AansExport, AVolumePutInPlaceWithoutItsCornerFileIsSaidSo)
                   "Wrote 12 traces to " + sgy + ", but not its corner file: cannot write " + corner + ": " + reason +
                       ". " + corner + " is as it was and does not describe " + sgy + ".");
         // The new volume, as segyio reads it: 12 traces of 10 samples.
-        int status = -1;
-        const std::string counts = runProgram({"/usr/bin/python3", "-c",
-                                               "import sys, segyio\n"
-                                               "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
-                                               "    print(f.tracecount, len(f.samples))\n",
-                                               sgy},
-                                              &status);
-        EXPECT_EQ(counts, "12 10\n");
+        EXPECT_EQ(segyioTracesAndSamples(sgy), "12 10");
         if (c.readOnly) {
             EXPECT_EQ(readFile(corner), "the earlier corners\n");
         } else {

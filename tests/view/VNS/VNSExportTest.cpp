@@ -3,10 +3,12 @@
 
 #include "VnsWorkbench.h"
 
+#include "ExportUnderWay.h"
 #include "FileDialogAnswers.h"
 #include "OtherDisk.h"
 #include "SegyCornerPair.h"
 #include "SmallDisk.h"
+#include "SurveyVelocityVolume.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
@@ -433,9 +435,6 @@ namespace {
 constexpr int kSurveyNodes = 340;
 constexpr int kSurveyLevels = 30;
 
-// The velocity of the survey model at an elevation: 1500 at the top (1000), 0.5 more a unit deeper.
-double surveyVelocity(double z) { return 1500.0 + 0.5 * (1000.0 - z); }
-
 // The VNS model "Survey" of the workbench's merge: 340 x 340 covered columns every 7 from the
 // origin, 30 nodes every 20 from 1000 down (3.47 million nodes), the slowness of surveyVelocity, a
 // flat surface at 1000.
@@ -514,43 +513,26 @@ TEST(VNSExport, ASurveySizedSegyExportRunsOnAWorkerFromACopyWhileTheWindowAnswer
     VNSAnalysisWidget* bar = window->m_analysisWidget;
     QAction* entry = exportEntry(bar, "Export velocity to SEG-Y - use model grid");
     ASSERT_TRUE(entry);
-    QPushButton elsewhere("Elsewhere");
-    int clicks = 0;
-    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
-    elsewhere.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
 
     const std::string out = w.f.root + "/out";
     std::filesystem::create_directories(out);
     const std::string file = out + "/survey velocity.sgy";
-    WorkerLatch latch;
     ModalDriver driver;
     answerSurveyLevels(driver, file);
     QString said;
     driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
-    StallMeter meter;
-    QImage underWay;
-    const qint64 stall = meter.measure([&] {
-        capture([&] { entry->trigger(); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
-        EXPECT_EQ(driver.answered(), 1);
-        EXPECT_FALSE(window->isEnabled());
-        EXPECT_TRUE(bar->exporting());
-        EXPECT_TRUE(bar->m_exportProgress->isVisible());
-        EXPECT_EQ(bar->m_exportProgress->text().toStdString(), "Resampling Velocity");
-        QTest::mouseClick(&elsewhere, Qt::LeftButton);
-        bool ticked = false;
-        QTimer::singleShot(0, [&] { ticked = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
-        EXPECT_EQ(clicks, 1);
-        underWay = showAndGrab(&host.tabs, "segy_export_under_way");
-        EXPECT_FALSE(std::filesystem::exists(file));
-        // The first node, edited now: the export holds what the model held when it was asked.
-        window->model()->threeD_Get("Slowness")->put(0, 0, 0, 0.25f);
-        latch.open();
-        capture([&] { ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 180000)); });
-    });
+    // The first node, edited while the export runs: the export holds what the model held when it
+    // was asked.
+    bool exporting = false;
+    const ExportUnderWay seen = exportUnderWay(entry, driver, window, bar->m_exportProgress, "Resampling Velocity",
+                                               &host.tabs, "segy_export_under_way", file, [&] {
+                                                   exporting = bar->exporting();
+                                                   window->model()->threeD_Get("Slowness")->put(0, 0, 0, 0.25f);
+                                               });
+    const qint64 stall = seen.stall;
+    const QImage& underWay = seen.picture;
     driver.finish();
+    EXPECT_TRUE(exporting);
     EXPECT_LT(stall, 200);
     const QRect line(bar->m_exportProgress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
     EXPECT_FALSE(darkRows(underWay, line).empty());
@@ -565,26 +547,18 @@ TEST(VNSExport, ASurveySizedSegyExportRunsOnAWorkerFromACopyWhileTheWindowAnswer
 
     // Every trace as segyio reads it: the largest difference from the known velocities at the
     // output elevations, and the first trace's surface elevation word (bytes 37-40).
-    const char* script = "import sys, numpy, segyio\n"
-                         "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
-                         "    print(f.tracecount, len(f.samples))\n"
-                         "    z = 1000.0 - 20.0 * numpy.arange(len(f.samples))\n"
-                         "    want = 1500.0 + 0.5 * (1000.0 - z)\n"
-                         "    worst = 0.0\n"
-                         "    for t in range(f.tracecount):\n"
-                         "        worst = max(worst, float(numpy.max(numpy.abs(f.trace[t] - want))))\n"
-                         "    print(repr(worst), f.header[0][37])\n";
+    const SurveyVolumeRead read = readSurveyVolume(file);
+    EXPECT_EQ(read.traces, traces);
+    EXPECT_EQ(read.samples, 29);
+    EXPECT_LT(read.worst, 0.01);
     int status = -1;
-    const std::string read = runProgram({"/usr/bin/python3", "-c", script, file}, &status);
-    ASSERT_EQ(status, 0) << read;
-    std::istringstream in(read);
-    int count = 0, samples = 0, surface = 0;
-    double worst = -1;
-    in >> count >> samples >> worst >> surface;
-    EXPECT_EQ(count, traces);
-    EXPECT_EQ(samples, 29);
-    EXPECT_LT(worst, 0.01);
-    EXPECT_EQ(surface, 1000);
+    const std::string surface = runProgram({"/usr/bin/python3", "-c",
+                                            "import sys, segyio\n"
+                                            "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                                            "    print(f.header[0][37], end='')\n",
+                                            file},
+                                           &status);
+    EXPECT_EQ(surface, "1000");
     VnsHost::waitForWorkers();
 }
 
