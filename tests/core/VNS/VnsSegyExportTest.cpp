@@ -293,7 +293,8 @@ TEST(VnsSegyExport, AnExportThatDoesNotFitLeavesTheEarlierPairAndSaysWhy)
         });
         EXPECT_EQ(child.nextLine(), "not made, write failed: cannot write " + path + ": File too large");
         EXPECT_EQ(child.wait(), 0);
-        EXPECT_EQ(readFile(path), "the earlier volume\n");
+        const std::string volume = readFile(path);
+        EXPECT_TRUE(volume == "the earlier volume\n") << "the SEG-Y file holds " << volume.size() << " bytes";
         EXPECT_EQ(readFile(path + "_gridcsv"), "the earlier corners\n");
         EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"model.sgy", "model.sgy_gridcsv"}));
     }
