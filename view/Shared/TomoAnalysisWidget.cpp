@@ -11,6 +11,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/FolderBuild.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
@@ -157,22 +158,31 @@ bool TomoAnalysisWidget::copyNameOk(const std::string& newName)
 }
 
 bool TomoAnalysisWidget::saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
-                                  const std::function<bool(std::string& reason)>& save, std::string& reason)
+                                  const std::function<bool(const std::string& into, std::string& reason)>& save,
+                                  std::string& reason)
 {
+    static const std::string taken = "a model of that name was made by another window or job meanwhile";
     model.m_options->value_put(WG::Name, name);
-    // Made here, or not written at all: a folder that another window or job made since the name
-    // was checked is that one's model, which the copy neither writes into nor removes.
-    std::error_code made;
-    if (!std::filesystem::create_directory(folder, made)) {
-        reason = made ? "its folder " + folder + " could not be made: " + made.message()
-                      : "a model of that name was made by another window or job meanwhile";
+    // A folder that another window or job made since the name was checked is that one's model,
+    // which the copy neither writes into nor removes.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
+        reason = taken;
         return false;
     }
-    if (save(reason))
+    // Built beside its place and put there whole: a copy cut short (a kill) lists as no model and
+    // keeps no name taken, and its hidden folder goes at the merge's next opening.
+    FolderBuild build(folder);
+    if (!build.made()) {
+        reason = build.failure();
+        return false;
+    }
+    if (!save(build.folder(), reason))
+        return false;
+    if (build.install(reason))
         return true;
-    // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (build.taken())
+        reason = taken;
     return false;
 }
 
@@ -183,8 +193,9 @@ std::string TomoAnalysisWidget::writeCopy(const std::string& newName)
         return {};
     const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
     std::string reason;
-    const bool saved = saveCopy(modelBase(), folder, newName,
-                                [this, &folder](std::string& why) { return saveModelTo(folder, why); }, reason);
+    const bool saved = saveCopy(
+        modelBase(), folder, newName, [this](const std::string& into, std::string& why) { return saveModelTo(into, why); },
+        reason);
     // The copy alone takes the new name: a later save of the original must not persist it.
     modelBase().m_options->value_put(WG::Name, oldName);
     reopenModel(oldName);

@@ -110,18 +110,20 @@ protected:
     // False, with the message writeCopy gives, when the name is not valid or taken.
     bool copyNameOk(const std::string& newName);
     // What writeCopy does with the model, on any thread (a worker's draft of the window's model
-    // for a work into a new model): its options take the new name, the folder is made and `save`
-    // writes the model whole into it. False, with the reason, when the folder was there already
-    // (made since the name was checked: left as it is) or the save failed: the folder was made for
-    // the copy alone, and nothing of it is left.
+    // for a work into a new model): its options take the new name, and `save` writes the model
+    // whole into a hidden folder beside `folder`, which then takes its name (FolderBuild). False,
+    // with the reason, when something stood under the name already or came there meanwhile (made
+    // since the name was checked: left as it is) or the save failed: nothing of the copy is left.
     static bool saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
-                         const std::function<bool(std::string& reason)>& save, std::string& reason);
+                         const std::function<bool(const std::string& into, std::string& reason)>& save,
+                         std::string& reason);
     // The same for a model that saves itself to a folder (saveToPath).
     template <class Model>
     static bool saveCopy(Model& model, const std::string& folder, const std::string& name, std::string& reason)
     {
-        return saveCopy(static_cast<Model_Base&>(model), folder, name,
-                        [&model, &folder](std::string& why) { return model.saveToPath(folder, false, why); }, reason);
+        return saveCopy(
+            static_cast<Model_Base&>(model), folder, name,
+            [&model](const std::string& into, std::string& why) { return model.saveToPath(into, false, why); }, reason);
     }
     // A job store with "Merge_Name", "QuandorPath" and the model's name.
     std::shared_ptr<DataStore> jobStore() const;

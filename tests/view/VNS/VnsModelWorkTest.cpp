@@ -10,6 +10,7 @@
 #include "FolderHoldThread.h"
 #include "WorkerLatch.h"
 #include "NoEditRefusal.h"
+#include "SaveKillPoints.h"
 #include "VnsWorkbench.h"
 #include "../TomoWindows.h"
 
@@ -18,6 +19,7 @@
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
+#include "Shared/TomoAnalysisWidget.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
@@ -38,6 +40,8 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <iostream>
+#include <set>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -425,4 +429,62 @@ TEST(VnsModelWork, AnEditIntoANewModelNeverWritesAFolderMadeUnderItsNameMeanwhil
                                   "made by another window or job meanwhile");
     EXPECT_EQ(folderEntries(other), std::set<std::string>{"Description.file"});
     EXPECT_EQ(readFile(other + "/Description.file"), "another model");
+}
+
+namespace {
+
+// The copy into a new model as the window's works make it (TomoAnalysisWidget::saveCopy).
+struct CopySaver : TomoAnalysisWidget {
+    using TomoAnalysisWidget::saveCopy;
+};
+
+// The names in the merge's VNS folder that are not hidden: the models and whatever a listing shows.
+std::set<std::string> shownNames(const std::string& folder)
+{
+    std::set<std::string> shown;
+    for (const std::string& name : folderEntries(folder))
+        if (name[0] != '.')
+            shown.insert(name);
+    return shown;
+}
+
+} // namespace
+
+TEST(VnsModelWork, ACopyIntoANewModelKilledWhileSavedLeavesTheNameFree)
+{
+    // The copy's save killed at each step of its set and after each flush: no folder stands
+    // under the new name (the name can be taken again, not refused as a model that no list
+    // shows), the merge's next opening removes what the kill left beside the models, and the
+    // run that was not killed made the copy whole.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::shared_ptr<TomoVNS> model;
+    capture([&] { model = w.read(); });
+    ASSERT_TRUE(model && model->m_refusal.empty());
+    const std::string vns = w.f.merge->path_sub("VNS");
+    const std::string folder = w.modelPath("Copy1");
+    const auto copy = [&] {
+        std::string reason;
+        capture([&] { CopySaver::saveCopy(*model, folder, "Copy1", reason); });
+    };
+    for (const SaveKillAt at : {SaveKillAt::SetStep, SaveKillAt::FileFlush}) {
+        long killed = 0;
+        for (long k = 1; k < 500 && saveKilledAt(at, k, copy); ++k) {
+            SCOPED_TRACE(std::string(saveKillAtName(at)) + " " + std::to_string(k));
+            ++killed;
+            EXPECT_EQ(shownNames(vns), std::set<std::string>{"Line1/"});
+            EXPECT_FALSE(w.f.merge->vns_exists("Copy1"));
+            capture([&] { Program_Merge(w.f.mergeName, w.f.root); });
+            EXPECT_EQ(folderEntries(vns), std::set<std::string>{"Line1/"});
+        }
+        std::cout << saveKillAtName(at) << ": " << killed << " kill points" << std::endl;
+        EXPECT_GT(killed, 2) << saveKillAtName(at);
+        std::shared_ptr<TomoVNS> made;
+        capture([&] { made = w.read("Copy1"); });
+        ASSERT_TRUE(made && made->m_refusal.empty()) << saveKillAtName(at);
+        EXPECT_EQ(made->m_options->value_get("Name", ""), "Copy1");
+        EXPECT_FLOAT_EQ(made->threeD_Get("Slowness")->get(10, 2, 2), model->threeD_Get("Slowness")->get(10, 2, 2));
+        made.reset();
+        std::filesystem::remove_all(folder);
+    }
 }
