@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -358,6 +359,41 @@ bool Project_Image::velocity_import_segy(const std::string& segyFile, const std:
                       run ? *run : own);
 }
 
+std::string Project_Image::buildFolder(const std::string& container, const std::string& name, std::string& why)
+{
+    // The hidden name carries this run's token: a kill leaves what the next opening removes.
+    const std::string folder = QuandorFileSystem::file_temporaryName(container + "/" + name);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        why = "cannot make " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    return folder;
+}
+
+std::string Project_Image::gather_build(const std::string& name, std::string& why)
+{
+    std::string container;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!QuandorFileSystem::name_valid(name)) {
+            why = "the gather name \"" + name + "\" cannot be a folder name";
+            return {};
+        }
+        if (m_folder.empty()) {
+            why = m_refusal.empty() ? "the image project has no folder" : m_refusal;
+            return {};
+        }
+        container = path_sub(kGathers);
+    }
+    RunLeftovers::removeDeadIn(container);
+    return buildFolder(container, name, why);
+}
+
+bool Project_Image::gather_install(const std::string& name, const std::string& built, std::string& why)
+{
+    return installVolume(kGathers, name, built, why);
+}
+
 bool Project_Image::installVolume(const char* kind, const std::string& name, const std::string& built,
                                   std::string& why)
 {
@@ -406,6 +442,8 @@ bool Project_Image::installVolume(const char* kind, const std::string& name, con
         m_stacks.erase(name);
     else if (std::string(kind) == kVelocities)
         m_velocities.erase(name);
+    else
+        m_gathers.erase(name);
     emit volume_changed(QString::fromUtf8(kind), QString::fromStdString(name));
     if (!old.empty())
         fs().path_removeAll(old);
@@ -589,10 +627,12 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
 
     // Built beside the volume's folder under a hidden name, which no listing shows and the
     // clean-up of a killed run removes; its store is written last.
-    const std::string folder = QuandorFileSystem::file_temporaryName(container + "/" + volumeName);
+    std::string why;
+    const std::string folder = buildFolder(container, volumeName, why);
+    if (folder.empty())
+        return fail(why);
     QuandorFileSystem::writeFailure_clear();
     const std::string arraysFolder = folder + "/Arrays";
-    fs().path_create(folder);
     fs().path_create(arraysFolder);
     fs().ascii_save(folder + "/ebcdic.txt", segy->ebcdicStringList());
     dictionary->saveCSV(folder + "/dictionary.csv");
@@ -614,7 +654,7 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
 
     // A write or a flush that failed names its file and why.
     const bool flushed = fs().folder_flushAll(folder);
-    std::string why = QuandorFileSystem::writeFailure_text();
+    why = QuandorFileSystem::writeFailure_text();
     if (why.empty() && !flushed)
         why = "cannot flush the volume's files to the disk";
     if (why.empty() && installVolume(kind, volumeName, folder, why))

@@ -51,6 +51,16 @@ public:
     std::string velocity_path(const std::string& name);
     std::string gather_path(const std::string& name);
 
+    // ---- gather sets built by a job ---------------------------------------------------------------
+    // A new empty folder under a hidden name beside the gather set's place, in which a job builds
+    // the set whole before gather_install puts it there (a kill meanwhile leaves what the next
+    // opening removes); what dead runs left beside the sets is removed first. "" with why when the
+    // name or the project is refused or the folder cannot be made.
+    std::string gather_build(const std::string& name, std::string& why);
+    // Puts the folder built by gather_build in place of the set of that name, as the imports put
+    // their volumes (a set there is replaced in one step); false with why, the built folder kept.
+    bool gather_install(const std::string& name, const std::string& built, std::string& why);
+
     // ---- managers -------------------------------------------------------------------------------
     // The cached manager of the volume; null, with a printed line, when the volume has no
     // "/store.bin" (nothing is created or cached then). A manager whose volume was replaced since
@@ -135,6 +145,8 @@ private:
     bool importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile, const std::string& units,
                     const std::string& volumeName, double sample0, double sampleInterval, int decimation,
                     SegyImportRun& run);
+    // A new empty folder under a hidden name beside the volume's place in the container; "" with why.
+    static std::string buildFolder(const std::string& container, const std::string& name, std::string& why);
     // The folder built under a hidden name put in place of the volume's (a volume there is
     // replaced in one step, then removed); false with why.
     bool installVolume(const char* kind, const std::string& name, const std::string& built, std::string& why);
