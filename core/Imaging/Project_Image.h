@@ -22,9 +22,9 @@ class Image_Velocity_Manager;
 // ("/grid.csv"), its information store ("/info.bin") and the volumes under "Stacks",
 // "Velocities" and "Gathers". It lists the volumes (only folders holding a "/store.bin"), hands
 // out one cached manager per volume, clones velocities and imports post-stack and velocity
-// SEG-Y files. Every operation but units_put takes the recursive mutex; an import takes it only
-// to read the grid and units and to put its volume in place, so that a window may list and open
-// volumes while a worker imports. Names that become folder names are checked and refused with a
+// SEG-Y files. Every operation but units_put takes the recursive mutex; an import or a clone
+// takes it only to read what it starts from and to put its volume in place, so that a window may
+// list and open volumes while a worker imports. Names that become folder names are checked and refused with a
 // report. A
 // damaged "/info.bin" refuses the project (m_refusal says so): it then has no folder, lists
 // nothing and writes nothing. What killed imports and jobs left beside the volumes is removed at
@@ -70,9 +70,26 @@ public:
     std::shared_ptr<Image_Gather_Manager> gather(const std::string& name);
 
     // ---- volumes --------------------------------------------------------------------------------
-    // Copies a velocity volume under a new name with a new "DateCreated"; a source without a
-    // store, or a target equal to the source, is refused. A cached target manager stays as it was.
-    void velocity_clone(const std::string& source, const std::string& target);
+    // What a clone tells the thread that waits for it: the files copied (any thread), and at its
+    // end why it put nothing in place.
+    struct CloneRun {
+        std::atomic<int64_t> filesCopied{0};
+        std::atomic<int64_t> fileCount{0};
+        std::string failure;
+    };
+    // Marks the clone of velocity source as target as running, unless a work of this object
+    // writes either volume now (an import): then null, with busy naming that volume ("velocity v").
+    std::shared_ptr<void> velocity_cloneMark(const std::string& source, const std::string& target,
+                                             std::string& busy);
+    // Copies a velocity volume under a new name with a new "DateCreated", built under a hidden
+    // name beside its place and put there whole as an import puts its volume (a volume of that
+    // name is replaced in one step; its cached manager is dropped and volume_changed sent). Given
+    // no mark, it takes one (velocity_cloneMark) and is refused as that refuses. A source without
+    // a store, a target equal to the source or a bad name is refused with a report. False, with
+    // run->failure saying why and the project as it was, when refused or when a read or write
+    // fails or the source is replaced while it is copied.
+    bool velocity_clone(const std::string& source, const std::string& target, CloneRun* run = nullptr,
+                        std::shared_ptr<void> mark = nullptr);
 
     // What an import tells the thread that waits for it: counts read while it runs (any thread),
     // and at its end the bins it filled or why it put nothing in place.
@@ -105,13 +122,16 @@ public:
                               int decimation, SegyImportRun* run = nullptr);
     // "Meters" when the argument is exactly that, else "Feet"; saved to "/info.bin".
     void units_put(const std::string& units);
-    // The imports this object runs now ("stack s1"), "" when none: what a window greyed meanwhile
-    // waits for. Never waits for an import.
+    // The works of this object that write volumes now, as a window greyed meanwhile says what it
+    // waits for ("the import of stack s1 into this project"), "" when none. Never waits for one.
     std::string importing();
-    // Marks an import as running until the mark is let go. The imports mark themselves; a window
-    // that greys itself for one marks it first, so that what is greyed with it says at once what
-    // it waits for. The mark may outlive the project.
-    std::shared_ptr<void> importMark(const std::string& what);
+    // Whether a work of this object writes the volume ("stack s1", "velocity v") now.
+    bool importing(const std::string& volume);
+    // Marks a work that writes the volume ("stack s1") as running until the mark is let go; said
+    // is what it is told as ("" for "the import of <volume> into this project"). The imports mark
+    // themselves; a window that greys itself for one marks it first, so that what is greyed with
+    // it says at once what it waits for. The mark may outlive the project.
+    std::shared_ptr<void> importMark(const std::string& volume, const std::string& said = std::string());
 
     // ---- state ----------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
@@ -153,11 +173,18 @@ private:
     // Removes what dead runs left in the volume containers (those that exist).
     void removeDeadLeftovers();
 
-    // The imports marked as running; shared with the marks, which may outlive the project.
+    // The works marked as running: the volume each writes and what it is told as; shared with
+    // the marks, which may outlive the project.
     struct Imports {
+        struct Mark {
+            std::string volume;
+            std::string said;
+        };
         std::mutex mutex;
-        std::vector<std::string> running;
+        std::vector<Mark> running;
     };
+    // The mark of one entry, already in the list, let go when the last copy goes.
+    std::shared_ptr<void> markHandle(const Imports::Mark& entry);
     std::shared_ptr<Imports> m_imports = std::make_shared<Imports>();
 };
 
