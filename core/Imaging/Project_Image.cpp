@@ -733,8 +733,13 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
     dictionary->saveCSV(folder + "/dictionary.csv");
     grid->save(folder + "/grid.bin");
     const std::string arrayFolder = arraysFolder + (velocity ? "/Velocity" : "/Stack");
-    volume->export_to_disk(arrayFolder, 50);
+    // The volume's record after its disk form counts as one file more.
+    volume->export_to_disk(arrayFolder, 50, [&run](int64_t written, int64_t files) {
+        run.fileCount = files + 1;
+        run.filesWritten = written;
+    });
     volume->save(arrayFolder + "/partial");
+    run.filesWritten = run.fileCount.load();
     auto store = DataStore::instance();
     store->value_put("DateCreated", date_time_update());
     store->value_put("Units", units);

@@ -101,8 +101,11 @@ public:
         std::atomic<int64_t> tracesRead{0};
         // The file's trace count (whole traces), once it is open.
         std::atomic<int64_t> traceCount{0};
-        // Every trace is read; the volume's files are being written.
+        // Every trace is read; the volume's files are being written: of how many, how many so far
+        // (told file by file, 0 of 0 until the volume's own files begin).
         std::atomic<bool> writing{false};
+        std::atomic<int64_t> filesWritten{0};
+        std::atomic<int64_t> fileCount{0};
         int64_t binsFilled = 0;
         // Where a cut file ends and what of it was read (Segy::cutTraceReport), "" for a whole one.
         std::string cut;

@@ -5,7 +5,7 @@
 // as a map coloured by a stack's grid attribute, the three image viewers opened in windows of
 // their own (children of this one, sharing its project object), velocity clones and the SEG-Y
 // imports. Stack and velocity imports read and write on a worker, the window greyed with a line
-// counting the traces as they are read and then saying that the volume's files are written, and
+// counting the traces as they are read and then the volume's files as they are written, and
 // end with a message of what was kept (and, for a file that ends inside a trace, where it ends)
 // or why nothing was; the gather import is a job. A typed name that is not a single folder name
 // is refused, and an existing volume is replaced only after the user agreed, told first of a file
@@ -54,8 +54,8 @@ public:
     std::shared_ptr<Grid3D> m_stackGrid;
     std::shared_ptr<PR_Grid3D> m_cursor;
     std::shared_ptr<Project_Image> m_project;
-    // Hidden but while a stack or velocity import works (the traces it has read, then its writing)
-    // or a clone copies (its files copied).
+    // Hidden but while a stack or velocity import works (the traces it has read, then the files it
+    // has written) or a clone copies (its files copied).
     QProgressBar* m_progress = nullptr;
 
     // True from an accepted stack or velocity import or velocity clone until its message shows.

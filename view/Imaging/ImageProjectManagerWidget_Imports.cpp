@@ -268,15 +268,18 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
     run->cutTraceAgreed = request.cutTraceAgreed;
     auto made = std::make_shared<bool>(false);
     // The traces as they are read, then what the rest of the import's time goes to: writing the
-    // volume's files takes longer than reading the file.
+    // volume's files takes longer than reading the file, and is counted file by file.
     const QString reading = "Importing " + volume + ": trace %v of %m read";
     // Short enough to stay on one line of the window's left panel, as the reading line does.
     const QString writing = "Importing " + volume + ": writing the volume's files";
-    const auto show = [bar = m_progress, reading, writing](const Project_Image::SegyImportRun& r) {
-        const int64_t total = r.traceCount.load();
+    const QString counted = "Importing " + volume + ": writing file %v of %m";
+    const auto show = [bar = m_progress, reading, writing, counted](const Project_Image::SegyImportRun& r) {
+        const bool files = r.writing.load() && r.fileCount.load() > 0;
+        const int64_t total = files ? r.fileCount.load() : r.traceCount.load();
+        const int64_t done = files ? r.filesWritten.load() : r.tracesRead.load();
         bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(r.tracesRead.load(), 0, INT32_MAX)));
-        bar->setFormat(r.writing.load() ? writing : reading);
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        bar->setFormat(!r.writing.load() ? reading : files ? counted : writing);
     };
     // Marked before the window (and its viewers with it) is greyed, so that they say what they
     // wait for; let go with the import's end, before the project it marks.

@@ -732,6 +732,11 @@ TEST(ProjectImage, AReplacementWhoseWriteFailsLeavesTheVolumeThatStoodThere)
     EXPECT_EQ(again.traceCount.load(), 120);
     EXPECT_EQ(again.tracesRead.load(), 120);
     EXPECT_EQ(again.binsFilled, 120);
+    // The writing was counted file by file up to the files of the volume's array: its disk form
+    // (the description, one chunk, 10 + 12 + 20 planes) and its record.
+    EXPECT_EQ(QuandorTest::folderFiles(r.stacks() + "/S/Arrays/Stack").size(), 1u + 1u + 10u + 12u + 20u + 1u);
+    EXPECT_EQ(again.fileCount.load(), int64_t(QuandorTest::folderFiles(r.stacks() + "/S/Arrays/Stack").size()));
+    EXPECT_EQ(again.filesWritten.load(), again.fileCount.load());
     EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("Sample0", ""), "8.000000");
     EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("ArrayLengthZ", ""), "20");
     EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});

@@ -1022,10 +1022,12 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
     EXPECT_FALSE(binColoured(first, 3, 4));
 
     const std::string longer = writeStackFile(f, "longer.sgy", 80, 300);
-    // The worker is held at its start, then once in the writing of the volume's files.
+    // The worker is held at its start, then once in the writing of the volume's files, a few
+    // files into them.
     struct Hold {
         std::mutex m;
         std::condition_variable cv;
+        int blocks = 0;
         bool reached = false;
         bool go = false;
     };
@@ -1036,7 +1038,7 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
         if (std::this_thread::get_id() == interface)
             return true;
         std::unique_lock<std::mutex> lock(hold->m);
-        if (!hold->reached) {
+        if (!hold->reached && ++hold->blocks == 5) {
             hold->reached = true;
             hold->cv.notify_all();
             hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->go; });
@@ -1063,7 +1065,9 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
                 std::unique_lock<std::mutex> lock(hold->m);
                 ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->reached; }));
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing"); }, 10000));
+            // The bar follows the count at its next look.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing") && w.m_progress->value() > 0; },
+                                        10000));
             writingLine = w.m_progress->text();
             writingValue = w.m_progress->value();
             showAndGrab(&w, "import_writing_the_volume");
@@ -1078,8 +1082,15 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
     }
     files.m_streamedWriteCheck = nullptr;
     EXPECT_EQ(waiting, "Waiting for the import of stack s1 into this project to end");
-    EXPECT_EQ(writingLine, "Importing stack s1: writing the volume's files");
-    EXPECT_EQ(writingValue, 12);
+    // Counted file by file, up to the files of the stack's array: its disk form and its record.
+    const auto arrayFiles = folderFiles(f.project->stack_path("s1") + "/Arrays/Stack").size();
+    EXPECT_EQ(arrayFiles, 1u + 1u + 3u + 4u + 80u + 1u);
+    const QRegularExpression counted("^Importing stack s1: writing file ([0-9]+) of ([0-9]+)$");
+    const auto match = counted.match(writingLine);
+    ASSERT_TRUE(match.hasMatch()) << writingLine.toStdString();
+    EXPECT_EQ(match.captured(2).toULongLong(), arrayFiles);
+    EXPECT_EQ(match.captured(1).toInt(), writingValue);
+    EXPECT_LT(writingValue, int(arrayFiles));
     EXPECT_EQ(said, "Import stack\nStack s1 imported from " + QString::fromStdString(longer) + ": 12 of 12 traces kept.");
     EXPECT_TRUE(viewer->isEnabled());
 
