@@ -197,17 +197,12 @@ ModelWork::Outcome ModelWork::commit(Model_Base& into, bool filled, bool refuseH
     if (refuseHeld) {
         // This program's own readings of the folder end by themselves: the commit is made once
         // they have, this worker waiting meanwhile (a window's reading is marked for all of its
-        // run; another thread's hold, for as long as it holds the folder). Another run's hold (a
-        // job's opening holds the folder for the job's whole run) refuses the commit at once.
+        // run; another thread's hold, whenever it was taken, for as long as it holds the folder).
+        // Another run's hold (a job's opening holds the folder for the job's whole run) refuses
+        // the commit at once.
         Readings::of().waitFor(into.m_path);
-        if (FolderLock::heldInThisProgram(into.m_path)) {
-            committed = into.save_setCommit(reason, &switched);
-        } else {
-            // A hold of this program taken just now refuses it too, in words that name this
-            // program rather than another run.
-            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-            committed = into.save_setCommit(reason, &switched);
-        }
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesBehindThisProgram);
+        committed = into.save_setCommit(reason, &switched);
     } else {
         committed = into.save_setCommit(reason, &switched);
     }

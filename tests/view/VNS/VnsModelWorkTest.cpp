@@ -17,6 +17,8 @@
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
@@ -35,6 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <fstream>
 
@@ -288,6 +293,162 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     EXPECT_EQ(edited.out.find("ModelEditSave:"), std::string::npos) << edited.out;
     EXPECT_NEAR(a->model()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
     EXPECT_NEAR(o.w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
+}
+
+namespace {
+
+// Another thread of this program that opens the model over and over, as other windows, exports
+// and the statics button read models; an opening holds the folder alone while it reads it. Its
+// first hold is taken when the import's save asks for the folder's lock (so after whatever look
+// for holds the save made before), and is kept until the save says that it waits for it, or until
+// told to stop; then it opens the model at least once more, and on until told to stop.
+struct Openings {
+    std::mutex m;
+    std::condition_variable cv;
+    std::string folderKey;
+    std::thread::id reader;
+    bool armed = false, start = false, firstHeld = false, letFirstGo = false, stop = false;
+    int readings = 0;
+    std::vector<std::string> refused;
+    std::thread thread;
+
+    static Openings*& current()
+    {
+        static Openings* o = nullptr;
+        return o;
+    }
+    // The lock seam: the first exclusive lock of the model's folder asked for by another thread
+    // once armed (the save's) starts the first hold; every lock then takes its real course.
+    static int atLock(const std::string& folder, bool exclusive)
+    {
+        Openings& o = *current();
+        std::unique_lock<std::mutex> lock(o.m);
+        if (o.armed && exclusive && std::this_thread::get_id() != o.reader &&
+            FolderLock::lockOrderKey(folder) == o.folderKey) {
+            o.armed = false;
+            o.start = true;
+            o.cv.notify_all();
+            o.cv.wait_for(lock, std::chrono::seconds(60), [&] { return o.firstHeld || o.stop; });
+        }
+        return -2;
+    }
+
+    Openings(const std::string& folder, const std::shared_ptr<Program_Merge>& merge)
+        : folderKey(FolderLock::lockOrderKey(folder))
+    {
+        current() = this;
+        const auto shots = merge->geometry_Shot()->clone();
+        const auto stations = merge->geometry_Station()->clone();
+        std::unique_lock<std::mutex> lock(m);
+        thread = std::thread([this, folder, shots, stations] {
+            std::unique_lock<std::mutex> lock(m);
+            reader = std::this_thread::get_id();
+            cv.notify_all();
+            cv.wait(lock, [&] { return start || stop; });
+            if (stop)
+                return;
+            lock.unlock();
+            {
+                const FolderLock first(folder, FolderLock::Use::Read);
+                lock.lock();
+                firstHeld = first.exclusive();
+                cv.notify_all();
+                cv.wait_for(lock, std::chrono::seconds(60), [&] { return letFirstGo || stop; });
+                ++readings;
+                lock.unlock();
+            }
+            do {
+                const auto model = TomoVNS::instance(folder, shots, stations);
+                lock.lock();
+                ++readings;
+                if (!model || !model->m_refusal.empty())
+                    refused.push_back(model ? model->m_refusal : "no model");
+                const bool end = stop;
+                lock.unlock();
+                if (end)
+                    break;
+            } while (true);
+        });
+        cv.wait(lock, [&] { return reader != std::thread::id(); });
+        FolderLock::s_lockCall = &Openings::atLock;
+    }
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        armed = true;
+    }
+    void saveWaits()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letFirstGo = true;
+        cv.notify_all();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+            cv.notify_all();
+        }
+        if (thread.joinable())
+            thread.join();
+        FolderLock::s_lockCall = nullptr;
+        current() = nullptr;
+    }
+    ~Openings() { finish(); }
+};
+
+} // namespace
+
+TEST(VnsModelWork, AnImportBesideItsProgramsRepeatedOpeningsOfTheModelWaitsForThemAndLands)
+{
+    // While the import's columns are filled, nothing holds the model; as its save asks for the
+    // folder's lock, another thread of the program takes it, as an opening does, and goes on
+    // opening the model after: the save waits for those holds of its own program (it says so)
+    // rather than refuse the import as the model "being written by this program", and the import
+    // lands, told as made, in the model the window draws and in its folder.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string folder = o.w.modelPath();
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    Openings openings(folder, o.w.f.merge);
+    const auto previous = FolderLock::setWaitNotice([&openings, folder](const std::string& text) {
+        if (text.rfind("Waiting to write " + folder + ": it is being read by this program", 0) == 0)
+            openings.saveWaits();
+    });
+    struct Restore {
+        std::function<void(const std::string&)> notice;
+        ~Restore() { FolderLock::setWaitNotice(notice); }
+    } restore{previous};
+
+    ProgressHold halfWay;
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("Import from ASCII file", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    VNSAnalysisWidget* const row = a->m_analysisWidget;
+    const Captured imported = capture([&] {
+        row->menu_Import_ASCII();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+        openings.arm();
+        halfWay.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !row->working(); }, 60000));
+        openings.finish();
+        EXPECT_TRUE(waitForEdit(row));
+    });
+    driver.finish();
+    EXPECT_TRUE(said.contains("Read 6825 points of points.csv into model Line1.")) << said.toStdString();
+    EXPECT_TRUE(openings.firstHeld) << "the save's lock was never asked for";
+    EXPECT_GE(openings.readings, 2);
+    EXPECT_TRUE(openings.refused.empty()) << openings.refused.front();
+    EXPECT_TRUE(imported.printed("Waiting to write " + folder + ": it is being read by this program")) << imported.out;
+    EXPECT_EQ(imported.out.find("being written by this program"), std::string::npos) << imported.out;
+    EXPECT_TRUE(everywhere(*a->model(), 0.25f, 1e-4f));
+    EXPECT_TRUE(everywhere(*o.w.read(), 0.25f, 1e-4f));
 }
 
 TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
