@@ -65,9 +65,10 @@ void AANS_AnalysisWidget::setModel(std::shared_ptr<AANS_Model> model)
 
 bool AANS_AnalysisWidget::refusedWhileBusy()
 {
-    // An edit made while an import or a reload works on the model would be lost when the model
-    // takes the import, or met half made by the read: refused, with the reason.
-    return ModelWork::refusedWhileBusy(this, m_model->m_path);
+    // An edit made while an import or an edit works on the model would be lost when the model
+    // takes that work: refused, with the reason. Every change of the window goes through the model
+    // work, which waits for a reading of the model (a reload) and makes the change on what it read.
+    return ModelWork::refusedWhileWorking(this, m_model->m_path);
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()

@@ -158,6 +158,20 @@ bool ModelWork::idle()
     return work.m_marks.empty() && work.m_waiting.empty();
 }
 
+namespace {
+
+// "The model is busy with <what>": the edit is not made, in a box over parent.
+void tellBusy(QWidget* parent, const QString& work)
+{
+    QMessageBox box(QMessageBox::Warning, "The model is busy",
+                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
 bool ModelWork::refusedWhileBusy(QWidget* parent, const std::string& folder)
 {
     // An edit made while a work or a reading has the model would be lost when the model takes
@@ -165,11 +179,21 @@ bool ModelWork::refusedWhileBusy(QWidget* parent, const std::string& folder)
     const QString work = running(folder);
     if (work.isEmpty())
         return false;
-    QMessageBox box(QMessageBox::Warning, "The model is busy",
-                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tellBusy(parent, work);
+    return true;
+}
+
+bool ModelWork::refusedWhileWorking(QWidget* parent, const std::string& folder)
+{
+    const auto& marks = singleton().m_marks;
+    const auto found = marks.find(folder);
+    if (found == marks.end())
+        return false;
+    const auto work = std::find_if(found->second.begin(), found->second.end(),
+                                   [](const Mark& m) { return m.kind == Kind::Work; });
+    if (work == found->second.end())
+        return false;
+    tellBusy(parent, work->what);
     return true;
 }
 

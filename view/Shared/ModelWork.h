@@ -68,6 +68,9 @@ public:
     // reading marks the folder: "The model is busy with <what>.\nThe edit is not made: try
     // again once it has ended."
     static bool refusedWhileBusy(QWidget* parent, const std::string& folder);
+    // The same, for a change that goes through start: refused only while a work marks the
+    // folder (the box names it), since start makes a work wait for the folder's readings.
+    static bool refusedWhileWorking(QWidget* parent, const std::string& folder);
     // An object announced: the model of the folder, of the kind it was announced as.
     struct Announced {
         std::shared_ptr<void> model;
