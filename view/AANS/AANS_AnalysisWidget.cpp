@@ -105,13 +105,7 @@ void AANS_AnalysisWidget::showWaiting(const QString& work)
         m_progress->setMinimumWidth(260);
         return;
     }
-    const QString text = "Waiting for " + work;
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->setFormat(text);
-    // The model's name makes the line as long as it is: the bar widens so that it is read whole.
-    m_progress->setMinimumWidth(std::max(260, m_progress->fontMetrics().horizontalAdvance(text) + 24));
-    m_progress->setVisible(true);
+    showLine(m_progress, "Waiting for " + work, 0, 0);
 }
 
 Model_Base& AANS_AnalysisWidget::modelBase() const { return *m_model; }

@@ -50,13 +50,7 @@ bool VNSAnalysisWidget::copyChosen(std::string& name) const
 
 void VNSAnalysisWidget::showProgress(const QString& format, int64_t done, int64_t total)
 {
-    // Without a total the bar stays empty rather than busy, since a busy bar shows no text.
-    m_progress->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-    m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
-    m_progress->setFormat(format);
-    // The model's name makes the line as long as it is: the bar widens so that it is read whole.
-    m_progress->setMinimumWidth(std::max(260, m_progress->fontMetrics().horizontalAdvance(format) + 24));
-    m_progress->setVisible(true);
+    showLine(m_progress, format, done, total);
 }
 
 void VNSAnalysisWidget::showWaiting(const QString& work)
@@ -181,6 +175,9 @@ bool VNSAnalysisWidget::runEdit(Edit e)
         using End = ModelWork::Outcome::End;
         switch (outcome.end) {
         case End::Saved:
+            // Said in a box where the work has words of its own, else on the row's line.
+            if (e.made.isEmpty())
+                self->showSaved(self->m_progress, e.work, target, e.copy);
             if (!outcome.unfinished.empty())
                 box(self, QMessageBox::Warning, e.title,
                     "The edit of the model " + Utf8::toQt(target) +

@@ -178,6 +178,47 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     EXPECT_FALSE(showAndGrab(&host.tabs, "ImportLanded").isNull());
 }
 
+TEST(VnsModelWork, TheImportsCountReadsWholeInAWindowNarrowerThanItsToolBar)
+{
+    // A window narrower than its tool bar (the project window's tab at 900 pixels): the tool
+    // bar's controls are squeezed together, but the import's line is drawn whole above them,
+    // its count of columns readable, as its own picture shows it.
+    OpenVns o("Line1", QSize(900, 900));
+    ASSERT_TRUE(o.ok()) << o.opened.out;
+    VNSAnalysisWidget* const row = o.window->m_analysisWidget;
+    ASSERT_GT(row->minimumSizeHint().width(), o.window->width()) << "the tool bar fits: nothing to show";
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+
+    ProgressHold halfWay;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("into model Line1.", "OK");
+    capture([&] { row->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    const QRegularExpression counted("^Interpolating column (\\d+) of 325$");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted.match(row->m_progress->text()).hasMatch(); }, 20000))
+        << row->m_progress->text().toStdString();
+    const QImage narrow = showAndGrab(&o.host.tabs, "NarrowToolBarCountsColumns");
+    QProgressBar* const bar = row->m_progress;
+    const QRect line = inside(&o.host.tabs, bar);
+    const QImage own = bar->grab().toImage().convertToFormat(narrow.format());
+    const int textWidth = bar->fontMetrics().horizontalAdvance(bar->text());
+    capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(waitForEdit(row));
+    });
+    driver.finish();
+    EXPECT_TRUE(QRect(QPoint(0, 0), narrow.size()).contains(line)) << "the line runs out of the window";
+    EXPECT_GE(line.width(), textWidth) << "the line is narrower than its text";
+    EXPECT_GT(countDark(narrow, line), 0) << "the line says nothing";
+    // Inside its rounded frame the window shows the line as the line draws itself.
+    EXPECT_EQ(countChanged(narrow.copy(line), own, QRect(QPoint(0, 0), own.size()).adjusted(2, 2, -2, -2)), 0)
+        << "the tool bar's controls are drawn over the line";
+}
+
 TEST(VnsModelWork, AWindowClosedDuringTheImportGetsNothingAndTheFolderHoldsTheImportWhole)
 {
     VnsWorkbench w;
