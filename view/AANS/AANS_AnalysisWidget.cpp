@@ -76,7 +76,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
     if (refusedWhileBusy())
         return nullptr;
     if (!copyRequested())
-        return refusedAsChanged() ? nullptr : m_model;
+        return refusedAsChanged("the import", "The import is not made") ? nullptr : m_model;
     const std::string folder = writeCopy();
     if (folder.empty())
         return nullptr;
@@ -88,7 +88,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const
     if (refusedWhileBusy())
         return nullptr;
     if (!copy)
-        return refusedAsChanged() ? nullptr : m_model;
+        return refusedAsChanged("the import", "The import is not made") ? nullptr : m_model;
     const std::string folder = writeCopy(name);
     if (folder.empty())
         return nullptr;

@@ -125,6 +125,14 @@ bool TomoAnalysisWidget::refusedAsChanged()
     return true;
 }
 
+bool TomoAnalysisWidget::refusedAsChanged(const std::string& work, const QString& title)
+{
+    if (ModelEditSave::current(this, modelBase(), work, title))
+        return false;
+    emit readAgain();
+    return true;
+}
+
 bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit)
 {
     // A copy's refusal leaves the window's own model as it is: nothing is read again.

@@ -96,6 +96,8 @@ protected:
     // True, after saying why (and readAgain), when the window's model holds another save than
     // its folder: an edit is not made on it.
     bool refusedAsChanged();
+    // The same for a work that is no edit (an import), its refusal naming it and titled as it is.
+    bool refusedAsChanged(const std::string& work, const QString& title);
     // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
     // user told why and the window's model read again, when they were refused.
     bool saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit);

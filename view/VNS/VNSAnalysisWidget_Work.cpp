@@ -125,7 +125,8 @@ void VNSAnalysisWidget::readInputs(const QString& title, const QString& reading,
 bool VNSAnalysisWidget::runEdit(Edit e)
 {
     const std::string name = m_model->m_name;
-    if (e.copy ? !copyNameOk(e.copyName) : refusedAsChanged())
+    if (e.copy ? !copyNameOk(e.copyName)
+               : e.import ? refusedAsChanged(Utf8::toStd(e.work), e.title) : refusedAsChanged())
         return false;
     const std::string target = e.copy ? e.copyName : name;
     ModelWork::Request<TomoVNS> r;
@@ -172,6 +173,9 @@ bool VNSAnalysisWidget::runEdit(Edit e)
         if (!self)
             return;
         self->stopWork();
+        // A refusal names the work as it was: an import as the import, in a box of its own title.
+        const std::string work = e.import ? Utf8::toStd(e.work) : std::string("the edit");
+        const QString refusalTitle = e.import ? e.title : QString(ModelEditSave::Title);
         using End = ModelWork::Outcome::End;
         switch (outcome.end) {
         case End::Saved:
@@ -196,14 +200,17 @@ bool VNSAnalysisWidget::runEdit(Edit e)
             return;
         case End::Changed:
             if (!e.copy) {
-                ModelEditSave::tell(self, ModelEditSave::changedText(target));
+                ModelEditSave::tell(self,
+                                    e.import ? ModelEditSave::changedText(target, work)
+                                             : ModelEditSave::changedText(target),
+                                    refusalTitle);
                 emit self->readAgain();
                 return;
             }
-            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, false));
+            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, false, work), refusalTitle);
             return;
         case End::Refused:
-            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, !e.copy));
+            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, !e.copy, work), refusalTitle);
             if (!e.copy)
                 emit self->readAgain();
             return;

@@ -495,8 +495,9 @@ TEST(VnsModelWork, AnImportBesideItsProgramsRepeatedOpeningsOfTheModelWaitsForTh
 TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
 {
     // While the import's columns are filled, another object of the model (another window's, as
-    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said, the
-    // window's model takes none of it and is read again, and the folder holds the other save.
+    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said as the
+    // import's, the window's model takes none of it and is read again, and the folder holds the
+    // other save.
     OpenVns o;
     ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
     VNSMapWidget* const a = o.window;
@@ -510,7 +511,8 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     QString said;
     ModalDriver driver;
     answerImport(driver, file);
-    driver.press(ModelEditSave::Title, "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    driver.press("was changed by another window or job", "OK",
+                 [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
     capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
     capture([&] {
@@ -524,9 +526,9 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
         EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
     });
     driver.finish();
-    EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
-                              "the edit is not made; it is read again"))
-        << said.toStdString();
+    // Told as the import it was, in a box of the import's own title.
+    EXPECT_EQ(said.toStdString(), "Import from ASCII file\nThe model Line1 was changed by another window or job since "
+                                  "this window read it: the ASCII import is not made; it is read again");
     EXPECT_EQ(a->model(), model);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
@@ -534,4 +536,36 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(onDisk->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
     EXPECT_FALSE(model->save_changedSince());
+}
+
+TEST(VnsModelWork, AnImportAskedForOnAModelSavedElsewhereSinceItWasReadIsRefusedAsTheImport)
+{
+    // Another object of the model (another window's, as a job's would be) saved it after the
+    // window read it: the import is not started, and the refusal names it, in a box of its title.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+    capture([&] {
+        auto other = o.w.read();
+        Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
+        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+    });
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("was changed by another window or job", "OK",
+                 [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        a->m_analysisWidget->menu_Import_ASCII();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Import from ASCII file\nThe model Line1 was changed by another window or job since "
+                                  "this window read it: the ASCII import is not made; it is read again");
+    EXPECT_FALSE(everywhere(*o.w.read(), 0.25f, 1e-3f)) << "the import was made";
+    EXPECT_FLOAT_EQ(a->model()->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
 }
