@@ -152,6 +152,16 @@ bool ModelWork::working(const std::string& folder)
            std::any_of(found->second.begin(), found->second.end(), [](const Mark& m) { return m.kind == Kind::Work; });
 }
 
+QStringList ModelWork::works()
+{
+    QStringList names;
+    for (const auto& [folder, marks] : singleton().m_marks)
+        for (const Mark& m : marks)
+            if (m.kind == Kind::Work)
+                names << m.what;
+    return names;
+}
+
 bool ModelWork::idle()
 {
     const ModelWork& work = singleton();

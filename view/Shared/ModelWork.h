@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -64,6 +65,9 @@ public:
     static bool working(const std::string& folder);
     // Whether no folder is marked and no work waits: every work of the program has ended.
     static bool idle();
+    // What every work of the program still marked names (readings aside), for a window whose
+    // closing would end them.
+    static QStringList works();
     // True, after saying why in a box "The model is busy" over parent, while a work or a
     // reading marks the folder: "The model is busy with <what>.\nThe edit is not made: try
     // again once it has ended."
