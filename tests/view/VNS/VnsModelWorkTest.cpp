@@ -48,25 +48,6 @@ using namespace QuandorTest;
 
 namespace {
 
-// Velocity 4000 at points every 50 m over the model's columns, from 200 m down to −800 m.
-void writeConstantPoints(const std::string& path)
-{
-    std::ofstream out(path);
-    for (int x = -100; x <= 3100; x += 50)
-        for (int y = -100; y <= 100; y += 50)
-            for (int z = 200; z >= -800; z -= 50)
-                out << x << "," << y << "," << z << ",4000\n";
-}
-
-// The text import of the file into the window's own model, its closing message answered.
-void answerImport(ModalDriver& driver, const std::string& file)
-{
-    driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Select ASCII file", QString::fromStdString(file));
-    });
-}
-
 // "Modify velocity of selected layers" of the window at one velocity into its own model, until the
 // edit has ended; what it printed.
 Captured setLayerVelocity(VNSMapWidget* window, const QString& velocity)
@@ -79,18 +60,6 @@ Captured setLayerVelocity(VNSMapWidget* window, const QString& velocity)
     });
     driver.finish();
     return edited;
-}
-
-// Whether every covered node of the model holds slowness `s`.
-bool everywhere(TomoVNS& model, float s, float tolerance)
-{
-    const auto slowness = model.threeD_Get("Slowness");
-    for (int i = 0; i < 65; ++i)
-        for (int j = 0; j < 5; ++j)
-            for (int k = 0; k < model.m_nodeCountZ; ++k)
-                if (std::fabs(slowness->get(i, j, k) - s) > tolerance)
-                    return false;
-    return true;
 }
 
 } // namespace

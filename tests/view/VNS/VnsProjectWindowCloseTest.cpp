@@ -19,10 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 using namespace Velmora;
@@ -72,18 +70,9 @@ struct ImportingProject {
             return;
         }
         const std::string file = w.f.root + "/points.csv";
-        {
-            std::ofstream out(file);
-            for (int x = -100; x <= 3100; x += 50)
-                for (int y = -100; y <= 100; y += 50)
-                    for (int z = 200; z >= -800; z -= 50)
-                        out << x << "," << y << "," << z << ",4000\n";
-        }
+        writeConstantPoints(file);
         halfWay = std::make_unique<ProgressHold>();
-        driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
-            inPlace(d);
-            setBeside(d, "Select ASCII file", QString::fromStdString(file));
-        });
+        answerImport(driver, file);
         capture([&] {
             vns->m_analysisWidget->menu_Import_ASCII();
             const bool held = QTest::qWaitFor([&] { return halfWay->held() > 0; }, 60000);
@@ -104,12 +93,7 @@ struct ImportingProject {
                        entry.path().filename() == ModelSaveSet::CommittedName;
         std::shared_ptr<TomoVNS> read;
         capture([&] { read = w.read(); });
-        bool imported = read != nullptr;
-        const auto slowness = read ? read->threeD_Get("Slowness") : nullptr;
-        for (int i = 0; imported && i < 65; ++i)
-            for (int j = 0; j < 5; ++j)
-                for (int k = 0; k < read->m_nodeCountZ; ++k)
-                    imported = imported && std::fabs(slowness->get(i, j, k) - 0.25f) < 1e-4f;
+        const bool imported = read && everywhere(*read, 0.25f, 1e-4f);
         return std::string("import saved: ") + (imported ? "yes" : "no") + ", staging left: " + std::to_string(staging);
     }
 };
