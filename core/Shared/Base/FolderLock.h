@@ -150,7 +150,9 @@ private:
 // thread joins the process's lock through the pending mark too, so that a program whose threads
 // read in turn never keeps a waiting writer out for longer than the holds there when it asked;
 // only a thread that holds the folder already, and one that works for a thread that holds it
-// and waits for it (FolderLock::WorkFor), join at once. It
+// and waits for it (FolderLock::WorkFor), join at once; the others, and every FolderLock of the
+// process, wait behind a writer of this process that waits for the process's own holds
+// (NoWait::WritesBehindThisProgram), so that those end. It
 // settles that itself only where its thread holds nothing else (settle is called with no lock of
 // the process held on that folder, while the process's other holds of it that hold nothing wait);
 // a thread that holds another folder, or a mutex its caller names, gets settleFirst() instead,
