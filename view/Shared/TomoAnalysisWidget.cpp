@@ -34,12 +34,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace Velmora {
@@ -123,6 +126,14 @@ bool TomoAnalysisWidget::refusedAsChanged()
     return true;
 }
 
+bool TomoAnalysisWidget::refusedAsChanged(const std::string& work, const QString& title)
+{
+    if (ModelEditSave::current(this, modelBase(), work, title))
+        return false;
+    emit readAgain();
+    return true;
+}
+
 bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit)
 {
     // A copy's refusal leaves the window's own model as it is: nothing is read again.
@@ -133,6 +144,42 @@ bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, cons
         emit readAgain();
     return false;
 }
+
+void TomoAnalysisWidget::showLine(QProgressBar* bar, const QString& format, int64_t done, int64_t total)
+{
+    const int shownTotal = static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX));
+    bar->setRange(0, shownTotal);
+    bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    bar->setFormat(format);
+    // At its longest the count done has as many digits as the total; a model's name makes the
+    // line as long as it is.
+    QString longest = format;
+    longest.replace("%v", QString::number(shownTotal)).replace("%m", QString::number(shownTotal));
+    bar->setMinimumWidth(std::max(260, bar->fontMetrics().horizontalAdvance(longest) + 24));
+    bar->setVisible(true);
+    bar->raise();
+}
+
+void TomoAnalysisWidget::showSaved(QProgressBar* bar, const QString& work, const std::string& model, bool copy)
+{
+    QString words = work;
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    showLine(bar, words + " is saved in model " + Utf8::toQt(model) + (copy ? " (new model)." : "."), 1, 1);
+}
+
+std::string TomoAnalysisWidget::layerEditHistory(const std::string& what, const std::string& values,
+                                                 const std::vector<std::string>& layers, int top, int bottom,
+                                                 bool inside)
+{
+    const auto layer = [&](int k) {
+        return k >= 0 && static_cast<size_t>(k) < layers.size() ? layers[static_cast<size_t>(k)] : std::to_string(k);
+    };
+    return what + ": " + values + ", layers " + layer(top) + " to " + layer(bottom) +
+           (inside ? ", inside the polygon" : "");
+}
+
+std::string TomoAnalysisWidget::historyValue(double value) { return Utf8::toStd(QString::number(value, 'g', 8)); }
 
 bool TomoAnalysisWidget::copyRequested() const { return m_createNewModel && m_createNewModel->isChecked(); }
 

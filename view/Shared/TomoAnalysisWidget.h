@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWizard;
 
@@ -95,9 +96,26 @@ protected:
     // True, after saying why (and readAgain), when the window's model holds another save than
     // its folder: an edit is not made on it.
     bool refusedAsChanged();
+    // The same for a work that is no edit (an import), its refusal naming it and titled as it is.
+    bool refusedAsChanged(const std::string& work, const QString& title);
     // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
     // user told why and the window's model read again, when they were refused.
     bool saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit);
+
+    // Shows the row's line of a work (or of a wait) in `bar`: `format` with %v of %m done, the bar
+    // empty without a total (a busy bar shows no text). It is made as wide as its text is at
+    // its longest and drawn above the row's other controls, which the window greys meanwhile, so
+    // that it is read whole, count included, in a window narrower than the row.
+    static void showLine(QProgressBar* bar, const QString& format, int64_t done, int64_t total);
+    // The end of a work saved, said on the row's line until the next work or wait shows there:
+    // "<The work> is saved in model <name>." (" (new model)" for a copy).
+    static void showSaved(QProgressBar* bar, const QString& work, const std::string& model, bool copy);
+    // The history line of a layer edit: "<what>: <values>, layers <top> to <bottom>" as the
+    // layer list names them (", inside the polygon" where only that part is edited).
+    static std::string layerEditHistory(const std::string& what, const std::string& values,
+                                        const std::vector<std::string>& layers, int top, int bottom, bool inside);
+    // A value as a history line gives it (8 significant digits, no trailing zeros).
+    static std::string historyValue(double value);
 
     // True when an editing action is to write a copy (the box checked).
     bool copyRequested() const;
