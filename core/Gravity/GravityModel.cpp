@@ -7,6 +7,7 @@
 #include "Gravity/GravitySaveSet.h"
 #include "Gravity/gravity_files.h"
 #include "Gravity/gravity_folder.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -51,42 +52,11 @@ bool sameSizes(const Array_Float_3D& v, int nx, int ny, int nz)
     return v.m_data && v.m_length1 == nx && v.m_length2 == ny && v.m_length3 == nz;
 }
 
-// A reader's hold of a model folder: what a stopped save left is put in place first, under the
-// save's own lock, by a thread that holds nothing else (the hold lets its own lock go
-// meanwhile). `why` is empty while the folder may be read; `later` when the hold gave up for a
-// write in progress under FolderLock::NoWait.
-struct Reading {
-    std::unique_ptr<FolderLock::Shared> hold;
-    std::string why;
-    bool later = false;
-};
-
-Reading readingOf(const std::string& folder)
-{
-    Reading r;
-    const FolderLock::Shared::Settling settling{[&folder] { return GravitySaveSet::leftIn(folder); },
-                                                [&folder] { return GravitySaveSet::settle(folder); }};
-    r.hold = std::make_unique<FolderLock::Shared>(folder, true, &settling);
-    if (r.hold->settleFirst())
-        r.why = "a save of the model " + folder +
-                " was cut short, which a reading that holds other folders cannot finish: read it again";
-    else if (!r.hold->refusal().empty())
-        r.why = r.hold->refusal();
-    else if (r.hold->wouldWait()) {
-        r.later = true;
-        r.why = "the model " + folder + " is " + FolderLock::heldBy(folder, false, FolderLock::heldInThisProgram(folder)) +
-                ": it is read again once that has ended";
-    }
-    if (!r.why.empty())
-        r.hold.reset();
-    return r;
-}
-
 } // namespace
 
 // ---- construction and options -------------------------------------------------------------------
 
-GravityModel::GravityModel(const std::string& name, const std::string& path) : m_path(path), m_name(name)
+GravityModel::GravityModel(const std::string& name, const std::string& path) : GravityModelFolder(path, name)
 {
     openFolder(false);
 }
@@ -109,10 +79,10 @@ bool GravityModel::openFolder(bool modelOnly)
         // Everything the object holds comes from one save: no write of the folder runs while it
         // is read, and a save cut short after its switch is put in place first (read before, the
         // model would be half new).
-        const Reading reading = readingOf(m_path);
-        if (!reading.why.empty()) {
-            m_refusal = reading.why;
-            m_readLater = reading.later;
+        const Reading held = reading(m_path);
+        if (!held.why.empty()) {
+            m_refusal = held.why;
+            m_readLater = held.later;
             Errors::printLine("GravityModel: the model is not read: " + m_refusal);
             return false;
         }
@@ -132,6 +102,8 @@ bool GravityModel::openFolder(bool modelOnly)
             return false;
         if (!m_options)
             m_options = DataStore::instance();
+        // The save the object holds: every save of it is made only over this one.
+        m_saveStamp = ModelSaveSet::stamp_read(m_path);
         m_reading = true;
         history_read();
         const size_t keys = m_options->value_keys().size();
@@ -149,15 +121,19 @@ bool GravityModel::openFolder(bool modelOnly)
         std::cout << "GravityModel::GravityModel layers " << m_layerLabelsDepth.size() << std::endl;
         m_reading = false;
     }
-    // The opening's own writes, each under the folder's lock, which a reading's hold would refuse.
-    // Missing keys take their defaults and are written back.
-    if (optionsAdded)
-        store_save();
+    // The opening's own writes, under the folder's lock, which a reading's hold would refuse:
+    // missing keys take their defaults and are written back, volumes made are saved, and the
+    // older volume file is converted (GravityModel::save_completing), all as one set.
     std::vector<std::string> made;
     made.swap(m_madeWhileReading);
-    for (const std::string& name : made)
-        volume_save(name);
-    volume_convert();
+    if (optionsAdded || !made.empty() || m_olderLayout) {
+        save_setBegin();
+        if (optionsAdded)
+            store_save();
+        for (const std::string& name : made)
+            volume_save(name);
+        save_inStepCommit(m_olderLayout ? "the volumes converted to one file each" : "what the opening completed");
+    }
     return true;
 }
 
@@ -165,10 +141,12 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
                            double size, int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio,
                            int numZ, std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
                            const std::string& units)
-    : m_path(path), m_name(name), m_originX(originX), m_originY(originY), m_size(size), m_numX(numX), m_numY(numY),
-      m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ), m_bottomTopRatio(bottomTopRatio), m_numZ(numZ),
-      m_units(units), m_options(DataStore::instance())
+    : GravityModelFolder(path, name), m_originX(originX), m_originY(originY), m_size(size), m_numX(numX),
+      m_numY(numY), m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ), m_bottomTopRatio(bottomTopRatio),
+      m_numZ(numZ), m_units(units), m_options(DataStore::instance())
 {
+    // Whatever stood in the folder before, its objects save nothing over the new model.
+    save_madeBegin();
     options_put();
     auto surfaceGrid = grid_add(WG::Surface, surface, surfaceScale);
     if (flatSurface)
@@ -198,6 +176,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
     volume_save(WG::PrismCenterZ);
     volume_save(WG::PrismHeight);
     store_save();
+    save_madeCommit();
 }
 
 GravityModel::GravityModel(DraftTag) {}
@@ -211,50 +190,8 @@ void GravityModel::options_put()
 
 void GravityModel::store_save()
 {
-    if (!m_saveSet) {
-        writeStraight("options.data", [&] {
-            fs().dataStore_save(m_path + "/options.data", m_options);
-            return true;
-        });
-        return;
-    }
     if (m_options)
         saveRecord("options.data", fs().dataStore_record(m_options), false);
-}
-
-bool GravityModel::writeStraight(const std::string& relative, const std::function<bool()>& write)
-{
-    // An object that did not read its folder holds nothing of it to save.
-    if (!m_refusal.empty()) {
-        Errors::printLine("GravityModel: " + relative + " is not written: " + m_refusal);
-        return false;
-    }
-    FolderLock lock(m_path);
-    if (!lock.locked()) {
-        Errors::handle("Cannot write " + m_path + "/" + relative + ": " + lock.failure(), __LINE__, kSource);
-        return false;
-    }
-    return write();
-}
-
-bool GravityModel::saveRecord(const std::string& relative, const std::shared_ptr<Buffer>& buffer, bool cursorOnly)
-{
-    if (!m_saveSet)
-        return writeStraight(relative,
-                             [&] { return gravity_recordSave(m_path + "/" + relative, buffer, kSource); });
-    // A write refused inside a set refuses the set, and its caller says so.
-    const std::string file = m_saveSet->path(relative);
-    m_saveSet->written(relative, !file.empty() && fs().buffer_save_replace(file, buffer, cursorOnly));
-    return !m_saveSet->failed();
-}
-
-bool GravityModel::saveLines(const std::string& relative, const std::vector<std::string>& lines)
-{
-    if (!m_saveSet)
-        return writeStraight(relative, [&] { return fs().ascii_save(m_path + "/" + relative, lines); });
-    const std::string file = m_saveSet->path(relative);
-    m_saveSet->written(relative, !file.empty() && fs().ascii_save(file, lines));
-    return !m_saveSet->failed();
 }
 
 // ---- drafts and saves as one set ----------------------------------------------------------------
@@ -283,6 +220,9 @@ std::shared_ptr<GravityModel> GravityModel::draft() const
     d.m_history = m_history;
     d.m_draftGrids = m_grids;
     d.m_draftVolumes = m_volumes;
+    // Its saves are made over the save the model holds, and in the layout the folder is in.
+    d.save_heldFrom(*this);
+    d.m_olderLayout = m_olderLayout;
     return copy;
 }
 
@@ -291,33 +231,8 @@ void GravityModel::install(const GravityModel& draft)
     draft_installMap(m_grids, draft.m_grids, draft.m_draftGrids);
     draft_installMap(m_volumes, draft.m_volumes, draft.m_draftVolumes);
     m_history = draft.m_history;
-}
-
-void GravityModel::save_setBegin()
-{
-    m_saveSet = std::make_unique<GravitySaveSet>(m_path);
-}
-
-bool GravityModel::save_setCommit(std::string& reason, bool* switched)
-{
-    if (switched)
-        *switched = false;
-    if (!m_saveSet) {
-        reason = "no save was begun";
-        return false;
-    }
-    if (!m_refusal.empty()) {
-        m_saveSet.reset();
-        reason = m_refusal;
-        return false;
-    }
-    const auto set = std::move(m_saveSet);
-    return set->commit(reason, switched);
-}
-
-void GravityModel::save_setDrop()
-{
-    m_saveSet.reset();
+    save_heldFrom(draft);
+    m_olderLayout = draft.m_olderLayout;
 }
 
 std::string GravityModel::path_sub(const std::string& sub)
@@ -395,10 +310,11 @@ void GravityModel::grid_delete_all_suffix()
 
 std::string GravityModel::volume_fileName(std::string name)
 {
-    // Volume names become file names: one that is not one path component stays in memory.
+    // Volume names become file names: one that is not one path component stays in memory. The
+    // folder is not made here: its volumes are put there by a set, all of them or none.
     if (!QuandorFileSystem::name_valid(name))
         return {};
-    return path_sub("Volumes") + "/" + name;
+    return m_path + "/Volumes/" + name;
 }
 
 std::vector<std::string> GravityModel::volume_list()
@@ -434,12 +350,12 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& name
     if (!m_reading && QuandorFileSystem::name_valid(name)) {
         std::string why;
         {
-            const Reading reading = readingOf(m_path);
-            if (reading.why.empty()) {
+            const Reading held = reading(m_path);
+            if (held.why.empty()) {
                 if (auto volume = volume_readFile(name))
                     return volume;
             } else {
-                why = reading.why;
+                why = held.why;
             }
         }
         // Nothing is made in its place: a save would write over what could not be read.
@@ -498,43 +414,50 @@ void GravityModel::volume_save(const std::string& name)
 void GravityModel::volume_read()
 {
     m_volumes.clear();
-    m_olderVolumes.clear();
+    m_olderLayout = false;
     const std::string folder = m_path + "/Volumes";
+    const std::string older = m_path + "/volumes.data";
     if (fs().path_exists(folder)) {
         for (const std::string& name : gravity_fileList(folder, ""))
             volume_readFile(name);
+        // Every model holds its prism geometry: a folder without it beside the older file was
+        // made by a save that wrote only its own volumes while the older file was not converted.
+        // Taken alone it would give the model zero heights; the older file's volumes it lacks
+        // are taken from there, and the next set puts them in the folder.
+        if ((m_volumes.count(WG::PrismCenterZ) && m_volumes.count(WG::PrismHeight)) || !fs().file_exists(older))
+            return;
+        Errors::printLine("GravityModel: " + folder + " holds no prism geometry: the volumes it lacks are read from " +
+                          older);
+        std::map<std::string, std::shared_ptr<Array_Float_3D>> own;
+        own.swap(m_volumes);
+        volume_deserialize(fs().buffer_read_file(older));
+        for (auto& [name, volume] : own)
+            m_volumes[name] = std::move(volume);
+        m_olderLayout = true;
         return;
     }
     // The older form: every volume in one file, converted to one file per volume once the
-    // reading's hold is let go.
-    volume_deserialize(fs().buffer_read_file(m_path + "/volumes.data"));
-    for (const auto& [name, volume] : m_volumes)
-        m_olderVolumes.push_back(name);
+    // reading's hold is let go (or, when that cannot be made, with the next save).
+    volume_deserialize(fs().buffer_read_file(older));
+    m_olderLayout = true;
 }
 
-void GravityModel::volume_convert()
+void GravityModel::save_completing(GravitySaveSet& set)
 {
-    std::vector<std::string> names;
-    names.swap(m_olderVolumes);
-    if (names.empty() || m_saveSet)
+    if (!m_olderLayout)
         return;
-    // All of them at once: a conversion cut short leaves the older file the one that is read.
-    save_setBegin();
-    for (const std::string& name : names) {
-        if (!QuandorFileSystem::name_valid(name))
+    // A save that wrote only its own volumes into the per-volume folder would make that folder
+    // hold them alone, which every later opening would take for the model: the conversion goes
+    // with it, every volume in the one set.
+    for (const auto& [name, volume] : m_volumes) {
+        const std::string file = "Volumes/" + name;
+        if (!volume || !QuandorFileSystem::name_valid(name) || set.holds(file))
             continue;
         auto buffer = Buffer::instance(100000);
-        m_volumes[name]->serialize(buffer);
-        saveRecord("Volumes/" + name, buffer);
+        volume->serialize(buffer);
+        if (!recordInto(set, file, buffer, true))
+            return;
     }
-    std::string reason;
-    const auto set = std::move(m_saveSet);
-    // Another opening may have converted them meanwhile, and a save may have changed them since.
-    const std::string volumes = m_path + "/Volumes";
-    if (!set->commit(reason, nullptr, [&volumes] {
-            return fs().path_exists(volumes) ? std::string("the volumes were converted meanwhile") : std::string();
-        }))
-        Errors::printLine("GravityModel: the volumes of " + m_path + " stay in volumes.data: " + reason);
 }
 
 void GravityModel::volume_serialize(std::shared_ptr<Buffer> buffer)
@@ -830,8 +753,11 @@ void GravityModel::forward(const std::string& suffix, int radius, const std::str
         timer.milli("interpolation", false);
         timer.time_milli(true);
     }
-    grid_save();
-    history_save();
+    // The grids and the history line that tells of them take effect together.
+    save_within("the forward computation", [&] {
+        grid_save();
+        history_save();
+    });
 }
 
 void GravityModel::finishForward(const std::string& name, const std::string& suffix,
@@ -879,9 +805,11 @@ void GravityModel::synthetic_create()
     // Once: a model of fewer than ten layers gets the layers it has.
     if (missing)
         Errors::handle("Bad index", __LINE__, kSource);
-    computeForward_Integration("", 60, WG::Density, true);
-    volume_save(WG::Density);
-    grid_save();
+    save_within("the synthetic model", [&] {
+        computeForward_Integration("", 60, WG::Density, true);
+        volume_save(WG::Density);
+        grid_save();
+    });
 }
 
 } // namespace Velmora

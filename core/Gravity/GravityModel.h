@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gravity/GravityModelFolder.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,7 +17,6 @@ class Array_Float_3D;
 class Buffer;
 class DataStore;
 class GravityModel_Grid;
-class GravitySaveSet;
 class GravityModel_PointEntry;
 class Interpolator3D;
 class Interpolator_EmptyGrid_Double;
@@ -26,26 +27,30 @@ class Table;
 // model base, thickening with depth. It keeps named 2-D grids, named volumes indexed
 // [ix][iy][iz] (layer 0 at the top), its options and a history, all in one folder:
 // "/options.data", "/grids.data", "/Volumes/<name>" (the older "/volumes.data" is converted on
-// opening) and "/History.txt". Lengths are in the units its options record (its project's when
-// it was made; feet when none), elevations up. Changes stay in memory until the
-// matching save. One thread at a time; the forward computation's workers get the arrays they
-// read before they start. Long work runs on a draft (a copy that shares the grids and volumes
-// and never writes them), whose saves go into one set, and the model takes the draft's results
-// once it is saved.
+// opening, or with the first save when that conversion could not be made) and "/History.txt".
+// Lengths are in the units its options record (its project's when it was made; feet when none),
+// elevations up. Changes stay in memory until the matching save. One thread at a time; the
+// forward computation's workers get the arrays they read before they start. Long work runs on a
+// draft (a copy that shares the grids and volumes and never writes them), whose saves go into one
+// set, and the model takes the draft's results once it is saved.
 // Other runs read and write the folder meanwhile: every reading of it holds it as a reader
-// (FolderLock::Shared) and every write holds its lock (a set's switch and moves, and each save
-// outside a set), so that no reading meets a write in progress.
-class GravityModel {
+// (FolderLock::Shared) and every save is a set committed under its lock, so that no reading meets
+// a write in progress; each save is made only over the save the object read (GravityModelFolder).
+class GravityModel : public GravityModelFolder {
 public:
     // Work done of all, told from the bounded runner's threads as parts finish (several at once).
     using Progress = std::function<void(int64_t done, int64_t total)>;
 
-    // Opens the model stored in the folder: its options, history, grids and every volume, read
-    // under one reader's hold of the folder, a save cut short put in place first, so that the
-    // object holds one save of the folder whole whatever another run writes meanwhile. What the
-    // opening writes (options that lacked keys, the older volume file converted) is written once
-    // the hold is let go. A reading that cannot be made reads nothing and saves nothing:
-    // m_refusal says why.
+    // Opens the model stored in the folder: its options, history, grids, every volume and the
+    // folder's save stamp, read under one reader's hold of the folder, a save cut short put in
+    // place first, so that the object holds one save of the folder whole whatever another run
+    // writes meanwhile. What the opening writes (options that lacked keys, volumes it made, the
+    // older volume file converted) is written once the hold is let go, as one set made only while
+    // the folder holds the save read. A per-volume folder is taken for the model only whole: one
+    // beside the older volume file that lacks the prism geometry was made by a save that wrote
+    // its own volumes alone; the older file's volumes it lacks are read from that file, and the
+    // opening completes the folder. A reading that cannot be made reads nothing and saves
+    // nothing: m_refusal says why.
     GravityModel(const std::string& name, const std::string& path);
     // The same for a caller that opens only what is a model: null when the folder holds none
     // (no whole "options.data"; a damaged one is reported and left as it is, refusal empty), or
@@ -56,8 +61,9 @@ public:
     GravityModel(const GravityModel&) = delete;
     GravityModel& operator=(const GravityModel&) = delete;
     // Creates a model in the folder: options, the "Surface" grid from the table, a density of 2.0
-    // and the prism geometry. Its lengths are in `units` (its project's "Feet" or "Meters"), which
-    // its options record; none records nothing, which is feet.
+    // and the prism geometry, a save of its own (GravityModelFolder::save_madeBegin). Its lengths
+    // are in `units` (its project's "Feet" or "Meters"), which its options record; none records
+    // nothing, which is feet.
     GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
                  int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio, int numZ,
                  std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
@@ -72,18 +78,9 @@ public:
     // copies of volumes), so whoever reads the model meanwhile sees it as it was.
     std::shared_ptr<GravityModel> draft() const;
     // On the thread that owns this model: the grids and volumes the draft put in place of those
-    // it was made with, and its history. A draft's entries left as it found them are not touched,
-    // and those it removed go.
+    // it was made with, its history and the save it made. A draft's entries left as it found them
+    // are not touched, and those it removed go.
     void install(const GravityModel& draft);
-    // From save_setBegin to save_setCommit every file the model writes goes into one set
-    // (GravitySaveSet) that takes effect as one; the commit is false, with the reason, when it
-    // could not be saved (the folder then holds the model as it was, unless the commit failed
-    // past its switch: `switched` set, and the next opening puts the rest in place). A set still
-    // open when the model goes, or dropped, saves nothing.
-    void save_setBegin();
-    bool save_setCommit(std::string& reason, bool* switched = nullptr);
-    void save_setDrop();
-    bool save_setOpen() const { return m_saveSet != nullptr; }
 
     // ---- grids --------------------------------------------------------------------------------
     std::shared_ptr<GravityModel_Grid> grid_add(const std::string& name, std::shared_ptr<Table> table, double scale);
@@ -153,9 +150,7 @@ public:
     // "AcquisitionElevation" covers the nodes; a mismatch is reported once.
     bool forward_inputsFit(const std::string& densityName);
 
-    // ---- state --------------------------------------------------------------------------------
-    std::string m_path;
-    std::string m_name;
+    // ---- state (the folder's path and the model's name: GravityModelFolder) -------------------
     double m_originX = 0;
     double m_originY = 0;
     double m_size = 100;
@@ -175,11 +170,9 @@ public:
     std::vector<std::string> m_history;
     int32_t m_pathCount = 0;
     std::vector<std::shared_ptr<GravityModel_PointEntry>> m_pathEntries;
-    // Why the opening read nothing of the folder: a save cut short that could not be put in place,
-    // damaged options, or (m_readLater, under FolderLock::NoWait) a write of the folder in
-    // progress, which a later reading gets past. "" for an object that read its folder.
-    std::string m_refusal;
-    bool m_readLater = false;
+    // Whether the folder's volumes are not (or not all) in the per-volume layout its saves write:
+    // the older single file is not converted yet. Every save then writes every volume held.
+    bool m_olderLayout = false;
 
     // Test seam: when set, called by an opening under its hold with what it has read so far
     // ("grids", the volumes still to come), so that a test can hold a reading half-way.
@@ -196,29 +189,20 @@ private:
     bool openFolder(bool modelOnly);
     // The volume's file read into the object; null when it has none (a missing or empty file).
     std::shared_ptr<Array_Float_3D> volume_readFile(const std::string& name);
-    // The volumes of the older single file, each into a file of its own, as one set.
-    void volume_convert();
-    // A write of the folder's file outside a set, under the folder's lock; false (reported) when
-    // the lock or the write failed.
-    bool writeStraight(const std::string& relative, const std::function<bool()>& write);
+    // Every volume held that the set does not hold yet, while the folder is in the older layout.
+    void save_completing(GravitySaveSet& set) override;
+    void save_saved() override { m_olderLayout = false; }
     void options_put();
     void forward(const std::string& suffix, int radius, const std::string& densityName, bool record,
                  bool derivatives, const Progress& progress = {});
-    // The file `relative` of the folder is written: into the open set, or over the folder's own
-    // (a failure reported). Whether it was.
-    bool saveRecord(const std::string& relative, const std::shared_ptr<Buffer>& buffer, bool cursorOnly = true);
-    bool saveLines(const std::string& relative, const std::vector<std::string>& lines);
     // finishForward from the interpolator's finished values.
     void finishForwardValues(const std::string& name, const std::string& suffix,
                              std::shared_ptr<Array_Double_2D> finished, bool compare, int window,
                              std::shared_ptr<Array_Bool_2D> mask);
 
-    std::unique_ptr<GravitySaveSet> m_saveSet;
     // While the opening reads under its hold: volumes made then are saved once it is let go.
     bool m_reading = false;
     std::vector<std::string> m_madeWhileReading;
-    // The names of the older single volume file's volumes, converted once the hold is let go.
-    std::vector<std::string> m_olderVolumes;
     // A draft's grids and volumes as it was made.
     std::map<std::string, std::shared_ptr<GravityModel_Grid>> m_draftGrids;
     std::map<std::string, std::shared_ptr<Array_Float_3D>> m_draftVolumes;

@@ -7,6 +7,7 @@
 #include "Gravity/GravityModelV2_Volume.h"
 #include "Gravity/gravity_folder.h"
 #include "Gravity/gravity_mask.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Double_2D.h"
 #include "Shared/Arrays/Array_Float_1D.h"
@@ -69,8 +70,8 @@ GravityModelV2::GravityModelV2(const std::string& name, const std::string& path,
                                double bottomTopRatio, int numZ, int indexBlockSize2, int indexBlockSize4,
                                std::shared_ptr<Table> surface, double surfaceScale, bool flatSurface,
                                const std::string& units)
-    : m_path(path), m_name(name), m_originX(originX), m_originY(originY), m_size(size), m_numX(raisedToFour(numX)),
-      m_numY(raisedToFour(numY)), m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ),
+    : GravityModelFolder(path, name), m_originX(originX), m_originY(originY), m_size(size),
+      m_numX(raisedToFour(numX)), m_numY(raisedToFour(numY)), m_numBuffer(numBuffer), m_modelBottomZ(modelBottomZ),
       m_bottomTopRatio(bottomTopRatio), m_numZ(numZ), m_units(units), m_options(DataStore::instance())
 {
     // Fewer than three layers leave no room for the three block sizes, and a block whose surface
@@ -81,6 +82,8 @@ GravityModelV2::GravityModelV2(const std::string& name, const std::string& path,
                       "Cannot create the layered model: numZ %d (at least 3), numX %d, numY %d, size %g", numZ, numX,
                       numY, size);
         Errors::handle(text, __LINE__, kSource);
+        // Nothing of a model that was not made is saved later either.
+        m_refusal = text;
         return;
     }
     m_indexBlockSize4 = std::min(m_numZ - 1, std::max(indexBlockSize4, 2));
@@ -104,6 +107,7 @@ GravityModelV2::GravityModelV2(const std::string& name, const std::string& path,
                       "Cannot create the layered model: the surface reaches %f, less than 10 above the bottom %f",
                       lowest, m_modelBottomZ);
         Errors::handle(text, __LINE__, kSource);
+        m_refusal = text;
         return;
     }
 
@@ -116,22 +120,38 @@ GravityModelV2::GravityModelV2(const std::string& name, const std::string& path,
     auto density = volume_get(WG::Density);
     for (int k = 0; k < m_numZ; ++k)
         density->m_layers[static_cast<size_t>(k)]->clear(1.7 + 0.8 * k / m_numZ);
+    // Whatever stood in the folder before, its objects save nothing over the new model.
+    save_madeBegin();
     grid_save();
     volume_save();
     store_save();
+    save_madeCommit();
 }
 
-GravityModelV2::GravityModelV2(const std::string& name, const std::string& path) : m_path(path), m_name(name)
+GravityModelV2::GravityModelV2(const std::string& name, const std::string& path) : GravityModelFolder(path, name)
 {
+    // Everything the object holds comes from one save, a save cut short put in place first.
+    const Reading held = reading(m_path);
+    if (!held.why.empty()) {
+        m_refusal = held.why;
+        m_readLater = held.later;
+        Errors::printLine("GravityModelV2: the model is not read: " + m_refusal);
+        m_options = DataStore::instance();
+        return;
+    }
     history_read();
     bool damaged = false;
     m_options = fs().dataStore_readChecked(m_path + "/options.data", damaged);
     if (!m_options) {
         // No default geometry may stand in for a stored one: the model stays empty and unwritten.
         Errors::handle(std::string(damaged ? "Damaged " : "Missing ") + m_path + "/options.data", __LINE__, kSource);
+        m_refusal = std::string(damaged ? "the options of the model " + m_path + " are damaged"
+                                        : "the model " + m_path + " has no options");
         m_options = DataStore::instance();
         return;
     }
+    // The save the object holds: every save of it is made only over this one.
+    m_saveStamp = ModelSaveSet::stamp_read(m_path);
     gravityGeometry_read(*this, *m_options);
     m_indexBlockSize2 = m_options->value_getInt32("m_indexBlockSize2", 10);
     m_indexBlockSize4 = m_options->value_getInt32("m_indexBlockSize4", 10);
@@ -190,7 +210,7 @@ void GravityModelV2::options_put()
 
 void GravityModelV2::store_save()
 {
-    fs().dataStore_save(m_path + "/options.data", m_options);
+    saveRecord("options.data", fs().dataStore_record(m_options), false);
 }
 
 // The layer geometry: thicknesses planned per 4 × 4 block from its lowest surface point, the
@@ -287,7 +307,9 @@ std::vector<std::string> GravityModelV2::grid_list() const
 
 void GravityModelV2::grid_save()
 {
-    gravity_listSave(m_path + "/grids.data", GridListMagic, ListVersion, m_grids, kSource);
+    auto buffer = Buffer::instance(100000);
+    gravity_listWrite(buffer, GridListMagic, ListVersion, m_grids);
+    saveRecord("grids.data", buffer);
 }
 
 void GravityModelV2::grid_read()
@@ -330,7 +352,9 @@ std::vector<std::string> GravityModelV2::volume_list() const
 
 void GravityModelV2::volume_save()
 {
-    gravity_listSave(m_path + "/volumes.data", VolumeListMagic, ListVersion, m_volumes, kSource);
+    auto buffer = Buffer::instance(100000);
+    gravity_listWrite(buffer, VolumeListMagic, ListVersion, m_volumes);
+    saveRecord("volumes.data", buffer);
 }
 
 void GravityModelV2::volume_read()
@@ -427,7 +451,7 @@ void GravityModelV2::history_block(const std::string& title)
 
 void GravityModelV2::history_save()
 {
-    fs().ascii_save(m_path + "/History.txt", m_history);
+    saveLines("History.txt", m_history);
 }
 
 std::vector<std::string> GravityModelV2::history_read()
@@ -543,8 +567,11 @@ void GravityModelV2::computeForward(const std::string& suffix, int radius, const
     history_add("Forward computation time (millisec): " + std::to_string(static_cast<int>(milli)), false, false);
     timer.milli("interpolation", false);
     timer.time_milli(true);
-    grid_save();
-    history_save();
+    // The grids and the history line that tells of them take effect together.
+    save_within("the forward computation", [&] {
+        grid_save();
+        history_save();
+    });
 }
 
 void GravityModelV2::finishForward(const std::string& component, const std::string& suffix,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Gravity/GravityModelFolder.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,19 +29,23 @@ class Table;
 // cell per s × s nodes, s = m_blockSize[k] (1, 2 or 4, coarser with depth). It keeps named grids
 // under lower-case keys, named layered volumes (case-sensitive), options and a history in one
 // folder: "options.data", "grids.data", "volumes.data", "History.txt". Changes stay in memory
-// until the matching save. No lock: one thread at a time; the forward workers only read it.
-class GravityModelV2 {
+// until the matching save. One thread at a time; the forward workers only read it. The opening
+// reads the folder under a reader's hold, and every save is a set made only over the save the
+// object read (GravityModelFolder), as the first generation's.
+class GravityModelV2 : public GravityModelFolder {
 public:
-    // Creates the model in the folder and writes it. Fewer than 3 layers, no nodes, a spacing
-    // that is not positive, or a 4 × 4 block whose lowest surface point lies less than 10 above
-    // the bottom are refused with one report: nothing is written, no grid or volume is held. Its
-    // lengths are in `units` (its project's), which its options record; none is feet.
+    // Creates the model in the folder and writes it, a save of its own (GravityModelFolder::
+    // save_madeBegin). Fewer than 3 layers, no nodes, a spacing that is not positive, or a 4 × 4
+    // block whose lowest surface point lies less than 10 above the bottom are refused with one
+    // report: nothing is written, no grid or volume is held. Its lengths are in `units` (its
+    // project's), which its options record; none is feet.
     GravityModelV2(const std::string& name, const std::string& path, double originX, double originY, double size,
                    int numX, int numY, int numBuffer, double modelBottomZ, double bottomTopRatio, int numZ,
                    int indexBlockSize2, int indexBlockSize4, std::shared_ptr<Table> surface, double surfaceScale,
                    bool flatSurface, const std::string& units = std::string());
-    // Opens the model stored in the folder. Without a readable "options.data" it reports once and
-    // holds no grid, volume or label, and writes nothing.
+    // Opens the model stored in the folder, under a reader's hold of it (a folder that cannot be
+    // held is not read: m_refusal says why). Without a readable "options.data" it reports once
+    // and holds no grid, volume or label, and writes nothing.
     GravityModelV2(const std::string& name, const std::string& path);
 
     void store_save();
@@ -97,9 +103,7 @@ public:
     // (i / s(k), j / s(k)). Null when a layer does not cover the nodes (not reported).
     std::shared_ptr<Array_Float_3D> forward_nodeView(const std::string& name);
 
-    // ---- state --------------------------------------------------------------------------------
-    std::string m_path;
-    std::string m_name;
+    // ---- state (the folder's path and the model's name: GravityModelFolder) -------------------
     double m_originX = 0;
     double m_originY = 0;
     double m_size = 100;

@@ -1,5 +1,6 @@
 #include "Gravity/GravitySaveSet.h"
 
+#include "Refraction/ModelSaveSet.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Base/QuandorFileSystem.h"
@@ -117,7 +118,12 @@ void GravitySaveSet::written(const std::string& what, bool ok)
                 (first.error != 0 ? " (" + first.path + ": " + std::strerror(first.error) + ")" : std::string());
 }
 
-bool GravitySaveSet::commit(std::string& reason, bool* switched, const std::function<std::string()>& unless)
+bool GravitySaveSet::holds(const std::string& relative) const
+{
+    return !m_staging.empty() && exists(m_staging + "/" + relative);
+}
+
+bool GravitySaveSet::commit(std::string& reason, bool* switched, const std::string* read, bool advance)
 {
     if (switched)
         *switched = false;
@@ -142,9 +148,10 @@ bool GravitySaveSet::commit(std::string& reason, bool* switched, const std::func
     std::string earlier;
     if (exists(committed) && !complete(m_model, committed, earlier))
         return refuse("the last save of the model could not be finished: " + earlier);
-    if (unless)
-        if (const std::string why = unless(); !why.empty())
-            return refuse(why);
+    if (const std::string why = ModelSaveSet::stamp_stage(m_model, m_staging, read, advance ? &m_stamp : nullptr,
+                                                          m_changed);
+        !why.empty())
+        return refuse(why);
     // The switch: from here on the set is the model's, whatever ends the process.
     if (::rename(m_staging.c_str(), committed.c_str()) != 0)
         return refuse("could not put the new files in place: " + std::string(std::strerror(errno)));

@@ -7,7 +7,10 @@
 // staging folder to ".GravitySave.committed" under the folder's lock (the switch) and only then
 // moves each file over the model's own, the history last. A process killed before the switch
 // leaves the model as it was; killed after it, the next opening of the model (settle) moves what
-// is left, so that the model opens as the whole set makes it.
+// is left, so that the model opens as the whole set makes it. A commit checks and puts the
+// folder's save stamp as the other models' sets do (ModelSaveSet::stamp_stage): one told the
+// stamp its model read is refused when the folder holds another, since another window, program
+// or job saved the model after that reading.
 
 #include <functional>
 #include <string>
@@ -29,11 +32,20 @@ public:
     // Told after each write into the set; a failed one makes the commit refuse, naming it.
     void written(const std::string& what, bool ok);
     bool failed() const { return !m_failure.empty(); }
+    // Whether the file `relative` was written into the set.
+    bool holds(const std::string& relative) const;
     // Puts the set in place as described above. False, with the reason, when it could not:
     // refused before the switch, the folder is as it was; a move that failed after it (`switched`
-    // set) is made by the model's next opening. `unless`, when given, is asked under the folder's
-    // lock before the switch: a reason it gives refuses the set (the folder no longer fits it).
-    bool commit(std::string& reason, bool* switched = nullptr, const std::function<std::string()>& unless = {});
+    // set) is made by the model's next opening. With `read`, the stamp of the save the model was
+    // read from ("" for a folder saved before stamps): a folder that holds another refuses the
+    // set (changed()). With `advance` the set puts a new stamp in place with its files (stamp());
+    // without, the folder keeps its stamp: a write that only brings the save read in step (the
+    // older volume file converted, options an opening completed).
+    bool commit(std::string& reason, bool* switched = nullptr, const std::string* read = nullptr, bool advance = true);
+    // Whether the commit was refused because the folder held another save than the one read.
+    bool changed() const { return m_changed; }
+    // The stamp the set put in place (once switched, with advance).
+    const std::string& stamp() const { return m_stamp; }
 
     // Whether an opening has something to settle: a committed set not all in place, or a staging
     // folder of this user's run that ended. A look, no lock.
@@ -59,6 +71,8 @@ private:
     std::string m_model;
     std::string m_staging; // "" once renamed or dropped
     std::string m_failure;
+    bool m_changed = false;
+    std::string m_stamp;
 };
 
 } // namespace Velmora

@@ -63,14 +63,6 @@ void GravityLayerRange::label(int layer, std::vector<std::string>& zLabels, std:
     depthLabels.push_back(layerLabel("Depth", layer, dmin, dmax));
 }
 
-bool gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& buffer, const char* source)
-{
-    if (QuandorFileSystem::singleton().buffer_save_replace(path, buffer, true))
-        return true;
-    Errors::handle("Cannot write " + path, __LINE__, source);
-    return false;
-}
-
 bool gravity_readHead(Buffer& buffer, int magic, int version, const char* source)
 {
     if (record_bytesLeft(buffer) < 8 || buffer.getInt32() != magic) {

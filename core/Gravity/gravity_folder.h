@@ -10,8 +10,8 @@
 namespace Velmora {
 
 // The folder pieces both gravity model generations share: the history form ("History.txt", one
-// line per entry, framed title blocks under a rule of 73 '='), the layer labels, record files
-// replaced in place, and the head and keys of the grid and volume list records.
+// line per entry, framed title blocks under a rule of 73 '='), the layer labels, and the head and
+// keys of the grid and volume list records (their saves: GravityModelFolder).
 
 // Appends " " when blankLineFirst, then the date line when withDate, then the text.
 void gravity_historyAdd(std::vector<std::string>& history, const std::string& text, bool withDate, bool blankLineFirst);
@@ -29,9 +29,6 @@ struct GravityLayerRange {
     void label(int layer, std::vector<std::string>& zLabels, std::vector<std::string>& depthLabels) const;
 };
 
-// Writes the buffer (to its cursor) over the file through a temporary one: another process may
-// be reading the old file. A failure is reported with the source; false then.
-bool gravity_recordSave(const std::string& path, const std::shared_ptr<Buffer>& buffer, const char* source);
 // Magic and version of a record at the cursor; false (after "bad magic" or "bad version") when
 // they are not right.
 bool gravity_readHead(Buffer& buffer, int magic, int version, const char* source);
@@ -46,10 +43,6 @@ bool gravity_nextIs(Buffer& buffer, int magic);
 template <class Item>
 void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int version,
                        const std::map<std::string, std::shared_ptr<Item>>& items);
-// The list record written over the file through a temporary one (see gravity_recordSave).
-template <class Item>
-bool gravity_listSave(const std::string& path, int magic, int version,
-                      const std::map<std::string, std::shared_ptr<Item>>& items, const char* source);
 // The keys of a map in its order.
 template <class Map>
 std::vector<std::string> gravity_keys(const Map& items);
@@ -73,15 +66,6 @@ void gravity_listWrite(const std::shared_ptr<Buffer>& buffer, int magic, int ver
         buffer->putStdString(key);
         item->serialize(buffer);
     }
-}
-
-template <class Item>
-bool gravity_listSave(const std::string& path, int magic, int version,
-                      const std::map<std::string, std::shared_ptr<Item>>& items, const char* source)
-{
-    auto buffer = Buffer::instance(100000);
-    gravity_listWrite(buffer, magic, version, items);
-    return gravity_recordSave(path, buffer, source);
 }
 
 template <class Map>

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Shared/Base/ElapsedTimer.h"
+#include "Refraction/ModelFolderCopy.h"
 #include "Shared/Base/FolderRemoval.h"
+#include "Shared/Tables/TableFileManager.h"
 
 #include <QObject>
 #include <QMetaType>
@@ -144,6 +146,12 @@ public:
     void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
     void geometry_unkill_shots();
     void geometry_unkill_stations();
+    // The kill flag of every shot (station) cleared in the merge's table and in the models this
+    // program holds, the column files left to saves, for a thread that may wait while another run
+    // holds their folders; signal_database_modified is the caller's to emit once they are written.
+    void geometry_unkill(bool shot, std::vector<TableFileManager::ColumnCopy>& saves);
+    // A column of the merge's shot (station) table copied for a later save into its folder.
+    TableFileManager::ColumnCopy geometry_columnCopy(bool shot, const std::string& column);
     void geometry_flip_shot_polarity(int64_t id);
     void geometry_flip_station_polarity(int64_t id);
     // The column's range over the live (not killed) rows of both tables; not valid without one.
@@ -161,10 +169,23 @@ public:
     // the merge's tables and to keep its results (m_staticsLegend, m_tempShotTable, ...).
     void statics_BuildExportTables();
     void statics_BuildTables(const std::string& kind, const std::string& modelName, const std::string& modelFolder);
-    // The wide export's folder, written under a hidden name and put in place whole; "" when
-    // nothing was exported, with failure (when given) saying why.
+    // What one export made: the folder put in place ("" when none was), the statics columns it
+    // holds, and why nothing was exported ("" for none to export, or for success).
+    struct StaticsExported {
+        std::string folder;
+        std::string failure;
+        int columns = 0;
+    };
+    // One export in either form. Its files are written into a hidden folder beside their place,
+    // each write and flush checked, and the folder takes its stamp once every file is whole: a
+    // failure or a kill leaves nothing that lists as an export (a dead run's hidden folder goes
+    // at the next export). With requireStatics, a merge whose models hold no statics column gets
+    // no export at all (no folder, no failure, columns 0).
+    StaticsExported statics_export(bool oneFile, bool requireStatics);
+    // The two forms as statics_export makes them, even for models without statics: the export
+    // folder, "" when nothing was exported, with failure (when given) saying why.
     std::string statics_ExportAll(std::string* failure = nullptr);
-    std::string statics_ExportAll_OneFile();
+    std::string statics_ExportAll_OneFile(std::string* failure = nullptr);
     void statics_export_model(const std::string& kind, const std::string& modelName, const std::string& modelFolder,
                               const std::string& exportFolder);
 
@@ -265,10 +286,19 @@ public:
     // when asked, while another run or thread holds the folder or it could not be removed; the
     // model then stays, and so does its folder.
     bool delayTime_delete(const std::string& name, FolderRemoval::Refusal* refusal = nullptr);
+    // The model `name` copied as the new model `newName`, whose description names it
+    // (ModelFolderCopy: one save of the model, whole, or nothing under the new name). It holds no
+    // mutex of the merge while it reads and writes, so any thread may run it but the interface
+    // thread without a FolderLock::NoWait. False, with the refusal, when no copy was made.
+    bool delayTime_clone(const std::string& name, const std::string& newName, ModelFolderCopy::Refusal& refusal,
+                         const ModelFolderCopy::Progress& progress = {});
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
     void velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount);
     std::shared_ptr<Stack_Old> stack_get(const std::string& name);
     void geom_update_all_models();
+    // The merge's geometry into every model this program holds open, on the thread that owns
+    // those objects (the interface thread), the column files left to saves (Model_Base's form).
+    void geom_update_all_models(std::vector<TableFileManager::ColumnCopy>& saves);
     void location_CopyToModel(const std::shared_ptr<Model_Base>& model);
 
     // ---- side records -------------------------------------------------------------------------
@@ -411,6 +441,7 @@ public:
         std::vector<std::string> legend;
         std::shared_ptr<Table> shots;
         std::shared_ptr<Table> stations;
+        int columns = 0;
     };
     StaticsResult statics_build();
     std::vector<std::string> m_staticsLegend;
@@ -523,9 +554,8 @@ private:
     void geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed);
     void geometry_unkill(bool shot);
     bool gather_update_moved(bool shot, const std::shared_ptr<Gather>& gather, int64_t id);
-    // A new folder "StaticsExport/<stamp>" (or "<stamp>_2", "_3", ... when that one exists);
-    // "" (reported) when none can be made.
-    std::string statics_exportFolder();
+    // The merge's "StaticsExport" folder, made when missing; false with why when it cannot be.
+    bool statics_exportsFolder(std::string& folder, std::string& why);
 
     bool m_valid = false;
     std::string m_refusal;

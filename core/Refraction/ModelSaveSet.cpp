@@ -133,6 +133,43 @@ std::string ModelSaveSet::stamp_renew(const std::string& modelFolder)
     return written ? stamp : std::string();
 }
 
+std::string ModelSaveSet::stamp_stage(const std::string& modelFolder, const std::string& staging,
+                                      const std::string* read, std::string* next, bool& changed)
+{
+    // Whole now: the stamp says which save the folder holds. A model read from another save
+    // would put back, beside what it changed, everything that save changed as that model last saw it.
+    const std::string held = stamp_read(modelFolder);
+    if (read && held != *read) {
+        changed = true;
+        return changedReason("");
+    }
+    if (!next)
+        return {};
+    *next = stamp_next(held);
+    if (!writeFlushed(staging + "/" + StampName, *next + "\n")) {
+        next->clear();
+        return "could not write " + staging + "/" + StampName + ": " + std::strerror(errno);
+    }
+    flushFolder(staging);
+    return {};
+}
+
+std::string ModelSaveSet::changedReason(const std::string& name)
+{
+    return "the model " + (name.empty() ? std::string() : name + " ") +
+           "was changed by another window or job since it was read";
+}
+
+std::string ModelSaveSet::changedWhileJobRan(const std::string& named)
+{
+    return named + " was changed while the job ran: its result is not saved; run it again";
+}
+
+std::string ModelSaveSet::unsavedReason(const std::string& name)
+{
+    return "the model " + name + " holds a change that was not saved: it saves nothing until it is read again";
+}
+
 ModelSaveSet::ModelSaveSet(const std::string& modelFolder) : m_model(modelFolder)
 {
     if (const char* k = std::getenv(KillVariable))
@@ -231,7 +268,7 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
         m_failure = "could not flush the new files to the disk";
     const auto refuseAsChanged = [&] {
         m_changed = true;
-        reason = "the model was changed by another window or job since it was read";
+        reason = changedReason("");
         drop();
         return false;
     };
@@ -258,19 +295,11 @@ bool ModelSaveSet::commit(const TableFiles& tables, std::string& reason, const s
         drop();
         return false;
     }
-    // Whole now: the stamp says which save the folder holds. A model read from another save
-    // would put back, beside what it changed, everything that save changed as that model last saw it.
-    const std::string held = stamp_read(m_model);
-    if (read && held != *read)
-        return refuseAsChanged();
-    m_stamp = stamp_next(held);
-    if (!writeFlushed(m_staging + "/" + StampName, m_stamp + "\n")) {
-        reason = "could not write " + m_staging + "/" + StampName + ": " + std::strerror(errno);
-        m_stamp.clear();
+    if (std::string why = stamp_stage(m_model, m_staging, read, &m_stamp, m_changed); !why.empty()) {
+        reason = why;
         drop();
         return false;
     }
-    flushFolder(m_staging);
     if (files)
         m_filesBefore = files(m_model);
     // After the switch the catalogues are written again: the room that takes is kept now, on a

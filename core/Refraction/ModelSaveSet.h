@@ -79,6 +79,23 @@ public:
     // Puts a new stamp after the folder's own straight into it (a new model written in place,
     // under the folder's exclusive lock); the stamp, or "" when it could not be written.
     static std::string stamp_renew(const std::string& modelFolder);
+    // What every set of files does at its commit, under the folder's exclusive lock once what an
+    // earlier commit left is in place: with `read` (the stamp of the save its model was read
+    // from), a folder that holds another is refused (`changed` set); then, with `next`, the stamp
+    // after the folder's own is written and flushed into the set's folder `staging` and given in
+    // next (without, the stamp is left as it is: a write that only brings the save read in step).
+    // "" when the set may go on, else why not.
+    static std::string stamp_stage(const std::string& modelFolder, const std::string& staging,
+                                   const std::string* read, std::string* next, bool& changed);
+    // Why a save over another is refused: "the model <name> was changed by another window or job
+    // since it was read" ("the model was changed …" without a name).
+    static std::string changedReason(const std::string& name);
+    // What a job says of its result when that happened: "<named> was changed while the job ran:
+    // its result is not saved; run it again".
+    static std::string changedWhileJobRan(const std::string& named);
+    // Why an object that holds a change its folder refused saves nothing more: "the model <name>
+    // holds a change that was not saved: it saves nothing until it is read again".
+    static std::string unsavedReason(const std::string& name);
 
     // What every reader of a model's files does first (the model's opening, and every reader
     // that does not open the model): a committed set is moved into place, or waited for while

@@ -183,8 +183,7 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
         m_hasFolder = false;
         return;
     }
-    // Read under the lock with the files it stamps.
-    m_saveStamp = ModelSaveSet::stamp_read(m_path);
+    // Read under the lock with the files it stamps (read_base).
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
@@ -387,7 +386,7 @@ std::string Model_Base::save_jobFailure(const std::string& named, const std::str
 {
     // Another window or job saved the model since the run read it: that save stays.
     if (m_saveChanged)
-        return named + " was changed while the job ran: its result is not saved; run it again";
+        return ModelSaveSet::changedWhileJobRan(named);
     return otherwise;
 }
 
@@ -450,7 +449,7 @@ bool Model_Base::save_changedSince() const
 
 std::string Model_Base::save_unsavedRefusal() const
 {
-    return "the model " + m_name + " holds a change that was not saved: it saves nothing until it is read again";
+    return ModelSaveSet::unsavedReason(m_name);
 }
 
 bool Model_Base::folder_deleted() const
@@ -484,7 +483,7 @@ bool Model_Base::save_setCommit(std::string& reason, bool* switched)
                                        m_folderStamp.empty() ? nullptr : m_filesListing, deletes);
     m_saveChanged = set->changed();
     if (m_saveChanged)
-        reason = "the model " + m_name + " was changed by another window or job since it was read";
+        reason = ModelSaveSet::changedReason(m_name);
     m_saveRefusal = committed ? std::string() : reason;
     // Refused before its switch into the folder the object holds a save of: the object holds
     // what was not saved, until it reads the folder again.
@@ -590,7 +589,11 @@ void Model_Base::read_base()
 {
     if (m_path.empty())
         return;
-    // What the object holds from here on is what the folder holds.
+    // What the object holds from here on is what the folder holds, of the save it holds now: its
+    // next save is made over that one. Read before the files, so that a save put in place
+    // meanwhile (by a caller that holds no lock) refuses that next save rather than be undone by it.
+    if (m_hasFolder)
+        m_saveStamp = ModelSaveSet::stamp_read(m_path);
     m_unsaved.clear();
     bool damaged = false;
     auto options = qfs().dataStore_readChecked(file_path("Description.file"), damaged);
@@ -966,17 +969,32 @@ void Model_Base::geom_clear_temp_arrays()
 
 void Model_Base::geom_merge_project_tables()
 {
+    std::vector<TableFileManager::ColumnCopy> saves;
+    geom_merge_project_tables(saves);
+    for (const auto& save : saves)
+        save.save();
+}
+
+void Model_Base::geom_merge_project_tables(std::vector<TableFileManager::ColumnCopy>& saves)
+{
     // The merge's geometry brought into the model's tables is what every window's and job's
     // object of the model takes from the merge alike: written straight, it leaves the save stamp
     // as it is, so that no other object of the model is refused its next edit for it.
+    const auto merged = [&](const std::shared_ptr<TableFileManager>& files, const std::shared_ptr<Table>& table,
+                            const char* column) {
+        if (m_saveSet)
+            files_columnSave(files, table, column, Outside::Straight);
+        else if (files)
+            saves.push_back(TableFileManager::ColumnCopy::of(files, table, column));
+    };
     for (const char* column : {"Easting", "Northing", "Elevation", "Depth", "Uphole", "Polarity", "Killed"}) {
         if (m_shotTable && m_projectShotTable && m_shotTable->merge_column(m_projectShotTable, column) > 0) {
-            files_columnSave(m_shotFiles, m_shotTable, column, Outside::Straight);
+            merged(m_shotFiles, m_shotTable, column);
             std::cout << "Model_Base::geom_merge_project_tables( ) shot, " << "  " << column << std::endl;
         }
         if (m_stationTable && m_projectStationTable &&
             m_stationTable->merge_column(m_projectStationTable, column) > 0) {
-            files_columnSave(m_stationFiles, m_stationTable, column, Outside::Straight);
+            merged(m_stationFiles, m_stationTable, column);
             std::cout << "Model_Base::geom_merge_project_tables( ) station, " << "  " << column << std::endl;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shared/Tables/TableFileManager.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +71,8 @@ public:
     // save_base, with more records of the folder replaced in the same save as the description and
     // the grids: all written, each flushed and renamed, and the folder flushed once.
     void save_base(const std::vector<FolderRecord>& more);
+    // Reads the folder's own files into the object, which holds the folder's save from then on
+    // (m_saveStamp, read first): a save refused before is dropped, and the next is made over it.
     void read_base();
     // ---- saves that take effect as one -----------------------------------------------------
     // From save_setBegin to save_setCommit every file the model writes (history, description,
@@ -187,6 +191,10 @@ public:
     void geom_clear_temp_arrays();
     // The merge's geometry columns into the model's tables, saved straight (the stamp left).
     void geom_merge_project_tables();
+    // The same with the column files left to the caller: each column it changed is copied into
+    // saves, for a thread that may wait while another run holds the tables' folders. Inside an
+    // open save set the columns go into the set as before.
+    void geom_merge_project_tables(std::vector<TableFileManager::ColumnCopy>& saves);
     void geom_updateGather(const std::shared_ptr<Gather>& gather, bool timing);
     std::shared_ptr<Interpolator2D> geom_interp2D(const std::string& column);
     double raypathCoverage_area_sqmiles();

@@ -108,28 +108,36 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
         reloadCombos();
         reloadPlot();
     });
+    readOnWorker(path, modelName, "the opening of " + Utf8::toQt(modelName),
+                 [this](std::shared_ptr<GravityModel> model, const std::string& refusal) {
+                     finishOpening(std::move(model), refusal);
+                 });
+}
+
+void GravityModelWidget::readOnWorker(const std::string& path, const std::string& name, const QString& what,
+                                      std::function<void(std::shared_ptr<GravityModel>, const std::string&)> read)
+{
     // Every window of the model waits while it is read, and a work asked for meanwhile starts
     // once the reading has ended. Let go before the model is taken, or with the worker when the
     // window has gone meanwhile.
-    auto held = std::make_shared<std::shared_ptr<void>>(
-        ModelWork::hold(path, "the opening of " + Utf8::toQt(modelName), ModelWork::Kind::Reading));
+    auto held = std::make_shared<std::shared_ptr<void>>(ModelWork::hold(path, what, ModelWork::Kind::Reading));
     struct Read {
         std::shared_ptr<GravityModel> model;
         std::string refusal;
     };
-    auto read = std::make_shared<Read>();
+    auto result = std::make_shared<Read>();
     QPointer<GravityModelWidget> self(this);
     WorkerRun::start(
-        this, [read, modelName, path] { read->model = GravityModel::open(modelName, path, read->refusal); },
-        [self, read, held](std::exception_ptr failure) {
+        this, [result, name, path] { result->model = GravityModel::open(name, path, result->refusal); },
+        [self, result, held, read](std::exception_ptr failure) {
             held->reset();
             if (!self)
                 return;
             if (failure) {
-                read->model.reset();
-                read->refusal = WorkerRun::failureText(failure);
+                result->model.reset();
+                result->refusal = WorkerRun::failureText(failure);
             }
-            self->finishOpening(read->model, read->refusal);
+            read(result->model, result->refusal);
         });
 }
 
@@ -439,6 +447,39 @@ void GravityModelWidget::reloadHistory()
         return;
     m_history->clear();
     m_history->addItems(Utf8::toQt(m_model->m_history));
+}
+
+void GravityModelWidget::readAgain()
+{
+    if (!m_model)
+        return;
+    const std::string path = m_model->m_path;
+    const std::string name = m_model->m_name;
+    // The line is this window's own meanwhile; the other windows of the model wait with it.
+    m_ownWork = true;
+    m_tabs->setEnabled(false);
+    showLine("Reading model " + Utf8::toQt(name) + " again", 0, 0);
+    readOnWorker(path, name, "the reading of " + Utf8::toQt(name) + " again",
+                 [this, path, name](std::shared_ptr<GravityModel> model, const std::string& refusal) {
+                     m_tabs->setEnabled(true);
+                     if (!model) {
+                         m_ownWork = false;
+                         // The object held is not the folder's: its works are refused until a
+                         // reading lands.
+                         showLine("The model " + Utf8::toQt(name) + " cannot be read again: " +
+                                      Utf8::toQt(refusal.empty() ? std::string("it holds no model") : refusal),
+                                  0, 0);
+                         return;
+                     }
+                     // Every other window of the model takes the object too; this one draws it here.
+                     takeModel(model);
+                     ModelWork::announceRead(path, model);
+                     m_ownWork = false;
+                     reloadCombos();
+                     reloadPlot();
+                     reloadHistory();
+                     showLine("The model " + Utf8::toQt(name) + " was read again", 1, 1);
+                 });
 }
 
 void GravityModelWidget::grid_delete_all_suffix()

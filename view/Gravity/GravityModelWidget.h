@@ -17,7 +17,10 @@
 // the model takes the result, saved as one set, on the interface thread, and every window of
 // the model in the program shares that object from then on, each other window redrawing its
 // combos and maps with it (the object it held before included). The window may be closed meanwhile.
-// The line then says how the work ended; a work that failed says why in a box.
+// The line then says how the work ended; a work that failed says why in a box. A work's save is
+// made only over the save the model was read from: when another window, program or job saved the
+// model meanwhile, the box says so and the window reads the model again (on a worker, greyed
+// with its line, every window of the model taking the object read).
 
 #include "Shared/BoxLayoutWidget.h"
 
@@ -163,8 +166,15 @@ private:
     void showLine(const QString& text, int64_t done, int64_t total);
     // The model of the window from now on (the one every window of the folder shares).
     void takeModel(const std::shared_ptr<GravityModel>& model);
+    // The model's folder read again into a new object, which every window of the model takes;
+    // one that cannot be read leaves the window on the object it held, its line saying why.
+    void readAgain();
+    // The model of that folder read on a worker, every window of the model waiting meanwhile
+    // (the busy mark names `what`); `read` gets the object, or null and why, while the window exists.
+    void readOnWorker(const std::string& path, const std::string& name, const QString& what,
+                      std::function<void(std::shared_ptr<GravityModel>, const std::string&)> read);
 
-    // A work started here runs: its line is the window's own.
+    // A work started here runs, or the model is being read again: its line is the window's own.
     bool m_ownWork = false;
     bool m_opening = true;
     // "Gravity project: <project>  Model: <model>".

@@ -161,6 +161,15 @@ bool GravityModelWidget::startWork(
         if (!self)
             return;
         self->m_ownWork = false;
+        if (outcome.end == ModelWork::Outcome::End::Changed) {
+            // The folder holds another's save, which this one would have gone over: the window
+            // takes that save before its next work.
+            self->m_workLine->setVisible(false);
+            ModelEditSave::tell(self, ModelEditSave::changedText(self->m_model->m_name), title);
+            if (self)
+                self->readAgain();
+            return;
+        }
         if (outcome.end != ModelWork::Outcome::End::Saved) {
             self->m_workLine->setVisible(false);
             const QString why = Utf8::toQt(outcome.why);

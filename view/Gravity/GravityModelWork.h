@@ -1,9 +1,10 @@
 #pragma once
 
 // The gravity model as a kind of the model-work mechanism: a work fills a draft of the model
-// (GravityModel::draft) on a worker, its files saved as one set (GravitySaveSet), and the model
-// takes the draft on the interface thread. The model holds no save stamp: another run's save of
-// the folder meanwhile is not looked for, as the gravity window never reads its model again.
+// (GravityModel::draft) on a worker, its files saved as one set (GravitySaveSet) committed only
+// over the save the model holds, and the model takes the draft on the interface thread. A commit
+// refused because another window, program or job saved the model meanwhile ends "changed", and
+// the window reads the model again.
 
 #include "Gravity/GravityModel.h"
 #include "Shared/ModelWork.h"
@@ -26,21 +27,12 @@ struct ModelWorkKind<GravityModel> {
     }
     static ModelWork::Outcome commit(GravityModel& into, bool filled, bool)
     {
-        ModelWork::Outcome outcome;
         std::string reason;
         bool switched = false;
         const bool committed = into.save_setCommit(reason, &switched);
-        if (!switched && (!committed || !filled)) {
-            outcome.end = ModelWork::Outcome::End::Refused;
-            outcome.why = reason.empty() ? "the model's files could not be written" : reason;
-            return outcome;
-        }
-        // Past the switch the folder holds the work: the model takes it, as its next opening
-        // reads it.
-        outcome.end = ModelWork::Outcome::End::Saved;
-        if (!committed)
-            outcome.unfinished = reason;
-        return outcome;
+        if (reason.empty() && !filled)
+            reason = "the model's files could not be written";
+        return ModelWork::outcomeOf(committed, switched, filled, into.save_refusedChanged(), reason);
     }
     static void install(GravityModel& model, const GravityModel& draft) { model.install(draft); }
 };

@@ -22,21 +22,21 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ModelFolderRemoval.h"
 #include "Shared/StaticProjectFunctions.h"
+#include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
+#include "Shared/WorkerRun.h"
 #include "VNS/NewVNSModelWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -85,6 +85,33 @@ int plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     QMessageBox box(icon, title, Utf8::toQt(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
+}
+
+// The column files of a change of the merge's geometry (its own tables' and those of the models
+// this program holds) written on a worker, the window greyed meanwhile: another run may hold a
+// model's folder for as long as it runs, and the files grow with the models. The merge then tells
+// its windows; a column that could not be written is said.
+void writeGeometryColumns(QWidget* window, const std::shared_ptr<Program_Merge>& merge,
+                  std::vector<TableFileManager::ColumnCopy> saves)
+{
+    auto refused = std::make_shared<std::vector<std::string>>();
+    WorkerRun::start(
+        window,
+        [saves = std::move(saves), refused] {
+            for (const auto& save : saves)
+                if (!save.save())
+                    refused->push_back(save.files->m_folder + "/" + save.column);
+        },
+        [window, merge, refused](std::exception_ptr thrown) {
+            emit merge->signal_database_modified();
+            if (!thrown && refused->empty())
+                return;
+            std::string text = "The geometry edit is made in this program, but not every column of it was saved";
+            text += thrown ? ": " + WorkerRun::failureText(thrown) + "." : ":";
+            for (const std::string& column : *refused)
+                text += "\n" + column;
+            plainBox(window, QMessageBox::Warning, "Geometry not saved", text);
+        });
 }
 
 // A collection name becomes a folder under "ProfileCollections".
@@ -479,28 +506,25 @@ void TabbedWindow::fill_picks_menu()
 
 void TabbedWindow::database_OpenSQLiteEditor()
 {
+    // The editor changes the merge's tables here; their files and the models' go on a worker.
     SqliteWidgetDialog::ChangeList changes;
-    if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station()))
+    if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station(),
+                                        false))
         return;
-    setCursor(Qt::WaitCursor);
-    m_merge->geom_update_all_models();
-    unsetCursor();
-    emit m_merge->signal_database_modified();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    for (const auto& [table, column] : changes)
+        if (auto copy = m_merge->geometry_columnCopy(table == "Shot", column); copy.files)
+            saves.push_back(std::move(copy));
+    m_merge->geom_update_all_models(saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::staticsExport(bool oneFile)
 {
-    setCursor(Qt::WaitCursor);
-    const std::string folder = oneFile ? m_merge->statics_ExportAll_OneFile() : m_merge->statics_ExportAll();
-    unsetCursor();
-    if (folder.empty()) {
-        // The export has reported why; an empty path is nothing to announce or open.
-        plainBox(this, QMessageBox::Warning, "Statics not exported",
-                 "No export folder could be made in " + m_merge->path() + "/StaticsExport");
-        return;
-    }
-    plainBox(this, QMessageBox::Information, "Statics exported", "Statics stored in path " + folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(folder)));
+    // Every model's tables are read, waiting for another run's hold of a model where one has it,
+    // and the files written on a worker, as the statics button runs its exports: the window is
+    // greyed meanwhile.
+    StaticsButton::runExport(this, m_merge, oneFile, "Statics stored in path ");
 }
 
 void TabbedWindow::database_ExportAllStatics()
@@ -585,12 +609,16 @@ void TabbedWindow::database_unkill_traces()
 
 void TabbedWindow::database_unkill_shots()
 {
-    m_merge->geometry_unkill_shots();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    m_merge->geometry_unkill(true, saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::database_unkill_stations()
 {
-    m_merge->geometry_unkill_stations();
+    std::vector<TableFileManager::ColumnCopy> saves;
+    m_merge->geometry_unkill(false, saves);
+    writeGeometryColumns(this, m_merge, std::move(saves));
 }
 
 void TabbedWindow::picks_copy()

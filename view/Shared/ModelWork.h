@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -64,10 +65,16 @@ public:
     static bool working(const std::string& folder);
     // Whether no folder is marked and no work waits: every work of the program has ended.
     static bool idle();
+    // What every work of the program still marked names (readings aside), for a window whose
+    // closing would end them.
+    static QStringList works();
     // True, after saying why in a box "The model is busy" over parent, while a work or a
     // reading marks the folder: "The model is busy with <what>.\nThe edit is not made: try
     // again once it has ended."
     static bool refusedWhileBusy(QWidget* parent, const std::string& folder);
+    // The same, for a change that goes through start: refused only while a work marks the
+    // folder (the box names it), since start makes a work wait for the folder's readings.
+    static bool refusedWhileWorking(QWidget* parent, const std::string& folder);
     // An object announced: the model of the folder, of the kind it was announced as.
     struct Announced {
         std::shared_ptr<void> model;
@@ -150,6 +157,9 @@ public:
     // Commits the set opened on `into`: over the save it holds, and with refuseHeld under no
     // wait for another run's hold, the program's own readings of the folder waited for first.
     static Outcome commit(Model_Base& into, bool filled, bool refuseHeld);
+    // How a commit ended, for every kind: changed (the folder held another save), refused before
+    // its switch (or the fill's saves failed), or saved, past its switch whatever else it gave.
+    static Outcome outcomeOf(bool committed, bool switched, bool filled, bool changed, const std::string& reason);
     // Until no reading of this program marks the folder (said once past a second).
     static void waitForReadings(const std::string& folder);
 

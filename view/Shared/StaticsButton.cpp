@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -437,36 +438,49 @@ void StaticsButton::statics_compute()
 
 // ---- exports ------------------------------------------------------------------------------------
 
+void StaticsButton::runExport(QWidget* window, std::shared_ptr<Program_Merge> merge, bool oneFile,
+                              const QString& done)
+{
+    if (!merge)
+        return;
+    auto exported = std::make_shared<Program_Merge::StaticsExported>();
+    QPointer<QWidget> over(window);
+    const std::string name = merge->name();
+    WorkerRun::start(
+        window, [merge, oneFile, exported] { *exported = merge->statics_export(oneFile, true); },
+        [over, exported, name, done](std::exception_ptr thrown) {
+            // Model, merge and folder names are shown as they are written, never as markup.
+            auto box = [&over](QMessageBox::Icon icon, const QString& title, const QString& text) {
+                QMessageBox message(icon, title, text, QMessageBox::Ok, over);
+                message.setTextFormat(Qt::PlainText);
+                message.exec();
+            };
+            if (thrown || !exported->failure.empty()) {
+                const std::string why = thrown ? WorkerRun::failureText(thrown) : exported->failure;
+                box(QMessageBox::Critical, "Cannot export statics",
+                    Utf8::toQt("The statics were not exported: " + why + "."));
+                return;
+            }
+            if (exported->folder.empty()) {
+                box(QMessageBox::Information, "No statics to export",
+                    Utf8::toQt("No model of the merge \"" + name +
+                               "\" holds a statics column (one whose name begins with \"Statics_\" or "
+                               "\"STATICS_\", in both its shot and station tables): nothing was exported."));
+                return;
+            }
+            box(QMessageBox::Information, "Statics exported", done + Utf8::toQt(exported->folder));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(exported->folder)));
+        });
+}
+
 void StaticsButton::exportAll(bool oneFile)
 {
-    if (!m_merge)
-        return;
-    // Every model's tables are read from their folders and the export's files written on a
-    // worker, which holds the merge: the page the button stands on is greyed meanwhile, the rest
-    // of the program answers, and the page may be closed.
+    // The page the button stands on is greyed: the rest of the program answers, and the page may
+    // be closed meanwhile.
     QWidget* page = this;
     while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget()))
         page = page->parentWidget();
-    auto folder = std::make_shared<std::string>();
-    auto failure = std::make_shared<std::string>();
-    const std::string where = m_merge->path_sub("StaticsExport");
-    WorkerRun::start(
-        page,
-        [merge = m_merge, oneFile, folder, failure] {
-            *folder = oneFile ? merge->statics_ExportAll_OneFile() : merge->statics_ExportAll(failure.get());
-        },
-        [folder, failure, where](std::exception_ptr thrown) {
-            if (thrown || folder->empty()) {
-                // The export made no folder: there is nothing to announce or open.
-                const std::string why = thrown ? WorkerRun::failureText(thrown) : *failure;
-                QMessageBox::critical(nullptr, "Cannot export statics",
-                                      Utf8::toQt(why.empty() ? "No export folder could be made in " + where
-                                                             : "The statics were not exported: " + why + "."));
-                return;
-            }
-            QMessageBox::information(nullptr, "Statics exported", Utf8::toQt(*folder));
-            QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8::toQt(*folder)));
-        });
+    runExport(page, m_merge, oneFile, QString());
 }
 
 void StaticsButton::menu_Statics_ExportAll()

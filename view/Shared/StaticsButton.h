@@ -43,6 +43,13 @@ public:
     void statics_widget_save(const std::shared_ptr<DataStore>& store, ModelGeometry_ColumnWidget* chooser,
                              QCheckBox* tie, QLineEdit* repVel, QLineEdit*, QLineEdit*);
 
+    // The export of every statics column of the merge in either form, as this button's entries
+    // and the project window's "Database" menu run it: the models are read and the files written
+    // on a worker that holds the merge, `window` greyed meanwhile and the call back at once. The
+    // end is said in a box over the window: `done` followed by the folder (which then opens), the
+    // reason nothing was exported, or that no model holds a statics column.
+    static void runExport(QWidget* window, std::shared_ptr<Program_Merge> merge, bool oneFile, const QString& done);
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_modelAANS;
     std::shared_ptr<TomoVNS> m_modelVNS;

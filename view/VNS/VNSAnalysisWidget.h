@@ -48,6 +48,9 @@ public:
         // What the work is ("the ASCII import"): the busy line of every window of the model names
         // it, with the model.
         QString work;
+        // An import: its refusals name it as `work` does, in boxes of its title, where an edit's
+        // say "the edit".
+        bool import = false;
         // A history line of the work's own, saved in its set ("" none).
         std::string history;
         // Into a new model of that name (the new-model box's choice, read before its dialog went),

@@ -159,12 +159,9 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
         m_model->exportAscii_listing(Utf8::toStd(attribute->currentText()), halfway->isChecked()));
     const int64_t total = run->listing->lines();
     const auto show = [bar = m_exportProgress, total](int64_t done) {
-        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        showLine(bar, "Writing line %v of %m", done, total);
     };
-    m_exportProgress->setFormat("Writing line %v of %m");
     show(0);
-    m_exportProgress->setVisible(true);
     m_exporting = true;
     // The timer is the row's child, so it goes with a window closed meanwhile.
     auto* poll = new QTimer(this);

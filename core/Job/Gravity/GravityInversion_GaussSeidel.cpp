@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iostream>
 
 namespace Velmora {
@@ -130,23 +131,36 @@ void GravityInversion_GaussSeidel::run()
         return;
     }
 
-    // 4. Volumes (only now: an output name equal to the input updates that volume in place).
-    auto input = m_model->volume_get(densityIn);
-    auto density = m_model->volume_get(densityOut);
-    auto derivative = m_model->volume_get("Derivative");
-    if (density != input)
-        density->copy_from(input);
-    auto edge = m_model->grid_get("DistanceFromEdge");
-    if (!edge) {
-        fail("The model cannot hold the grid DistanceFromEdge");
+    // Every save is made only over the save the job read: a window or job that saved the model
+    // meanwhile keeps its save, and the job ends saying so.
+    const auto saved = [&](const std::string& what, const std::function<void()>& write) {
+        if (m_model->save_within(what, write))
+            return true;
+        fail(m_model->save_jobFailure("The gravity model " + modelName,
+                                      "The gravity model " + modelName + " could not be saved: " +
+                                          m_model->save_lastRefusal()));
+        return false;
+    };
+
+    // 4. Volumes (only now: an output name equal to the input updates that volume in place). The
+    // volumes made here and the distance grid are one save.
+    std::shared_ptr<Array_Float_3D> input, density, derivative;
+    const bool prepared = saved("the volumes and the distance from the edge", [&] {
+        input = m_model->volume_get(densityIn);
+        density = m_model->volume_get(densityOut);
+        derivative = m_model->volume_get("Derivative");
+        if (density != input)
+            density->copy_from(input);
+        auto edge = m_model->grid_get("DistanceFromEdge");
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                edge->m_valid->put(i, j, measured[0]->m_valid->get(i, j));
+                edge->m_values->put(i, j, static_cast<double>(distance->get(i, j)));
+            }
+        m_model->grid_save();
+    });
+    if (!prepared)
         return;
-    }
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j) {
-            edge->m_valid->put(i, j, measured[0]->m_valid->get(i, j));
-            edge->m_values->put(i, j, static_cast<double>(distance->get(i, j)));
-        }
-    m_model->grid_save();
     prep_threads();
 
     // Iterations.
@@ -200,8 +214,11 @@ void GravityInversion_GaussSeidel::run()
         delayTimeJob_runWorkers(m_workers, &GravityInversion_Derivative::change,
                                 [&](GravityInversion_Derivative& w) { w.m_changeScalar = scalar; });
         density->force_increase(1.001f);
-        m_model->volume_put(densityOut, density);
-        m_model->volume_put("Derivative", derivative);
+        if (!saved("the iteration's density", [&] {
+                m_model->volume_put(densityOut, density);
+                m_model->volume_put("Derivative", derivative);
+            }))
+            return;
     }
 }
 

@@ -1639,6 +1639,16 @@ bool QuandorFileSystem::flushToDisk(const std::string& path, ReplaceFlush what, 
     return result == 0;
 }
 
+bool QuandorFileSystem::path_flush(const std::string& path, ReplaceFlush what)
+{
+    if (flushToDisk(path, what, what == ReplaceFlush::File))
+        return true;
+    const int error = errno;
+    noteWriteFailure(path, error);
+    errno = error;
+    return false;
+}
+
 bool QuandorFileSystem::folder_flushAll(const std::string& folder)
 {
     std::error_code error;
@@ -1667,6 +1677,87 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
             ok = false;
         }
     return ok;
+}
+
+bool QuandorFileSystem::tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
+                                      const std::function<void(int64_t copied, int64_t count)>& copied)
+{
+    namespace stdfs = std::filesystem;
+    const auto writeFailed = [&why](const std::string& path, int error) {
+        noteWriteFailure(path, error);
+        why = "cannot write " + path + ": " + std::strerror(error != 0 ? error : EIO);
+        return false;
+    };
+    // The whole listing first: a folder comes before what it holds, and the count is known.
+    std::error_code error;
+    std::vector<std::pair<std::string, bool>> entries; // path under source, whether a folder
+    int64_t count = 0;
+    for (stdfs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        const auto type = it->symlink_status(error).type();
+        if (error)
+            break;
+        const bool folder = type == stdfs::file_type::directory;
+        if (!folder && type != stdfs::file_type::regular)
+            continue;
+        entries.emplace_back(it->path().lexically_relative(source).string(), folder);
+        count += folder ? 0 : 1;
+    }
+    if (error) {
+        why = "cannot read " + source + ": " + error.message();
+        return false;
+    }
+    if (::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST)
+        return writeFailed(destination, errno);
+    std::vector<unsigned char> block(size_t(4) << 20);
+    int64_t done = 0;
+    for (const auto& [relative, folder] : entries) {
+        const std::string from = source + "/" + relative;
+        const std::string to = destination + "/" + relative;
+        if (folder) {
+            if (::mkdir(to.c_str(), 0777) != 0)
+                return writeFailed(to, errno);
+            continue;
+        }
+        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0)
+            return writeFailed(to, errno);
+        int readError = 0;
+        int writeError = 0;
+        const bool opened = file_read_with(from, [&](int32_t fd, uint64_t length) {
+            for (uint64_t at = 0; at < length;) {
+                const uint64_t want = std::min<uint64_t>(block.size(), length - at);
+                const uint64_t got = preadFully(fd, block.data(), want, at);
+                if (got != want) {
+                    readError = errno != 0 ? errno : EIO;
+                    return true;
+                }
+                for (uint64_t put = 0; put < got;) {
+                    const ssize_t n = ::write(out, block.data() + put, got - put);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        writeError = n < 0 ? errno : ENOSPC;
+                        return true;
+                    }
+                    put += static_cast<uint64_t>(n);
+                }
+                at += got;
+            }
+            return true;
+        });
+        if (!opened && readError == 0)
+            readError = errno != 0 ? errno : ENOENT;
+        const bool closed = ::close(out) == 0;
+        if (readError != 0) {
+            why = "cannot read " + from + ": " + std::strerror(readError);
+            return false;
+        }
+        if (writeError != 0 || !closed)
+            return writeFailed(to, writeError != 0 ? writeError : errno);
+        if (copied)
+            copied(++done, count);
+    }
+    return true;
 }
 
 namespace {

@@ -167,6 +167,16 @@ public:
     // Every file and folder under folder reaches the disk (its bytes and what finds them): what a
     // record of completion saved after it relies on. One that cannot be flushed is reported; false.
     bool folder_flushAll(const std::string& folder);
+    // Copies the tree at source (its folders and regular files) into destination, a folder that
+    // only the caller writes (an output built under a hidden name), made when missing: each file
+    // is read under its gate, shared, and streamed into a new file of the copy without m_mutex, so
+    // that a large tree holds no other file call of the process meanwhile. Every listing, read,
+    // write and close is checked: false with why ("cannot read <file>: <reason>", or the failed
+    // write as writeFailure_text says it, which notes it too); what was copied is left for the
+    // caller to remove. Nothing is flushed: the caller flushes what it puts in place. copied, when
+    // given, is told after each file the files copied so far and how many the tree holds.
+    bool tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
+                       const std::function<void(int64_t copied, int64_t count)>& copied = nullptr);
     // Starts the disk writes of the file's bytes without waiting for them, so that a later flush
     // of it has less to wait for.
     void file_startWriteback(const std::string& path);
@@ -231,6 +241,10 @@ public:
     // Test seam: when set, called with the target right after each file of a replacement is
     // renamed into place, before the next one is.
     std::function<void(const std::string& target)> m_replaceRenamed;
+    // One file's bytes (File) or one folder's entries (Folder) reach the disk, through that seam as
+    // a replacement's flushes do: for an output of several files that flushes each as it is
+    // written. False, noted for writeFailure_first, with errno saying why, when they did not.
+    bool path_flush(const std::string& path, ReplaceFlush what);
     // A unique hidden name in the target's folder for a file that will replace the target.
     static std::string file_temporaryName(const std::string& target);
     // The file that a replacement of path puts in place, the one rule of every replacement: where

@@ -19,6 +19,7 @@
 #include "Shared/Base/Tools_Strings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1811,16 +1812,22 @@ bool writeCSV(Table& table, const std::vector<std::string>& names, const std::ve
 {
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
+        const int error = errno;
         Errors::handle("could not open " + path, __LINE__, kSourcePath);
+        errno = error;
         return false;
     }
     // Lines are gathered in a block of about a megabyte and written in one call each.
     std::string block;
     block.reserve(1 << 20);
     bool written = true;
+    // The first failure's reason, which the caller finds in errno (a full disk, a file too large).
+    int error = 0;
     auto flush = [&]() {
-        if (!block.empty() && std::fwrite(block.data(), 1, block.size(), file) != block.size())
+        if (!block.empty() && std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
             written = false;
+            error = error != 0 ? error : errno;
+        }
         block.clear();
     };
     for (size_t i = 0; i < names.size(); ++i) {
@@ -1843,10 +1850,14 @@ bool writeCSV(Table& table, const std::vector<std::string>& names, const std::ve
             flush();
     }
     flush();
-    if (std::fclose(file) != 0)
+    if (std::fclose(file) != 0) {
         written = false;
-    if (!written)
+        error = error != 0 ? error : errno;
+    }
+    if (!written) {
         Errors::handle("could not write " + path, __LINE__, kSourcePath);
+        errno = error;
+    }
     return written;
 }
 

@@ -385,6 +385,13 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     return catalogue_commitLocked([&] { return catalogue_put(column, type); });
 }
 
+TableFileManager::ColumnCopy TableFileManager::ColumnCopy::of(std::shared_ptr<TableFileManager> files,
+                                                           const std::shared_ptr<Table>& table,
+                                                           const std::string& column)
+{
+    return {std::move(files), table ? table->clone_columns({column}) : nullptr, column};
+}
+
 bool TableFileManager::record_save(const std::string& path, const std::shared_ptr<Table>& table,
                                    const std::string& column, int32_t type)
 {

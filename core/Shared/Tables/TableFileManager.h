@@ -50,6 +50,18 @@ public:
     // With writeCatalogue false the column's file is written at once, unlocked, and its entry
     // left due for catalogue_flush: for a folder of the caller's own that no one else reads yet.
     bool column_save(const std::shared_ptr<Table>& table, const std::string& column, bool writeCatalogue);
+    // A column save left for later, on a thread that may wait for the folder while another run
+    // holds it: the column copied as it stood (its rows in the table's order), and the manager of
+    // the folder it goes into. save() writes it as column_save does, catalogue included.
+    struct ColumnCopy {
+        std::shared_ptr<TableFileManager> files;
+        std::shared_ptr<Table> table;
+        std::string column;
+        bool save() const { return files && table && files->column_save(table, column, true); }
+        // The column of the table, copied now, for a later save into the folder of files.
+        static ColumnCopy of(std::shared_ptr<TableFileManager> files, const std::shared_ptr<Table>& table,
+                             const std::string& column);
+    };
     void column_read(const std::shared_ptr<Table>& table, const std::string& column, int32_t type);
     void column_read(const std::shared_ptr<Table>& table, const std::string& column);
     void column_confirm_int32(const std::shared_ptr<Table>& table, const std::string& column, int32_t value);

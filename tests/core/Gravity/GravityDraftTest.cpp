@@ -35,45 +35,14 @@ using namespace Velmora;
 using GravityTest::ModelFixture;
 using GravityTest::ModelSetup;
 using GravityTest::allCells;
+using GravityTest::cells;
+using GravityTest::field;
+using GravityTest::maskForImport;
 using QuandorTest::capture;
 
 namespace {
 
 namespace fsys = std::filesystem;
-
-// Scattered points over the model, values that change with x, y and z, so that every layer
-// differs.
-std::shared_ptr<Interpolator3D> field(const GravityModel& m, int across)
-{
-    auto points = std::make_shared<Interpolator3D>(m.m_size, m.m_size / 2, m.m_size / 10);
-    for (int i = 0; i < across; ++i)
-        for (int j = 0; j < across; ++j)
-            for (int k = 0; k < 5; ++k) {
-                const double x = m.m_originX + (i + 0.37 * (k % 2)) * m.m_size * m.m_numX / across;
-                const double y = m.m_originY + (j + 0.21 * k) * m.m_size * m.m_numY / across;
-                const double z = 1000 - 150.0 * k - 7.0 * i;
-                points->add(x, y, z, 2.0 + 0.01 * i + 0.02 * j + 0.001 * z);
-            }
-    return points;
-}
-
-// "Tzz" valid on every node but one corner: the nodes the import takes.
-void maskForImport(GravityModel& m)
-{
-    auto tzz = m.grid_get("Tzz");
-    tzz->m_valid->clear(true);
-    tzz->m_valid->put(0, 0, false);
-}
-
-std::vector<float> cells(const Array_Float_3D& v)
-{
-    std::vector<float> out;
-    for (int i = 0; i < v.m_length1; ++i)
-        for (int j = 0; j < v.m_length2; ++j)
-            for (int k = 0; k < v.m_length3; ++k)
-                out.push_back(v.m_data[i][j][k]);
-    return out;
-}
 
 std::vector<std::string> leftovers(const std::string& folder)
 {

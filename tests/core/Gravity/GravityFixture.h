@@ -4,9 +4,12 @@
 // forward and inversion tests.
 
 #include "Gravity/GravityModel.h"
+#include "Gravity/GravityModel_Grid.h"
 #include "Gravity/GravityProject.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Numerics/Interpolator3D.h"
 #include "Shared/Tables/Table.h"
 
 #include "Capture.h"
@@ -30,6 +33,40 @@ inline bool allCells(const Array_Float_3D& v, float value)
                 if (v.m_data[i][j][k] != value)
                     return false;
     return true;
+}
+
+// Scattered points over the model, values that change with x, y and z, so that every layer
+// differs.
+inline std::shared_ptr<Interpolator3D> field(const GravityModel& m, int across)
+{
+    auto points = std::make_shared<Interpolator3D>(m.m_size, m.m_size / 2, m.m_size / 10);
+    for (int i = 0; i < across; ++i)
+        for (int j = 0; j < across; ++j)
+            for (int k = 0; k < 5; ++k) {
+                const double x = m.m_originX + (i + 0.37 * (k % 2)) * m.m_size * m.m_numX / across;
+                const double y = m.m_originY + (j + 0.21 * k) * m.m_size * m.m_numY / across;
+                const double z = 1000 - 150.0 * k - 7.0 * i;
+                points->add(x, y, z, 2.0 + 0.01 * i + 0.02 * j + 0.001 * z);
+            }
+    return points;
+}
+
+// "Tzz" valid on every node but one corner: the nodes the import takes.
+inline void maskForImport(GravityModel& m)
+{
+    auto tzz = m.grid_get("Tzz");
+    tzz->m_valid->clear(true);
+    tzz->m_valid->put(0, 0, false);
+}
+
+inline std::vector<float> cells(const Array_Float_3D& v)
+{
+    std::vector<float> out;
+    for (int i = 0; i < v.m_length1; ++i)
+        for (int j = 0; j < v.m_length2; ++j)
+            for (int k = 0; k < v.m_length3; ++k)
+                out.push_back(v.m_data[i][j][k]);
+    return out;
 }
 
 // A table of "Easting", "Northing" and "Value" rows.
@@ -66,10 +103,11 @@ struct ModelFixture {
     std::shared_ptr<GravityModel> model;
     std::string path;
 
-    explicit ModelFixture(const ModelSetup& s = ModelSetup())
+    // The project under root, when given, in place of the fixture's own folder (another disk).
+    explicit ModelFixture(const ModelSetup& s = ModelSetup(), const std::string& root = {})
     {
         QuandorTest::capture([&] {
-            project = std::make_shared<GravityProject>(dir.str(), "P");
+            project = std::make_shared<GravityProject>(root.empty() ? dir.str() : root, "P");
             path = project->model_path("M");
             model = std::make_shared<GravityModel>("M", path, s.originX, 0, 100, s.numX, s.numY, s.numBuffer, s.bottom, s.ratio,
                                                    s.numZ, points({{s.originX + 150, 150, s.surface}}), 1.0, false);

@@ -228,6 +228,10 @@ TEST(GravityModelV2, DegenerateModelsAreRefused)
         EXPECT_TRUE(f.model->m_grids.empty()) << c.what;
         EXPECT_TRUE(f.model->m_volumes.empty()) << c.what;
         EXPECT_TRUE(std::filesystem::is_empty(f.path)) << c.what;
+        // Nor does a save asked for later (the New model dialog saves the grids it adds).
+        f.model->grid_add("Tzz", points({{150, 150, 7}}), 1.0);
+        capture([&] { f.model->grid_save(); });
+        EXPECT_TRUE(std::filesystem::is_empty(f.path)) << c.what;
     }
 }
 

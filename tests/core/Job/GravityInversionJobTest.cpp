@@ -13,9 +13,11 @@
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Arrays/Array_I32_2D.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 
 #include "../Gravity/GravityFixture.h"
 #include "Capture.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 #include "ThreadOverride.h"
 
@@ -415,6 +417,52 @@ TEST(GravityInversionJob, AModelInMetresInvertsAsItsTwinInFeet)
                 }
     }
     EXPECT_GT(changed, 100);
+}
+
+// Another run saves the model while the job runs (a window's import, made just as the job comes
+// to commit its first save): the job saves only over the save it read, so it ends failed, saying
+// so, and the other run's save stays as it made it.
+TEST(GravityInversionJob, AnotherRunsSaveMeanwhileEndsTheJobWithoutItsResult)
+{
+    auto f = gravityModel(16, 4, {{0, 0}, {15, 15}});
+    const std::string line = "Imported by the other run";
+    SteppedChild other([&](const SteppedChild::Side& side) {
+        if (side.hear() == 0)
+            return 2;
+        GravityModel m("M", f->path);
+        m.history_add(line, false, false);
+        m.history_save();
+        side.sayLine(m.save_lastRefusal().empty() ? "saved" : "refused: " + m.save_lastRefusal());
+        return 0;
+    });
+    // The lock call's seam is a plain function: what it needs is kept here for the test's run.
+    static SteppedChild* saving;
+    static std::string folder, said;
+    saving = &other;
+    folder = f->path;
+    said.clear();
+    FolderLock::s_lockCall = [](const std::string& locked, bool exclusive) {
+        if (exclusive && said.empty() && locked == folder) {
+            saving->tell();
+            said = saving->nextLine();
+        }
+        return -2;
+    };
+    std::string result;
+    const Captured c = runJob(inversionOptions(*f, "Dens2", 2), &result);
+    FolderLock::s_lockCall = nullptr;
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(said, "saved");
+    EXPECT_EQ(result, "Failed");
+    EXPECT_NE(c.out.find("The gravity model M was changed while the job ran: its result is not saved; run it again"),
+              std::string::npos)
+        << c.out;
+    const auto stored = f->reopen();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_history.back(), line);
+    EXPECT_FALSE(stored->volume_exists("Dens2"));
+    EXPECT_FALSE(stored->volume_exists("Derivative"));
+    EXPECT_EQ(stored->m_grids.count("DistanceFromEdge"), 0u);
 }
 
 TEST(GravityInversionJob, EdgeDistancesAgreeWithScipy)

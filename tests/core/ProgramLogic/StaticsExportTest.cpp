@@ -4,7 +4,9 @@
 #include "MergeEditFixture.h"
 
 #include "FileContents.h"
+#include "GoldenFile.h"
 #include "SaveKillPoints.h"
+#include "SteppedChild.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
 
@@ -21,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -217,6 +221,25 @@ TEST(StaticsExport, PerModelFilesHoldTheTenColumns)
     EXPECT_EQ(station.back().substr(0, station.back().find(',')), "999999");
 }
 
+// The bytes of both forms of a small export, names included, as other programs have read them
+// all along: the wide tables with their legend, and the per-model files.
+TEST(StaticsExport, ExportedBytesStayAsTheyWere)
+{
+    MergeFixture f;
+    threeModels(f);
+    FixedStamp fixed("January_02_2026_03_04_05");
+    std::string wide, perField;
+    const auto c = capture([&] {
+        wide = f.merge->statics_ExportAll();
+        perField = f.merge->statics_ExportAll_OneFile();
+    });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    ASSERT_FALSE(wide.empty());
+    ASSERT_FALSE(perField.empty());
+    EXPECT_TRUE(sameAsGolden("statics_export_wide.bin", folderImage(wide)));
+    EXPECT_TRUE(sameAsGolden("statics_export_per_field.bin", folderImage(perField)));
+}
+
 // Exports within one second get folders of their own; nothing already exported is rewritten.
 TEST(StaticsExport, SameStampGivesNumberedFolders)
 {
@@ -296,75 +319,253 @@ TEST(StaticsExport, FolderStampIsEnglishUnderAnyLocale)
         GTEST_SKIP() << "localedef could not build a locale with German month names";
 }
 
-// A wide export killed at any flush of its files (a kill -9, a power cut) leaves no export
-// folder holding part of them: each folder under "StaticsExport" is empty or holds the three
-// files whole, as the export that runs to its end writes them. A failed write leaves no
-// export and says which file and why.
-TEST(StaticsExport, AnExportKilledOrFailedLeavesNoFolderHoldingPartOfIt)
+// The two forms, each as its own export entry makes it.
+struct Form {
+    const char* name;
+    bool oneFile;
+};
+const Form kForms[] = {{"three files", false}, {"one field per file", true}};
+
+// The names a kill or a failure may leave among the exports: hidden ones alone.
+std::vector<std::string> stampedEntries(const std::string& exports)
+{
+    std::vector<std::string> stamped;
+    for (const auto& entry : folderEntries(exports))
+        if (entry[0] != '.')
+            stamped.push_back(entry.back() == '/' ? entry.substr(0, entry.size() - 1) : entry);
+    return stamped;
+}
+
+std::vector<std::string> hiddenEntries(const std::string& exports)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : folderEntries(exports))
+        if (entry[0] == '.')
+            hidden.push_back(entry);
+    return hidden;
+}
+
+// An export's files by the part of their names after the stamp, which differs from export to
+// export: what one export wrote against another's.
+std::map<std::string, std::string> unstamped(const std::string& folder)
+{
+    const std::string stamp = fs::path(folder).filename().string();
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : folderFiles(folder))
+        files[name.rfind(stamp, 0) == 0 ? name.substr(stamp.size()) : name] = bytes;
+    return files;
+}
+
+// Each form killed right after every flush it makes (a kill -9, a power cut): until the export
+// is in place no folder lists under "StaticsExport", only a hidden one; once it is, it is whole.
+// A failed flush leaves nothing and says which file and why. What the killed runs left goes at
+// the next export, and a live run's hidden folder stays.
+TEST(StaticsExport, AKillOrAFailureLeavesNoFolderThatListsAsAnExport)
+{
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        MergeFixture f;
+        threeModels(f);
+        const std::string exports = f.path() + "/StaticsExport";
+        std::string reference;
+        capture([&] { reference = f.merge->statics_export(form.oneFile, true).folder; });
+        ASSERT_FALSE(reference.empty());
+        const auto whole = unstamped(reference);
+        // Three files, or a pair for each of the five statics columns.
+        ASSERT_EQ(whole.size(), form.oneFile ? 10u : 3u);
+        fs::remove_all(reference);
+
+        long k = 1;
+        bool placed = false;
+        for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] { f.merge->statics_export(form.oneFile, true); }); ++k) {
+            SCOPED_TRACE("killed after flush " + std::to_string(k));
+            const auto stamped = stampedEntries(exports);
+            if (stamped.empty()) {
+                EXPECT_FALSE(placed) << "an export in place is gone again";
+                EXPECT_EQ(hiddenEntries(exports).size(), 1u) << "the killed export's own hidden folder, alone";
+                continue;
+            }
+            // The kill came after the export was put in place: it is there whole.
+            ASSERT_EQ(stamped.size(), 1u);
+            placed = true;
+            EXPECT_EQ(unstamped(exports + "/" + stamped[0]), whole);
+            fs::remove_all(exports + "/" + stamped[0]);
+        }
+        // Every file was flushed once before the folder was put in place, then the folder of the
+        // exports once after it.
+        EXPECT_EQ(k, static_cast<long>(whole.size()) + 3);
+        EXPECT_TRUE(placed);
+        EXPECT_TRUE(stampedEntries(exports).size() == 1 && unstamped(exports + "/" + stampedEntries(exports)[0]) == whole);
+        // The export that ran to its end took away what the kill before it left.
+        EXPECT_TRUE(hiddenEntries(exports).empty());
+        ASSERT_TRUE(saveKilledAt(SaveKillAt::FileFlush, 1, [&] { f.merge->statics_export(form.oneFile, true); }));
+        ASSERT_EQ(hiddenEntries(exports).size(), 1u);
+
+        // A live run's export being written: the next export leaves it alone, and takes away
+        // every hidden folder the killed runs left.
+        SteppedChild live([&](const SteppedChild::Side& side) {
+            const std::string hidden = QuandorFileSystem::file_temporaryName(exports + "/Live_export");
+            fs::create_directory(hidden);
+            side.say('m');
+            side.hear();
+            return 0;
+        });
+        ASSERT_EQ(live.next(), 'm');
+        ASSERT_EQ(hiddenEntries(exports).size(), 2u);
+        std::string next;
+        capture([&] { next = f.merge->statics_export(form.oneFile, true).folder; });
+        EXPECT_FALSE(next.empty());
+        ASSERT_EQ(hiddenEntries(exports).size(), 1u);
+        EXPECT_NE(hiddenEntries(exports)[0].find("Live_export"), std::string::npos);
+        live.tell();
+        EXPECT_EQ(live.wait(), 0);
+        capture([&] { f.merge->statics_export(form.oneFile, true); });
+        EXPECT_TRUE(hiddenEntries(exports).empty()) << "a run that ended left its hidden folder";
+
+        // The second flush fails, as a full or failing disk fails it: no export, and why.
+        auto& files = QuandorFileSystem::singleton();
+        auto flushes = std::make_shared<int>(0);
+        files.m_replaceFlush = [flushes](auto, int32_t fd) {
+            if (++*flushes == 2) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        const auto before = folderEntries(exports);
+        Program_Merge::StaticsExported failed;
+        capture([&] { failed = f.merge->statics_export(form.oneFile, true); });
+        files.m_replaceFlush = nullptr;
+        EXPECT_EQ(failed.folder, "");
+        EXPECT_EQ(failed.failure.rfind("cannot write " + exports + "/.", 0), 0u) << "[" << failed.failure << "]";
+        EXPECT_NE(failed.failure.find(": Input/output error"), std::string::npos) << failed.failure;
+        EXPECT_EQ(folderEntries(exports), before);
+    }
+}
+
+// Each form under a file-size limit, as a disk that fills part way refuses a file: the first
+// file that does not fit fails the export, which says that file and why, and leaves nothing
+// under "StaticsExport", no cut file and no folder. The limits let every file through up to the
+// one chosen, whose size (from a whole export) is more than the limit.
+TEST(StaticsExport, AFileSizeLimitFailsTheExportAndLeavesNothing)
 {
     MergeFixture f;
     threeModels(f);
-    TempDir reference;
-    std::string whole;
-    capture([&] { whole = f.merge->statics_ExportAll(); });
-    ASSERT_FALSE(whole.empty());
-    const auto wholeFiles = folderFiles(whole);
-    ASSERT_EQ(wholeFiles.size(), 3u);
-    // A file's bytes without the export's own stamp in its name.
-    const auto unstamped = [](const std::map<std::string, std::string>& files) {
-        std::map<std::string, std::string> byEnding;
-        for (const auto& [name, bytes] : files)
-            byEnding[name.substr(name.rfind('_'))] = bytes;
-        return byEnding;
-    };
-    fs::remove_all(whole);
-
     const std::string exports = f.path() + "/StaticsExport";
-    // Each folder the kills left: empty, or the three files whole.
-    const auto noPartialExport = [&] {
-        for (const auto& entry : folderEntries(exports)) {
-            if (entry[0] == '.')
-                continue;
-            const auto files = folderFiles(exports + "/" + entry);
-            if (!files.empty()) {
-                ASSERT_EQ(unstamped(files), unstamped(wholeFiles)) << entry;
-            }
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        std::string reference;
+        capture([&] { reference = f.merge->statics_export(form.oneFile, true).folder; });
+        ASSERT_FALSE(reference.empty());
+        const std::string stamp = fs::path(reference).filename().string();
+        // The files in the order the export writes them, with their sizes.
+        std::vector<std::pair<std::string, uint64_t>> written;
+        if (!form.oneFile) {
+            for (const char* ending : {"_legend.txt", "_shot.csv", "_station.csv"})
+                written.emplace_back(ending, fs::file_size(reference + "/" + stamp + ending));
+        } else {
+            for (const char* stem : {"DelayTime___A___Final", "DelayTime___A___A", "DelayTime___A___B",
+                                     "DelayTime___B___Z", "AANS___Q___T"})
+                for (const char* ending : {"___shot.csv", "___station.csv"}) {
+                    const std::string name = std::string(stem) + ending;
+                    written.emplace_back(name, fs::file_size(reference + "/" + name));
+                }
         }
-    };
-    long k = 1;
-    for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] {
-             if (f.merge->statics_ExportAll().empty())
-                 std::_Exit(1);
-         });
-         ++k) {
-        SCOPED_TRACE("killed after flush " + std::to_string(k));
-        noPartialExport();
-    }
-    // The export that ran to its end is there, whole.
-    noPartialExport();
-    int finished = 0;
-    for (const auto& entry : folderEntries(exports))
-        finished += entry[0] != '.' && folderFiles(exports + "/" + entry).size() == 3;
-    EXPECT_EQ(finished, 1);
-    EXPECT_GT(k, 3);
+        ASSERT_EQ(unstamped(reference).size(), written.size());
+        fs::remove_all(reference);
 
-    // The second flush of a file fails, as a full or failing disk fails it: no export, and why.
-    auto& files = QuandorFileSystem::singleton();
-    auto flushes = std::make_shared<int>(0);
-    files.m_replaceFlush = [flushes](auto, int32_t fd) {
-        if (++*flushes == 2) {
-            errno = EIO;
-            return -1;
+        // A limit below each file in turn, above every file written before it (when there is one).
+        for (size_t at = 0; at < written.size(); ++at) {
+            uint64_t before = 0;
+            for (size_t i = 0; i < at; ++i)
+                before = std::max(before, written[i].second);
+            if (written[at].second <= before)
+                continue;
+            const uint64_t limit = written[at].second - 1;
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", " + written[at].first + " does not fit");
+            SteppedChild child([&](const SteppedChild::Side& side) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                const auto exported = f.merge->statics_export(form.oneFile, true);
+                side.sayLine(exported.folder);
+                side.sayLine(exported.failure);
+                return 0;
+            });
+            EXPECT_EQ(child.nextLine(), "") << "no export is said made";
+            const std::string failure = child.nextLine();
+            EXPECT_EQ(child.wait(), 0);
+            EXPECT_EQ(failure.rfind("cannot write " + exports + "/.", 0), 0u) << failure;
+            const std::string said = written[at].first + ": File too large";
+            EXPECT_NE(failure.find(said), std::string::npos) << failure;
+            EXPECT_TRUE(folderEntries(exports).empty()) << "the export left something";
         }
-        return ::fsync(fd);
-    };
-    const auto before = folderEntries(exports);
-    std::string failure;
-    std::string folder = "unset";
-    capture([&] { folder = f.merge->statics_ExportAll(&failure); });
-    files.m_replaceFlush = nullptr;
-    EXPECT_EQ(folder, "");
-    EXPECT_EQ(failure.rfind("cannot write " + exports + "/.", 0), 0u) << "[" << failure << "]";
-    EXPECT_NE(failure.find(": Input/output error"), std::string::npos) << failure;
-    EXPECT_EQ(folderEntries(exports), before);
+    }
+}
+
+// An export that asks for statics of models that hold none makes nothing and says so (no
+// failure), in either form; the same export with statics counts them.
+TEST(StaticsExport, ModelsWithoutStaticsGiveNoExportWhenStaticsAreAskedFor)
+{
+    MergeFixture f;
+    const std::string exports = f.path() + "/StaticsExport";
+    modelFolder(f, "DelayTime", "N", modelTable("Shot", f.shots, {{"Elevation", [](size_t) { return 1.0; }}}),
+                modelTable("Station", f.stations, {{"Elevation", [](size_t) { return 1.0; }}}));
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        Program_Merge::StaticsExported exported;
+        const auto c = capture([&] { exported = f.merge->statics_export(form.oneFile, true); });
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(exported.folder, "");
+        EXPECT_EQ(exported.failure, "");
+        EXPECT_EQ(exported.columns, 0);
+        EXPECT_TRUE(folderEntries(exports).empty());
+    }
+    threeModels(f);
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        Program_Merge::StaticsExported exported;
+        capture([&] { exported = f.merge->statics_export(form.oneFile, true); });
+        EXPECT_FALSE(exported.folder.empty());
+        EXPECT_EQ(exported.columns, 5);
+    }
+}
+
+// Another export takes the stamp's folder while this one writes its files (another program, in
+// the same second): this one is put in place under the next free name, its wide files named after
+// it, and the other's folder stays as it is.
+TEST(StaticsExport, AnExportWhoseNameIsTakenMeanwhileTakesTheNextOne)
+{
+    MergeFixture f;
+    threeModels(f);
+    FixedStamp fixed("January_02_2026_03_04_05");
+    const std::string base = f.path() + "/StaticsExport/January_02_2026_03_04_05";
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        fs::remove_all(f.path() + "/StaticsExport");
+        // At the first file's flush, the other export is put in place.
+        auto& files = QuandorFileSystem::singleton();
+        auto flushes = std::make_shared<int>(0);
+        files.m_replaceFlush = [flushes, base](auto, int32_t fd) {
+            if (++*flushes == 1) {
+                fs::create_directories(base);
+                writeText(base + "/other.txt", "another export");
+            }
+            return ::fsync(fd);
+        };
+        Program_Merge::StaticsExported exported;
+        const auto c = capture([&] { exported = f.merge->statics_export(form.oneFile, true); });
+        files.m_replaceFlush = nullptr;
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(exported.failure, "");
+        ASSERT_EQ(exported.folder, base + "_2");
+        EXPECT_EQ(folderFiles(base), (std::map<std::string, std::string>{{"other.txt", "another export"}}));
+        const auto made = folderFiles(exported.folder);
+        EXPECT_EQ(made.size(), form.oneFile ? 10u : 3u);
+        if (!form.oneFile) {
+            for (const char* ending : {"_legend.txt", "_shot.csv", "_station.csv"})
+                EXPECT_EQ(made.count("January_02_2026_03_04_05_2" + std::string(ending)), 1u) << ending;
+        }
+        EXPECT_TRUE(hiddenEntries(f.path() + "/StaticsExport").empty());
+    }
 }

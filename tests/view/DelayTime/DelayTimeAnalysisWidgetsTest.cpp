@@ -396,7 +396,8 @@ TEST(DelayTimeAnalysisWidgets, ExportAllStaticsRunsOnAWorkerAndSaysWhereItWrote)
     });
     driver.finish();
     EXPECT_EQ(said.toStdString(),
-              "Cannot export statics\nThe statics were not exported: no export folder could be made in " + exports + ".");
+              "Cannot export statics\nThe statics were not exported: cannot make the folder " + exports +
+                  ": a file of that name is in its place.");
     EXPECT_EQ(historyLines(), 1);
     EXPECT_EQ(readFile(exports), "not a folder");
 }

@@ -532,3 +532,92 @@ TEST(GravityModelWork, AWorkSavedIntoTheObjectAnotherWindowSharesRedrawsThatWind
     ASSERT_GT(countDrawn(before, map), 10000) << "the map draws no grid";
     EXPECT_GT(countChanged(before, after, map), countDrawn(before, map) / 2) << "the map is as it was";
 }
+
+// Another program saves the model while the windows hold it (an import of its own: density 3 and
+// a history line); the user then asks for a forward computation. Its save would write the grid
+// list and the history without that save, so it is refused: the box says so in the words of the
+// other models' windows, and the window reads the model again (greyed with its line meanwhile,
+// the other window of the model waiting), every window of the model taking the object read. The
+// computation asked for again goes through, over the other program's save.
+TEST(GravityModelWork, AWorkOverAnotherProgramsSaveIsRefusedAndTheWindowReadsTheModelAgain)
+{
+    Models f;
+    f.add("M", 12, 12);
+    QTabWidget host;
+    host.resize(1300, 1000);
+    GravityModelWidget* a = f.window(host, "M");
+    GravityModelWidget* b = f.window(host, "M");
+    ASSERT_TRUE(a->m_model && b->m_model);
+    const auto read = a->m_model;
+    a->m_editSuffix->setText("fwd");
+    a->m_editRadius->setText("4");
+    host.setCurrentWidget(a);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const std::string line = "Imported by the other program";
+    const std::string path = a->m_model->m_path;
+    QuandorTest::SteppedChild other([&](const QuandorTest::SteppedChild::Side& side) {
+        GravityModel m("M", path);
+        auto density = std::make_shared<Array_Float_3D>(m.m_numX, m.m_numY, m.m_numZ);
+        density->clear(3.0f);
+        m.save_setBegin();
+        m.volume_put("Density", density);
+        m.history_add(line, true, true);
+        m.history_save();
+        std::string reason;
+        side.say(m.save_setCommit(reason) ? 's' : 'r');
+        return 0;
+    });
+    ASSERT_EQ(other.next(), 's');
+    ASSERT_EQ(other.wait(), 0);
+
+    // The reading again is held on the latch, the computation's worker not.
+    WorkerLatch latch(2);
+    ModalDriver driver;
+    QString told;
+    driver.press("Forward computation", "OK", [&](QWidget* box) {
+        told = ModalDriver::titleOrText(box);
+        showAndGrab(box, "TheBoxSaysTheModelWasChanged");
+    });
+    capture([&] { QTest::mouseClick(button(a, "Compute"), Qt::LeftButton); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 2; }, 60000)) << "the model was not read again";
+    driver.finish();
+    EXPECT_TRUE(told.contains("The model M was changed by another window or job since this window read it: the edit "
+                              "is not made; it is read again"))
+        << told.toStdString();
+    EXPECT_EQ(a->m_workLine->text(), "Reading model M again");
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(b->m_tabs->isEnabled());
+    EXPECT_EQ(b->m_workLine->text(), "Waiting for the reading of M again");
+    EXPECT_EQ(a->m_model, read) << "the window took an object before it was read";
+    const QImage reading = showAndGrab(&host, "TheWindowReadsTheModelAgain");
+    EXPECT_GT(countDark(reading, inside(&host, a->m_workLine)), 20) << "the line says nothing";
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    latch.close();
+
+    // Both windows hold the folder's save: the other program's density and line, no computed grid.
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(b->m_tabs->isEnabled());
+    EXPECT_EQ(a->m_workLine->text(), "The model M was read again");
+    EXPECT_NE(a->m_model, read);
+    EXPECT_EQ(b->m_model, a->m_model);
+    EXPECT_EQ(a->m_profiles->m_model, a->m_model);
+    EXPECT_TRUE(allCells(*a->m_model->volume_get("Density"), 3.0f));
+    EXPECT_EQ(a->m_model->m_history.back(), line);
+    EXPECT_EQ(a->m_history->item(a->m_history->count() - 1)->text().toStdString(), line);
+    EXPECT_EQ(f.reopen("M")->m_grids.count("Tz_fwd"), 0u);
+    showAndGrab(&host, "TheModelReadAgain");
+
+    // Asked for again, the computation goes over that save and keeps it.
+    capture([&] {
+        QTest::mouseClick(button(a, "Compute"), Qt::LeftButton);
+        EXPECT_TRUE(worksEnded());
+    });
+    EXPECT_EQ(a->m_workLine->text(), "Computed the grids ending in _fwd from Density");
+    const auto stored = f.reopen("M");
+    EXPECT_EQ(stored->m_grids.count("Tz_fwd"), 1u);
+    EXPECT_TRUE(allCells(*stored->volume_get("Density"), 3.0f));
+    EXPECT_NE(std::find(stored->m_history.begin(), stored->m_history.end(), line), stored->m_history.end());
+}

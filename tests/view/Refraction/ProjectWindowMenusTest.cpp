@@ -10,19 +10,23 @@
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
 #include "DelayTime/DelayTimeWidget.h"
 #include "DelayTime/NewDTModelWidget.h"
+#include "DelayTime/Model_DT.h"
 #include "ProgramLogic/Program_Merge.h"
 #include "Refraction/MoveoutTrendWidget.h"
 #include "Refraction/ProfileManagerWidget.h"
 #include "Refraction/VerticalProfileWidget.h"
 #include "Seismic/SegyDictionary.h"
 #include "Shared/Base/DataStore.h"
+#include "Shared/Base/FolderLock.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/Tables/TableFileManager.h"
 #include "Velocity/VelocityManager.h"
 #include "Velocity/VelocityPickerWidget.h"
 
 #include "FileContents.h"
 #include "FolderHoldThread.h"
+#include "LockWaiters.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
 #include "SyntheticMergeFixture.h"
@@ -56,11 +60,71 @@
 #include <filesystem>
 #include <fstream>
 
+#include <poll.h>
+
 using namespace Velmora;
 using namespace QuandorTest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A statics column in both tables of the delay-time model, saved.
+void giveStatics(const ProjectWindowFixture& p, const std::string& name)
+{
+    capture([&] {
+        auto merge = p.merge();
+        Model_DT model(merge->delayTime_path(name), merge->geometry_Shot(), merge->geometry_Station());
+        model.geom_columnInit("Statics_Final", 12.5);
+    });
+}
+
+// The box at a statics export's end: "Statics exported", the folder read from its text, the box
+// grabbed when a picture is named, then OK.
+void answerExported(ModalDriver& driver, std::string& folder, const std::string& picture = std::string())
+{
+    driver.expect("Statics stored in path ", [&folder, picture](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Statics exported");
+        const QString text = ModalDriver::titleOrText(box);
+        folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
+        if (!picture.empty()) {
+            box->adjustSize();
+            showAndGrab(box, picture);
+        }
+        ModalDriver::clickButton(box, "OK");
+    });
+}
+
+// Another run holding a folder as a job holds its model for its whole run: it says 'L' once it
+// holds it and lets go when told, or after 30 s on its own (status 3), which only a window that
+// waits for the folder in its click leaves it to.
+std::function<int(const SteppedChild::Side&)> holdingUntilTold(const std::string& folder)
+{
+    return [folder](const SteppedChild::Side& side) {
+        FolderLock lock(folder);
+        side.say(lock.exclusive() ? 'L' : 'n');
+        pollfd word{side.hearFd, POLLIN, 0};
+        return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
+    };
+}
+
+// Whether a request for the folder's lock waits, in the kernel's list of its waiters.
+bool lockWaitedFor(const std::string& folder)
+{
+    for (const LockLine& l : locksOn(folder + "/" + FolderLock::FileName))
+        if (l.waiting)
+            return true;
+    return false;
+}
+
+// What lists under the merge's "StaticsExport" as an export: the names not hidden.
+std::vector<std::string> stampedEntries(const std::string& exports)
+{
+    std::vector<std::string> stamped;
+    for (const auto& entry : folderEntries(exports))
+        if (entry[0] != '.')
+            stamped.push_back(entry);
+    return stamped;
+}
 
 // Menu entries and windows that reloads gave up go now.
 void flushDeletes()
@@ -735,35 +799,105 @@ TEST(ProjectWindowMenus, StaticsExportOpensItsFolderOrSaysWhyNot)
     ASSERT_TRUE(p.ok()) << p.f.built.out;
     TabbedWindow w(p.f.options(), false);
     UrlRecorder urls;
+    const std::string exports = p.merge()->path() + "/StaticsExport";
+    // The models hold no statics yet: nothing is exported, and the box says why.
+    for (const char* entry : {"Export statics - all statics fields saved in three files",
+                              "Export statics - one statics field per file"}) {
+        ModalDriver driver;
+        driver.press("No model of the merge \"LineA\" holds a statics column", "OK", [](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "No statics to export");
+            showAndGrab(box, "no_statics_box");
+        });
+        capture([&] { menuEntry(w.m_menuDatabase, entry)->trigger(); });
+        // The export runs on a worker; its box comes at its end.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000)) << entry;
+        driver.finish();
+        EXPECT_TRUE(folderEntries(exports).empty()) << entry;
+    }
+    EXPECT_TRUE(urls.urls().empty());
+
+    giveStatics(p, "DT1");
     std::string folder;
     {
         ModalDriver driver;
-        driver.expect("Statics stored in path ", [&](QWidget* box) {
-            EXPECT_EQ(box->windowTitle(), "Statics exported");
-            const QString text = ModalDriver::titleOrText(box);
-            folder = text.mid(text.indexOf("Statics stored in path ") + 23).toStdString();
-            ModalDriver::clickButton(box, "OK");
-        });
+        answerExported(driver, folder);
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         driver.finish();
     }
     ASSERT_FALSE(folder.empty());
     const std::string stem = folder + "/" + fs::path(folder).filename().string();
     for (const char* suffix : {"_shot.csv", "_station.csv", "_legend.txt"})
         EXPECT_TRUE(fs::exists(stem + suffix)) << stem << suffix;
+    EXPECT_EQ(fileLines(stem + "_legend.txt").at(2), "Export column name: V_100");
     ASSERT_EQ(urls.urls().size(), 1u);
     EXPECT_EQ(urls.urls()[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
 
-    // No export folder can be made: a warning, and nothing opened.
-    fs::remove_all(p.merge()->path() + "/StaticsExport");
-    std::ofstream(p.merge()->path() + "/StaticsExport") << "a file";
+    // No export folder can be made: the statics button's words and reason, and nothing opened.
+    fs::remove_all(exports);
+    std::ofstream(exports) << "a file";
     {
         ModalDriver driver;
-        driver.press("No export folder could be made in " + QString::fromStdString(p.merge()->path()) + "/StaticsExport",
-                     "OK", [](QWidget* box) { EXPECT_EQ(box->windowTitle(), "Statics not exported"); });
+        driver.press(QString::fromStdString("The statics were not exported: cannot make the folder " + exports +
+                                            ": a file of that name is in its place."),
+                     "OK", [](QWidget* box) {
+                         EXPECT_EQ(box->windowTitle(), "Cannot export statics");
+                         showAndGrab(box, "cannot_export_box");
+                     });
         capture([&] { menuEntry(w.m_menuDatabase, "Export statics - one statics field per file")->trigger(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
         driver.finish();
     }
+    EXPECT_EQ(urls.urls().size(), 1u);
+}
+
+// "Export statics" beside another run that holds a model's folder for its whole run (a job): the
+// click is back at once and the window greyed while the worker waits for the folder; once the
+// run lets go the export is made, said in its box, and the window answers again. The interface
+// thread's longest stall from the click to the box stays within 200 ms. The holder lets go only
+// when told, after the click: an entry that waited for the folder in the click would be back only
+// when the holder gave up on its own, which its status says.
+TEST(ProjectWindowMenus, StaticsExportBesideAnotherRunsHoldOfAModel)
+{
+    ProjectWindowFixture p;
+    ASSERT_TRUE(p.ok()) << p.f.built.out;
+    giveStatics(p, "DT1");
+    TabbedWindow w(p.f.options(), false);
+    w.resize(900, 600);
+    const QImage before = showAndGrab(&w, "project_window");
+    UrlRecorder urls;
+    const std::string model = p.merge()->delayTime_path("DT1");
+    const std::string exports = p.merge()->path_sub("StaticsExport");
+    SteppedChild holder(holdingUntilTold(model));
+    ASSERT_EQ(holder.next(), 'L');
+
+    std::string folder;
+    ModalDriver driver;
+    answerExported(driver, folder, "statics_exported_box");
+    StallMeter meter;
+    bool waited = false;
+    const qint64 stall = meter.measure([&] {
+        capture([&] { menuEntry(w.m_menuDatabase, "Export statics - all statics fields saved in three files")->trigger(); });
+        // The worker waits for the folder, in the kernel's list of its lock's waiters.
+        waited = QTest::qWaitFor([&] { return lockWaitedFor(model); }, 20000);
+        EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the export runs";
+        EXPECT_EQ(driver.answered(), 0);
+        EXPECT_TRUE(stampedEntries(exports).empty()) << "nothing is exported while the model is held";
+        const QImage greyed = showAndGrab(&w, "project_window_greyed");
+        EXPECT_GT(countChanged(before, greyed, w.m_btnDatabase->geometry()), 0) << "the Database button is greyed";
+        holder.tell();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(waited) << "the export never waited for the held model";
+    EXPECT_EQ(holder.wait(), 0) << "the holder gave up on its own: the click waited for the folder";
+    EXPECT_LE(stall, 200);
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_FALSE(folder.empty());
+    const std::string stem = folder + "/" + fs::path(folder).filename().string();
+    const auto legend = fileLines(stem + "_legend.txt");
+    EXPECT_NE(std::find(legend.begin(), legend.end(), "Model name: DT1"), legend.end());
+    EXPECT_EQ(fileLines(stem + "_shot.csv").size(), p.merge()->geometry_Shot()->row_count() + 1);
     EXPECT_EQ(urls.urls().size(), 1u);
 }
 
@@ -776,7 +910,8 @@ TEST(ProjectWindowMenus, UnkillAndTheTableEditor)
     capture([&] { merge->geometry_kill_shot(1001, true); });
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
     capture([&] { menuEntry(w.m_menuDatabase, "Unkill all shots")->trigger(); });
-    EXPECT_EQ(modified.count(), 1);
+    // The columns are written on a worker; the merge tells its windows at the end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
     auto shots = merge->geometry_Shot();
     const int64_t killed = shots->column_index("Killed", DataType::Int32);
     for (uint64_t r = 0; r < shots->row_count(); ++r)
@@ -797,9 +932,100 @@ TEST(ProjectWindowMenus, UnkillAndTheTableEditor)
     EXPECT_EQ(modified.count(), 0);
     answer = true;
     capture([&] { menuEntry(w.m_menuDatabase, "Open SQLite database editor")->trigger(); });
-    EXPECT_EQ(modified.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
     EXPECT_EQ(asked, 2);
     SqliteWidgetDialog::s_showDialogHook = nullptr;
+}
+
+// The "Database" entries that change the merge's geometry beside another run that holds a table
+// folder of a model this program has open (a job holds its model for its whole run): the click
+// is back at once, the model and the merge take the change here and now, and the window is greyed
+// while a worker waits to write the columns; once the run lets go every column is on the disk,
+// the merge's and the model's, and the merge tells its windows. The holder lets go only when told,
+// after the click: an entry that waited in its click would be back only when the holder gave up
+// on its own, which its status says.
+TEST(ProjectWindowMenus, GeometryEditsBesideAnotherRunsHoldOfAModelTable)
+{
+    struct Case {
+        const char* entry;
+        bool shot;          // the shot table (else the station table)
+        const char* column; // what the entry changes
+        double value;       // in every row, or in the first row for the editor
+    };
+    for (const Case& c : {Case{"Open SQLite database editor", true, "Elevation", 777},
+                          Case{"Unkill all shots", true, "Killed", 0},
+                          Case{"Unkill all stations", false, "Killed", 0}}) {
+        SCOPED_TRACE(c.entry);
+        ProjectWindowFixture p;
+        ASSERT_TRUE(p.ok()) << p.f.built.out;
+        auto merge = p.merge();
+        TabbedWindow w(p.f.options(), false);
+        std::shared_ptr<Model_DT> model;
+        capture([&] {
+            // The model open in this program, as a display opens it; one shot and one station killed.
+            model = merge->delayTime("DT1", false);
+            merge->geometry_kill_shot(merge->geometry_Shot()->getInt64(0, size_t(merge->geometry_Shot()->column_indexIfValid("ShotID", -1))), true);
+            merge->geometry_kill_station(merge->geometry_Station()->getInt64(0, size_t(merge->geometry_Station()->column_indexIfValid("StationID", -1))), true);
+        });
+        ASSERT_TRUE(model);
+        auto mergeTable = c.shot ? merge->geometry_Shot() : merge->geometry_Station();
+        const auto column = size_t(mergeTable->column_index(c.column, DataType::Float64));
+        const std::string idName = c.shot ? "ShotID" : "StationID";
+        // The IDs the entry changes: the first row's for the editor, every row's for an unkill.
+        std::vector<int64_t> ids;
+        const bool editor = c.entry == std::string("Open SQLite database editor");
+        for (uint64_t r = 0; r < (editor ? 1 : mergeTable->row_count()); ++r)
+            ids.push_back(mergeTable->getInt64(r, size_t(mergeTable->column_indexIfValid(idName, -1))));
+        // The value of the row of each ID in a table.
+        const auto valuesIn = [&](Table& t) {
+            std::map<int64_t, double> values;
+            const auto id = size_t(t.column_indexIfValid(idName, -1));
+            const auto at = size_t(t.column_indexIfValid(c.column, -1));
+            for (uint64_t r = 0; r < t.row_count(); ++r)
+                if (std::find(ids.begin(), ids.end(), t.getInt64(r, id)) != ids.end())
+                    values[t.getInt64(r, id)] = t.getDouble(r, at);
+            return values;
+        };
+        std::map<int64_t, double> expected;
+        for (const int64_t id : ids)
+            expected[id] = c.value;
+        SqliteWidgetDialog::s_showDialogHook = [&](const std::string&, SqliteWidgetDialog::ChangeList& changes,
+                                                   std::shared_ptr<Table> shots, std::shared_ptr<Table>) {
+            shots->putDouble(0, column, c.value);
+            changes.emplace_back("Shot", c.column);
+            return true;
+        };
+        const std::string folder = model->m_path + (c.shot ? "/ShotTable" : "/StationTable");
+        SteppedChild holder(holdingUntilTold(folder));
+        ASSERT_EQ(holder.next(), 'L');
+
+        QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+        StallMeter meter;
+        bool waited = false;
+        const qint64 stall = meter.measure([&] {
+            capture([&] { menuEntry(w.m_menuDatabase, c.entry)->trigger(); });
+            EXPECT_EQ(valuesIn(c.shot ? *model->m_shotTable : *model->m_stationTable), expected)
+                << "the open model takes the change at once";
+            waited = QTest::qWaitFor([&] { return lockWaitedFor(folder); }, 20000);
+            EXPECT_FALSE(w.isEnabled()) << "the window is greyed while the columns are written";
+            EXPECT_EQ(modified.count(), 0);
+            holder.tell();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return modified.count() == 1; }, 60000));
+        });
+        EXPECT_TRUE(waited) << "the write never waited for the held table";
+        EXPECT_EQ(holder.wait(), 0) << "the holder gave up on its own: the click waited for the folder";
+        EXPECT_LE(stall, 200);
+        EXPECT_TRUE(w.isEnabled());
+        // On the disk, read afresh: the merge's column and the model's.
+        for (const std::string& tables : {merge->path(), model->m_path}) {
+            std::shared_ptr<Table> stored;
+            capture([&] { stored = TableFileManager::table_read(tables + (c.shot ? "/ShotTable" : "/StationTable"),
+                                                                  c.shot ? "Shot" : "Station"); });
+            ASSERT_TRUE(stored) << tables;
+            EXPECT_EQ(valuesIn(*stored), expected) << tables;
+        }
+        SqliteWidgetDialog::s_showDialogHook = nullptr;
+    }
 }
 
 TEST(ProjectWindowMenus, PickExportsRecordTheirOptions)
@@ -1263,10 +1489,16 @@ TEST(ProjectWindowMenus, NoStallOverTwoHundredMillisecondsOnTheFixture)
     StallMeter meter;
     EXPECT_LT(meter.measure([&] { capture([&] { w.reload_menus(); }); }), 200);
     UrlRecorder urls;
+    giveStatics(p, "DT1");
     {
         ModalDriver driver;
         driver.press("Statics stored in path ", "OK");
-        EXPECT_LT(meter.measure([&] { capture([&] { w.database_ExportAllStatics(); }); }), 200);
+        // From the entry to the box at the export's end.
+        EXPECT_LT(meter.measure([&] {
+            capture([&] { w.database_ExportAllStatics(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 1; }, 60000));
+        }),
+                  200);
         driver.finish();
     }
     SqliteWidgetDialog::s_showDialogHook = [](const std::string&, SqliteWidgetDialog::ChangeList&,
