@@ -29,9 +29,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 
 namespace Velmora {
 
@@ -101,10 +99,7 @@ void VNSAnalysisWidget::export_Segy(bool withGridFile)
     request.file = f.path;
     request.attribute = Utf8::toQt(f.attribute);
     request.show = [this](const QString& format, int64_t done, int64_t total) {
-        m_exportProgress->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        m_exportProgress->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
-        m_exportProgress->setFormat(format);
-        m_exportProgress->setVisible(true);
+        showLine(m_exportProgress, format, done, total);
         m_exporting = true;
     };
     request.hide = [this] {
