@@ -103,7 +103,8 @@ public:
     std::shared_ptr<TomoVNS> m_model;
     // Hidden but while the row's work runs or waits: what it does, or what it waits for.
     QProgressBar* m_progress = nullptr;
-    // Whether the text listing's worker runs; its progress line shows meanwhile.
+    // Whether an export's worker runs (the SEG-Y volume's or the text listing's); its progress
+    // line shows meanwhile.
     bool exporting() const { return m_exporting; }
     QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_anisotropyButton = nullptr;

@@ -1792,8 +1792,8 @@ bool QuandorFileSystem::file_replace(const std::string& path,
     return files_replace({path}, [&](size_t, const std::string& temporary) { return write(temporary); }).front();
 }
 
-bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& paths,
-                                             const std::function<bool(const std::vector<std::string>& hidden)>& write)
+std::vector<bool> QuandorFileSystem::files_replaceWritten(
+    const std::vector<std::string>& paths, const std::function<bool(const std::vector<std::string>& hidden)>& write)
 {
     std::vector<std::string> hidden;
     for (const auto& path : paths)
@@ -1804,18 +1804,31 @@ bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& pat
             std::remove(h.c_str());
         errno = error;
     };
-    if (!write(hidden)) {
+    bool written = false;
+    try {
+        written = write(hidden);
+    } catch (...) {
+        // A write that throws leaves nothing of its files behind either.
         discard();
-        return false;
+        throw;
+    }
+    if (!written) {
+        discard();
+        return std::vector<bool>(paths.size(), false);
     }
     // The bytes reach the disk here, off the lock, so that the replacement's own flushes are short.
     for (const auto& h : hidden)
         file_flushAhead(h);
-    const auto replaced = files_replace(paths, [&hidden](size_t i, const std::string& temporary) {
-        return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
-    });
+    // All or none: the files of one output belong together, so one that cannot be put in place
+    // keeps the rest as they were, as far as a rename allows.
+    const auto replaced = files_replace(
+        paths,
+        [&hidden](size_t i, const std::string& temporary) {
+            return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
+        },
+        true);
     discard();
-    return std::all_of(replaced.begin(), replaced.end(), [](bool r) { return r; });
+    return replaced;
 }
 
 std::vector<bool> QuandorFileSystem::files_replace(
@@ -1907,6 +1920,11 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (!r.pending)
             continue;
         r.pending = false;
+        // After a failed rename the files of an all-or-none save that follow it stay as they were.
+        if (allOrNone && failure != 0) {
+            discard(r);
+            continue;
+        }
         if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
             const int error = errno;
             noteWriteFailure(paths[i], error);
