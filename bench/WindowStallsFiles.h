@@ -337,11 +337,12 @@ const std::string& dtLineRoot()
     return root;
 }
 
-// One entry of the delay-time bar's menu (the "Model", "Analysis" or statics button) as its user picks it
-// on the line's model, opened in the project window; its dialogs are answered with their values
-// as they stand, and the work it hands to a worker is waited for.
-enum class DtMenu { Model, Analysis, Statics };
-void runDelayTimeEntry(benchmark::State& state, DtMenu menu, const QString& entryText, const std::string& label)
+// A run on the line's model "D" opened in the project window: `act` drives the delay-time window
+// (false: the row skipped, said by act) and is followed by the run's counters. `before` runs
+// ahead of each run, with nothing of it open.
+void runOnDelayTimeWindow(benchmark::State& state, const std::string& label,
+                          const std::function<bool(ProjectRun& run, DelayTimeWidget* window)>& act,
+                          const std::function<void()>& before = {})
 {
     windowHome();
     const RootListKept rootList;
@@ -352,8 +353,24 @@ void runDelayTimeEntry(benchmark::State& state, DtMenu menu, const QString& entr
     }
     QuietStdout quiet;
     for (auto _ : state) {
+        if (before)
+            before();
         ProjectRun run(state, "L", root, label);
-        DelayTimeWidget* const window = run.openDelayTime("D");
+        if (!act(run, run.openDelayTime("D")))
+            return;
+        state.counters["stations"] = dtStations();
+        state.counters["nodes"] = double(dtGridNodes()) * 5;
+        run.report();
+    }
+}
+
+// One entry of the delay-time bar's menu (the "Model", "Analysis" or statics button) as its user picks it
+// on the line's model, opened in the project window; its dialogs are answered with their values
+// as they stand, and the work it hands to a worker is waited for.
+enum class DtMenu { Model, Analysis, Statics };
+void runDelayTimeEntry(benchmark::State& state, DtMenu menu, const QString& entryText, const std::string& label)
+{
+    runOnDelayTimeWindow(state, label, [&](ProjectRun& run, DelayTimeWidget* window) {
         DelayTimeAnalysisWidgets* bar = window ? window->m_analysisWidget : nullptr;
         QPushButton* button = !bar                      ? nullptr
                               : menu == DtMenu::Model    ? bar->m_modelButton
@@ -361,12 +378,10 @@ void runDelayTimeEntry(benchmark::State& state, DtMenu menu, const QString& entr
                                                          : static_cast<QPushButton*>(bar->m_staticsButton);
         QAction* entry = run.menuEntry(button, entryText, "no delay-time window or entry");
         if (!entry)
-            return;
+            return false;
         run.script.step(entryText.toStdString(), [&] { entry->trigger(); }, [] { return WorkerRun::running() == 0; });
-        state.counters["stations"] = dtStations();
-        state.counters["nodes"] = double(dtGridNodes()) * 5;
-        run.report();
-    }
+        return true;
+    });
 }
 
 void BM_WindowStalls_dt_vertical_profiles(benchmark::State& state)
@@ -396,6 +411,32 @@ void BM_WindowStalls_dt_statics_export(benchmark::State& state)
 {
     runDelayTimeEntry(state, DtMenu::Statics, "Export statics - all statics fields saved in three files",
                       "delay-time statics export");
+}
+
+// "Clone this solution" on the line's model, its name taken as offered: the model's folder copied
+// on a worker, the window greyed with its line, then the clone opened as a further tab. The clone
+// goes after each run, so that the next finds its name free.
+void BM_WindowStalls_dt_clone(benchmark::State& state)
+{
+    // Asked for once the run has made its home and built the line.
+    const auto removeClone = [] { std::filesystem::remove_all(DPM::merge_path(dtLineRoot(), "L") + "/DelayTime/D_clone"); };
+    runOnDelayTimeWindow(
+        state, "delay-time clone",
+        [](ProjectRun& run, DelayTimeWidget* window) {
+            QPushButton* button = nullptr;
+            for (QPushButton* b : window ? window->findChildren<QPushButton*>() : QList<QPushButton*>())
+                if (b->text() == "Clone this solution")
+                    button = b;
+            if (!button) {
+                run.skip("no delay-time window or clone button");
+                return false;
+            }
+            run.script.step("Clone this solution", [&] { button->click(); }, [] { return WorkerRun::running() == 0; });
+            return true;
+        },
+        removeClone);
+    if (!dtLineRoot().empty())
+        removeClone();
 }
 
 // ---- the shot/receiver stack window of 100 times the window tests' stack -----------------------
@@ -550,4 +591,5 @@ BENCHMARK(BM_WindowStalls_dt_recompute_weathering)->Name("BM_WindowStalls/dt_rec
 BENCHMARK(BM_WindowStalls_dt_linear_depth)->Name("BM_WindowStalls/dt_linear_depth")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_synthetic_gli)->Name("BM_WindowStalls/dt_synthetic_gli")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_dt_statics_export)->Name("BM_WindowStalls/dt_statics_export")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowStalls_dt_clone)->Name("BM_WindowStalls/dt_clone")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WindowStalls_stack_update_polarities)->Name("BM_WindowStalls/stack_update_polarities")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

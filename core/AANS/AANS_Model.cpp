@@ -18,7 +18,6 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/Errors.h"
 #include "Shared/Base/KeyNames.h"
-#include "Shared/Base/OutputClaim.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Numerics/Interpolator_1D.h"
 #include "Shared/Grids/Interpolator_EmptyGrid.h"
@@ -32,7 +31,6 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/SegyCornerFile.h"
-#include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
 
 #include <algorithm>
@@ -1459,12 +1457,6 @@ struct ExportLayout {
     std::function<bool(int32_t)> progress;
 };
 
-// Why a write failed, from the system's error number.
-std::string writeFailure(const std::string& file, int error)
-{
-    return "cannot write " + file + ": " + std::strerror(error != 0 ? error : EIO);
-}
-
 // A stream's close that also tells whether every byte reached the file; errno says why not.
 bool closeWritten(FILE* f, bool written)
 {
@@ -1510,14 +1502,6 @@ bool writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
                const std::string& file, const std::string& cornerFile, double top, double step, int32_t count,
                AANS_Model::ExportRun& run)
 {
-    auto map = SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Easting", 180, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
-    map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
-
     // The corner file names what it was written with, so that one left beside another volume
     // (a kill between the two renames) is told apart.
     SegyCornerFile corners;
@@ -1532,55 +1516,44 @@ bool writeSegy(AANS_Model& model, const std::string& label, const ExportLayout& 
     corners.samples = count;
     corners.spacing = step;
     corners.top = top;
-    if (!corners.write(cornerFile))
-        return false;
     char datum[160];
     std::snprintf(datum, sizeof datum, "Datum %f (ft/m)", top);
-    auto exporter = SegyExporter::instance(map, file, count, static_cast<float>(step), corners.textHeaderLines(datum));
-    int64_t traces = 0;
-    for (int32_t r = 0; r < layout.rows && exporter->failure() == 0; ++r) {
-        if (layout.progress(r))
-            std::cout << label << " row " << r << " of " << layout.rows << std::endl;
-        auto gather = Gather::instance();
-        gather->m_time0 = static_cast<float>(top);
-        gather->m_sampleInterval = static_cast<float>(step);
-        gather->m_sampleCount = count;
-        auto& d = *gather->m_dictionary;
-        const int32_t slotInline = d.index("Trace", "Inline", DataType::Float64);
-        const int32_t slotCrossline = d.index("Trace", "Crossline", DataType::Float64);
-        const int32_t slotEasting = d.index("Trace", "Easting", DataType::Float64);
-        const int32_t slotNorthing = d.index("Trace", "Northing", DataType::Float64);
-        const int32_t slotCode = d.index("Trace", "TraceCode", DataType::Float64);
-        const int32_t slotElevation = d.index("Trace", "Elevation", DataType::Float64);
-        for (int32_t c = 0; c < layout.columns; ++c) {
-            double x = 0;
-            double y = 0;
-            layout.position(r, c, x, y);
-            auto trace = gather->appendTrace();
-            trace->insertArray(static_cast<unsigned long>(count), volume.m_data[r][c], true);
-            trace->putHeader_Double(slotCode, 1);
-            trace->putHeader_Double(slotInline, layout.inlineOf(r));
-            trace->putHeader_Double(slotCrossline, layout.crosslineOf(c));
-            trace->putHeader_Double(slotEasting, static_cast<int32_t>(x + 0.5));
-            trace->putHeader_Double(slotNorthing, static_cast<int32_t>(y + 0.5));
-            trace->putHeader_Double(slotElevation, static_cast<int32_t>(model.grid_value("Elevation", x, y) + 0.5));
+    const bool written = VolumeExport::writeSegy(file, cornerFile, corners, datum, [&](SegyExporter& exporter) {
+        for (int32_t r = 0; r < layout.rows && exporter.failure() == 0; ++r) {
+            if (layout.progress(r))
+                std::cout << label << " row " << r << " of " << layout.rows << std::endl;
+            auto gather = Gather::instance();
+            gather->m_time0 = static_cast<float>(top);
+            gather->m_sampleInterval = static_cast<float>(step);
+            gather->m_sampleCount = count;
+            auto& d = *gather->m_dictionary;
+            const int32_t slotInline = d.index("Trace", "Inline", DataType::Float64);
+            const int32_t slotCrossline = d.index("Trace", "Crossline", DataType::Float64);
+            const int32_t slotEasting = d.index("Trace", "Easting", DataType::Float64);
+            const int32_t slotNorthing = d.index("Trace", "Northing", DataType::Float64);
+            const int32_t slotCode = d.index("Trace", "TraceCode", DataType::Float64);
+            const int32_t slotElevation = d.index("Trace", "Elevation", DataType::Float64);
+            for (int32_t c = 0; c < layout.columns; ++c) {
+                double x = 0;
+                double y = 0;
+                layout.position(r, c, x, y);
+                auto trace = gather->appendTrace();
+                trace->insertArray(static_cast<unsigned long>(count), volume.m_data[r][c], true);
+                trace->putHeader_Double(slotCode, 1);
+                trace->putHeader_Double(slotInline, layout.inlineOf(r));
+                trace->putHeader_Double(slotCrossline, layout.crosslineOf(c));
+                trace->putHeader_Double(slotEasting, static_cast<int32_t>(x + 0.5));
+                trace->putHeader_Double(slotNorthing, static_cast<int32_t>(y + 0.5));
+                trace->putHeader_Double(slotElevation, static_cast<int32_t>(model.grid_value("Elevation", x, y) + 0.5));
+            }
+            if (gather->traceCount() > 0)
+                exporter.appendEnsemble(gather);
+            run.rowsWritten = r + 1;
         }
-        traces += gather->traceCount();
-        if (gather->traceCount() > 0)
-            exporter->appendEnsemble(gather);
-        run.rowsWritten = r + 1;
-    }
-    // The exporter reports what fails; the file is whole only at its full length.
-    std::error_code error;
-    const auto length = std::filesystem::file_size(file, error);
-    const uint64_t expected = uint64_t(SegyExporter::TextHeaderBytes + SegyExporter::BinaryHeaderBytes) +
-                              uint64_t(traces) * uint64_t(SegyExporter::TraceHeaderBytes + 4 * count);
-    if (exporter->failure() != 0 || !exporter->ready() || error || length != expected) {
-        errno = exporter->failure() != 0 ? exporter->failure() : EIO;
-        return false;
-    }
-    run.written = traces;
-    return true;
+    });
+    if (written)
+        run.written = corners.traces;
+    return written;
 }
 
 } // namespace
@@ -1707,14 +1680,6 @@ ExportLayout modelGridLayout(const ModelGrid& g)
     return l;
 }
 
-// The files of one export, the SEG-Y file before its corner file.
-std::vector<std::string> exportFiles(bool segy, const std::string& file)
-{
-    if (segy)
-        return {file, SegyCornerFile::pathFor(file)};
-    return {file};
-}
-
 ExportLayout binGridLayout(const Grid3D& g)
 {
     ExportLayout l;
@@ -1738,25 +1703,11 @@ ExportLayout binGridLayout(const Grid3D& g)
 
 } // namespace
 
-bool AANS_Model::claimExport(bool segy, const std::string& file, ExportRun& run)
-{
-    std::string held;
-    run.claim = OutputClaim::take(exportFiles(segy, file), held);
-    if (!run.claim) {
-        run.failure = "another export of this program is writing " + held;
-        run.writeFailed = false;
-    }
-    return run.claim != nullptr;
-}
-
 bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,
                               const std::string& file, double top, double bottom, double step, ExportRun& run)
 {
     // The files' claim goes with this export's end, whichever way it ends.
-    const struct LetGo {
-        ExportRun& run;
-        ~LetGo() { run.claim.reset(); }
-    } letGo{run};
+    const VolumeExport::ClaimKept claimKept{run};
     const auto refuse = [&run](const std::string& why, bool writeFailed) {
         run.failure = why;
         run.writeFailed = writeFailed;
@@ -1768,7 +1719,7 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
         return refuse("the model has no attribute " + name, false);
     if (file.empty())
         return refuse("no file name was given", false);
-    if (!run.claim && !claimExport(segy, file, run))
+    if (!VolumeExport::claim(segy, file, run))
         return false;
     const int32_t count = exportSampleCount(top, bottom, step, !bins);
     if (segy && !SegyExporter::sampleIntervalFits(static_cast<float>(step), file))
@@ -1794,16 +1745,12 @@ bool AANS_Model::exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, co
     // Written beside the files they replace, each then renamed over its own: a reader, and a kill
     // meanwhile, find each file as it stood or whole. A kill between the two renames leaves the
     // new volume beside the old corner file, which names the volume it belongs to.
-    const bool replaced =
-        QuandorFileSystem::singleton().files_replaceWritten(exportFiles(segy, file), [&](const std::vector<std::string>& hidden) {
-            const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
-                                      : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
-            volume.reset();
-            return written;
-        });
-    if (!replaced)
-        return refuse(writeFailure(file, errno), true);
-    return true;
+    return VolumeExport::replace(segy, file, [&](const std::vector<std::string>& hidden) {
+        const bool written = segy ? writeSegy(*this, label, layout, *volume, hidden[0], hidden[1], top, step, count, run)
+                                  : writeCsv(label, layout, *volume, hidden[0], top, step, count, run);
+        volume.reset();
+        return written;
+    }, run);
 }
 
 void AANS_Model::exportReported(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name,

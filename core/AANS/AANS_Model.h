@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Refraction/Model_Base.h"
+#include "Seismic/VolumeExport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,6 @@ class Buffer;
 class Gather;
 class Grid3D;
 class ModelGrid;
-class OutputClaim;
 class Partial3D_Float;
 class Table;
 
@@ -192,32 +192,19 @@ public:
                           double top, double bottom, double step);
     void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& name, const std::string& file,
                            double top, double bottom, double step);
-    // What an export tells the thread that waits for it: the rows of the grid written so far and
-    // their total (any thread; 0 rows while the volume is resampled), and at its end why it wrote
-    // nothing (writeFailed: a file could not be written, rather than a refused request).
-    struct ExportRun {
-        std::atomic<int64_t> rowsWritten{0};
-        std::atomic<int64_t> rows{0};
-        // What the file holds once written: the SEG-Y file's traces, the CSV file's lines.
-        int64_t written = 0;
-        std::string failure;
-        bool writeFailed = false;
-        // The export's files, claimed when it was asked for (claimExport) or by exportVolume;
-        // exportVolume lets them go at its end.
-        std::shared_ptr<OutputClaim> claim;
-    };
-    // Claims the files an export writes (the SEG-Y file and its corner file, or the CSV file) for
-    // this run; false, run.failure saying so, while another export of this program writes one:
-    // two at once would leave one model's volume beside the other's corner file.
-    static bool claimExport(bool segy, const std::string& file, ExportRun& run);
+    // What an export tells the thread that waits for it (VolumeExport::Run): the rows written so
+    // far and their total, and at its end what it wrote, which files it put in place and why not.
+    using ExportRun = VolumeExport::Run;
     // One export, SEG-Y (with its corner file) or CSV, over the model grid (bins null) or a bin
-    // grid. The files are written whole under hidden names beside those they replace, then each is
-    // renamed over its own: a reader, and a kill meanwhile, find each file as it stood or whole,
-    // never short, and the corner file names the volume it was written with. False, the files as
-    // they were and run.failure saying why, for a model without the grid or the attribute, no file
+    // grid, its files claimed for it (VolumeExport::claim, unless the run holds them already) and
+    // let go at its end. The files are written whole under hidden names beside those they replace,
+    // then each is renamed over its own (VolumeExport): a reader, and a kill meanwhile, find each
+    // file as it stood or whole, never short, and the corner file names the volume it was written
+    // with. False, run.failure saying why, for a model without the grid or the attribute, no file
     // name, files another export of this program is writing, a spacing the SEG-Y interval word
-    // cannot hold (reported, as the exporter reports it) or a write that fails; nothing else is
-    // reported.
+    // cannot hold (reported, as the exporter reports it) or a write that fails: the files as they
+    // were, but for a volume put in place whose corner file could not be (run.replaced says so);
+    // nothing else is reported.
     bool exportVolume(bool segy, const std::shared_ptr<Grid3D>& bins, const std::string& name, const std::string& file,
                       double top, double bottom, double step, ExportRun& run);
 

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -157,21 +158,55 @@ std::string Project_Image::importing()
     const auto& running = m_imports->running;
     std::string text;
     for (auto it = running.begin(); it != running.end(); ++it)
-        if (std::find(running.begin(), it, *it) == it)
-            text += (text.empty() ? "" : " and ") + *it;
+        if (std::find_if(running.begin(), it, [&](const auto& m) { return m.said == it->said; }) == it)
+            text += (text.empty() ? "" : " and ") + it->said;
     return text;
 }
 
-std::shared_ptr<void> Project_Image::importMark(const std::string& what)
+bool Project_Image::importing(const std::string& volume)
 {
+    std::lock_guard<std::mutex> lock(m_imports->mutex);
+    const auto& running = m_imports->running;
+    return std::any_of(running.begin(), running.end(), [&](const auto& m) { return m.volume == volume; });
+}
+
+std::shared_ptr<void> Project_Image::markHandle(const Imports::Mark& entry)
+{
+    // Not null, so that a caller can tell a mark from a refusal.
+    return std::shared_ptr<void>(m_imports.get(), [imports = m_imports, entry](void*) {
+        std::lock_guard<std::mutex> lock(imports->mutex);
+        auto& running = imports->running;
+        running.erase(std::find_if(running.begin(), running.end(), [&](const auto& m) {
+            return m.volume == entry.volume && m.said == entry.said;
+        }));
+    });
+}
+
+std::shared_ptr<void> Project_Image::importMark(const std::string& volume, const std::string& said)
+{
+    const Imports::Mark entry{volume, said.empty() ? "the import of " + volume + " into this project" : said};
     {
         std::lock_guard<std::mutex> lock(m_imports->mutex);
-        m_imports->running.push_back(what);
+        m_imports->running.push_back(entry);
     }
-    return std::shared_ptr<void>(nullptr, [imports = m_imports, what](void*) {
-        std::lock_guard<std::mutex> lock(imports->mutex);
-        imports->running.erase(std::find(imports->running.begin(), imports->running.end(), what));
-    });
+    return markHandle(entry);
+}
+
+std::shared_ptr<void> Project_Image::velocity_cloneMark(const std::string& source, const std::string& target,
+                                                        std::string& busy)
+{
+    // Checked and taken at once: no import of either volume can begin between the two.
+    const Imports::Mark entry{"velocity " + target, "the clone of velocity " + source + " as " + target};
+    {
+        std::lock_guard<std::mutex> lock(m_imports->mutex);
+        for (const auto& m : m_imports->running)
+            if (m.volume == "velocity " + source || m.volume == entry.volume) {
+                busy = m.volume;
+                return nullptr;
+            }
+        m_imports->running.push_back(entry);
+    }
+    return markHandle(entry);
 }
 
 std::shared_ptr<Project_Image> Project_Image::instance(const std::string& root, const std::string& name)
@@ -313,25 +348,86 @@ std::shared_ptr<Image_Gather_Manager> Project_Image::gather(const std::string& n
 
 // ---- volumes ------------------------------------------------------------------------------------
 
-void Project_Image::velocity_clone(const std::string& source, const std::string& target)
+bool Project_Image::velocity_clone(const std::string& source, const std::string& target, CloneRun* given,
+                                   std::shared_ptr<void> mark)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!checkName(source, "source") || !checkName(target, "target"))
-        return;
-    if (source == target) {
-        Errors::handle("velocity_clone onto itself: " + source, __LINE__, kSource);
-        return;
+    CloneRun own;
+    CloneRun& run = given ? *given : own;
+    const auto refuse = [&run](const std::string& why) {
+        Errors::handle("velocity_clone " + why, __LINE__, kSource);
+        run.failure = why;
+        return false;
+    };
+    // What the clone starts from, read under the mutex; the copy runs without it.
+    std::string from;
+    std::string container;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!checkName(source, "source") || !checkName(target, "target")) {
+            run.failure = "the name \"" + (QuandorFileSystem::name_valid(source) ? target : source) +
+                          "\" cannot be a folder name";
+            return false;
+        }
+        if (source == target)
+            return refuse("onto itself: " + source);
+        from = volumePath(kVelocities, source, false);
+        if (from.empty() || !fs().file_exists(from + "/store.bin"))
+            return refuse("no volume " + source);
+        container = path_sub(kVelocities);
     }
-    const std::string from = volumePath(kVelocities, source, false);
-    if (from.empty() || !fs().file_exists(from + "/store.bin")) {
-        Errors::handle("velocity_clone no volume " + source, __LINE__, kSource);
-        return;
+    if (!mark) {
+        std::string busy;
+        mark = velocity_cloneMark(source, target, busy);
+        if (!mark) {
+            // Told to the user, who may clone once the import has ended: no report.
+            run.failure = "the " + busy + " is being imported in this program";
+            Errors::printLine("Project_Image::velocity_clone " + run.failure);
+            return false;
+        }
     }
-    const std::string to = velocity_path(target);
-    fs().copy(from, to, true);
-    auto store = fs().dataStore_read(to + "/store.bin");
-    store->value_put("DateCreated", date_time_update());
-    fs().dataStore_save(to + "/store.bin", store);
+    RunLeftovers::removeDeadIn(container);
+    QuandorFileSystem::FileIdentity started;
+    QuandorFileSystem::file_identity(from, started);
+    std::string why;
+    const std::string built = buildFolder(container, target, why);
+    if (built.empty()) {
+        run.failure = why;
+        return false;
+    }
+    QuandorFileSystem::writeFailure_clear();
+    bool copied = fs().tree_copyInto(from, built, why, [&run](int64_t done, int64_t count) {
+        run.fileCount = count;
+        run.filesCopied = done;
+    });
+    // A source put in place anew while it was copied (another program's import) gave a copy of
+    // two volumes.
+    QuandorFileSystem::FileIdentity ended;
+    if (copied && (!QuandorFileSystem::file_identity(from, ended) || ended.device != started.device ||
+                   ended.inode != started.inode)) {
+        why = "the velocity " + source + " was replaced while it was copied";
+        copied = false;
+    }
+    if (copied) {
+        bool damaged = false;
+        auto store = fs().dataStore_readChecked(built + "/store.bin", damaged);
+        if (!store) {
+            why = "the velocity " + source + " has no whole store";
+            copied = false;
+        } else {
+            store->value_put("DateCreated", date_time_update());
+            fs().dataStore_save(built + "/store.bin", store);
+            const bool flushed = fs().folder_flushAll(built);
+            why = QuandorFileSystem::writeFailure_text();
+            if (why.empty() && !flushed)
+                why = "cannot flush the volume's files to the disk";
+            copied = why.empty();
+        }
+    }
+    if (copied && installVolume(kVelocities, target, built, why))
+        return true;
+    fs().path_removeAll(built);
+    run.failure = why;
+    return false;
 }
 
 void Project_Image::units_put(const std::string& units)
@@ -356,6 +452,41 @@ bool Project_Image::velocity_import_segy(const std::string& segyFile, const std:
     SegyImportRun own;
     return importSegy(true, segyFile, mapFile, units, velocityName, sample0, sampleInterval, decimation,
                       run ? *run : own);
+}
+
+std::string Project_Image::buildFolder(const std::string& container, const std::string& name, std::string& why)
+{
+    // The hidden name carries this run's token: a kill leaves what the next opening removes.
+    const std::string folder = QuandorFileSystem::file_temporaryName(container + "/" + name);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        why = "cannot make " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    return folder;
+}
+
+std::string Project_Image::gather_build(const std::string& name, std::string& why)
+{
+    std::string container;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!QuandorFileSystem::name_valid(name)) {
+            why = "the gather name \"" + name + "\" cannot be a folder name";
+            return {};
+        }
+        if (m_folder.empty()) {
+            why = m_refusal.empty() ? "the image project has no folder" : m_refusal;
+            return {};
+        }
+        container = path_sub(kGathers);
+    }
+    RunLeftovers::removeDeadIn(container);
+    return buildFolder(container, name, why);
+}
+
+bool Project_Image::gather_install(const std::string& name, const std::string& built, std::string& why)
+{
+    return installVolume(kGathers, name, built, why);
 }
 
 bool Project_Image::installVolume(const char* kind, const std::string& name, const std::string& built,
@@ -406,6 +537,8 @@ bool Project_Image::installVolume(const char* kind, const std::string& name, con
         m_stacks.erase(name);
     else if (std::string(kind) == kVelocities)
         m_velocities.erase(name);
+    else
+        m_gathers.erase(name);
     emit volume_changed(QString::fromUtf8(kind), QString::fromStdString(name));
     if (!old.empty())
         fs().path_removeAll(old);
@@ -589,17 +722,24 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
 
     // Built beside the volume's folder under a hidden name, which no listing shows and the
     // clean-up of a killed run removes; its store is written last.
-    const std::string folder = QuandorFileSystem::file_temporaryName(container + "/" + volumeName);
+    std::string why;
+    const std::string folder = buildFolder(container, volumeName, why);
+    if (folder.empty())
+        return fail(why);
     QuandorFileSystem::writeFailure_clear();
     const std::string arraysFolder = folder + "/Arrays";
-    fs().path_create(folder);
     fs().path_create(arraysFolder);
     fs().ascii_save(folder + "/ebcdic.txt", segy->ebcdicStringList());
     dictionary->saveCSV(folder + "/dictionary.csv");
     grid->save(folder + "/grid.bin");
     const std::string arrayFolder = arraysFolder + (velocity ? "/Velocity" : "/Stack");
-    volume->export_to_disk(arrayFolder, 50);
+    // The volume's record after its disk form counts as one file more.
+    volume->export_to_disk(arrayFolder, 50, [&run](int64_t written, int64_t files) {
+        run.fileCount = files + 1;
+        run.filesWritten = written;
+    });
     volume->save(arrayFolder + "/partial");
+    run.filesWritten = run.fileCount.load();
     auto store = DataStore::instance();
     store->value_put("DateCreated", date_time_update());
     store->value_put("Units", units);
@@ -614,7 +754,7 @@ bool Project_Image::importSegy(bool velocity, const std::string& segyFile, const
 
     // A write or a flush that failed names its file and why.
     const bool flushed = fs().folder_flushAll(folder);
-    std::string why = QuandorFileSystem::writeFailure_text();
+    why = QuandorFileSystem::writeFailure_text();
     if (why.empty() && !flushed)
         why = "cannot flush the volume's files to the disk";
     if (why.empty() && installVolume(kind, volumeName, folder, why))

@@ -22,9 +22,9 @@ class Image_Velocity_Manager;
 // ("/grid.csv"), its information store ("/info.bin") and the volumes under "Stacks",
 // "Velocities" and "Gathers". It lists the volumes (only folders holding a "/store.bin"), hands
 // out one cached manager per volume, clones velocities and imports post-stack and velocity
-// SEG-Y files. Every operation but units_put takes the recursive mutex; an import takes it only
-// to read the grid and units and to put its volume in place, so that a window may list and open
-// volumes while a worker imports. Names that become folder names are checked and refused with a
+// SEG-Y files. Every operation but units_put takes the recursive mutex; an import or a clone
+// takes it only to read what it starts from and to put its volume in place, so that a window may
+// list and open volumes while a worker imports. Names that become folder names are checked and refused with a
 // report. A
 // damaged "/info.bin" refuses the project (m_refusal says so): it then has no folder, lists
 // nothing and writes nothing. What killed imports and jobs left beside the volumes is removed at
@@ -51,6 +51,16 @@ public:
     std::string velocity_path(const std::string& name);
     std::string gather_path(const std::string& name);
 
+    // ---- gather sets built by a job ---------------------------------------------------------------
+    // A new empty folder under a hidden name beside the gather set's place, in which a job builds
+    // the set whole before gather_install puts it there (a kill meanwhile leaves what the next
+    // opening removes); what dead runs left beside the sets is removed first. "" with why when the
+    // name or the project is refused or the folder cannot be made.
+    std::string gather_build(const std::string& name, std::string& why);
+    // Puts the folder built by gather_build in place of the set of that name, as the imports put
+    // their volumes (a set there is replaced in one step); false with why, the built folder kept.
+    bool gather_install(const std::string& name, const std::string& built, std::string& why);
+
     // ---- managers -------------------------------------------------------------------------------
     // The cached manager of the volume; null, with a printed line, when the volume has no
     // "/store.bin" (nothing is created or cached then). A manager whose volume was replaced since
@@ -60,9 +70,26 @@ public:
     std::shared_ptr<Image_Gather_Manager> gather(const std::string& name);
 
     // ---- volumes --------------------------------------------------------------------------------
-    // Copies a velocity volume under a new name with a new "DateCreated"; a source without a
-    // store, or a target equal to the source, is refused. A cached target manager stays as it was.
-    void velocity_clone(const std::string& source, const std::string& target);
+    // What a clone tells the thread that waits for it: the files copied (any thread), and at its
+    // end why it put nothing in place.
+    struct CloneRun {
+        std::atomic<int64_t> filesCopied{0};
+        std::atomic<int64_t> fileCount{0};
+        std::string failure;
+    };
+    // Marks the clone of velocity source as target as running, unless a work of this object
+    // writes either volume now (an import): then null, with busy naming that volume ("velocity v").
+    std::shared_ptr<void> velocity_cloneMark(const std::string& source, const std::string& target,
+                                             std::string& busy);
+    // Copies a velocity volume under a new name with a new "DateCreated", built under a hidden
+    // name beside its place and put there whole as an import puts its volume (a volume of that
+    // name is replaced in one step; its cached manager is dropped and volume_changed sent). Given
+    // no mark, it takes one (velocity_cloneMark) and is refused as that refuses. A source without
+    // a store, a target equal to the source or a bad name is refused with a report. False, with
+    // run->failure saying why and the project as it was, when refused or when a read or write
+    // fails or the source is replaced while it is copied.
+    bool velocity_clone(const std::string& source, const std::string& target, CloneRun* run = nullptr,
+                        std::shared_ptr<void> mark = nullptr);
 
     // What an import tells the thread that waits for it: counts read while it runs (any thread),
     // and at its end the bins it filled or why it put nothing in place.
@@ -74,8 +101,11 @@ public:
         std::atomic<int64_t> tracesRead{0};
         // The file's trace count (whole traces), once it is open.
         std::atomic<int64_t> traceCount{0};
-        // Every trace is read; the volume's files are being written.
+        // Every trace is read; the volume's files are being written: of how many, how many so far
+        // (told file by file, 0 of 0 until the volume's own files begin).
         std::atomic<bool> writing{false};
+        std::atomic<int64_t> filesWritten{0};
+        std::atomic<int64_t> fileCount{0};
         int64_t binsFilled = 0;
         // Where a cut file ends and what of it was read (Segy::cutTraceReport), "" for a whole one.
         std::string cut;
@@ -95,13 +125,16 @@ public:
                               int decimation, SegyImportRun* run = nullptr);
     // "Meters" when the argument is exactly that, else "Feet"; saved to "/info.bin".
     void units_put(const std::string& units);
-    // The imports this object runs now ("stack s1"), "" when none: what a window greyed meanwhile
-    // waits for. Never waits for an import.
+    // The works of this object that write volumes now, as a window greyed meanwhile says what it
+    // waits for ("the import of stack s1 into this project"), "" when none. Never waits for one.
     std::string importing();
-    // Marks an import as running until the mark is let go. The imports mark themselves; a window
-    // that greys itself for one marks it first, so that what is greyed with it says at once what
-    // it waits for. The mark may outlive the project.
-    std::shared_ptr<void> importMark(const std::string& what);
+    // Whether a work of this object writes the volume ("stack s1", "velocity v") now.
+    bool importing(const std::string& volume);
+    // Marks a work that writes the volume ("stack s1") as running until the mark is let go; said
+    // is what it is told as ("" for "the import of <volume> into this project"). The imports mark
+    // themselves; a window that greys itself for one marks it first, so that what is greyed with
+    // it says at once what it waits for. The mark may outlive the project.
+    std::shared_ptr<void> importMark(const std::string& volume, const std::string& said = std::string());
 
     // ---- state ----------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
@@ -135,17 +168,26 @@ private:
     bool importSegy(bool velocity, const std::string& segyFile, const std::string& mapFile, const std::string& units,
                     const std::string& volumeName, double sample0, double sampleInterval, int decimation,
                     SegyImportRun& run);
+    // A new empty folder under a hidden name beside the volume's place in the container; "" with why.
+    static std::string buildFolder(const std::string& container, const std::string& name, std::string& why);
     // The folder built under a hidden name put in place of the volume's (a volume there is
     // replaced in one step, then removed); false with why.
     bool installVolume(const char* kind, const std::string& name, const std::string& built, std::string& why);
     // Removes what dead runs left in the volume containers (those that exist).
     void removeDeadLeftovers();
 
-    // The imports marked as running; shared with the marks, which may outlive the project.
+    // The works marked as running: the volume each writes and what it is told as; shared with
+    // the marks, which may outlive the project.
     struct Imports {
+        struct Mark {
+            std::string volume;
+            std::string said;
+        };
         std::mutex mutex;
-        std::vector<std::string> running;
+        std::vector<Mark> running;
     };
+    // The mark of one entry, already in the list, let go when the last copy goes.
+    std::shared_ptr<void> markHandle(const Imports::Mark& entry);
     std::shared_ptr<Imports> m_imports = std::make_shared<Imports>();
 };
 

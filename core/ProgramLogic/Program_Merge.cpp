@@ -39,6 +39,7 @@
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Project/QuandorAppData.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "VNS/VNS_ModelRead.h"
 #include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/CpuRelax.h"
@@ -223,6 +224,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     location_read();
     history_read();
     m_pickModHistory = pickModHistory();
+
+    // A copy of a model, or a model's removal, that a killed run left half-made beside the
+    // models under a hidden name goes at the merge's opening: nothing else lists it.
+    for (const char* kind : {"DelayTime", "VNS", "AANS"})
+        RunLeftovers::removeDeadIn(m_path + "/" + kind);
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
@@ -1131,6 +1137,46 @@ bool Program_Merge::delayTime_delete(const std::string& name, FolderRemoval::Ref
     if (!FolderRemoval::remove(model.string(), refused))
         return refuse({});
     m_delayTimeModels.erase(name);
+    return true;
+}
+
+bool Program_Merge::delayTime_clone(const std::string& name, const std::string& newName,
+                                    ModelFolderCopy::Refusal& refusal, const ModelFolderCopy::Progress& progress)
+{
+    refusal = ModelFolderCopy::Refusal();
+    // Checked before a path is made of them, which would report a bad name.
+    if (!QuandorFileSystem::name_valid(name) || !QuandorFileSystem::name_valid(newName)) {
+        refusal.why = "Model name not valid";
+        return false;
+    }
+    const std::string from = delayTime_path(name);
+    const std::string to = delayTime_path(newName);
+    if (from.empty() || to.empty()) {
+        refusal.why = "the merge has no folder";
+        return false;
+    }
+    const auto describe = [&](const std::string& built, std::string& why) {
+        // The copy's description is the one it was copied with, under the new name.
+        const std::string file = built + "/" + kDescription;
+        bool damaged = false;
+        const auto options = qfs().dataStore_readChecked(file, damaged);
+        if (!options) {
+            why = "the description of the model " + name + " could not be read";
+            return false;
+        }
+        options->value_put(WG::Name, newName);
+        options->value_put(WG::ModelName_DelayTime, newName);
+        if (!qfs().buffer_save_replace(file, qfs().dataStore_record(options), false)) {
+            why = "could not write " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    };
+    if (!ModelFolderCopy::copy(from, to, refusal, describe, progress))
+        return false;
+    // An object kept under the new name is of a model that stood there before.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_delayTimeModels.erase(newName);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shared/Base/ElapsedTimer.h"
+#include "Refraction/ModelFolderCopy.h"
 #include "Shared/Base/FolderRemoval.h"
 #include "Shared/Tables/ColumnSaveQueue.h"
 #include "Shared/Tables/TableFileManager.h"
@@ -300,6 +301,12 @@ public:
     // when asked, while another run or thread holds the folder or it could not be removed; the
     // model then stays, and so does its folder.
     bool delayTime_delete(const std::string& name, FolderRemoval::Refusal* refusal = nullptr);
+    // The model `name` copied as the new model `newName`, whose description names it
+    // (ModelFolderCopy: one save of the model, whole, or nothing under the new name). It holds no
+    // mutex of the merge while it reads and writes, so any thread may run it but the interface
+    // thread without a FolderLock::NoWait. False, with the refusal, when no copy was made.
+    bool delayTime_clone(const std::string& name, const std::string& newName, ModelFolderCopy::Refusal& refusal,
+                         const ModelFolderCopy::Progress& progress = {});
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
     void velocity_create(const std::string& name, float timeZero, float sampleInterval, int sampleCount);
     std::shared_ptr<Stack_Old> stack_get(const std::string& name);

@@ -183,8 +183,7 @@ Model_Base::Model_Base(const std::string& path, const std::shared_ptr<Table>& pr
         m_hasFolder = false;
         return;
     }
-    // Read under the lock with the files it stamps.
-    m_saveStamp = ModelSaveSet::stamp_read(m_path);
+    // Read under the lock with the files it stamps (read_base).
     files_make();
     read_base();
     m_modelGrid->checkGeometryTable(m_shotTable);
@@ -590,7 +589,11 @@ void Model_Base::read_base()
 {
     if (m_path.empty())
         return;
-    // What the object holds from here on is what the folder holds.
+    // What the object holds from here on is what the folder holds, of the save it holds now: its
+    // next save is made over that one. Read before the files, so that a save put in place
+    // meanwhile (by a caller that holds no lock) refuses that next save rather than be undone by it.
+    if (m_hasFolder)
+        m_saveStamp = ModelSaveSet::stamp_read(m_path);
     m_unsaved.clear();
     bool damaged = false;
     auto options = qfs().dataStore_readChecked(file_path("Description.file"), damaged);

@@ -71,6 +71,8 @@ public:
     // save_base, with more records of the folder replaced in the same save as the description and
     // the grids: all written, each flushed and renamed, and the folder flushed once.
     void save_base(const std::vector<FolderRecord>& more);
+    // Reads the folder's own files into the object, which holds the folder's save from then on
+    // (m_saveStamp, read first): a save refused before is dropped, and the next is made over it.
     void read_base();
     // ---- saves that take effect as one -----------------------------------------------------
     // From save_setBegin to save_setCommit every file the model writes (history, description,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Refraction/Model_Base.h"
+#include "Seismic/VolumeExport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -139,8 +140,18 @@ public:
     // Whether the point lies in the grid with its four surrounding nodes covered; the grid is then
     // prepared for interpolateArray.
     bool prepare_modelgrid_coordinates(double x, double y);
-    // The regular-elevation volume as SEG-Y, one inline gather at a time, with the four corners in
-    // fileName + "_gridcsv".
+    // The regular-elevation volume of the array `name` as SEG-Y, one inline gather at a time, with
+    // the four corners in fileName + "_gridcsv", over the model grid `grid` (bins null) or the bins
+    // of a bin grid, written and put in place as every volume export is (VolumeExport): its files
+    // claimed for it (unless the run holds them already) and let go at its end, written whole
+    // under hidden names and renamed into place. False, run.failure saying why, for no grid, no
+    // file name, files another export of this program is writing, a sampling the SEG-Y file cannot
+    // hold (reported) or a write that fails: the files as they were, but for a volume put in place
+    // whose corner file could not be (run.replaced says so). Any thread, on a model of its own (a
+    // draft with its own copies of what it reads).
+    bool exportSegy(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Grid3D>& bins, const std::string& name,
+                    const std::string& fileName, double top, double bottom, double spacing, VolumeExport::Run& run);
+    // The same, with a failure printed: over the model grid `grid`, and over a bin grid.
     void exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::string& name, const std::string& fileName,
                               double top, double bottom, double spacing);
     void exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string& name, const std::string& fileName,

@@ -8,11 +8,9 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Seismic/SegyCornerFile.h"
-#include "Seismic/SegyDictionary.h"
 #include "Seismic/SegyExporter.h"
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Errors.h"
-#include "Shared/Base/OutputClaim.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Grids/ModelGrid.h"
 
@@ -30,25 +28,27 @@ namespace {
 
 const char* const kSource = "VNS/tomovns";
 
-
 // Sample spacing (at least 1) and count (at least 10) of an export from top down to bottom.
-// False, with one report, where the SEG-Y file could not hold them: an interval word above
-// 65535 µs or more samples than a trace may have.
-bool sampling(double top, double bottom, double spacing, const std::string& fileName, float& delta, int32_t& count)
+// False, with one report and why, where the SEG-Y file could not hold them: an interval word
+// above 65535 µs or more samples than a trace may have.
+bool sampling(double top, double bottom, double spacing, const std::string& fileName, float& delta, int32_t& count,
+              std::string& why)
 {
     const double d = std::max(spacing, 1.0);
     const double n = (top - bottom) / d + 0.5;
     if (!std::isfinite(d) || !std::isfinite(n)) {
-        Errors::handle("TomoVNS::exportSegy bad elevation range or spacing", __LINE__, kSource);
+        why = "bad elevation range or spacing";
+        Errors::handle("TomoVNS::exportSegy " + why, __LINE__, kSource);
         return false;
     }
-    if (!SegyExporter::sampleIntervalFits(static_cast<float>(d), fileName))
+    if (!SegyExporter::sampleIntervalFits(static_cast<float>(d), fileName)) {
+        why = "the sample spacing does not fit the SEG-Y sample interval";
         return false;
+    }
     const double samples = std::max(std::trunc(n), 10.0);
     if (samples > SegyExporter::MaxSamples) {
-        Errors::handle("TomoVNS::exportSegy " + std::to_string(static_cast<int64_t>(samples)) +
-                           " samples per trace are more than SEG-Y holds",
-                       __LINE__, kSource);
+        why = std::to_string(static_cast<int64_t>(samples)) + " samples per trace are more than SEG-Y holds";
+        Errors::handle("TomoVNS::exportSegy " + why, __LINE__, kSource);
         return false;
     }
     delta = static_cast<float>(d);
@@ -61,38 +61,6 @@ std::string format(const char* pattern, double value)
     char text[128];
     std::snprintf(text, sizeof(text), pattern, value);
     return text;
-}
-
-// Refuses an export of a file that another export of this program is writing: the two would
-// leave a volume beside the other's corner file.
-std::shared_ptr<OutputClaim> claimExport(const std::string& fileName)
-{
-    std::string held;
-    auto claim = OutputClaim::take({fileName, SegyCornerFile::pathFor(fileName)}, held);
-    if (!claim)
-        std::cout << "TomoVNS::exportSegy another export of this program is writing " << held << std::endl;
-    return claim;
-}
-
-// Writes the side file, then creates the SEG-Y file with its text lines; null (nothing written
-// but what the side file got) when the side file cannot be written.
-std::shared_ptr<SegyExporter> openExport(const std::string& fileName, const std::string& firstLine,
-                                         const SegyCornerFile& corners)
-{
-    const std::string sidePath = SegyCornerFile::pathFor(fileName);
-    if (!corners.write(sidePath)) {
-        std::cout << "TomoVNS::exportSegy cannot create " << sidePath << std::endl;
-        return nullptr;
-    }
-    auto map = SegyDictionary::instance();
-    map->add("Trace", "Inline", 188, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Crossline", 192, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Easting", 180, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "Northing", 184, DataType::Int32, DataType::Int32, 1, 0);
-    map->add("Trace", "TraceCode", 28, DataType::Int16, DataType::Int16, 1, 0);
-    map->add("Trace", "Elevation", 36, DataType::Int32, DataType::Int32, 1, 0);
-    return SegyExporter::instance(map, fileName, corners.samples, static_cast<float>(corners.spacing),
-                                  corners.textHeaderLines(firstLine));
 }
 
 // One inline gather at a time; its traces are reused from gather to gather.
@@ -134,17 +102,19 @@ public:
     // One gather per inline il0..il1 of the crosslines xl0..xl1: position(il, xl) gives the
     // trace's world point, samples(il, xl) its samples, the surface elevation comes from the
     // model. Progress every 20 inlines, counted from il0 or (absolute) from 0.
+    // Stops at a write that failed; rowsWritten counts the inlines written.
     template <typename Position, typename Samples>
     void writeAll(SegyExporter& exporter, TomoVNS& model, int32_t il0, int32_t il1, int32_t xl0, int32_t xl1,
-                  bool absoluteProgress, Position position, Samples samples)
+                  bool absoluteProgress, std::atomic<int64_t>& rowsWritten, Position position, Samples samples)
     {
-        for (int32_t il = il0; il <= il1; ++il) {
+        for (int32_t il = il0; il <= il1 && exporter.failure() == 0; ++il) {
             begin();
             for (int32_t xl = xl0; xl <= xl1; ++xl) {
                 const auto [x, y] = position(il, xl);
                 add(il, xl, x, y, model.grid_value("Elevation", x, y), samples(il, xl));
             }
             flush(exporter);
+            rowsWritten = int64_t(il) - il0 + 1;
             const int32_t shown = absoluteProgress ? il : il - il0;
             if (shown % 20 == 0)
                 std::cout << "TomoVNS::exportSegy_ModelGrid " << shown << std::endl;
@@ -159,80 +129,114 @@ private:
 
 } // namespace
 
+bool TomoVNS::exportSegy(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Grid3D>& bins,
+                         const std::string& name, const std::string& fileName, double top, double bottom,
+                         double spacing, VolumeExport::Run& run)
+{
+    // The files' claim goes with this export's end, whichever way it ends.
+    const VolumeExport::ClaimKept claimKept{run};
+    const auto refuse = [&run](const std::string& why) {
+        run.failure = why;
+        run.writeFailed = false;
+        return false;
+    };
+    if (bins)
+        std::cout << "TomoVNS::exportSegy_Grid3D " << std::endl;
+    if (!grid || (bins && (bins->m_inlineMax < bins->m_inlineMin || bins->m_crosslineMax < bins->m_crosslineMin)))
+        return refuse("the model has no grid to export over");
+    if (fileName.empty())
+        return refuse("no file name was given");
+    float delta = 1;
+    int32_t count = 10;
+    std::string why;
+    if (!sampling(top, bottom, spacing, fileName, delta, count, why))
+        return refuse(why);
+    if (!VolumeExport::claim(true, fileName, run))
+        return false;
+
+    std::shared_ptr<Array_Float_3D> volume;
+    SegyCornerFile corners;
+    std::string firstLine;
+    int32_t il0 = 0, il1 = 0, xl0 = 0, xl1 = 0;
+    if (!bins) {
+        volume = threeD_FullArray(name, top, delta, count);
+        std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
+        const int32_t nx = grid->m_nodeCountX;
+        const int32_t ny = grid->m_nodeCountY;
+        // The volume is built on the model's own grid; another grid would index outside it.
+        if (nx != volume->m_length1 || ny != volume->m_length2) {
+            Errors::handle("TomoVNS::exportSegy_ModelGrid the grid is not the model's grid", __LINE__, kSource);
+            return refuse("the grid is not the model's grid");
+        }
+        il0 = grid->m_inlineAtOrigin;
+        xl0 = grid->m_crosslineAtOrigin;
+        il1 = il0 + nx - 1;
+        xl1 = xl0 + ny - 1;
+        corners = SegyCornerFile{{{il0, xl0, grid->nodeX(0, 0), grid->nodeY(0, 0)},
+                                  {il1, xl0, grid->nodeX(nx - 1, 0), grid->nodeY(nx - 1, 0)},
+                                  {il0, xl1, grid->nodeX(0, ny - 1), grid->nodeY(0, ny - 1)},
+                                  {il1, xl1, grid->nodeX(nx - 1, ny - 1), grid->nodeY(nx - 1, ny - 1)}},
+                                 int64_t(nx) * ny, count, delta, top};
+        firstLine = format("Surface elevation %f (ft/m)", top);
+    } else {
+        std::cout << "TomoVNS::exportSegy_Grid3D numZ " << count << std::endl;
+        volume = threeD_FullArray_Grid3D(name, bins, top, delta, count);
+        std::cout << "TomoVNS::exportSegy_Grid3D threeD_FullArray_Grid3D done " << count << std::endl;
+        il0 = bins->m_inlineMin;
+        il1 = bins->m_inlineMax;
+        xl0 = bins->m_crosslineMin;
+        xl1 = bins->m_crosslineMax;
+        if (!volume || static_cast<int64_t>(il1) - il0 + 1 != volume->m_length1 ||
+            static_cast<int64_t>(xl1) - xl0 + 1 != volume->m_length2)
+            return refuse("the bin grid could not be filled from the model");
+        const auto corner = [&](int32_t il, int32_t xl) {
+            return SegyCornerFile::Corner{il, xl, bins->worldX(il, xl), bins->worldY(il, xl)};
+        };
+        corners = SegyCornerFile{{corner(il0, xl0), corner(il0, xl1), corner(il1, xl0), corner(il1, xl1)},
+                                 (int64_t(il1) - il0 + 1) * (int64_t(xl1) - xl0 + 1), count, delta, top};
+        firstLine = format("Datum %f (ft/m)", top);
+    }
+    run.rows = int64_t(il1) - il0 + 1;
+
+    // Written beside the files they replace and renamed over them, as every volume export is.
+    const bool modelGrid = !bins;
+    return VolumeExport::replace(true, fileName, [&](const std::vector<std::string>& hidden) {
+        const bool written = VolumeExport::writeSegy(hidden[0], hidden[1], corners, firstLine, [&](SegyExporter& exporter) {
+            InlineWriter writer(static_cast<float>(top), delta, count);
+            if (modelGrid)
+                writer.writeAll(
+                    exporter, *this, il0, il1, xl0, xl1, false, run.rowsWritten,
+                    [&](int32_t il, int32_t xl) { return std::pair(grid->nodeX(il - il0, xl - xl0), grid->nodeY(il - il0, xl - xl0)); },
+                    [&](int32_t il, int32_t xl) { return volume->m_data[il - il0][xl - xl0]; });
+            else
+                writer.writeAll(
+                    exporter, *this, il0, il1, xl0, xl1, true, run.rowsWritten,
+                    [&](int32_t il, int32_t xl) { return std::pair(bins->worldX(il, xl), bins->worldY(il, xl)); },
+                    [&](int32_t il, int32_t xl) { return volume->m_data[il - il0][xl - xl0]; });
+        });
+        volume.reset();
+        if (written)
+            run.written = corners.traces;
+        return written;
+    }, run);
+}
+
 void TomoVNS::exportSegy_ModelGrid(std::shared_ptr<ModelGrid> grid, const std::string& name,
                                    const std::string& fileName, double top, double bottom, double spacing)
 {
-    if (!grid)
-        return;
-    float delta = 1;
-    int32_t count = 10;
-    if (!sampling(top, bottom, spacing, fileName, delta, count))
-        return;
-    const auto claim = claimExport(fileName);
-    if (!claim)
-        return;
-    const auto volume = threeD_FullArray(name, top, delta, count);
-    std::cout << "AANS_Model::exportSegy_ModelGrid got volume " << std::endl;
-    const int32_t nx = grid->m_nodeCountX;
-    const int32_t ny = grid->m_nodeCountY;
-    // The volume is built on the model's own grid; another grid would index outside it.
-    if (nx != volume->m_length1 || ny != volume->m_length2) {
-        Errors::handle("TomoVNS::exportSegy_ModelGrid the grid is not the model's grid", __LINE__, kSource);
-        return;
-    }
-    const int32_t il0 = grid->m_inlineAtOrigin;
-    const int32_t xl0 = grid->m_crosslineAtOrigin;
-    const SegyCornerFile corners{{{il0, xl0, grid->nodeX(0, 0), grid->nodeY(0, 0)},
-                                  {il0 + nx - 1, xl0, grid->nodeX(nx - 1, 0), grid->nodeY(nx - 1, 0)},
-                                  {il0, xl0 + ny - 1, grid->nodeX(0, ny - 1), grid->nodeY(0, ny - 1)},
-                                  {il0 + nx - 1, xl0 + ny - 1, grid->nodeX(nx - 1, ny - 1), grid->nodeY(nx - 1, ny - 1)}},
-                                 int64_t(nx) * ny, count, delta, top};
-    const auto exporter = openExport(fileName, format("Surface elevation %f (ft/m)", top), corners);
-    if (!exporter)
-        return;
-    InlineWriter writer(static_cast<float>(top), delta, count);
-    writer.writeAll(
-        *exporter, *this, il0, il0 + nx - 1, xl0, xl0 + ny - 1, false,
-        [&](int32_t il, int32_t xl) { return std::pair(grid->nodeX(il - il0, xl - xl0), grid->nodeY(il - il0, xl - xl0)); },
-        [&](int32_t il, int32_t xl) { return volume->m_data[il - il0][xl - xl0]; });
+    VolumeExport::Run run;
+    if (!exportSegy(grid, nullptr, name, fileName, top, bottom, spacing, run) && grid)
+        std::cout << "TomoVNS::exportSegy " << run.failure << std::endl;
 }
 
 void TomoVNS::exportSegy_Grid3D(std::shared_ptr<Grid3D> grid, const std::string& name, const std::string& fileName,
                                 double top, double bottom, double spacing)
 {
-    std::cout << "TomoVNS::exportSegy_Grid3D " << std::endl;
     if (!grid)
         return;
-    float delta = 1;
-    int32_t count = 10;
-    if (!sampling(top, bottom, spacing, fileName, delta, count))
-        return;
-    const auto claim = claimExport(fileName);
-    if (!claim)
-        return;
-    std::cout << "TomoVNS::exportSegy_Grid3D numZ " << count << std::endl;
-    const auto volume = threeD_FullArray_Grid3D(name, grid, top, delta, count);
-    std::cout << "TomoVNS::exportSegy_Grid3D threeD_FullArray_Grid3D done " << count << std::endl;
-    const int32_t ilMin = grid->m_inlineMin;
-    const int32_t ilMax = grid->m_inlineMax;
-    const int32_t xlMin = grid->m_crosslineMin;
-    const int32_t xlMax = grid->m_crosslineMax;
-    if (!volume || static_cast<int64_t>(ilMax) - ilMin + 1 != volume->m_length1 ||
-        static_cast<int64_t>(xlMax) - xlMin + 1 != volume->m_length2)
-        return;
-    const auto corner = [&](int32_t il, int32_t xl) {
-        return SegyCornerFile::Corner{il, xl, grid->worldX(il, xl), grid->worldY(il, xl)};
-    };
-    const SegyCornerFile corners{{corner(ilMin, xlMin), corner(ilMin, xlMax), corner(ilMax, xlMin), corner(ilMax, xlMax)},
-                                 (int64_t(ilMax) - ilMin + 1) * (int64_t(xlMax) - xlMin + 1), count, delta, top};
-    const auto exporter = openExport(fileName, format("Datum %f (ft/m)", top), corners);
-    if (!exporter)
-        return;
-    InlineWriter writer(static_cast<float>(top), delta, count);
-    writer.writeAll(
-        *exporter, *this, ilMin, ilMax, xlMin, xlMax, true,
-        [&](int32_t il, int32_t xl) { return std::pair(grid->worldX(il, xl), grid->worldY(il, xl)); },
-        [&](int32_t il, int32_t xl) { return volume->m_data[il - ilMin][xl - xlMin]; });
+    VolumeExport::Run run;
+    if (!exportSegy(m_modelGrid, grid, name, fileName, top, bottom, spacing, run))
+        std::cout << "TomoVNS::exportSegy " << run.failure << std::endl;
 }
 
 } // namespace Velmora

@@ -34,13 +34,18 @@ constexpr int Bound = 60000;
 bool mergeCreatedAnswered(Child& child, uint16_t port, const std::string& root)
 {
     const std::string destination = "127.0.0.1:" + std::to_string(port);
+    // The test process's own destination comes back after.
+    const std::string kept = std::getenv("QUANDOR_EVENT_DESTINATION") ? std::getenv("QUANDOR_EVENT_DESTINATION") : "";
     setenv("QUANDOR_EVENT_DESTINATION", destination.c_str(), 1);
     bool answered = false;
     for (int i = 0; i < Bound / 200 && !answered; ++i) {
         capture([&] { QtUDP_Sender::singleton().send_mergeCreated("line", root); });
         answered = QTest::qWaitFor([&] { return child.printed("BasicQuandorAppWidget::ipc_mergeCreated() merge line"); }, 200);
     }
-    unsetenv("QUANDOR_EVENT_DESTINATION");
+    if (kept.empty())
+        unsetenv("QUANDOR_EVENT_DESTINATION");
+    else
+        setenv("QUANDOR_EVENT_DESTINATION", kept.c_str(), 1);
     return answered;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // For the steps of a window test where no edit is to be refused: every message of a refused edit
-// (ModelEditSave's) that comes while the object lives is closed and its words kept, and the test
-// checks that none came.
+// (ModelEditSave's, or another whose title or text holds the words given) that comes while the
+// object lives is closed and its words kept, and the test checks that none came.
 
 #include "ViewTest.h"
 
@@ -20,11 +20,11 @@ namespace QuandorTest {
 struct NoRefusal {
     QTimer timer;
     std::vector<QString> met;
-    NoRefusal()
+    explicit NoRefusal(const QString& words = Velmora::ModelEditSave::Title)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+        QObject::connect(&timer, &QTimer::timeout, [this, words] {
             QWidget* w = QApplication::activeModalWidget();
-            if (w && w->isVisible() && ModalDriver::titleOrText(w).contains(Velmora::ModelEditSave::Title)) {
+            if (w && w->isVisible() && ModalDriver::titleOrText(w).contains(words)) {
                 met.push_back(ModalDriver::titleOrText(w));
                 w->close();
             }

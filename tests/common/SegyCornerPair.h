@@ -61,4 +61,18 @@ print('; '.join(out))
     return out.empty() || out.back() != '\n' ? out : out.substr(0, out.size() - 1);
 }
 
+// The volume's trace count and samples per trace as segyio reads them, "<traces> <samples>"; what
+// went wrong otherwise.
+inline std::string segyioTracesAndSamples(const std::string& segy)
+{
+    int status = -1;
+    const std::string out = runProgram({"/usr/bin/python3", "-c",
+                                        "import sys, segyio\n"
+                                        "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                                        "    print(f.tracecount, len(f.samples), end='')\n",
+                                        segy},
+                                       &status);
+    return status == 0 ? out : "segyio could not read the volume (status " + std::to_string(status) + "): " + out;
+}
+
 } // namespace QuandorTest

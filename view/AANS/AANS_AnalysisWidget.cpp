@@ -65,9 +65,10 @@ void AANS_AnalysisWidget::setModel(std::shared_ptr<AANS_Model> model)
 
 bool AANS_AnalysisWidget::refusedWhileBusy()
 {
-    // An edit made while an import or a reload works on the model would be lost when the model
-    // takes the import, or met half made by the read: refused, with the reason.
-    return ModelWork::refusedWhileBusy(this, m_model->m_path);
+    // An edit made while an import or an edit works on the model would be lost when the model
+    // takes that work: refused, with the reason. Every change of the window goes through the model
+    // work, which waits for a reading of the model (a reload) and makes the change on what it read.
+    return ModelWork::refusedWhileWorking(this, m_model->m_path);
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
@@ -75,7 +76,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel()
     if (refusedWhileBusy())
         return nullptr;
     if (!copyRequested())
-        return refusedAsChanged() ? nullptr : m_model;
+        return refusedAsChanged("the import", "The import is not made") ? nullptr : m_model;
     const std::string folder = writeCopy();
     if (folder.empty())
         return nullptr;
@@ -87,7 +88,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::getUpdateModel(bool copy, const
     if (refusedWhileBusy())
         return nullptr;
     if (!copy)
-        return refusedAsChanged() ? nullptr : m_model;
+        return refusedAsChanged("the import", "The import is not made") ? nullptr : m_model;
     const std::string folder = writeCopy(name);
     if (folder.empty())
         return nullptr;
@@ -104,13 +105,7 @@ void AANS_AnalysisWidget::showWaiting(const QString& work)
         m_progress->setMinimumWidth(260);
         return;
     }
-    const QString text = "Waiting for " + work;
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->setFormat(text);
-    // The model's name makes the line as long as it is: the bar widens so that it is read whole.
-    m_progress->setMinimumWidth(std::max(260, m_progress->fontMetrics().horizontalAdvance(text) + 24));
-    m_progress->setVisible(true);
+    showLine(m_progress, "Waiting for " + work, 0, 0);
 }
 
 Model_Base& AANS_AnalysisWidget::modelBase() const { return *m_model; }

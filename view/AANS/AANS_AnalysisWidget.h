@@ -139,15 +139,17 @@ protected:
                                QString title, QString made, QString after = QString());
     // ---- the edits' long part ----
     // What an edit is: `work` names it for every window of the model ("the horizontal smoothing",
-    // "of <model>" added), `doing` is the row's line meanwhile, `title` the dialog's; `array` the
-    // array it writes ("Slowness", "BlendFunction"); listToo: reloadModelList() before
-    // dataModified() at its end.
+    // "of <model>" added) and in the row's line once saved, `doing` is the row's line meanwhile,
+    // `title` the dialog's; `array` the array it writes ("Slowness", "BlendFunction"); listToo:
+    // reloadModelList() before dataModified() at its end; `history` the model's history line of
+    // it, saved with it.
     struct Edit {
         QString work;
         QString doing;
         QString title;
         std::string array;
         bool listToo = false;
+        std::string history;
     };
     // Runs the edit on a worker through the model work: on a draft of the window's model that
     // owns its copy of the array (the model takes it once saved), or with copy on the model saved

@@ -43,7 +43,8 @@ void AANS_AnalysisWidget::menu_Blend_Constant()
     if (!askBlendConstant(fraction) || refusedWhileBusy())
         return;
     editOnWorker({"the blending function", "Setting the blending function", "Set blending function to a constant",
-                  WG::BlendFunction, false},
+                  WG::BlendFunction, false,
+                  "Blending function set to a constant: " + historyValue(fraction)},
                  false, std::string(), [fraction](AANS_Model& model) {
                      model.threeD_Get(WG::BlendFunction)->clear(fraction);
                      model.threeD_save();
@@ -91,8 +92,11 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     if (refusedWhileBusy())
         return;
     const bool up = extendUp->isChecked(), down = extendDown->isChecked();
+    const auto g = historyValue;
     editOnWorker({"the blending function", "Defining the blending function by depth", "Simple blending function",
-                  WG::BlendFunction, false},
+                  WG::BlendFunction, false,
+                  "Blending function by depth: " + g(f1) + " at " + g(d1) + " to " + g(f2) + " at " + g(d2) +
+                      (uphole ? ", by the upholes of " + survey : std::string())},
                  false, std::string(), [=](AANS_Model& model) {
                      if (uphole)
                          Tools_AANS::blend_simple(&model, d1, f1, up, d2, f2, down, uphole, r);

@@ -79,6 +79,7 @@ void AANS_AnalysisWidget::editOnWorker(
     // A folder another run holds refuses the edit at once, as an edit in the window's call did,
     // rather than keep every window of the model waiting for that run.
     request.refuseHeld = true;
+    request.history = what.history;
     if (copy) {
         const std::string folder = m_merge->path_sub("AANS") + "/" + copyName;
         // The project tables the copy's opening merges from: copies, as every reading on a
@@ -104,14 +105,10 @@ void AANS_AnalysisWidget::editOnWorker(
     };
     QPointer<AANS_AnalysisWidget> self(this);
     request.shown = [self, doing = what.doing](int64_t done, int64_t total) {
-        if (!self)
-            return;
-        self->showProgress(doing, done, total);
-        // The line is read whole, however long the attribute's name makes it.
-        self->m_progress->setMinimumWidth(
-            std::max(260, self->m_progress->fontMetrics().horizontalAdvance(doing) + 24));
+        if (self)
+            self->showProgress(doing, done, total);
     };
-    request.done = [self, name, copy, copyRefused, title = what.title, listToo = what.listToo](
+    request.done = [self, name, copy, copyRefused, title = what.title, work = what.work, listToo = what.listToo](
                        const ModelWork::Outcome& outcome) {
         if (!self)
             return;
@@ -123,6 +120,7 @@ void AANS_AnalysisWidget::editOnWorker(
         const QString model = Utf8::toQt(name);
         switch (outcome.end) {
         case End::Saved:
+            self->showSaved(self->m_progress, work, name, copy);
             if (!outcome.unfinished.empty())
                 ModelEditSave::tell(self,
                                     "The edit of the model " + model +
@@ -182,7 +180,10 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
     const int first = top->currentIndex(), last = bottom->currentIndex();
     trace("menu_Modify_SetLayerVelocity", first, velocityTop, last, velocityBottom);
-    editOnWorker({"the layer velocities", "Setting layer velocities", title, "Slowness", true}, copyRequested(),
+    const std::string history =
+        layerEditHistory("Set layer velocities", historyValue(velocityTop) + " to " + historyValue(velocityBottom),
+                         m_model->elevation_List(), first, last, false);
+    editOnWorker({"the layer velocities", "Setting layer velocities", title, "Slowness", true, history}, copyRequested(),
                  Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
                      Tools_AANS::update_SetLayerVel(&model, first, velocityTop, last, velocityBottom);
                  });
@@ -207,7 +208,11 @@ void AANS_AnalysisWidget::menu_Modify_SetLayers()
     const bool inside = f.insideChecked();
     const int first = top->currentIndex(), last = bottom->currentIndex();
     trace("menu_Modify_SetLayers", attribute, inside, first, valueTop, last, valueBottom);
-    editOnWorker({"the layer values", "Setting layer values of " + Utf8::toQt(attribute), title, arrayOf(attribute), true},
+    const std::string history =
+        layerEditHistory("Set layer values of " + attribute, historyValue(valueTop) + " to " + historyValue(valueBottom),
+                         m_model->elevation_List(), first, last, inside && polygon);
+    editOnWorker({"the layer values", "Setting layer values of " + Utf8::toQt(attribute), title, arrayOf(attribute), true,
+                  history},
                  copyRequested(), Utf8::toStd(m_newModelName->text()), [=](AANS_Model& model) {
                      Tools_AANS::update_SetLayer(&model, inside, polygon, attribute, first, valueTop, last, valueBottom);
                  });
@@ -230,8 +235,10 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
     const bool inside = f.insideChecked();
     const int first = top->currentIndex(), last = bottom->currentIndex();
     trace("menu_Modify_SmoothV", attribute, inside, first, last, r);
+    const std::string history = layerEditHistory("Vertical smoothing of " + attribute, "radius " + std::to_string(r),
+                                                 m_model->elevation_List(), first, last, inside && polygon);
     editOnWorker({"the vertical smoothing", "Smoothing " + Utf8::toQt(attribute) + " vertically", title,
-                  arrayOf(attribute), true},
+                  arrayOf(attribute), true, history},
                  copyRequested(), Utf8::toStd(m_newModelName->text()),
                  [=](AANS_Model& model, const std::function<void(int64_t, int64_t)>& progress) {
                      Tools_AANS::update_SmoothV(&model, inside, polygon, attribute, first, last, r, 1.0f, progress);
@@ -258,8 +265,12 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
     const bool inside = f.insideChecked();
     const int first = top->currentIndex(), last = bottom->currentIndex();
     trace("menu_Modify_SmoothH", attribute, inside, first, rTop, last, rBottom);
+    const std::string history =
+        layerEditHistory("Horizontal smoothing of " + attribute,
+                         "radius " + std::to_string(rTop) + " to " + std::to_string(rBottom), m_model->elevation_List(),
+                         first, last, inside && polygon);
     editOnWorker({"the horizontal smoothing", "Smoothing " + Utf8::toQt(attribute) + " horizontally", title,
-                  arrayOf(attribute), true},
+                  arrayOf(attribute), true, history},
                  copyRequested(), Utf8::toStd(m_newModelName->text()),
                  [=](AANS_Model& model, const std::function<void(int64_t, int64_t)>& progress) {
                      Tools_AANS::update_SmoothH(&model, inside, polygon, attribute, first, rTop, last, rBottom,

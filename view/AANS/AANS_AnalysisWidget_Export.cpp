@@ -2,23 +2,19 @@
 // volume of "x,y,z,value" lines, over the model grid or a bin grid read from a CSV file. The
 // model's export service resamples and writes on a worker, from a copy of the arrays it reads
 // taken when the export was asked for; the window collects the parameters, counts the rows
-// written on its progress line and says what was written, or why nothing was.
+// written on its progress line and says what was written, and what was not and why.
 
 #include "AANS/AANS_AnalysisWidget.h"
 
 #include "AANS/AANS_Model.h"
 #include "AANS/AANS_ModelWidget.h"
-#include "Seismic/SegyCornerFile.h"
 #include "Shared/Arrays/Array_Float_2D.h"
-#include "Shared/PlainMessage.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Volumes/Partial3D_Float.h"
-#include "Shared/WorkerRun.h"
+#include "Shared/VolumeExportWindow.h"
 
-#include <QPointer>
 #include <QProgressBar>
-#include <QTimer>
 
 namespace Velmora {
 
@@ -57,16 +53,9 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
     // The files are claimed when the export is asked for, so that a second export of them, from
     // this window or another, is refused at once rather than mixed with this one; the claim goes
     // with the export's end.
-    auto run = std::make_shared<AANS_Model::ExportRun>();
-    const QString shown = Utf8::toQt(file);
-    const auto nothingWritten = [title, shown](QWidget* over, const std::string& why) {
-        plainMessage(over, QMessageBox::Warning, title,
-                     "Nothing was written to " + shown + ": " + Utf8::toQt(why) + ". The files are as they were.");
-    };
-    if (!file.empty() && !AANS_Model::claimExport(segy, file, *run)) {
-        nothingWritten(this, run->failure);
+    auto run = VolumeExportWindow::claim(this, title, segy, file);
+    if (!run)
         return;
-    }
     // A draft of the model with its own copy of what the export reads (the attribute, or the
     // slowness "Velocity" is made from, and the surface), copied here on the thread the model is
     // edited on: the worker resamples and writes from it while this window and every other one
@@ -78,44 +67,19 @@ void AANS_AnalysisWidget::exportOnWorker(bool segy, std::shared_ptr<Grid3D> bins
     if (const auto surface = m_model->m_grids.find("Elevation"); surface != m_model->m_grids.end() && surface->second)
         draft->grid_put("Elevation", surface->second->clone());
 
-    auto written = std::make_shared<bool>(false);
-    const QString attributeText = Utf8::toQt(attribute);
-    const auto show = [this, run, attributeText] {
-        const int64_t rows = run->rows.load();
-        if (rows > 0)
-            showProgress("Writing row %v of %m", run->rowsWritten.load(), rows);
-        else
-            showProgress("Resampling " + attributeText, 0, 0);
+    VolumeExportWindow::Request request;
+    request.window = importWindow();
+    request.row = this;
+    request.title = title;
+    request.segy = segy;
+    request.file = file;
+    request.attribute = Utf8::toQt(attribute);
+    request.show = [this](const QString& format, int64_t done, int64_t total) { showProgress(format, done, total); };
+    request.hide = [this] { m_progress->setVisible(false); };
+    request.work = [draft, bins, attribute, file, top, bottom, step, segy](VolumeExport::Run& r) {
+        return draft->exportVolume(segy, bins, attribute, file, top, bottom, step, r);
     };
-    show();
-    // The timer is the row's child, so it goes with a window closed meanwhile.
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, show);
-    poll->start(50);
-    QPointer<AANS_AnalysisWidget> self(this);
-    WorkerRun::start(
-        importWindow(),
-        [draft, bins, attribute, file, top, bottom, step, run, written, segy] {
-            *written = draft->exportVolume(segy, bins, attribute, file, top, bottom, step, *run);
-        },
-        [self, poll, run, written, file, shown, title, segy, nothingWritten](std::exception_ptr failure) {
-            // A worker that ended before the export let its claim go gives it up here.
-            run->claim.reset();
-            if (!self)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            self->m_progress->setVisible(false);
-            if (failure || !*written) {
-                nothingWritten(self, failure ? WorkerRun::failureText(failure) : run->failure);
-                return;
-            }
-            const QString count = QString::number(run->written);
-            plainMessage(self, QMessageBox::Information, title,
-                    segy ? "Wrote " + count + (run->written == 1 ? " trace to " : " traces to ") + shown +
-                               " and the corner file " + Utf8::toQt(SegyCornerFile::pathFor(file)) + "."
-                         : "Wrote " + count + (run->written == 1 ? " line to " : " lines to ") + shown + ".");
-        });
+    VolumeExportWindow::start(std::move(run), std::move(request));
 }
 
 } // namespace Velmora

@@ -68,13 +68,9 @@ QWidget* AANS_AnalysisWidget::importWindow()
     return this;
 }
 
-// Without a total the bar stays empty rather than busy, since a busy bar shows no text.
 void AANS_AnalysisWidget::showProgress(const QString& format, int64_t done, int64_t total)
 {
-    m_progress->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-    m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
-    m_progress->setFormat(format);
-    m_progress->setVisible(true);
+    showLine(m_progress, format, done, total);
 }
 
 void AANS_AnalysisWidget::stopImport()

@@ -306,9 +306,10 @@ void AANS_ModelWidget::reloadAllModelData()
         std::string refusal;
     };
     auto read = std::make_shared<Read>();
-    // Every window of the model waits while it is read: no edit writes the folder meanwhile.
-    auto held = std::make_shared<std::shared_ptr<void>>(
-        ModelWork::hold(m_model->m_path, "the reading of " + Utf8::toQt(m_modelName) + " again"));
+    // Every window of the model waits while it is read: a work asked for meanwhile waits for the
+    // reading, and is made on what it read.
+    auto held = std::make_shared<std::shared_ptr<void>>(ModelWork::hold(
+        m_model->m_path, "the reading of " + Utf8::toQt(m_modelName) + " again", ModelWork::Kind::Reading));
     QPointer<AANS_ModelWidget> self(this);
     WorkerRun::start(
         this, [source, read, held] { read->model = Program_Merge::aans_read(source, read->refusal); },

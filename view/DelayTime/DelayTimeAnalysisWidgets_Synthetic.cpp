@@ -97,9 +97,11 @@ std::string syntheticSort(const Program_Merge& merge) { return merge.m_orderPrim
 bool replaceSynthetic(Program_Merge& merge, const std::shared_ptr<Table>& table, const std::string& path, double v0,
                       double v1, double z1, double azimuth, double percent)
 {
-    return QuandorFileSystem::singleton().files_replaceWritten({path}, [&](const std::vector<std::string>& hidden) {
-        return writeSyntheticLines(merge, table, syntheticSort(merge), hidden[0], v0, v1, z1, azimuth, percent);
-    });
+    return QuandorFileSystem::singleton()
+        .files_replaceWritten({path}, [&](const std::vector<std::string>& hidden) {
+            return writeSyntheticLines(merge, table, syntheticSort(merge), hidden[0], v0, v1, z1, azimuth, percent);
+        })
+        .front();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Graphics/ScreenCapper.h"
 #include "Project/IPC_Controller.h"
 #include "ProgramLogic/Program_Merge.h"
+#include "Refraction/ModelFolderCopy.h"
 #include "Refraction/ShotReceiverStackWidget.h"
 #include "Shared/Base/DT_Strings.h"
 #include "Shared/Base/DataStore.h"
@@ -23,17 +24,22 @@
 #include "Shared/GeometryWidget_Difference.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/ModelOpenNotice.h"
+#include "Shared/ModelWork.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
+#include "Shared/WorkerRun.h"
 
 #include <QFont>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace Velmora {
 
@@ -74,6 +80,10 @@ DelayTimeWidget::DelayTimeWidget(std::shared_ptr<Program_Merge> merge, const std
     addWidget(m_analysisWidget, 0);
     m_readNotice = new ModelOpenNotice([this] { reloadAllModelData(); });
     addWidget(m_readNotice, 0);
+    m_cloneLine = new QProgressBar;
+    m_cloneLine->setTextVisible(true);
+    m_cloneLine->setVisible(false);
+    addWidget(m_cloneLine, 0);
     clock.milli("DelayTimeWidget m_analysisWidget", true);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::branchChanged, this, &DelayTimeWidget::handleBranchChanged);
     connect(m_analysisWidget, &DelayTimeAnalysisWidgets::reloadAll, this, &DelayTimeWidget::reloadAllModelData);
@@ -402,19 +412,66 @@ void DelayTimeWidget::clone()
         QMessageBox::critical(this, "Cannot clone model", Utf8::toQt("Model " + name + " already exists"));
         return;
     }
-    QuandorFileSystem& fs = QuandorFileSystem::singleton();
-    const std::string folder = m_merge->delayTime_path(name);
-    fs.copy(m_dt->m_path, folder, true);
+    // The copy takes as long as the model's files: on a worker, the window greyed with its line
+    // meanwhile. The model is marked read, so that a work of it in this program waits for the copy.
+    const std::string from = m_modelName;
+    const std::string source = m_dt->m_path;
+    auto counts = std::make_shared<CloneCounts>();
+    auto refusal = std::make_shared<ModelFolderCopy::Refusal>();
+    auto made = std::make_shared<bool>(false);
+    auto held = std::make_shared<std::shared_ptr<void>>(ModelWork::hold(
+        source, Utf8::toQt("the clone of " + from + " into " + name), ModelWork::Kind::Reading));
+    const QString doing = Utf8::toQt("Cloning model " + from + " into " + name + ": %p%");
+    showCloneLine(doing, 0, 0);
+    auto* ticks = new QTimer(this);
+    connect(ticks, &QTimer::timeout, this, [this, counts, doing] { showCloneLine(doing, counts->done, counts->total); });
+    ticks->start(50);
+    QPointer<DelayTimeWidget> self(this);
+    WorkerRun::start(
+        this,
+        [merge = m_merge, from, name, source, counts, refusal, made] {
+            // This program's own hold of the folder ends by itself and is waited for here; another
+            // run's (a job that has the model open holds it for its whole run) refuses the copy at once.
+            std::optional<FolderLock::NoWait> noWait;
+            if (!FolderLock::heldInThisProgram(source))
+                noWait.emplace(FolderLock::NoWait::WritesToo);
+            *made = merge->delayTime_clone(from, name, *refusal, [counts](int64_t done, int64_t total) {
+                counts->total = total;
+                counts->done = done;
+            });
+        },
+        [self, ticks, from, name, source, refusal, made, held](std::exception_ptr failure) {
+            held->reset();
+            if (!self)
+                return;
+            delete ticks;
+            if (failure || !*made) {
+                self->m_cloneLine->setVisible(false);
+                const ModelFolderCopy::Refusal& r = *refusal;
+                const QString text =
+                    failure    ? Utf8::toQt("The model " + from + " is not cloned: " + WorkerRun::failureText(failure) + ".")
+                    : r.held   ? ModelEditSave::heldText(from, source, r.reading,
+                                                         "it is not cloned; try again once that has ended.", r.thisProgram)
+                    : r.taken  ? Utf8::toQt("The model " + from + " is not cloned: a model " + name +
+                                            " was made by another window or job meanwhile.")
+                               : Utf8::toQt("The model " + from + " is not cloned: " + r.why + ".");
+                ModelEditSave::tell(self, text, "Cannot clone model");
+                return;
+            }
+            self->showCloneLine(Utf8::toQt("The model " + from + " is cloned into " + name + "."), 1, 1);
+            Errors::printLine("DelayTimeWidget::clone() " + self->m_merge->delayTime_path(name) + "/Description.file");
+            emit self->cloned();
+            emit self->new_model_created(name);
+        });
+}
 
-    auto options = m_dt->m_options ? m_dt->m_options->clone() : DataStore::instance();
-    options->value_put("Name", name);
-    options->value_put("ModelName_DelayTime", name);
-    const std::string file = folder + "/Description.file";
-    fs.dataStore_save(file, options);
-    Errors::printLine("DelayTimeWidget::clone() " + file);
-
-    emit cloned();
-    emit new_model_created(name);
+void DelayTimeWidget::showCloneLine(const QString& text, int64_t done, int64_t total)
+{
+    // Counted in thousandths: a model's bytes do not fit the bar's range.
+    m_cloneLine->setRange(0, 1000);
+    m_cloneLine->setValue(total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)) : 0);
+    m_cloneLine->setFormat(text);
+    m_cloneLine->setVisible(true);
 }
 
 } // namespace Velmora

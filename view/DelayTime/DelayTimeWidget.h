@@ -3,20 +3,23 @@
 // The delay-time workbench: one delay-time model of the open merge as a title, the model's
 // command bar and a tab of sub-windows that share the one model object. It reloads them in a
 // fixed order when the model changes (the bar's signals, the stack window's signal, a finished
-// job of this merge and model), clones the model into a new one and captures itself. A model that
-// cannot be opened leaves a window with its title and one line saying so, and every slot idle; so
-// does a model found deleted by another window or job when the window reads it again.
+// job of this merge and model), clones the model into a new one (on a worker, the window greyed
+// with the clone's line) and captures itself. A model that cannot be opened leaves a window with
+// its title and one line saying so, and every slot idle; so does a model found deleted by another
+// window or job when the window reads it again.
 
 #include "Shared/BoxLayoutWidget.h"
 
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QProgressBar;
 class QTabWidget;
 
 namespace Velmora {
@@ -63,6 +66,8 @@ public:
     std::vector<DelayTimeProfileWidget*> m_profiles;
     // The window's one line once its model was found deleted (null until then).
     ColorLabel* m_deleted = nullptr;
+    // A clone's progress while it runs, then its end.
+    QProgressBar* m_cloneLine = nullptr;
 
 signals:
     void cloned();
@@ -98,6 +103,12 @@ private:
     // The model's folder is gone: the window drops the model and its parts and says so.
     void showDeleted();
     void printStep(const char* mark);
+    void showCloneLine(const QString& text, int64_t done, int64_t total);
+    // Bytes a clone's worker copied of its total, read by the window's line.
+    struct CloneCounts {
+        std::atomic<int64_t> done{0};
+        std::atomic<int64_t> total{0};
+    };
 
     std::shared_ptr<ScreenCapper> m_screenCapper;
 };

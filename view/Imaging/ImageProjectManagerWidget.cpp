@@ -18,6 +18,7 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/SimpleTableWidget.h"
 #include "Shared/Tables/Table.h"
+#include "Shared/PlainMessage.h"
 #include "Shared/Utf8.h"
 #include "Shared/Volumes/Grid3D.h"
 
@@ -30,6 +31,8 @@
 #include <QProgressBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -278,8 +281,45 @@ void ImageProjectManagerWidget::velocity_clone()
     if (!ImageVolumeNames::valid(this, "Clone velocity", target) ||
         !ImageVolumeNames::replaceAllowed(this, "velocity", target, m_project->velocity_list()))
         return;
-    m_project->velocity_clone(source, target);
-    velocity_reload();
+    const QString what = "velocity " + Utf8::toQt(source) + " as " + Utf8::toQt(target);
+    const QString notCloned = "Velocity " + Utf8::toQt(source) + " was not cloned as " + Utf8::toQt(target) + ": ";
+    // Marked before the window (and its viewers with it) is greyed, so that they say what they
+    // wait for; a volume that an import of this program writes is not cloned from or over.
+    std::string busy;
+    auto mark = m_project->velocity_cloneMark(source, target, busy);
+    if (!mark) {
+        plainMessage(this, QMessageBox::Warning, "Clone velocity",
+                     notCloned + "the " + Utf8::toQt(busy) +
+                         " is being imported in this program. Clone it once the import has ended.");
+        return;
+    }
+    // The copy grows with the volume: on a worker, the window greyed with a count of its files.
+    auto run = std::make_shared<Project_Image::CloneRun>();
+    auto made = std::make_shared<bool>(false);
+    const QString starting = "Cloning " + what;
+    const QString counting = starting + ": file %v of %m";
+    const auto show = [bar = m_progress, starting, counting](const Project_Image::CloneRun& r) {
+        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(r.fileCount.load(), 1, INT32_MAX)));
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(r.filesCopied.load(), 0, INT32_MAX)));
+        bar->setFormat(r.fileCount.load() > 0 ? counting : starting);
+    };
+    startVolumeWork(
+        [run, show] { show(*run); }, mark,
+        [project = m_project, source, target, run, made, mark]() mutable {
+            // The clone runs under the window's mark; its copy goes with the clone's end.
+            *made = project->velocity_clone(source, target, run.get(), std::move(mark));
+        },
+        [this, run, made, notCloned, source, target](const QString& thrown) {
+            velocity_reload();
+            if (!thrown.isEmpty() || !*made) {
+                plainMessage(this, QMessageBox::Warning, "Clone velocity",
+                             notCloned + (!thrown.isEmpty() ? thrown : Utf8::toQt(run->failure)) +
+                                 ". The project is as it was.");
+                return;
+            }
+            plainMessage(this, QMessageBox::Information, "Clone velocity",
+                         "Velocity " + Utf8::toQt(source) + " cloned as " + Utf8::toQt(target) + ".");
+        });
 }
 
 // ---- map ----------------------------------------------------------------------------------------

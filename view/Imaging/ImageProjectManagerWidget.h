@@ -5,14 +5,16 @@
 // as a map coloured by a stack's grid attribute, the three image viewers opened in windows of
 // their own (children of this one, sharing its project object), velocity clones and the SEG-Y
 // imports. Stack and velocity imports read and write on a worker, the window greyed with a line
-// counting the traces as they are read and then saying that the volume's files are written, and
+// counting the traces as they are read and then the volume's files as they are written, and
 // end with a message of what was kept (and, for a file that ends inside a trace, where it ends)
 // or why nothing was; the gather import is a job. A typed name that is not a single folder name
 // is refused, and an existing volume is replaced only after the user agreed, told first of a file
-// cut short.
+// cut short. A clone copies on a worker too, the window greyed with a count of the files copied,
+// and is refused while an import of this program writes its source or target.
 
 #include <QSplitter>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,10 +54,11 @@ public:
     std::shared_ptr<Grid3D> m_stackGrid;
     std::shared_ptr<PR_Grid3D> m_cursor;
     std::shared_ptr<Project_Image> m_project;
-    // Hidden but while a stack or velocity import works: the traces it has read, then its writing.
+    // Hidden but while a stack or velocity import works (the traces it has read, then the files it
+    // has written) or a clone copies (its files copied).
     QProgressBar* m_progress = nullptr;
 
-    // True from an accepted stack or velocity import until its message shows.
+    // True from an accepted stack or velocity import or velocity clone until its message shows.
     bool importing() const { return m_importing; }
 
 public slots:
@@ -109,6 +112,11 @@ private:
     };
     // The import on a worker, then the table reloaded and what it made said (or why not).
     void startImport(const ImportRequest& request);
+    // A work on the project's volumes on a worker, the window greyed with the bar that show fills
+    // (looked at every 50 ms); at its end the mark is let go and, only if the window still
+    // exists, the bar hidden and done handed what the work threw ("" when it threw nothing).
+    void startVolumeWork(std::function<void()> show, std::shared_ptr<void> mark, std::function<void()> work,
+                         std::function<void(const QString& thrown)> done);
 
     bool m_importing = false;
 };

@@ -1,6 +1,7 @@
 // The image project manager's three SEG-Y imports: gathers (a job in the runner), stacks and
 // velocities (the project's own imports, on a worker). Each dialog checks the header map, the
-// SEG-Y file and the volume name before anything is started or written.
+// SEG-Y file and the volume name before anything is started or written. The worker that the
+// imports and the velocity clone run on, the window greyed with their line, is here too.
 
 #include "Imaging/ImageProjectManagerWidget.h"
 
@@ -260,8 +261,6 @@ void ImageProjectManagerWidget::velocity_new_segy()
 
 void ImageProjectManagerWidget::startImport(const ImportRequest& request)
 {
-    // The worker reads the file and writes the volume's folder beside the project's; the window
-    // is greyed meanwhile, and may be closed (the worker holds the project, not the window).
     const QString title = request.velocity ? "Import velocity field" : "Import stack";
     const QString volume = (request.velocity ? "velocity " : "stack ") + Utf8::toQt(request.name);
     auto run = std::make_shared<Project_Image::SegyImportRun>();
@@ -269,29 +268,24 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
     run->cutTraceAgreed = request.cutTraceAgreed;
     auto made = std::make_shared<bool>(false);
     // The traces as they are read, then what the rest of the import's time goes to: writing the
-    // volume's files takes longer than reading the file.
+    // volume's files takes longer than reading the file, and is counted file by file.
     const QString reading = "Importing " + volume + ": trace %v of %m read";
     // Short enough to stay on one line of the window's left panel, as the reading line does.
     const QString writing = "Importing " + volume + ": writing the volume's files";
-    const auto show = [bar = m_progress, reading, writing](const Project_Image::SegyImportRun& r) {
-        const int64_t total = r.traceCount.load();
+    const QString counted = "Importing " + volume + ": writing file %v of %m";
+    const auto show = [bar = m_progress, reading, writing, counted](const Project_Image::SegyImportRun& r) {
+        const bool files = r.writing.load() && r.fileCount.load() > 0;
+        const int64_t total = files ? r.fileCount.load() : r.traceCount.load();
+        const int64_t done = files ? r.filesWritten.load() : r.tracesRead.load();
         bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(r.tracesRead.load(), 0, INT32_MAX)));
-        bar->setFormat(r.writing.load() ? writing : reading);
+        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        bar->setFormat(!r.writing.load() ? reading : files ? counted : writing);
     };
-    show(*run);
-    m_progress->setVisible(true);
-    m_importing = true;
     // Marked before the window (and its viewers with it) is greyed, so that they say what they
     // wait for; let go with the import's end, before the project it marks.
     auto mark = m_project->importMark(Utf8::toStd(volume));
-    // The timer is the window's child, so it goes with a window closed meanwhile.
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [run, show] { show(*run); });
-    poll->start(50);
-    QPointer<ImageProjectManagerWidget> self(this);
-    WorkerRun::start(
-        this,
+    startVolumeWork(
+        [run, show] { show(*run); }, std::move(mark),
         [project = m_project, request, run, made] {
             *made = request.velocity
                         ? project->velocity_import_segy(request.segy, request.map, request.units, request.name,
@@ -299,17 +293,9 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
                         : project->stack_import_segy(request.segy, request.map, request.units, request.name,
                                                      request.first, request.interval, run.get());
         },
-        [self, poll, run, made, request, title, volume, project = m_project,
-         mark = std::move(mark)](std::exception_ptr failure) mutable {
-            mark.reset();
-            if (!self)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            self->m_progress->setVisible(false);
-            self->m_importing = false;
-            if (failure || !*made) {
-                const QString why = failure ? Utf8::toQt(WorkerRun::failureText(failure)) : Utf8::toQt(run->failure);
+        [self = this, run, made, request, title, volume](const QString& thrown) {
+            if (!thrown.isEmpty() || !*made) {
+                const QString why = !thrown.isEmpty() ? thrown : Utf8::toQt(run->failure);
                 plainMessage(self, QMessageBox::Warning, title,
                         "The " + volume + " was not imported: " + why + ". The project is as it was.");
                 return;
@@ -326,6 +312,33 @@ void ImageProjectManagerWidget::startImport(const ImportRequest& request)
                 said += "\n\n" + Utf8::toQt(run->cut) + ".";
             plainMessage(self, run->cut.empty() ? QMessageBox::Information : QMessageBox::Warning, title, said);
         });
+}
+
+void ImageProjectManagerWidget::startVolumeWork(std::function<void()> show, std::shared_ptr<void> mark,
+                                                std::function<void()> work, std::function<void(const QString&)> done)
+{
+    // The worker reads and writes beside the project's folders; the window is greyed meanwhile,
+    // and may be closed (the worker holds the project, not the window).
+    show();
+    m_progress->setVisible(true);
+    m_importing = true;
+    // The timer is the window's child, so it goes with a window closed meanwhile.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, show);
+    poll->start(50);
+    QPointer<ImageProjectManagerWidget> self(this);
+    WorkerRun::start(this, std::move(work),
+                     [self, poll, done = std::move(done), mark = std::move(mark)](std::exception_ptr failure) mutable {
+                         // Let go before the project it marks, whether the window is there or not.
+                         mark.reset();
+                         if (!self)
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         self->m_progress->setVisible(false);
+                         self->m_importing = false;
+                         done(failure ? Utf8::toQt(WorkerRun::failureText(failure)) : QString());
+                     });
 }
 
 } // namespace Velmora

@@ -52,10 +52,11 @@ void Image_BaseWidget::changeEvent(QEvent* event)
     if (event->type() != QEvent::EnabledChange)
         return;
     if (!isEnabled()) {
-        // Greyed with the project window, whose import (on a worker) is the only work that greys it.
+        // Greyed with the project window, whose imports and clones (on a worker) are the only works
+        // that grey it.
         const std::string what = m_project ? m_project->importing() : std::string();
         m_waiting = what.empty() ? QString("Waiting for the image project window's work to end")
-                                 : "Waiting for the import of " + Utf8::toQt(what) + " into this project to end";
+                                 : "Waiting for " + Utf8::toQt(what) + " to end";
         notice(m_waiting);
         return;
     }

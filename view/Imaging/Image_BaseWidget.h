@@ -3,9 +3,9 @@
 // The base of the image viewers: a horizontal splitter that holds the shared image project and
 // turns the project's map signals into two hooks, so that a map position given in one viewer
 // reaches every viewer of the same project object, the sending one included. A subclass that
-// does not override a hook ignores that signal. A viewer greyed while its project imports says
-// in its window's status line what it waits for, and its notices (a volume it shows replaced)
-// go to the same line.
+// does not override a hook ignores that signal. A viewer greyed while its project imports or
+// clones a volume says in its window's status line what it waits for, and its notices (a volume
+// it shows replaced) go to the same line.
 
 #include <QSplitter>
 

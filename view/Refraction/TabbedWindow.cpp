@@ -17,6 +17,7 @@
 #include "Refraction/VerticalProfileWidget.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/BoxLayoutWidget.h"
+#include "Shared/ModelWork.h"
 #include "Shared/NewHelpButton.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -31,8 +32,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -634,8 +637,51 @@ void TabbedWindow::enterEvent(QEvent* event)
     QMainWindow::enterEvent(event);
 }
 
+bool TabbedWindow::closeDespiteWorks()
+{
+    const QStringList works = ModelWork::works();
+    if (works.isEmpty())
+        return true;
+    QString named = works.size() == 1 ? works.front()
+                                      : QStringList(works.mid(0, works.size() - 1)).join(", ") + " and " + works.back();
+    named[0] = named[0].toUpper();
+    QMessageBox box(QMessageBox::Question, "A work is still running",
+                    named + (works.size() == 1 ? " is" : " are") +
+                        " still running.\nClosing the project window now ends the program, and what is still "
+                        "running is lost.",
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* later = box.addButton("Close once it has ended", QMessageBox::AcceptRole);
+    QPushButton* now = box.addButton("Close now", QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(later);
+    box.exec();
+    if (box.clickedButton() == now)
+        return true;
+    m_closeOnceWorksEnd = box.clickedButton() == later;
+    if (m_closeOnceWorksEnd) {
+        // Closed by itself from the turn after the last work's end (its result handed over).
+        disconnect(m_watchingWorks);
+        m_watchingWorks = connect(&ModelWork::singleton(), &ModelWork::changed, this, [this] {
+            if (m_closeOnceWorksEnd && ModelWork::works().isEmpty())
+                QTimer::singleShot(0, this, [this] {
+                    if (m_closeOnceWorksEnd && ModelWork::works().isEmpty())
+                        close();
+                });
+        });
+        statusBar()->showMessage("The window closes once " + works.join(", ") + (works.size() == 1 ? " has" : " have") +
+                                 " ended.");
+    }
+    return false;
+}
+
 void TabbedWindow::closeEvent(QCloseEvent* event)
 {
+    // Ending the program ends its works too, their saves not made: the user is asked first.
+    if (!closeDespiteWorks()) {
+        event->ignore();
+        return;
+    }
     save_displays();
     std::cout << "TabbedWindow::closeEvent " << std::endl;
     std::fflush(nullptr);

@@ -164,6 +164,12 @@ private:
                                           const std::string& value = std::string());
     // The binary and GLI3D pick exports: one dialog, a folder or a file in row 0.
     void pickExport(bool binary);
+    // Asked to close while works of the program run (their saves not made yet): false, the close
+    // put off, unless the user chooses to close now; "Close once it has ended" closes the window
+    // by itself once the last of them has ended.
+    bool closeDespiteWorks();
+    bool m_closeOnceWorksEnd = false;
+    QMetaObject::Connection m_watchingWorks;
     // The pick imports this window started whose end has not come: each one's job class, file
     // and column, as its job names them in its status.
     struct PickImportStarted {

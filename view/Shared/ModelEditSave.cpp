@@ -9,6 +9,8 @@
 
 #include <QMessageBox>
 
+#include <cctype>
+
 namespace Velmora {
 
 void ModelEditSave::tell(QWidget* parent, const QString& text, const QString& title)
@@ -42,46 +44,81 @@ bool ModelEditSave::readAgain(QWidget* parent, ModelOpenNotice& notice, const Mo
 
 std::string ModelEditSave::notDone(Act act)
 {
-    return act == Act::AnalysisStart ? "the delay-time analysis did not start" : "the edit is not made";
+    return act == Act::AnalysisStart ? "the delay-time analysis did not start" : notMade("the edit");
 }
+
+std::string ModelEditSave::notMade(const std::string& work) { return work + " is not made"; }
+
+std::string ModelEditSave::again(Act act) { return act == Act::AnalysisStart ? "start it again" : "make it again"; }
 
 QString ModelEditSave::title(Act act)
 {
     return act == Act::AnalysisStart ? AnalysisTitle : Title;
 }
 
+namespace {
+
+std::string changedWords(const std::string& name, const std::string& notDone)
+{
+    return "The model " + name + " was changed by another window or job since this window read it: " + notDone +
+           "; it is read again";
+}
+
+std::string deletedWords(const std::string& name, const std::string& folder, const std::string& notDone)
+{
+    return "The model " + name + " was deleted (its folder " + folder + " no longer exists): " + notDone;
+}
+
+std::string unsavedWords(const std::string& name, const std::string& notDone, const std::string& again)
+{
+    return "The model " + name + " holds a change that was not saved and is being read again: " + notDone + "; " +
+           again + " once the model is read";
+}
+
+} // namespace
+
 QString ModelEditSave::changedText(const std::string& name, Act act)
 {
-    return Utf8::toQt("The model " + name + " was changed by another window or job since this window read it: " +
-                      notDone(act) + "; it is read again");
+    return Utf8::toQt(changedWords(name, notDone(act)));
+}
+
+QString ModelEditSave::changedText(const std::string& name, const std::string& work)
+{
+    return Utf8::toQt(changedWords(name, notMade(work)));
 }
 
 QString ModelEditSave::deletedText(const std::string& name, const std::string& folder, Act act)
 {
-    return Utf8::toQt("The model " + name + " was deleted (its folder " + folder + " no longer exists): " +
-                      notDone(act));
+    return Utf8::toQt(deletedWords(name, folder, notDone(act)));
 }
 
 QString ModelEditSave::unsavedText(const std::string& name, Act act)
 {
-    return Utf8::toQt("The model " + name + " holds a change that was not saved and is being read again: " +
-                      notDone(act) + (act == Act::AnalysisStart ? "; start it again" : "; make it again") +
-                      " once the model is read");
+    return Utf8::toQt(unsavedWords(name, notDone(act), again(act)));
 }
 
-QString ModelEditSave::refusedBefore(const Model_Base& model, Act act)
+QString ModelEditSave::refusedBefore(const Model_Base& model, const std::string& notDone, const std::string& again)
 {
     if (model.folder_deleted())
-        return deletedText(model.m_name, model.m_path, act);
+        return Utf8::toQt(deletedWords(model.m_name, model.m_path, notDone));
     if (!model.m_unsaved.empty() && model.m_saveStamp)
-        return unsavedText(model.m_name, act);
+        return Utf8::toQt(unsavedWords(model.m_name, notDone, again));
     return QString();
 }
 
 QString ModelEditSave::notSavedText(const std::string& name, const std::string& reason, bool readAgain)
 {
-    return Utf8::toQt("The edit of the model " + name + " is not saved: " + reason +
-                      (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before the edit."));
+    return notSavedText(name, reason, readAgain, "the edit");
+}
+
+QString ModelEditSave::notSavedText(const std::string& name, const std::string& reason, bool readAgain,
+                                    const std::string& work)
+{
+    std::string what = work;
+    if (!what.empty())
+        what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+    return Utf8::toQt(what + " of the model " + name + " is not saved: " + reason +
+                      (readAgain ? ".\nThe model is read again." : ".\nThe model keeps what it held before " + work + "."));
 }
 
 QString ModelEditSave::importChangedText(const std::string& name)
@@ -103,12 +140,23 @@ QString ModelEditSave::importHeldText(const std::string& name, const std::string
 
 bool ModelEditSave::current(QWidget* parent, const Model_Base& model, Act act)
 {
-    QString refused = refusedBefore(model, act);
+    return current(parent, model, notDone(act), again(act), title(act));
+}
+
+bool ModelEditSave::current(QWidget* parent, const Model_Base& model, const std::string& work, const QString& title)
+{
+    return current(parent, model, notMade(work), "run it again", title);
+}
+
+bool ModelEditSave::current(QWidget* parent, const Model_Base& model, const std::string& notDone,
+                            const std::string& again, const QString& title)
+{
+    QString refused = refusedBefore(model, notDone, again);
     if (refused.isEmpty() && model.save_changedSince())
-        refused = changedText(model.m_name, act);
+        refused = Utf8::toQt(changedWords(model.m_name, notDone));
     if (refused.isEmpty())
         return true;
-    tell(parent, refused, title(act));
+    tell(parent, refused, title);
     return false;
 }
 
@@ -120,7 +168,7 @@ bool ModelEditSave::run(QWidget* parent, Model_Base& model, const std::function<
         return true;
     }
     // Nothing is changed in memory that could not be saved anyway.
-    if (const QString refused = refusedBefore(model, act); !refused.isEmpty()) {
+    if (const QString refused = refusedBefore(model, notDone(act), again(act)); !refused.isEmpty()) {
         tell(parent, refused, title(act));
         return false;
     }

@@ -44,11 +44,16 @@ public:
                     Act act = Act::Edit);
     // current, then run: the usual way of a window's change of its model.
     static bool save(QWidget* parent, Model_Base& model, const std::function<void()>& edit, Act act = Act::Edit);
+    // current for a work of the window that is no edit, named as it is ("the ASCII import"): its
+    // refusal says "<work> is not made", in a box of the work's own title.
+    static bool current(QWidget* parent, const Model_Base& model, const std::string& work, const QString& title);
 
     // "The model <name> was changed by another window or job since this window read it: the
     // edit is not made; it is read again" (for an analysis: "the delay-time analysis did not
     // start").
     static QString changedText(const std::string& name, Act act = Act::Edit);
+    // The same for a work named as it is: "…: the ASCII import is not made; it is read again".
+    static QString changedText(const std::string& name, const std::string& work);
     // "The model <name> was deleted (its folder <folder> no longer exists): the edit is not made".
     static QString deletedText(const std::string& name, const std::string& folder, Act act = Act::Edit);
     // "The model <name> holds a change that was not saved and is being read again: the edit is
@@ -59,6 +64,9 @@ public:
     // "The edit of the model <name> is not saved: <reason>." and, with readAgain, "The model is
     // read again."; without, "The model keeps what it held before the edit."
     static QString notSavedText(const std::string& name, const std::string& reason, bool readAgain);
+    // The same for a work named as it is: "The ASCII import of the model <name> is not saved: …".
+    static QString notSavedText(const std::string& name, const std::string& reason, bool readAgain,
+                                const std::string& work);
     // "The model <name> was changed while the import ran: the import is not saved; run it again".
     static QString importChangedText(const std::string& name);
     // "The model <name> is being written by <holder>: the import is not made; run it again once
@@ -90,9 +98,15 @@ public:
 private:
     // "the edit is not made", "the delay-time analysis did not start".
     static std::string notDone(Act act);
+    // "<work> is not made".
+    static std::string notMade(const std::string& work);
+    // "make it again", "start it again".
+    static std::string again(Act act);
     // Why the model is not to be changed now ("" when it may be): deleted, or holding a change
-    // that was not saved.
-    static QString refusedBefore(const Model_Base& model, Act act);
+    // that was not saved; `notDone` and `again` say what then of the act.
+    static QString refusedBefore(const Model_Base& model, const std::string& notDone, const std::string& again);
+    static bool current(QWidget* parent, const Model_Base& model, const std::string& notDone, const std::string& again,
+                        const QString& title);
 };
 
 } // namespace Velmora

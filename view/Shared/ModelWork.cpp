@@ -152,11 +152,35 @@ bool ModelWork::working(const std::string& folder)
            std::any_of(found->second.begin(), found->second.end(), [](const Mark& m) { return m.kind == Kind::Work; });
 }
 
+QStringList ModelWork::works()
+{
+    QStringList names;
+    for (const auto& [folder, marks] : singleton().m_marks)
+        for (const Mark& m : marks)
+            if (m.kind == Kind::Work)
+                names << m.what;
+    return names;
+}
+
 bool ModelWork::idle()
 {
     const ModelWork& work = singleton();
     return work.m_marks.empty() && work.m_waiting.empty();
 }
+
+namespace {
+
+// "The model is busy with <what>": the edit is not made, in a box over parent.
+void tellBusy(QWidget* parent, const QString& work)
+{
+    QMessageBox box(QMessageBox::Warning, "The model is busy",
+                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
 
 bool ModelWork::refusedWhileBusy(QWidget* parent, const std::string& folder)
 {
@@ -165,11 +189,21 @@ bool ModelWork::refusedWhileBusy(QWidget* parent, const std::string& folder)
     const QString work = running(folder);
     if (work.isEmpty())
         return false;
-    QMessageBox box(QMessageBox::Warning, "The model is busy",
-                    "The model is busy with " + work + ".\nThe edit is not made: try again once it has ended.",
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tellBusy(parent, work);
+    return true;
+}
+
+bool ModelWork::refusedWhileWorking(QWidget* parent, const std::string& folder)
+{
+    const auto& marks = singleton().m_marks;
+    const auto found = marks.find(folder);
+    if (found == marks.end())
+        return false;
+    const auto work = std::find_if(found->second.begin(), found->second.end(),
+                                   [](const Mark& m) { return m.kind == Kind::Work; });
+    if (work == found->second.end())
+        return false;
+    tellBusy(parent, work->what);
     return true;
 }
 
@@ -196,17 +230,12 @@ ModelWork::Outcome ModelWork::commit(Model_Base& into, bool filled, bool refuseH
     if (refuseHeld) {
         // This program's own readings of the folder end by themselves: the commit is made once
         // they have, this worker waiting meanwhile (a window's reading is marked for all of its
-        // run; another thread's hold, for as long as it holds the folder). Another run's hold (a
-        // job's opening holds the folder for the job's whole run) refuses the commit at once.
+        // run; another thread's hold, whenever it was taken, for as long as it holds the folder).
+        // Another run's hold (a job's opening holds the folder for the job's whole run) refuses
+        // the commit at once.
         Readings::of().waitFor(into.m_path);
-        if (FolderLock::heldInThisProgram(into.m_path)) {
-            committed = into.save_setCommit(reason, &switched);
-        } else {
-            // A hold of this program taken just now refuses it too, in words that name this
-            // program rather than another run.
-            const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
-            committed = into.save_setCommit(reason, &switched);
-        }
+        const FolderLock::NoWait noWait(FolderLock::NoWait::WritesBehindThisProgram);
+        committed = into.save_setCommit(reason, &switched);
     } else {
         committed = into.save_setCommit(reason, &switched);
     }

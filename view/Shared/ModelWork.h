@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -64,10 +65,16 @@ public:
     static bool working(const std::string& folder);
     // Whether no folder is marked and no work waits: every work of the program has ended.
     static bool idle();
+    // What every work of the program still marked names (readings aside), for a window whose
+    // closing would end them.
+    static QStringList works();
     // True, after saying why in a box "The model is busy" over parent, while a work or a
     // reading marks the folder: "The model is busy with <what>.\nThe edit is not made: try
     // again once it has ended."
     static bool refusedWhileBusy(QWidget* parent, const std::string& folder);
+    // The same, for a change that goes through start: refused only while a work marks the
+    // folder (the box names it), since start makes a work wait for the folder's readings.
+    static bool refusedWhileWorking(QWidget* parent, const std::string& folder);
     // An object announced: the model of the folder, of the kind it was announced as.
     struct Announced {
         std::shared_ptr<void> model;

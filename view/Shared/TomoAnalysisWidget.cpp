@@ -11,6 +11,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/KeyNames.h"
+#include "Shared/Base/FolderBuild.h"
 #include "Shared/Base/QuandorFileSystem.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
@@ -33,12 +34,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace Velmora {
@@ -122,6 +126,14 @@ bool TomoAnalysisWidget::refusedAsChanged()
     return true;
 }
 
+bool TomoAnalysisWidget::refusedAsChanged(const std::string& work, const QString& title)
+{
+    if (ModelEditSave::current(this, modelBase(), work, title))
+        return false;
+    emit readAgain();
+    return true;
+}
+
 bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit)
 {
     // A copy's refusal leaves the window's own model as it is: nothing is read again.
@@ -132,6 +144,42 @@ bool TomoAnalysisWidget::saveEdit(const std::shared_ptr<Model_Base>& model, cons
         emit readAgain();
     return false;
 }
+
+void TomoAnalysisWidget::showLine(QProgressBar* bar, const QString& format, int64_t done, int64_t total)
+{
+    const int shownTotal = static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX));
+    bar->setRange(0, shownTotal);
+    bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+    bar->setFormat(format);
+    // At its longest the count done has as many digits as the total; a model's name makes the
+    // line as long as it is.
+    QString longest = format;
+    longest.replace("%v", QString::number(shownTotal)).replace("%m", QString::number(shownTotal));
+    bar->setMinimumWidth(std::max(260, bar->fontMetrics().horizontalAdvance(longest) + 24));
+    bar->setVisible(true);
+    bar->raise();
+}
+
+void TomoAnalysisWidget::showSaved(QProgressBar* bar, const QString& work, const std::string& model, bool copy)
+{
+    QString words = work;
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    showLine(bar, words + " is saved in model " + Utf8::toQt(model) + (copy ? " (new model)." : "."), 1, 1);
+}
+
+std::string TomoAnalysisWidget::layerEditHistory(const std::string& what, const std::string& values,
+                                                 const std::vector<std::string>& layers, int top, int bottom,
+                                                 bool inside)
+{
+    const auto layer = [&](int k) {
+        return k >= 0 && static_cast<size_t>(k) < layers.size() ? layers[static_cast<size_t>(k)] : std::to_string(k);
+    };
+    return what + ": " + values + ", layers " + layer(top) + " to " + layer(bottom) +
+           (inside ? ", inside the polygon" : "");
+}
+
+std::string TomoAnalysisWidget::historyValue(double value) { return Utf8::toStd(QString::number(value, 'g', 8)); }
 
 bool TomoAnalysisWidget::copyRequested() const { return m_createNewModel && m_createNewModel->isChecked(); }
 
@@ -157,22 +205,31 @@ bool TomoAnalysisWidget::copyNameOk(const std::string& newName)
 }
 
 bool TomoAnalysisWidget::saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
-                                  const std::function<bool(std::string& reason)>& save, std::string& reason)
+                                  const std::function<bool(const std::string& into, std::string& reason)>& save,
+                                  std::string& reason)
 {
+    static const std::string taken = "a model of that name was made by another window or job meanwhile";
     model.m_options->value_put(WG::Name, name);
-    // Made here, or not written at all: a folder that another window or job made since the name
-    // was checked is that one's model, which the copy neither writes into nor removes.
-    std::error_code made;
-    if (!std::filesystem::create_directory(folder, made)) {
-        reason = made ? "its folder " + folder + " could not be made: " + made.message()
-                      : "a model of that name was made by another window or job meanwhile";
+    // A folder that another window or job made since the name was checked is that one's model,
+    // which the copy neither writes into nor removes.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
+        reason = taken;
         return false;
     }
-    if (save(reason))
+    // Built beside its place and put there whole: a copy cut short (a kill) lists as no model and
+    // keeps no name taken, and its hidden folder goes at the merge's next opening.
+    FolderBuild build(folder);
+    if (!build.made()) {
+        reason = build.failure();
+        return false;
+    }
+    if (!save(build.folder(), reason))
+        return false;
+    if (build.install(reason))
         return true;
-    // The folder was made for this copy alone: nothing of a copy that is not whole stays.
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (build.taken())
+        reason = taken;
     return false;
 }
 
@@ -183,8 +240,9 @@ std::string TomoAnalysisWidget::writeCopy(const std::string& newName)
         return {};
     const std::string folder = m_merge->path_sub(m_kindFolder) + "/" + newName;
     std::string reason;
-    const bool saved = saveCopy(modelBase(), folder, newName,
-                                [this, &folder](std::string& why) { return saveModelTo(folder, why); }, reason);
+    const bool saved = saveCopy(
+        modelBase(), folder, newName, [this](const std::string& into, std::string& why) { return saveModelTo(into, why); },
+        reason);
     // The copy alone takes the new name: a later save of the original must not persist it.
     modelBase().m_options->value_put(WG::Name, oldName);
     reopenModel(oldName);

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWizard;
 
@@ -95,9 +96,26 @@ protected:
     // True, after saying why (and readAgain), when the window's model holds another save than
     // its folder: an edit is not made on it.
     bool refusedAsChanged();
+    // The same for a work that is no edit (an import), its refusal naming it and titled as it is.
+    bool refusedAsChanged(const std::string& work, const QString& title);
     // The edit's saves made as one set over the save the model holds (ModelEditSave); false, the
     // user told why and the window's model read again, when they were refused.
     bool saveEdit(const std::shared_ptr<Model_Base>& model, const std::function<void()>& edit);
+
+    // Shows the row's line of a work (or of a wait) in `bar`: `format` with %v of %m done, the bar
+    // empty without a total (a busy bar shows no text). It is made as wide as its text is at
+    // its longest and drawn above the row's other controls, which the window greys meanwhile, so
+    // that it is read whole, count included, in a window narrower than the row.
+    static void showLine(QProgressBar* bar, const QString& format, int64_t done, int64_t total);
+    // The end of a work saved, said on the row's line until the next work or wait shows there:
+    // "<The work> is saved in model <name>." (" (new model)" for a copy).
+    static void showSaved(QProgressBar* bar, const QString& work, const std::string& model, bool copy);
+    // The history line of a layer edit: "<what>: <values>, layers <top> to <bottom>" as the
+    // layer list names them (", inside the polygon" where only that part is edited).
+    static std::string layerEditHistory(const std::string& what, const std::string& values,
+                                        const std::vector<std::string>& layers, int top, int bottom, bool inside);
+    // A value as a history line gives it (8 significant digits, no trailing zeros).
+    static std::string historyValue(double value);
 
     // True when an editing action is to write a copy (the box checked).
     bool copyRequested() const;
@@ -110,18 +128,20 @@ protected:
     // False, with the message writeCopy gives, when the name is not valid or taken.
     bool copyNameOk(const std::string& newName);
     // What writeCopy does with the model, on any thread (a worker's draft of the window's model
-    // for a work into a new model): its options take the new name, the folder is made and `save`
-    // writes the model whole into it. False, with the reason, when the folder was there already
-    // (made since the name was checked: left as it is) or the save failed: the folder was made for
-    // the copy alone, and nothing of it is left.
+    // for a work into a new model): its options take the new name, and `save` writes the model
+    // whole into a hidden folder beside `folder`, which then takes its name (FolderBuild). False,
+    // with the reason, when something stood under the name already or came there meanwhile (made
+    // since the name was checked: left as it is) or the save failed: nothing of the copy is left.
     static bool saveCopy(Model_Base& model, const std::string& folder, const std::string& name,
-                         const std::function<bool(std::string& reason)>& save, std::string& reason);
+                         const std::function<bool(const std::string& into, std::string& reason)>& save,
+                         std::string& reason);
     // The same for a model that saves itself to a folder (saveToPath).
     template <class Model>
     static bool saveCopy(Model& model, const std::string& folder, const std::string& name, std::string& reason)
     {
-        return saveCopy(static_cast<Model_Base&>(model), folder, name,
-                        [&model, &folder](std::string& why) { return model.saveToPath(folder, false, why); }, reason);
+        return saveCopy(
+            static_cast<Model_Base&>(model), folder, name,
+            [&model](const std::string& into, std::string& why) { return model.saveToPath(into, false, why); }, reason);
     }
     // A job store with "Merge_Name", "QuandorPath" and the model's name.
     std::shared_ptr<DataStore> jobStore() const;

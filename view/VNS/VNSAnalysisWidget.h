@@ -48,6 +48,9 @@ public:
         // What the work is ("the ASCII import"): the busy line of every window of the model names
         // it, with the model.
         QString work;
+        // An import: its refusals name it as `work` does, in boxes of its title, where an edit's
+        // say "the edit".
+        bool import = false;
         // A history line of the work's own, saved in its set ("" none).
         std::string history;
         // Into a new model of that name (the new-model box's choice, read before its dialog went),
@@ -100,7 +103,8 @@ public:
     std::shared_ptr<TomoVNS> m_model;
     // Hidden but while the row's work runs or waits: what it does, or what it waits for.
     QProgressBar* m_progress = nullptr;
-    // Whether the text listing's worker runs; its progress line shows meanwhile.
+    // Whether an export's worker runs (the SEG-Y volume's or the text listing's); its progress
+    // line shows meanwhile.
     bool exporting() const { return m_exporting; }
     QProgressBar* m_exportProgress = nullptr;
     QPushButton* m_anisotropyButton = nullptr;

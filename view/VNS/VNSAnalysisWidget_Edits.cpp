@@ -13,6 +13,7 @@
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/LayerEditForm.h"
 #include "Shared/Tools_Qt.h"
+#include "Shared/Utf8.h"
 #include "VNS/TomoVNS.h"
 #include "VNS/Tools_VNS.h"
 #include "VNS/VNSTrace.h"
@@ -57,6 +58,8 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
     const double velocityTop = Tools_Qt::getDoubleLimits(vTop, 3000, 100, 100000);
     const double velocityBottom = Tools_Qt::getDoubleLimits(vBottom, 3000, 100, 100000);
     vnsTrace("menu_Modify_SetLayerVelocity", top->currentIndex(), velocityTop, bottom->currentIndex(), velocityBottom);
+    e.history = layerEditHistory("Set layer velocities", historyValue(velocityTop) + " to " + historyValue(velocityBottom),
+                                 m_model->depth_List(), top->currentIndex(), bottom->currentIndex(), false);
     e.edit = [t = top->currentIndex(), velocityTop, b = bottom->currentIndex(), velocityBottom](
                  TomoVNS& model, const ModelWork::Progress&) {
         Tools_VNS::update_SetLayerVel(&model, t, velocityTop, b, velocityBottom);
@@ -80,6 +83,9 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
     const double valueBottom = Tools_Qt::getDoubleLimits(vBottom, 0, -10000000, 1000000);
     vnsTrace("menu_Modify_SetLayers", f.attributeName(), f.insideChecked(), top->currentIndex(), valueTop,
           bottom->currentIndex(), valueBottom);
+    e.history = layerEditHistory("Set layer values of " + f.attributeName(),
+                                 historyValue(valueTop) + " to " + historyValue(valueBottom), m_model->depth_List(),
+                                 top->currentIndex(), bottom->currentIndex(), f.insideChecked() && selectionPolygon(*m_merge));
     e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
               t = top->currentIndex(), valueTop, b = bottom->currentIndex(),
               valueBottom](TomoVNS& model, const ModelWork::Progress&) {
@@ -101,6 +107,9 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
     Edit e = layerEdit("Smooth selected layers");
     const int r = Tools_Qt::getIntLimits(radius, 2, 1, 100);
     vnsTrace("menu_Modify_SmoothV", f.attributeName(), f.insideChecked(), top->currentIndex(), bottom->currentIndex(), r);
+    e.history = layerEditHistory("Vertical smoothing of " + f.attributeName(), "radius " + std::to_string(r),
+                                 m_model->depth_List(), top->currentIndex(), bottom->currentIndex(),
+                                 f.insideChecked() && selectionPolygon(*m_merge));
     e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
               t = top->currentIndex(), b = bottom->currentIndex(), r](TomoVNS& model, const ModelWork::Progress&) {
         Tools_VNS::update_SmoothV(&model, inside, polygon, name, t, b, r, 1.0f);
@@ -125,6 +134,10 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     const int rBottom = static_cast<int>(std::trunc(Tools_Qt::getDoubleLimits(radiusBottom, 5, 0, 100)));
     vnsTrace("menu_Modify_SmoothH", f.attributeName(), f.insideChecked(), top->currentIndex(), rTop,
           bottom->currentIndex(), rBottom);
+    e.history = layerEditHistory("Horizontal smoothing of " + f.attributeName(),
+                                 "radius " + std::to_string(rTop) + " to " + std::to_string(rBottom),
+                                 m_model->depth_List(), top->currentIndex(), bottom->currentIndex(),
+                                 f.insideChecked() && selectionPolygon(*m_merge));
     e.edit = [inside = f.insideChecked(), polygon = selectionPolygon(*m_merge), name = f.attributeName(),
               t = top->currentIndex(), rTop, b = bottom->currentIndex(), rBottom](TomoVNS& model,
                                                                                    const ModelWork::Progress&) {
@@ -153,6 +166,9 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
     Edit e = layerEdit("Edit selected layers using polygon");
     vnsTrace("menu_Modify_PolygonEdit", f.attributeName(), top->currentIndex(), bottom->currentIndex(),
           inside->isChecked(), outside->isChecked());
+    e.history = layerEditHistory("Polygon edit of " + f.attributeName(),
+                                 inside->isChecked() ? "inside the polygon" : "outside the polygon", m_model->depth_List(),
+                                 top->currentIndex(), bottom->currentIndex(), false);
     e.edit = [in = inside->isChecked(), out = outside->isChecked(), polygon = selectionPolygon(*m_merge),
               name = f.attributeName(), t = top->currentIndex(),
               b = bottom->currentIndex()](TomoVNS& model, const ModelWork::Progress&) {
@@ -177,6 +193,8 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
     const int methodIndex = method->currentIndex();
     Edit e = layerEdit("Modify slowness of shallow layers");
     vnsTrace("menu_Modify_ResidualError", layers, methodIndex);
+    e.history = "Slowness of the shallow layers modified: depth plane " + std::to_string(layers) + ", " +
+                Utf8::toStd(method->currentText());
     e.edit = [layers, methodIndex](TomoVNS& model, const ModelWork::Progress&) {
         Tools_VNS::update_ComputeHiFreq(&model, layers, methodIndex, 50.0f, 1.0f, true);
     };

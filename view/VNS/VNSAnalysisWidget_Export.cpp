@@ -1,16 +1,20 @@
 // The exports of the VNS analysis window: any attribute as a SEG-Y volume (over the model grid or
 // a bin grid read from a CSV file), as a text listing, or as per-layer files after a template.
-// The model's export services write the files; the window collects their parameters, and runs the
-// text listing on a worker and says what it wrote.
+// The model's export services write the files; the window collects their parameters, runs the
+// SEG-Y volume and the text listing on a worker from copies of what they read, and says what they
+// wrote, or what they did not and why.
 
 #include "Shared/Utf8.h"
 #include "VNS/VNSAnalysisWidget.h"
 
+#include "Shared/Arrays/Array_Float_2D.h"
 #include "Shared/FileSelectorWidget_Grid.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Volumes/Grid3D.h"
+#include "Shared/Volumes/Partial3D_Float.h"
+#include "Shared/VolumeExportWindow.h"
 #include "Shared/WidgetDialog.h"
 #include "Shared/WorkerRun.h"
 #include "VNS/TomoVNS.h"
@@ -25,9 +29,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 
 namespace Velmora {
 
@@ -67,17 +69,48 @@ void VNSAnalysisWidget::menu_Export_Segy_CSV() { export_Segy(true); }
 
 void VNSAnalysisWidget::export_Segy(bool withGridFile)
 {
+    const QString title = "Export to SEG-Y";
     ExportForm f(m_model->threeD_List(), "SEG-Y file name", withGridFile, "5000.0", "0.0", "10.0");
-    if (!f.exec("Export to SEG-Y"))
+    if (!f.exec(title))
         return;
-    WaitCursor wait;
-    if (!withGridFile) {
-        m_model->exportSegy_ModelGrid(m_model->m_modelGrid, f.attribute, f.path, f.maximum, f.minimum, f.step);
-        return;
-    }
     // A grid file that cannot be fitted writes nothing.
-    if (auto bins = f.bins())
-        m_model->exportSegy_Grid3D(bins, f.attribute, f.path, f.maximum, f.minimum, f.step);
+    std::shared_ptr<Grid3D> bins;
+    if (withGridFile && !(bins = f.bins()))
+        return;
+    // Claimed when asked for: a second export of the files, from any window, is refused at once.
+    auto run = VolumeExportWindow::claim(this, title, true, f.path);
+    if (!run)
+        return;
+    // A draft of the model with its own copies of what the export reads (the attribute, or the
+    // slowness "Velocity" is made from, the node elevations and the surface), copied here on the
+    // thread the model is edited on: the worker resamples and writes from them while this window
+    // and every other one may show and edit the model.
+    auto draft = m_model->draft();
+    for (const std::string& name : {f.attribute == "Velocity" ? std::string("Slowness") : f.attribute, std::string("NodeZ")})
+        if (const auto held = m_model->m_threeD.find(name); held != m_model->m_threeD.end() && held->second)
+            draft->m_threeD[name] = held->second->clone();
+    if (const auto surface = m_model->m_grids.find("Elevation"); surface != m_model->m_grids.end() && surface->second)
+        draft->grid_put("Elevation", surface->second->clone());
+
+    VolumeExportWindow::Request request;
+    request.window = exportWindow();
+    request.row = this;
+    request.title = title;
+    request.file = f.path;
+    request.attribute = Utf8::toQt(f.attribute);
+    request.show = [this](const QString& format, int64_t done, int64_t total) {
+        showLine(m_exportProgress, format, done, total);
+        m_exporting = true;
+    };
+    request.hide = [this] {
+        m_exportProgress->setVisible(false);
+        m_exporting = false;
+    };
+    request.work = [draft, bins, attribute = f.attribute, file = f.path, top = f.maximum, bottom = f.minimum,
+                    step = f.step](VolumeExport::Run& r) {
+        return draft->exportSegy(draft->m_modelGrid, bins, attribute, file, top, bottom, step, r);
+    };
+    VolumeExportWindow::start(std::move(run), std::move(request));
 }
 
 QWidget* VNSAnalysisWidget::exportWindow()
@@ -121,12 +154,9 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
         m_model->exportAscii_listing(Utf8::toStd(attribute->currentText()), halfway->isChecked()));
     const int64_t total = run->listing->lines();
     const auto show = [bar = m_exportProgress, total](int64_t done) {
-        bar->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-        bar->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
+        showLine(bar, "Writing line %v of %m", done, total);
     };
-    m_exportProgress->setFormat("Writing line %v of %m");
     show(0);
-    m_exportProgress->setVisible(true);
     m_exporting = true;
     // The timer is the row's child, so it goes with a window closed meanwhile.
     auto* poll = new QTimer(this);

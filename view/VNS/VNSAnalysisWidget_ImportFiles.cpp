@@ -133,6 +133,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     Edit e;
     e.title = "Import from SEGY file";
     e.work = "the SEG-Y import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     const std::string name = Utf8::toStd(attribute->currentText());
     // The history lines and the arrays go into one set, saved over the save the model holds.
@@ -227,6 +228,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     Edit e;
     e.title = "Import from ASCII file";
     e.work = "the ASCII import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     // The history line and the arrays go into one set, saved over the save the model holds.
     e.history = "Importing information from ASCII";
@@ -304,6 +306,7 @@ void VNSAnalysisWidget::importSimpleVolume(bool shear)
     Edit e;
     e.title = shear ? "Import shear velocity from SimpleVolume" : "Import from SimpleVolume";
     e.work = "the SimpleVolume import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     // The volume is read on a worker first; one without velocities changes nothing.
     auto volume = std::make_shared<std::shared_ptr<SimpleVolume>>();

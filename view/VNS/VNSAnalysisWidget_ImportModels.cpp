@@ -104,6 +104,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     Edit e;
     e.title = "Import from existing VNS models";
     e.work = "the import of VNS models";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     e.counted = "Interpolating column %v of %m";
     e.saved = [] { QMessageBox::information(nullptr, "VNS import finished", "Be sure to reload the list of VNS models"); };
@@ -207,6 +208,7 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     Edit e;
     e.title = "Import delay time velocity field";
     e.work = "the delay time import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     e.then = Edit::Then::ReloadModelList;
     editWithDelayTime(std::move(e), Utf8::toStd(dtName->currentText()),
@@ -237,6 +239,7 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     Edit e;
     e.title = "Import delay time anisotropy terms";
     e.work = "the anisotropy import";
+    e.import = true;
     e.then = Edit::Then::DataModified;
     editWithDelayTime(
         std::move(e), Utf8::toStd(dtName->currentText()),
@@ -279,6 +282,7 @@ void VNSAnalysisWidget::menu_Import_SWI()
     Edit e;
     e.title = "Import SWI inversion";
     e.work = "the SWI import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     e.then = Edit::Then::ReloadModelList;
     auto swi = std::make_shared<std::shared_ptr<SWI_Model>>();
@@ -318,6 +322,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     Edit e;
     e.title = "Import velocity from uphole survey";
     e.work = "the uphole import";
+    e.import = true;
     e.copy = copyChosen(e.copyName);
     // The survey grows with its upholes: read on a worker.
     auto survey = std::make_shared<std::shared_ptr<UpholeSurvey>>();
@@ -360,6 +365,7 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     Edit e;
     e.title = "Import from gravity model volume";
     e.work = "the gravity volume import";
+    e.import = true;
     e.counted = "Interpolating column %v of %m";
     // The project and the model are read on a worker, into objects of the import's own (the
     // gravity window may hold the model); a model whose save another run is finishing is not

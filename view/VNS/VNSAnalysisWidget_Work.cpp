@@ -50,13 +50,7 @@ bool VNSAnalysisWidget::copyChosen(std::string& name) const
 
 void VNSAnalysisWidget::showProgress(const QString& format, int64_t done, int64_t total)
 {
-    // Without a total the bar stays empty rather than busy, since a busy bar shows no text.
-    m_progress->setRange(0, static_cast<int>(std::clamp<int64_t>(total, 1, INT32_MAX)));
-    m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done, 0, INT32_MAX)));
-    m_progress->setFormat(format);
-    // The model's name makes the line as long as it is: the bar widens so that it is read whole.
-    m_progress->setMinimumWidth(std::max(260, m_progress->fontMetrics().horizontalAdvance(format) + 24));
-    m_progress->setVisible(true);
+    showLine(m_progress, format, done, total);
 }
 
 void VNSAnalysisWidget::showWaiting(const QString& work)
@@ -131,7 +125,8 @@ void VNSAnalysisWidget::readInputs(const QString& title, const QString& reading,
 bool VNSAnalysisWidget::runEdit(Edit e)
 {
     const std::string name = m_model->m_name;
-    if (e.copy ? !copyNameOk(e.copyName) : refusedAsChanged())
+    if (e.copy ? !copyNameOk(e.copyName)
+               : e.import ? refusedAsChanged(Utf8::toStd(e.work), e.title) : refusedAsChanged())
         return false;
     const std::string target = e.copy ? e.copyName : name;
     ModelWork::Request<TomoVNS> r;
@@ -178,9 +173,15 @@ bool VNSAnalysisWidget::runEdit(Edit e)
         if (!self)
             return;
         self->stopWork();
+        // A refusal names the work as it was: an import as the import, in a box of its own title.
+        const std::string work = e.import ? Utf8::toStd(e.work) : std::string("the edit");
+        const QString refusalTitle = e.import ? e.title : QString(ModelEditSave::Title);
         using End = ModelWork::Outcome::End;
         switch (outcome.end) {
         case End::Saved:
+            // Said in a box where the work has words of its own, else on the row's line.
+            if (e.made.isEmpty())
+                self->showSaved(self->m_progress, e.work, target, e.copy);
             if (!outcome.unfinished.empty())
                 box(self, QMessageBox::Warning, e.title,
                     "The edit of the model " + Utf8::toQt(target) +
@@ -199,14 +200,17 @@ bool VNSAnalysisWidget::runEdit(Edit e)
             return;
         case End::Changed:
             if (!e.copy) {
-                ModelEditSave::tell(self, ModelEditSave::changedText(target));
+                ModelEditSave::tell(self,
+                                    e.import ? ModelEditSave::changedText(target, work)
+                                             : ModelEditSave::changedText(target),
+                                    refusalTitle);
                 emit self->readAgain();
                 return;
             }
-            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, false));
+            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, false, work), refusalTitle);
             return;
         case End::Refused:
-            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, !e.copy));
+            ModelEditSave::tell(self, ModelEditSave::notSavedText(target, outcome.why, !e.copy, work), refusalTitle);
             if (!e.copy)
                 emit self->readAgain();
             return;

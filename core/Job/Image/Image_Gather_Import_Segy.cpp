@@ -15,6 +15,8 @@
 #include "Shared/Tables/Table.h"
 #include "Shared/Volumes/Grid3D.h"
 
+#include <algorithm>
+
 namespace Velmora {
 
 namespace {
@@ -70,17 +72,32 @@ void Image_Gather_Import_Segy::run()
     }
     status_Current("Scan segy");
 
-    const std::string folder = project->gather_path(name);
+    // The set is built under a hidden name beside its place and put there whole: a kill or a
+    // failed write meanwhile leaves the set that stood there, or none, never one that lists as
+    // whole; what a killed run left goes at the next opening of the project.
+    const auto sets = project->gather_list();
+    const bool replacing = std::find(sets.begin(), sets.end(), name) != sets.end();
+    const auto refuse = [&](const std::string& why) {
+        imageJob_refuse(*this, kLabel,
+                        "The gather set " + name + " was not imported: " + why +
+                            (replacing ? "; the gather set " + name + " that stood there is kept" : std::string()));
+    };
+    std::string why;
+    const std::string folder = project->gather_build(name, why);
     if (folder.empty()) {
-        imageJob_refuse(*this, kLabel, "The image project \"" + imageName + "\" has no folder");
+        refuse(why);
         return;
     }
+    const auto fail = [&](const std::string& reason) {
+        QuandorFileSystem::singleton().path_removeAll(folder);
+        refuse(reason);
+    };
     auto& files = QuandorFileSystem::singleton();
+    QuandorFileSystem::writeFailure_clear();
     project->m_grid->clone()->save(folder + "/grid.bin");
 
     auto description = m_options->clone();
     description->value_put("DateCreated", date_time_update());
-    files.dataStore_save(folder + "/store.bin", description);
     description->printContents("ds", true);
 
     auto table = Table::instance("Lookup");
@@ -134,7 +151,17 @@ void Image_Gather_Import_Segy::run()
     files.table_save(folder + "/table.bin", table);
     description->value_put("Image_DataSource", "Single SEGY");
     description->value_putInt64("BinCount", int64_t(table->row_count()));
+    // The store is written last: a set is listed by it.
     files.dataStore_save(folder + "/store.bin", description);
+    // A write or a flush that failed names its file and why.
+    const bool flushed = files.folder_flushAll(folder);
+    why = QuandorFileSystem::writeFailure_text();
+    if (why.empty() && !flushed)
+        why = "cannot flush the set's files to the disk";
+    if (!why.empty() || !project->gather_install(name, folder, why)) {
+        fail(why);
+        return;
+    }
 }
 
 } // namespace Velmora

@@ -46,6 +46,7 @@ struct Holding {
     int fd = -1;        // the shared lock's description while this process holds it
     int shared = 0;     // Shared objects counted
     bool taking = false; // a thread takes the shared lock (or settles) now
+    std::thread::id taker; // ... that thread
     // ... and settles what a stopped writer left: a thread that holds anything does not wait for
     // it (the settling may need what it holds).
     bool settling = false;
@@ -53,6 +54,15 @@ struct Holding {
     std::map<std::thread::id, int> sharing;   // threads with a Shared counted
     std::map<std::thread::id, int> excluding; // threads with the exclusive lock (FolderLock)
     int pending = 0; // FolderLocks of this process that hold the pending mark (wait or write)
+    // Of those, and of the exclusive holds, the ones that only read the folder (an opening).
+    int pendingReads = 0;
+    int excludingReads = 0;
+    // Threads of this process inside a lock call on the lock file (a FolderLock taking its lock,
+    // a Shared joining through the pending mark): they may hold a range that nothing counts yet.
+    int asking = 0;
+    // Writers of this process that wait for its own holds of the folder to end
+    // (NoWait::WritesBehindThisProgram): every later hold of the process waits behind them.
+    int queued = 0;
 };
 
 struct Holdings {
@@ -112,16 +122,53 @@ bool holdsElsewhere(const Holdings& all, const Key* except, std::thread::id thre
     return false;
 }
 
-// Whether this process reads the folder of the lock file (a Shared counted), or writes it or
-// waits to (a FolderLock with the pending mark or the exclusive lock); under the registry's lock.
+int countOf(const std::map<std::thread::id, int>& threads)
+{
+    int n = 0;
+    for (const auto& [thread, count] : threads)
+        n += count;
+    return n;
+}
+
+// Whether this process reads the folder of the lock file (a Shared counted, or an opening that
+// holds it alone to read it), or writes it or waits to (a FolderLock with the pending mark or the
+// exclusive lock that is not such a reading, or one that waits behind the process's own holds);
+// under the registry's lock.
 bool readingHere(const Holding& h)
 {
-    return h.fd >= 0 || h.shared > 0;
+    return h.fd >= 0 || h.shared > 0 || h.pendingReads > 0 || h.excludingReads > 0;
+}
+
+bool writesHere(const Holding& h)
+{
+    return h.pending > h.pendingReads || countOf(h.excluding) > h.excludingReads;
 }
 
 bool writingHere(const Holding& h)
 {
-    return h.pending > 0 || !h.excluding.empty();
+    return writesHere(h) || h.queued > 0;
+}
+
+// Whether what this process holds of the folder alone is only readings that hold it exclusively:
+// a writer that meets them is kept out by a reading, whatever the lock call says.
+bool readingAloneHere(const Holding& h)
+{
+    return (h.pendingReads > 0 || h.excludingReads > 0) && !writesHere(h);
+}
+
+// Whether any thread of this process holds the folder, waits for it or is taking it: what a
+// writer behind this program waits to end.
+bool anythingHere(const Holding& h)
+{
+    return h.fd >= 0 || h.shared > 0 || h.pending > 0 || !h.excluding.empty() || h.taking || h.asking > 0;
+}
+
+// Whether the thread is to wait behind a writer of this process that waits for the process's own
+// holds: every thread but the one that settles the folder now (its own locks are part of that
+// hold).
+bool behindTheQueue(const Holding& h, std::thread::id thread)
+{
+    return h.queued > 0 && !(h.taking && h.taker == thread);
 }
 
 // The same, for a lock file that the registry may not know, with its lock taken here.
@@ -139,10 +186,34 @@ bool writingHere(const Key& key)
     return found != holdings().byFile.end() && writingHere(found->second);
 }
 
-void countPending(const Key& key, int by)
+void countPending(const Key& key, int by, bool reading)
 {
     std::lock_guard<std::mutex> lock(holdings().mutex);
-    holdings().byFile[key].pending += by;
+    Holding& h = holdings().byFile[key];
+    h.pending += by;
+    if (reading)
+        h.pendingReads += by;
+    holdings().changed.notify_all();
+}
+
+// What a lock that gave up met, in this program's own words: a reading or a writer (as the lock
+// call saw it, unless this program's only holds are readings that hold the folder alone), and
+// whether that holder was this program.
+struct Met {
+    bool reader = false;
+    bool thisProgram = false;
+};
+
+Met metHere(const Key& key, bool readerSeen)
+{
+    std::lock_guard<std::mutex> lock(holdings().mutex);
+    const auto found = holdings().byFile.find(key);
+    if (found == holdings().byFile.end())
+        return {readerSeen, false};
+    const Holding& h = found->second;
+    if (!readerSeen && readingAloneHere(h))
+        return {true, true};
+    return {readerSeen, readerSeen ? readingHere(h) : writingHere(h)};
 }
 
 // The lock file's count of exclusive holds, in its first 8 bytes; 0 for a file without them.
@@ -265,6 +336,7 @@ struct Asking {
     Key key{0, 0};
     std::string folder;
     bool exclusive = false;
+    bool reading = false;        // an exclusive lock taken to read the folder (an opening)
     bool wait = true;
     bool said = false;           // its wait said what it waits for (once per lock)
     bool metReader = false;      // a lock that gave up: a reading kept it out
@@ -302,6 +374,9 @@ std::string waitingText(const Asking& a, Range range)
     // A writer past the mark waits for the readings there; so does one behind readers that pass it.
     if ((main && a.exclusive) || (!main && heldAs(a.fd, PendingRange) == F_RDLCK))
         return text + "it is " + FolderLock::heldBy(a.folder, true, readingHere(a.key));
+    // An opening of this program holds the folder alone while it reads it: a reading, not a write.
+    if (metHere(a.key, false).reader)
+        return text + "it is " + FolderLock::heldBy(a.folder, true, true);
     const short onMain = heldAs(a.fd, MainRange);
     const std::string writer = writerNamed(a, onMain == F_WRLCK);
     if (onMain == F_WRLCK)
@@ -395,7 +470,7 @@ void letPendingGo(Asking& a)
     }
     unlockRange(a.fd, PendingRange);
     if (a.pendingCounted) {
-        countPending(a.key, -1);
+        countPending(a.key, -1, a.reading);
         a.pendingCounted = false;
     }
 }
@@ -428,7 +503,7 @@ int lockWaiting(Asking& a)
     // A writer of this process is known as one from here on (its own program is not "another
     // run"), and says who it is to those who come to wait behind it.
     if (a.exclusive) {
-        countPending(a.key, 1);
+        countPending(a.key, 1, a.reading);
         a.pendingCounted = true;
         leaveWords(a.fd, t_naming ? *t_naming : std::string());
         a.leftWords = t_naming && !t_naming->empty();
@@ -439,6 +514,107 @@ int lockWaiting(Asking& a)
     if (!a.exclusive)
         unlockRange(a.fd, PendingRange);
     return 0;
+}
+
+// lockWaiting, counted as a lock call of this process on the folder while it lasts.
+int lockCounted(Asking& a)
+{
+    Holdings& all = holdings();
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        ++all.byFile[a.key].asking;
+    }
+    const int result = lockWaiting(a);
+    const int error = errno;
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        --all.byFile[a.key].asking;
+        all.changed.notify_all();
+    }
+    errno = error;
+    return result;
+}
+
+// Until no thread of this process is behind a writer of its own that waits for the process's
+// holds of the folder (said once past a second: `doing` is "read" or "write"); false, at once,
+// for a thread that may not wait. Under the registry's lock.
+bool waitBehindTheQueue(std::unique_lock<std::mutex>& lock, const Holding& h, const std::string& folder,
+                        const char* doing, bool mayWait)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    const auto clear = [&] { return !behindTheQueue(h, self); };
+    if (clear())
+        return true;
+    if (!mayWait)
+        return false;
+    Holdings& all = holdings();
+    if (!all.changed.wait_for(lock, std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs), clear)) {
+        lock.unlock();
+        sayWaiting(std::string("Waiting to ") + doing + " " + folder + ": this program waits to write it");
+        lock.lock();
+        all.changed.wait(lock, clear);
+    }
+    return true;
+}
+
+// The exclusive lock for a write under NoWait::WritesBehindThisProgram: at once where the folder
+// is free; where a thread of this process holds it (or waits for it, or is taking it), once those
+// have let it go, this writer queued ahead of the process's later holds so that they end; -1
+// with EWOULDBLOCK where, with nothing of this process's left, the lock is still held: by
+// another run. Once a second has gone it says what it waits for.
+int lockBehindThisProgram(Asking& a)
+{
+    int result = lockCounted(a);
+    if (result == 0 || errno != EWOULDBLOCK)
+        return result;
+    Holdings& all = holdings();
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        ++all.byFile[a.key].queued;
+    }
+    struct Unqueue {
+        Holdings& all;
+        Key key;
+        ~Unqueue()
+        {
+            std::lock_guard<std::mutex> lock(all.mutex);
+            --all.byFile[key].queued;
+            all.changed.notify_all();
+        }
+    } unqueue{all, a.key};
+    const auto noticeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(FolderLock::WaitNoticeAfterMs);
+    bool said = false;
+    bool nothingHere = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(all.mutex);
+            const Holding& h = all.byFile[a.key];
+            if (!anythingHere(h)) {
+                // A hold of this process let go between the try and the look: once more, which
+                // no later hold of the process can come before. Still held then, it is another run's.
+                if (nothingHere) {
+                    errno = EWOULDBLOCK;
+                    return -1;
+                }
+                nothingHere = true;
+            } else {
+                nothingHere = false;
+                const auto ended = [&] { return !anythingHere(h); };
+                if (!said && !all.changed.wait_until(lock, noticeAt, ended)) {
+                    said = true;
+                    const std::string text =
+                        "Waiting to write " + a.folder + ": it is " + FolderLock::heldBy(a.folder, !writesHere(h), true);
+                    lock.unlock();
+                    sayWaiting(text);
+                    lock.lock();
+                }
+                all.changed.wait(lock, ended);
+            }
+        }
+        result = lockCounted(a);
+        if (result == 0 || errno != EWOULDBLOCK)
+            return result;
+    }
 }
 
 thread_local FolderLock::NoWait* t_noWait = nullptr;
@@ -534,14 +710,27 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
     }
     const Key key{st.st_dev, st.st_ino};
     m_key = key;
+    m_reading = exclusive && use == Use::Read;
     if (exclusive) {
         // A reading of this thread holds the shared lock: waiting here would be for itself.
-        std::lock_guard<std::mutex> lock(holdings().mutex);
-        const auto found = holdings().byFile.find(key);
-        if (found != holdings().byFile.end()
-            && (holdsHere(found->second.sharing) || holdsHere(found->second.excluding))) {
+        std::unique_lock<std::mutex> lock(holdings().mutex);
+        Holding& h = holdings().byFile[key];
+        if (holdsHere(h.sharing) || holdsHere(h.excluding)) {
             ::close(fd);
             fail(EDEADLK);
+            return;
+        }
+        // Behind a writer of this program that waits for the program's own holds, so that they
+        // end; a thread whose writes may not wait gives up at once, as behind any writer.
+        if (!waitBehindTheQueue(lock, h, folder, m_reading ? "read" : "write",
+                                !t_noWait || t_noWait->m_writes != NoWait::WritesToo)) {
+            lock.unlock();
+            ::close(fd);
+            m_wouldWait = true;
+            m_metThisProgram = true;
+            m_failure = "could not lock the folder " + m_folder + ": it is " + heldBy(m_folder, false, true);
+            t_noWait->take(m_folder, false, true);
+            errno = EWOULDBLOCK;
             return;
         }
     }
@@ -551,7 +740,9 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
         ::close(m_fd);
         m_fd = -1;
         if (m_wouldWait) {
-            m_metThisProgram = m_metReader ? readingHere(key) : writingHere(key);
+            const Met met = metHere(key, m_metReader);
+            m_metReader = met.reader;
+            m_metThisProgram = met.thisProgram;
             m_failure =
                 "could not lock the folder " + m_folder + ": it is " + heldBy(m_folder, m_metReader, m_metThisProgram);
             t_noWait->take(m_folder, m_metReader, m_metThisProgram);
@@ -573,7 +764,10 @@ FolderLock::FolderLock(const std::string& folder, Use use) : m_folder(folder)
     }
     if (m_exclusive) {
         std::lock_guard<std::mutex> lock(holdings().mutex);
-        countThread(holdings().byFile[key].excluding, std::this_thread::get_id(), 1);
+        Holding& h = holdings().byFile[key];
+        countThread(h.excluding, std::this_thread::get_id(), 1);
+        if (m_reading)
+            ++h.excludingReads;
         holdings().changed.notify_all();
     }
 }
@@ -586,8 +780,11 @@ bool FolderLock::take(bool exclusive)
     a.key = m_key;
     a.folder = m_folder;
     a.exclusive = exclusive;
-    a.wait = !(t_noWait && t_noWait->m_writes);
-    const int result = lockWaiting(a);
+    a.reading = m_reading;
+    const NoWait::Writes writes = t_noWait ? t_noWait->m_writes : NoWait::ReadsOnly;
+    a.wait = writes == NoWait::ReadsOnly;
+    const int result =
+        exclusive && writes == NoWait::WritesBehindThisProgram ? lockBehindThisProgram(a) : lockCounted(a);
     const int error = errno;
     m_exclusive = exclusive;
     m_wouldWait = result != 0 && !a.wait && error == EWOULDBLOCK;
@@ -612,13 +809,19 @@ FolderLock::~FolderLock()
         if (m_leftWords)
             leaveWords(m_fd, "");
         std::lock_guard<std::mutex> lock(holdings().mutex);
-        countThread(holdings().byFile[m_key].excluding, std::this_thread::get_id(), -1);
+        Holding& h = holdings().byFile[m_key];
+        countThread(h.excluding, std::this_thread::get_id(), -1);
+        if (m_reading)
+            --h.excludingReads;
     }
     // Released for the description itself, also where a forked child still holds a copy of it.
     unlockDescription(m_fd);
     ::close(m_fd);
+    // Told to the writers behind this program's holds once the lock is gone.
     if (m_pendingCounted)
-        countPending(m_key, -1);
+        countPending(m_key, -1, m_reading);
+    else
+        holdings().changed.notify_all();
 }
 
 FolderLock::Naming::Naming(std::string words) : m_outer(t_naming), m_words(std::move(words))
@@ -633,7 +836,8 @@ FolderLock::Naming::~Naming()
 
 // ---- a reader's shared hold ----------------------------------------------------------------------
 
-FolderLock::NoWait::NoWait(Writes writes) : m_outer(t_noWait), m_writes(writes == WritesToo || (m_outer && m_outer->m_writes))
+FolderLock::NoWait::NoWait(Writes writes)
+    : m_outer(t_noWait), m_writes(m_outer ? std::max(writes, m_outer->m_writes) : writes)
 {
     t_noWait = this;
 }
@@ -744,36 +948,17 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     // nor waits for another thread's settling: that settling may need what it holds, so it lets
     // everything go and comes back (settleFirst).
     const bool holdsOther = (settling && settling->mutexHeld) || holdsElsewhere(all, &m_key, self);
-    // Gives up without waiting, told to the caller's NoWait: this thread holds nothing of the folder.
+    // Gives up without waiting, told to the caller's NoWait: this thread holds nothing of the
+    // folder. An opening of this program that holds it alone is named the reading it is.
     const auto giveUp = [&] {
-        const bool ours = writingHere(h);
+        const bool reading = readingAloneHere(h);
+        const bool ours = reading || writingHere(h);
         lock.unlock();
         ::close(fd);
         m_wouldWait = true;
         if (t_noWait)
-            t_noWait->take(folder, false, ours);
+            t_noWait->take(folder, reading, ours);
     };
-    // Waits while another thread of the process takes the process's first hold; false where this
-    // one may not wait (it holds nothing then).
-    const auto waitForTheTaker = [&] {
-        while (h.taking && !holdsHere(h.excluding)) {
-            if (!wait) {
-                // Another thread of this process waits for the folder: so would this one.
-                giveUp();
-                return false;
-            }
-            if (h.settling && holdsOther) {
-                lock.unlock();
-                ::close(fd);
-                m_settleFirst = true;
-                return false;
-            }
-            all.changed.wait(lock);
-        }
-        return true;
-    };
-    if (!waitForTheTaker())
-        return;
     // Held by this process already, or this thread writes the folder: counted, nothing taken.
     const auto join = [&] {
         ++h.shared;
@@ -792,6 +977,36 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
                     return true;
         return false;
     };
+    // Waits while another thread of the process takes the process's first hold, and behind a
+    // writer of the process that waits for the process's own holds; false where this one may
+    // not wait (it holds nothing then).
+    const auto waitForTheTaker = [&] {
+        for (;;) {
+            if (h.taking && !holdsHere(h.excluding)) {
+                if (!wait) {
+                    // Another thread of this process waits for the folder: so would this one.
+                    giveUp();
+                    return false;
+                }
+                if (h.settling && holdsOther) {
+                    lock.unlock();
+                    ::close(fd);
+                    m_settleFirst = true;
+                    return false;
+                }
+                all.changed.wait(lock);
+                continue;
+            }
+            if (joinsAtOnce() || !behindTheQueue(h, self))
+                return true;
+            if (!waitBehindTheQueue(lock, h, folder, "read", wait)) {
+                giveUp();
+                return false;
+            }
+        }
+    };
+    if (!waitForTheTaker())
+        return;
     Asking a;
     a.fd = fd;
     a.key = m_key;
@@ -806,10 +1021,13 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
         }
         // Any other thread joins through the pending mark, behind a writer that waits for the
         // process's holds (or writes): so the writer waits only for the holds there when it asked.
+        ++h.asking;
         lock.unlock();
         const int passed = lockRange(a, F_RDLCK, PendingRange);
         const int error = errno;
         lock.lock();
+        --h.asking;
+        all.changed.notify_all();
         if (passed != 0 && !wait && error == EWOULDBLOCK) {
             giveUp();
             return;
@@ -830,6 +1048,7 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
             return;
     }
     h.taking = true;
+    h.taker = self;
     lock.unlock();
     // The other threads of the process wait on this turn: it ends on every way out, and the
     // description goes with it unless the process keeps it for its hold.
@@ -881,8 +1100,10 @@ FolderLock::Shared::Shared(const std::string& folder, bool wait, const Settling*
     const int error = errno;
     if (!locked) {
         m_wouldWait = !m_settleFirst && m_refusal.empty() && !wait && error == EWOULDBLOCK;
-        if (m_wouldWait && t_noWait)
-            t_noWait->take(folder, false, writingHere(m_key));
+        if (m_wouldWait && t_noWait) {
+            const Met met = metHere(m_key, false);
+            t_noWait->take(folder, met.reader, met.thisProgram);
+        }
         return;
     }
     const uint64_t generation = generationOf(fd);
@@ -909,6 +1130,7 @@ FolderLock::Shared::~Shared()
         ::close(h.fd);
         h.fd = -1;
     }
+    holdings().changed.notify_all();
 }
 
 } // namespace Velmora

@@ -51,8 +51,8 @@ public:
     bool noLocks() const { return m_noLocks; }
     // Whether the lock gave up at once because another holder has the folder, under a
     // FolderLock::NoWait that keeps writes from waiting too (failure() says who holds it), and
-    // whether that holder reads the folder (a shared hold: an analysis, an export) rather than
-    // writes it.
+    // whether that holder reads the folder (a shared hold: an analysis, an export; or an opening
+    // of this program, which holds the folder alone while it reads) rather than writes it.
     bool wouldWait() const { return m_wouldWait; }
     bool metReader() const { return m_metReader; }
     // Whether that holder was this program itself (another of its threads), not another run.
@@ -130,6 +130,9 @@ private:
     bool m_wouldWait = false;
     bool m_metReader = false;
     bool m_metThisProgram = false;
+    // Held alone to read the folder (Use::Read where it can be written): this program's writers
+    // that meet it name it a reading.
+    bool m_reading = false;
     // This object holds the pending mark, counted in the process's registry (see Shared), and
     // left its words in the lock file (Naming).
     bool m_pendingCounted = false;
@@ -147,7 +150,9 @@ private:
 // thread joins the process's lock through the pending mark too, so that a program whose threads
 // read in turn never keeps a waiting writer out for longer than the holds there when it asked;
 // only a thread that holds the folder already, and one that works for a thread that holds it
-// and waits for it (FolderLock::WorkFor), join at once. It
+// and waits for it (FolderLock::WorkFor), join at once; the others, and every FolderLock of the
+// process, wait behind a writer of this process that waits for the process's own holds
+// (NoWait::WritesBehindThisProgram), so that those end. It
 // settles that itself only where its thread holds nothing else (settle is called with no lock of
 // the process held on that folder, while the process's other holds of it that hold nothing wait);
 // a thread that holds another folder, or a mutex its caller names, gets settleFirst() instead,
@@ -199,10 +204,15 @@ namespace Velmora {
 // Writes wait as before (settling what a stopped import left takes exclusive locks), unless the
 // scope, or one around it, is made for writes too: a FolderLock that would wait then gives up at
 // once as well (wouldWait()), holding nothing, and the scope keeps its folder the same way, and
-// whether its holder read it.
+// whether its holder read it. Made for writes behind this program (a worker's save that another
+// run's hold refuses), a FolderLock gives up at once only where another run holds the folder: the
+// holds of this program end by themselves, so it waits for them, ahead of every later hold of
+// the folder in this program that does not work for a holder there (those wait behind it), and
+// says so past a second; only once none of this program's is left does a refusal blame another run.
 class FolderLock::NoWait {
 public:
-    enum Writes { ReadsOnly, WritesToo };
+    // In the order of strictness: a scope within another keeps the stricter of the two.
+    enum Writes { ReadsOnly, WritesBehindThisProgram, WritesToo };
     explicit NoWait(Writes writes = ReadsOnly);
     ~NoWait();
     NoWait(const NoWait&) = delete;
@@ -220,7 +230,7 @@ public:
     // only: work that a scope's thread hands to threads of its own (BoundedRunner does) opens one
     // like it in each (NoWait(scope->writes())) and gives what each met to take() once they end.
     static NoWait* ofThisThread();
-    Writes writes() const { return m_writes ? WritesToo : ReadsOnly; }
+    Writes writes() const { return m_writes; }
     // What a scope of another thread met (folder "" for nothing), kept as though met here.
     void take(const std::string& folder, bool metReader, bool metThisProgram = false);
 
@@ -229,7 +239,7 @@ private:
     friend class FolderLock::Shared;
     NoWait* m_outer = nullptr;
     std::string m_folder;
-    bool m_writes = false;
+    Writes m_writes = ReadsOnly;
     bool m_metReader = false;
     bool m_metThisProgram = false;
 };

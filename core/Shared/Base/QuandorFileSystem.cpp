@@ -1679,6 +1679,87 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
     return ok;
 }
 
+bool QuandorFileSystem::tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
+                                      const std::function<void(int64_t copied, int64_t count)>& copied)
+{
+    namespace stdfs = std::filesystem;
+    const auto writeFailed = [&why](const std::string& path, int error) {
+        noteWriteFailure(path, error);
+        why = "cannot write " + path + ": " + std::strerror(error != 0 ? error : EIO);
+        return false;
+    };
+    // The whole listing first: a folder comes before what it holds, and the count is known.
+    std::error_code error;
+    std::vector<std::pair<std::string, bool>> entries; // path under source, whether a folder
+    int64_t count = 0;
+    for (stdfs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        const auto type = it->symlink_status(error).type();
+        if (error)
+            break;
+        const bool folder = type == stdfs::file_type::directory;
+        if (!folder && type != stdfs::file_type::regular)
+            continue;
+        entries.emplace_back(it->path().lexically_relative(source).string(), folder);
+        count += folder ? 0 : 1;
+    }
+    if (error) {
+        why = "cannot read " + source + ": " + error.message();
+        return false;
+    }
+    if (::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST)
+        return writeFailed(destination, errno);
+    std::vector<unsigned char> block(size_t(4) << 20);
+    int64_t done = 0;
+    for (const auto& [relative, folder] : entries) {
+        const std::string from = source + "/" + relative;
+        const std::string to = destination + "/" + relative;
+        if (folder) {
+            if (::mkdir(to.c_str(), 0777) != 0)
+                return writeFailed(to, errno);
+            continue;
+        }
+        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0)
+            return writeFailed(to, errno);
+        int readError = 0;
+        int writeError = 0;
+        const bool opened = file_read_with(from, [&](int32_t fd, uint64_t length) {
+            for (uint64_t at = 0; at < length;) {
+                const uint64_t want = std::min<uint64_t>(block.size(), length - at);
+                const uint64_t got = preadFully(fd, block.data(), want, at);
+                if (got != want) {
+                    readError = errno != 0 ? errno : EIO;
+                    return true;
+                }
+                for (uint64_t put = 0; put < got;) {
+                    const ssize_t n = ::write(out, block.data() + put, got - put);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        writeError = n < 0 ? errno : ENOSPC;
+                        return true;
+                    }
+                    put += static_cast<uint64_t>(n);
+                }
+                at += got;
+            }
+            return true;
+        });
+        if (!opened && readError == 0)
+            readError = errno != 0 ? errno : ENOENT;
+        const bool closed = ::close(out) == 0;
+        if (readError != 0) {
+            why = "cannot read " + from + ": " + std::strerror(readError);
+            return false;
+        }
+        if (writeError != 0 || !closed)
+            return writeFailed(to, writeError != 0 ? writeError : errno);
+        if (copied)
+            copied(++done, count);
+    }
+    return true;
+}
+
 namespace {
 
 // Runs a hint on the file's descriptor, opened for it; a file that cannot be opened gets none.
@@ -1711,8 +1792,8 @@ bool QuandorFileSystem::file_replace(const std::string& path,
     return files_replace({path}, [&](size_t, const std::string& temporary) { return write(temporary); }).front();
 }
 
-bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& paths,
-                                             const std::function<bool(const std::vector<std::string>& hidden)>& write)
+std::vector<bool> QuandorFileSystem::files_replaceWritten(
+    const std::vector<std::string>& paths, const std::function<bool(const std::vector<std::string>& hidden)>& write)
 {
     std::vector<std::string> hidden;
     for (const auto& path : paths)
@@ -1723,18 +1804,31 @@ bool QuandorFileSystem::files_replaceWritten(const std::vector<std::string>& pat
             std::remove(h.c_str());
         errno = error;
     };
-    if (!write(hidden)) {
+    bool written = false;
+    try {
+        written = write(hidden);
+    } catch (...) {
+        // A write that throws leaves nothing of its files behind either.
         discard();
-        return false;
+        throw;
+    }
+    if (!written) {
+        discard();
+        return std::vector<bool>(paths.size(), false);
     }
     // The bytes reach the disk here, off the lock, so that the replacement's own flushes are short.
     for (const auto& h : hidden)
         file_flushAhead(h);
-    const auto replaced = files_replace(paths, [&hidden](size_t i, const std::string& temporary) {
-        return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
-    });
+    // All or none: the files of one output belong together, so one that cannot be put in place
+    // keeps the rest as they were, as far as a rename allows.
+    const auto replaced = files_replace(
+        paths,
+        [&hidden](size_t i, const std::string& temporary) {
+            return std::rename(hidden[i].c_str(), temporary.c_str()) == 0;
+        },
+        true);
     discard();
-    return std::all_of(replaced.begin(), replaced.end(), [](bool r) { return r; });
+    return replaced;
 }
 
 std::vector<bool> QuandorFileSystem::files_replace(
@@ -1826,6 +1920,11 @@ std::vector<bool> QuandorFileSystem::files_replace(
         if (!r.pending)
             continue;
         r.pending = false;
+        // After a failed rename the files of an all-or-none save that follow it stay as they were.
+        if (allOrNone && failure != 0) {
+            discard(r);
+            continue;
+        }
         if (std::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
             const int error = errno;
             noteWriteFailure(paths[i], error);

@@ -167,6 +167,16 @@ public:
     // Every file and folder under folder reaches the disk (its bytes and what finds them): what a
     // record of completion saved after it relies on. One that cannot be flushed is reported; false.
     bool folder_flushAll(const std::string& folder);
+    // Copies the tree at source (its folders and regular files) into destination, a folder that
+    // only the caller writes (an output built under a hidden name), made when missing: each file
+    // is read under its gate, shared, and streamed into a new file of the copy without m_mutex, so
+    // that a large tree holds no other file call of the process meanwhile. Every listing, read,
+    // write and close is checked: false with why ("cannot read <file>: <reason>", or the failed
+    // write as writeFailure_text says it, which notes it too); what was copied is left for the
+    // caller to remove. Nothing is flushed: the caller flushes what it puts in place. copied, when
+    // given, is told after each file the files copied so far and how many the tree holds.
+    bool tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
+                       const std::function<void(int64_t copied, int64_t count)>& copied = nullptr);
     // Starts the disk writes of the file's bytes without waiting for them, so that a later flush
     // of it has less to wait for.
     void file_startWriteback(const std::string& path);
@@ -207,17 +217,21 @@ public:
     // whether each target was replaced; after a failure errno holds the first failure's reason
     // (write is expected to leave errno set when it gives false). With allOrNone, once one file
     // fails the rest are not written and no target is replaced: the files stay as they were, all
-    // of them, and the failure is said once.
+    // of them, and the failure is said once. A rename cannot be taken back: with allOrNone, one
+    // that fails once every file is written leaves the files renamed before it replaced and those
+    // after it as they were.
     std::vector<bool> files_replace(const std::vector<std::string>& paths,
                                     const std::function<bool(size_t index, const std::string& temporary)>& write,
                                     bool allOrNone = false);
     // The same for files whose writing takes long: write makes them all at hidden names beside
     // those they replace (where a link leads, for a link), without the layer's lock, which would
-    // hold every other file call of the process meanwhile; they are then put in place as
-    // files_replace puts them. True when every one was replaced; false, with errno saying why and
-    // no hidden file left, when write fails (the targets untouched) or a replacement does.
-    bool files_replaceWritten(const std::vector<std::string>& paths,
-                              const std::function<bool(const std::vector<std::string>& hidden)>& write);
+    // hold every other file call of the process meanwhile; they are then put in place in their
+    // order, all or none, as files_replace with allOrNone puts them. Whether each target was
+    // replaced: all, or none when write fails or a new file cannot be flushed (the targets
+    // untouched), or those before the first whose rename failed (the rest as they were). No hidden
+    // file is left, and after a failure errno says why.
+    std::vector<bool> files_replaceWritten(const std::vector<std::string>& paths,
+                                           const std::function<bool(const std::vector<std::string>& hidden)>& write);
     // What a replacement flushes: the new file before the rename, its folder after it.
     enum class ReplaceFlush { File, Folder };
     // Test and benchmark seam: when set, called in place of fsync for each flush of a replacement,

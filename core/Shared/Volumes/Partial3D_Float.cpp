@@ -1414,6 +1414,12 @@ void Partial3D_Float::extractPlane3(int32_t k, const std::shared_ptr<Array_Float
 
 void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
 {
+    export_to_disk(folder, chunk, nullptr);
+}
+
+void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk,
+                                     const std::function<void(int64_t written, int64_t files)>& written)
+{
     // Chunks of no columns cannot cover the volume (and would divide by zero); a side whose
     // column table would pass 1 GiB is no chunk either.
     if (chunk < 1 || static_cast<int64_t>(chunk) * chunk * static_cast<int64_t>(sizeof(float*)) > kMaxTableBytes) {
@@ -1510,7 +1516,10 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
     // A file that cannot be written fails the whole folder: the rest are not tried and every file
     // stays as it was, so that the folder is one volume or the other, and a full disk is said
     // once, never once per plane (a count that would end the program).
+    const auto total = static_cast<int64_t>(paths.size());
     files.records_save_streamed(paths, [&](size_t index, RecordStream& out) {
+        if (written)
+            written(static_cast<int64_t>(index), total);
         if (index == 0) {
             out.putBytes(description->m_array, description->m_position);
         } else if (index < firstPlane1) {
@@ -1540,6 +1549,8 @@ void Partial3D_Float::export_to_disk(const std::string& folder, int32_t chunk)
             planes3[static_cast<size_t>(k - run0)]->serializeTo(out);
         }
     }, true);
+    if (written)
+        written(total, total);
     reach(3);
     timer.milli("Partial3D_Float::export_to_disk 3");
 }

@@ -51,6 +51,10 @@ public:
     void extractPlane3(int32_t k, const std::shared_ptr<Array_Float_2D>& plane,
                        const std::shared_ptr<Array_Bool_2D>& mask, float fill) override;
     void export_to_disk(const std::string& folder, int32_t chunk) override;
+    // The same, telling written before each file of the folder is written and once all are, with
+    // the files written so far and how many the folder takes: a count per file, never per column.
+    void export_to_disk(const std::string& folder, int32_t chunk,
+                        const std::function<void(int64_t written, int64_t files)>& written);
     virtual ~Partial3D_Float();
 
     // Records and copies

@@ -1,5 +1,6 @@
 #include "AansFixture.h"
 #include "FileContents.h"
+#include "ReadOnlyMount.h"
 #include "SaveKillPoints.h"
 #include "SegyCornerPair.h"
 
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -448,4 +450,71 @@ TEST(AansExport, ASecondExportOfAFileAnotherExportIsWritingIsRefused)
     EXPECT_EQ(cornerPairDifference(sgy), "");
     EXPECT_NE(readFile(sgy + "_gridcsv").find("# 12 traces, inlines 10 to 12, crosslines 20 to 23, 18 samples"),
               std::string::npos);
+}
+
+// A volume put in place whose corner file cannot be (a folder stands at its name, or its folder
+// turns read-only once the volume is renamed) is said as it is: the new volume is there and
+// cannot be taken back, the corner file is as it was, and the export's words say both, naming the
+// corner file and why, rather than "the files are as they were".
+TEST(AansExport, AVolumePutInPlaceWithoutItsCornerFileIsSaidSo)
+{
+    TempDir dir;
+    auto m = exportModel(dir);
+    struct Case {
+        const char* what;
+        bool readOnly; // else a folder at the corner file's name
+    };
+    for (const Case& c : {Case{"a folder at the corner file's name", false}, Case{"a read-only folder", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = dir / (c.readOnly ? "ro" : "dir");
+        const std::filesystem::path kept = folder / "kept";
+        std::filesystem::create_directories(kept);
+        const std::string sgy = (folder / "v.sgy").string();
+        const std::string corner = sgy + "_gridcsv";
+        writeText(sgy, "the earlier volume\n");
+        std::unique_ptr<ReadOnlyMount> mount;
+        if (c.readOnly) {
+            // The corner file is a link into a folder that turns read-only once the volume is in place.
+            writeText((kept / "corners.csv").string(), "the earlier corners\n");
+            std::filesystem::create_symlink(kept / "corners.csv", corner);
+            QuandorFileSystem::singleton().m_replaceRenamed = [&](const std::string& target) {
+                if (target == sgy && !mount)
+                    mount = std::make_unique<ReadOnlyMount>(kept.string());
+            };
+        } else {
+            std::filesystem::create_directories(std::filesystem::path(corner) / "inside");
+        }
+        AANS_Model::ExportRun run;
+        bool made = true;
+        capture([&] { made = m->exportVolume(true, nullptr, "Slowness", sgy, 500, 320, 20, run); });
+        QuandorFileSystem::singleton().m_replaceRenamed = nullptr;
+        if (c.readOnly && !mount->ok()) {
+            const std::string why = mount->why();
+            mount.reset();
+            GTEST_SKIP() << why;
+        }
+        mount.reset();
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(run.writeFailed);
+        EXPECT_EQ(run.replaced, (std::vector<bool>{true, false}));
+        const std::string reason = c.readOnly ? "Read-only file system" : "Is a directory";
+        EXPECT_EQ(run.failure, "cannot write " + corner + ": " + reason);
+        EXPECT_EQ(VolumeExport::said(true, sgy, run),
+                  "Wrote 12 traces to " + sgy + ", but not its corner file: cannot write " + corner + ": " + reason +
+                      ". " + corner + " is as it was and does not describe " + sgy + ".");
+        // The new volume, as segyio reads it: 12 traces of 10 samples.
+        EXPECT_EQ(segyioTracesAndSamples(sgy), "12 10");
+        if (c.readOnly) {
+            EXPECT_EQ(readFile(corner), "the earlier corners\n");
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(corner) / "inside"));
+        }
+        // Nothing hidden is left beside the volume; a folder that turned read-only keeps the new
+        // corner file's hidden name, which cannot be removed there, until a later clean-up.
+        for (const auto& name : folderEntries(folder.string()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        if (!c.readOnly) {
+            EXPECT_TRUE(folderEntries(kept.string()).empty());
+        }
+    }
 }

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <algorithm>
 #include <csignal>
 #include <cmath>
@@ -33,6 +35,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace ImagingTest;
@@ -350,32 +354,200 @@ TEST(ProjectImage, VelocityClone)
     store->value_put("DateCreated", "old");
     QuandorFileSystem::singleton().dataStore_save(a + "/store.bin", store);
 
-    // A target already open keeps its manager.
+    // A target already open: the clone stands in its place whole (what only the target held goes
+    // with it), the manager open on it is dropped for the clone's, and the windows are told.
     capture([&] { project->velocity_import_segy(root.str() + "/vel.sgy", map, "Depth", "B", 0, 7, 1); });
+    const std::string b = project->m_folder + "/Velocities/B";
+    QuandorTest::writeText(b + "/Arrays/onlyInB", "x");
     std::shared_ptr<Image_Velocity_Manager> before;
     capture([&] { before = project->velocity("B"); });
     ASSERT_TRUE(before);
-    capture([&] { project->velocity_clone("A", "B"); });
-    EXPECT_EQ(project->velocity("B"), before);
+    std::vector<std::pair<QString, QString>> told;
+    QObject::connect(project.get(), &Project_Image::volume_changed,
+                     [&](const QString& kind, const QString& name) { told.emplace_back(kind, name); });
+    Project_Image::CloneRun run;
+    auto out = capture([&] { EXPECT_TRUE(project->velocity_clone("A", "B", &run)) << run.failure; });
+    EXPECT_EQ(out.reports, 0);
+    EXPECT_EQ(told, (std::vector<std::pair<QString, QString>>{{"Velocities", "B"}}));
+    std::shared_ptr<Image_Velocity_Manager> after;
+    capture([&] { after = project->velocity("B"); });
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_DOUBLE_EQ(after->m_sampleInterval, 5.0);
     EXPECT_DOUBLE_EQ(before->m_sampleInterval, 7.0);
 
-    auto cloned = readStore(project->m_folder + "/Velocities/B/store.bin");
+    auto cloned = readStore(b + "/store.bin");
     EXPECT_TRUE(std::regex_match(cloned->value_get("DateCreated", ""), kDate));
     EXPECT_DOUBLE_EQ(cloned->value_getDouble("SampleInterval", -1), 5.0);
-    EXPECT_TRUE(std::filesystem::exists(project->m_folder + "/Velocities/B/Arrays/Velocity/partial"));
+    // Every other file is the source's, byte for byte, and was counted as it was copied.
+    auto sourceFiles = QuandorTest::folderFiles(a);
+    auto targetFiles = QuandorTest::folderFiles(b);
+    EXPECT_EQ(run.fileCount.load(), int64_t(sourceFiles.size()));
+    EXPECT_EQ(run.filesCopied.load(), run.fileCount.load());
+    sourceFiles.erase("store.bin");
+    targetFiles.erase("store.bin");
+    EXPECT_EQ(QuandorTest::changedPaths(sourceFiles, targetFiles), std::vector<std::string>{});
+    EXPECT_TRUE(targetFiles.count("Arrays/Velocity/partial"));
+    EXPECT_EQ(QuandorTest::folderEntries(project->m_folder + "/Velocities"), (std::set<std::string>{"A/", "B/"}));
 
     capture([&] { project->velocity_clone("A", "C"); });
     EXPECT_EQ(project->velocity_list(), (std::vector<std::string>{"A", "B", "C"}));
 
     // Refused: a source without a store, a target equal to the source, a bad name.
     project->velocity_path("empty");
-    auto out = capture([&] {
+    out = capture([&] {
         project->velocity_clone("empty", "D");
         project->velocity_clone("A", "A");
         project->velocity_clone("A", "../D");
     });
     EXPECT_EQ(out.reports, 3);
     EXPECT_FALSE(std::filesystem::exists(project->m_folder + "/Velocities/D"));
+}
+
+namespace {
+
+// Project "P" holding velocity "A" of 20 samples and velocity "B" of 12 other samples: the clone
+// of A over B that the tests make, and what B held before it.
+struct VelocityPair {
+    TempDir root;
+    GridSpec g;
+    std::shared_ptr<Project_Image> project;
+    std::map<std::string, std::string> before;
+
+    VelocityPair()
+    {
+        project = makeProject(root.str(), "P", g);
+        const std::string map = writeMap(root.str() + "/map.csv", false);
+        writeSegy(root.str() + "/a.sgy", 20, fullGrid(g));
+        auto traces = fullGrid(g);
+        for (auto& t : traces)
+            t.seed += 500;
+        writeSegy(root.str() + "/b.sgy", 12, traces);
+        capture([&] {
+            EXPECT_TRUE(project->velocity_import_segy(root.str() + "/a.sgy", map, "Depth", "A", 0, 5, 1));
+            EXPECT_TRUE(project->velocity_import_segy(root.str() + "/b.sgy", map, "Depth", "B", 0, 7, 1));
+        });
+        before = QuandorTest::folderFiles(path("B"));
+    }
+    std::string velocities() const { return project->m_folder + "/Velocities"; }
+    std::string path(const std::string& name) const { return velocities() + "/" + name; }
+    // Whether B is A's copy: every file A's, byte for byte, but the store's creation date.
+    bool bIsTheClone() const
+    {
+        auto a = QuandorTest::folderFiles(path("A"));
+        auto b = QuandorTest::folderFiles(path("B"));
+        const bool stored = b.count("store.bin") && readStore(path("B") + "/store.bin")->value_get("SampleInterval", "") ==
+                                                          readStore(path("A") + "/store.bin")->value_get("SampleInterval", "");
+        a.erase("store.bin");
+        b.erase("store.bin");
+        return stored && a == b;
+    }
+};
+
+} // namespace
+
+// A clone over an existing velocity killed at any flush of its files (a kill -9, a power cut):
+// the velocity of that name is the earlier one, byte for byte, until the clone is put in place
+// whole; what the killed runs left is gone after the next opening.
+TEST(ProjectImage, ACloneKilledAtAnyFlushLeavesTheVolumeThatStoodThere)
+{
+    VelocityPair v;
+    ASSERT_FALSE(v.before.empty());
+    long k = 1;
+    for (; QuandorTest::saveKilledAt(QuandorTest::SaveKillAt::FileFlush, k, [&] {
+             if (!v.project->velocity_clone("A", "B"))
+                 std::_Exit(1);
+         });
+         ++k) {
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        ASSERT_EQ(QuandorTest::changedPaths(v.before, QuandorTest::folderFiles(v.path("B"))), std::vector<std::string>{});
+        std::shared_ptr<Project_Image> opened;
+        capture([&] { opened = Project_Image::instance(v.root.str(), "P"); });
+        ASSERT_EQ(opened->velocity_list(), (std::vector<std::string>{"A", "B"}));
+        ASSERT_EQ(QuandorTest::folderEntries(v.velocities()), (std::set<std::string>{"A/", "B/"}));
+    }
+    // Every file and folder of the clone is flushed before it is put in place.
+    EXPECT_GT(k, 40);
+    EXPECT_TRUE(v.bIsTheClone());
+    EXPECT_EQ(QuandorTest::folderEntries(v.velocities()), (std::set<std::string>{"A/", "B/"}));
+}
+
+// A clone is refused while a work of this program writes its source or its target (an import,
+// another clone), with words the user is told and no report; a mark on another volume, or on a
+// stack of the target's name, refuses nothing. A clone marked before its start (as the window
+// marks it) runs under that mark, which the project names as the clone.
+TEST(ProjectImage, ACloneIsRefusedWhileThisProgramWritesItsVolumes)
+{
+    VelocityPair v;
+    const struct {
+        const char* marked;
+        bool refused;
+    } cases[] = {{"velocity B", true}, {"velocity A", true}, {"velocity C", false}, {"stack B", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const auto before = QuandorTest::folderFiles(v.path("B"));
+        auto mark = v.project->importMark(c.marked);
+        EXPECT_TRUE(v.project->importing(c.marked));
+        Project_Image::CloneRun run;
+        bool made = false;
+        const auto out = capture([&] { made = v.project->velocity_clone("A", "B", &run); });
+        EXPECT_EQ(made, !c.refused) << run.failure;
+        EXPECT_EQ(out.reports, 0);
+        if (c.refused) {
+            EXPECT_EQ(run.failure, std::string("the ") + c.marked + " is being imported in this program");
+            EXPECT_EQ(QuandorTest::changedPaths(before, QuandorTest::folderFiles(v.path("B"))), std::vector<std::string>{});
+        } else {
+            EXPECT_TRUE(v.bIsTheClone());
+        }
+        EXPECT_EQ(QuandorTest::folderEntries(v.velocities()), (std::set<std::string>{"A/", "B/"}));
+    }
+    EXPECT_EQ(v.project->importing(), "");
+
+    std::string busy;
+    auto clone = v.project->velocity_cloneMark("A", "D", busy);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(v.project->importing(), "the clone of velocity A as D");
+    auto import = v.project->importMark("stack s");
+    EXPECT_EQ(v.project->importing(), "the clone of velocity A as D and the import of stack s into this project");
+    for (const auto& [source, target] : {std::make_pair("C", "D"), std::make_pair("D", "E")}) {
+        busy.clear();
+        EXPECT_FALSE(v.project->velocity_cloneMark(source, target, busy)) << source << " " << target;
+        EXPECT_EQ(busy, "velocity D");
+    }
+    Project_Image::CloneRun run;
+    capture([&] { EXPECT_TRUE(v.project->velocity_clone("A", "D", &run, clone)) << run.failure; });
+    clone.reset();
+    import.reset();
+    EXPECT_EQ(v.project->importing(), "");
+    EXPECT_EQ(v.project->velocity_list(), (std::vector<std::string>{"A", "B", "D"}));
+    EXPECT_EQ(readStore(v.path("D") + "/store.bin")->value_get("SampleInterval", ""), "5.000000");
+}
+
+// A clone whose write the system refuses (a file size limit below the size of the volume's
+// record) says which file and why, and leaves the velocity that stood there byte for byte and
+// nothing beside it.
+TEST(ProjectImage, ACloneWhoseWriteIsRefusedSaysWhyAndKeepsTheVolume)
+{
+    VelocityPair v;
+    constexpr rlim_t limit = 2048;
+    ASSERT_GT(std::filesystem::file_size(v.path("A") + "/Arrays/Velocity/partial"), limit);
+    QuandorTest::SteppedChild child([&](const QuandorTest::SteppedChild::Side& side) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Project_Image::CloneRun run;
+        const bool made = v.project->velocity_clone("A", "B", &run);
+        side.sayLine(made ? "made" : run.failure);
+        return 0;
+    });
+    const std::string said = child.nextLine();
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(said.rfind("cannot write " + v.velocities() + "/.B.tmp", 0), 0u) << said;
+    const std::string reason = ": File too large";
+    EXPECT_TRUE(said.size() > reason.size() && said.compare(said.size() - reason.size(), reason.size(), reason) == 0)
+        << said;
+    EXPECT_EQ(QuandorTest::changedPaths(v.before, QuandorTest::folderFiles(v.path("B"))), std::vector<std::string>{});
+    EXPECT_EQ(QuandorTest::folderEntries(v.velocities()), (std::set<std::string>{"A/", "B/"}));
 }
 
 // A post-stack file written by segyio, big- and little-endian, its traces in shuffled order,
@@ -560,6 +732,11 @@ TEST(ProjectImage, AReplacementWhoseWriteFailsLeavesTheVolumeThatStoodThere)
     EXPECT_EQ(again.traceCount.load(), 120);
     EXPECT_EQ(again.tracesRead.load(), 120);
     EXPECT_EQ(again.binsFilled, 120);
+    // The writing was counted file by file up to the files of the volume's array: its disk form
+    // (the description, one chunk, 10 + 12 + 20 planes) and its record.
+    EXPECT_EQ(QuandorTest::folderFiles(r.stacks() + "/S/Arrays/Stack").size(), 1u + 1u + 10u + 12u + 20u + 1u);
+    EXPECT_EQ(again.fileCount.load(), int64_t(QuandorTest::folderFiles(r.stacks() + "/S/Arrays/Stack").size()));
+    EXPECT_EQ(again.filesWritten.load(), again.fileCount.load());
     EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("Sample0", ""), "8.000000");
     EXPECT_EQ(readStore(r.stacks() + "/S/store.bin")->value_get("ArrayLengthZ", ""), "20");
     EXPECT_EQ(QuandorTest::folderEntries(r.stacks()), std::set<std::string>{"S/"});

@@ -5,6 +5,7 @@
 #include "Shared/Base/Buffer.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/UDP_Tools.h"
+#include "Shared/Project/QuandorAppData.h"
 
 #include "Capture.h"
 #include "JobTestSupport.h"
@@ -13,9 +14,17 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -249,6 +258,9 @@ TEST(EventSender, DestinationSetting)
         {"localhost", "127.255.255.255", 45454, true},
         {"", "127.255.255.255", 45454, false},
     };
+    // The test process's own destination comes back after.
+    const char* before = std::getenv("QUANDOR_EVENT_DESTINATION");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
     for (const Case& c : cases) {
         if (c.text)
             setenv("QUANDOR_EVENT_DESTINATION", c.text, 1);
@@ -263,5 +275,106 @@ TEST(EventSender, DestinationSetting)
         EXPECT_EQ(again.reports, 0);
         EXPECT_EQ(UDP_Tools::destination(), c.address);
     }
-    unsetenv("QUANDOR_EVENT_DESTINATION");
+    if (kept)
+        setenv("QUANDOR_EVENT_DESTINATION", kept->c_str(), 1);
+    else
+        unsetenv("QUANDOR_EVENT_DESTINATION");
 }
+
+namespace {
+
+// A receiver bound on every address at a port with address sharing, as every window of the
+// program binds the event port.
+class SharedReceiver {
+public:
+    explicit SharedReceiver(uint16_t port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const int size = 4 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~SharedReceiver()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SharedReceiver(const SharedReceiver&) = delete;
+    SharedReceiver& operator=(const SharedReceiver&) = delete;
+
+    bool bound() const { return m_bound; }
+    // The process ids of the events queued so far (loopback delivers during the send).
+    std::multiset<std::string> senders()
+    {
+        std::multiset<std::string> ids;
+        std::vector<unsigned char> data(70000);
+        for (;;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1)
+                break;
+            const ssize_t n = ::recv(m_fd, data.data(), data.size(), 0);
+            if (n < 0)
+                break;
+            if (const auto event = decodeEvent(Bytes(data.begin(), data.begin() + n)))
+                ids.insert(event->value_get("PID", "?"));
+        }
+        return ids;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bound = false;
+};
+
+} // namespace
+
+#ifdef QUANDOR_RUNNER
+// Every test process sends its events to a port of its own, which the jobs it starts inherit: a
+// program the user runs beside the suite (a receiver on the event port with address sharing, as
+// every window binds it) hears none of the tests' events, of a job the test starts or of the test
+// itself, while a receiver on the test's own port hears them all.
+TEST(EventSender, ATestsJobIsHeardOnItsOwnPortAndNotByTheUsersProgram)
+{
+    const UDP_Tools::Destination own = UDP_Tools::eventDestination();
+    EXPECT_NE(own.port, UDP_Tools::EventPort) << "the test process names no event port of its own";
+    SharedReceiver user(UDP_Tools::EventPort);
+    if (!user.bound())
+        GTEST_SKIP() << "the event port is held without address sharing";
+    SharedReceiver mine(own.port);
+    ASSERT_TRUE(mine.bound());
+
+    // A job as a window starts it (an import of a file that is not there, which ends at once),
+    // and an event of this process.
+    const std::string root = QuandorAppData::singleton().m_quandorPath;
+    auto data = DataStore::instance();
+    data->value_put("ClassName", "SegyImportHDF5");
+    data->list_put("Files", {root + "/missing.sgy"});
+    data->value_put("leMergeName", "gone");
+    data->value_put("cmbQuandorData", root);
+    int status = -1;
+    const auto run = capture([&] {
+        QuandorAppData::singleton().executionData_Save(data);
+        runProgram({QUANDOR_RUNNER}, &status);
+        QtUDP_Sender::singleton().send_mergeCreated("line", root);
+    });
+    EXPECT_EQ(status, 1) << run.out;
+
+    const auto heard = mine.senders();
+    const std::string self = std::to_string(::getpid());
+    std::set<std::string> jobs;
+    for (const auto& id : heard)
+        if (id != self)
+            jobs.insert(id);
+    EXPECT_EQ(heard.count(self), 1u);
+    ASSERT_EQ(jobs.size(), 1u) << "the job's events did not reach the test's own port";
+    const auto overheard = user.senders();
+    EXPECT_EQ(overheard.count(self), 0u);
+    EXPECT_EQ(overheard.count(*jobs.begin()), 0u);
+}
+#endif

@@ -16,13 +16,18 @@
 #include "FileContents.h"
 #include "ImageJobsFixture.h"
 #include "JobTestSupport.h"
+#include "SaveKillPoints.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace ImagingTest;
@@ -30,6 +35,19 @@ using namespace QuandorTest;
 
 namespace {
 
+// Bins of one inline (100) and consecutive crosslines from 200, fold traces each, in file order.
+std::vector<TraceSpec> oneInline(int bins, int fold)
+{
+    std::vector<TraceSpec> traces;
+    for (int c = 0; c < bins; ++c)
+        for (int t = 0; t < fold; ++t) {
+            TraceSpec s;
+            s.inlineNumber = 100;
+            s.crossline = 200 + c;
+            traces.push_back(s);
+        }
+    return traces;
+}
 
 } // namespace
 
@@ -145,16 +163,8 @@ TEST(ImageGatherImport, RunsAcrossBlocksAndRepeatedBins)
 TEST(ImageGatherImport, AFileCutInsideATraceIsSaidAndItsWholeTracesListed)
 {
     ImageJobsFixture f;
-    std::vector<TraceSpec> traces;
-    for (int c = 0; c < 6; ++c)
-        for (int t = 0; t < 2; ++t) {
-            TraceSpec s;
-            s.inlineNumber = 100;
-            s.crossline = 200 + c;
-            traces.push_back(s);
-        }
     const std::string segy = f.root.str() + "/cig.sgy";
-    writeSegy(segy, 8, traces);
+    writeSegy(segy, 8, oneInline(6, 2));
     // 12 traces of 240 + 32 bytes; the copy ends 100 bytes into trace 8.
     std::filesystem::resize_file(segy, 3600 + 7 * 272 + 100);
     const RunnerResult run = runRunner(f.importOptions("G", segy, f.mapPath), f.reader);
@@ -172,6 +182,126 @@ TEST(ImageGatherImport, AFileCutInsideATraceIsSaidAndItsWholeTracesListed)
     for (uint64_t r = 0; r < table->row_count(); ++r)
         rows.push_back({table->getInt64(r, 1), table->getInt64(r, 2), table->getInt64(r, 3)});
     EXPECT_EQ(rows, (std::vector<std::vector<int64_t>>{{200, 2, 0}, {201, 2, 2}, {202, 2, 4}, {203, 1, 6}}));
+}
+
+namespace {
+
+// Gather set "G" of project "P" imported from a first file (four bins of two traces), and a
+// second file of 40 × 30 other bins of one or two traces each, whose import replaces it: the
+// rows that replacement must give (inline, crossline, fold, index of the first trace), by
+// construction.
+struct GatherReplacement {
+    ImageJobsFixture f;
+    std::string second;
+    std::map<std::string, std::string> before;
+    std::vector<std::vector<int64_t>> rows;
+
+    GatherReplacement()
+    {
+        importGathers(f, "G", 8, oneInline(4, 2));
+        std::vector<TraceSpec> traces;
+        for (int i = 0; i < 40; ++i)
+            for (int c = 0; c < 30; ++c) {
+                const int fold = 1 + (i + c) % 2;
+                rows.push_back({101 + i, 201 + c, fold, int64_t(traces.size())});
+                for (int t = 0; t < fold; ++t) {
+                    TraceSpec s;
+                    s.inlineNumber = 101 + i;
+                    s.crossline = 201 + c;
+                    traces.push_back(s);
+                }
+            }
+        second = f.root.str() + "/second.sgy";
+        writeSegy(second, 4, traces);
+        before = folderFiles(set());
+    }
+    std::string gathers() const { return f.project->m_folder + "/Gathers"; }
+    std::string set() const { return gathers() + "/G"; }
+    // The replacement's run in this process, as the runner runs it.
+    void replace(Image_Gather_Import_Segy& job) { job.execute(f.importOptions("G", second, f.mapPath)); }
+    std::vector<std::vector<int64_t>> stored() const
+    {
+        std::vector<std::vector<int64_t>> got;
+        auto table = QuandorFileSystem::singleton().table_read(set() + "/table.bin");
+        for (uint64_t r = 0; table && r < table->row_count(); ++r)
+            got.push_back({table->getInt64(r, 0), table->getInt64(r, 1), table->getInt64(r, 2), table->getInt64(r, 3)});
+        return got;
+    }
+};
+
+} // namespace
+
+// A replacement of a gather set killed at any flush of its files (a kill -9, a power cut): the
+// set of that name is the earlier one, byte for byte, until the new one is put in place whole;
+// the next opening of the project removes what the killed run left beside the sets.
+TEST(ImageGatherImport, AReplacementKilledAtAnyFlushLeavesTheSetThatStoodThere)
+{
+    GatherReplacement r;
+    ASSERT_EQ(r.before.size(), 3u);
+    long k = 1;
+    for (; saveKilledAt(SaveKillAt::FileFlush, k, [&] {
+             Image_Gather_Import_Segy job(true);
+             r.replace(job);
+             if (job.status_Get("Result") == "Failed")
+                 std::_Exit(1);
+         });
+         ++k) {
+        SCOPED_TRACE("killed after flush " + std::to_string(k));
+        ASSERT_EQ(changedPaths(r.before, folderFiles(r.set())), std::vector<std::string>{});
+        std::shared_ptr<Project_Image> opened;
+        capture([&] { opened = Project_Image::instance(r.f.root.str(), "P"); });
+        ASSERT_EQ(opened->gather_list(), std::vector<std::string>{"G"});
+        ASSERT_EQ(folderEntries(r.gathers()), std::set<std::string>{"G/"});
+    }
+    // The grid, the table, the store and the folder are each flushed before the set is put in place.
+    EXPECT_GT(k, 4);
+    EXPECT_EQ(r.stored(), r.rows);
+    auto store = QuandorFileSystem::singleton().dataStore_read(r.set() + "/store.bin");
+    EXPECT_EQ(store->value_get("BinCount", ""), "1200");
+    EXPECT_EQ(store->value_get("SegyFileName", ""), r.second);
+    EXPECT_EQ(folderEntries(r.gathers()), std::set<std::string>{"G/"});
+}
+
+// A replacement whose table the system refuses to write (a file size limit below its size, at
+// the largest of the earlier set's files): the job fails saying which file and why and that the
+// set that stood there is kept, and that set is byte for byte what it was, with nothing beside it.
+TEST(ImageGatherImport, AFileSizeLimitLeavesTheSetThatStoodThereAndSaysWhy)
+{
+    GatherReplacement r;
+    rlim_t limit = 0;
+    for (const auto& [file, bytes] : r.before)
+        limit = std::max<rlim_t>(limit, bytes.size());
+    SteppedChild child([&](const SteppedChild::Side& side) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Image_Gather_Import_Segy job(true);
+        r.replace(job);
+        side.sayLine(job.status_Get("Result"));
+        const auto comments = job.status_CommentsNoWait();
+        side.sayLine(comments.empty() ? std::string() : comments.back());
+        return 0;
+    });
+    const std::string result = child.nextLine();
+    const std::string said = child.nextLine();
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(result, "Failed");
+    const std::string start = "The gather set G was not imported: cannot write " + r.gathers() + "/.G.tmp";
+    const std::string end = "/table.bin: File too large; the gather set G that stood there is kept";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(), end) == 0) << said;
+    EXPECT_EQ(changedPaths(r.before, folderFiles(r.set())), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(r.gathers()), std::set<std::string>{"G/"});
+
+    // Without the limit the same replacement lands.
+    Image_Gather_Import_Segy job(true);
+    capture([&] { r.replace(job); });
+    EXPECT_NE(job.status_Get("Result"), "Failed");
+    EXPECT_EQ(r.stored(), r.rows);
+    // The table that met the limit was larger than it; the grid and the store were not.
+    EXPECT_GT(std::filesystem::file_size(r.set() + "/table.bin"), limit);
+    EXPECT_LE(std::filesystem::file_size(r.set() + "/grid.bin"), limit);
+    EXPECT_LE(std::filesystem::file_size(r.set() + "/store.bin"), limit);
 }
 
 TEST(ImageGatherImport, RefusalsWriteNothing)

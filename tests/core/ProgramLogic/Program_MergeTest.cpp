@@ -8,6 +8,7 @@
 #include "Gather/Trace.h"
 #include "ProgramLogic/Base_Connection.h"
 #include "ProgramLogic/SeismicDatasetBuilder.h"
+#include "Refraction/ModelSaveSet.h"
 #include "Refraction/MoveoutTrendData.h"
 #include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Bool_2D.h"
@@ -35,6 +36,8 @@
 #include "FileContents.h"
 #include "FlushSpy.h"
 #include "PickWriteHolder.h"
+#include "ModelSaveFiles.h"
+#include "SaveKillPoints.h"
 #include "TestSupport.h"
 #include "TwoShotDataset.h"
 
@@ -49,6 +52,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -1057,6 +1062,262 @@ TEST(Program_MergeRegistry, DeleteKeepsAModelAnotherRunHolds)
     EXPECT_FALSE(m->delayTime_isOpen("X"));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(folderEntries(p.merge("M") + "/DelayTime"), std::set<std::string>{});
+}
+
+namespace {
+
+// One save of the model that changes every kind of file it has: its description, its history and
+// a column of both tables, all to generation g.
+bool saveGeneration(Model_DT& model, int g, std::string& reason)
+{
+    model.save_setBegin();
+    model.m_options->value_putInt64("Generation", g);
+    model.dataStore_save();
+    model.history_add("generation " + std::to_string(g), false, false, true);
+    model.geom_columnInit("Generation", g);
+    return model.save_setCommit(reason);
+}
+
+// What an opening of the folder reads of the generation: "<description> <history> <shots>
+// <stations>", each the generation it holds.
+std::string generationRead(Program_Merge& m, const std::string& folder)
+{
+    std::shared_ptr<Model_DT> model;
+    capture([&] { model = std::make_shared<Model_DT>(folder, m.geometry_Shot(), m.geometry_Station()); });
+    if (!model->m_refusal.empty())
+        return "not read: " + model->m_refusal;
+    std::string read = std::to_string(model->m_options->value_getInt64("Generation", -1));
+    read += model->m_history.empty() ? " none" : " " + model->m_history.back();
+    for (const auto& t : {model->m_shotTable, model->m_stationTable})
+        read += " " + (t->column_exists("Generation") ? std::to_string(int(t->getDouble(0, static_cast<size_t>(
+                                                             t->column_index("Generation", DataType::Float64)))))
+                                                      : std::string("none"));
+    return read;
+}
+
+// A merge with the delay-time model "X" at generation 1, read once (an opening confirms columns
+// of the tables it reads, straight: the save as every later reading finds it).
+struct GenerationOne {
+    Project p;
+    std::shared_ptr<Program_Merge> m = registryMerge(p);
+    std::string path = m->delayTime_path("X");
+    GenerationOne()
+    {
+        fs::create_directories(path);
+        capture([&] {
+            auto model = std::make_shared<Model_DT>(path, "X", m->geometry_Shot(), m->geometry_Station(), smallGrid());
+            std::string reason;
+            EXPECT_TRUE(saveGeneration(*model, 1, reason)) << reason;
+        });
+        EXPECT_EQ(generationRead(*m, path), "1 generation 1 1 1");
+    }
+};
+
+// The clone as the window makes it on its worker: another run's hold refuses it at once.
+bool cloneAsTheWindow(Program_Merge& m, const std::string& to, ModelFolderCopy::Refusal& refusal,
+                      const ModelFolderCopy::Progress& progress = {})
+{
+    const FolderLock::NoWait noWait(FolderLock::NoWait::WritesToo);
+    bool made = false;
+    const auto c = capture([&] { made = m.delayTime_clone("X", to, refusal, progress); });
+    EXPECT_EQ(c.reports, 0) << c.out;
+    return made;
+}
+
+// The names in the merge's delay-time folder.
+std::set<std::string> delayTimeEntries(const Project& p) { return folderEntries(p.merge("M") + "/DelayTime"); }
+
+} // namespace
+
+// Another run saves the model while the clone copies it: its save waits for the copy (as every
+// writer of another program does) or, when it may not wait, is refused; either way the clone is
+// the save it started from, whole, and the other run's save lands in the model afterwards. The
+// other run is told to save once the copy has copied its first file.
+TEST(Program_MergeRegistry, ACloneIsOneSaveOfTheModelWhateverAnotherRunSavesMeanwhile)
+{
+    for (const bool otherWaits : {true, false}) {
+        SCOPED_TRACE(otherWaits ? "the other run waits" : "the other run may not wait");
+        GenerationOne x;
+        const Project& p = x.p;
+        const auto& m = x.m;
+        const std::string& path = x.path;
+        const auto one = savedModelFiles(path);
+        SteppedChild other([&](const SteppedChild::Side& side) {
+            std::shared_ptr<Model_DT> model;
+            capture([&] { model = std::make_shared<Model_DT>(path, m->geometry_Shot(), m->geometry_Station()); });
+            side.say(model->m_refusal.empty() ? 'o' : 'n');
+            if (side.hear() != 's')
+                return 1;
+            std::optional<FolderLock::NoWait> noWait;
+            if (!otherWaits)
+                noWait.emplace(FolderLock::NoWait::WritesToo);
+            std::string reason;
+            bool saved = false;
+            capture([&] { saved = saveGeneration(*model, 2, reason); });
+            side.sayLine(saved ? "saved" : "refused: " + reason);
+            return 0;
+        });
+        ASSERT_EQ(other.next(), 'o');
+        const std::string lockFile = path + "/" + FolderLock::FileName;
+        bool told = false;
+        bool savedDuringTheCopy = false;
+        ModelFolderCopy::Refusal refusal;
+        const bool made = cloneAsTheWindow(*m, "Y", refusal, [&](int64_t done, int64_t) {
+            if (told || done == 0)
+                return;
+            told = true;
+            other.tell('s');
+            // Until the other run has saved, or been refused, or waits for the copy's hold.
+            for (int polls = 0; polls < 120000; ++polls) {
+                if (other.hasSaid()) {
+                    savedDuringTheCopy = true;
+                    return;
+                }
+                for (const LockLine& l : locksOn(lockFile))
+                    if (l.waiting)
+                        return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ADD_FAILURE() << "the other run neither saved nor waited";
+        });
+        ASSERT_TRUE(made) << refusal.why;
+        ASSERT_TRUE(told);
+        const std::string said = other.nextLine();
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_FALSE(savedDuringTheCopy && otherWaits) << said;
+        const std::string clone = m->delayTime_path("Y");
+        EXPECT_EQ(changedPaths(one, savedModelFiles(clone)), std::vector<std::string>{});
+        EXPECT_EQ(generationRead(*m, clone), "1 generation 1 1 1");
+        if (otherWaits) {
+            EXPECT_EQ(said, "saved");
+            EXPECT_EQ(generationRead(*m, path), "2 generation 2 2 2");
+        } else {
+            // The copy holds the model as every reading of it does, the folder's lock alone.
+            EXPECT_EQ(said, "refused: could not lock the folder " + path + ": it is being written by another run");
+            EXPECT_EQ(generationRead(*m, path), "1 generation 1 1 1");
+        }
+        EXPECT_EQ(delayTimeEntries(p), (std::set<std::string>{"X/", "Y/"}));
+    }
+}
+
+// A clone asked for while another run holds the model (a job that has it open, a reading) is
+// refused at once, naming the holder: nothing is made under the new name, nothing is left beside.
+TEST(Program_MergeRegistry, ACloneOfAModelAnotherRunHoldsIsRefusedAtOnce)
+{
+    GenerationOne x;
+    const auto& m = x.m;
+    const std::string& path = x.path;
+    const auto files = folderTree(path);
+    for (const bool reading : {true, false}) {
+        const auto letGo = heldByAnotherRun(path, reading);
+        ModelFolderCopy::Refusal refusal;
+        EXPECT_FALSE(cloneAsTheWindow(*m, "Y", refusal));
+        EXPECT_TRUE(refusal.held);
+        EXPECT_EQ(refusal.reading, reading);
+        EXPECT_FALSE(refusal.thisProgram);
+        EXPECT_FALSE(refusal.taken);
+        EXPECT_EQ(refusal.why, "could not lock the folder " + path + ": it is being " +
+                                   (reading ? "read" : "written") + " by another run");
+        EXPECT_EQ(delayTimeEntries(x.p), std::set<std::string>{"X/"});
+        EXPECT_EQ(folderTree(path), files);
+        letGo();
+    }
+    ModelFolderCopy::Refusal refusal;
+    EXPECT_TRUE(cloneAsTheWindow(*m, "Y", refusal)) << refusal.why;
+    EXPECT_EQ(changedPaths(savedModelFiles(path), savedModelFiles(m->delayTime_path("Y"))), std::vector<std::string>{});
+}
+
+// A clone killed at any point of its run (each report of its progress, each flush, each file
+// renamed) leaves no model under the new name: the name stays free and unlisted, the merge's
+// next opening removes what the killed run left beside the models, and the clone made again is
+// whole (as is one that a kill met under its name, had it taken it).
+TEST(Program_MergeRegistry, ACloneKilledAnywhereLeavesNoModelUnderItsNewName)
+{
+    GenerationOne x;
+    const Project& p = x.p;
+    const auto& m = x.m;
+    const auto one = savedModelFiles(x.path);
+    const std::string clone = m->delayTime_path("Y");
+    struct Walk {
+        const char* name;
+        std::function<bool(long k)> killedAt;
+    };
+    const auto cloneKilled = [&](std::optional<SaveKillAt> at, long k) {
+        const auto run = [&] {
+            ModelFolderCopy::Refusal refusal;
+            auto reports = std::make_shared<long>(0);
+            cloneAsTheWindow(*m, "Y", refusal, [reports, at, k](int64_t, int64_t) {
+                if (!at && ++*reports == k)
+                    ::kill(::getpid(), SIGKILL);
+            });
+        };
+        if (at)
+            return saveKilledAt(*at, k, run);
+        SteppedChild child([&](const SteppedChild::Side&) {
+            run();
+            return 0;
+        });
+        return child.wait() == 128 + SIGKILL;
+    };
+    const std::vector<Walk> walks = {
+        {"at a report of its progress", [&](long k) { return cloneKilled(std::nullopt, k); }},
+        {"after a file or folder flush", [&](long k) { return cloneKilled(SaveKillAt::FileFlush, k); }},
+        {"after a file renamed into place", [&](long k) { return cloneKilled(SaveKillAt::FileRename, k); }},
+    };
+    for (const Walk& walk : walks) {
+        long killed = 0;
+        for (long k = 1; k < 500 && walk.killedAt(k); ++k) {
+            SCOPED_TRACE(std::string(walk.name) + " " + std::to_string(k));
+            ++killed;
+            std::set<std::string> models;
+            for (const std::string& name : delayTimeEntries(p))
+                if (name[0] != '.')
+                    models.insert(name);
+            if (models.count("Y/")) {
+                EXPECT_EQ(changedPaths(one, savedModelFiles(clone)), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(models, std::set<std::string>{"X/"});
+                EXPECT_FALSE(m->delayTime_exists("Y"));
+                EXPECT_EQ(m->delayTime_list(), std::vector<std::string>{"X"});
+            }
+            auto opened = p.open("M");
+            ASSERT_TRUE(opened && opened->valid());
+            EXPECT_EQ(delayTimeEntries(p), models);
+            if (!models.count("Y/")) {
+                ModelFolderCopy::Refusal refusal;
+                EXPECT_TRUE(cloneAsTheWindow(*m, "Y", refusal)) << refusal.why;
+            }
+            EXPECT_EQ(changedPaths(one, savedModelFiles(clone)), std::vector<std::string>{});
+            EXPECT_EQ(generationRead(*m, clone), "1 generation 1 1 1");
+            fs::remove_all(clone);
+        }
+        std::cout << walk.name << ": " << killed << " kill points" << std::endl;
+        EXPECT_GE(killed, 2) << walk.name;
+        // The run that was not killed made the clone whole.
+        EXPECT_EQ(changedPaths(one, savedModelFiles(clone)), std::vector<std::string>{}) << walk.name;
+        fs::remove_all(clone);
+    }
+}
+
+// The clone's save is its own: a clone made again under the name of a clone that was deleted,
+// from the same save of the model, takes no save from an object read from the one deleted.
+TEST(Program_MergeRegistry, ACloneMadeAgainTakesNoSaveOfTheDeletedCloneBeforeIt)
+{
+    GenerationOne x;
+    const auto& m = x.m;
+    const std::string& path = x.path;
+    const std::string clone = m->delayTime_path("Y");
+    ModelFolderCopy::Refusal refusal;
+    ASSERT_TRUE(cloneAsTheWindow(*m, "Y", refusal)) << refusal.why;
+    EXPECT_NE(ModelSaveSet::stamp_read(clone), ModelSaveSet::stamp_read(path));
+    std::shared_ptr<Model_DT> old;
+    capture([&] { old = std::make_shared<Model_DT>(clone, m->geometry_Shot(), m->geometry_Station()); });
+    ASSERT_TRUE(m->delayTime_delete("Y"));
+    ASSERT_TRUE(cloneAsTheWindow(*m, "Y", refusal)) << refusal.why;
+    std::string reason;
+    capture([&] { EXPECT_FALSE(saveGeneration(*old, 7, reason)); });
+    EXPECT_TRUE(old->save_refusedChanged()) << reason;
+    EXPECT_EQ(generationRead(*m, clone), "1 generation 1 1 1");
 }
 
 TEST(Program_MergeRegistry, DeleteRefusesNamesThatAreNotOneFolderInsideDelayTime)

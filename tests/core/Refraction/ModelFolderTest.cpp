@@ -488,3 +488,37 @@ TEST(ModelFolder, ASaveOfAModelMadeAgainMeanwhileIsRefusedAsAnothersSave)
         EXPECT_EQ(folderFiles((dir / "model").string()), files);
     }
 }
+
+// An object whose save was refused because another object of the model saved since reads the
+// folder again (read_base): it then holds what that other save put there, and its next saves are
+// made over it, each one over the last, rather than refused again as made over the old save.
+TEST(ModelFolder, AnObjectReadAgainAfterAChangedRefusalSavesOverWhatItRead)
+{
+    TempDir dir;
+    const auto a = newModel(dir);
+    const std::string path = a->m_path;
+    std::shared_ptr<Model_Base> b;
+    capture([&] { b = std::make_shared<Model_Base>(path, shots(), stations()); });
+    ASSERT_TRUE(b->m_refusal.empty()) << b->m_refusal;
+    b->m_options->value_put("By", "b");
+    capture([&] { b->save_base(); });
+    ASSERT_TRUE(b->save_lastRefusal().empty()) << b->save_lastRefusal();
+    a->m_options->value_put("By", "a");
+    capture([&] { a->save_base(); });
+    ASSERT_TRUE(a->save_refusedChanged()) << "the save over the old save went through";
+
+    capture([&] { a->read_base(); });
+    EXPECT_EQ(a->m_options->value_get("By", ""), "b");
+    EXPECT_FALSE(a->save_changedSince());
+    for (const char* value : {"first", "second"}) {
+        SCOPED_TRACE(value);
+        a->m_options->value_put("After", value);
+        capture([&] { a->save_base(); });
+        EXPECT_FALSE(a->save_refusedChanged());
+        EXPECT_EQ(a->save_lastRefusal(), "");
+        std::shared_ptr<Model_Base> read;
+        capture([&] { read = std::make_shared<Model_Base>(path, shots(), stations()); });
+        EXPECT_EQ(read->m_options->value_get("After", ""), value);
+        EXPECT_EQ(read->m_options->value_get("By", ""), "b");
+    }
+}

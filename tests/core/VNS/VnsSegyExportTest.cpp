@@ -3,21 +3,28 @@
 #include "Shared/Arrays/Array_Float_3D.h"
 #include "Shared/Base/Bounds.h"
 #include "Shared/Base/OutputClaim.h"
+#include "Shared/Base/RunLeftovers.h"
 #include "Shared/Volumes/Grid3D.h"
 #include "Shared/Grids/ModelGrid.h"
 
 #include "FileContents.h"
+#include "SaveKillPoints.h"
 #include "SegyCornerPair.h"
+#include "SteppedChild.h"
 #include "VnsLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -236,4 +243,112 @@ TEST(VnsSegyExport, AFileAnotherExportIsWritingIsLeftToIt)
     }
     capture([&] { m->exportSegy_ModelGrid(m->m_modelGrid, "Slowness", path, 100, 0, 20); });
     EXPECT_EQ(cornerPairDifference(path), "");
+}
+
+namespace {
+
+// The two forms of the export, as the window asks for them.
+struct Form {
+    const char* name;
+    bool bins;
+};
+const Form kForms[] = {{"over the model grid", false}, {"over a bin grid", true}};
+
+// One export of the form from 100 down to 0 at the spacing, its end in run.
+bool exportForm(TomoVNS& m, const Form& form, const std::string& path, double spacing, VolumeExport::Run& run)
+{
+    return m.exportSegy(m.m_modelGrid, form.bins ? smallBinGrid() : nullptr, "Slowness", path, 100, 0, spacing, run);
+}
+
+std::vector<std::string> namesIn(const TempDir& dir)
+{
+    const auto names = folderEntries(dir.str());
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+} // namespace
+
+// An export that does not fit (a file-size limit below its volume, as a quota or a full disk cuts
+// it) says why, and leaves the earlier pair byte for byte and nothing of its own: no cut SEG-Y
+// file, no new corner file, no hidden name. Run in a child, whose limit it is.
+TEST(VnsSegyExport, AnExportThatDoesNotFitLeavesTheEarlierPairAndSaysWhy)
+{
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        TempDir dir;
+        auto m = layered();
+        const std::string path = (dir / "model.sgy").string();
+        writeText(path, "the earlier volume\n");
+        writeText(path + "_gridcsv", "the earlier corners\n");
+        SteppedChild child([&](const SteppedChild::Side& side) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            VolumeExport::Run run;
+            bool made = true;
+            capture([&] { made = exportForm(*m, form, path, 20, run); });
+            side.sayLine(std::string(made ? "made" : "not made") + (run.writeFailed ? ", write failed: " : ": ") +
+                         run.failure);
+            return 0;
+        });
+        EXPECT_EQ(child.nextLine(), "not made, write failed: cannot write " + path + ": File too large");
+        EXPECT_EQ(child.wait(), 0);
+        const std::string volume = readFile(path);
+        EXPECT_TRUE(volume == "the earlier volume\n") << "the SEG-Y file holds " << volume.size() << " bytes";
+        EXPECT_EQ(readFile(path + "_gridcsv"), "the earlier corners\n");
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"model.sgy", "model.sgy_gridcsv"}));
+    }
+}
+
+// An export killed at any flush of its files (a kill -9, a power cut) leaves the earlier pair or
+// the new pair, each whole; killed between its two renames, the new volume beside the earlier
+// corner file, which says that it is not the volume's. What the killed runs left beside the files
+// goes with the clean-up of dead runs.
+TEST(VnsSegyExport, AnExportKilledAtAnyStepLeavesTheEarlierPairOrTheNewOneWhole)
+{
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        TempDir dir;
+        auto m = layered();
+        const std::string path = (dir / "model.sgy").string();
+        const std::string corner = path + "_gridcsv";
+        // The earlier pair every 10, the new one every 20, each whole.
+        const auto exported = [&](double spacing) {
+            VolumeExport::Run run;
+            capture([&] { EXPECT_TRUE(exportForm(*m, form, path, spacing, run)) << run.failure; });
+            EXPECT_EQ(cornerPairDifference(path), "");
+            return std::pair(readFile(path), readFile(corner));
+        };
+        const auto earlier = exported(10);
+        const auto fresh = exported(20);
+        ASSERT_NE(earlier, fresh);
+        const auto putBackEarlier = [&] {
+            writeText(path, earlier.first);
+            writeText(corner, earlier.second);
+        };
+        const auto exportKilled = [&] {
+            VolumeExport::Run run;
+            if (!exportForm(*m, form, path, 20, run))
+                std::_Exit(1);
+        };
+
+        long k = 1;
+        for (putBackEarlier(); saveKilledAt(SaveKillAt::FileFlush, k, exportKilled); ++k, putBackEarlier()) {
+            SCOPED_TRACE("killed after flush " + std::to_string(k));
+            const auto now = std::pair(readFile(path), readFile(corner));
+            EXPECT_TRUE(now == earlier || now == fresh) << now.first.size() << " " << now.second;
+        }
+        EXPECT_GT(k, 2) << "fewer flushes than files";
+        EXPECT_EQ(std::pair(readFile(path), readFile(corner)), fresh);
+
+        putBackEarlier();
+        EXPECT_TRUE(saveKilledAt(SaveKillAt::FileRename, 1, exportKilled));
+        EXPECT_EQ(readFile(path), fresh.first);
+        EXPECT_EQ(readFile(corner), earlier.second);
+        EXPECT_NE(cornerPairDifference(path), "");
+
+        capture([&] { RunLeftovers::removeDead(dir.str()); });
+        for (const auto& name : namesIn(dir))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
 }

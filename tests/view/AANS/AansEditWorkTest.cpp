@@ -19,9 +19,11 @@
 #include "Shared/ComboStringList.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/ModelEditSave.h"
+#include "Shared/Utf8.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -197,7 +200,7 @@ TEST(AansEditWork, HorizontalSmoothingRunsOnAWorkerAndGivesTheWeightedMeanOfItsN
     latch.close();
     EXPECT_FALSE(rowA->editing());
     EXPECT_TRUE(a->isEnabled());
-    EXPECT_TRUE(rowA->m_progress->isHidden());
+    EXPECT_EQ(rowA->m_progress->text().toStdString(), "The horizontal smoothing is saved in model Area1.");
     EXPECT_TRUE(rowB->isEnabled());
     EXPECT_EQ(modified.count(), 1);
     // The model took an array of its own; every usable node is the weighted mean NumPy gives, in
@@ -335,6 +338,8 @@ TEST(AansEditWork, TheHorizontalSmoothingCountsItsLayersOnTheRowsBar)
     const int value = row->m_progress->value(), maximum = row->m_progress->maximum();
     const auto [done, total] = hold.doneOf();
     const QImage held = showAndGrab(&o.host.tabs, "TheSmoothingCountsItsLayers");
+    // Where the line was drawn: its end's words make it wider.
+    const QRect bar = inside(&o.host.tabs, row->m_progress);
     hold.open();
     capture([&] { EXPECT_TRUE(worksEnded()); });
     EXPECT_TRUE(shown) << "the bar shows " << value << " of " << maximum;
@@ -343,12 +348,57 @@ TEST(AansEditWork, TheHorizontalSmoothingCountsItsLayersOnTheRowsBar)
     EXPECT_GE(done, 1);
     EXPECT_LE(done, 2);
     EXPECT_LE(value, 2);
-    const QRect bar = inside(&o.host.tabs, row->m_progress);
     EXPECT_GT(countDark(held, bar), 0) << "the row's line says nothing";
     // The filled part of the bar at its left end, none at its right end (past the text).
     const auto strip = [&](int from) { return QRect(from, bar.top() + 3, 3, bar.height() - 6); };
     EXPECT_GT(countDark(held, strip(bar.left() + 3)), countDark(held, strip(bar.right() - 6)))
         << "the bar shows no layer done";
-    EXPECT_TRUE(row->m_progress->isHidden());
+    EXPECT_EQ(row->m_progress->text().toStdString(), "The horizontal smoothing is saved in model Area1.");
+    expectWorkersEnded();
+}
+
+// The horizontal smoothing says its end as the user meets it: the row's line says that it is
+// saved in the model (drawn whole, bar full), and the model's history, in the folder and in the
+// window's History tab, holds a line of it with its attribute, radii and layers.
+TEST(AansEditWork, TheHorizontalSmoothingSaysItsEndOnTheRowsLineAndInTheHistory)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.window && o.window->model()) << o.opened.out;
+    AANS_AnalysisWidget* row = o.window->m_analysisWidget;
+    const std::vector<std::string> layers = o.window->model()->elevation_List();
+    ASSERT_GT(layers.size(), 2u);
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+    ModalDriver driver;
+    choose(driver, row, "Modifications", "Horizontal smoothing - any attribute", smoothEveryLevel);
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    driver.finish();
+
+    const QString said = "The horizontal smoothing is saved in model Area1.";
+    EXPECT_EQ(row->m_progress->text().toStdString(), said.toStdString());
+    EXPECT_TRUE(row->m_progress->isVisible());
+    EXPECT_EQ(row->m_progress->value(), row->m_progress->maximum());
+    EXPECT_GE(row->m_progress->width(), row->m_progress->fontMetrics().horizontalAdvance(said))
+        << "the line is cut";
+    const QImage ended = showAndGrab(&o.host.tabs, "TheSmoothingSaysItsEnd");
+    const QRect line = inside(&o.host.tabs, row->m_progress);
+    EXPECT_GT(countDark(ended, line), 0) << "the row's line says nothing";
+    // The window's picture of the line is the line's own (inside its rounded frame): nothing of
+    // the row is drawn over it.
+    const QImage own = row->m_progress->grab().toImage().convertToFormat(ended.format());
+    EXPECT_EQ(countChanged(ended.copy(line), own, QRect(QPoint(0, 0), own.size()).adjusted(2, 2, -2, -2)), 0);
+
+    const std::string history = "Horizontal smoothing of Velocity: radius 5 to 5, layers " + layers.front() + " to " +
+                                layers.back();
+    std::shared_ptr<AANS_Model> reread;
+    capture([&] { reread = o.w.read(); });
+    const std::vector<std::string> lines = reread->history_read();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), history), lines.end()) << "no history line " << history;
+    // As its user reads it: the History tab's "Reload history".
+    QPushButton* reloadHistory = button(o.window, "Reload history");
+    ASSERT_TRUE(reloadHistory);
+    reloadHistory->click();
+    EXPECT_FALSE(o.window->m_history->findItems(Utf8::toQt(history), Qt::MatchExactly).isEmpty())
+        << "the window's history does not show it";
     expectWorkersEnded();
 }

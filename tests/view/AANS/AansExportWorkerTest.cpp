@@ -4,9 +4,11 @@
 // whole, and a failed write said in the window with the earlier files kept.
 
 #include "AansWorkbench.h"
+#include "ExportUnderWay.h"
 #include "FileContents.h"
 #include "SegyCornerPair.h"
 #include "SmallDisk.h"
+#include "SurveyVelocityVolume.h"
 #include "TestSupport.h"
 #include "WorkerLatch.h"
 
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -38,11 +41,8 @@ constexpr int kLevels = 30;
 constexpr double kTop = 1000.0;
 constexpr double kSpacingZ = 20.0;
 
-// The velocity of the survey model at an elevation: 1500 at the top, 0.5 more a unit deeper.
-double knownVelocity(double z) { return 1500.0 + 0.5 * (kTop - z); }
-
 // The model "Survey" of the workbench's merge: 340 x 340 covered nodes every 7 from the origin,
-// 30 levels every 20 from 1000 down (3.47 million nodes), the slowness of knownVelocity, a flat
+// 30 levels every 20 from 1000 down (3.47 million nodes), the slowness of surveyVelocity, a flat
 // surface at 1000.
 bool createSurveyModel(AansWorkbench& w)
 {
@@ -58,7 +58,7 @@ bool createSurveyModel(AansWorkbench& w)
     for (int i = 0; i < kNodes; ++i)
         for (int j = 0; j < kNodes; ++j)
             for (int k = 0; k < kLevels; ++k)
-                slowness->put(i, j, k, float(1000.0 / knownVelocity(kTop - kSpacingZ * k)));
+                slowness->put(i, j, k, float(1000.0 / surveyVelocity(kTop - kSpacingZ * k)));
     if (!model->threeD_save())
         return false;
     model->save_base();
@@ -111,39 +111,19 @@ TEST(AANS_ExportWorker, ASurveySizedSegyExportRunsOnAWorkerFromACopy)
     AANS_AnalysisWidget* bar = window->m_analysisWidget;
     QAction* entry = exportEntry(bar, "Export attribute to SEG-Y - use model grid");
     ASSERT_TRUE(entry);
-    QPushButton elsewhere("Elsewhere");
-    int clicks = 0;
-    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++clicks; });
-    elsewhere.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
 
     const std::string file = w.f.root + "/survey velocity.sgy";
-    WorkerLatch latch;
     ModalDriver driver;
     answerLevels(driver, "Export to SEG-Y", "SEG-Y file name", file);
     QString said;
     driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
-    StallMeter meter;
-    QImage underWay;
-    const qint64 stall = meter.measure([&] {
-        entry->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
-        EXPECT_EQ(driver.answered(), 1);
-        EXPECT_FALSE(window->isEnabled());
-        EXPECT_TRUE(bar->m_progress->isVisible());
-        EXPECT_EQ(bar->m_progress->text().toStdString(), "Resampling Velocity");
-        QTest::mouseClick(&elsewhere, Qt::LeftButton);
-        bool ticked = false;
-        QTimer::singleShot(0, [&] { ticked = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
-        EXPECT_EQ(clicks, 1);
-        underWay = showAndGrab(&host.tabs, "export_under_way");
-        EXPECT_FALSE(std::filesystem::exists(file));
-        // The first node, edited now: the export holds what the model held when it was asked.
-        window->model()->threeD_Get("Slowness")->put(0, 0, 0, 0.25f);
-        latch.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 120000));
-    });
+    // The first node, edited while the export runs: the export holds what the model held when it
+    // was asked.
+    const ExportUnderWay seen = exportUnderWay(entry, driver, window, bar->m_progress, "Resampling Velocity", &host.tabs,
+                                               "export_under_way", file,
+                                               [&] { window->model()->threeD_Get("Slowness")->put(0, 0, 0, 0.25f); });
+    const qint64 stall = seen.stall;
+    const QImage& underWay = seen.picture;
     driver.finish();
     EXPECT_LT(stall, 200);
     const QRect line(bar->m_progress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_progress->size());
@@ -160,15 +140,12 @@ TEST(AANS_ExportWorker, ASurveySizedSegyExportRunsOnAWorkerFromACopy)
 
     // Every trace as segyio reads it: the largest difference from the known velocities at the
     // output elevations, and three traces' inline and crossline words.
-    const char* script = "import sys, numpy, segyio\n"
+    const SurveyVolumeRead read = readSurveyVolume(file);
+    EXPECT_EQ(read.traces, traces);
+    EXPECT_EQ(read.samples, kLevels);
+    EXPECT_LT(read.worst, 0.01);
+    const char* script = "import sys, segyio\n"
                          "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
-                         "    print(f.tracecount, len(f.samples))\n"
-                         "    z = 1000.0 - 20.0 * numpy.arange(len(f.samples))\n"
-                         "    want = 1500.0 + 0.5 * (1000.0 - z)\n"
-                         "    worst = 0.0\n"
-                         "    for t in range(f.tracecount):\n"
-                         "        worst = max(worst, float(numpy.max(numpy.abs(f.trace[t] - want))))\n"
-                         "    print(repr(worst))\n"
                          "    for t in (0, 1, f.tracecount - 1):\n"
                          "        h = f.header[t]\n"
                          "        print(h[segyio.TraceField.INLINE_3D] - f.header[0][segyio.TraceField.INLINE_3D],\n"
@@ -177,12 +154,6 @@ TEST(AANS_ExportWorker, ASurveySizedSegyExportRunsOnAWorkerFromACopy)
     const std::string out = runProgram({"/usr/bin/python3", "-c", script, file}, &status);
     ASSERT_EQ(status, 0) << out;
     std::istringstream in(out);
-    int count = 0, samples = 0;
-    double worst = -1;
-    in >> count >> samples >> worst;
-    EXPECT_EQ(count, traces);
-    EXPECT_EQ(samples, kLevels);
-    EXPECT_LT(worst, 0.01);
     int di = -1, dj = -1;
     in >> di >> dj;
     EXPECT_EQ(di, 0);
@@ -316,5 +287,44 @@ TEST(AANS_ExportWorker, ASecondExportOfAFileBeingWrittenIsRefusedInItsWindow)
     });
     again.finish();
     EXPECT_EQ(cornerPairDifference(file), "");
+    expectWorkersEnded();
+}
+
+// An export whose volume is put in place but whose corner file cannot be (a folder stands at the
+// corner file's name) says so in its window, as a warning: the traces written to the volume, which
+// segyio reads, and the corner file that was not, with why. It is not told "the files are as they
+// were", which the volume no longer is.
+TEST(AANS_ExportWorker, AVolumeWrittenWithoutItsCornerFileIsSaidInItsWindow)
+{
+    OpenAans o;
+    ASSERT_TRUE(o.ok()) << o.w.f.built.out;
+    const std::string file = o.w.f.root + "/v.sgy";
+    const std::string corner = file + "_gridcsv";
+    writeText(file, "the earlier volume\n");
+    std::filesystem::create_directories(corner + "/inside");
+    QString said;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalDriver driver;
+    answerLevels(driver, "Export to SEG-Y", "SEG-Y file name", file);
+    driver.press("Export to SEG-Y", "OK", [&](QWidget* box) {
+        said = ModalDriver::titleOrText(box);
+        if (auto* b = qobject_cast<QMessageBox*>(box))
+            icon = b->icon();
+    });
+    capture([&] {
+        exportEntry(o.window->m_analysisWidget, "Export attribute to SEG-Y - use model grid")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2 && WorkerRun::running() == 0; }, 60000));
+    });
+    driver.finish();
+    const std::string read = segyioTracesAndSamples(file);
+    ASSERT_EQ(read.substr(read.find(' ')), " 30") << read;
+    const std::string count = read.substr(0, read.find(' '));
+    EXPECT_EQ(said.toStdString(), "Export to SEG-Y\nWrote " + count + " traces to " + file +
+                                      ", but not its corner file: cannot write " + corner +
+                                      ": Is a directory. " + corner + " is as it was and does not describe " + file + ".");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(std::filesystem::is_directory(corner + "/inside"));
+    for (const auto& name : folderEntries(o.w.f.root))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     expectWorkersEnded();
 }

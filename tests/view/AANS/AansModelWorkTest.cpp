@@ -4,11 +4,14 @@
 // reads, nor is dropped when the model takes the import. (Run under ThreadSanitizer too.)
 
 #include "AansWorkbench.h"
+#include "ModelWorksEnded.h"
+#include "NoEditRefusal.h"
 #include "WorkerLatch.h"
 #include "../TomoWindows.h"
 
 #include "AANS/AANS_AnalysisWidget.h"
 #include "Shared/Grids/ModelGrid.h"
+#include "Shared/ModelWork.h"
 #include "Shared/Volumes/Partial3D_Float.h"
 
 #include <QApplication>
@@ -129,5 +132,46 @@ TEST(AansModelWork, EveryWindowOfTheModelWaitsWhileOneReadsItAgain)
     EXPECT_TRUE(b->m_analysisWidget->isEnabled());
     EXPECT_TRUE(b->isEnabled());
     latch.close();
+    expectWorkersEnded();
+}
+
+TEST(AansModelWork, AnEditConfirmedWhileAnotherWindowReadsTheModelAgainWaitsForTheReadingAndIsMade)
+{
+    // A's layer edit (level 0 to 5000, slowness 0.2) is confirmed while B's "Reload all data" is
+    // held on its worker, started while A's dialog was up: the edit is not refused for a reading,
+    // it waits for it, and once the reading is in it is made, in the model both windows draw and
+    // in its folder.
+    AansWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out << w.made.out;
+    AansHost host(w.f.merge);
+    const auto [a, b] = openTabs(host, "Area1", "Area1");
+    ASSERT_TRUE(a->model() && b->model());
+    ASSERT_GT(std::fabs(middleSlowness(*a->model(), 0) - 1000.0f / 5000), 1e-3f);
+    WorkerLatch latch;
+    NoRefusal busy("The model is busy");
+    ModalDriver driver;
+    driver.press("Modify velocity of selected layers", "OK", [&](QWidget* d) {
+        writeInPlace(d);
+        setField(d, "Velocity at top", "5000");
+        button(b, "Reload all data")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+    });
+    AANS_AnalysisWidget* rowA = a->m_analysisWidget;
+    capture([&] { rowA->menu_Modify_SetLayerVelocity(); });
+    EXPECT_TRUE(b->reading());
+    EXPECT_TRUE(ModelWork::working(a->model()->m_path)) << "the edit was not started";
+
+    latch.open();
+    capture([&] { EXPECT_TRUE(worksEnded()); });
+    driver.finish();
+    latch.close();
+    EXPECT_TRUE(busy.met.empty()) << busy.met.front().toStdString();
+    EXPECT_FALSE(b->reading());
+    ASSERT_EQ(a->model(), b->model());
+    EXPECT_NEAR(middleSlowness(*a->model(), 0), 1000.0f / 5000, 1e-4f);
+    std::shared_ptr<AANS_Model> reread;
+    capture([&] { reread = w.read(); });
+    EXPECT_NEAR(middleSlowness(*reread, 0), 1000.0f / 5000, 1e-4f);
+    EXPECT_TRUE(rowA->isEnabled());
     expectWorkersEnded();
 }

@@ -3,8 +3,10 @@
 // and an edit refused because another window saved the model since the window read it.
 
 #include "DelayTimeWorkbench.h"
+#include "ModelSaveFiles.h"
 #include "PickWriteHolder.h"
 #include "ToolButtons.h"
+#include "WorkerLatch.h"
 
 #include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeAnalysisWidgets.h"
@@ -22,13 +24,16 @@
 #include "Shared/ModelDatabaseButton.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/ModelOpenNotice.h"
+#include "Shared/ModelWork.h"
 #include "Shared/StaticsButton.h"
 #include "Shared/Utf8.h"
+#include "Shared/WorkerRun.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -632,14 +637,20 @@ TEST_F(DelayTimeWidgetTest, SignalsOfTheBarTheStackWindowAndTheMerge)
 
 // ---- clone and delete --------------------------------------------------------------------------
 
-TEST_F(DelayTimeWidgetTest, CloneCopiesTheModelAndTheHostOpensIt)
+namespace {
+
+// The window's "Clone this solution" button.
+QPushButton* cloneButton(DelayTimeWidget* window)
 {
-    LineWorkbench w;
-    ASSERT_TRUE(w.ok()) << w.f.built.out;
-    WorkbenchHost host(w.f.merge);
-    capture([&] { host.add_delaytime("M"); });
-    const auto before = w.snapshot();
-    ModalDriver driver;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == "Clone this solution")
+            return b;
+    return nullptr;
+}
+
+// The clone's name answered as offered ("M_clone").
+void answerCloneName(ModalDriver& driver)
+{
     driver.expect("Clone delay time model", [](QWidget* dialog) {
         auto* input = qobject_cast<QInputDialog*>(dialog);
         ASSERT_TRUE(input);
@@ -647,31 +658,127 @@ TEST_F(DelayTimeWidgetTest, CloneCopiesTheModelAndTheHostOpensIt)
         EXPECT_EQ(input->textValue(), "M_clone");
         input->accept();
     });
-    const Captured c = capture([&] { host.tab(0)->clone(); });
+}
+
+} // namespace
+
+// The user clicks "Clone this solution" and takes the offered name: the copy runs on a worker,
+// the window greyed with its line meanwhile, the model marked busy with it and nothing under the
+// new name yet; then the line says its end, the host opens the new model, and the copy holds the
+// model's saved files byte for byte, under a description of its new name and a save of its own.
+TEST_F(DelayTimeWidgetTest, CloneCopiesTheModelOnAWorkerAndTheHostOpensIt)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    DelayTimeWidget* window = host.tab(0);
+    host.tabs.resize(1200, 700);
+    const auto before = w.snapshot();
+    QPushButton* button = cloneButton(window);
+    ASSERT_TRUE(button);
+    ModalDriver driver;
+    answerCloneName(driver);
+    QImage running;
+    Captured c;
+    {
+        WorkerLatch latch;
+        c = capture([&] {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() >= 1; }, 20000));
+        });
+        EXPECT_FALSE(window->isEnabled());
+        EXPECT_TRUE(window->m_cloneLine->isVisibleTo(window));
+        EXPECT_EQ(window->m_cloneLine->format(), "Cloning model M into M_clone: %p%");
+        EXPECT_EQ(window->m_cloneLine->value(), 0);
+        EXPECT_EQ(ModelWork::running(w.modelPath()), "the clone of M into M_clone");
+        EXPECT_TRUE(host.order.empty());
+        // Nothing of the copy stands under its name before it is whole.
+        EXPECT_FALSE(std::filesystem::exists(w.f.merge->delayTime_path("M_clone")));
+        EXPECT_EQ(w.f.merge->delayTime_list(), std::vector<std::string>{"M"});
+        running = showAndGrab(&host.tabs, "CloneRunning");
+        latch.open();
+        c.out += capture([&] { EXPECT_TRUE(QTest::qWaitFor([&] { return host.order.size() == 2; }, 60000)); }).out;
+    }
     driver.finish();
     EXPECT_EQ(c.reports, 0) << c.out;
     EXPECT_TRUE(c.printed("DelayTimeWidget::clone() " + w.f.merge->delayTime_path("M_clone") + "/Description.file"));
+    EXPECT_EQ(host.order, std::vector<std::string>({"cloned", "new_model_created M_clone"}));
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->m_cloneLine->format(), "The model M is cloned into M_clone.");
+    EXPECT_EQ(window->m_cloneLine->value(), window->m_cloneLine->maximum());
+    EXPECT_TRUE(ModelWork::running(w.modelPath()).isEmpty());
+    host.tabs.setCurrentIndex(0);
+    const QImage ended = showAndGrab(&host.tabs, "CloneEnded");
+    // The line's bar, empty while the copy started and full at its end; the button's text is
+    // drawn greyed while the window is, darker once it is usable again.
+    const QRect bar(window->m_cloneLine->mapTo(&host.tabs, QPoint(0, 0)), window->m_cloneLine->size());
+    const QRect barEnd(bar.center().x(), bar.top() + 3, bar.width() / 3, bar.height() - 6);
+    EXPECT_GT(countChanged(running, ended, barEnd), barEnd.width() * barEnd.height() / 2);
+    const QRect clicked(button->mapTo(&host.tabs, QPoint(0, 0)), button->size());
+    EXPECT_LT(countDark(running, clicked), countDark(ended, clicked));
 
     EXPECT_EQ(w.snapshot(), before);
-    const auto copy = w.snapshot("M_clone");
-    ASSERT_EQ(copy.size(), before.size());
-    for (const auto& [file, bytes] : before) {
-        ASSERT_TRUE(copy.count(file)) << file;
-        if (file != "Description.file") {
-            EXPECT_EQ(copy.at(file), bytes) << file;
-        }
-    }
-    auto description = QuandorFileSystem::singleton().dataStore_read(w.f.merge->delayTime_path("M_clone") + "/Description.file");
+    const std::string cloned = w.f.merge->delayTime_path("M_clone");
+    EXPECT_EQ(changedPaths(savedModelFiles(w.modelPath()), savedModelFiles(cloned)), std::vector<std::string>{});
+    EXPECT_NE(readFile(cloned + "/SaveStamp"), readFile(w.modelPath() + "/SaveStamp"));
+    auto description = QuandorFileSystem::singleton().dataStore_read(cloned + "/Description.file");
     EXPECT_EQ(description->value_get("Name", ""), "M_clone");
     EXPECT_EQ(description->value_get("ModelName_DelayTime", ""), "M_clone");
     EXPECT_EQ(host.tab(0)->m_dt->m_options->value_get("Name", ""), "M");
 
-    EXPECT_EQ(host.order, std::vector<std::string>({"cloned", "new_model_created M_clone"}));
     EXPECT_EQ(host.menuReloads, 1);
     ASSERT_EQ(host.tabs.count(), 2);
     ASSERT_TRUE(host.tab(1)->m_dt);
     EXPECT_EQ(host.tab(1)->m_dt->m_name, "M_clone");
     EXPECT_EQ(host.tab(0)->m_modelName, "M");
+}
+
+// While another run holds the model (a job that has it open, a reading) the clone is refused at
+// once in a box that names the holder: the window is usable again at once, no model and nothing
+// hidden is left beside the models, and once the holder has let go the clone is made.
+TEST_F(DelayTimeWidgetTest, CloneOfAModelAnotherRunHoldsIsRefusedInTheHoldersWords)
+{
+    LineWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    WorkbenchHost host(w.f.merge);
+    capture([&] { host.add_delaytime("M"); });
+    DelayTimeWidget* window = host.tab(0);
+    const auto models = folderEntries(w.f.merge->path_dt());
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "a reading" : "a writer");
+        const auto letGo = heldByAnotherRun(w.modelPath(), reading);
+        ModalDriver driver;
+        answerCloneName(driver);
+        QString said;
+        driver.press("Cannot clone model", "OK", [&](QWidget* box) {
+            said = ModalDriver::titleOrText(box);
+            if (reading)
+                showAndGrab(box, "CloneRefusedWhileHeld");
+        });
+        const Captured c = capture([&] {
+            QTest::mouseClick(cloneButton(window), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty() && WorkerRun::running() == 0; }, 60000));
+        });
+        driver.finish();
+        letGo();
+        EXPECT_EQ(c.reports, 0) << c.out;
+        EXPECT_EQ(said.toStdString(), std::string("Cannot clone model\nThe model M is being ") +
+                                          (reading ? "read" : "written") +
+                                          " by another run: it is not cloned; try again once that has ended.");
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_FALSE(window->m_cloneLine->isVisibleTo(window));
+        EXPECT_EQ(folderEntries(w.f.merge->path_dt()), models);
+        EXPECT_TRUE(host.order.empty());
+    }
+    ModalDriver driver;
+    answerCloneName(driver);
+    capture([&] {
+        QTest::mouseClick(cloneButton(window), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.order.size() == 2; }, 60000));
+    });
+    driver.finish();
+    EXPECT_TRUE(std::filesystem::exists(w.f.merge->delayTime_path("M_clone") + "/Description.file"));
 }
 
 TEST_F(DelayTimeWidgetTest, CloneRefusesBadAndExistingNamesAndCancel)
@@ -730,6 +837,7 @@ TEST_F(DelayTimeWidgetTest, DeletedModelLeavesAnOpenWindowHarmless)
         capture([&] {
             host.add_delaytime("M");
             host.tab(0)->clone();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return host.order.size() == 2; }, 60000));
         });
         driver.finish();
     }

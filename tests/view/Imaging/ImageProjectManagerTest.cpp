@@ -84,6 +84,14 @@ QPoint mapPixel(ImageProjectManagerWidget& w, double x, double y)
     return w.m_map->m_painter->mapTo(&w, QPoint(int(x * v.m_ScaleX + v.m_OffsetX), int(y * v.m_ScaleY + v.m_OffsetY)));
 }
 
+// The project window over the fixture's project, as the program opens it, owned by the test.
+std::unique_ptr<ImageProjectManagerWidget> openManager(const Fixture& f)
+{
+    ImageProjectManagerWidget* wp = nullptr;
+    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
+    return std::unique_ptr<ImageProjectManagerWidget>(wp);
+}
+
 std::vector<QMainWindow*> viewerWindows(QWidget& w)
 {
     std::vector<QMainWindow*> windows;
@@ -249,7 +257,9 @@ TEST(ImageProjectManager, ClonesAVelocityUnderACheckedName)
     const std::string v1 = f.project->velocity_path("v1");
     const auto v1Bytes = folderFiles(v1);
 
-    const auto cloneWith = [&](const QString& name, const std::function<void(ModalDriver&)>& more) {
+    // A clone that starts copies on a worker and ends with its message: it is waited for (bounded).
+    const auto cloneWith = [&](const QString& name, const std::function<void(ModalDriver&)>& more,
+                               bool copies = false) {
         clickRow(w.m_velocityTableWidget, 0);
         ModalDriver driver;
         driver.expect("Clone velocity", [name](QWidget* d) {
@@ -262,7 +272,15 @@ TEST(ImageProjectManager, ClonesAVelocityUnderACheckedName)
         });
         if (more)
             more(driver);
-        capture([&] { w.velocity_clone(); });
+        if (copies)
+            driver.press("Velocity v1 cloned as " + name + ".", "OK");
+        capture([&] {
+            w.velocity_clone();
+            // The name's dialog and the boxes before the copy are answered within the click.
+            const int before = driver.answered();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == before + (copies ? 1 : 0) && !w.importing(); },
+                                        60000));
+        });
         driver.finish();
     };
 
@@ -271,7 +289,7 @@ TEST(ImageProjectManager, ClonesAVelocityUnderACheckedName)
     cloneWith("", nullptr);
     EXPECT_EQ(w.m_velocityTable->row_count(), 1u);
 
-    cloneWith("v2", nullptr);
+    cloneWith("v2", nullptr, true);
     ASSERT_EQ(w.m_velocityTable->row_count(), 2u);
     EXPECT_EQ(cell(w.m_velocityTable, 1, "Name"), "v2");
     EXPECT_EQ(cell(w.m_velocityTable, 1, "Date created"),
@@ -978,10 +996,8 @@ TEST(ImageProjectManager, AFileCutInsideATraceIsSaidBeforeItReplacesAStackAndWhe
 TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
 {
     Fixture f(true, false);
-    ImageProjectManagerWidget* wp = nullptr;
-    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
-    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
-    ImageProjectManagerWidget& w = *wp;
+    const auto owner = openManager(f);
+    ImageProjectManagerWidget& w = *owner;
     w.resize(1100, 700);
     w.show();
     clickRow(w.m_stackTableWidget, 0);
@@ -1006,10 +1022,12 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
     EXPECT_FALSE(binColoured(first, 3, 4));
 
     const std::string longer = writeStackFile(f, "longer.sgy", 80, 300);
-    // The worker is held at its start, then once in the writing of the volume's files.
+    // The worker is held at its start, then once in the writing of the volume's files, a few
+    // files into them.
     struct Hold {
         std::mutex m;
         std::condition_variable cv;
+        int blocks = 0;
         bool reached = false;
         bool go = false;
     };
@@ -1020,7 +1038,7 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
         if (std::this_thread::get_id() == interface)
             return true;
         std::unique_lock<std::mutex> lock(hold->m);
-        if (!hold->reached) {
+        if (!hold->reached && ++hold->blocks == 5) {
             hold->reached = true;
             hold->cv.notify_all();
             hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->go; });
@@ -1047,7 +1065,9 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
                 std::unique_lock<std::mutex> lock(hold->m);
                 ASSERT_TRUE(hold->cv.wait_for(lock, std::chrono::seconds(60), [&] { return hold->reached; }));
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing"); }, 10000));
+            // The bar follows the count at its next look.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_progress->text().contains("writing") && w.m_progress->value() > 0; },
+                                        10000));
             writingLine = w.m_progress->text();
             writingValue = w.m_progress->value();
             showAndGrab(&w, "import_writing_the_volume");
@@ -1062,8 +1082,15 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
     }
     files.m_streamedWriteCheck = nullptr;
     EXPECT_EQ(waiting, "Waiting for the import of stack s1 into this project to end");
-    EXPECT_EQ(writingLine, "Importing stack s1: writing the volume's files");
-    EXPECT_EQ(writingValue, 12);
+    // Counted file by file, up to the files of the stack's array: its disk form and its record.
+    const auto arrayFiles = folderFiles(f.project->stack_path("s1") + "/Arrays/Stack").size();
+    EXPECT_EQ(arrayFiles, 1u + 1u + 3u + 4u + 80u + 1u);
+    const QRegularExpression counted("^Importing stack s1: writing file ([0-9]+) of ([0-9]+)$");
+    const auto match = counted.match(writingLine);
+    ASSERT_TRUE(match.hasMatch()) << writingLine.toStdString();
+    EXPECT_EQ(match.captured(2).toULongLong(), arrayFiles);
+    EXPECT_EQ(match.captured(1).toInt(), writingValue);
+    EXPECT_LT(writingValue, int(arrayFiles));
     EXPECT_EQ(said, "Import stack\nStack s1 imported from " + QString::fromStdString(longer) + ": 12 of 12 traces kept.");
     EXPECT_TRUE(viewer->isEnabled());
 
@@ -1134,10 +1161,8 @@ TEST(ImageProjectManager, AStackViewerFollowsAReplacementOfAnotherSampleCount)
 TEST(ImageProjectManager, AVelocityViewerFollowsAReplacementOfAnotherSampleCount)
 {
     Fixture f(true, false);
-    ImageProjectManagerWidget* wp = nullptr;
-    capture([&] { wp = new ImageProjectManagerWidget(f.root, "p"); });
-    std::unique_ptr<ImageProjectManagerWidget> owner(wp);
-    ImageProjectManagerWidget& w = *wp;
+    const auto owner = openManager(f);
+    ImageProjectManagerWidget& w = *owner;
     capture([&] { w.velocity_open(); });
     const auto windows = viewerWindows(w);
     ASSERT_EQ(windows.size(), 1u);
@@ -1153,4 +1178,106 @@ TEST(ImageProjectManager, AVelocityViewerFollowsAReplacementOfAnotherSampleCount
     EXPECT_EQ(viewer->m_notice, "Velocity v1 was replaced: shown from its new volume, 25 samples a trace");
     EXPECT_EQ(windows.front()->statusBar()->currentMessage(), viewer->m_notice);
     showAndGrab(windows.front(), "velocity_viewer_after_the_replacement");
+}
+
+// "Clone selected" over the velocity a viewer shows: the copy runs on a worker, the project window
+// greyed with its line and the viewer greyed saying what it waits for; then the viewer reads the
+// clone (another sample count) and its status line says so, and the clone's words close it.
+TEST(ImageProjectManager, AVelocityViewerFollowsACloneOverItsVolume)
+{
+    Fixture f(true, false);
+    capture([&] { ASSERT_TRUE(f.project->velocity_import_segy(f.velocitySegy, f.stackMap, "Depth", "v2", 0, 4, 2)); });
+    const auto owner = openManager(f);
+    ImageProjectManagerWidget& w = *owner;
+    w.resize(1100, 700);
+    w.show();
+    capture([&] { w.velocity_open(); });
+    const auto windows = viewerWindows(w);
+    ASSERT_EQ(windows.size(), 1u);
+    QMainWindow* window = windows.front();
+    auto* viewer = qobject_cast<ImageVelocityViewerWidget*>(window->centralWidget());
+    ASSERT_TRUE(viewer);
+    capture([&] { viewer->m_comboVelocity->setCurrentText("v2"); });
+    ASSERT_TRUE(viewer->m_velocity);
+    ASSERT_EQ(viewer->m_velocity->m_name, "v2");
+    EXPECT_EQ(viewer->m_velocity->m_lengthZ, 25);
+
+    QString waiting, line, said;
+    {
+        WorkerLatch latch;
+        ModalDriver driver;
+        driver.expect("Clone velocity", [](QWidget* d) {
+            d->findChild<QLineEdit*>()->setText("v2");
+            ModalDriver::clickButton(d, "OK");
+        });
+        driver.press("Replace velocity v2?", "Yes");
+        driver.press(" cloned as ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            clickRow(w.m_velocityTableWidget, 0);
+            button(&w, "Clone selected")->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+            EXPECT_FALSE(viewer->isEnabled());
+            EXPECT_FALSE(w.isEnabled());
+            waiting = window->statusBar()->currentMessage();
+            line = w.m_progress->text();
+            showAndGrab(&w, "clone_copying");
+            showAndGrab(window, "viewer_waiting_for_the_clone");
+            latch.open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 3 && !w.importing(); }, 60000));
+        });
+        driver.finish();
+    }
+    EXPECT_EQ(waiting, "Waiting for the clone of velocity v1 as v2 to end");
+    EXPECT_EQ(line, "Cloning velocity v1 as v2");
+    EXPECT_EQ(said, "Clone velocity\nVelocity v1 cloned as v2.");
+    EXPECT_TRUE(viewer->isEnabled());
+    ASSERT_TRUE(viewer->m_velocity);
+    EXPECT_EQ(viewer->m_velocity->m_lengthZ, 50);
+    EXPECT_EQ(viewer->m_inlineSlice->m_volume, viewer->m_velocity);
+    EXPECT_EQ(viewer->m_notice, "Velocity v2 was replaced: shown from its new volume, 50 samples a trace");
+    EXPECT_EQ(window->statusBar()->currentMessage(), viewer->m_notice);
+    ASSERT_EQ(w.m_velocityTable->row_count(), 2u);
+    EXPECT_EQ(folderEntries(f.root + "/Images/p/Velocities"), (std::set<std::string>{"v1/", "v2/"}));
+    // The depth slice of the clone is drawn on the viewer's map.
+    const QImage after = showAndGrab(window, "velocity_viewer_after_the_clone");
+    EXPECT_GT(colouredPixels(after, inside(window, viewer->m_map->m_painter)), 10000);
+}
+
+// A clone from or over a velocity that another work of this program is importing (the project's
+// mark) is refused before anything is copied, saying why; once that import has ended it is made.
+TEST(ImageProjectManager, ACloneIsRefusedWhileThisProgramImportsItsVolume)
+{
+    Fixture f(true, false);
+    const auto owner = openManager(f);
+    ImageProjectManagerWidget& w = *owner;
+    w.resize(1000, 700);
+    const auto before = folderTree(f.root + "/Images/p/Velocities");
+    const auto clone = [&](const std::vector<std::pair<QString, QString>>& boxes, QString* said) {
+        ModalDriver driver;
+        driver.expect("Clone velocity", [](QWidget* d) {
+            d->findChild<QLineEdit*>()->setText("v3");
+            ModalDriver::clickButton(d, "OK");
+        });
+        for (const auto& [text, answer] : boxes)
+            driver.press(text, answer, [said](QWidget* box) { *said = ModalDriver::titleOrText(box); });
+        capture([&] {
+            clickRow(w.m_velocityTableWidget, 0);
+            button(&w, "Clone selected")->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2 && !w.importing(); }, 60000));
+        });
+        driver.finish();
+    };
+    QString said;
+    {
+        auto importing = w.m_project->importMark("velocity v1");
+        clone({{"is being imported in this program", "OK"}}, &said);
+    }
+    EXPECT_EQ(said, "Clone velocity\nVelocity v1 was not cloned as v3: the velocity v1 is being imported in this "
+                    "program. Clone it once the import has ended.");
+    EXPECT_EQ(changedPaths(before, folderTree(f.root + "/Images/p/Velocities")), std::vector<std::string>{});
+    EXPECT_EQ(w.m_velocityTable->row_count(), 1u);
+
+    clone({{"Velocity v1 cloned as v3.", "OK"}}, &said);
+    ASSERT_EQ(w.m_velocityTable->row_count(), 2u);
+    EXPECT_EQ(cell(w.m_velocityTable, 1, "Name"), "v3");
 }

@@ -3,10 +3,14 @@
 
 #include "VnsWorkbench.h"
 
+#include "ExportUnderWay.h"
 #include "FileDialogAnswers.h"
 #include "OtherDisk.h"
 #include "SegyCornerPair.h"
 #include "SmallDisk.h"
+#include "SurveyVelocityVolume.h"
+#include "Shared/Arrays/Array_Bool_2D.h"
+#include "Shared/Arrays/Array_Float_1D.h"
 #include "Shared/Arrays/Array_Float_2D.h"
 #include "TestSupport.h"
 #include "VnsListingLine.h"
@@ -23,13 +27,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -99,11 +109,16 @@ TEST(VNSExport, SegyOverTheModelGridReadsBackWithSegyio)
     const std::string file = e.out + "/v.sgy";
     ModalDriver driver;
     driver.press("Export to SEG-Y", "OK", [&](QWidget* d) { setBeside(d, "SEG-Y file name", QString::fromStdString(file)); });
+    // Written on a worker; its end says what it wrote.
+    QString said;
+    driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
     capture([&] {
         e.bar->menu_Export_Segy();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
         EXPECT_TRUE(waitForEdit(e.bar.get()));
     });
     driver.finish();
+    EXPECT_EQ(said.toStdString(), "Export to SEG-Y\nWrote 325 traces to " + file + " and the corner file " + file + "_gridcsv.");
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(segyioCounts(file), "500 325\n");
     const std::string bytes = readFile(file);
@@ -122,8 +137,10 @@ TEST(VNSExport, SegyOverTheModelGridReadsBackWithSegyio)
         setBeside(d, "Maximum elevation (ft/m)", "50");
         setBeside(d, "SEG-Y file name", QString::fromStdString(small));
     });
+    driver.press("Wrote ", "OK");
     capture([&] {
         e.bar->menu_Export_Segy();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 4; }, 60000));
         EXPECT_TRUE(waitForEdit(e.bar.get()));
     });
     driver.finish();
@@ -411,4 +428,213 @@ TEST(VNSExport, AListingThroughALinkToAnotherDiskIsWrittenWhereTheLinkLeads)
     };
     EXPECT_EQ(names(e.out), (std::vector<std::string>{"listing.txt"}));
     EXPECT_EQ(names(other.path()), (std::vector<std::string>{"kept listing.txt"}));
+}
+
+namespace {
+
+constexpr int kSurveyNodes = 340;
+constexpr int kSurveyLevels = 30;
+
+// The VNS model "Survey" of the workbench's merge: 340 x 340 covered columns every 7 from the
+// origin, 30 nodes every 20 from 1000 down (3.47 million nodes), the slowness of surveyVelocity, a
+// flat surface at 1000.
+bool createSurveyModel(VnsWorkbench& w)
+{
+    const std::string folder = w.modelPath("Survey");
+    std::filesystem::create_directories(folder);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->set(0, 0, 7, 0, kSurveyNodes, kSurveyNodes);
+    grid->arrayBool2D_get("RayPath_Coverage", false)->clear(true);
+    auto depths = Array_Float_1D::instance(kSurveyLevels);
+    depths->confirm_length(kSurveyLevels);
+    for (int k = 0; k < kSurveyLevels; ++k)
+        depths->m_data[k] = float(20 * k);
+    auto model = std::make_shared<TomoVNS>(folder, "Survey", w.f.merge->geometry_Shot(), w.f.merge->geometry_Station(),
+                                           grid, depths);
+    model->grid_get("Elevation")->clear(1000.0f);
+    auto slowness = model->threeD_Get("Slowness");
+    auto nodeZ = model->threeD_Get("NodeZ");
+    for (int i = 0; i < kSurveyNodes; ++i)
+        for (int j = 0; j < kSurveyNodes; ++j)
+            for (int k = 0; k < kSurveyLevels; ++k) {
+                nodeZ->put(i, j, k, float(1000.0 - 20.0 * k));
+                slowness->put(i, j, k, float(1000.0 / surveyVelocity(1000.0 - 20.0 * k)));
+            }
+    if (!model->threeD_save())
+        return false;
+    model->save_base();
+    return true;
+}
+
+QAction* exportEntry(VNSAnalysisWidget* bar, const QString& text)
+{
+    if (bar->m_exportButton->menu())
+        for (QAction* a : bar->m_exportButton->menu()->actions())
+            if (a->text() == text)
+                return a;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+}
+
+// The SEG-Y export dialog over the survey's levels: 1000 down to 420 every 20, 29 samples a
+// trace (1000 ... 440).
+void answerSurveyLevels(ModalDriver& driver, const std::string& file)
+{
+    driver.press("Export to SEG-Y", "OK", [=](QWidget* d) {
+        setBeside(d, "Maximum elevation (ft/m)", "1000");
+        setBeside(d, "Minimum elevation (ft/m)", "420");
+        setBeside(d, "Sample spacing (ft/m)", "20");
+        setBeside(d, "SEG-Y file name", QString::fromStdString(file));
+    });
+}
+
+} // namespace
+
+// "Export velocity to SEG-Y - use model grid" of "Velocity" from a model of 3.47 million nodes:
+// the action returns while its worker is held at its start, the map window greyed with its line
+// drawn, the interface thread answering a click elsewhere and a timer, and an edit of the model
+// made meanwhile is not in the file, which was asked for before it. Once the worker goes on, the
+// message names what was written; segyio reads every trace at the model's velocities, and only
+// the pair stands in the folder.
+TEST(VNSExport, ASurveySizedSegyExportRunsOnAWorkerFromACopyWhileTheWindowAnswers)
+{
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    bool built = false;
+    capture([&] { built = createSurveyModel(w); });
+    ASSERT_TRUE(built);
+    VnsHost host(w.f.merge);
+    host.tabs.resize(1400, 900);
+    VNSMapWidget* window = nullptr;
+    capture([&] { window = host.add_vns("Survey"); });
+    ASSERT_TRUE(window && window->model() && window->m_analysisWidget);
+    host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.tabs));
+    VNSAnalysisWidget* bar = window->m_analysisWidget;
+    QAction* entry = exportEntry(bar, "Export velocity to SEG-Y - use model grid");
+    ASSERT_TRUE(entry);
+
+    const std::string out = w.f.root + "/out";
+    std::filesystem::create_directories(out);
+    const std::string file = out + "/survey velocity.sgy";
+    ModalDriver driver;
+    answerSurveyLevels(driver, file);
+    QString said;
+    driver.press("Wrote ", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    // The first node, edited while the export runs: the export holds what the model held when it
+    // was asked.
+    bool exporting = false;
+    const ExportUnderWay seen = exportUnderWay(entry, driver, window, bar->m_exportProgress, "Resampling Velocity",
+                                               &host.tabs, "segy_export_under_way", file, [&] {
+                                                   exporting = bar->exporting();
+                                                   window->model()->threeD_Get("Slowness")->put(0, 0, 0, 0.25f);
+                                               });
+    const qint64 stall = seen.stall;
+    const QImage& underWay = seen.picture;
+    driver.finish();
+    EXPECT_TRUE(exporting);
+    EXPECT_LT(stall, 200);
+    const QRect line(bar->m_exportProgress->mapTo(&host.tabs, QPoint(0, 0)), bar->m_exportProgress->size());
+    EXPECT_FALSE(darkRows(underWay, line).empty());
+    const int traces = kSurveyNodes * kSurveyNodes;
+    EXPECT_EQ(said.toStdString(), "Export to SEG-Y\nWrote " + std::to_string(traces) + " traces to " + file +
+                                      " and the corner file " + file + "_gridcsv.");
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_FALSE(bar->exporting());
+    EXPECT_FALSE(bar->m_exportProgress->isVisible());
+    EXPECT_EQ(cornerPairDifference(file), "");
+    EXPECT_EQ(folderEntries(out), (std::set<std::string>{"survey velocity.sgy", "survey velocity.sgy_gridcsv"}));
+
+    // Every trace as segyio reads it: the largest difference from the known velocities at the
+    // output elevations, and the first trace's surface elevation word (bytes 37-40).
+    const SurveyVolumeRead read = readSurveyVolume(file);
+    EXPECT_EQ(read.traces, traces);
+    EXPECT_EQ(read.samples, 29);
+    EXPECT_LT(read.worst, 0.01);
+    int status = -1;
+    const std::string surface = runProgram({"/usr/bin/python3", "-c",
+                                            "import sys, segyio\n"
+                                            "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                                            "    print(f.header[0][37], end='')\n",
+                                            file},
+                                           &status);
+    EXPECT_EQ(surface, "1000");
+    VnsHost::waitForWorkers();
+}
+
+namespace {
+
+// A limit on the size of every file this process writes, while it lives: a write past it fails
+// with "File too large" (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit lower = m_before;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// A SEG-Y export that does not fit (a file-size limit below its volume of 325 traces) says why in
+// a warning over its window and leaves the earlier pair byte for byte, with nothing of its own
+// beside it; without the limit the same export replaces the pair.
+TEST(VNSExport, ASegyExportThatDoesNotFitSaysWhyAndKeepsTheEarlierPair)
+{
+    Export e;
+    ASSERT_TRUE(e.bar) << e.w.f.built.out;
+    const std::string file = e.out + "/v.sgy";
+    const std::string corner = file + "_gridcsv";
+    writeText(file, "the earlier volume\n");
+    writeText(corner, "the earlier corners\n");
+    for (const bool limited : {true, false}) {
+        SCOPED_TRACE(limited ? "under the limit" : "without it");
+        QString said;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        ModalDriver driver;
+        driver.press("Export to SEG-Y", "OK", [&](QWidget* d) { setBeside(d, "SEG-Y file name", QString::fromStdString(file)); });
+        driver.press(limited ? "Nothing was written" : "Wrote ", "OK", [&](QWidget* box) {
+            said = ModalDriver::titleOrText(box);
+            if (auto* b = qobject_cast<QMessageBox*>(box))
+                icon = b->icon();
+        });
+        {
+            std::optional<FileSizeLimit> limit;
+            if (limited)
+                limit.emplace(64 * 1024);
+            capture([&] {
+                e.bar->menu_Export_Segy();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return driver.answered() == 2; }, 60000));
+                EXPECT_TRUE(waitForEdit(e.bar.get()));
+            });
+        }
+        driver.finish();
+        if (limited) {
+            EXPECT_EQ(said.toStdString(), "Export to SEG-Y\nNothing was written to " + file + ": cannot write " + file +
+                                              ": File too large. The files are as they were.");
+            EXPECT_EQ(icon, QMessageBox::Warning);
+            EXPECT_EQ(readFile(file), "the earlier volume\n");
+            EXPECT_EQ(readFile(corner), "the earlier corners\n");
+        } else {
+            EXPECT_EQ(icon, QMessageBox::Information);
+            EXPECT_EQ(segyioCounts(file), "500 325\n");
+            EXPECT_EQ(cornerPairDifference(file), "");
+        }
+        EXPECT_EQ(folderEntries(e.out), (std::set<std::string>{"v.sgy", "v.sgy_gridcsv"}));
+    }
 }

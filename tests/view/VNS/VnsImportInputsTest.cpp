@@ -196,6 +196,8 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
         std::function<void(Bench&)> change;
         std::function<void(Bench&)> check;
         std::string png;
+        // The row's line once the import is saved.
+        std::string ended;
     };
     const std::vector<Case> cases = {
         {"delay time", [](Bench& b) { delayTimeModel(b, 800); }, answerDelayTime,
@@ -205,7 +207,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
              for (int k = 0; k < 8; ++k)
                  EXPECT_NEAR(b.velocity(10, 2, k), 900, 0.5) << k;
          },
-         "ReadingDelayTime"},
+         "ReadingDelayTime", "The delay time import is saved in model Line1."},
         {"surface-wave inversion", [](Bench& b) { swiInversion(b, 1500); }, answerSwi,
          &VNSAnalysisWidget::menu_Import_SWI, "Reading the SWI inversion Run1",
          [](Bench& b) { swiInversion(b, 1700); },
@@ -215,7 +217,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
                  EXPECT_NEAR(b.velocity(40, 0, k), 1700, 0.5) << k;
              EXPECT_GE(shallow, 2);
          },
-         "ReadingInversion"},
+         "ReadingInversion", "The SWI import is saved in model Line1."},
         {"uphole survey", [](Bench& b) { upholeSurvey(b, 2000); }, answerUphole,
          &VNSAnalysisWidget::menu_Import_Uphole, "Reading the uphole survey U",
          [](Bench& b) { upholeSurvey(b, 2500); },
@@ -224,7 +226,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
                  EXPECT_NEAR(b.velocity(22, 2, k), 2500, 0.5) << k;
              EXPECT_NEAR(b.velocity(22, 2, 4), deepVelocity(4), 0.01);
          },
-         "ReadingUpholes"},
+         "ReadingUpholes", "The uphole import is saved in model Line1."},
         {"gravity model", [](Bench& b) { gravityModel(b, -200); }, answerGravity,
          &VNSAnalysisWidget::menu_Import_GravityVolume, "Reading the gravity model M",
          [](Bench& b) { gravityModel(b, 800); },
@@ -235,7 +237,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
              for (int k = 0; k < 4; ++k)
                  EXPECT_NEAR(density->get(30, 2, k), 2.06f, 0.02f) << k;
          },
-         "ReadingGravityModel"},
+         "ReadingGravityModel", "The gravity volume import is saved in model Line1."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +264,7 @@ TEST(VnsImportInputs, EachInputIsReadOnAWorkerAfterTheMenuCallReturnedWithTheWin
         }
         driver.finish();
         EXPECT_TRUE(b.window->isEnabled());
-        EXPECT_TRUE(b.row()->m_progress->isHidden());
+        EXPECT_EQ(b.row()->m_progress->text().toStdString(), c.ended);
         c.check(b);
         // And the folder holds it: a new opening reads the same values.
         const auto onDisk = b.w.read();

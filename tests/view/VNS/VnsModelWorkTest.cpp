@@ -10,6 +10,7 @@
 #include "FolderHoldThread.h"
 #include "WorkerLatch.h"
 #include "NoEditRefusal.h"
+#include "SaveKillPoints.h"
 #include "VnsWorkbench.h"
 #include "../TomoWindows.h"
 
@@ -18,6 +19,9 @@
 #include "Shared/Base/FolderLock.h"
 #include "Shared/Geometry/Line.h"
 #include "Shared/ModelWork.h"
+#include "Shared/TomoAnalysisWidget.h"
+#include "ProgramLogic/Program_Merge.h"
+#include "Shared/Tables/Table.h"
 #include "Shared/Numerics/Interpolator3D.h"
 #include "VNS/VNSPickQCWidget.h"
 #include "VNS/VNSProfileWidget.h"
@@ -36,32 +40,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <fstream>
+#include <iostream>
+#include <set>
 
 using namespace Velmora;
 using namespace QuandorTest;
 
 namespace {
-
-// Velocity 4000 at points every 50 m over the model's columns, from 200 m down to −800 m.
-void writeConstantPoints(const std::string& path)
-{
-    std::ofstream out(path);
-    for (int x = -100; x <= 3100; x += 50)
-        for (int y = -100; y <= 100; y += 50)
-            for (int z = 200; z >= -800; z -= 50)
-                out << x << "," << y << "," << z << ",4000\n";
-}
-
-// The text import of the file into the window's own model, its closing message answered.
-void answerImport(ModalDriver& driver, const std::string& file)
-{
-    driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
-        inPlace(d);
-        setBeside(d, "Select ASCII file", QString::fromStdString(file));
-    });
-}
 
 // "Modify velocity of selected layers" of the window at one velocity into its own model, until the
 // edit has ended; what it printed.
@@ -77,20 +67,8 @@ Captured setLayerVelocity(VNSMapWidget* window, const QString& velocity)
     return edited;
 }
 
-// Whether every covered node of the model holds slowness `s`.
-bool everywhere(TomoVNS& model, float s, float tolerance)
-{
-    const auto slowness = model.threeD_Get("Slowness");
-    for (int i = 0; i < 65; ++i)
-        for (int j = 0; j < 5; ++j)
-            for (int k = 0; k < model.m_nodeCountZ; ++k)
-                if (std::fabs(slowness->get(i, j, k) - s) > tolerance)
-                    return false;
-    return true;
-}
-
 // The text import of the file into the window's own model, held half-way on its progress until
-// end(); the box of a refused save (under the edit's title) is kept in `said`.
+// end(); the box of a refused save is kept in `said`.
 struct HeldImport {
     ProgressHold halfWay;
     QString said;
@@ -99,7 +77,8 @@ struct HeldImport {
     HeldImport(VNSMapWidget* a, const std::string& file) : window(a)
     {
         answerImport(driver, file);
-        driver.press(ModelEditSave::Title, "OK", [this](QWidget* box) { said = ModalDriver::titleOrText(box); });
+        driver.press("was changed by another window or job", "OK",
+                     [this](QWidget* box) { said = ModalDriver::titleOrText(box); });
         capture([&] { a->m_analysisWidget->menu_Import_ASCII(); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
     }
@@ -198,6 +177,47 @@ TEST(VnsModelWork, AnImportRunsOnAWorkerWithTheWindowGreyedAndItsLineWhileThePro
     EXPECT_TRUE(everywhere(*model, 0.25f, 1e-4f));
     EXPECT_TRUE(everywhere(*w.read(), 0.25f, 1e-4f));
     EXPECT_FALSE(showAndGrab(&host.tabs, "ImportLanded").isNull());
+}
+
+TEST(VnsModelWork, TheImportsCountReadsWholeInAWindowNarrowerThanItsToolBar)
+{
+    // A window narrower than its tool bar (the project window's tab at 900 pixels): the tool
+    // bar's controls are squeezed together, but the import's line is drawn whole above them,
+    // its count of columns readable, as its own picture shows it.
+    OpenVns o("Line1", QSize(900, 900));
+    ASSERT_TRUE(o.ok()) << o.opened.out;
+    VNSAnalysisWidget* const row = o.window->m_analysisWidget;
+    ASSERT_GT(row->minimumSizeHint().width(), o.window->width()) << "the tool bar fits: nothing to show";
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+    o.host.tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&o.host.tabs));
+
+    ProgressHold halfWay;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("into model Line1.", "OK");
+    capture([&] { row->menu_Import_ASCII(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+    const QRegularExpression counted("^Interpolating column (\\d+) of 325$");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted.match(row->m_progress->text()).hasMatch(); }, 20000))
+        << row->m_progress->text().toStdString();
+    const QImage narrow = showAndGrab(&o.host.tabs, "NarrowToolBarCountsColumns");
+    QProgressBar* const bar = row->m_progress;
+    const QRect line = inside(&o.host.tabs, bar);
+    const QImage own = bar->grab().toImage().convertToFormat(narrow.format());
+    const int textWidth = bar->fontMetrics().horizontalAdvance(bar->text());
+    capture([&] {
+        halfWay.open();
+        EXPECT_TRUE(waitForEdit(row));
+    });
+    driver.finish();
+    EXPECT_TRUE(QRect(QPoint(0, 0), narrow.size()).contains(line)) << "the line runs out of the window";
+    EXPECT_GE(line.width(), textWidth) << "the line is narrower than its text";
+    EXPECT_GT(countDark(narrow, line), 0) << "the line says nothing";
+    // Inside its rounded frame the window shows the line as the line draws itself.
+    EXPECT_EQ(countChanged(narrow.copy(line), own, QRect(QPoint(0, 0), own.size()).adjusted(2, 2, -2, -2)), 0)
+        << "the tool bar's controls are drawn over the line";
 }
 
 TEST(VnsModelWork, AWindowClosedDuringTheImportGetsNothingAndTheFolderHoldsTheImportWhole)
@@ -317,11 +337,168 @@ TEST(VnsModelWork, AnEditMeetingAReadingOfThisProgramIsMadeOnceTheReadingEndsWit
     EXPECT_NEAR(o.w.read()->threeD_Get("Slowness")->get(10, 2, 0), 0.2f, 1e-6);
 }
 
+namespace {
+
+// Another thread of this program that opens the model over and over, as other windows, exports
+// and the statics button read models; an opening holds the folder alone while it reads it. Its
+// first hold is taken when the import's save asks for the folder's lock (so after whatever look
+// for holds the save made before), and is kept until the save says that it waits for it, or until
+// told to stop; then it opens the model at least once more, and on until told to stop.
+struct Openings {
+    std::mutex m;
+    std::condition_variable cv;
+    std::string folderKey;
+    std::thread::id reader;
+    bool armed = false, start = false, firstHeld = false, letFirstGo = false, stop = false;
+    int readings = 0;
+    std::vector<std::string> refused;
+    std::thread thread;
+
+    static Openings*& current()
+    {
+        static Openings* o = nullptr;
+        return o;
+    }
+    // The lock seam: the first exclusive lock of the model's folder asked for by another thread
+    // once armed (the save's) starts the first hold; every lock then takes its real course.
+    static int atLock(const std::string& folder, bool exclusive)
+    {
+        Openings& o = *current();
+        std::unique_lock<std::mutex> lock(o.m);
+        if (o.armed && exclusive && std::this_thread::get_id() != o.reader &&
+            FolderLock::lockOrderKey(folder) == o.folderKey) {
+            o.armed = false;
+            o.start = true;
+            o.cv.notify_all();
+            o.cv.wait_for(lock, std::chrono::seconds(60), [&] { return o.firstHeld || o.stop; });
+        }
+        return -2;
+    }
+
+    Openings(const std::string& folder, const std::shared_ptr<Program_Merge>& merge)
+        : folderKey(FolderLock::lockOrderKey(folder))
+    {
+        current() = this;
+        const auto shots = merge->geometry_Shot()->clone();
+        const auto stations = merge->geometry_Station()->clone();
+        std::unique_lock<std::mutex> lock(m);
+        thread = std::thread([this, folder, shots, stations] {
+            std::unique_lock<std::mutex> lock(m);
+            reader = std::this_thread::get_id();
+            cv.notify_all();
+            cv.wait(lock, [&] { return start || stop; });
+            if (stop)
+                return;
+            lock.unlock();
+            {
+                const FolderLock first(folder, FolderLock::Use::Read);
+                lock.lock();
+                firstHeld = first.exclusive();
+                cv.notify_all();
+                cv.wait_for(lock, std::chrono::seconds(60), [&] { return letFirstGo || stop; });
+                ++readings;
+                lock.unlock();
+            }
+            do {
+                const auto model = TomoVNS::instance(folder, shots, stations);
+                lock.lock();
+                ++readings;
+                if (!model || !model->m_refusal.empty())
+                    refused.push_back(model ? model->m_refusal : "no model");
+                const bool end = stop;
+                lock.unlock();
+                if (end)
+                    break;
+            } while (true);
+        });
+        cv.wait(lock, [&] { return reader != std::thread::id(); });
+        FolderLock::s_lockCall = &Openings::atLock;
+    }
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        armed = true;
+    }
+    void saveWaits()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letFirstGo = true;
+        cv.notify_all();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+            cv.notify_all();
+        }
+        if (thread.joinable())
+            thread.join();
+        FolderLock::s_lockCall = nullptr;
+        current() = nullptr;
+    }
+    ~Openings() { finish(); }
+};
+
+} // namespace
+
+TEST(VnsModelWork, AnImportBesideItsProgramsRepeatedOpeningsOfTheModelWaitsForThemAndLands)
+{
+    // While the import's columns are filled, nothing holds the model; as its save asks for the
+    // folder's lock, another thread of the program takes it, as an opening does, and goes on
+    // opening the model after: the save waits for those holds of its own program (it says so)
+    // rather than refuse the import as the model "being written by this program", and the import
+    // lands, told as made, in the model the window draws and in its folder.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string folder = o.w.modelPath();
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+
+    Openings openings(folder, o.w.f.merge);
+    const auto previous = FolderLock::setWaitNotice([&openings, folder](const std::string& text) {
+        if (text.rfind("Waiting to write " + folder + ": it is being read by this program", 0) == 0)
+            openings.saveWaits();
+    });
+    struct Restore {
+        std::function<void(const std::string&)> notice;
+        ~Restore() { FolderLock::setWaitNotice(notice); }
+    } restore{previous};
+
+    ProgressHold halfWay;
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("Import from ASCII file", "OK", [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    VNSAnalysisWidget* const row = a->m_analysisWidget;
+    const Captured imported = capture([&] {
+        row->menu_Import_ASCII();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return halfWay.held() > 0; }, 60000));
+        openings.arm();
+        halfWay.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !row->working(); }, 60000));
+        openings.finish();
+        EXPECT_TRUE(waitForEdit(row));
+    });
+    driver.finish();
+    EXPECT_TRUE(said.contains("Read 6825 points of points.csv into model Line1.")) << said.toStdString();
+    EXPECT_TRUE(openings.firstHeld) << "the save's lock was never asked for";
+    EXPECT_GE(openings.readings, 2);
+    EXPECT_TRUE(openings.refused.empty()) << openings.refused.front();
+    EXPECT_TRUE(imported.printed("Waiting to write " + folder + ": it is being read by this program")) << imported.out;
+    EXPECT_EQ(imported.out.find("being written by this program"), std::string::npos) << imported.out;
+    EXPECT_TRUE(everywhere(*a->model(), 0.25f, 1e-4f));
+    EXPECT_TRUE(everywhere(*o.w.read(), 0.25f, 1e-4f));
+}
+
 TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothingAndTheModelReadAgain)
 {
     // While the import's columns are filled, another object of the model (another window's, as
-    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said, the
-    // window's model takes none of it and is read again, and the folder holds the other save.
+    // a job's would be) saves level 2 at 1234 m/s: the import's save is refused and said as the
+    // import's, the window's model takes none of it and is read again, and the folder holds the
+    // other save.
     OpenVns o;
     ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
     VNSMapWidget* const a = o.window;
@@ -339,10 +516,9 @@ TEST(VnsModelWork, AnImportDuringWhichTheModelWasSavedElsewhereIsSaidMadeOnNothi
         ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
     });
     import.end();
-    const QString& said = import.said;
-    EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
-                              "the edit is not made; it is read again"))
-        << said.toStdString();
+    // Told as the import it was, in a box of the import's own title.
+    EXPECT_EQ(import.said.toStdString(), "Import from ASCII file\nThe model Line1 was changed by another window or job "
+                                         "since this window read it: the ASCII import is not made; it is read again");
     EXPECT_EQ(a->model(), model);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 0), top);
     EXPECT_FLOAT_EQ(model->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
@@ -380,7 +556,7 @@ TEST(VnsModelWork, AnImportWhoseModelWasMadeAgainMeanwhileLandsNowhere)
     import.end();
     const QString& said = import.said;
     EXPECT_TRUE(said.contains("The model Line1 was changed by another window or job since this window read it: "
-                              "the edit is not made; it is read again"))
+                              "the ASCII import is not made; it is read again"))
         << said.toStdString();
     EXPECT_EQ(changedPaths(before, made()), std::vector<std::string>{});
     const auto onDisk = o.w.read();
@@ -425,4 +601,94 @@ TEST(VnsModelWork, AnEditIntoANewModelNeverWritesAFolderMadeUnderItsNameMeanwhil
                                   "made by another window or job meanwhile");
     EXPECT_EQ(folderEntries(other), std::set<std::string>{"Description.file"});
     EXPECT_EQ(readFile(other + "/Description.file"), "another model");
+}
+
+namespace {
+
+// The copy into a new model as the window's works make it (TomoAnalysisWidget::saveCopy).
+struct CopySaver : TomoAnalysisWidget {
+    using TomoAnalysisWidget::saveCopy;
+};
+
+// The names in the merge's VNS folder that are not hidden: the models and whatever a listing shows.
+std::set<std::string> shownNames(const std::string& folder)
+{
+    std::set<std::string> shown;
+    for (const std::string& name : folderEntries(folder))
+        if (name[0] != '.')
+            shown.insert(name);
+    return shown;
+}
+
+} // namespace
+
+TEST(VnsModelWork, ACopyIntoANewModelKilledWhileSavedLeavesTheNameFree)
+{
+    // The copy's save killed at each step of its set and after each flush: no folder stands
+    // under the new name (the name can be taken again, not refused as a model that no list
+    // shows), the merge's next opening removes what the kill left beside the models, and the
+    // run that was not killed made the copy whole.
+    VnsWorkbench w;
+    ASSERT_TRUE(w.ok()) << w.f.built.out;
+    std::shared_ptr<TomoVNS> model;
+    capture([&] { model = w.read(); });
+    ASSERT_TRUE(model && model->m_refusal.empty());
+    const std::string vns = w.f.merge->path_sub("VNS");
+    const std::string folder = w.modelPath("Copy1");
+    const auto copy = [&] {
+        std::string reason;
+        capture([&] { CopySaver::saveCopy(*model, folder, "Copy1", reason); });
+    };
+    for (const SaveKillAt at : {SaveKillAt::SetStep, SaveKillAt::FileFlush}) {
+        long killed = 0;
+        for (long k = 1; k < 500 && saveKilledAt(at, k, copy); ++k) {
+            SCOPED_TRACE(std::string(saveKillAtName(at)) + " " + std::to_string(k));
+            ++killed;
+            EXPECT_EQ(shownNames(vns), std::set<std::string>{"Line1/"});
+            EXPECT_FALSE(w.f.merge->vns_exists("Copy1"));
+            capture([&] { Program_Merge(w.f.mergeName, w.f.root); });
+            EXPECT_EQ(folderEntries(vns), std::set<std::string>{"Line1/"});
+        }
+        std::cout << saveKillAtName(at) << ": " << killed << " kill points" << std::endl;
+        EXPECT_GT(killed, 2) << saveKillAtName(at);
+        std::shared_ptr<TomoVNS> made;
+        capture([&] { made = w.read("Copy1"); });
+        ASSERT_TRUE(made && made->m_refusal.empty()) << saveKillAtName(at);
+        EXPECT_EQ(made->m_options->value_get("Name", ""), "Copy1");
+        EXPECT_FLOAT_EQ(made->threeD_Get("Slowness")->get(10, 2, 2), model->threeD_Get("Slowness")->get(10, 2, 2));
+        made.reset();
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(VnsModelWork, AnImportAskedForOnAModelSavedElsewhereSinceItWasReadIsRefusedAsTheImport)
+{
+    // Another object of the model (another window's, as a job's would be) saved it after the
+    // window read it: the import is not started, and the refusal names it, in a box of its title.
+    OpenVns o;
+    ASSERT_TRUE(o.w.ok()) << o.w.f.built.out;
+    VNSMapWidget* const a = o.window;
+    ASSERT_TRUE(a->model()) << o.opened.out;
+    const std::string file = o.w.f.root + "/points.csv";
+    writeConstantPoints(file);
+    capture([&] {
+        auto other = o.w.read();
+        Tools_VNS::update_SetLayerVel(other.get(), 2, 1234, 2, 1234);
+        ASSERT_TRUE(other->save_lastRefusal().empty()) << other->save_lastRefusal();
+    });
+    QString said;
+    ModalDriver driver;
+    answerImport(driver, file);
+    driver.press("was changed by another window or job", "OK",
+                 [&](QWidget* box) { said = ModalDriver::titleOrText(box); });
+    capture([&] {
+        a->m_analysisWidget->menu_Import_ASCII();
+        EXPECT_TRUE(waitForEdit(a->m_analysisWidget));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !a->reading() && ModelWork::idle(); }, 60000));
+    });
+    driver.finish();
+    EXPECT_EQ(said.toStdString(), "Import from ASCII file\nThe model Line1 was changed by another window or job since "
+                                  "this window read it: the ASCII import is not made; it is read again");
+    EXPECT_FALSE(everywhere(*o.w.read(), 0.25f, 1e-3f)) << "the import was made";
+    EXPECT_FLOAT_EQ(a->model()->threeD_Get("Slowness")->get(10, 2, 2), 1000.0f / 1234);
 }

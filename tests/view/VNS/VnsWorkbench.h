@@ -33,7 +33,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,12 +129,43 @@ inline bool waitForEdit(Velmora::VNSAnalysisWidget* bar)
         [bar] { return !bar->working() && Velmora::ModelWork::idle() && Velmora::WorkerRun::running() == 0; }, 60000);
 }
 
+// Velocity 4000 at points every 50 m over the model's columns, from 200 m down to −800 m.
+inline void writeConstantPoints(const std::string& path)
+{
+    std::ofstream out(path);
+    for (int x = -100; x <= 3100; x += 50)
+        for (int y = -100; y <= 100; y += 50)
+            for (int z = 200; z >= -800; z -= 50)
+                out << x << "," << y << "," << z << ",4000\n";
+}
+
+// Whether every covered node of the model holds slowness `s`.
+inline bool everywhere(Velmora::TomoVNS& model, float s, float tolerance)
+{
+    const auto slowness = model.threeD_Get("Slowness");
+    for (int i = 0; i < 65; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < model.m_nodeCountZ; ++k)
+                if (std::fabs(slowness->get(i, j, k) - s) > tolerance)
+                    return false;
+    return true;
+}
+
 // Unchecks "Create new model": the action writes the model itself.
 inline void inPlace(QWidget* dialog)
 {
     for (auto* box : dialog->findChildren<QCheckBox*>())
         if (box->text() == "Create new model")
             box->setChecked(false);
+}
+
+// The text import of the file into the window's own model, its closing message answered.
+inline void answerImport(ModalDriver& driver, const std::string& file)
+{
+    driver.press("Import from ASCII file", "OK", [file](QWidget* d) {
+        inPlace(d);
+        setBeside(d, "Select ASCII file", QString::fromStdString(file));
+    });
 }
 
 // "Modify velocity of selected layers" into the window's own model, one velocity at the top and

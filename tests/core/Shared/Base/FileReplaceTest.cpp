@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -422,4 +423,58 @@ TEST(FileReplace, ATableSaveFlushesItsFolderOnceForAllItsFiles)
     const auto back = TableFileManager::table_read(folder, "Shot");
     EXPECT_EQ(back->row_count(), 4u);
     EXPECT_EQ(back->getDouble(3, static_cast<size_t>(back->column_index("Northing", DataType::Float64))), 3.5);
+}
+
+// Files written at hidden names and then put in place together, in their order, all or none: a
+// folder standing at one target refuses its rename (a volume's corner file, say), which leaves the
+// files renamed before it replaced and those after it as they were, and the result says which;
+// errno says why, and no hidden file is left. A writer that fails replaces nothing.
+TEST(FileReplace, FilesWrittenAtHiddenNamesSayWhichWerePutInPlace)
+{
+    struct Case {
+        int folderAt; // the target that is a folder, -1 none
+        bool writeFails;
+        std::vector<bool> replaced;
+    };
+    const Case cases[] = {
+        {-1, false, {true, true, true}},  {0, false, {false, false, false}}, {1, false, {true, false, false}},
+        {2, false, {true, true, false}},  {-1, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("folder at " + std::to_string(c.folderAt) + (c.writeFails ? ", the write fails" : ""));
+        TempDir dir;
+        const std::vector<std::string> paths = {(dir / "v.sgy").string(), (dir / "v.sgy_gridcsv").string(),
+                                                (dir / "v.txt").string()};
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (int(i) == c.folderAt)
+                std::filesystem::create_directories(std::filesystem::path(paths[i]) / "inside");
+            else
+                writeText(paths[i], "old " + std::to_string(i));
+        }
+        std::vector<bool> replaced;
+        int error = 0;
+        const Captured out = capture([&] {
+            replaced = qfs().files_replaceWritten(paths, [&](const std::vector<std::string>& hidden) {
+                for (size_t i = 0; i < hidden.size(); ++i)
+                    writeText(hidden[i], "new " + std::to_string(i));
+                errno = EIO;
+                return !c.writeFails;
+            });
+            error = errno;
+        });
+        EXPECT_EQ(replaced, c.replaced);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (int(i) == c.folderAt)
+                EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(paths[i]) / "inside"));
+            else
+                EXPECT_EQ(readFile(paths[i]), (c.replaced[i] ? "new " : "old ") + std::to_string(i)) << paths[i];
+        }
+        if (c.writeFails) {
+            EXPECT_EQ(error, EIO);
+        } else if (c.folderAt >= 0) {
+            EXPECT_TRUE(error == EISDIR || error == ENOTEMPTY || error == EEXIST) << std::strerror(error);
+        }
+        // Only the three names: nothing hidden stays beside them.
+        EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"v.sgy", "v.sgy_gridcsv", "v.txt"})) << out.out;
+    }
 }

@@ -572,37 +572,50 @@ std::shared_ptr<void> holdInAChild(const std::string& folder, bool reading)
     return child;
 }
 
-// A hold of the folder on a thread of this process (a reading, or the exclusive lock), taken
-// before the constructor returns and let go when the object goes.
+// A hold of the folder on a thread of this process (a reading, or the exclusive lock: a writer's,
+// or with Use::Read an opening's), taken before the constructor returns and let go when the
+// object goes or once told (release). Told, it first reads the folder once more within its hold,
+// as a holder's own code does.
 struct ThreadHold {
     std::mutex m;
     std::condition_variable changed;
-    bool held = false, letGo = false;
+    bool held = false, letGo = false, readAgain = false;
     std::thread thread;
-    ThreadHold(const std::string& folder, bool reading)
-        : thread([this, folder, reading] {
+    ThreadHold(const std::string& folder, bool reading, FolderLock::Use use = FolderLock::Use::Change)
+        : thread([this, folder, reading, use] {
               std::unique_ptr<FolderLock::Shared> shared;
               std::unique_ptr<FolderLock> exclusive;
               if (reading)
                   shared = std::make_unique<FolderLock::Shared>(folder);
               else
-                  exclusive = std::make_unique<FolderLock>(folder);
+                  exclusive = std::make_unique<FolderLock>(folder, use);
               std::unique_lock<std::mutex> lock(m);
               held = true;
               changed.notify_all();
               changed.wait(lock, [this] { return letGo; });
+              lock.unlock();
+              const FolderLock::Shared nested(folder);
+              std::lock_guard<std::mutex> again(m);
+              readAgain = nested.held();
           })
     {
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock, [this] { return held; });
     }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool readTwice()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return readAgain;
+    }
     ~ThreadHold()
     {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            letGo = true;
-            changed.notify_all();
-        }
+        release();
         thread.join();
     }
 };
@@ -631,6 +644,10 @@ TEST(FolderLock, AWriteThatMayNotWaitGivesUpAtOnceAndAReadingScopeStillWaitsToWr
         {"a writer of another thread", [&] { return std::make_shared<FolderLock>(folder); }, false, true,
          "it is being written by this program"},
         {"a reading of this process", [&] { return std::make_shared<FolderLock::Shared>(folder); }, true, true,
+         "it is being read by this program"},
+        // An opening holds the folder alone while it reads it (it may have to finish a stopped save).
+        {"an opening of another thread",
+         [&] { return std::make_shared<FolderLock>(folder, FolderLock::Use::Read); }, true, true,
          "it is being read by this program"},
         {"a writer of another process", [&] { return holdInAChild(folder, false); }, false, false,
          "it is being written by another run"},
@@ -764,6 +781,128 @@ TEST(FolderLock, ThisProgramsHoldsAreToldFromAnotherRuns)
         EXPECT_TRUE(FolderLock::heldInThisProgram(folder + "/sub/.."));
     }
     EXPECT_FALSE(FolderLock::heldInThisProgram(folder));
+}
+
+// A worker's save that another run's hold refuses (NoWait::WritesBehindThisProgram) waits for a
+// hold of this program, whatever it is (a reading, an opening, a writer of another thread), and
+// says so past a second, naming it; meanwhile a later reading of another thread of this program
+// waits behind the save (it says so too), while the holder's own reading within its hold joins
+// it at once. Once the holder lets go, the save holds the folder, and the later reading comes
+// after it. Another run's hold, alone or left once this program's has gone, refuses the save
+// at once with that run named, reading or writer.
+TEST(FolderLock, AWriteBehindThisProgramWaitsForItsHoldsAndGivesUpOnlyForAnotherRuns)
+{
+    enum class Own { None, Reading, Opening, Writer };
+    struct Case {
+        const char* what;
+        Own own;
+        int otherRun; // 0 none, 1 a reading, 2 a writer of another process
+        bool locked;
+        std::string waited; // what the save's wait says ("" for none)
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"a reading of another thread", Own::Reading, 0, true, "Waiting to write <folder>: it is being read by this program", ""},
+        {"an opening of another thread", Own::Opening, 0, true, "Waiting to write <folder>: it is being read by this program", ""},
+        {"a writer of another thread", Own::Writer, 0, true, "Waiting to write <folder>: it is being written by this program", ""},
+        {"a reading of another process", Own::None, 1, false, "", "could not lock the folder <folder>: it is being read by another run"},
+        {"a writer of another process", Own::None, 2, false, "", "could not lock the folder <folder>: it is being written by another run"},
+        {"a reading of this program beside another run's", Own::Reading, 1, false,
+         "Waiting to write <folder>: it is being read by this program",
+         "could not lock the folder <folder>: it is being read by another run"},
+    };
+    const auto named = [](std::string text, const std::string& folder) {
+        if (const size_t at = text.find("<folder>"); at != std::string::npos)
+            text.replace(at, 8, folder);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string folder = dir.str();
+        FolderLock::makeFile(folder);
+        std::shared_ptr<void> theirs;
+        if (c.otherRun)
+            theirs = holdInAChild(folder, c.otherRun == 1);
+        std::unique_ptr<ThreadHold> holder;
+        if (c.own != Own::None)
+            holder = std::make_unique<ThreadHold>(folder, c.own == Own::Reading,
+                                                  c.own == Own::Opening ? FolderLock::Use::Read : FolderLock::Use::Change);
+
+        std::mutex m;
+        std::condition_variable changed;
+        std::string saveSaid, laterSaid;
+        bool laterHeld = false, laterStarted = false;
+        int step = 0, wroteAt = 0, laterAt = 0;
+        std::thread later;
+        const auto previous = FolderLock::setWaitNotice([&](const std::string& text) {
+            std::unique_lock<std::mutex> lock(m);
+            changed.notify_all();
+            if (text.rfind("Waiting to write " + folder, 0) == 0 && saveSaid.empty()) {
+                saveSaid = text;
+                if (c.otherRun || laterStarted)
+                    return;
+                // A reading of another thread of this program, asked while the save waits.
+                laterStarted = true;
+                later = std::thread([&] {
+                    const FolderLock::Shared reading(folder);
+                    std::lock_guard<std::mutex> got(m);
+                    laterHeld = reading.held();
+                    laterAt = ++step;
+                    changed.notify_all();
+                });
+                return;
+            }
+            if (text.rfind("Waiting to read " + folder, 0) == 0 && laterSaid.empty())
+                laterSaid = text;
+        });
+        bool exclusive = false, gaveUp = false, metReader = false, metOwn = true;
+        std::string failure;
+        std::thread save([&] {
+            const FolderLock::NoWait scope(FolderLock::NoWait::WritesBehindThisProgram);
+            const FolderLock lock(folder);
+            std::lock_guard<std::mutex> got(m);
+            exclusive = lock.exclusive();
+            gaveUp = lock.wouldWait();
+            failure = lock.failure();
+            metReader = lock.metReader();
+            metOwn = lock.metThisProgram();
+            if (exclusive)
+                wroteAt = ++step;
+        });
+        {
+            // The holder lets go once the save waits (and, where this program's holds only are
+            // met, once the later reading has said that it waits behind the save), or at once
+            // where nothing of this program's is waited for; bounded, so that a fault fails.
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait_for(lock, std::chrono::seconds(60), [&] {
+                return !holder || (c.otherRun ? !saveSaid.empty() : !laterSaid.empty() || laterHeld);
+            });
+        }
+        if (holder)
+            holder->release();
+        save.join();
+        if (later.joinable())
+            later.join();
+        FolderLock::setWaitNotice(previous);
+        EXPECT_EQ(saveSaid, named(c.waited, folder));
+        EXPECT_EQ(exclusive, c.locked);
+        EXPECT_EQ(gaveUp, !c.locked);
+        EXPECT_EQ(failure, named(c.failure, folder));
+        if (!c.locked) {
+            EXPECT_EQ(metReader, c.otherRun == 1);
+            EXPECT_FALSE(metOwn) << "another run's hold is told as this program's";
+        }
+        if (holder) {
+            EXPECT_TRUE(holder->readTwice()) << "the holder's own reading did not join its hold";
+            holder.reset();
+        }
+        if (c.locked) {
+            EXPECT_EQ(laterSaid, "Waiting to read " + folder + ": this program waits to write it");
+            EXPECT_TRUE(laterHeld);
+            EXPECT_LT(wroteAt, laterAt) << "the later reading came before the save that waited";
+        }
+    }
 }
 
 namespace {
