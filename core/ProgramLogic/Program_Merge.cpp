@@ -55,6 +55,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 
 namespace Velmora {
@@ -154,6 +155,7 @@ bool Program_Merge::open_folder()
     m_valid = true;
     m_shotTableFile = TableFileManager::instance(path_sub("ShotTable"), "Shot");
     m_stationTableFile = TableFileManager::instance(path_sub("StationTable"), "Station");
+    m_geometryWrites = ColumnSaveQueue::of(m_path);
     return true;
 }
 
@@ -527,14 +529,44 @@ void Program_Merge::geometry_reload()
     }
 }
 
-void Program_Merge::geometry_columnSave(const std::string& column)
+void Program_Merge::geometry_columnSave(const std::string& column, GeometryWrite* later)
 {
-    auto shots = geometry_Shot();
-    auto stations = geometry_Station();
-    if (m_shotTableFile)
-        m_shotTableFile->column_save(shots, column, true);
-    if (m_stationTableFile)
-        m_stationTableFile->column_save(stations, column, true);
+    ColumnSaveQueue::Saves saves;
+    for (const bool shot : {true, false})
+        if (auto copy = geometry_columnCopy(shot, column); copy.files)
+            saves.push_back(std::move(copy));
+    geometry_saved(std::move(saves), later);
+}
+
+std::shared_ptr<ColumnSaveQueue> Program_Merge::geometry_writes()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A merge made another way than through its folder still keeps its edits in order.
+    if (!m_geometryWrites)
+        m_geometryWrites = ColumnSaveQueue::of(m_path);
+    return m_geometryWrites;
+}
+
+Program_Merge::GeometryWrite Program_Merge::geometry_queue(ColumnSaveQueue::Saves saves)
+{
+    if (saves.empty())
+        return nullptr;
+    return geometry_writes()->queue(std::move(saves));
+}
+
+void Program_Merge::geometry_saved(ColumnSaveQueue::Saves saves, GeometryWrite* later)
+{
+    if (later)
+        *later = geometry_queue(std::move(saves));
+    else if (!saves.empty())
+        geometry_writes()->writeOrLeave(std::move(saves));
+}
+
+void Program_Merge::geom_mergeInto(const std::shared_ptr<Model_Base>& model)
+{
+    ColumnSaveQueue::Saves saves;
+    model->geom_merge_project_tables(saves);
+    geometry_saved(std::move(saves), nullptr);
 }
 
 std::shared_ptr<Table> Program_Merge::geometry_OrderTable()
@@ -903,7 +935,7 @@ std::shared_ptr<Model_DT> Program_Merge::delayTime(const std::string& name, bool
         return nullptr;
     }
     location_CopyToModel(model);
-    model->geom_merge_project_tables();
+    geom_mergeInto(model);
     return model;
 }
 
@@ -915,7 +947,7 @@ std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, boo
         return nullptr;
     auto model = cachedModel(m_aansModels, name, aans_path(name), reload, geometry_Shot(), geometry_Station(), m_modelRefusal);
     if (model)
-        model->geom_merge_project_tables();
+        geom_mergeInto(model);
     return model;
 }
 
@@ -958,7 +990,7 @@ void Program_Merge::aans_install(const std::string& name, const std::shared_ptr<
     // The merge may write the model's tables; what it writes is what the object holds, so the
     // stamp follows, unless something else wrote the folder since the model was read.
     const bool asRead = !model->m_folderStamp.empty() && model->m_folderStamp == AANS_Model::folderStamp(model->m_path);
-    model->geom_merge_project_tables();
+    geom_mergeInto(model);
     if (asRead)
         model->m_folderStamp = AANS_Model::folderStamp(model->m_path);
 }
@@ -1014,7 +1046,7 @@ std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool re
     // Under the merge's mutex the lists are written only where the folder is free: a folder held
     // by another run leaves them to a later opening, or to a window's read on its worker.
     model->location_reloadAttributes(TomoVNS::ListsWrite::Later);
-    model->geom_merge_project_tables();
+    geom_mergeInto(model);
     return model;
 }
 
@@ -1181,13 +1213,12 @@ std::shared_ptr<Stack_Old> Program_Merge::stack_get(const std::string& name)
 
 void Program_Merge::geom_update_all_models()
 {
-    std::vector<TableFileManager::ColumnCopy> saves;
+    ColumnSaveQueue::Saves saves;
     geom_update_all_models(saves);
-    for (const auto& save : saves)
-        save.save();
+    geometry_saved(std::move(saves), nullptr);
 }
 
-void Program_Merge::geom_update_all_models(std::vector<TableFileManager::ColumnCopy>& saves)
+void Program_Merge::geom_update_all_models(ColumnSaveQueue::Saves& saves)
 {
     std::vector<std::shared_ptr<Model_Base>> models;
     {
@@ -2350,35 +2381,52 @@ int64_t rowRebuildWhenStale(const std::shared_ptr<Table>& table, int64_t id)
 
 } // namespace
 
-bool Program_Merge::geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column)
+bool Program_Merge::geometry_tableColumnCopy(const std::shared_ptr<Table>& table, const std::string& column,
+                                             ColumnSaveQueue::Saves& saves)
 {
     if (!table)
         return false;
-    if (table->name() == "Station" && m_stationTableFile)
-        return m_stationTableFile->column_save(table, column, true);
-    if (table->name() == "Shot" && m_shotTableFile)
-        return m_shotTableFile->column_save(table, column, true);
-    return false;
+    const std::shared_ptr<TableFileManager>& files = table->name() == "Station" ? m_stationTableFile
+                                                   : table->name() == "Shot"    ? m_shotTableFile
+                                                                                : nullptr;
+    if (!files)
+        return false;
+    saves.push_back(TableFileManager::ColumnCopy::of(files, table, column));
+    return true;
 }
 
-void Program_Merge::geometry_moveShot(int64_t id, double easting, double northing, bool save)
+bool Program_Merge::geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column)
 {
-    if (geometry_move(geometry_Shot(), id, easting, northing, save) < 0)
+    ColumnSaveQueue::Saves saves;
+    if (!geometry_tableColumnCopy(table, column, saves))
+        return false;
+    geometry_saved(std::move(saves), nullptr);
+    return true;
+}
+
+void Program_Merge::geometry_moveShot(int64_t id, double easting, double northing, bool save, GeometryWrite* later)
+{
+    ColumnSaveQueue::Saves saves;
+    if (geometry_move(geometry_Shot(), id, easting, northing, save, &saves) < 0)
         return;
-    geom_update_all_models();
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
     emit signal_shot_moved(id);
 }
 
-void Program_Merge::geometry_moveStation(int64_t id, double easting, double northing, bool save)
+void Program_Merge::geometry_moveStation(int64_t id, double easting, double northing, bool save,
+                                         GeometryWrite* later)
 {
-    if (geometry_move(geometry_Station(), id, easting, northing, save) < 0)
+    ColumnSaveQueue::Saves saves;
+    if (geometry_move(geometry_Station(), id, easting, northing, save, &saves) < 0)
         return;
-    geom_update_all_models();
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
     emit signal_station_moved(id);
 }
 
 int64_t Program_Merge::geometry_move(const std::shared_ptr<Table>& table, int64_t id, double easting,
-                                     double northing, bool save)
+                                     double northing, bool save, ColumnSaveQueue::Saves* saves)
 {
     const int64_t row = rowRebuildWhenMissing(table, id);
     if (row < 0) {
@@ -2389,8 +2437,13 @@ int64_t Program_Merge::geometry_move(const std::shared_ptr<Table>& table, int64_
     table->putDouble(r, static_cast<size_t>(table->column_index("Easting", DataType::Float64)), easting);
     table->putDouble(r, static_cast<size_t>(table->column_index("Northing", DataType::Float64)), northing);
     if (save) {
-        geometry_tableColumnSave(table, "Easting");
-        geometry_tableColumnSave(table, "Northing");
+        ColumnSaveQueue::Saves copies;
+        geometry_tableColumnCopy(table, "Easting", copies);
+        geometry_tableColumnCopy(table, "Northing", copies);
+        if (saves)
+            std::move(copies.begin(), copies.end(), std::back_inserter(*saves));
+        else
+            geometry_saved(std::move(copies), nullptr);
     }
     return row;
 }
@@ -2467,17 +2520,17 @@ void Program_Merge::geometry_computeDistanceMoved()
     }
 }
 
-void Program_Merge::geometry_kill_shot(int64_t id, bool killed)
+void Program_Merge::geometry_kill_shot(int64_t id, bool killed, GeometryWrite* later)
 {
-    geometry_kill_one(true, id, killed);
+    geometry_kill_one(true, id, killed, later);
 }
 
-void Program_Merge::geometry_kill_station(int64_t id, bool killed)
+void Program_Merge::geometry_kill_station(int64_t id, bool killed, GeometryWrite* later)
 {
-    geometry_kill_one(false, id, killed);
+    geometry_kill_one(false, id, killed, later);
 }
 
-void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed)
+void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed, GeometryWrite* later)
 {
     auto table = shot ? geometry_Shot() : geometry_Station();
     const int64_t row = rowRebuildWhenMissing(table, id);
@@ -2487,25 +2540,27 @@ void Program_Merge::geometry_kill_one(bool shot, int64_t id, bool killed)
     }
     table->putInt32(static_cast<size_t>(row), static_cast<size_t>(table->column_index("Killed", DataType::Int32)),
                     killed ? 1 : 0);
-    geometry_tableColumnSave(table, "Killed");
-    geom_update_all_models();
+    ColumnSaveQueue::Saves saves;
+    geometry_tableColumnCopy(table, "Killed", saves);
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
     if (shot)
         emit signal_shot_killed(id, killed);
     else
         emit signal_station_killed(id, killed);
 }
 
-void Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed)
+void Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed, GeometryWrite* later)
 {
-    geometry_kill_list(true, ids, killed);
+    geometry_kill_list(true, ids, killed, later);
 }
 
-void Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
+void Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed, GeometryWrite* later)
 {
-    geometry_kill_list(false, ids, killed);
+    geometry_kill_list(false, ids, killed, later);
 }
 
-void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed)
+void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed, GeometryWrite* later)
 {
     auto table = shot ? geometry_Shot() : geometry_Station();
     // Every ID is found before anything changes: a list with an unknown ID leaves the table,
@@ -2527,41 +2582,38 @@ void Program_Merge::geometry_kill_list(bool shot, const std::vector<int64_t>& id
         table->putInt32(row, column, killed ? 1 : 0);
     if (!shot)
         std::cout << "Program_Merge::geometry_kill_stations() " << ids.size() << std::endl;
-    geometry_tableColumnSave(table, "Killed");
-    geom_update_all_models();
+    ColumnSaveQueue::Saves saves;
+    geometry_tableColumnCopy(table, "Killed", saves);
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
     if (shot)
         emit signal_shots_killed(ids, killed);
     else
         emit signal_stations_killed(ids, killed);
 }
 
-void Program_Merge::geometry_unkill_shots()
+void Program_Merge::geometry_unkill_shots(GeometryWrite* later)
 {
-    geometry_unkill(true);
+    geometry_unkill(true, later);
 }
 
-void Program_Merge::geometry_unkill_stations()
+void Program_Merge::geometry_unkill_stations(GeometryWrite* later)
 {
-    geometry_unkill(false);
+    geometry_unkill(false, later);
 }
 
-void Program_Merge::geometry_unkill(bool shot)
+void Program_Merge::geometry_unkill(bool shot, GeometryWrite* later)
 {
-    std::vector<TableFileManager::ColumnCopy> saves;
-    geometry_unkill(shot, saves);
-    for (const auto& save : saves)
-        save.save();
-    emit signal_database_modified();
-}
-
-void Program_Merge::geometry_unkill(bool shot, std::vector<TableFileManager::ColumnCopy>& saves)
-{
+    ColumnSaveQueue::Saves saves;
     if (auto table = shot ? geometry_Shot() : geometry_Station()) {
         table->setColumn_Int32("Killed", 0);
-        if (auto copy = geometry_columnCopy(shot, "Killed"); copy.files)
-            saves.push_back(std::move(copy));
+        geometry_tableColumnCopy(table, "Killed", saves);
     }
     geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
+    // Queued, the windows are told once the columns are written.
+    if (!later)
+        emit signal_database_modified();
 }
 
 TableFileManager::ColumnCopy Program_Merge::geometry_columnCopy(bool shot, const std::string& column)
@@ -2570,7 +2622,8 @@ TableFileManager::ColumnCopy Program_Merge::geometry_columnCopy(bool shot, const
                                             shot ? geometry_Shot() : geometry_Station(), column);
 }
 
-bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id)
+bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id,
+                                           ColumnSaveQueue::Saves& saves)
 {
     const int64_t row = rowRebuildWhenStale(table, id);
     if (row < 0)
@@ -2579,23 +2632,32 @@ bool Program_Merge::geometry_flip_polarity(const std::shared_ptr<Table>& table, 
     table->polarity_confirm_exists();
     const auto column = static_cast<size_t>(table->column_index("Polarity", DataType::Int32));
     table->putInt32(static_cast<size_t>(row), column, -table->getInt32(static_cast<size_t>(row), column));
-    geometry_tableColumnSave(table, "Polarity");
+    geometry_tableColumnCopy(table, "Polarity", saves);
     return true;
 }
 
-void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+void Program_Merge::geometry_flip_shot_polarity(int64_t id, GeometryWrite* later)
 {
-    if (!geometry_flip_polarity(geometry_Shot(), id))
+    ColumnSaveQueue::Saves saves;
+    if (!geometry_flip_polarity(geometry_Shot(), id, saves))
         return;
+    // Written in the call, the merge's column is on the disk before the windows are told.
+    if (!later) {
+        geometry_saved(std::move(saves), nullptr);
+        saves.clear();
+    }
     emit signal_shot_polarity_flipped(id);
-    geom_update_all_models();
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
 }
 
-void Program_Merge::geometry_flip_station_polarity(int64_t id)
+void Program_Merge::geometry_flip_station_polarity(int64_t id, GeometryWrite* later)
 {
-    if (!geometry_flip_polarity(geometry_Station(), id))
+    ColumnSaveQueue::Saves saves;
+    if (!geometry_flip_polarity(geometry_Station(), id, saves))
         return;
-    geom_update_all_models();
+    geom_update_all_models(saves);
+    geometry_saved(std::move(saves), later);
     emit signal_station_polarity_flipped(id);
 }
 

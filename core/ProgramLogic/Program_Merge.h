@@ -3,6 +3,7 @@
 #include "Shared/Base/ElapsedTimer.h"
 #include "Refraction/ModelFolderCopy.h"
 #include "Shared/Base/FolderRemoval.h"
+#include "Shared/Tables/ColumnSaveQueue.h"
 #include "Shared/Tables/TableFileManager.h"
 
 #include <QObject>
@@ -123,37 +124,51 @@ public:
     void geometry_reloadShot();
     void geometry_reloadStation();
     void geometry_reload();
-    void geometry_columnSave(const std::string& column);
+    // The column of both tables written (through the queue, as the edits below); with later,
+    // queued into *later instead.
+    using GeometryWrite = std::shared_ptr<ColumnSaveQueue::Turn>;
+    void geometry_columnSave(const std::string& column, GeometryWrite* later = nullptr);
     std::shared_ptr<Table> geometry_OrderTable();
 
     // ---- geometry editing ---------------------------------------------------------------------
     // Each edit writes only the columns it changed, then brings the open models up to date and
     // announces itself. An unknown ID in a kill or a move is reported once ("Bad ID") and the
     // call changes, writes, updates and emits nothing.
-    void geometry_moveShot(int64_t id, double easting, double northing, bool save);
-    void geometry_moveStation(int64_t id, double easting, double northing, bool save);
+    // Every column of the merge's tables and of its open models is written through the merge's
+    // queue (geometry_writes), so that two edits land in the order they were made: in the call,
+    // unless the columns of an earlier edit still wait to be written into that folder (another
+    // run holds it), in which case they follow those. With later given, nothing is written in
+    // the call: the edit's columns, the merge's and the open models', are queued and *later is
+    // their turn, for a worker to write (ColumnSaveQueue::write); it stays null when the edit
+    // changed nothing. The tables, the models and the signals change in the call either way.
+    void geometry_moveShot(int64_t id, double easting, double northing, bool save, GeometryWrite* later = nullptr);
+    void geometry_moveStation(int64_t id, double easting, double northing, bool save,
+                              GeometryWrite* later = nullptr);
     // The row moved, or -9999 (reported) for an unknown ID. Writes only for tables named "Shot"
-    // or "Station".
+    // or "Station"; with saves given, the columns are copied into it instead of being written.
     int64_t geometry_move(const std::shared_ptr<Table>& table, int64_t id, double easting, double northing,
-                          bool save);
+                          bool save, ColumnSaveQueue::Saves* saves = nullptr);
     void geometry_moveShotToInitial(int64_t id);
     void geometry_moveStationToInitial(int64_t id);
     void geometry_moveAllToInitial();
     void geometry_computeDistanceMoved();
-    void geometry_kill_shot(int64_t id, bool killed);
-    void geometry_kill_station(int64_t id, bool killed);
-    void geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
-    void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
-    void geometry_unkill_shots();
-    void geometry_unkill_stations();
-    // The kill flag of every shot (station) cleared in the merge's table and in the models this
-    // program holds, the column files left to saves, for a thread that may wait while another run
-    // holds their folders; signal_database_modified is the caller's to emit once they are written.
-    void geometry_unkill(bool shot, std::vector<TableFileManager::ColumnCopy>& saves);
+    void geometry_kill_shot(int64_t id, bool killed, GeometryWrite* later = nullptr);
+    void geometry_kill_station(int64_t id, bool killed, GeometryWrite* later = nullptr);
+    void geometry_kill_shots(const std::vector<int64_t>& ids, bool killed, GeometryWrite* later = nullptr);
+    void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed, GeometryWrite* later = nullptr);
+    // With later, signal_database_modified is the caller's to emit once the columns are written.
+    void geometry_unkill_shots(GeometryWrite* later = nullptr);
+    void geometry_unkill_stations(GeometryWrite* later = nullptr);
+    void geometry_unkill(bool shot, GeometryWrite* later);
     // A column of the merge's shot (station) table copied for a later save into its folder.
     TableFileManager::ColumnCopy geometry_columnCopy(bool shot, const std::string& column);
-    void geometry_flip_shot_polarity(int64_t id);
-    void geometry_flip_station_polarity(int64_t id);
+    void geometry_flip_shot_polarity(int64_t id, GeometryWrite* later = nullptr);
+    void geometry_flip_station_polarity(int64_t id, GeometryWrite* later = nullptr);
+    // The queue every geometry column of the merge is written through: one for the merge's
+    // folder in this program, whichever object of the merge writes.
+    std::shared_ptr<ColumnSaveQueue> geometry_writes();
+    // The saves queued there for a worker to write: their turn, null when there is none.
+    GeometryWrite geometry_queue(ColumnSaveQueue::Saves saves);
     // The column's range over the live (not killed) rows of both tables; not valid without one.
     std::shared_ptr<Bounds> geometry_range(const std::string& column, bool flag);
     // The moved shot's (station's) coordinates on its traces, offsets recomputed; false when
@@ -298,7 +313,7 @@ public:
     void geom_update_all_models();
     // The merge's geometry into every model this program holds open, on the thread that owns
     // those objects (the interface thread), the column files left to saves (Model_Base's form).
-    void geom_update_all_models(std::vector<TableFileManager::ColumnCopy>& saves);
+    void geom_update_all_models(ColumnSaveQueue::Saves& saves);
     void location_CopyToModel(const std::shared_ptr<Model_Base>& model);
 
     // ---- side records -------------------------------------------------------------------------
@@ -413,6 +428,7 @@ public:
     std::shared_ptr<Table> m_stationTable;
     std::shared_ptr<TableFileManager> m_shotTableFile;
     std::shared_ptr<TableFileManager> m_stationTableFile;
+    std::shared_ptr<ColumnSaveQueue> m_geometryWrites; // under m_mutex
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_grid;
     // The description's and the grid's records as this merge last read or saved them.
@@ -544,15 +560,22 @@ private:
     bool geometry_idsUnique();
 
     // ---- helpers of geometry editing and statics export ---------------------------------------
-    // Writes one column of a table named "Shot" or "Station" with that table's folder manager;
-    // false (nothing written) for any other table.
+    // Writes one column of a table named "Shot" or "Station" with that table's folder manager
+    // (through the queue); false (nothing written) for any other table.
     bool geometry_tableColumnSave(const std::shared_ptr<Table>& table, const std::string& column);
-    // Reverses the polarity of the row of that ID and writes the column; false for an unknown ID.
-    bool geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id);
+    // The copy of that column for its folder's manager added to saves; false for another table.
+    bool geometry_tableColumnCopy(const std::shared_ptr<Table>& table, const std::string& column,
+                                  ColumnSaveQueue::Saves& saves);
+    // An edit's saves: queued into *later when it is given, else written through the queue.
+    void geometry_saved(ColumnSaveQueue::Saves saves, GeometryWrite* later);
+    // The merge's geometry into one model, its columns written through the queue.
+    void geom_mergeInto(const std::shared_ptr<Model_Base>& model);
+    // Reverses the polarity of the row of that ID, its column copied into saves; false for an
+    // unknown ID.
+    bool geometry_flip_polarity(const std::shared_ptr<Table>& table, int64_t id, ColumnSaveQueue::Saves& saves);
     void geometry_moveToInitial(bool shot, int64_t id);
-    void geometry_kill_one(bool shot, int64_t id, bool killed);
-    void geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed);
-    void geometry_unkill(bool shot);
+    void geometry_kill_one(bool shot, int64_t id, bool killed, GeometryWrite* later);
+    void geometry_kill_list(bool shot, const std::vector<int64_t>& ids, bool killed, GeometryWrite* later);
     bool gather_update_moved(bool shot, const std::shared_ptr<Gather>& gather, int64_t id);
     // The merge's "StaticsExport" folder, made when missing; false with why when it cannot be.
     bool statics_exportsFolder(std::string& folder, std::string& why);

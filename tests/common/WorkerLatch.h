@@ -4,23 +4,25 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 
 // Holds every worker that WorkerRun starts until the test opens the latch: the worker says it
 // started, then waits (a minute at most, so that a build which never lets the test go on fails
 // instead of hanging). With firstHeld, the workers started before that one (counted from 1) only
-// say that they started. close() opens it and takes the hook away; the latch's end does the same.
+// say that they started, and with lastHeld so do those after that one. close() opens it and takes
+// the hook away; the latch's end does the same.
 class WorkerLatch {
 public:
-    explicit WorkerLatch(int firstHeld = 1)
+    explicit WorkerLatch(int firstHeld = 1, int lastHeld = std::numeric_limits<int>::max())
         : m_state(std::make_shared<State>())
     {
-        Velmora::WorkerRun::setWorkerHook([state = m_state, firstHeld] {
+        Velmora::WorkerRun::setWorkerHook([state = m_state, firstHeld, lastHeld] {
             std::unique_lock<std::mutex> lock(state->m);
             const int n = ++state->entered;
             state->cv.notify_all();
-            if (n >= firstHeld)
+            if (n >= firstHeld && n <= lastHeld)
                 state->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
         });
     }

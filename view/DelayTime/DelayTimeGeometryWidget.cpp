@@ -8,6 +8,7 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/GeometryWrites.h"
 #include "Shared/GridLayoutGroupBox.h"
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
@@ -151,23 +152,28 @@ void DelayTimeGeometryWidget::moveToPredictedLocation()
         return;
     const double easting = m_update->m_x + Tools_Qt::getDouble(m_predictedEasting, 0);
     const double northing = m_update->m_y + Tools_Qt::getDouble(m_predictedNorthing, 0);
-    if (m_update->m_plane == "Station") {
-        m_merge->geometry_moveStation(m_update->m_id, easting, northing, true);
-    } else if (m_update->m_plane == "Shot") {
+    if (m_update->m_plane == "Shot")
         std::cout << "DelayTimeGeometryWidget::moveToPredictedLocation() " << " m_update->ID " << m_update->m_id
                   << " x " << easting << std::endl;
-        m_merge->geometry_moveShot(m_update->m_id, easting, northing, true);
-    }
+    moveTo(easting, northing);
 }
 
 void DelayTimeGeometryWidget::moveToOriginalLocation()
 {
     if (!m_model || !m_gather || !m_update->m_valid || !m_merge)
         return;
+    moveTo(m_update->m_initialX, m_update->m_initialY);
+}
+
+void DelayTimeGeometryWidget::moveTo(double easting, double northing)
+{
+    // The merge, the models and the windows take the move now; its columns go on a worker.
+    Program_Merge::GeometryWrite later;
     if (m_update->m_plane == "Station")
-        m_merge->geometry_moveStation(m_update->m_id, m_update->m_initialX, m_update->m_initialY, true);
+        m_merge->geometry_moveStation(m_update->m_id, easting, northing, true, &later);
     else if (m_update->m_plane == "Shot")
-        m_merge->geometry_moveShot(m_update->m_id, m_update->m_initialX, m_update->m_initialY, true);
+        m_merge->geometry_moveShot(m_update->m_id, easting, northing, true, &later);
+    GeometryWrites::follow(this, m_merge, std::move(later));
 }
 
 } // namespace Velmora

@@ -64,6 +64,11 @@ public slots:
     void moveToPredictedLocation();
     void moveToOriginalLocation();
     void handlePickVersion();
+
+private:
+    // The shown shot or station moved in the merge, its columns written on a worker meanwhile,
+    // this panel greyed.
+    void moveTo(double easting, double northing);
 };
 
 } // namespace Velmora

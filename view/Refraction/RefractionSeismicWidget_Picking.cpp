@@ -28,6 +28,7 @@
 #include "Refraction/RefractionMapWidget.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FolderLock.h"
+#include "Shared/GeometryWrites.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/KeyNames.h"
 #include "Shared/Base/Messenger.h"
@@ -133,23 +134,28 @@ void RefractionSeismicWidget::handleKeyClick(UIH*)
         killTraceAtCursor(nearest);
         return;
     }
-    if (action == HK::Picker_Kill_Object && selectMode()) {
-        if (shotOrder && m_gather->m_nearestStationID >= 0) {
-            m_merge->geometry_kill_station(m_gather->m_nearestStationID, true);
-            return;
-        }
-        if (!shotOrder && m_gather->m_nearestShotID >= 0) {
-            m_merge->geometry_kill_shot(m_gather->m_nearestShotID, true);
-            return;
-        }
-    }
-    if (action == HK::Picker_FlipPolarity && selectMode()) {
-        if (shotOrder && m_gather->m_nearestStationID >= 0) {
-            m_merge->geometry_flip_station_polarity(m_gather->m_nearestStationID);
-            return;
-        }
-        if (!shotOrder && m_gather->m_nearestShotID >= 0) {
-            m_merge->geometry_flip_shot_polarity(m_gather->m_nearestShotID);
+    // Kills and flips change the merge, the models and the windows here and now; their columns
+    // are written on a worker, the key's line saying so, so that the next keys are taken.
+    if ((action == HK::Picker_Kill_Object || action == HK::Picker_FlipPolarity) && selectMode()) {
+        const bool station = shotOrder;
+        const int64_t id = station ? m_gather->m_nearestStationID : m_gather->m_nearestShotID;
+        if (id >= 0) {
+            Program_Merge::GeometryWrite later;
+            QString what = QString(station ? "Station %1" : "Shot %1").arg(id);
+            if (action == HK::Picker_Kill_Object) {
+                if (station)
+                    m_merge->geometry_kill_station(id, true, &later);
+                else
+                    m_merge->geometry_kill_shot(id, true, &later);
+                what += " killed";
+            } else {
+                if (station)
+                    m_merge->geometry_flip_station_polarity(id, &later);
+                else
+                    m_merge->geometry_flip_shot_polarity(id, &later);
+                what += ": polarity reversed";
+            }
+            GeometryWrites::followOnLine(m_keyNoticeLabel, m_merge, std::move(later), what);
             return;
         }
     }
@@ -329,10 +335,14 @@ void RefractionSeismicWidget::handle_picks_modified(std::shared_ptr<PickModData>
 void RefractionSeismicWidget::handleKillSelected()
 {
     const int id = Tools_Qt::getIntLimits(m_idEdit, 1000, 1000, 100000000);
-    if (navigationPlane() == "Shot")
-        m_merge->geometry_kill_shot(id, true);
+    Program_Merge::GeometryWrite later;
+    const bool shot = navigationPlane() == "Shot";
+    if (shot)
+        m_merge->geometry_kill_shot(id, true, &later);
     else
-        m_merge->geometry_kill_station(id, true);
+        m_merge->geometry_kill_station(id, true, &later);
+    GeometryWrites::followOnLine(m_keyNoticeLabel, m_merge, std::move(later),
+                                 QString(shot ? "Shot %1 killed" : "Station %1 killed").arg(id));
 }
 
 void RefractionSeismicWidget::handle_traces_killed(std::vector<std::pair<int64_t, int64_t>> list, bool killed)

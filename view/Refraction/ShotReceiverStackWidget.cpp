@@ -155,6 +155,7 @@ QWidget* ShotReceiverStackWidget::buildStackPanel()
     m_pickStatus = status->addColorLabel("", 10, Qt::AlignLeft);
     m_savePicks = status->addPushButton("Save picks", 0, this, SLOT(savePicks()));
     m_savePicks->setEnabled(false);
+    m_geometryLine = panel->addColorLabel("", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_pickDisplay = new PickDisplayWidget(m_pickNames, true);
     connect(m_pickDisplay, &PickDisplayWidget::changed, this, &ShotReceiverStackWidget::loadPlot);
     panel->addWidget(m_pickDisplay, 0);

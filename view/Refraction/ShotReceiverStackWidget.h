@@ -99,6 +99,8 @@ public:
     QRadioButton* m_showStations = nullptr;
     ComboStringList* m_stackCombo = nullptr;
     ColorLabel* m_pickStatus = nullptr;
+    // What a kill or polarity edit of the merge made here is while its columns are written.
+    ColorLabel* m_geometryLine = nullptr;
     QPushButton* m_savePicks = nullptr;
     ComboStringList* m_groupMethod = nullptr;
     ComboStringList* m_groupColumn = nullptr;
@@ -200,6 +202,8 @@ private:
     void interpolatePicks(bool toStations);
     // Runs a batch pick computation with its closing reloads; column is the one it writes.
     void afterBatchPicks(const std::string& column);
+    // Every shot (station) unkilled in the merge, its columns written on a worker.
+    void unkill_all(bool shots);
 };
 
 } // namespace Velmora

@@ -21,6 +21,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
+#include "Shared/GeometryWrites.h"
 #include "Shared/GridLayoutWidget.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Tables/Table.h"
@@ -91,27 +92,41 @@ void ShotReceiverStackWidget::unkill_current_gather()
 {
     if (!m_stack || !m_merge)
         return;
+    // The merge, the models and the windows take the edit now; its columns go on a worker.
+    Program_Merge::GeometryWrite later;
     if (shotPlane()) {
         const auto list = Tools_Gather::shot_killed_list(m_gather);
         std::cout << "ShotReceiverStackWidget::unkill_current_gather() " << list.size() << std::endl;
-        m_merge->geometry_kill_shots(list, false);
+        m_merge->geometry_kill_shots(list, false, &later);
     } else {
         const auto list = Tools_Gather::station_killed_list(m_gather);
         std::cout << "ShotReceiverStackWidget::unkill_current_gather() " << list.size() << std::endl;
-        m_merge->geometry_kill_stations(list, false);
+        m_merge->geometry_kill_stations(list, false, &later);
     }
+    GeometryWrites::followOnLine(m_geometryLine, m_merge, std::move(later),
+                                 shotPlane() ? "The gather's shots unkilled" : "The gather's stations unkilled");
 }
 
 void ShotReceiverStackWidget::unkill_all_shots()
 {
-    if (m_merge)
-        m_merge->geometry_unkill_shots();
+    unkill_all(true);
 }
 
 void ShotReceiverStackWidget::unkill_all_stations()
 {
-    if (m_merge)
-        m_merge->geometry_unkill_stations();
+    unkill_all(false);
+}
+
+void ShotReceiverStackWidget::unkill_all(bool shots)
+{
+    if (!m_merge)
+        return;
+    // The merge tells its windows once the columns are written.
+    Program_Merge::GeometryWrite later;
+    m_merge->geometry_unkill(shots, &later);
+    GeometryWrites::followOnLine(m_geometryLine, m_merge, std::move(later),
+                                 shots ? "Every shot unkilled" : "Every station unkilled",
+                                 [merge = m_merge] { emit merge->signal_database_modified(); });
 }
 
 // ---- polarities -------------------------------------------------------------------------------
@@ -176,8 +191,13 @@ void ShotReceiverStackWidget::updateModelPolarities()
     update_polarities(m_stack->m_stationTable, m_merge->geometry_Station());
     if (m_polarityCount == 0)
         return;
-    m_merge->geometry_columnSave("Polarity");
-    m_merge->geom_update_all_models();
+    ColumnSaveQueue::Saves saves;
+    for (const bool shot : {true, false})
+        if (auto copy = m_merge->geometry_columnCopy(shot, "Polarity"); copy.files)
+            saves.push_back(std::move(copy));
+    m_merge->geom_update_all_models(saves);
+    GeometryWrites::followOnLine(m_geometryLine, m_merge, m_merge->geometry_queue(std::move(saves)),
+                                 "The stacks' polarities taken into the merge");
     emit m_merge->signal_polarity_flipped();
 }
 

@@ -17,6 +17,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/Geometry/Line.h"
+#include "Shared/GeometryWrites.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/Tables/Interpolator2D.h"
 #include "Shared/Tables/Table.h"
@@ -142,10 +143,17 @@ void ShotReceiverStackWidget::handleKeyClick(UIH*)
         return;
     }
     if (action == HK::Picker_Kill_Object && key != Qt::Key_Escape && nearest) {
-        if (shotPlane() && shotID > 0)
-            m_merge->geometry_kill_shot(shotID, true);
-        else if (!shotPlane() && stationID > 0)
-            m_merge->geometry_kill_station(stationID, true);
+        // Killed here and now; the columns are written on a worker.
+        Program_Merge::GeometryWrite later;
+        QString what;
+        if (shotPlane() && shotID > 0) {
+            m_merge->geometry_kill_shot(shotID, true, &later);
+            what = QString("Shot %1 killed").arg(shotID);
+        } else if (!shotPlane() && stationID > 0) {
+            m_merge->geometry_kill_station(stationID, true, &later);
+            what = QString("Station %1 killed").arg(stationID);
+        }
+        GeometryWrites::followOnLine(m_geometryLine, m_merge, std::move(later), what);
         return;
     }
     if (action == HK::Picker_FlipPolarity && nearest) {

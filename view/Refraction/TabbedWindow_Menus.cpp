@@ -17,6 +17,7 @@
 #include "Shared/BoxLayoutWidget.h"
 #include "Shared/ComboStringList.h"
 #include "Shared/FileSelectorWidget_Grid.h"
+#include "Shared/GeometryWrites.h"
 #include "Shared/Geometry/Polygon.h"
 #include "Shared/Grids/ModelGrid.h"
 #include "Shared/GridLayoutWidget.h"
@@ -26,7 +27,6 @@
 #include "Shared/Tools_Qt.h"
 #include "Shared/Utf8.h"
 #include "Shared/WidgetDialog.h"
-#include "Shared/WorkerRun.h"
 #include "VNS/NewVNSModelWidget.h"
 
 #include <QApplication>
@@ -87,31 +87,18 @@ int plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, cons
     return box.exec();
 }
 
-// The column files of a change of the merge's geometry (its own tables' and those of the models
-// this program holds) written on a worker, the window greyed meanwhile: another run may hold a
-// model's folder for as long as it runs, and the files grow with the models. The merge then tells
-// its windows; a column that could not be written is said.
-void writeGeometryColumns(QWidget* window, const std::shared_ptr<Program_Merge>& merge,
-                  std::vector<TableFileManager::ColumnCopy> saves)
+// The merge tells its windows of a change of its tables once the columns are written.
+std::function<void()> databaseModified(const std::shared_ptr<Program_Merge>& merge)
 {
-    auto refused = std::make_shared<std::vector<std::string>>();
-    WorkerRun::start(
-        window,
-        [saves = std::move(saves), refused] {
-            for (const auto& save : saves)
-                if (!save.save())
-                    refused->push_back(save.files->m_folder + "/" + save.column);
-        },
-        [window, merge, refused](std::exception_ptr thrown) {
-            emit merge->signal_database_modified();
-            if (!thrown && refused->empty())
-                return;
-            std::string text = "The geometry edit is made in this program, but not every column of it was saved";
-            text += thrown ? ": " + WorkerRun::failureText(thrown) + "." : ":";
-            for (const std::string& column : *refused)
-                text += "\n" + column;
-            plainBox(window, QMessageBox::Warning, "Geometry not saved", text);
-        });
+    return [merge] { emit merge->signal_database_modified(); };
+}
+
+// Every shot (station) unkilled in the merge, its columns written on a worker, the window greyed.
+void unkillAll(QWidget* window, const std::shared_ptr<Program_Merge>& merge, bool shots)
+{
+    Program_Merge::GeometryWrite later;
+    merge->geometry_unkill(shots, &later);
+    GeometryWrites::follow(window, merge, std::move(later), databaseModified(merge));
 }
 
 // A collection name becomes a folder under "ProfileCollections".
@@ -511,12 +498,12 @@ void TabbedWindow::database_OpenSQLiteEditor()
     if (!SqliteWidgetDialog::showDialog(m_merge->path(), changes, m_merge->geometry_Shot(), m_merge->geometry_Station(),
                                         false))
         return;
-    std::vector<TableFileManager::ColumnCopy> saves;
+    ColumnSaveQueue::Saves saves;
     for (const auto& [table, column] : changes)
         if (auto copy = m_merge->geometry_columnCopy(table == "Shot", column); copy.files)
             saves.push_back(std::move(copy));
     m_merge->geom_update_all_models(saves);
-    writeGeometryColumns(this, m_merge, std::move(saves));
+    GeometryWrites::follow(this, m_merge, m_merge->geometry_queue(std::move(saves)), databaseModified(m_merge));
 }
 
 void TabbedWindow::staticsExport(bool oneFile)
@@ -609,16 +596,12 @@ void TabbedWindow::database_unkill_traces()
 
 void TabbedWindow::database_unkill_shots()
 {
-    std::vector<TableFileManager::ColumnCopy> saves;
-    m_merge->geometry_unkill(true, saves);
-    writeGeometryColumns(this, m_merge, std::move(saves));
+    unkillAll(this, m_merge, true);
 }
 
 void TabbedWindow::database_unkill_stations()
 {
-    std::vector<TableFileManager::ColumnCopy> saves;
-    m_merge->geometry_unkill(false, saves);
-    writeGeometryColumns(this, m_merge, std::move(saves));
+    unkillAll(this, m_merge, false);
 }
 
 void TabbedWindow::picks_copy()

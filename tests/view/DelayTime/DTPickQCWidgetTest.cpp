@@ -3,6 +3,7 @@
 // and the geometry correction's states and moves.
 
 #include "DelayTimeWorkbench.h"
+#include "ModelWorksEnded.h"
 
 #include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
@@ -280,6 +281,18 @@ TEST(DelayTimeGeometryWidget, StatesAndMoves)
     capture([&] { geometry.moveToOriginalLocation(); });
     EXPECT_DOUBLE_EQ(table->getDouble(row, e), table->getDouble(row, table->column_index("Easting_Initial", DataType::Float64)));
     EXPECT_DOUBLE_EQ(table->getDouble(row, n), table->getDouble(row, table->column_index("Northing_Initial", DataType::Float64)));
+    // The moves' columns are written on a worker, the panel greyed meanwhile; once they are, the
+    // merge opened anew holds the last one.
+    EXPECT_TRUE(worksEnded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return geometry.isEnabled(); }, 60000));
+    std::shared_ptr<Program_Merge> reopened;
+    capture([&] { reopened = Program_Merge::instance(w.f.merge->name(), w.f.root); });
+    ASSERT_TRUE(reopened);
+    auto stored = reopened->geometry_Shot();
+    stored->prepMapID();
+    const int64_t at = stored->getRow(1009);
+    EXPECT_DOUBLE_EQ(stored->getDouble(at, e), table->getDouble(row, e));
+    EXPECT_DOUBLE_EQ(stored->getDouble(at, n), table->getDouble(row, n));
 }
 
 // After a move the workbench reloads the pick window's gather through the merge's signal.
@@ -299,6 +312,7 @@ TEST(DelayTimeGeometryWidget, AMoveReloadsThePickWindowOfTheWorkbench)
     const size_t before = qc->m_calls.size();
     capture([&] { qc->m_geometry->moveToPredictedLocation(); });
     EXPECT_EQ(qc->m_calls.size(), before + 1);
+    EXPECT_TRUE(worksEnded());
 }
 
 // A shot without a delay time (the no-value marker in its rows) predicts nothing for its gather:

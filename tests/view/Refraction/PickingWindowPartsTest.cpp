@@ -4,6 +4,7 @@
 
 #include "RefractionTestSupport.h"
 #include "JobTestSupport.h"
+#include "ModelWorksEnded.h"
 
 #include "DelayTime/DTPickQCWidget.h"
 #include "DelayTime/DelayTimeGeometryAnalysis.h"
@@ -91,18 +92,6 @@ std::vector<std::string> sorted(std::vector<std::string> v)
     std::sort(v.begin(), v.end());
     return v;
 }
-
-// Binds a letter of the hot-key table to an action for the life of the object.
-struct Bind {
-    Bind(RefractionSeismicWidget& w, char letter, const std::string& action)
-        : combo(w.m_hotKeys->m_keyCombos[size_t(letter - 'A')]), before(combo->currentText())
-    {
-        combo->tryToSelect(QString::fromStdString(action));
-    }
-    ~Bind() { combo->tryToSelect(before); }
-    ComboStringList* combo;
-    QString before;
-};
 
 } // namespace
 
@@ -391,6 +380,8 @@ TEST_P(PickingKeys, KillFlipKillTraceAndSteps)
     pressOver(w, Qt::Key_Right, drawnOrder(w.m_gather)[0], 100);
     EXPECT_NE(w.m_map->m_currentID, first);
     EXPECT_NE(first, 1000);
+    // The kills' and the flip's columns were written on workers, the key line saying so.
+    EXPECT_TRUE(worksEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, PickingKeys, testing::Values("Shot", "Station"));

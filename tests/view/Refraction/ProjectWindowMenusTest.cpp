@@ -26,6 +26,7 @@
 
 #include "FileContents.h"
 #include "FolderHoldThread.h"
+#include "HeldFolderClick.h"
 #include "LockWaiters.h"
 #include "PickWriteHolder.h"
 #include "SteppedChild.h"
@@ -41,6 +42,7 @@
 #include "Shared/ColorLabel.h"
 #include "Shared/ModelEditSave.h"
 #include "Shared/Utf8.h"
+#include "Shared/WorkerRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -52,6 +54,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <QTest>
 
@@ -92,28 +95,6 @@ void answerExported(ModalDriver& driver, std::string& folder, const std::string&
         }
         ModalDriver::clickButton(box, "OK");
     });
-}
-
-// Another run holding a folder as a job holds its model for its whole run: it says 'L' once it
-// holds it and lets go when told, or after 30 s on its own (status 3), which only a window that
-// waits for the folder in its click leaves it to.
-std::function<int(const SteppedChild::Side&)> holdingUntilTold(const std::string& folder)
-{
-    return [folder](const SteppedChild::Side& side) {
-        FolderLock lock(folder);
-        side.say(lock.exclusive() ? 'L' : 'n');
-        pollfd word{side.hearFd, POLLIN, 0};
-        return ::poll(&word, 1, 30000) == 1 ? 0 : 3;
-    };
-}
-
-// Whether a request for the folder's lock waits, in the kernel's list of its waiters.
-bool lockWaitedFor(const std::string& folder)
-{
-    for (const LockLine& l : locksOn(folder + "/" + FolderLock::FileName))
-        if (l.waiting)
-            return true;
-    return false;
 }
 
 // What lists under the merge's "StaticsExport" as an export: the names not hidden.
@@ -1025,6 +1006,95 @@ TEST(ProjectWindowMenus, GeometryEditsBesideAnotherRunsHoldOfAModelTable)
             EXPECT_EQ(valuesIn(*stored), expected) << tables;
         }
         SqliteWidgetDialog::s_showDialogHook = nullptr;
+    }
+}
+
+namespace {
+
+// The tool button of a window with that tip, clicked as its user clicks it; false without one.
+bool clickToolTip(QWidget* window, const QString& tip)
+{
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (b->toolTip() == tip && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// Two geometry edits of two windows of the program, one after the other, the first one's worker
+// held back until the second is made: the project window's "Unkill all shots" and a kill in a
+// picking window of its own, in either order. The columns land in the order the edits were made,
+// so the merge's folder and the open model's end as the windows show the merge, with the second
+// edit over the first; each window says its end. Landing in the other order, the older copy of
+// "Killed" is what the folders keep, and the next opening reads the edit lost.
+TEST(ProjectWindowMenus, GeometryEditsOfTwoWindowsLandInTheOrderTheyWereMade)
+{
+    for (const bool unkillFirst : {true, false}) {
+        SCOPED_TRACE(unkillFirst ? "the unkill first" : "the kill first");
+        ProjectWindowFixture p;
+        ASSERT_TRUE(p.ok()) << p.f.built.out;
+        auto merge = p.merge();
+        TabbedWindow w(p.f.options(), false);
+        w.show();
+        RefractionSeismicWidget* picker = nullptr;
+        std::shared_ptr<Model_DT> model;
+        capture([&] {
+            picker = openPicker(w, StandAlone);
+            model = merge->delayTime("DT1", false);
+            merge->geometry_kill_shot(1001, true);
+        });
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(model);
+        picker->window()->resize(1300, 900);
+        picker->window()->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return WorkerRun::running() == 0; }, 20000));
+        QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+        const std::function<void()> unkill = [&] {
+            capture([&] { menuEntry(w.m_menuDatabase, "Unkill all shots")->trigger(); });
+        };
+        const std::function<void()> kill = [&] {
+            picker->m_idEdit->setText("1002");
+            capture([&] { EXPECT_TRUE(clickToolTip(picker, "Kill selected")); });
+        };
+        {
+            WorkerLatch latch(1, 1);
+            (unkillFirst ? unkill : kill)();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return latch.entered() == 1; }, 20000));
+            (unkillFirst ? kill : unkill)();
+            // The second edit's worker waits for the first's columns, or is done without them.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return merge->geometry_writes()->waiting() == 1 || WorkerRun::running() == 1; }, 20000));
+            if (unkillFirst)
+                showAndGrab(picker->window(), "TwoEditsInARowTheFirstHeld");
+            latch.open();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return modified.count() == 1 && picker->m_keyNoticeLabel->text().contains("Shot 1002 killed: saved");
+                },
+                60000))
+                << modified.count() << " " << picker->m_keyNoticeLabel->text().toStdString();
+        }
+        EXPECT_TRUE(w.isEnabled());
+        const std::map<int64_t, int> expected = {{1000, 0}, {1001, 0}, {1002, unkillFirst ? 1 : 0}};
+        const auto killedIn = [](Table& t) {
+            std::map<int64_t, int> killed;
+            const auto id = size_t(t.column_indexIfValid("ShotID", -1));
+            const auto at = size_t(t.column_indexIfValid("Killed", -1));
+            for (uint64_t r = 0; r < t.row_count(); ++r)
+                killed[t.getInt64(r, id)] = t.getInt32(r, at);
+            return killed;
+        };
+        EXPECT_EQ(killedIn(*merge->geometry_Shot()), expected) << "what the windows show";
+        for (const std::string& tables : {merge->path(), model->m_path}) {
+            std::shared_ptr<Table> stored;
+            capture([&] { stored = TableFileManager::table_read(tables + "/ShotTable", "Shot"); });
+            ASSERT_TRUE(stored) << tables;
+            EXPECT_EQ(killedIn(*stored), expected) << tables;
+        }
+        dropTopWindows();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Gather/GatherDictionary.h"
 #include "Gather/Trace.h"
 #include "Graphics/KeyClickUIH.h"
+#include "Graphics/PickerHotKeyWidget.h"
 #include "Graphics/PolyLineUIH.h"
 #include "Refraction/RefractionMapWidget.h"
 #include "Refraction/RefractionSeismicWidget.h"
@@ -17,6 +18,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/ComboStringList.h"
 #include "Shared/Project/QuandorAppData.h"
 
 #include <QApplication>
@@ -63,16 +65,23 @@ inline void answerPlacement(ModalDriver& driver, const QString& choice)
 inline const QString InTab = "Open display in tab";
 inline const QString StandAlone = "Open display in stand alone window";
 
-// The picking window opened from the window's "Picker" tool, in a tab: the tab it shows.
-inline Velmora::RefractionSeismicWidget* openPicker(Velmora::TabbedWindow& w)
+// The picking window opened from the window's "Picker" tool, in a tab (the tab it shows) or, with
+// StandAlone, in a window of its own (the first such picker).
+inline Velmora::RefractionSeismicWidget* openPicker(Velmora::TabbedWindow& w, const QString& placement = InTab)
 {
     ModalDriver driver;
-    answerPlacement(driver, InTab);
+    answerPlacement(driver, placement);
     for (QAction* a : w.m_toolBar->actions())
         if (a->text() == "Picker")
             a->trigger();
     driver.finish();
-    return qobject_cast<Velmora::RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
+    if (placement == InTab)
+        return qobject_cast<Velmora::RefractionSeismicWidget*>(w.m_tabsMain->currentWidget());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<Velmora::TabbedWindow::TopWindow*>(top))
+            if (auto* picker = top->findChild<Velmora::RefractionSeismicWidget*>())
+                return picker;
+    return nullptr;
 }
 
 // The texts of the tool bar, left to right: actions and the buttons placed in it.
@@ -192,6 +201,18 @@ inline void pressOver(Velmora::RefractionSeismicWidget& w, int key, int trace, d
 {
     pressAt(w, key, w.m_gather->getTrace(trace, false)->m_worldX, time);
 }
+
+// Binds a letter of the picking window's hot-key table to an action for the life of the object.
+struct Bind {
+    Bind(Velmora::RefractionSeismicWidget& w, char letter, const std::string& action)
+        : combo(w.m_hotKeys->m_keyCombos[size_t(letter - 'A')]), before(combo->currentText())
+    {
+        combo->tryToSelect(QString::fromStdString(action));
+    }
+    ~Bind() { combo->tryToSelect(before); }
+    Velmora::ComboStringList* combo;
+    QString before;
+};
 
 // Indices of the displayed gather's traces, left to right as drawn.
 inline std::vector<int> drawnOrder(const std::shared_ptr<Velmora::Gather>& g)

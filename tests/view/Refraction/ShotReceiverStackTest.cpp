@@ -25,6 +25,7 @@
 #include "Stream/StreamItemSequence_UI.h"
 
 #include "FileContents.h"
+#include "ModelWorksEnded.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -191,6 +192,7 @@ TEST(ShotReceiverStack, ModelWithoutStacksGetsTheFolderAndStillServesItsButtons)
         w.updateModelDelayTimes();
         w.savePicks();
     });
+    EXPECT_TRUE(worksEnded());
     EXPECT_FALSE(w.m_gather);
     // A stack that shows up later is listed by the next finished job.
     capture([&] { s.writeStack("late_branch_1", 1); });
@@ -425,7 +427,9 @@ TEST(ShotReceiverStack, KillsFromTheMergeReachTablesAndGathersAndPolaritiesFollo
     EXPECT_EQ(cell(merged, 1009, "Polarity"), -1);
     EXPECT_EQ(emitted, 1);
     EXPECT_GT(w.m_polarityCount, 0);
-    // The column is saved: the merge opened anew has it.
+    // The column is saved on a worker, which the window's line says: the merge opened anew has it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_geometryLine->text().contains("merge: saved"); }, 60000))
+        << w.m_geometryLine->text().toStdString();
     std::shared_ptr<Program_Merge> reopened;
     capture([&] { reopened = Program_Merge::instance("LineA", s.f.root); });
     ASSERT_TRUE(reopened);
@@ -503,6 +507,10 @@ TEST(ShotReceiverStack, HotKeysStepThroughGroupsAndKillAndAClickMarksPicks)
     EXPECT_EQ(cell(w.m_stack->m_stationTable, victim, "Killed"), 1);
     EXPECT_EQ(headerOf(w.m_gather, traceOfStation(w.m_gather, victim), "Station", "Killed"), 1);
     EXPECT_EQ(cell(w.m_stack->m_stationTable, other, "Killed"), 0);
+    // The kill's columns are written on a worker, the window's line saying so, then that they are.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.m_geometryLine->text().contains("killed: saved"); }, 60000))
+        << w.m_geometryLine->text().toStdString();
+    EXPECT_TRUE(w.m_geometryLine->text().contains(QString("Station %1 killed").arg(victim)));
 }
 
 TEST(ShotReceiverStack, ModelDelayTimesTakeTheChosenShareOfThePick)
