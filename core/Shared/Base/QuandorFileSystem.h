@@ -64,7 +64,7 @@ class QFS_Gate;
 // and of the same file, run side by side. What keeps a reader from seeing a half-done write of
 // this process is a gate per file (per device and inode, so every path to a file meets the same
 // gate): a writer that changes a file in place (the whole, positioned and appending saves,
-// buffer_update, the text saves, copy) holds its file's gate alone from before it cuts or writes
+// buffer_update, the text saves) holds its file's gate alone from before it cuts or writes
 // the file until its bytes have left the stream; a reader holds the gate shared while it takes
 // the length and reads. While no writer holds or waits for a gate of the same shard of gates, a
 // reader holds its gate by a count of the shard's alone, without the shard's mutex; a writer
@@ -72,10 +72,10 @@ class QFS_Gate;
 // counted take the gate's way. A waiting writer goes before new readers. A reader that finds the file
 // empty or shorter than it asks for, which a writer that has just created the file can leave
 // for a moment before it holds the gate, reads again under m_mutex, after any writer of this
-// process is done, and only that second read reports. The streamed save needs no gate: it writes
-// a new file under a hidden name and renames it over the target, so a reader has the old inode or
-// the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks (cache,
-// merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
+// process is done, and only that second read reports. The streamed save and copy need no gate:
+// they write a new file under a hidden name and rename it over the target, so a reader has the
+// old inode or the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks
+// (cache, merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
 // statistics lock, which is taken last and alone. A writer's own reads of the file it holds pass
 // its gate. As before, a read takes no record lock: the gate parts the threads of this process,
 // not another process's writer, nor code that writes a file with descriptors of its own.

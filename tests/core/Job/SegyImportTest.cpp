@@ -13,6 +13,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/RunLeftovers.h"
 #include "Shared/Base/RunRecord.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -1154,6 +1155,14 @@ void saveExecutionData(const std::shared_ptr<DataStore>& data)
     capture([&] { QuandorAppData::singleton().executionData_Save(data); });
 }
 
+// The built runner started on the import data, waiting at step until its input ends.
+std::unique_ptr<PipedRunner> startPausedImport(const std::shared_ptr<DataStore>& data, const std::string& step)
+{
+    saveExecutionData(data);
+    ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", step);
+    return std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
+}
+
 // The runner started in a process-id space of its own on an HDF5 import of file as name, with the
 // seam variable set to its gather step while it starts. The runner is not the space's first
 // process, which no signal of its own would end.
@@ -1283,12 +1292,7 @@ TEST(SegyImport, RunnerWhoseBackupsFindTheDiskFullEndsWholeAndSaysWhatItLacks)
     data->value_put("ClassName", "SegyImportHDF5");
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
-    saveExecutionData(data);
-    std::unique_ptr<PipedRunner> run;
-    {
-        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "merge_description");
-        run = std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
-    }
+    const auto run = startPausedImport(data, "merge_description");
     ASSERT_TRUE(run->waitForLine("paused at merge_description")) << run->output;
     // What each table folder of the staged merge takes of the disk; the room left is less than
     // either needs.
@@ -1319,7 +1323,7 @@ TEST(SegyImport, RunnerWhoseBackupsFindTheDiskFullEndsWholeAndSaysWhatItLacks)
         const std::string tail = ": No space left on device";
         const std::string& said = end.comments[i];
         EXPECT_EQ(said.rfind(head, 0), 0u) << said;
-        EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
+        EXPECT_TRUE(Tools_Strings::endsWith(said, tail)) << said;
     }
     EXPECT_EQ(eventsOfType(result.events, "Event_MergeCreated").size(), 1u);
     EXPECT_EQ(mergeState(root, "backups", shots, traces, samples), "whole");
@@ -1340,12 +1344,7 @@ TEST(SegyImport, RunnerRefusedByAMergeMadeMeanwhileLeavesNoDataset)
     data->value_put("ClassName", "SegyImportHDF5");
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
-    saveExecutionData(data);
-    std::unique_ptr<PipedRunner> run;
-    {
-        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "merge_connections");
-        run = std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
-    }
+    const auto run = startPausedImport(data, "merge_connections");
     ASSERT_TRUE(run->waitForLine("paused at merge_connections")) << run->output;
     EXPECT_EQ(datasetsOf(root, "meanwhile"), std::vector<std::string>{"segy_import_meanwhile"});
     fs::create_directories(root / "Merges" / "meanwhile");

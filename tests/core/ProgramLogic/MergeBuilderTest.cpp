@@ -10,6 +10,7 @@
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/FolderBuild.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
@@ -392,7 +393,7 @@ TEST(MergeBuilder_SeismicDataset, BackupsThatFindTheDiskFullAreLeftOutAndSaid)
         const std::string tail = ": No space left on device";
         const std::string& said = r.warnings[i];
         EXPECT_EQ(said.rfind(head, 0), 0u) << said;
-        EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
+        EXPECT_TRUE(Tools_Strings::endsWith(said, tail)) << said;
         EXPECT_TRUE(r.cap.printed("MergeBuilder_SeismicDataset::build " + said)) << r.cap.out;
     }
     EXPECT_EQ(backupLeftovers(merge), std::vector<std::string>{});

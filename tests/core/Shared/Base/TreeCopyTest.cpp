@@ -4,6 +4,7 @@
 // another user; a full disk is a small file system of its own.
 
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 
 #include "Capture.h"
 #include "FileContents.h"
@@ -81,8 +82,8 @@ std::string pythonDifferences(const fs::path& source, const fs::path& destinatio
         "walk(filecmp.dircmp(src, dst, ignore=[]), '')\n"
         "print('\\n'.join(problems))\n";
     int status = -1;
-    const std::string out =
-        runProgram({"/usr/bin/python3", "-c", script, source.string(), destination.string(), leftOut, besides}, &status);
+    const std::string out = runProgram(
+        {"/usr/bin/python3", "-c", script, source.string(), destination.string(), leftOut, besides}, &status);
     return status == 0 ? out.substr(0, out.find_last_not_of('\n') + 1) : "python failed: " + out;
 }
 
@@ -223,7 +224,8 @@ TEST(QfsCopy, WhatCannotBeReadFailsTheCopyAndIsNamed)
 
         EXPECT_EQ(status, 0) << "the copy said it was whole";
         EXPECT_EQ(why, std::string("cannot read src/") + c.unreadable + ": Permission denied");
-        const std::set<std::string> left = c.standing ? std::set<std::string>{"dst/", "src/"} : std::set<std::string>{"src/"};
+        const std::set<std::string> left =
+            c.standing ? std::set<std::string>{"dst/", "src/"} : std::set<std::string>{"src/"};
         EXPECT_EQ(folderEntries(dir.str()), left);
         if (c.standing) {
             for (const auto& [name, bytes] : folderFiles(dst.string())) {
@@ -269,7 +271,7 @@ TEST(QfsCopy, ADiskThatFillsPartWayFailsTheCopyWithNothingCutLeft)
         EXPECT_FALSE(copied);
         const std::string head = "cannot write " + dst.string() + "/f", tail = ": No space left on device";
         EXPECT_EQ(why.rfind(head, 0), 0u) << why;
-        EXPECT_TRUE(why.size() > tail.size() && why.compare(why.size() - tail.size(), tail.size(), tail) == 0) << why;
+        EXPECT_TRUE(Tools_Strings::endsWith(why, tail)) << why;
         EXPECT_EQ(noted.error, ENOSPC);
         EXPECT_EQ(out.reports, 0) << out.out;
         if (!standing) {
