@@ -442,7 +442,8 @@ void SegyImportHDF5::execute()
     stepReached("dataset_built");
 
     // 4. The merge on the new dataset, built in the staging folder; announced only when it is in
-    // place.
+    // place, with what it lacks.
+    std::vector<std::string> lacks;
     {
         MergeBuilder_SeismicDataset merge;
         merge.datasets = {folder};
@@ -454,6 +455,7 @@ void SegyImportHDF5::execute()
                     why.empty() ? "merge " + mergeName + " could not be built on " + folder : why);
             return;
         }
+        lacks = merge.warnings;
     }
     const std::string built = stage + "/Merges/" + mergeName;
     const std::string target = merges + "/" + mergeName;
@@ -480,6 +482,12 @@ void SegyImportHDF5::execute()
     flushFolder(merges);
     stepReached("merge_in_place");
     removeStage(merges, stage);
+    for (std::string lack : lacks) {
+        // Said of the merge where it stands now, not where it was built.
+        if (const size_t at = lack.find(built); at != std::string::npos)
+            lack.replace(at, built.size(), target);
+        status_AddComment(lack);
+    }
     QtUDP_Sender::singleton().send_mergeCreated(mergeName, root);
 }
 

@@ -86,6 +86,7 @@ void MergeBuilder_SeismicDataset::reached(const std::string& step)
 bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::string& projectPath)
 {
     auto& files = QuandorFileSystem::singleton();
+    warnings.clear();
     // Creating the merge makes its folder: a refused name must stop the build first.
     if (!QuandorFileSystem::name_valid(name)) {
         Errors::handle("bad merge name: " + name, __LINE__, kSource);
@@ -221,9 +222,21 @@ bool MergeBuilder_SeismicDataset::build(const std::string& name, const std::stri
     merge->dataStore_Save();
     reached("merge_description");
 
-    // 7. Untouched copies of the tables as built.
-    for (const std::string table : {"ShotTable", "StationTable"})
-        files.copy(merge->path_sub(table), merge->path_sub(table + "_BACKUP"), true);
+    // 7. Untouched copies of the tables as built, each put in place whole. The merge is whole
+    // without them: a copy that cannot be made is absent and said, and its failed write is not
+    // left noted for a caller that stops at a failed write of the merge itself.
+    const bool failedBefore = QuandorFileSystem::writeFailure_first().error != 0;
+    bool backedUp = true;
+    for (const std::string table : {"ShotTable", "StationTable"}) {
+        std::string why;
+        if (files.copy(merge->path_sub(table), merge->path() + "/" + table + "_BACKUP", true, why))
+            continue;
+        backedUp = false;
+        warnings.push_back("merge " + name + " built without its backup " + table + "_BACKUP: " + why);
+        std::cout << "MergeBuilder_SeismicDataset::build " << warnings.back() << std::endl;
+    }
+    if (!backedUp && !failedBefore)
+        QuandorFileSystem::writeFailure_clear();
     reached("merge_backups");
 
     // 8.-9. One connection file per dataset.

@@ -27,6 +27,11 @@ public:
 
     bool autoIncrement = true;
     std::vector<std::string> datasets;
+    // What a merge that build() made lacks, one line each, for its caller to say (a job's
+    // comments): a backup table that could not be made ("merge M built without its backup
+    // ShotTable_BACKUP: cannot write …: No space left on device"), which is then absent. Empty
+    // when the merge is complete.
+    std::vector<std::string> warnings;
     // Test seam: when set, told each step of the writing as it is reached ("merge_folder",
     // "merge_tables", "merge_description", "merge_backups", "merge_connections").
     std::function<void(const std::string& step)> stepReached;

@@ -226,9 +226,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_pickModHistory = pickModHistory();
 
     // A copy of a model, or a model's removal, that a killed run left half-made beside the
-    // models under a hidden name goes at the merge's opening: nothing else lists it.
+    // models under a hidden name goes at the merge's opening: nothing else lists it. So does a
+    // backup of the tables that a killed build left beside them.
     for (const char* kind : {"DelayTime", "VNS", "AANS"})
         RunLeftovers::removeDeadIn(m_path + "/" + kind);
+    RunLeftovers::removeDeadIn(m_path);
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,

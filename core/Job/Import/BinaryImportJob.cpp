@@ -273,6 +273,8 @@ void BinaryImportJob::run()
         status_Fail("merge " + name + " could not be built on " + dataset);
         return;
     }
+    for (const std::string& lacks : merge.warnings)
+        status_AddComment(lacks);
     if (sendEvent)
         QtUDP_Sender::singleton().send_mergeCreated(name, root);
 }

@@ -116,6 +116,8 @@ void BrenlowDirectImport::run()
         status_Fail("merge " + mergeName + " could not be built on " + folder);
         return;
     }
+    for (const std::string& lacks : merge.warnings)
+        status_AddComment(lacks);
     QtUDP_Sender::singleton().send_mergeCreated(mergeName, root);
 }
 

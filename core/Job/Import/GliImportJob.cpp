@@ -271,8 +271,12 @@ void GliImportJob::execute()
     }
     MergeBuilder_SeismicDataset merge;
     merge.datasets = {folder};
-    if (!merge.build(m_mergeName, m_dataRoot))
+    if (!merge.build(m_mergeName, m_dataRoot)) {
         status_Fail("merge " + m_mergeName + " could not be built on " + folder);
+        return;
+    }
+    for (const std::string& lacks : merge.warnings)
+        status_AddComment(lacks);
 }
 
 } // namespace Velmora

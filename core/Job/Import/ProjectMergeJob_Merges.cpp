@@ -75,6 +75,8 @@ void ProjectMergeJob_Merges::run()
         status_Fail("merge " + name + " could not be built");
         return;
     }
+    for (const std::string& lacks : builder.warnings)
+        status_AddComment(lacks);
     QtUDP_Sender::singleton().send_mergeCreated(name, root);
 }
 

@@ -4,6 +4,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/ElapsedTimer.h"
 #include "Shared/Base/Errors.h"
+#include "Shared/Base/FolderBuild.h"
 #include "Shared/Base/HugePages.h"
 #include "Shared/Base/RecordStream.h"
 #include "Shared/Base/RunRecord.h"
@@ -1679,81 +1680,167 @@ bool QuandorFileSystem::folder_flushAll(const std::string& folder)
     return ok;
 }
 
+namespace {
+
+// One entry of a tree copy: its path under the source, and whether it is a folder.
+struct TreeEntry {
+    std::string relative;
+    bool folder = false;
+};
+
+// What a tree copy takes of source, each folder before what it holds: its regular files (a link
+// as the file it leads to; a link that leads nowhere or to a folder is left out) and, when
+// recursive, its folders but hidden ones and the folder leaveOut (a resolved path). False, with
+// why, when a folder of it cannot be listed.
+bool listTree(const std::string& source, bool recursive, const std::filesystem::path& leaveOut,
+              std::vector<TreeEntry>& entries, int64_t& files, std::string& why)
+{
+    namespace stdfs = std::filesystem;
+    std::error_code error;
+    stdfs::recursive_directory_iterator it(source, error), end;
+    // The folder being listed, or entered next, for the words of a failure.
+    stdfs::path at = source;
+    for (; !error && it != end; it.increment(error)) {
+        at = it->path().parent_path();
+        auto type = it->symlink_status(error).type();
+        if (error)
+            break;
+        const stdfs::path& path = it->path();
+        if (type == stdfs::file_type::directory) {
+            at = path;
+            std::error_code resolved;
+            const bool take = recursive && path.filename().string()[0] != '.' &&
+                              (leaveOut.empty() || stdfs::weakly_canonical(path, resolved) != leaveOut || resolved);
+            if (take) {
+                entries.push_back({path.lexically_relative(source).string(), true});
+            } else {
+                it.disable_recursion_pending();
+                at = path.parent_path();
+            }
+            continue;
+        }
+        if (type == stdfs::file_type::symlink) {
+            std::error_code followed;
+            type = it->status(followed).type();
+        }
+        if (type == stdfs::file_type::regular) {
+            entries.push_back({path.lexically_relative(source).string(), false});
+            ++files;
+        }
+    }
+    if (error) {
+        why = "cannot read " + at.string() + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
+// Writes count bytes at position, whatever short writes the system makes; 0, or the errno of the
+// write that failed.
+int pwriteFully(int fd, const unsigned char* from, uint64_t count, uint64_t position)
+{
+    for (uint64_t put = 0; put < count;) {
+        const ssize_t n = ::pwrite(fd, from + put, count - put, static_cast<off_t>(position + put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        put += static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
 bool QuandorFileSystem::tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
                                       const std::function<void(int64_t copied, int64_t count)>& copied)
 {
-    namespace stdfs = std::filesystem;
-    const auto writeFailed = [&why](const std::string& path, int error) {
-        noteWriteFailure(path, error);
-        why = "cannot write " + path + ": " + std::strerror(error != 0 ? error : EIO);
+    return tree_copy(source, destination, true, true, destination, why, copied);
+}
+
+bool QuandorFileSystem::tree_copy(const std::string& source, const std::string& destination, bool recursive,
+                                  bool own, const std::string& shown, std::string& why,
+                                  const std::function<void(int64_t copied, int64_t count)>& copied)
+{
+    // A failure names the file as the caller knows it: under shown rather than a hidden build.
+    const auto named = [&](const std::string& relative) {
+        return relative.empty() ? shown : shown + "/" + relative;
+    };
+    const auto writeFailed = [&](const std::string& relative, int error) {
+        error = error != 0 ? error : EIO;
+        noteWriteFailure(named(relative), error);
+        why = "cannot write " + named(relative) + ": " + std::strerror(error);
         return false;
+    };
+    // A folder that stands already is written into, in a destination of others (and at the top).
+    const auto makeFolder = [this](const std::string& path, bool standing) {
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return 0;
+        const int error = errno;
+        return standing && error == EEXIST && path_exists(path) ? 0 : error;
     };
     // The whole listing first: a folder comes before what it holds, and the count is known.
     std::error_code error;
-    std::vector<std::pair<std::string, bool>> entries; // path under source, whether a folder
+    const std::filesystem::path target = std::filesystem::weakly_canonical(destination, error);
+    std::vector<TreeEntry> entries;
     int64_t count = 0;
-    for (stdfs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-        const auto type = it->symlink_status(error).type();
-        if (error)
-            break;
-        const bool folder = type == stdfs::file_type::directory;
-        if (!folder && type != stdfs::file_type::regular)
-            continue;
-        entries.emplace_back(it->path().lexically_relative(source).string(), folder);
-        count += folder ? 0 : 1;
-    }
-    if (error) {
-        why = "cannot read " + source + ": " + error.message();
+    if (!listTree(source, recursive, error ? std::filesystem::path() : target, entries, count, why))
         return false;
-    }
-    if (::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST)
-        return writeFailed(destination, errno);
+    if (const int failed = makeFolder(destination, true); failed != 0)
+        return writeFailed("", failed);
     std::vector<unsigned char> block(size_t(4) << 20);
     int64_t done = 0;
-    for (const auto& [relative, folder] : entries) {
-        const std::string from = source + "/" + relative;
-        const std::string to = destination + "/" + relative;
-        if (folder) {
-            if (::mkdir(to.c_str(), 0777) != 0)
-                return writeFailed(to, errno);
+    for (const TreeEntry& entry : entries) {
+        const std::string from = source + "/" + entry.relative;
+        const std::string to = destination + "/" + entry.relative;
+        if (entry.folder) {
+            if (const int failed = makeFolder(to, !own); failed != 0)
+                return writeFailed(entry.relative, failed);
             continue;
         }
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Into a folder that others read, the file is made beside its place (where a link there
+        // leads) and renamed over it whole.
+        const std::string place = own ? to : file_replaceTarget(to);
+        const std::string made = own ? to : file_temporaryName(place);
+        const int out = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0)
-            return writeFailed(to, errno);
+            return writeFailed(entry.relative, errno);
         int readError = 0;
         int writeError = 0;
         const bool opened = file_read_with(from, [&](int32_t fd, uint64_t length) {
-            for (uint64_t at = 0; at < length;) {
+            for (uint64_t at = 0; at < length && readError == 0 && writeError == 0;) {
                 const uint64_t want = std::min<uint64_t>(block.size(), length - at);
+                errno = 0;
                 const uint64_t got = preadFully(fd, block.data(), want, at);
-                if (got != want) {
-                    readError = errno != 0 ? errno : EIO;
-                    return true;
-                }
-                for (uint64_t put = 0; put < got;) {
-                    const ssize_t n = ::write(out, block.data() + put, got - put);
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0) {
-                        writeError = n < 0 ? errno : ENOSPC;
-                        return true;
-                    }
-                    put += static_cast<uint64_t>(n);
-                }
+                if (got != want)
+                    readError = errno != 0 ? errno : EIO; // cut short meanwhile
+                writeError = pwriteFully(out, block.data(), got, at);
                 at += got;
             }
             return true;
         });
-        if (!opened && readError == 0)
+        if (!opened)
             readError = errno != 0 ? errno : ENOENT;
         const bool closed = ::close(out) == 0;
+        const int closeError = closed ? 0 : errno;
+        bool placed = readError == 0 && writeError == 0 && closed;
+        int placeError = 0;
+        if (placed && !own) {
+            // The replaced file's mode stays.
+            struct stat st {};
+            if (::lstat(place.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::chmod(made.c_str(), st.st_mode & 07777);
+            placed = std::rename(made.c_str(), place.c_str()) == 0;
+            placeError = placed ? 0 : errno;
+        }
+        if (!placed && !own)
+            std::remove(made.c_str());
         if (readError != 0) {
             why = "cannot read " + from + ": " + std::strerror(readError);
             return false;
         }
-        if (writeError != 0 || !closed)
-            return writeFailed(to, writeError != 0 ? writeError : errno);
+        if (!placed)
+            return writeFailed(entry.relative, writeError != 0 ? writeError : !closed ? closeError : placeError);
         if (copied)
             copied(++done, count);
     }
@@ -2182,61 +2269,34 @@ std::vector<std::pair<double, double>> QuandorFileSystem::double_pair_read_csv(c
 
 // ---- Composite operations ----
 
-void QuandorFileSystem::copy(const std::string& source, const std::string& destination, bool recursive)
+bool QuandorFileSystem::copy(const std::string& source, const std::string& destination, bool recursive)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!path_exists(source))
-        return;
-    if (!path_exists(destination))
-        path_create(destination);
-    if (!path_exists(destination))
-        return;
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(destination, error);
-    copyFolder(source, destination, recursive, error ? std::filesystem::path() : target);
+    std::string why;
+    if (copy(source, destination, recursive, why))
+        return true;
+    Errors::printLine("QuandorFileSystem::copy " + why);
+    return false;
 }
 
-void QuandorFileSystem::copyFolder(const std::string& source, const std::string& destination, bool recursive,
-                                   const std::filesystem::path& target)
+bool QuandorFileSystem::copy(const std::string& source, const std::string& destination, bool recursive,
+                             std::string& why, const std::function<void(int64_t copied, int64_t count)>& copied)
 {
-    if (!path_exists(destination))
-        path_create(destination);
-    if (!path_exists(destination))
-        return;
-
-    // A destination inside the source is one of its sub-folders: copying it would copy the copy
-    // again without end, so its subtree is left out.
-    if (recursive)
-        for (const auto& name : subdirs(source)) {
-            std::error_code error;
-            const std::string from = source + "/" + name;
-            if (!target.empty() && std::filesystem::weakly_canonical(from, error) == target && !error)
-                continue;
-            copyFolder(from, destination + "/" + name, true, target);
-        }
-
-    for (const auto& name : files_standard(source, "")) {
-        const std::string from = source + "/" + name;
-        const std::string to = destination + "/" + name;
-        struct stat st;
-        if (isRegularFile(from, st) && st.st_size == 0) {
-            // An empty file is copied as an empty file, not as a read error.
-            FILE* file = nullptr;
-            int32_t fd = -1;
-            QFS_Gate gate;
-            if (openAndLock(to, "w+b", "copy", __LINE__, file, fd, &gate))
-                unlockAndClose(file, fd, &gate);
-            continue;
-        }
-        uint64_t length = 0;
-        bool ok = false;
-        auto buffer = readWhole(from, length, ok);
-        if (!ok)
-            continue;
-        // The exact length, not the buffer's smallest allocation.
-        buffer->m_position = length;
-        saveWhole(to, buffer, true, "w+b");
+    why.clear();
+    struct stat st {};
+    const int unlisted = ::stat(source.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (unlisted != 0) {
+        why = "cannot read " + source + ": " + std::strerror(unlisted);
+        return false;
     }
+    if (::lstat(destination.c_str(), &st) == 0 || errno != ENOENT)
+        return tree_copy(source, destination, recursive, false, destination, why, copied);
+    // A new destination is there whole or not at all.
+    FolderBuild build(destination);
+    if (!build.made()) {
+        why = build.failure();
+        return false;
+    }
+    return tree_copy(source, build.folder(), recursive, true, destination, why, copied) && build.install(why);
 }
 
 void QuandorFileSystem::speed_test(const std::string& folder, int64_t gigabytes, int64_t& writeMilli,

@@ -64,7 +64,7 @@ class QFS_Gate;
 // and of the same file, run side by side. What keeps a reader from seeing a half-done write of
 // this process is a gate per file (per device and inode, so every path to a file meets the same
 // gate): a writer that changes a file in place (the whole, positioned and appending saves,
-// buffer_update, the text saves, copy) holds its file's gate alone from before it cuts or writes
+// buffer_update, the text saves) holds its file's gate alone from before it cuts or writes
 // the file until its bytes have left the stream; a reader holds the gate shared while it takes
 // the length and reads. While no writer holds or waits for a gate of the same shard of gates, a
 // reader holds its gate by a count of the shard's alone, without the shard's mutex; a writer
@@ -72,10 +72,10 @@ class QFS_Gate;
 // counted take the gate's way. A waiting writer goes before new readers. A reader that finds the file
 // empty or shorter than it asks for, which a writer that has just created the file can leave
 // for a moment before it holds the gate, reads again under m_mutex, after any writer of this
-// process is done, and only that second read reports. The streamed save needs no gate: it writes
-// a new file under a hidden name and renames it over the target, so a reader has the old inode or
-// the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks (cache,
-// merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
+// process is done, and only that second read reports. The streamed save and copy need no gate:
+// they write a new file under a hidden name and rename it over the target, so a reader has the
+// old inode or the new, complete one. Text reads and listings keep m_mutex. Order: callers' locks
+// (cache, merge, model, connection, ID mapping, table), then m_mutex, then a file's gate, then the
 // statistics lock, which is taken last and alone. A writer's own reads of the file it holds pass
 // its gate. As before, a read takes no record lock: the gate parts the threads of this process,
 // not another process's writer, nor code that writes a file with descriptors of its own.
@@ -167,14 +167,12 @@ public:
     // Every file and folder under folder reaches the disk (its bytes and what finds them): what a
     // record of completion saved after it relies on. One that cannot be flushed is reported; false.
     bool folder_flushAll(const std::string& folder);
-    // Copies the tree at source (its folders and regular files) into destination, a folder that
-    // only the caller writes (an output built under a hidden name), made when missing: each file
-    // is read under its gate, shared, and streamed into a new file of the copy without m_mutex, so
-    // that a large tree holds no other file call of the process meanwhile. Every listing, read,
-    // write and close is checked: false with why ("cannot read <file>: <reason>", or the failed
-    // write as writeFailure_text says it, which notes it too); what was copied is left for the
-    // caller to remove. Nothing is flushed: the caller flushes what it puts in place. copied, when
-    // given, is told after each file the files copied so far and how many the tree holds.
+    // Copies the tree at source, as copy takes it, into destination, a folder that only the
+    // caller writes (an output built under a hidden name), made when missing: its files are made
+    // there, never replaced. Read and checked as copy reads and checks; what was copied is left
+    // for the caller to remove. Nothing is flushed: the caller flushes what it puts in place.
+    // copied, when given, is told after each file the files copied so far and how many the tree
+    // holds.
     bool tree_copyInto(const std::string& source, const std::string& destination, std::string& why,
                        const std::function<void(int64_t copied, int64_t count)>& copied = nullptr);
     // Starts the disk writes of the file's bytes without waiting for them, so that a later flush
@@ -352,7 +350,24 @@ public:
     std::vector<std::pair<double, double>> double_pair_read_csv(const std::string& path);
 
     // Composite operations
-    void copy(const std::string& source, const std::string& destination, bool recursive);
+    // Copies the tree at source into destination: its regular files (a link as the file it leads
+    // to, hidden files included) and, when recursive, its folders but hidden ones (where runs
+    // build beside their outputs) and the destination's own, should it lie inside the source.
+    // Each file is read under its gate, shared, and written without m_mutex, so that a large tree
+    // holds no other file call of the process meanwhile. A destination not there yet is built
+    // under a hidden name beside its place and put there whole (FolderBuild: flushed, then
+    // renamed); into a folder that stands there, each file is written beside its place and
+    // renamed over it (a link's file, keeping its mode), so that a reader meets its old bytes or
+    // all the new ones, never a part. True when every file was copied; false with why, the first
+    // failure: "cannot read <file>: <reason>" for the source (one missing or unlisted included)
+    // or "cannot write <file>: <reason>" for the destination, a failed write noted for
+    // writeFailure_first as well. Then a new destination is not there at all; one that stood keeps
+    // the files copied before the failure, each whole. copied, when given, is told after each file
+    // the files copied so far and how many the tree holds.
+    bool copy(const std::string& source, const std::string& destination, bool recursive, std::string& why,
+              const std::function<void(int64_t copied, int64_t count)>& copied = nullptr);
+    // The same for a caller that needs only the result (the reason is printed).
+    bool copy(const std::string& source, const std::string& destination, bool recursive);
     void speed_test(const std::string& folder, int64_t gigabytes, int64_t& writeMilli,
                     int64_t& readMicro, int64_t& writeMicro);
 
@@ -365,9 +380,13 @@ public:
 private:
     QuandorFileSystem() = default;
 
-    // copy's walk; target is the resolved destination, whose subtree is never copied.
-    void copyFolder(const std::string& source, const std::string& destination, bool recursive,
-                    const std::filesystem::path& target);
+    // The one copy of a tree under copy and tree_copyInto: source listed as copy takes it, then
+    // each folder made and each file copied into destination (made when missing). own: the
+    // destination is the caller's alone, its files made there; otherwise each is written beside
+    // its place and renamed over it. Failures name the destination's files under shown.
+    bool tree_copy(const std::string& source, const std::string& destination, bool recursive, bool own,
+                   const std::string& shown, std::string& why,
+                   const std::function<void(int64_t copied, int64_t count)>& copied);
 
     // The whole-buffer save: -1 when the file could not be opened and locked (nothing written),
     // 0 when bytes were lost on the way, 1 when every byte reached the file.

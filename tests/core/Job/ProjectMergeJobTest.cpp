@@ -5,6 +5,8 @@
 #include "ProgramLogic/Program_Merge.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Tables/Table.h"
 
 #include "JobMergeFixture.h"
@@ -12,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 using namespace Velmora;
 using namespace QuandorTest;
@@ -54,6 +60,42 @@ TEST(ProjectMergeJob, NewMergeOnTheDatasetsOfTwoMerges)
         EXPECT_TRUE(none.ofType("Event_MergeCreated").empty());
         EXPECT_FALSE(fs::exists(north.root + "/Merges/E"));
     }
+}
+
+// The disk refuses the flush of the backup tables' files (an I/O error), and only theirs: the
+// merge is made and announced, whole, without its backups, and the job's comments say which it
+// left out and why; nothing of them stands in the merge folder, under their names or hidden.
+TEST(ProjectMergeJob, BackupsThatCannotBeWrittenAreLeftOutAndSaid)
+{
+    JobMerge north(3, 4, 10);
+    JobMerge south(2, 4, 10);
+    auto& files = QuandorFileSystem::singleton();
+    files.m_replaceFlush = [](QuandorFileSystem::ReplaceFlush, int32_t fd) {
+        char at[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), at, sizeof at - 1);
+        if (n > 0 && std::string(at, size_t(n)).find("_BACKUP.tmp") != std::string::npos) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const JobRun run = runHere<ProjectMergeJob_Merges>(
+        mergeOptions(north.root, "N", "DatasetMethod_Seismic", {"M," + north.root, "M," + south.root}));
+    files.m_replaceFlush = nullptr;
+    EXPECT_EQ(run.result, "") << run.out.out;
+    EXPECT_EQ(run.ofType("Event_MergeCreated").size(), 1u) << run.out.out;
+    ASSERT_EQ(run.comments.size(), 2u) << run.out.out;
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string backup = std::string(i == 0 ? "ShotTable" : "StationTable") + "_BACKUP";
+        EXPECT_EQ(run.comments[i].rfind("merge N built without its backup " + backup + ": cannot write ", 0), 0u)
+            << run.comments[i];
+        EXPECT_TRUE(Tools_Strings::endsWith(run.comments[i], ": Input/output error")) << run.comments[i];
+    }
+    for (const auto& e : fs::directory_iterator(north.root + "/Merges/N"))
+        EXPECT_EQ(e.path().filename().string().find("_BACKUP"), std::string::npos) << e.path();
+    const std::shared_ptr<Program_Merge> merge = openMerge("N", north.root);
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(merge->connector_count(), 2);
 }
 
 TEST(ProjectMergeJob, BadNamesAreRefused)

@@ -13,6 +13,7 @@
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Base/RunLeftovers.h"
 #include "Shared/Base/RunRecord.h"
 #include "Shared/Project/QuandorAppData.h"
@@ -44,6 +45,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1028,14 +1030,15 @@ TEST(SegyImport, AFailedFlushBeforeTheMergeIsPlacedLeavesNothing)
     } seam;
     std::vector<std::string> failed;
     // Only the merge's own files in the staging folder fail, as they are flushed before the
-    // rename: the hidden new files of its saves are flushed as usual.
+    // rename: the hidden new files of its saves, and what it builds in hidden folders, are flushed
+    // as usual.
     files.m_replaceFlush = [&](QuandorFileSystem::ReplaceFlush what, int32_t fd) {
         char link[4096];
         const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
         const std::string path = n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
-        const bool staged = path.find("/Merges/.flushed.tmp") != std::string::npos
-            && path.find("/Merges/flushed/") != std::string::npos;
-        if (what == QuandorFileSystem::ReplaceFlush::File && staged && fs::path(path).filename().string()[0] != '.') {
+        const size_t merge = path.find("/Merges/flushed/");
+        const bool staged = path.find("/Merges/.flushed.tmp") != std::string::npos && merge != std::string::npos;
+        if (what == QuandorFileSystem::ReplaceFlush::File && staged && path.find("/.", merge) == std::string::npos) {
             failed.push_back(path);
             errno = EIO;
             return -1;
@@ -1152,6 +1155,14 @@ void saveExecutionData(const std::shared_ptr<DataStore>& data)
     capture([&] { QuandorAppData::singleton().executionData_Save(data); });
 }
 
+// The built runner started on the import data, waiting at step until its input ends.
+std::unique_ptr<PipedRunner> startPausedImport(const std::shared_ptr<DataStore>& data, const std::string& step)
+{
+    saveExecutionData(data);
+    ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", step);
+    return std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
+}
+
 // The runner started in a process-id space of its own on an HDF5 import of file as name, with the
 // seam variable set to its gather step while it starts. The runner is not the space's first
 // process, which no signal of its own would end.
@@ -1174,8 +1185,9 @@ std::unique_ptr<PipedRunner> startContainedImport(const fs::path& root, const fs
 // window launches them: an import with less room than it needs fails with the system's reason and
 // the file it could not write, wherever the disk ends (in the staging, the dataset, the merge),
 // leaves the merge and dataset imported before it byte for byte, and leaves nothing of its own:
-// no dataset, no staging folder, no merge. Once the room is there again, the same import ends
-// whole.
+// no dataset, no staging folder, no merge. Where the disk ends in the merge's backup tables
+// alone, the import ends whole without them and says so. Once the room is there again, the same
+// import ends whole.
 TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOldData)
 {
     SmallDisk disk(uint64_t(12) << 20);
@@ -1211,10 +1223,29 @@ TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOld
         ASSERT_TRUE(disk.fillLeaving(room));
         const RunnerResult refused = launch("new");
         disk.freeSpace();
-        EXPECT_EQ(refused.status, 1) << refused.out;
         const RunnerOutcome end = outcome(refused);
-        EXPECT_EQ(end.result, "Failed");
         ASSERT_FALSE(end.comments.empty()) << refused.out;
+        if (refused.status == 0) {
+            // The disk ended in the merge's backup tables, which a merge does without: whole and
+            // announced, each backup it left out said with the system's reason.
+            for (const std::string& said : end.comments) {
+                EXPECT_EQ(said.rfind("merge new built without its backup ", 0), 0u) << said;
+                EXPECT_NE(said.find(": No space left on device"), std::string::npos) << said;
+            }
+            EXPECT_EQ(end.result, "");
+            EXPECT_EQ(eventsOfType(refused.events, "Event_MergeCreated").size(), 1u);
+            EXPECT_EQ(mergeState(root, "new", shots, traces, samples), "whole");
+            EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+            EXPECT_TRUE(bytesOf(oldData) == oldBytes);
+            failedIn.insert("backups");
+            std::cout << "room " << room << " of " << need << ": whole, " << end.comments.back() << std::endl;
+            // The next room starts from the disk as it was.
+            fs::remove_all(root / "Merges" / "new");
+            fs::remove_all(root / "SeismicDatasets" / "segy_import_new");
+            continue;
+        }
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_EQ(end.result, "Failed");
         const NamedFailure failure = namedFailure(end.comments.back());
         EXPECT_EQ(failure.reason, "No space left on device") << end.comments.back();
         EXPECT_EQ(failure.path.rfind(root.string() + "/", 0), 0u) << end.comments.back();
@@ -1230,7 +1261,8 @@ TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOld
         std::cout << "room " << room << " of " << need << " (" << reports << " reports): " << end.comments.back()
                   << std::endl;
     }
-    EXPECT_EQ(failedIn, (std::set<std::string>{"dataset", "staging or merge"}));
+    EXPECT_EQ(failedIn.count("dataset"), 1u);
+    EXPECT_EQ(failedIn.count("staging or merge"), 1u);
     EXPECT_EQ(mergeState(root, "old", shots, traces, samples), "whole");
 
     const RunnerResult whole = launch("new");
@@ -1238,6 +1270,65 @@ TEST(SegyImport, RunnerOnADiskThatFillsUpFailsWithTheSystemsReasonAndKeepsTheOld
     EXPECT_EQ(eventsOfType(whole.events, "Event_MergeCreated").size(), 1u);
     EXPECT_EQ(mergeState(root, "new", shots, traces, samples), "whole");
     EXPECT_EQ(datasetsOf(root, "new"), std::vector<std::string>{"segy_import_new"});
+    EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
+}
+
+// The disk fills while the import's merge copies its tables into their backups (the import
+// paused after the merge's description, then the disk filled but for room for what follows the
+// backups): the import ends whole and announced, its comments say which backups it left out and
+// the system's reason, and nothing of them is left in the merge, cut or hidden.
+TEST(SegyImport, RunnerWhoseBackupsFindTheDiskFullEndsWholeAndSaysWhatItLacks)
+{
+    SmallDisk disk(uint64_t(12) << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    const fs::path home = QuandorAppData::singleton().m_quandorPath;
+    const int shots = 4, traces = 12, samples = 40;
+    const fs::path file = home / "backups.sgy";
+    writeSegy(file, shots, traces, samples);
+    const fs::path root = disk.path() / "data";
+    fs::create_directories(root);
+    auto data = importOptions(root, {file.string()}, writeDictionary(home), "backups");
+    data->value_put("ClassName", "SegyImportHDF5");
+    EventReader reader;
+    ASSERT_TRUE(reader.m_bound);
+    const auto run = startPausedImport(data, "merge_description");
+    ASSERT_TRUE(run->waitForLine("paused at merge_description")) << run->output;
+    // What each table folder of the staged merge takes of the disk; the room left is less than
+    // either needs.
+    std::map<std::string, uint64_t> taken;
+    for (const auto& e : fs::recursive_directory_iterator(root / "Merges")) {
+        const std::string table = e.path().parent_path().filename().string();
+        struct stat st {};
+        if ((table == "ShotTable" || table == "StationTable") && ::lstat(e.path().c_str(), &st) == 0)
+            taken[table] += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+    ASSERT_EQ(taken.size(), 2u);
+    const uint64_t room = std::min(taken["ShotTable"], taken["StationTable"]) - 4096;
+    ASSERT_TRUE(disk.fillLeaving(room));
+    const int status = run->finish();
+    disk.freeSpace();
+    EXPECT_EQ(status, 0) << run->output;
+
+    RunnerResult result;
+    result.events = decodeEvents(reader.drain());
+    const RunnerOutcome end = outcome(result);
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.result, "");
+    ASSERT_EQ(end.comments.size(), 2u) << run->output;
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string table = i == 0 ? "ShotTable" : "StationTable";
+        const std::string head = "merge backups built without its backup " + table + "_BACKUP: cannot write " +
+                                 (root / "Merges" / "backups" / (table + "_BACKUP")).string() + "/";
+        const std::string tail = ": No space left on device";
+        const std::string& said = end.comments[i];
+        EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+        EXPECT_TRUE(Tools_Strings::endsWith(said, tail)) << said;
+    }
+    EXPECT_EQ(eventsOfType(result.events, "Event_MergeCreated").size(), 1u);
+    EXPECT_EQ(mergeState(root, "backups", shots, traces, samples), "whole");
+    EXPECT_EQ(folderEntries((root / "Merges" / "backups").string()).count("ShotTable_BACKUP/"), 0u);
+    EXPECT_EQ(folderEntries((root / "Merges" / "backups").string()).count("StationTable_BACKUP/"), 0u);
     EXPECT_EQ(hiddenTemporaries(root), std::vector<std::string>{});
 }
 
@@ -1253,12 +1344,7 @@ TEST(SegyImport, RunnerRefusedByAMergeMadeMeanwhileLeavesNoDataset)
     data->value_put("ClassName", "SegyImportHDF5");
     EventReader reader;
     ASSERT_TRUE(reader.m_bound);
-    saveExecutionData(data);
-    std::unique_ptr<PipedRunner> run;
-    {
-        ImportSeam pause("QUANDOR_SEGY_IMPORT_PAUSE_AT", "merge_connections");
-        run = std::make_unique<PipedRunner>(std::vector<std::string>{QUANDOR_RUNNER});
-    }
+    const auto run = startPausedImport(data, "merge_connections");
     ASSERT_TRUE(run->waitForLine("paused at merge_connections")) << run->output;
     EXPECT_EQ(datasetsOf(root, "meanwhile"), std::vector<std::string>{"segy_import_meanwhile"});
     fs::create_directories(root / "Merges" / "meanwhile");

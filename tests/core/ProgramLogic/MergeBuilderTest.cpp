@@ -8,18 +8,25 @@
 #include "ProgramLogic/SeismicDatasetBuilder.h"
 #include "Shared/Base/DataStore.h"
 #include "Shared/Base/DataTypeTools.h"
+#include "Shared/Base/FolderBuild.h"
 #include "Shared/Base/QuandorFileSystem.h"
+#include "Shared/Base/Tools_Strings.h"
 #include "Shared/Tables/Table.h"
 #include "Shared/Tables/TableFileManager.h"
 
 #include "Capture.h"
 #include "FileContents.h"
+#include "SmallDisk.h"
+#include "SteppedChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,17 +102,33 @@ std::vector<int64_t> column(const std::shared_ptr<Table>& t, const std::string& 
 struct Build {
     bool ok = false;
     Captured cap;
+    std::vector<std::string> warnings;
 };
 
 Build build(const std::vector<std::string>& datasets, const std::string& project, bool autoIncrement = true,
-            const std::string& name = "M")
+            const std::string& name = "M", const std::function<void(const std::string&)>& stepReached = nullptr)
 {
     MergeBuilder_SeismicDataset b;
     b.datasets = datasets;
     b.autoIncrement = autoIncrement;
+    b.stepReached = stepReached;
     Build r;
     r.cap = capture([&] { r.ok = b.build(name, project); });
+    r.warnings = b.warnings;
     return r;
+}
+
+// The names in a merge folder that are neither its own nor a lock file: what a backup left.
+std::vector<std::string> backupLeftovers(const fs::path& merge)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(merge)) {
+        const std::string name = e.path().filename().string();
+        if (name.find("_BACKUP") != std::string::npos)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -176,7 +199,9 @@ TEST(MergeBuilder_SeismicDataset, TablesBackupsAndDescription)
     const auto b = dataset(dir, "b", {{1, 10, 50}});
     const auto r = build({a, b}, project.str());
     ASSERT_TRUE(r.ok) << r.cap.out;
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
     const fs::path merge = project / "Merges" / "M";
+    EXPECT_EQ(backupLeftovers(merge), (std::vector<std::string>{"ShotTable_BACKUP", "StationTable_BACKUP"}));
 
     for (const std::string folder : {"ShotTable", "StationTable"}) {
         const fs::path from = merge / folder, to = merge / (folder + "_BACKUP");
@@ -331,4 +356,88 @@ TEST(MergeBuilder_SeismicDataset, HeaderOnlyDatasetsConnectAsSuch)
     EXPECT_TRUE(fs::exists(merge / "PDS_DatasetConnections" / "id_1001.connection"));
     EXPECT_FALSE(fs::exists(merge / "Seismic_DatasetConnections"));
     EXPECT_EQ(store(merge / "Description.file")->value_get("DatasetMethod", ""), "DatasetMethod_PDS");
+}
+
+// The disk fills once the tables and the description are written: both backups are left out,
+// each said with the file it could not write and the system's reason, and nothing of them stands
+// in the merge folder, cut or hidden. The merge itself is whole: it opens on both datasets, and
+// the failed backup is not left noted as a failed write of the merge.
+TEST(MergeBuilder_SeismicDataset, BackupsThatFindTheDiskFullAreLeftOutAndSaid)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    TempDir dir;
+    const auto a = dataset(dir, "a", {{1, 10, 0}, {1, 11, 25}});
+    const auto b = dataset(dir, "b", {{1, 10, 50}});
+    const fs::path project = disk.path() / "project";
+    fs::create_directories(project);
+    QuandorFileSystem::writeFailure_clear();
+    // Room for the connection files, not for a table's copy.
+    const auto r = build({a, b}, project.string(), true, "M", [&](const std::string& step) {
+        if (step == "merge_description") {
+            ASSERT_TRUE(disk.fillLeaving(16 * 1024));
+        }
+    });
+    const auto noted = QuandorFileSystem::writeFailure_first();
+    disk.freeSpace();
+    ASSERT_TRUE(r.ok) << r.cap.out;
+    EXPECT_EQ(noted.error, 0) << noted.path;
+    EXPECT_EQ(r.cap.reports, 0) << r.cap.out;
+    const fs::path merge = project / "Merges" / "M";
+    ASSERT_EQ(r.warnings.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string table = i == 0 ? "ShotTable" : "StationTable";
+        const std::string head = "merge M built without its backup " + table + "_BACKUP: cannot write " +
+                                 (merge / (table + "_BACKUP")).string() + "/";
+        const std::string tail = ": No space left on device";
+        const std::string& said = r.warnings[i];
+        EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+        EXPECT_TRUE(Tools_Strings::endsWith(said, tail)) << said;
+        EXPECT_TRUE(r.cap.printed("MergeBuilder_SeismicDataset::build " + said)) << r.cap.out;
+    }
+    EXPECT_EQ(backupLeftovers(merge), std::vector<std::string>{});
+    std::shared_ptr<Program_Merge> m;
+    const auto opened = capture([&] { m = Program_Merge::instance("M", project.string()); });
+    ASSERT_TRUE(m) << opened.out;
+    EXPECT_EQ(opened.reports, 0) << opened.out;
+    EXPECT_EQ(m->connector_count(), 2);
+    EXPECT_EQ(table(merge, "ShotTable", "Shot")->row_count(), 3u);
+    capture([&] { m.reset(); });
+}
+
+// A build killed while it puts a backup in place leaves the backup under its hidden name only,
+// never the table's name; the merge's next opening removes it, and keeps a backup that this live
+// process is building meanwhile.
+TEST(MergeBuilder_SeismicDataset, ABackupLeftByAKilledBuildGoesAtTheNextOpening)
+{
+    TempDir dir, project;
+    const auto a = dataset(dir, "a", {{1, 10, 0}});
+    SteppedChild child([&](const SteppedChild::Side&) {
+        MergeBuilder_SeismicDataset b;
+        b.datasets = {a};
+        // The first flush after the description is the shot table backup's, before it is in place.
+        b.stepReached = [](const std::string& step) {
+            if (step == "merge_description")
+                QuandorFileSystem::singleton().m_replaceFlush = [](auto, int32_t) -> int {
+                    ::kill(::getpid(), SIGKILL);
+                    return -1;
+                };
+        };
+        b.build("M", project.str());
+        return 0;
+    });
+    ASSERT_EQ(child.wait(), 128 + SIGKILL);
+    const fs::path merge = project / "Merges" / "M";
+    const std::vector<std::string> left = backupLeftovers(merge);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".ShotTable_BACKUP.tmp", 0), 0u) << left[0];
+
+    FolderBuild live((merge / "StationTable_BACKUP").string());
+    ASSERT_TRUE(live.made()) << live.failure();
+    std::shared_ptr<Program_Merge> m;
+    const auto opened = capture([&] { m = Program_Merge::instance("M", project.str()); });
+    ASSERT_TRUE(m) << opened.out;
+    capture([&] { m.reset(); });
+    EXPECT_EQ(backupLeftovers(merge), std::vector<std::string>{fs::path(live.folder()).filename().string()});
 }
